@@ -1,0 +1,7 @@
+#include "foundation/ProgramState.h"
+
+ProgramState& Program()
+{
+    static ProgramState state;
+    return state;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Program-wide state set during start-up and read everywhere.
+
+#include <QString>
+#include <QStringList>
+
+struct ProgramState {
+    QString HomeDirectory;     // the data folder ("/HOME"), current folder after start-up
+    QString MainIniPath;       // main settings file (default "QUORIX.INI")
+    QString UserDirectory;     // per-user folder
+    QString UserIniPath;       // per-user settings file ("USER.INI")
+    QString IniVersion;        // [Version] Quorix_Version
+    QString CurrentLanguage;
+    QString DatabaseString;    // ADO-style connection text
+    bool DatabaseMode = false; // master data in a database instead of text tables
+    bool TruckMode = false;
+    bool WaveMode = false;
+    bool FlawMode = false;
+    bool PalletMode = false;
+    bool ViewOnlyMode = false;   // "/ANZEIGE"
+    bool BoardDataReadOnly = false; // "/DAT"
+    bool BatchRunning = false;
+    bool TestMode = false;       // "/TESTDB" or Alt held at start
+    bool DebugMode = false;      // "/DEBUG"
+    int LengthDivisor = 1000;    // 100 when all input is in centimetres
+    int AreaDivisor = 1000000;   // 10000 when all input is in centimetres
+
+    void reset() { *this = ProgramState(); }
+};
+
+// The one instance.
+ProgramState& Program();

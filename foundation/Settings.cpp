@@ -1,0 +1,77 @@
+#include "foundation/Settings.h"
+
+#include <QHash>
+
+namespace settings {
+
+struct MemoryProvider::Impl {
+    QHash<QString, QVariant> values; // key: lower-case control name
+};
+
+std::optional<QVariant> MemoryProvider::get(const QString& control) const
+{
+    auto it = d->values.constFind(control.toLower());
+    if (it == d->values.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+bool MemoryProvider::set(const QString& control, const QVariant& value)
+{
+    d->values.insert(control.toLower(), value);
+    return true;
+}
+
+void MemoryProvider::clear() { d->values.clear(); }
+
+namespace {
+std::unique_ptr<Provider>& current()
+{
+    static std::unique_ptr<Provider> p = std::make_unique<MemoryProvider>();
+    return p;
+}
+} // namespace
+
+Provider& provider() { return *current(); }
+
+std::unique_ptr<Provider> setProvider(std::unique_ptr<Provider> p)
+{
+    auto old = std::move(current());
+    current() = p ? std::move(p) : std::make_unique<MemoryProvider>();
+    return old;
+}
+
+std::optional<QVariant> value(const QString& control) { return provider().get(control); }
+
+QString text(const QString& control, const QString& def)
+{
+    auto v = value(control);
+    return v ? v->toString() : def;
+}
+
+bool checked(const QString& control, bool def)
+{
+    auto v = value(control);
+    if (!v)
+        return def;
+    if (v->typeId() == QMetaType::QString) {
+        const QString s = v->toString().trimmed();
+        return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+               s.compare(QLatin1String("J"), Qt::CaseInsensitive) == 0;
+    }
+    return v->toBool();
+}
+
+int index(const QString& control, int def)
+{
+    auto v = value(control);
+    if (!v)
+        return def;
+    bool ok = false;
+    const int i = v->toInt(&ok);
+    return ok ? i : def;
+}
+
+void set(const QString& control, const QVariant& value) { provider().set(control, value); }
+
+} // namespace settings

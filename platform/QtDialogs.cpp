@@ -1,0 +1,110 @@
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+QMessageBox::Icon toQt(Icon i)
+{
+    switch (i) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole roleOf(Button b)
+{
+    switch (b) {
+    case Button::Ok:
+    case Button::Yes:
+    case Button::YesToAll:
+    case Button::All: return QMessageBox::AcceptRole;
+    case Button::No:
+    case Button::NoToAll: return QMessageBox::NoRole;
+    case Button::Cancel:
+    case Button::Abort:
+    case Button::Close: return QMessageBox::RejectRole;
+    case Button::Help: return QMessageBox::HelpRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+} // namespace
+
+DialogAnswer QtDialogs::exec(const DialogRequest& r)
+{
+    DialogAnswer a;
+    const QString caption = r.caption.isEmpty() ? QApplication::applicationName() : r.caption;
+    switch (r.kind) {
+    case DialogRequest::Kind::Input: {
+        QInputDialog dlg(QApplication::activeWindow());
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(r.text);
+        dlg.setTextValue(r.initialText);
+        dlg.setTextEchoMode(r.masked ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText(buttonCaption(Button::Ok));
+        dlg.setCancelButtonText(buttonCaption(Button::Cancel));
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        a.button = ok ? Button::Ok : Button::Cancel;
+        a.text = ok ? dlg.textValue() : r.initialText;
+        return a;
+    }
+    case DialogRequest::Kind::Choice: {
+        QInputDialog dlg(QApplication::activeWindow());
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(r.text);
+        dlg.setComboBoxItems(r.items);
+        dlg.setComboBoxEditable(false);
+        if (r.initialIndex >= 0 && r.initialIndex < r.items.size())
+            dlg.setTextValue(r.items.at(r.initialIndex));
+        dlg.setOkButtonText(buttonCaption(Button::Ok));
+        dlg.setCancelButtonText(buttonCaption(Button::Cancel));
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        a.button = ok ? Button::Ok : Button::Cancel;
+        a.index = ok ? int(r.items.indexOf(dlg.textValue())) : -1;
+        return a;
+    }
+    case DialogRequest::Kind::Message:
+    case DialogRequest::Kind::TimedNotice:
+    case DialogRequest::Kind::Confirm: {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(caption);
+        box.setText(r.text);
+        box.setIcon(toQt(r.icon));
+        QList<Button> buttons = r.buttons.isEmpty() ? QList<Button>{Button::Ok} : r.buttons;
+        QList<QPushButton*> pushed;
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QString text = i < r.buttonCaptions.size() && !r.buttonCaptions.at(i).isEmpty()
+                                     ? r.buttonCaptions.at(i)
+                                     : buttonCaption(buttons.at(i));
+            QPushButton* pb = box.addButton(text, roleOf(buttons.at(i)));
+            // Buttons as wide as their caption plus 20 pixels.
+            pb->setMinimumWidth(pb->fontMetrics().horizontalAdvance(text) + 20);
+            pushed << pb;
+            if (buttons.at(i) == r.defaultButton)
+                box.setDefaultButton(pb);
+        }
+        if (r.timeoutSeconds > 0)
+            QTimer::singleShot(r.timeoutSeconds * 1000, &box, [&box]() { box.done(0); });
+        box.exec();
+        a.button = r.kind == DialogRequest::Kind::Confirm ? Button::Cancel : Button::Ok;
+        for (int i = 0; i < pushed.size(); ++i)
+            if (box.clickedButton() == pushed.at(i))
+                a.button = buttons.at(i);
+        if (!box.clickedButton() && r.defaultButton != Button::None)
+            a.button = r.defaultButton;
+        return a;
+    }
+    }
+    return a;
+}
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+QString dataPath(const QString& relative)
+{
+    return relative.isEmpty() ? QStringLiteral(QUORIX_TEST_DATA)
+                              : QStringLiteral(QUORIX_TEST_DATA) + QLatin1Char('/') + relative;
+}
+
+QString demoPath(const QString& relative)
+{
+    return relative.isEmpty() ? QStringLiteral(QUORIX_DEMO_DIR)
+                              : QStringLiteral(QUORIX_DEMO_DIR) + QLatin1Char('/') + relative;
+}
+
+QString programPath() { return QStringLiteral(QUORIX_BINARY); }
+
+TempHome::TempHome() = default;
+
+QString TempHome::file(const QString& name) const { return dir_.filePath(name); }
+
+bool TempHome::copyFrom(const QString& folder) const
+{
+    QDir src(folder);
+    if (!src.exists())
+        return false;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString rel = src.relativeFilePath(from);
+        const QString to = dir_.filePath(rel);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            return false;
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}
+
+bool TempHome::writeFile(const QString& name, const QByteArray& content) const
+{
+    const QString to = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile f(to);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(content) == content.size();
+}
+
+QByteArray TempHome::readFile(const QString& name) const
+{
+    QFile f(dir_.filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace testsupport
