@@ -8,6 +8,8 @@ struct MemoryProvider::Impl {
     QHash<QString, QVariant> values; // key: lower-case control name
 };
 
+MemoryProvider::MemoryProvider() : d(std::make_shared<Impl>()) {}
+
 std::optional<QVariant> MemoryProvider::get(const QString& control) const
 {
     auto it = d->values.constFind(control.toLower());

@@ -29,12 +29,13 @@ std::unique_ptr<Provider> setProvider(std::unique_ptr<Provider> p);
 // In-memory store: names are compared without regard to case.
 class MemoryProvider : public Provider {
 public:
+    MemoryProvider();
     std::optional<QVariant> get(const QString& control) const override;
     bool set(const QString& control, const QVariant& value) override;
     void clear();
 private:
     struct Impl;
-    std::shared_ptr<Impl> d = std::make_shared<Impl>();
+    std::shared_ptr<Impl> d;
 };
 
 std::optional<QVariant> value(const QString& control);

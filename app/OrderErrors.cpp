@@ -1,0 +1,64 @@
+#include "app/OrderErrors.h"
+
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+#include <cstdio>
+
+bool OrderErrorFlag = false;
+QString BatchErrors;
+
+namespace {
+BatchLogWriter& writer()
+{
+    static BatchLogWriter w = [](const QString& line) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    };
+    return w;
+}
+
+bool containsLine(const QString& lines, const QString& line)
+{
+    // Whole lines are compared: a line that is only part of another one is
+    // still a line of its own.
+    const QStringList all = lines.split(QStringLiteral("\r\n"));
+    for (const QString& l : all) {
+        if (l.compare(line, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void SetBatchLogWriter(BatchLogWriter w) { writer() = std::move(w); }
+
+void WriteBatchLogLine(const QString& line)
+{
+    if (writer())
+        writer()(line);
+}
+
+void ReportOrderError(const QString& text, const QString& detail)
+{
+    OrderErrorFlag = true;
+    const QString line = text + QLatin1Char(' ') + detail;
+    if (Program().BatchRunning)
+        WriteBatchLogLine(QStringLiteral("FEHLER: ") + line);
+    if (!containsLine(BatchErrors, line))
+        BatchErrors += line + QStringLiteral("\r\n");
+}
+
+QString NotAvailableText(const QString& function)
+{
+    return QStringLiteral("Die Funktion \"%1\" ist noch nicht verfügbar.").arg(function);
+}
+
+void ReportNotAvailable(const QString& function)
+{
+    if (Program().BatchRunning || !platform::dialogs().interactive()) {
+        ReportOrderError(QStringLiteral("Funktion nicht verfügbar:"), function);
+        return;
+    }
+    platform::showNotice(NotAvailableText(function), platform::Icon::Information);
+}

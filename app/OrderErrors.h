@@ -1,0 +1,27 @@
+#pragma once
+// Row errors of the order, reported by the optimisation, the imports and the
+// master-data checks. Nothing here opens a dialog: a batch run collects the
+// lines and writes them to its log; an interactive caller shows them itself.
+
+#include <QString>
+#include <functional>
+
+// Set by ReportOrderError; the caller clears it before a check.
+extern bool OrderErrorFlag;
+// The error lines of a batch run, each followed by CR LF, each line once.
+extern QString BatchErrors;
+
+// Sets OrderErrorFlag; the line is Text, a blank and Detail. While a batch
+// runs, "FEHLER: " and the line go to the batch log. The line and CR LF are
+// appended to BatchErrors unless an equal line (ignoring case) is there.
+void ReportOrderError(const QString& text, const QString& detail);
+
+// Where batch log lines go; the batch runner installs its log here.
+using BatchLogWriter = std::function<void(const QString& line)>;
+void SetBatchLogWriter(BatchLogWriter writer);
+void WriteBatchLogLine(const QString& line);
+
+// A function whose part of the program is not built yet says so: a notice
+// when a person is there, an error line (as ReportOrderError) in a batch.
+void ReportNotAvailable(const QString& function);
+QString NotAvailableText(const QString& function);

@@ -1,0 +1,207 @@
+#pragma once
+// The current order: the cells of the order grid SG_Quorix and the
+// extra-items grid SG_Zusatz, the header values, and the order's globals
+// (CurrentOrderFile, OrderModified, OptimisationResult, OrderFileOpen).
+//
+// Code reads and writes these models; the main window only shows them.
+// Grid cells are texts addressed by data column and data row; row 0 is the
+// heading row and RowCount is the number of data rows plus one; column 0 is
+// the running number. The columns come from the [Spalten] layout: a column
+// outside the layout reads "" and ignores writes.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+// Column numbers of SG_Quorix.
+enum OrderColumn {
+    ColLfd = 0, ColKennung = 1, ColMenge = 2, ColBemerkung = 3, ColMaterial = 4,
+    ColLaenge = 5, ColBreite = 6, ColKanteVorne = 7, ColKanteLinks = 8, ColKanteHinten = 9,
+    ColKanteRechts = 10, ColBelagOben = 11, ColBelagUnten = 12, ColVorrang = 13, ColFuge = 14,
+    ColNichtOptimieren = 15, ColKantencode = 16, ColSchnitte = 19, ColGefertigt = 20,
+    ColAnzahlGesamt = 21, ColPosition = 22, ColInfo = 23, ColCnc = 24, ColAbstand = 25,
+    ColRegel = 27, ColFlags = 28, ColDrehung = 29, ColUebermassLaenge = 30, ColUebermassBreite = 31,
+};
+constexpr int OrderColumnCount = 32;
+constexpr int ExtraItemsColumnCount = 6;
+// Colour of a price typed by hand in SG_Zusatz (0xD1B499 as B, G, R bytes).
+QColor HandPriceColour();
+
+// A grid of text cells with per-cell colours and per-column heading, format
+// code, width and colour. Model row i is data row i + 1; the heading row is the
+// model's horizontal header.
+class OrderGrid : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    OrderGrid(const QString& name, const QString& layoutName, QObject* parent = nullptr);
+
+    QString name() const { return objectName(); }
+    QString layoutName() const { return layoutName_; }
+
+    int RowCount() const { return int(rows_.size()) + 1; }
+    void SetRowCount(int count); // data rows + 1; at least 1
+    int ColCount() const { return int(columns_.size()); }
+    void SetColCount(int count);
+    int DataRowCount() const { return int(rows_.size()); }
+
+    // Row 0 is the heading row: its cells are the headings.
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    QString Heading(int col) const;
+    void SetHeading(int col, const QString& text);
+
+    QColor CellColour(int col, int row) const; // invalid: none set
+    void SetCellColour(int col, int row, const QColor& colour);
+
+    int FormatCode(int col) const;
+    void SetFormatCode(int col, int code);
+    int ColumnWidth(int col) const;
+    void SetColumnWidth(int col, int width);
+    QColor ColumnColour(int col) const;
+    void SetColumnColour(int col, const QColor& colour);
+    // Column order as the layout stores it ("n|" per display position); kept
+    // for the view, which applies it.
+    QString ColumnOrder() const { return columnOrder_; }
+    void SetColumnOrder(const QString& order) { columnOrder_ = order; }
+
+    // One layout entry "heading|format|width|colour|" for a data column; the
+    // column count is raised when the column lies beyond it.
+    void LoadLayoutEntry(int dataCol, const QString& value);
+    // Loads the entries layoutName + "%2d" for data columns 0, 1, 2, ... until
+    // one is missing or empty. Returns the number of entries loaded.
+    int LoadLayout(const std::function<QString(const QString& key)>& read);
+    // The designed columns used when no layout entry exists.
+    void SetDefaultLayout(const QStringList& headings);
+    static QString LayoutKey(const QString& layoutName, int dataCol);
+
+    void InsertDataRows(int beforeRow, int count); // beforeRow: data row (1..RowCount)
+    void RemoveDataRow(int row);
+    void ClearData(); // RowCount becomes 1, cells and colours gone
+
+    int CurrentRow() const { return currentRow_; }
+    int CurrentCol() const { return currentCol_; }
+    void SetCurrent(int col, int row);
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // A cell was changed through the view (typing), not by code.
+    void cellEdited(int col, int row);
+
+private:
+    struct Column {
+        QString heading;
+        int format = 0;
+        int width = 64;
+        QColor colour;
+    };
+    struct CellData {
+        QString text;
+        QColor colour;
+    };
+    QString layoutName_;
+    QVector<Column> columns_;
+    QVector<QVector<CellData>> rows_; // each row has ColCount cells
+    QString columnOrder_;
+    int currentRow_ = 1;
+    int currentCol_ = 1;
+};
+
+// The header of the order: values of the main window's header controls by
+// control name (Kunde, Adresse, Betreff, auftragstext, Kante1..Kante10,
+// Belag1..Belag5, KalkAuswahl, Kalkulation_R, Kalkulation_V, Preisauswahl,
+// Verbucht, ExportStatus, TerminEingabe, Auftragsdatei), plus a hint per
+// control (ExportStatus keeps the export note there). Names compare without
+// regard to case. The main window's controls show these values and write
+// edits back.
+class OrderHeader : public QObject {
+    Q_OBJECT
+public:
+    explicit OrderHeader(QObject* parent = nullptr);
+    static const QStringList& ControlNames();
+
+    QVariant value(const QString& control) const;
+    QString text(const QString& control) const;
+    bool checked(const QString& control) const;
+    int index(const QString& control) const; // -1 when none
+    void set(const QString& control, const QVariant& value);
+    QString hint(const QString& control) const;
+    void setHint(const QString& control, const QString& hint);
+    void clear(); // every control back to its empty state
+
+signals:
+    void changed(const QString& control);
+
+private:
+    QHash<QString, QVariant> values_;
+    QHash<QString, QString> hints_;
+};
+
+class OrderModel : public QObject {
+    Q_OBJECT
+public:
+    explicit OrderModel(QObject* parent = nullptr);
+
+    OrderGrid SG_Quorix;
+    OrderGrid SG_Zusatz;
+    OrderGrid Notiz1; // notes, one per row, the note in column 1
+    OrderGrid Notiz2;
+    OrderHeader Header;
+
+    QString CurrentOrderFile;       // empty for an unnamed order
+    bool OrderModified = false;
+    QStringList OptimisationResult; // empty: not optimised
+    bool OrderFileOpen = false;
+    // Board list of the pallet window, kept as text.
+    QString PalletBoardList;
+
+    // The notice panel shown when a result is discarded, and its timer.
+    bool HinweisPanelVisible() const { return hinweisVisible_; }
+    QTimer HinweisTimer;
+    static QString HinweisText();
+
+    // Sets OrderModified; with DiscardResult and a result present: the exported
+    // notice (ExportStatus ticked) or the hint panel with its timer, then the
+    // result, CreatedCpoutFiles, ExportStatus and its hint are cleared.
+    void MarkOrderModified(bool discardResult);
+    // Colours data columns 1 to the last of a data row of SG_Quorix.
+    void ColourOrderRow(int row, const QColor& colour);
+    // Kind of a part row: "A" article when the length (column 5) is empty,
+    // else "S" bar when the width (column 6) is empty, else "P" board.
+    QChar RowKind(int row) const;
+
+    // Back to the empty state of a fresh program (grids emptied, header
+    // cleared, globals reset); the column layout stays.
+    void Reset();
+
+signals:
+    void hinweisPanelChanged(bool visible);
+    void modifiedChanged(bool modified);
+
+private:
+    void setHinweisVisible(bool visible);
+    bool hinweisVisible_ = false;
+};
+
+// The one order of the program.
+OrderModel& Order();
+
+// True when Sender is SG_Zusatz or its pop-up menu ZusatzPopupMenu (also
+// through one of that menu's items).
+bool IsExtraItemsGrid(const QObject* sender);
+
+// The images folder of the home folder.
+QString ImagesDirectory();

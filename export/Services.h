@@ -1,0 +1,54 @@
+#pragma once
+// Calls of the application frame, the order workspace and the optimisation
+// into the machine and list exports.
+//
+// Operations whose part of the program is not built yet say so honestly
+// (ReportNotAvailable): a notice interactively, an error line in a batch.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// The order export: the export dialog preset with the order's file name; on OK
+// the list export of the chosen filter, ExportStatus ticked with the file name
+// as its hint, and the stock booked when Restplatten_verbuchen is item 1.
+void RunOrderExport(bool automatic);
+// The machine export of a format (filter 0 keeps the last one, 4 PTX, 10 the
+// CPOUT saw files), with the file dialog unless automatic.
+void RunMachineExport(bool automatic, int filterIndex);
+// The saw program files written by the last CPOUT export; empty when none.
+QString& CreatedCpoutFiles();
+
+// File name and filter index of the main window's two export file dialogs,
+// kept by the settings files.
+struct TExportDialogState {
+    QString FileName;
+    int FilterIndex = 1;
+};
+TExportDialogState& export_dialog();
+TExportDialogState& MaschinenExportDialog();
+
+void ExportCutList(const QString& target, const QString& laminateOverride);
+// Format index 0 XLS, 1 CSV, 2 TXT.
+void ExportOrderList(int formatIndex, const QString& target, const QString& fields);
+// Kind 1 boards, 2 bars, 3 edge bandings.
+void ExportMasterData(int kind, const QString& fileName);
+// The material-demand list; false with the notice "Der Auftrag ist noch nicht
+// optimiert" when the result list is empty.
+bool ExportMaterialDemand(QString& fileName, const QStringList& result);
+// Folder (empty: the home folder) + source name with the pattern applied + extension.
+void BuildExportFileName(const QString& folder, const QString& pattern, const QString& extension,
+                         QString& fileName, const QString& source);
+void ExportPurchaseListCsv(const QString& target);
+void ExportRawMaterialListCsv(const QString& target);
+void ExportPartsListCsv(const QString& target);
+void ExportBoardFeedbackList(const QString& target);
+void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch);
+void ExportPtxOrScm(const QString& target, const QString& format, bool automatic);
+
+// Entities of the open DXF document.
+void DXFSetColor(const QColor& colour);
+void DXFLine(double x1, double y1, double x2, double y2);
+void DXFRectangle(double x1, double y1, double x2, double y2);
+void DXFText(const QString& text, int horizontalAlign, int verticalAlign, double angle, double height,
+             double y, double x);

@@ -1,0 +1,89 @@
+#include "masterdata/Services.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+
+void ShowStammdaten(TDatenBank*, int, const QString&) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
+
+void ShowStammdatenByKind(const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
+
+void EmbedStammdaten(QWidget*) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
+
+void ConvertAllMasterData() { ReportNotAvailable(QStringLiteral("DB Konvertieren")); }
+
+void ShowStockPanel() { ReportNotAvailable(QStringLiteral("Bestand")); }
+
+void UpdateStockRow(int, int) { ReportNotAvailable(QStringLiteral("Bestand")); }
+
+void UpdateDimensionEdits()
+{
+    // The assembly dialog does not exist yet, so there are no edits to show.
+}
+
+bool QuerySaveAssembly(bool formulaModified, bool dataModified)
+{
+    if (!formulaModified && !dataModified)
+        return true;
+    // Nothing can set these flags before the assemblies tab exists; should it
+    // happen, say that the changes cannot be saved and let the exit go on.
+    ReportNotAvailable(QStringLiteral("Änderungen in KELVA speichern"));
+    return true;
+}
+
+TAssemblyModifiedFlags& AssemblyModifiedFlags()
+{
+    static TAssemblyModifiedFlags flags;
+    return flags;
+}
+
+void LoadDefaultAssemblyFiles()
+{
+    // No message on failure; the assemblies tab does not hold its grids yet.
+}
+
+void RunOrderImport() { ReportNotAvailable(QStringLiteral("Auftrag importieren")); }
+
+void QuickImportByDefinition() { ReportNotAvailable(QStringLiteral("Auftrag importieren")); }
+
+void ImportByDefinition(const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Import")); }
+
+double& ImportQuantityFactor()
+{
+    static double factor = 1;
+    return factor;
+}
+
+const QStringList& ImportTypeTable()
+{
+    static const QStringList table;
+    return table;
+}
+
+int ShowImportDialog(TImportData&)
+{
+    ReportNotAvailable(QStringLiteral("Auftrag Importieren"));
+    return 2;
+}
+
+void ArchiveImportedFile(const QString&, bool) { ReportNotAvailable(QStringLiteral("In Archiv verschieben")); }
+
+bool CheckRowMasterData(int row, bool, bool, const QStringList&)
+{
+    if (!Program().BatchRunning && !settings::checked(QStringLiteral("StammdatenAutomatischAbfragen")))
+        return true;
+    const QString key = Order().SG_Quorix.Cell(ColMaterial, row).trimmed();
+    if (key.isEmpty() || key.startsWith(QLatin1Char('<')) || key.startsWith(QLatin1Char('"')))
+        return true;
+    ReportNotAvailable(QStringLiteral("Stammdaten prüfen"));
+    return false;
+}
+
+void StoreMaterialSizeSlot(const QString& material, int, const QString&, double length, double, const QString&,
+                           double, double)
+{
+    if (material.isEmpty() || !(length > 0))
+        return;
+    ReportNotAvailable(QStringLiteral("Stammdaten erfassen"));
+}
