@@ -1,0 +1,6 @@
+#pragma once
+// The routine library: plain routines that every part of the program calls.
+
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/LibTime.h"

@@ -1,0 +1,1258 @@
+#include "foundation/LibText.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+// --- Number format ---------------------------------------------------------
+
+namespace {
+
+NumberFormat& formatInForce()
+{
+    static NumberFormat format = NumberFormat::fromLocale(QLocale::system());
+    return format;
+}
+
+} // namespace
+
+NumberFormat NumberFormat::german()
+{
+    return NumberFormat();
+}
+
+NumberFormat NumberFormat::fromLocale(const QLocale& locale)
+{
+    NumberFormat f;
+    const QString dec = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    f.DecimalSeparator = dec.isEmpty() ? QLatin1Char('.') : dec.at(0);
+    f.ThousandSeparator = group.isEmpty() ? QChar(0xA0) : group.at(0);
+    const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
+    if (symbol.isEmpty()) {
+        f.CurrencyString = QStringLiteral("\u20AC");
+        f.CurrencyFormat = 3;
+        f.NegCurrFormat = 8;
+        return f;
+    }
+    f.CurrencyString = symbol;
+    // Position of the symbol from the locale's own money text of 1.
+    const QString sample = locale.toCurrencyString(1.0, symbol);
+    const qsizetype at = sample.indexOf(symbol);
+    const qsizetype one = sample.indexOf(QLatin1Char('1'));
+    if (at >= 0 && one >= 0) {
+        const bool before = at < one;
+        const bool spaced = before ? one > at + symbol.size() : at > one + 1 + 3;
+        // "1,00 €": the number ends at the last digit; look for a blank before the symbol.
+        bool blank = spaced;
+        if (!before && at > 0)
+            blank = sample.at(at - 1).isSpace();
+        f.CurrencyFormat = before ? (blank ? 2 : 0) : (blank ? 3 : 1);
+        f.NegCurrFormat = before ? (blank ? 9 : 1) : (blank ? 8 : 5);
+    }
+    return f;
+}
+
+const NumberFormat& CurrentNumberFormat()
+{
+    return formatInForce();
+}
+
+void SetNumberFormat(const NumberFormat& format)
+{
+    formatInForce() = format;
+}
+
+bool ApplyDecimalSetting(const QString& twoChars)
+{
+    if (twoChars.size() != 2)
+        return false;
+    NumberFormat& f = formatInForce();
+    f.DecimalSeparator = twoChars.at(0);
+    f.ThousandSeparator = twoChars.at(1);
+    return true;
+}
+
+ScopedNumberFormat::ScopedNumberFormat(const NumberFormat& format) : saved_(CurrentNumberFormat())
+{
+    SetNumberFormat(format);
+}
+
+ScopedNumberFormat::ScopedNumberFormat(const QString& separators) : saved_(CurrentNumberFormat())
+{
+    NumberFormat f = NumberFormat::german();
+    if (separators.size() == 2) {
+        f.DecimalSeparator = separators.at(0);
+        f.ThousandSeparator = separators.at(1);
+    }
+    SetNumberFormat(f);
+}
+
+ScopedNumberFormat::~ScopedNumberFormat()
+{
+    SetNumberFormat(saved_);
+}
+
+// --- Letter case -------------------------------------------------------------
+
+QChar UpperChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') ? QChar(u - 32) : c;
+    if (u < 0x100) {
+        if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
+            return QChar(u - 0x20);
+        if (u == 0xFF)
+            return QChar(0x0178);
+        return c;                       // ß, µ and the signs have no capital here
+    }
+    switch (u) {
+    case 0x0161: return QChar(0x0160);
+    case 0x0153: return QChar(0x0152);
+    case 0x017E: return QChar(0x017D);
+    default: break;
+    }
+    const char32_t up = QChar::toUpper(char32_t(u));
+    return up <= 0xFFFF ? QChar(char16_t(up)) : c;
+}
+
+QChar LowerChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? QChar(u + 32) : c;
+    if (u < 0x100) {
+        if (u >= 0xC0 && u <= 0xDE && u != 0xD7)
+            return QChar(u + 0x20);
+        return c;
+    }
+    switch (u) {
+    case 0x0160: return QChar(0x0161);
+    case 0x0152: return QChar(0x0153);
+    case 0x017D: return QChar(0x017E);
+    case 0x0178: return QChar(0x00FF);
+    default: break;
+    }
+    const char32_t low = QChar::toLower(char32_t(u));
+    return low <= 0xFFFF ? QChar(char16_t(low)) : c;
+}
+
+bool IsUpperChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z';
+    if (u < 0x100)
+        return u >= 0xC0 && u <= 0xDE && u != 0xD7;
+    switch (u) {
+    case 0x0160: case 0x0152: case 0x017D: case 0x0178:
+        return true;
+    default:
+        return c.isUpper();
+    }
+}
+
+QString UpperText(const QString& S)
+{
+    QString out = S;
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        d[i] = UpperChar(d[i]);
+    return out;
+}
+
+QString LowerText(const QString& S)
+{
+    QString out = S;
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        d[i] = LowerChar(d[i]);
+    return out;
+}
+
+QString TrimText(const QString& S)
+{
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && S.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && S.at(e - 1).unicode() <= ' ')
+        --e;
+    return S.mid(b, e - b);
+}
+
+// --- Text search primitives ------------------------------------------------
+
+int FindSubText(const QString& Sub, const QString& S, bool IgnoreCase, int StartPos)
+{
+    if (Sub.isEmpty() || Sub.size() > S.size())
+        return 0;
+    const qsizetype from = std::max(StartPos, 1) - 1;
+    if (from >= S.size())
+        return 0;
+    const qsizetype at = IgnoreCase ? UpperText(S).indexOf(UpperText(Sub), from)
+                                    : S.indexOf(Sub, from);
+    return at < 0 ? 0 : int(at + 1);
+}
+
+int ReplaceAllText(const QString& Find, const QString& Replacement, QString& S, bool IgnoreCase)
+{
+    if (Find.isEmpty() || S.isEmpty())
+        return 0;
+    const QString hay = IgnoreCase ? UpperText(S) : S;
+    const QString needle = IgnoreCase ? UpperText(Find) : Find;
+    QString out;
+    int count = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = hay.indexOf(needle, from);
+        if (at < 0)
+            break;
+        out += QStringView(S).mid(from, at - from);
+        out += Replacement;
+        from = at + needle.size();
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    out += QStringView(S).mid(from);
+    S = out;
+    return count;
+}
+
+int ReplaceAllCount(const QString& Find, const QString& Replacement, QString& S, bool IgnoreCase)
+{
+    return ReplaceAllText(Find, Replacement, S, IgnoreCase);
+}
+
+QString EncodeLineBreaks(const QString& S)
+{
+    QString out = S;
+    out.replace(QStringLiteral("\r\n"), QString(QChar(1)));
+    return out;
+}
+
+QString DecodeLineBreaks(const QString& S)
+{
+    QString out = S;
+    out.replace(QChar(1), QStringLiteral("\r\n"));
+    return out;
+}
+
+// --- Number parsing --------------------------------------------------------
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// The integer conversion of the library: leading blanks, a sign, decimal
+// digits or "$" and hexadecimal digits, nothing after them. *errorPos is 0 on
+// success, otherwise the 1-based position of the first character that cannot
+// be used (an overflowing digit included). *value is 0 on failure.
+void valInt(const QString& s, int32_t* value, int* errorPos)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    *value = 0;
+    while (i < n && s.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'))) {
+        negative = s.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    uint64_t acc = 0;
+    qsizetype digitsStart = i;
+    if (i < n && s.at(i) == QLatin1Char('$')) {
+        ++i;
+        digitsStart = i;
+        while (i < n && hexValue(s.at(i)) >= 0) {
+            acc = acc * 16 + uint64_t(hexValue(s.at(i)));
+            if (acc > 0xFFFFFFFFull) {
+                *errorPos = int(i + 1);
+                return;
+            }
+            ++i;
+        }
+        if (i == digitsStart || i < n) {
+            *errorPos = int(i + 1);
+            return;
+        }
+        int32_t v = int32_t(uint32_t(acc));
+        *value = negative ? int32_t(0u - uint32_t(v)) : v;
+        *errorPos = 0;
+        return;
+    }
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    while (i < n && isAsciiDigit(s.at(i))) {
+        acc = acc * 10 + uint64_t(s.at(i).unicode() - '0');
+        if (acc > limit) {
+            *errorPos = int(i + 1);
+            return;
+        }
+        ++i;
+    }
+    if (i == digitsStart || i < n) {
+        *errorPos = int(i + 1);
+        return;
+    }
+    *value = negative ? int32_t(-int64_t(acc)) : int32_t(acc);
+    *errorPos = 0;
+}
+
+} // namespace
+
+bool StrictTextToInt(const QString& text, int32_t* value)
+{
+    int32_t v = 0;
+    int pos = 0;
+    valInt(text, &v, &pos);
+    if (pos != 0)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool StrictTextToFloat(const QString& text, double* value)
+{
+    const QChar dec = CurrentNumberFormat().DecimalSeparator;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    std::string ascii;
+    ascii.reserve(size_t(n) + 2);
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        if (text.at(i) == QLatin1Char('-'))
+            ascii += '-';
+        ++i;
+    }
+    int digits = 0;
+    while (i < n && isAsciiDigit(text.at(i))) {
+        ascii += char(text.at(i).unicode());
+        ++i;
+        ++digits;
+    }
+    if (i < n && text.at(i) == dec) {
+        ascii += '.';
+        ++i;
+        while (i < n && isAsciiDigit(text.at(i))) {
+            ascii += char(text.at(i).unicode());
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    bool negativeExponent = false;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ascii += 'e';
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+            negativeExponent = text.at(i) == QLatin1Char('-');
+            ascii += char(text.at(i).unicode());
+            ++i;
+        }
+        int expDigits = 0;
+        while (i < n && isAsciiDigit(text.at(i))) {
+            ascii += char(text.at(i).unicode());
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i != n)
+        return false;
+    double v = 0;
+    const char* first = ascii.data();
+    const char* last = ascii.data() + ascii.size();
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec == std::errc::result_out_of_range) {
+        if (!negativeExponent)
+            return false;             // too large for a double
+        v = 0;                        // too small: zero
+    } else if (ec != std::errc() || ptr != last) {
+        return false;
+    }
+    if (value)
+        *value = v;
+    return true;
+}
+
+double ParseFloat(const QString& Text, double Default)
+{
+    QString s = TrimText(Text);
+    if (s.isEmpty())
+        return Default;
+    s.remove(CurrentNumberFormat().ThousandSeparator);
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        s.truncate(blank);
+    if (s == QLatin1String("NAN"))
+        return std::nan("");
+    double v = 0;
+    return StrictTextToFloat(s, &v) ? v : Default;
+}
+
+double TextToFloat(const QString& Text)
+{
+    return ParseFloat(Text, 0);
+}
+
+int32_t ParseInt(const QString& Text, int32_t Default)
+{
+    QString s = TrimText(Text);
+    if (s.isEmpty())
+        return Default;
+    s.remove(CurrentNumberFormat().ThousandSeparator);
+    if (!s.startsWith(QLatin1Char('$'))) {
+        while (!s.isEmpty() && !isAsciiDigit(s.back()))
+            s.chop(1);
+    }
+    int32_t v = 0;
+    return StrictTextToInt(s, &v) ? v : Default;
+}
+
+int32_t TextToInt(const QString& Text)
+{
+    QString s = TrimText(Text);
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        s.truncate(blank);
+    int32_t v = 0;
+    int pos = 0;
+    valInt(s, &v, &pos);
+    if (pos > 0) {
+        s.truncate(pos - 1);
+        valInt(s, &v, &pos);
+    }
+    return v;
+}
+
+bool JNToBool(const QString& Text, bool Default)
+{
+    const QString t = Text.toUpper();   // ASCII letters only matter here
+    if (t == QLatin1String("J") || t == QLatin1String("Y"))
+        return true;
+    if (t == QLatin1String("N"))
+        return false;
+    return Default;
+}
+
+QString VarToTextDef(const QVariant& Value, const QString& Default)
+{
+    if (!Value.isValid() || Value.isNull())
+        return Default;
+    switch (Value.typeId()) {
+    case QMetaType::QString:
+        return Value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToStrGeneral(Value.toDouble());
+    case QMetaType::Bool:
+        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::SChar: case QMetaType::Long: case QMetaType::ULong:
+        return Value.toString();
+    case QMetaType::QDate:
+        return Value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = Value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return Value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+        break;
+    }
+    if (Value.canConvert<QString>())
+        return Value.toString();
+    return Default;
+}
+
+int VarAsInt(const QVariant& Value, int Default)
+{
+    if (!Value.isValid() || Value.isNull())
+        return Default;
+    switch (Value.typeId()) {
+    case QMetaType::QString: {
+        const QString s = Value.toString();
+        if (s.isEmpty())
+            return Default;
+        int32_t i = 0;
+        if (StrictTextToInt(s, &i))
+            return i;
+        double d = 0;
+        if (StrictTextToFloat(s, &d) && std::fabs(d) < 2147483647.5)
+            return int(std::nearbyint(d));
+        return Default;
+    }
+    case QMetaType::Bool:
+        return Value.toBool() ? -1 : 0;       // a variant's true is -1
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = Value.toDouble();
+        if (std::isnan(d) || std::fabs(d) >= 2147483647.5)
+            return Default;
+        return int(std::nearbyint(d));        // variants round half to even
+    }
+    default: {
+        bool ok = false;
+        const qlonglong v = Value.toLongLong(&ok);
+        if (!ok || v < INT_MIN || v > INT_MAX)
+            return Default;
+        return int(v);
+    }
+    }
+}
+
+void LocaliseDecimalSeparator(QString& S)
+{
+    const QChar dec = CurrentNumberFormat().DecimalSeparator;
+    if (dec == QLatin1Char(','))
+        S.replace(QLatin1Char('.'), QLatin1Char(','));
+    else if (dec == QLatin1Char('.'))
+        S.replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// --- Number formatting -----------------------------------------------------
+
+namespace {
+
+// A value as decimal digits: value = 0.digits x 10^exponent. The digits are
+// first taken to 18 significant places (as the number formatter does), then
+// rounded half away from zero to at most `precision` significant digits and
+// to at most `decimals` places after the point. No trailing zeros; no digits
+// means zero.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+Decimal toDecimal(double v, int precision, int decimals)
+{
+    Decimal d;
+    if (v == 0 || !std::isfinite(v))
+        return d;
+    d.negative = v < 0;
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+    *res.ptr = '\0';
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, 17);
+    int exponent = std::atoi(std::strchr(buf, 'e') + 1) + 1;
+    const long long keepLong = std::min<long long>(precision, (long long)exponent + decimals);
+    if (keepLong < 0)
+        return Decimal();
+    const int keep = int(keepLong);
+    if (keep < int(digits.size())) {
+        const bool up = digits[size_t(keep)] >= '5';
+        digits.resize(size_t(keep));
+        if (up) {
+            int k = keep - 1;
+            while (k >= 0 && digits[size_t(k)] == '9') {
+                digits[size_t(k)] = '0';
+                --k;
+            }
+            if (k < 0) {
+                digits.insert(digits.begin(), '1');
+                ++exponent;
+            } else {
+                ++digits[size_t(k)];
+            }
+        }
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty())
+        return Decimal();
+    d.digits = digits;
+    d.exponent = exponent;
+    return d;
+}
+
+QString specialText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
+// Integer and fraction part of a decimal with `places` places after the point.
+void fixedParts(const Decimal& d, int places, QString* intPart, QString* fracPart)
+{
+    QString ip;
+    if (d.exponent <= 0 || d.digits.empty()) {
+        ip = QStringLiteral("0");
+    } else {
+        for (int k = 0; k < d.exponent; ++k)
+            ip += QLatin1Char(k < int(d.digits.size()) ? d.digits[size_t(k)] : '0');
+    }
+    QString fp;
+    for (int k = 0; k < places; ++k) {
+        const int idx = d.exponent + k;
+        fp += QLatin1Char(idx >= 0 && idx < int(d.digits.size()) ? d.digits[size_t(idx)] : '0');
+    }
+    *intPart = ip;
+    *fracPart = fp;
+}
+
+QString groupThousands(const QString& intPart, QChar sep)
+{
+    QString out;
+    const qsizetype n = intPart.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0)
+            out += sep;
+        out += intPart.at(k);
+    }
+    return out;
+}
+
+// Digits of the exponent form: "d.dddE-x" (no "+" and no leading zeros).
+QString exponentForm(const Decimal& d, QChar dec)
+{
+    QString s;
+    if (d.negative)
+        s += QLatin1Char('-');
+    s += QLatin1Char(d.digits[0]);
+    if (d.digits.size() > 1) {
+        s += dec;
+        s += QString::fromLatin1(d.digits.data() + 1, qsizetype(d.digits.size() - 1));
+    }
+    s += QLatin1Char('E');
+    s += QString::number(d.exponent - 1);
+    return s;
+}
+
+// Fixed form with `places` places, optional thousands separator.
+QString fixedText(double v, int precision, int places, QChar dec, QChar thousands, bool grouped)
+{
+    if (!std::isfinite(v))
+        return specialText(v);
+    const Decimal d = toDecimal(v, precision, places);
+    if (d.exponent > precision) {
+        // Beyond the digits the format can hold: the exponent form.
+        return exponentForm(toDecimal(v, precision, INT_MAX / 4), dec);
+    }
+    QString ip, fp;
+    fixedParts(d, places, &ip, &fp);
+    QString s;
+    if (d.negative)
+        s += QLatin1Char('-');
+    s += grouped ? groupThousands(ip, thousands) : ip;
+    if (places > 0) {
+        s += dec;
+        s += fp;
+    }
+    return s;
+}
+
+} // namespace
+
+QString FormatNumberText(double value, int decimals)
+{
+    const NumberFormat& f = CurrentNumberFormat();
+    return fixedText(value, 18, std::max(decimals, 0), f.DecimalSeparator, f.ThousandSeparator, true);
+}
+
+QString FormatIntText(int64_t value)
+{
+    QString digits = QString::number(value < 0 ? -(value + 1) + uint64_t(1) : uint64_t(value));
+    QString s = groupThousands(digits, CurrentNumberFormat().ThousandSeparator);
+    return value < 0 ? QLatin1Char('-') + s : s;
+}
+
+QString FormatMoneyText(double value)
+{
+    const NumberFormat& f = CurrentNumberFormat();
+    if (!std::isfinite(value))
+        return specialText(value);
+    const int places = std::max(f.CurrencyDecimals, 0);
+    const Decimal d = toDecimal(value, 18, places);
+    QString ip, fp;
+    fixedParts(d, places, &ip, &fp);
+    QString n = groupThousands(ip, f.ThousandSeparator);
+    if (places > 0)
+        n += f.DecimalSeparator + fp;
+    const QString& c = f.CurrencyString;
+    if (!d.negative) {
+        switch (f.CurrencyFormat) {
+        case 0: return c + n;
+        case 1: return n + c;
+        case 2: return c + QLatin1Char(' ') + n;
+        default: return n + QLatin1Char(' ') + c;
+        }
+    }
+    const QString sp = QStringLiteral(" ");
+    switch (f.NegCurrFormat) {
+    case 0: return QLatin1Char('(') + c + n + QLatin1Char(')');
+    case 1: return QLatin1Char('-') + c + n;
+    case 2: return c + QLatin1Char('-') + n;
+    case 3: return c + n + QLatin1Char('-');
+    case 4: return QLatin1Char('(') + n + c + QLatin1Char(')');
+    case 5: return QLatin1Char('-') + n + c;
+    case 6: return n + QLatin1Char('-') + c;
+    case 7: return n + c + QLatin1Char('-');
+    case 9: return QLatin1Char('-') + c + sp + n;
+    case 10: return n + sp + c + QLatin1Char('-');
+    case 11: return c + sp + n + QLatin1Char('-');
+    case 12: return c + sp + QLatin1Char('-') + n;
+    case 13: return n + QLatin1Char('-') + sp + c;
+    case 14: return QLatin1Char('(') + c + sp + n + QLatin1Char(')');
+    case 15: return QLatin1Char('(') + n + sp + c + QLatin1Char(')');
+    default: return QLatin1Char('-') + n + sp + c;
+    }
+}
+
+QString FormatNumber(double Value, int Decimals, bool BlankZero, const QString& UnitText)
+{
+    if (Value == 0 && BlankZero)
+        return QString();
+    QString s;
+    if (Decimals >= 0) {
+        s = FormatNumberText(Value, Decimals);
+    } else {
+        s = FormatNumberText(Value, -Decimals);
+        if (std::isfinite(Value)) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(CurrentNumberFormat().DecimalSeparator))
+                s.chop(1);
+        }
+    }
+    if (!UnitText.isEmpty())
+        s += QLatin1Char(' ') + UnitText;
+    return s;
+}
+
+QString FormatMm(double Value, bool KeepZero)
+{
+    if (Value == 0 && !KeepZero)
+        return QString();
+    return FormatNumberText(Value, 1) + QStringLiteral(" mm");
+}
+
+QString FloatToStrGeneral(double Value)
+{
+    if (!std::isfinite(Value))
+        return specialText(Value);
+    const Decimal d = toDecimal(Value, 15, INT_MAX / 4);
+    if (d.digits.empty())
+        return QStringLiteral("0");
+    const QChar dec = CurrentNumberFormat().DecimalSeparator;
+    if (d.exponent > 15 || d.exponent < -3)
+        return exponentForm(d, dec);
+    QString ip, fp;
+    const int places = std::max(0, int(d.digits.size()) - d.exponent);
+    fixedParts(d, places, &ip, &fp);
+    QString s;
+    if (d.negative)
+        s += QLatin1Char('-');
+    s += ip;
+    if (places > 0)
+        s += dec + fp;
+    return s;
+}
+
+QString FloatToStrFixed(double Value, int Decimals, QChar DecimalChar)
+{
+    const QChar dec = DecimalChar == QLatin1Char(' ') ? CurrentNumberFormat().DecimalSeparator : DecimalChar;
+    QString s = fixedText(Value, 15, std::abs(Decimals), dec, QChar(), false);
+    if (Decimals < 0 && std::isfinite(Value) && s.contains(dec) && !s.contains(QLatin1Char('E'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(dec))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString FloatToFixedText(double Value, int Width, int Decimals)
+{
+    const int places = std::max(Decimals, 0);
+    if (Decimals > 0)
+        Width += Decimals + 1;
+    QString s = fixedText(Value, 18, places, QLatin1Char('.'), QChar(), false);
+    if (s.size() < Width)
+        s = QString(Width - s.size(), QLatin1Char(' ')) + s;
+    s.replace(QLatin1Char('.'), CurrentNumberFormat().DecimalSeparator);
+    return s;
+}
+
+QString FloatToText(double Value, int Width, int Decimals)
+{
+    return FloatToFixedText(Value, Width, Decimals);
+}
+
+QString FormatCurrencyText(double Value, bool KeepZero)
+{
+    if (Value == 0 && !KeepZero)
+        return QString();
+    if (Value > 1e13) {
+        QString s = FormatMoneyText(1);
+        s.replace(QLatin1Char('1'), QStringLiteral("---"));
+        s.replace(QLatin1Char('0'), QLatin1Char('-'));
+        return s;
+    }
+    return FormatMoneyText(Value);
+}
+
+QString MoneyText(double Value, bool Force)
+{
+    if (Value == 0 && !Force)
+        return QString();
+    return FormatMoneyText(Value);
+}
+
+QString HexText(int Digits, int64_t Value)
+{
+    QString s = QString::number(quint64(Value), 16).toUpper();
+    if (s.size() < Digits)
+        s = QString(Digits - s.size(), QLatin1Char('0')) + s;
+    return s;
+}
+
+QString BoolToJN(bool Value)
+{
+    return Value ? QStringLiteral("J") : QStringLiteral("N");
+}
+
+// --- Rounding, comparison and geometry -------------------------------------
+
+namespace {
+
+int64_t clampToInt64(double t)
+{
+    if (std::isnan(t))
+        return 0;
+    if (t >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (t <= -9223372036854775808.0)
+        return INT64_MIN;
+    return int64_t(t);
+}
+
+} // namespace
+
+int64_t RoundHalfAway(double x)
+{
+    if (x > 0)
+        return clampToInt64(std::trunc(x + 0.5));
+    if (x < 0)
+        return clampToInt64(std::trunc(x - 0.5));
+    return 0;
+}
+
+int64_t TruncInt64(double x)
+{
+    return clampToInt64(std::trunc(x));
+}
+
+double RoundDecimals(double Value, int Decimals, const QString& Mode)
+{
+    const double nudged = Value >= 0 ? Value + 1e-10 : Value - 1e-10;
+    double offset = 0;
+    if (Mode == QLatin1String("+"))
+        offset = 0.4999999;
+    else if (Mode == QLatin1String("-"))
+        offset = -0.4999999;
+    if (Decimals >= 1 && Decimals <= 6) {
+        const double scale = std::pow(10.0, Decimals);
+        return double(RoundHalfAway(offset + nudged * scale)) / scale;
+    }
+    return double(RoundHalfAway(offset + nudged));
+}
+
+double RoundTo2(double x)
+{
+    return double(RoundHalfAway(x * 100)) / 100;
+}
+
+bool SameWithin(double A, double B, double Tolerance)
+{
+    return std::fabs(A - B) < Tolerance;
+}
+
+bool CompareByOperator(const QString& Op, double Left, double Right, double Tolerance)
+{
+    if (Op == QLatin1String("="))
+        return std::fabs(Left - Right) < Tolerance;
+    if (Op == QLatin1String("<>"))
+        return std::fabs(Left - Right) > Tolerance;
+    if (Op == QLatin1String(">"))
+        return Left - Right > Tolerance;
+    if (Op == QLatin1String(">="))
+        return Left - Right > -Tolerance;
+    if (Op == QLatin1String("<"))
+        return Right - Left > Tolerance;
+    if (Op == QLatin1String("<="))
+        return Right - Left > -Tolerance;
+    return false;
+}
+
+bool RangesOverlap(bool Sort, double A1, double B1, double A2, double B2, double MinOverlap)
+{
+    if (std::isnan(B2))
+        B2 = A2;
+    if (Sort) {
+        if (A1 > B1)
+            std::swap(A1, B1);
+        if (A2 > B2)
+            std::swap(A2, B2);
+    }
+    return MinOverlap <= B1 - A2 && MinOverlap <= B2 - A1;
+}
+
+bool IsNaNValue(double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull) != 0;
+}
+
+void FitKeepingAspect(int BoxWidth, int BoxHeight, double SourceWidth, double SourceHeight,
+                      int& Width, int& Height)
+{
+    if (SourceWidth != 0 && SourceHeight != 0) {
+        const double ratio = SourceWidth / SourceHeight;
+        Height = BoxHeight;
+        Width = int(RoundHalfAway(BoxHeight * ratio));
+        if (Width > BoxWidth) {
+            Width = BoxWidth;
+            Height = int(RoundHalfAway(BoxWidth / ratio));
+        }
+        return;
+    }
+    Width = SourceWidth > 0 ? BoxWidth : 0;
+    Height = SourceHeight > 0 ? BoxHeight : 0;
+}
+
+// --- Fields of separated records -------------------------------------------
+
+QString FetchFieldStr(QString& S, const QString& Sep)
+{
+    const int pos = FindSubText(Sep, S, true, 1);
+    if (pos == 0) {
+        QString all = S;
+        S.clear();
+        return all;
+    }
+    QString field = S.left(pos - 1);
+    S.remove(0, pos - 1 + Sep.size());
+    return field;
+}
+
+QString FetchField(QString& S, QChar Sep)
+{
+    return FetchFieldStr(S, QString(Sep));
+}
+
+QString FetchLine(QString& S)
+{
+    const qsizetype lf = S.indexOf(QLatin1Char('\n'));
+    if (lf < 0) {
+        QString all = S;
+        S.clear();
+        return all;
+    }
+    QString line = S.left(lf);
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    S.remove(0, lf + 1);
+    return line;
+}
+
+double FetchFloat(QString& S, QChar Sep, double Default)
+{
+    return ParseFloat(FetchField(S, Sep), Default);
+}
+
+int32_t FetchInt(QString& S, QChar Sep, int32_t Default)
+{
+    return ParseInt(FetchField(S, Sep), Default);
+}
+
+bool FetchBool(QString& S, QChar Sep, bool Default)
+{
+    const QString f = FetchField(S, Sep);
+    if (f.isEmpty())
+        return Default;
+    return f == QLatin1String("J");
+}
+
+QChar FetchChar(QString& S, QChar Sep, QChar Default)
+{
+    const QString f = FetchField(S, Sep);
+    return f.isEmpty() ? Default : f.at(0);
+}
+
+// --- Characters and texts --------------------------------------------------
+
+QChar CharAt(const QString& S, int Pos)
+{
+    if (Pos < 1 || Pos > S.size())
+        return QChar(0);
+    return S.at(Pos - 1);
+}
+
+QChar LastChar(const QString& S)
+{
+    return S.isEmpty() ? QChar(0) : S.back();
+}
+
+QString RightChars(const QString& S, int Count)
+{
+    if (Count <= 0)
+        return QString();
+    return S.right(Count);
+}
+
+bool IsDigitOrIn(QChar Ch, const QString& Extra)
+{
+    return FindSubText(QString(Ch), QStringLiteral("0123456789") + Extra, true, 1) > 0;
+}
+
+bool IsAllDigitsOrIn(const QString& S, const QString& Extra)
+{
+    if (S.isEmpty())
+        return false;
+    for (QChar c : S)
+        if (!IsDigitOrIn(c, Extra))
+            return false;
+    return true;
+}
+
+bool TextEquals(const QString& A, const QString& B)
+{
+    return A.size() == B.size() && UpperText(A) == UpperText(B);
+}
+
+bool MatchText(const QString& Sub, const QString& S, int Mode, int Flags)
+{
+    QString a = Sub;
+    QString b = S;
+    if (Flags & 2) {
+        a = TrimText(a);
+        b = TrimText(b);
+    }
+    const bool exact = Flags & 1;
+    switch (Mode) {
+    case 0:
+        b = b.left(a.size());
+        break;
+    case 2:
+        b = b.right(a.size());
+        break;
+    case 1:
+        if (exact)
+            return FindSubText(a, b, false, 1) > 0;
+        return FindSubText(UpperText(a), UpperText(b), false, 1) > 0;
+    default:
+        break;
+    }
+    return exact ? a == b : TextEquals(a, b);
+}
+
+bool StartsWithText(const QString& Prefix, const QString& S, int Flags)
+{
+    return MatchText(Prefix, S, 0, Flags);
+}
+
+bool MatchWildcard(const QString& S, const QString& Mask, bool IgnoreCase)
+{
+    const QString s = IgnoreCase ? UpperText(S) : S;
+    const QString m = IgnoreCase ? UpperText(Mask) : Mask;
+    qsizetype i = 0;
+    qsizetype k = 0;
+    qsizetype star = -1;
+    qsizetype mark = 0;
+    while (i < s.size()) {
+        if (k < m.size() && m.at(k) == QLatin1Char('*')) {
+            star = k++;
+            mark = i;
+        } else if (k < m.size() && (m.at(k) == QLatin1Char('?') || m.at(k) == s.at(i))) {
+            ++i;
+            ++k;
+        } else if (star >= 0) {
+            k = star + 1;
+            i = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (k < m.size() && m.at(k) == QLatin1Char('*'))
+        ++k;
+    return k == m.size();
+}
+
+QString CleanText(const QString& S, int Flags)
+{
+    QString s = S;
+    if (Flags & 1) {
+        qsizetype b = 0;
+        while (b < s.size() && s.at(b) == QLatin1Char(' '))
+            ++b;
+        s.remove(0, b);
+    }
+    if (Flags & 2) {
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+    }
+    if (Flags & 4) {
+        QString out;
+        out.reserve(s.size());
+        for (QChar c : std::as_const(s))
+            if (c.unicode() >= ' ')
+                out += c;
+        s = out;
+    }
+    return s;
+}
+
+QString TransliterateUmlauts(const QString& S)
+{
+    QString out;
+    out.reserve(S.size() + 8);
+    const qsizetype n = S.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = S.at(i);
+        const bool capBefore = i > 0 && IsUpperChar(S.at(i - 1));
+        const bool capAfter = i + 1 < n && IsUpperChar(S.at(i + 1));
+        switch (c.unicode()) {
+        case 0xE4: out += QLatin1String("ae"); break;
+        case 0xF6: out += QLatin1String("oe"); break;
+        case 0xFC: out += QLatin1String("ue"); break;
+        case 0xC4: out += (capBefore || capAfter) ? QLatin1String("AE") : QLatin1String("Ae"); break;
+        case 0xD6: out += (capBefore || capAfter) ? QLatin1String("OE") : QLatin1String("Oe"); break;
+        case 0xDC: out += (capBefore || capAfter) ? QLatin1String("UE") : QLatin1String("Ue"); break;
+        case 0xDF: out += capBefore ? QLatin1String("SS") : QLatin1String("ss"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// --- Arrays and sorting ----------------------------------------------------
+
+void ClearStringArray(StringArray& Arr)
+{
+    Arr.clear();
+}
+
+int AddToStringArray(StringArray& Arr, const QString& S, bool Unique)
+{
+    if (Unique) {
+        const qsizetype at = Arr.indexOf(S);
+        if (at >= 0)
+            return int(at);
+    }
+    Arr.append(S);
+    return int(Arr.size() - 1);
+}
+
+int AddToIntArray(IntArray& Arr, int32_t Value, bool Unique)
+{
+    if (Unique) {
+        const qsizetype at = Arr.indexOf(Value);
+        if (at >= 0)
+            return int(at);
+    }
+    Arr.append(Value);
+    return int(Arr.size() - 1);
+}
+
+int IndexInIntArray(const IntArray& Arr, int32_t Value)
+{
+    return int(Arr.indexOf(Value));
+}
+
+void ExchangeInts(int& A, int& B)
+{
+    std::swap(A, B);
+}
+
+void ExchangeDoubles(double& A, double& B)
+{
+    std::swap(A, B);
+}
+
+void QuickSortRange(const SortCompare& Compare, const SortExchange& Exchange, int Lo, int Hi)
+{
+    if (Hi <= Lo)
+        return;
+    int I = Lo;
+    do {
+        I = Lo;
+        int J = Hi;
+        int P = (Lo + Hi) / 2;
+        do {
+            while (Compare(I, P) < 0)
+                ++I;
+            while (Compare(J, P) > 0)
+                --J;
+            if (I <= J) {
+                Exchange(I, J);
+                if (P == I)
+                    P = J;
+                else if (P == J)
+                    P = I;
+                ++I;
+                --J;
+            }
+        } while (I <= J);
+        if (Lo < J)
+            QuickSortRange(Compare, Exchange, Lo, J);
+        Lo = I;
+    } while (I < Hi);
+}
+
+void QuickSortCount(const SortCompare& Compare, const SortExchange& Exchange, int Count)
+{
+    if (Count < 1)
+        return;
+    QuickSortRange(Compare, Exchange, 0, Count - 1);
+}
+
+void SortListByNumber(QStringList& List, bool Descending)
+{
+    auto key = [&List](int i) {
+        const QString& line = List.at(i);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        return ParseFloat(eq < 0 ? line : line.left(eq), 0);
+    };
+    QuickSortCount(
+        [&](int i, int j) {
+            const double a = key(i);
+            const double b = key(j);
+            const int c = a < b ? -1 : (a > b ? 1 : 0);
+            return Descending ? -c : c;
+        },
+        [&List](int i, int j) { List.swapItemsAt(i, j); },
+        int(List.size()));
+}

@@ -1,0 +1,122 @@
+#include "foundation/Codepage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace codepage;
+
+TEST(Codepage, AnsiBytesRoundTripEveryByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const QString text = fromAnsi(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC));     // euro sign
+    EXPECT_EQ(text.at(0x8A), QChar(0x0160));     // Š
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));     // Ÿ
+    EXPECT_EQ(text.at(0xE4), QChar(0x00E4));     // ä
+    EXPECT_EQ(text.at(0x81), QChar(0x0081));     // unused byte kept as control character
+    EXPECT_EQ(toAnsi(text), all);
+}
+
+TEST(Codepage, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    EXPECT_EQ(toAnsi(QStringLiteral("a\u0416b\u2026")), QByteArray("a?b\x85"));
+    EXPECT_TRUE(isAnsiChar(QChar(0x20AC)));
+    EXPECT_FALSE(isAnsiChar(QChar(0x0416)));
+}
+
+TEST(Codepage, OemIsCodePage850)
+{
+    struct Case { char16_t ch; unsigned char oem; };
+    const Case cases[] = {{0xC4, 0x8E}, {0xD6, 0x99}, {0xDC, 0x9A}, {0xE4, 0x84}, {0xF6, 0x94},
+                          {0xFC, 0x81}, {0xDF, 0xE1}, {0xB5, 0xE6}, {0x2500, 0xC4}, {0xA0, 0xFF}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(toOem(QString(QChar(c.ch))), QByteArray(1, char(c.oem))) << int(c.ch);
+        EXPECT_EQ(fromOem(QByteArray(1, char(c.oem))), QString(QChar(c.ch)));
+    }
+    EXPECT_EQ(toOem(QStringLiteral("\u20AC")), QByteArray("?"));
+}
+
+TEST(Codepage, AnsiToOemAndBackHaveNoLengthLimit)
+{
+    const QString text = QString(5000, QChar(0xFC)) + QStringLiteral("Größe");
+    const QString oem = AnsiToOemText(text);
+    ASSERT_EQ(oem.size(), text.size());
+    // The OEM text, read as 1252, holds the byte 81 for ü.
+    EXPECT_EQ(toAnsi(oem).at(0), char(0x81));
+    EXPECT_EQ(OemToAnsiText(oem), text);
+}
+
+TEST(Codepage, SplitLinesAcceptsEveryLineEnd)
+{
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\n\r\n")), (QStringList{"a", ""}));
+    EXPECT_TRUE(splitLines(QString()).isEmpty());
+}
+
+TEST(Codepage, FilesAreWrittenAndReadIn1252)
+{
+    testsupport::TempHome home;
+    const QString path = home.file(QStringLiteral("x.txt"));
+    ASSERT_TRUE(writeAnsiLines(path, {QStringLiteral("MinLänge=5"), QStringLiteral("Preis=3 €")}));
+    EXPECT_EQ(home.readFile(QStringLiteral("x.txt")), QByteArray("MinL\xE4nge=5\r\nPreis=3 \x80\r\n"));
+    QStringList lines;
+    ASSERT_TRUE(readAnsiLines(path, &lines));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("MinLänge=5"), QStringLiteral("Preis=3 €")}));
+    EXPECT_FALSE(readAnsiLines(home.file(QStringLiteral("fehlt.txt")), &lines));
+}
+
+TEST(Utf8ToAnsi, ByteRulesOfTheImportReaders)
+{
+    struct Case { QByteArray in; QByteArray out; bool decoded; };
+    const Case cases[] = {
+        {QByteArray("\xC3\xA4"), QByteArray("\xE4"), true},             // ä from UTF-8
+        {QByteArray("\xE4"), QByteArray("\xE4"), false},                // single-byte ä kept
+        {QByteArray("\xE2\x82\xAC"), QByteArray("\xAC"), true},         // euro keeps its low 8 bits
+        {QByteArray("\xC3\xBF"), QByteArray("\xDF"), true},             // code point 255 becomes ß
+        {QByteArray("Gr\xC3\xB6\xC3\x9F" "e"), QByteArray("Gr\xF6\xDF" "e"), true},
+        {QByteArray("\x80\xB2\xB3"), QByteArray("\x80\xB2\xB3"), false},
+        {QByteArray("a\x85" "b"), QByteArray("a\x85" "b"), false},       // stray continuation byte
+        {QByteArray("\xC5"), QByteArray("\x40"), true},                 // missing byte counts as 0
+        {QByteArray("\xF0\x9F\x98\x80"), QByteArray("\x00", 1), true},  // U+1F600 keeps its low 8 bits
+        {QByteArray("\xFE" "x"), QByteArray("\xFE" "x"), false},        // lead byte F8..FF copied
+    };
+    for (const Case& c : cases) {
+        QByteArray t = c.in;
+        EXPECT_EQ(Utf8ToAnsiText(t), c.decoded) << c.in.toHex().constData();
+        EXPECT_EQ(t, c.out) << c.in.toHex().constData();
+    }
+}
+
+TEST(Utf8ToAnsi, LongTextsStayUnchanged)
+{
+    QByteArray exact = QByteArray(998, 'a') + QByteArray("\xC3\xA4");
+    EXPECT_TRUE(Utf8ToAnsiText(exact));
+    EXPECT_EQ(exact.size(), 999);
+    QByteArray longer = QByteArray(999, 'a') + QByteArray("\xC3\xA4");
+    EXPECT_FALSE(Utf8ToAnsiText(longer));
+    EXPECT_EQ(longer.size(), 1001);
+
+    QString asRead = fromAnsi(QByteArray("M\xC3\xBC" "ller"));   // UTF-8 read as 1252
+    EXPECT_TRUE(Utf8ToAnsiText(asRead));
+    EXPECT_EQ(asRead, QStringLiteral("Müller"));
+}
+
+TEST(Utf8ToAnsi, UmlautsToUtf8AndFullConversions)
+{
+    QByteArray t("Gr\xF6\xDF" "e");
+    UmlautsToUtf8(t);
+    EXPECT_EQ(t, QByteArray("\x47\x72\xC3\xB6\xC3\x9F\x65"));
+
+    QByteArray u("\xE2\x82\xAC 5 \xC3\x84");
+    EXPECT_EQ(DecodeUtf8InPlace(u), 5);
+    EXPECT_EQ(u, QByteArray("\x80 5 \xC4"));
+    EXPECT_EQ(EncodeUtf8InPlace(u), 8);
+    EXPECT_EQ(u, QByteArray("\xE2\x82\xAC 5 \xC3\x84"));
+
+    char buffer[16] = "\xC3\xA4x";
+    EXPECT_EQ(DecodeUtf8Buffer(buffer), 2);
+    EXPECT_STREQ(buffer, "\xE4x");
+}

@@ -1,0 +1,279 @@
+#include "foundation/LibText.h"
+#include "foundation/LibTime.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+namespace {
+
+// Every case runs under the German separators the fixtures set (",."),
+// whatever the process locale is.
+class NumbersTest : public ::testing::Test {
+protected:
+    ScopedNumberFormat german{QStringLiteral(",.")};
+};
+
+} // namespace
+
+TEST_F(NumbersTest, ParseFloatCases)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        {"  1.234,56 m\xC2\xB2", 1234.56},
+        {"1.234,5 mm", 1234.5},
+        {"1.5", 15},
+        {"-0,25", -0.25},
+        {"+3", 3},
+        {"2,5E3", 2500},
+        {"\t7,5\r\n", 7.5},
+        {",5", 0.5},
+        {"3,", 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromUtf8(c.text), -99), c.expected) << c.text;
+
+    const char* defaults[] = {"", "   ", "nan", ".", "abc", "1,2,3", "E5", "-", "2,5E", "0x10"};
+    for (const char* t : defaults)
+        EXPECT_EQ(ParseFloat(QString::fromUtf8(t), -99), -99) << t;
+    EXPECT_TRUE(std::isnan(ParseFloat(QStringLiteral("NAN"), -99)));
+    EXPECT_EQ(TextToFloat(QStringLiteral("x")), 0);
+}
+
+TEST_F(NumbersTest, ParseIntCases)
+{
+    struct Case { const char* text; int expected; };
+    const Case cases[] = {
+        {"$1F", 31}, {"12mm", 12}, {"x", -7}, {"12 34", -7}, {"5,7", -7}, {"", -7},
+        {"1.000", 1000}, {" -42 ", -42}, {"2147483647", 2147483647}, {"2147483648", -7},
+        {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1}, {"12 Stück", 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseInt(QString::fromUtf8(c.text), -7), c.expected) << c.text;
+}
+
+TEST_F(NumbersTest, TextToIntTakesLeadingDigits)
+{
+    struct Case { const char* text; int expected; };
+    const Case cases[] = {
+        {"12 Stück", 12}, {"7,9", 7}, {"12,5", 12}, {"1.000", 1}, {"abc", 0}, {"", 0},
+        {"$1F", 31}, {"-8x", -8}, {"99999999999", 999999999},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToInt(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST_F(NumbersTest, FormatNumberCases)
+{
+    struct Case { double value; int decimals; bool blankZero; const char* unit; const char* expected; };
+    const Case cases[] = {
+        {0, 2, true, "", ""},
+        {0, 2, false, "", "0,00"},
+        {1234.5, -3, false, "", "1.234,5"},
+        {1250, -2, false, "", "1.250"},
+        {0.5, -2, false, "", "0,5"},
+        {1234567.891, 2, false, "", "1.234.567,89"},
+        {-1234.5, 0, false, "", "-1.235"},
+        {0.125, 2, false, "", "0,13"},       // halves round away from zero
+        {2.675, 2, false, "", "2,67"},       // the double lies below the half
+        {1.005, 2, false, "", "1,00"},
+        {-0.001, 2, false, "", "0,00"},
+        {12.5, 1, false, "m\xC2\xB2", "12,5 m\xC2\xB2"},
+        {999.96, 1, false, "", "1.000,0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatNumber(c.value, c.decimals, c.blankZero, QString::fromUtf8(c.unit)),
+                  QString::fromUtf8(c.expected)) << c.value << " " << c.decimals;
+    EXPECT_EQ(FormatMm(0), QString());
+    EXPECT_EQ(FormatMm(0, true), QStringLiteral("0,0 mm"));
+    EXPECT_EQ(FormatMm(2800), QStringLiteral("2.800,0 mm"));
+}
+
+TEST_F(NumbersTest, FloatToStrGeneralHasFifteenDigitsAndNoTrailingZeros)
+{
+    struct Case { double value; const char* expected; };
+    const Case cases[] = {
+        {0, "0"}, {2800, "2800"}, {12.5, "12,5"}, {-0.25, "-0,25"}, {0.1 + 0.2, "0,3"},
+        {1.0 / 3, "0,333333333333333"}, {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1,23456789012346E15"}, {0.0001, "0,0001"}, {0.00001, "1E-5"},
+        {2.0 / 3 * 1000, "666,666666666667"}, {1e20, "1E20"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStrGeneral(c.value), QString::fromUtf8(c.expected)) << c.expected;
+    EXPECT_EQ(FloatToStrGeneral(std::nan("")), QStringLiteral("NAN"));
+    EXPECT_TRUE(std::isnan(ParseFloat(FloatToStrGeneral(std::nan("")), 0)));
+}
+
+TEST_F(NumbersTest, FixedFormats)
+{
+    EXPECT_EQ(FloatToStrFixed(2.5, 3, QLatin1Char('.')), QStringLiteral("2.500"));
+    EXPECT_EQ(FloatToStrFixed(2.5, -3, QLatin1Char('.')), QStringLiteral("2.5"));
+    EXPECT_EQ(FloatToStrFixed(2, -3), QStringLiteral("2"));
+    EXPECT_EQ(FloatToStrFixed(1234.5, 1), QStringLiteral("1234,5"));
+    EXPECT_EQ(CurrentNumberFormat().DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(FloatToFixedText(3.14159, 6, 2), QStringLiteral("     3,14"));
+    EXPECT_EQ(FloatToFixedText(-12.5, 3, 0), QStringLiteral("-13"));
+    EXPECT_EQ(FloatToText(7, 4, 1), QStringLiteral("   7,0"));
+    EXPECT_EQ(HexText(4, 255), QStringLiteral("00FF"));
+    EXPECT_EQ(HexText(1, 0x1ABC), QStringLiteral("1ABC"));
+    EXPECT_EQ(BoolToJN(true), QStringLiteral("J"));
+    EXPECT_EQ(BoolToJN(false), QStringLiteral("N"));
+}
+
+TEST_F(NumbersTest, MoneyFormats)
+{
+    EXPECT_EQ(FormatCurrencyText(0), QString());
+    EXPECT_EQ(FormatCurrencyText(0, true), QStringLiteral("0,00 €"));
+    EXPECT_EQ(FormatCurrencyText(2e13), QStringLiteral("---,-- €"));
+    EXPECT_EQ(FormatCurrencyText(1234.5), QStringLiteral("1.234,50 €"));
+    EXPECT_EQ(FormatCurrencyText(-3.456), QStringLiteral("-3,46 €"));
+    EXPECT_EQ(MoneyText(0), QString());
+    EXPECT_EQ(MoneyText(0, true), QStringLiteral("0,00 €"));
+    EXPECT_EQ(MoneyText(2e13), QStringLiteral("20.000.000.000.000,00 €"));
+}
+
+TEST_F(NumbersTest, RoundingCases)
+{
+    EXPECT_EQ(RoundHalfAway(-2.5), -3);
+    EXPECT_EQ(RoundHalfAway(2.5), 3);
+    EXPECT_EQ(RoundHalfAway(2.4999), 2);
+    EXPECT_EQ(RoundHalfAway(0), 0);
+    EXPECT_EQ(RoundHalfAway(std::nan("")), 0);
+    EXPECT_EQ(TruncInt64(-2.7), -2);
+
+    struct Case { double value; int decimals; const char* mode; double expected; };
+    const Case cases[] = {
+        {2.01, 1, "+", 2.1}, {2.09, 1, "-", 2.0}, {2.45, 1, " ", 2.5}, {2.0, 1, "+", 2.0},
+        {-2.45, 1, "", -2.5}, {2.5, 0, "", 3}, {2.1, 0, "+", 3}, {2.9, 7, "-", 2},
+        {1.23456789, 6, "", 1.234568},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(RoundDecimals(c.value, c.decimals, QString::fromLatin1(c.mode)), c.expected)
+            << c.value << " " << c.decimals << " '" << c.mode << "'";
+    EXPECT_DOUBLE_EQ(RoundTo2(1.005), 1.0);   // the binary value lies below the half
+    EXPECT_DOUBLE_EQ(RoundTo2(2.345), 2.35);
+}
+
+TEST_F(NumbersTest, ComparisonCases)
+{
+    struct Case { const char* op; double l; double r; double tol; bool expected; };
+    const Case cases[] = {
+        {">=", 0, 0.00005, 0.0001, true}, {"==", 1, 1, 0.1, false}, {"=", 1, 1.05, 0.1, true},
+        {"=", 1, 1.1, 0.1, false}, {"<>", 1, 1.2, 0.1, true}, {"<>", 1, 1.05, 0.1, false},
+        {">", 2, 1, 0.5, true}, {">", 1.2, 1, 0.5, false}, {"<", 1, 2, 0.5, true},
+        {"<=", 1.00005, 1, 0.0001, true}, {"<=", 1.2, 1, 0.0001, false}, {"", 1, 1, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareByOperator(QString::fromLatin1(c.op), c.l, c.r, c.tol), c.expected)
+            << c.op << " " << c.l << " " << c.r;
+    EXPECT_TRUE(SameWithin(1, 1.5, 0.6));
+    EXPECT_FALSE(SameWithin(1, 1.5, 0.5));
+}
+
+TEST_F(NumbersTest, GeometryHelpers)
+{
+    EXPECT_TRUE(RangesOverlap(false, 0, 10, 5, 20, 5));
+    EXPECT_FALSE(RangesOverlap(false, 0, 10, 5, 20, 6));
+    EXPECT_TRUE(RangesOverlap(true, 10, 0, 20, 5, 5));
+    EXPECT_TRUE(RangesOverlap(false, 0, 10, 4, std::nan(""), -100));
+    EXPECT_TRUE(IsNaNValue(std::nan("")));
+    EXPECT_FALSE(IsNaNValue(INFINITY));
+    EXPECT_FALSE(IsNaNValue(1));
+
+    int w = -1, h = -1;
+    FitKeepingAspect(100, 50, 400, 100, w, h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 25);
+    FitKeepingAspect(100, 50, 100, 100, w, h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 50);
+    FitKeepingAspect(100, 50, 0, 100, w, h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 50);
+}
+
+TEST_F(NumbersTest, ParsingOddCasesAndHelpers)
+{
+    EXPECT_TRUE(JNToBool(QStringLiteral("j"), false));
+    EXPECT_TRUE(JNToBool(QStringLiteral("Y"), false));
+    EXPECT_FALSE(JNToBool(QStringLiteral("n"), true));
+    EXPECT_TRUE(JNToBool(QString(), true));
+    EXPECT_FALSE(JNToBool(QStringLiteral("JA"), false));
+
+    QString s = QStringLiteral("1.5 und 2,5");
+    LocaliseDecimalSeparator(s);
+    EXPECT_EQ(s, QStringLiteral("1,5 und 2,5"));
+
+    EXPECT_EQ(VarToTextDef(QVariant(), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(VarToTextDef(QVariant(2.5), QStringLiteral("d")), QStringLiteral("2,5"));
+    EXPECT_EQ(VarToTextDef(QVariant(QStringLiteral("x")), QString()), QStringLiteral("x"));
+    EXPECT_EQ(VarAsInt(QVariant(QString()), 9), 9);
+    EXPECT_EQ(VarAsInt(QVariant(QStringLiteral("12")), 9), 12);
+    EXPECT_EQ(VarAsInt(QVariant(QStringLiteral("abc")), 9), 9);
+    EXPECT_EQ(VarAsInt(QVariant(2.5), 9), 2);
+    EXPECT_EQ(VarAsInt(QVariant(qlonglong(7)), 9), 7);
+}
+
+TEST(NumberFormat, SeparatorsFromTheSettingAndNotFromTheProcessLocale)
+{
+    // A German process locale must change nothing; the setting decides.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        ScopedNumberFormat c(QStringLiteral(".,"));
+        EXPECT_DOUBLE_EQ(ParseFloat(QStringLiteral("1,234.5"), 0), 1234.5);
+        EXPECT_EQ(FormatNumber(1234.5, 2), QStringLiteral("1,234.50"));
+        EXPECT_EQ(FloatToStrGeneral(0.5), QStringLiteral("0.5"));
+        EXPECT_TRUE(ApplyDecimalSetting(QStringLiteral(",.")));
+        EXPECT_EQ(FormatNumber(1234.5, 2), QStringLiteral("1.234,50"));
+        EXPECT_FALSE(ApplyDecimalSetting(QStringLiteral(",")));
+        EXPECT_FALSE(ApplyDecimalSetting(QStringLiteral(",.x")));
+        EXPECT_EQ(CurrentNumberFormat().ThousandSeparator, QLatin1Char('.'));
+    }
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(NumberFormat, ScopedFormatRestoresThePreviousOne)
+{
+    const NumberFormat before = CurrentNumberFormat();
+    {
+        ScopedNumberFormat f(QStringLiteral("'#"));
+        EXPECT_EQ(CurrentNumberFormat().DecimalSeparator, QLatin1Char('\''));
+        EXPECT_EQ(FormatNumber(1234.5, 1), QStringLiteral("1#234'5"));
+    }
+    EXPECT_EQ(CurrentNumberFormat().DecimalSeparator, before.DecimalSeparator);
+    EXPECT_EQ(CurrentNumberFormat().ThousandSeparator, before.ThousandSeparator);
+}
+
+TEST(NumberFormat, MoneyPositionsOfTheLocale)
+{
+    ScopedNumberFormat f(NumberFormat::german());
+    NumberFormat us = CurrentNumberFormat();
+    us.CurrencyString = QStringLiteral("$");
+    us.CurrencyFormat = 0;
+    us.NegCurrFormat = 0;
+    us.DecimalSeparator = QLatin1Char('.');
+    us.ThousandSeparator = QLatin1Char(',');
+    SetNumberFormat(us);
+    EXPECT_EQ(MoneyText(1234.5), QStringLiteral("$1,234.50"));
+    EXPECT_EQ(MoneyText(-2), QStringLiteral("($2.00)"));
+    EXPECT_EQ(FormatCurrencyText(2e13), QStringLiteral("$---.--"));
+}
+
+TEST(ElapsedMs, IsSixtyFourBitAndMeasuresFromStart)
+{
+    int64_t now = int64_t(40) * 24 * 3600 * 1000;   // 40 days: past any 32-bit wrap
+    auto old = SetElapsedClock([&now] { return now; });
+    const int64_t start = ElapsedMs(0);
+    EXPECT_EQ(start, now);
+    now += 1500;
+    EXPECT_EQ(ElapsedMs(start), 1500);
+    SetElapsedClock(old);
+    EXPECT_GT(ElapsedMs(0), 0);
+    EXPECT_DOUBLE_EQ(SecondsToDateTime(43200), 0.5);
+}
