@@ -1,0 +1,52 @@
+#pragma once
+// The formula evaluator: computes the value of a formula typed by a user
+// (part sizes and quantities of assemblies, the pop-up calculator).
+//
+// Formulas mix numbers, texts, comparisons and a fixed set of functions with
+// German and English names. Every name the evaluator does not know itself goes
+// to the caller's callback, which supplies variables and further functions.
+// The evaluator never throws: a failure comes back as a German message text in
+// place of the result.
+//
+// Values are QVariants of one of these kinds: empty (invalid QVariant),
+// integer, double, boolean, text or date-time. Number literals are doubles.
+// Numbers are read and written through the program's number format.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// Asked for every name the evaluator does not know. For a variable, name is
+// the variable's name and value arrives empty; for a function call, name is the
+// function's name followed by "(" (for example "Fach(" or "Korpus.Breite(")
+// and value arrives holding the argument: the first argument's value, or, with
+// two or more arguments, the texts of all arguments joined by ";". The
+// callback sets found and, when found, value.
+using EvaluatorCallback = std::function<void(const QString& name, QVariant& value, bool& found)>;
+
+// Evaluates a formula. True and the value in result on success; false and the
+// error text in result otherwise. An empty formula (also one that is only a
+// comment after "//") gives true and the empty text.
+bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCallback& callback = {});
+
+// The text of a value as "&" joins it: doubles rounded half away from zero to
+// five decimals and written in general format; other values in their plain
+// text form.
+QString ExpressionValueText(const QVariant& value);
+
+// The plain text form of a value without rounding (doubles in general format
+// with up to 15 significant digits, booleans "True"/"False", date-times as
+// "dd.MM.yyyy HH:mm:ss"); the empty value gives "".
+QString ExpressionPlainText(const QVariant& value);
+
+// True when the value is a number (integer or double).
+bool ExpressionIsNumber(const QVariant& value);
+
+// The clock read by DATUM, UHRZEIT and JETZT. An empty function restores the
+// system clock.
+void SetEvaluatorClock(std::function<QDateTime()> clock);
+
+// Shows the text of DEBUG(...). By default a message through the dialog seam;
+// an empty function restores that default.
+void SetEvaluatorDebugOutput(std::function<void(const QString& text)> output);
