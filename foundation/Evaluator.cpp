@@ -146,23 +146,8 @@ qint64 toInteger(const QVariant& v)
 
 bool isIntegral(const QVariant& v) { return kindOf(v) == Kind::Int; }
 
-QString plainText(const QVariant& v)
-{
-    switch (kindOf(v)) {
-    case Kind::Empty: return QString();
-    case Kind::Int: return QString::number(v.toLongLong());
-    case Kind::Double: return FloatToStrGeneral(v.toDouble());
-    case Kind::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case Kind::DateTime: {
-        QDateTime dt = toDateTime(v);
-        if (dt.time() == QTime(0, 0))
-            return dt.toString(QStringLiteral("dd.MM.yyyy"));
-        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    }
-    case Kind::Text: return v.toString();
-    }
-    return QString();
-}
+// The plain text form without rounding, as the routine library writes variants.
+QString plainText(const QVariant& v) { return VarToTextDef(v, QString()); }
 
 double roundTo5(double d)
 {

@@ -157,6 +157,7 @@ const FormulaCase kCases[] = {
     {"Breite(1) + 2", false, "Unvollständiger Ausdruck bei + 2"},
     {"1 2", false, "Unvollständiger Ausdruck bei 2"},
     {"'ab' - 1", false, "Fehler: 'ab' ist kein gültiger Gleitkommawert"},
+    {"2E", false, "Fehler: '2E' ist kein gültiger Gleitkommawert"},
     {"WURZEL(-1)", false, "Fehler: Ungültige Gleitkommaoperation"},
     {"ARCSIN(2)", false, "Fehler: Ungültige Gleitkommaoperation"},
     {"(-8) ^ 0,5", false, "Fehler: Ungültige Gleitkommaoperation"},
