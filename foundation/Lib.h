@@ -4,3 +4,5 @@
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/LibTime.h"
+#include "foundation/Enumerators.h"
+#include "foundation/IniReader.h"
