@@ -1,0 +1,99 @@
+#include "app/CloseQuery.h"
+
+#include "app/OrderModel.h"
+#include "app/PathLookup.h"
+#include "app/StartUp.h"
+#include "foundation/ProgramState.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QStringList>
+
+const QStringList& CloseTableOrder()
+{
+    static const QStringList order = {"Platten", "Rest", "Artikel", "Service", "Kanten", "Kunden", "Stangen"};
+    return order;
+}
+
+namespace {
+bool sameUpper(const QString& a, const QString& b)
+{
+    return a.toUpper() == b.toUpper();
+}
+} // namespace
+
+bool ConfirmSettingsPassword()
+{
+    const QString password = Frame().SettingsPassword;
+    if (password.isEmpty())
+        return true;
+    const QString master = Frame().MasterPassword;
+    QString previous;
+    for (;;) {
+        const auto answer = platform::inputText(QStringLiteral("Passwort zum Speichern der Grund-Daten"),
+                                                QStringLiteral("Passwort"), previous, true);
+        if (!answer)
+            return false;
+        if (sameUpper(*answer, password) || (!master.isEmpty() && sameUpper(*answer, master)))
+            return true;
+        previous = *answer;
+    }
+}
+
+bool AskPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return true;
+    const auto answer = platform::inputText(QStringLiteral("Passwort"), QStringLiteral("Passwort"), QString(), true);
+    if (answer && sameUpper(*answer, password))
+        return true;
+    platform::showMessage(QStringLiteral("Ungültiges Passwort"));
+    return false;
+}
+
+bool FormCloseQuery()
+{
+    ProgramState& p = Program();
+    StartHooks& h = Hooks();
+    OrderModel& order = Order();
+
+    // 1. Back to the home folder.
+    QDir::setCurrent(DiskPath(p.HomeDirectory));
+    // 2. View only: nothing is saved.
+    if (p.ViewOnlyMode)
+        return true;
+    // 3. The master tables, written but kept open.
+    if (ConfirmSettingsPassword()) {
+        for (const QString& table : CloseTableOrder()) {
+            if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
+                platform::showMessage(QStringLiteral("Plattendaten werden nicht gespeichert"));
+                continue;
+            }
+            if (h.SaveTable)
+                h.SaveTable(table);
+        }
+    }
+    // 4. The selection window.
+    if (Frame().SelectionModified && h.SaveSelectionWindow)
+        h.SaveSelectionWindow();
+    // 5. The order: Cancel keeps the program open.
+    if (order.OrderModified) {
+        if (h.OrderFileWrite && !h.OrderFileWrite(true, true, false))
+            return false;
+        if (h.CloseOrderFile)
+            h.CloseOrderFile();
+    }
+    // 6. The assemblies: Cancel keeps the program open.
+    if (!QuerySaveAssembly(AssemblyModifiedFlags().Formulas, AssemblyModifiedFlags().Data))
+        return false;
+    // 7. Settings files and formula collection.
+    if (h.WriteSettings)
+        h.WriteSettings();
+    if (h.SaveFormulaCollection)
+        h.SaveFormulaCollection();
+    // 8. The flaw data, except in the edition "LFT".
+    if (p.FlawMode && p.IniVersion != QLatin1String("LFT") && h.SaveFlawData)
+        h.SaveFlawData();
+    return true;
+}

@@ -1,0 +1,308 @@
+#include "app/StartUp.h"
+
+#include "app/OrderModel.h"
+#include "app/OrderErrors.h"
+#include "app/PathLookup.h"
+#include "app/StartSettings.h"
+#include "masterdata/Services.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "reports/Services.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+FrameState& Frame()
+{
+    static FrameState state;
+    return state;
+}
+
+StartHooks& Hooks()
+{
+    static StartHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+QString translate(const QString& text)
+{
+    return Hooks().TranslateText ? Hooks().TranslateText(text) : text;
+}
+
+QString translateMessage(const QString& msg, const QString& arg)
+{
+    QString t = translate(msg);
+    const int hash = t.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        t.replace(hash, 1, arg);
+    return t;
+}
+
+QString defaultAppDataSettingsFile()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString folder = JoinDiskPath(base, QStringLiteral("Quorix"));
+    QDir().mkpath(folder);
+    return JoinDiskPath(folder, QStringLiteral("Quorix.INI"));
+}
+
+QString defaultComputerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+void call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+bool changeFolder(const QString& folder)
+{
+    if (!QDir(DiskPath(folder)).exists() || !QDir::setCurrent(DiskPath(folder))) {
+        platform::showMessage(QStringLiteral("Verzeichnis ") + folder + QStringLiteral(" nicht vorhanden!"));
+        return false;
+    }
+    return true;
+}
+
+bool hasFolderPart(const QString& path)
+{
+    return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'));
+}
+
+void openTable(const QString& table)
+{
+    if (!Hooks().OpenTable)
+        return;
+    Hooks().OpenTable(table);
+}
+
+} // namespace
+
+void InstallDefaultHooks()
+{
+    StartHooks& h = Hooks();
+    h = StartHooks();
+    h.AppDataSettingsFile = defaultAppDataSettingsFile;
+    h.ComputerName = defaultComputerName;
+    h.ReadSettings = ReadStartSettings;
+    h.NewOrder = [](bool) { NewEmptyOrder(); };
+    h.OrderFileRead = [](const QString&) {
+        ReportNotAvailableOrderFiles();
+        NewEmptyOrder();
+    };
+    h.OrderFileWrite = [](bool, bool withCancel, bool) { return ConfirmUnsavedOrder(withCancel); };
+    h.CloseOrderFile = [] { Order().OrderFileOpen = false; };
+    h.RunBatchScript = [](const QString&) {
+        ReportNotAvailable(QStringLiteral("Batch"));
+        Frame().TerminateRequested = true;
+    };
+}
+
+QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)
+{
+    if (!fileDate || !fileDate->isValid())
+        return QStringLiteral("Ver. unbekannt");
+    if (*fileDate == today)
+        return QStringLiteral("Ver. aktuell");
+    return QStringLiteral("Ver.") + fileDate->toString(QStringLiteral("ddMMyy"));
+}
+
+QString BuildImportFilter(const QStringList& importTypes)
+{
+    QString filter;
+    for (const QString& entry : importTypes) {
+        if (entry == QLatin1String("-"))
+            filter += QStringLiteral(" |-|");
+        else
+            filter += entry.mid(3) + QLatin1Char('|');
+    }
+    return filter;
+}
+
+QString StartStatusText(const QString& tableName)
+{
+    return translateMessage(QStringLiteral("Lese #-Datei"), translate(tableName));
+}
+
+void TranslateGridHeadings(OrderGrid& grid)
+{
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        if (grid.Heading(c) != QLatin1String("?"))
+            continue;
+        const QString key = grid.name() + QLatin1Char('.') + QString::number(c);
+        const QString t = translate(key);
+        // Without a translation (German) the heading stays "?".
+        if (t != key && !t.isEmpty())
+            grid.SetHeading(c, t);
+    }
+}
+
+QString TestModeFoldersText()
+{
+    const ProgramState& p = Program();
+    QString text = QStringLiteral("HOMEDIR=") + p.HomeDirectory + QStringLiteral("\r\n") +
+                   QStringLiteral("QUORIX.INI=") + QFileInfo(p.MainIniPath).absoluteFilePath() + QStringLiteral("\r\n");
+    if (Frame().UserIniUsed)
+        text += QStringLiteral("USER.INI=") + QFileInfo(p.UserIniPath).absoluteFilePath();
+    else
+        text += QStringLiteral("USER.INI wird nicht verwendet");
+    return text;
+}
+
+void ResolveStartFolders(const CommandLine& line)
+{
+    ProgramState& p = Program();
+    Order().CurrentOrderFile.clear();
+    // 2. The main settings file named first.
+    p.MainIniPath = line.mainSettingsParameter();
+    // 3. The import file dialog's filter.
+    Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+    // 4. "/DAT": the boards table is never saved.
+    p.BoardDataReadOnly = line.hasSwitch(QStringLiteral("DAT"));
+    // 5. The home folder.
+    p.HomeDirectory = line.switchValue(QStringLiteral("/HOME"), QDir::currentPath());
+    if (changeFolder(p.HomeDirectory))
+        p.HomeDirectory = QDir::currentPath();
+    else
+        p.HomeDirectory = QDir::currentPath();
+    // 6. Main settings file: "QUORIX.INI" in the home folder by default.
+    if (p.MainIniPath.isEmpty())
+        p.MainIniPath = QStringLiteral("QUORIX.INI");
+    if (!hasFolderPart(p.MainIniPath))
+        p.MainIniPath = JoinDiskPath(p.HomeDirectory, p.MainIniPath);
+    p.MainIniPath = DiskPath(p.MainIniPath);
+    // 7. The user's folder, relative to the home folder unless absolute.
+    p.UserDirectory = line.switchValue(QStringLiteral("/User"));
+    if (p.UserDirectory.isEmpty())
+        p.UserDirectory = Hooks().ComputerName ? Hooks().ComputerName() : defaultComputerName();
+    // 8. The per-user settings file.
+    p.UserIniPath = line.switchValue(QStringLiteral("/USERINI"));
+    if (p.UserIniPath.isEmpty()) {
+        QString userFolder = DiskPath(p.UserDirectory);
+        if (QDir::isRelativePath(userFolder))
+            userFolder = DiskPath(JoinDiskPath(p.HomeDirectory, userFolder));
+        if (QFileInfo(userFolder).isDir())
+            p.UserIniPath = DiskPath(JoinDiskPath(userFolder, QStringLiteral("USER.INI")));
+        else
+            p.UserIniPath = Hooks().AppDataSettingsFile ? Hooks().AppDataSettingsFile() : defaultAppDataSettingsFile();
+    } else {
+        p.UserIniPath = DiskPath(p.UserIniPath);
+    }
+    // 9. The assemblies tab starts unmodified.
+    AssemblyModifiedFlags() = TAssemblyModifiedFlags();
+}
+
+void StartUp(const CommandLine& line, StartUpSurface& ui)
+{
+    ProgramState& p = Program();
+    StartHooks& h = Hooks();
+    OrderModel& order = Order();
+
+    // 1. The data module's connection becomes the program's.
+    call(h.RememberDatabaseConnection);
+    // 2. "/TESTDIR": home folder and main settings file.
+    const QString testDir = line.switchValue(QStringLiteral("/TESTDIR"));
+    if (!testDir.isEmpty()) {
+        p.HomeDirectory = testDir;
+        if (changeFolder(testDir))
+            p.HomeDirectory = QDir::currentPath();
+        p.MainIniPath = DiskPath(JoinDiskPath(p.HomeDirectory, QStringLiteral("Quorix.INI")));
+    }
+    // 3. Grids, refresh timer, open dialog, cursor, help file.
+    call(h.StopRefreshTimer);
+    Frame().OrderOpenFolder = p.HomeDirectory;
+    ui.setBusyCursor(true);
+    Frame().HelpFile = JoinDiskPath(p.HomeDirectory, QStringLiteral("QUORIX"));
+    // 4. An empty result; no order file open; nothing modified.
+    order.OptimisationResult.clear();
+    order.OrderFileOpen = false;
+    order.OrderModified = false;
+    // 5. The settings files.
+    ui.showStartStatus(QStringLiteral("INI-Files"));
+    call(h.ReadSettings);
+    // 6. The folders in use, in test mode.
+    if (p.TestMode)
+        platform::showMessage(TestModeFoldersText());
+    // 7. Language and master-table objects.
+    call(h.LoadLanguageFile);
+    call(h.CreateTables);
+    // 8. The master tables.
+    ui.showStartStatus(StartStatusText(QStringLiteral("Platten")));
+    openTable(QStringLiteral("Platten"));
+    ui.setBusyCursor(false);
+    ui.showStartStatus(StartStatusText(QStringLiteral("Rest")));
+    openTable(QStringLiteral("Rest"));
+    ui.setBusyCursor(false);
+    ui.showStartStatus(StartStatusText(QStringLiteral("Stangen")));
+    if (h.OpenTable && !h.OpenTable(QStringLiteral("Stangen")) && h.TableDatabaseName && h.SetTableDatabaseName &&
+        h.TableDatabaseName(QStringLiteral("Stangen")) == QStringLiteral("Längenwerkstoff")) {
+        h.SetTableDatabaseName(QStringLiteral("Stangen"), QStringLiteral("Laengenwerkstoff"));
+        h.OpenTable(QStringLiteral("Stangen"));
+    }
+    ui.showStartStatus(StartStatusText(QStringLiteral("Artikel")));
+    openTable(QStringLiteral("Artikel"));
+    ui.showStartStatus(StartStatusText(QStringLiteral("Service")));
+    openTable(QStringLiteral("Service"));
+    ui.showStartStatus(StartStatusText(QStringLiteral("Kanten")));
+    openTable(QStringLiteral("Kanten"));
+    ui.showStartStatus(StartStatusText(QStringLiteral("Adressen")));
+    openTable(QStringLiteral("Kunden"));
+    ui.showStartStatus(StartStatusText(QStringLiteral("Auswahl")));
+    call(h.LoadSelectionWindow);
+    ui.showStartStatus(StartStatusText(QStringLiteral("CNC")));
+    ui.showStartStatus(translate(QStringLiteral("Programm starten")));
+    // 9.
+    order.OrderModified = false;
+    p.BatchRunning = false;
+    // 10. Master-data editor only.
+    if (line.hasSwitch(QStringLiteral("Stammdaten"))) {
+        QWidget* panel = ui.enterMasterDataOnlyMode();
+        EmbedStammdaten(panel);
+        ui.setBusyCursor(false);
+        return;
+    }
+    // 11. Interactive (with optional view-only restrictions) or batch.
+    TranslateGridHeadings(order.SG_Quorix);
+    call(h.TranslateAllForms);
+    if (h.LogElapsed)
+        h.LogElapsed(QStringLiteral("Grundwerte einstellen"));
+    settings::set(QStringLiteral("Auto_Eintrag"), false);
+    ui.showMainWindow();
+    if (settings::checked(QStringLiteral("BeimStartKeinAuftrag")))
+        order.CurrentOrderFile.clear();
+    const QString open = line.paramValue(QStringLiteral("/OPEN"));
+    if (!open.isEmpty()) {
+        if (open == QLatin1String("LAST"))
+            order.CurrentOrderFile = h.ReadLastFileName ? h.ReadLastFileName() : QString();
+        else
+            order.CurrentOrderFile = open;
+    }
+    if (line.hasSwitch(QStringLiteral("ANZEIGE"))) {
+        p.ViewOnlyMode = true;
+        ui.enterViewOnlyMode();
+    }
+    Frame().BatchOrderNumber = line.paramValue(QStringLiteral("/ORDER"));
+    Frame().BatchImportName = line.paramValue(QStringLiteral("/IMPORT"));
+    if (!order.CurrentOrderFile.isEmpty()) {
+        if (h.OrderFileRead)
+            h.OrderFileRead(order.CurrentOrderFile);
+    } else if (h.NewOrder) {
+        h.NewOrder(false);
+    }
+    const QString batch = line.paramValue(QStringLiteral("/BATCH"));
+    if (!batch.isEmpty()) {
+        CopyPrintSelection();
+        if (h.RunBatchScript)
+            h.RunBatchScript(batch);
+    } else if (Frame().Startfenster >= 0) {
+        ui.showStartWindow(Frame().Startfenster);
+    }
+    ui.setBusyCursor(false);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The life of the program from its command line to the message loop: the
+// main window's creation step that settles folders and settings files from
+// the command line, and StartUp, which reads the settings, opens the master
+// tables and chooses the start mode (master-data editor only, view only,
+// batch, or interactive).
+//
+// Steps that belong to other parts of the program (settings files, language,
+// master tables, order files, the batch runner) are called through
+// StartHooks; an empty hook is a step that part does not take yet. The
+// window side of each step goes through StartUpSurface, so the whole sequence
+// runs headless in tests.
+
+#include "app/CommandLine.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Program-wide values of the main window besides ProgramState.
+struct FrameState {
+    QString CaptionBase = QStringLiteral("Morvi"); // + " [" + IniVersion + "]" after the settings
+    QString BatchOrderNumber;   // "/ORDER"
+    QString BatchImportName;    // "/IMPORT"
+    QString HelpFile;           // home folder + "/QUORIX"
+    QString CustomerName;       // [Version] Kunde
+    // Passwords of [Grundwerte]: Passwort, GrundwertePasswort, StammdatenPasswort, RestePasswort.
+    QString SettingsPassword;
+    QString SettingsDialogPassword;
+    QString MasterDataPassword;
+    QString RemnantsPassword;
+    // The site's master password ([Grundwerte] MasterPasswort), accepted by the
+    // question before the master tables are saved; empty: none.
+    QString MasterPassword = QStringLiteral("TRAVOLN");
+    int Startfenster = 2000;     // ms the start window stays; negative: not shown
+    bool UserIniUsed = true;     // [Optimierung] UserIni is not "N"
+    bool TerminateRequested = false; // the settings asked the program to end
+    bool SelectionModified = false;  // the selection window's content changed
+    QString ImportFilter;        // filter of the import file dialog
+    QString OrderOpenFolder;     // folder the order open dialog starts in
+
+    void reset() { *this = FrameState(); }
+};
+FrameState& Frame();
+
+// The calls into other parts of the program. Table names are the master-table
+// object names: "Platten", "Rest", "Stangen", "Artikel", "Service", "Kanten", "Kunden".
+struct StartHooks {
+    std::function<void()> RememberDatabaseConnection;
+    std::function<void()> StopRefreshTimer;
+    std::function<void()> ReadSettings;
+    std::function<void()> LoadLanguageFile;
+    std::function<QString(const QString&)> TranslateText;
+    std::function<void()> TranslateAllForms;
+    std::function<void()> CreateTables;
+    std::function<bool(const QString& table)> OpenTable;
+    std::function<QString(const QString& table)> TableDatabaseName;
+    std::function<void(const QString& table, const QString& name)> SetTableDatabaseName;
+    // Writes the table's changes (the table stays usable); true when written.
+    std::function<bool(const QString& table)> SaveTable;
+    std::function<void()> LoadSelectionWindow;
+    std::function<void()> SaveSelectionWindow;
+    std::function<void(const QString& text)> LogElapsed;
+    std::function<QString()> ReadLastFileName;
+    std::function<void(const QString& file)> OrderFileRead;
+    std::function<void(bool withCustomerDialog)> NewOrder;
+    // False when the user cancelled.
+    std::function<bool(bool askWhenModified, bool withCancel, bool forceDialog)> OrderFileWrite;
+    std::function<void()> CloseOrderFile;
+    std::function<void(const QString& script)> RunBatchScript;
+    std::function<void()> WriteSettings;
+    std::function<void()> SaveFormulaCollection;
+    std::function<void()> SaveFlawData;
+    // The settings file of the application-data folder ("Quorix/Quorix.INI").
+    std::function<QString()> AppDataSettingsFile;
+    std::function<QString()> ComputerName;
+};
+StartHooks& Hooks();
+// The hooks as the program starts with them: the parts built so far wired in.
+void InstallDefaultHooks();
+
+// The window side of start-up; the main window implements it.
+class StartUpSurface {
+public:
+    virtual ~StartUpSurface() = default;
+    virtual void setProgramDateCaption(const QString&) {}
+    virtual void showStartStatus(const QString&) {}
+    virtual void setBusyCursor(bool) {}
+    // Master-data editor only: no menu, no toolbar, only the master-data page
+    // with the editor embedded in StammdatenPanel (returned).
+    virtual QWidget* enterMasterDataOnlyMode() { return nullptr; }
+    // Both pages created, the first active, SG_Zusatz's first column current,
+    // the main window shown with its status bar at the bottom.
+    virtual void showMainWindow() {}
+    // "/ANZEIGE": pages and buttons hidden, only "Öffnen" left, no menu.
+    virtual void enterViewOnlyMode() {}
+    // Shows the start window, processes pending messages and waits.
+    virtual void showStartWindow(int) {}
+};
+
+// The main window's creation step: folders and settings files from the
+// command line. Changes the current folder to the home folder.
+void ResolveStartFolders(const CommandLine& line);
+// StartUp: run once after all forms exist.
+void StartUp(const CommandLine& line, StartUpSurface& ui);
+
+// Caption of the menu-bar item ExeVersion for the program file's date.
+QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today);
+// The import file dialog's filter from the import type table.
+QString BuildImportFilter(const QStringList& importTypes);
+// "Lese #-Datei" with the translated table name, translated.
+QString StartStatusText(const QString& tableName);
+// Headings "?" of a grid become the translation of grid name + "." + column.
+class OrderGrid;
+void TranslateGridHeadings(OrderGrid& grid);
+
+// The folders in use, as the test mode shows them.
+QString TestModeFoldersText();

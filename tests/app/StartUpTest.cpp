@@ -1,0 +1,483 @@
+#include "app/CloseQuery.h"
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/StartSettings.h"
+#include "app/StartUp.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using platform::Button;
+
+namespace {
+
+// Records the window side of start-up into the shared trace.
+class TraceSurface : public StartUpSurface {
+public:
+    explicit TraceSurface(QStringList& trace) : trace_(trace) {}
+    void showStartStatus(const QString& t) override { trace_ << "status " + t; }
+    QWidget* enterMasterDataOnlyMode() override
+    {
+        trace_ << "ui masterdata only";
+        return nullptr;
+    }
+    void showMainWindow() override { trace_ << "ui show"; }
+    void enterViewOnlyMode() override { trace_ << "ui view only"; }
+    void showStartWindow(int ms) override { trace_ << QStringLiteral("ui start window %1").arg(ms); }
+
+private:
+    QStringList& trace_;
+};
+
+// A master table in memory: edits set the modified flag, a save writes when
+// it is set (as the text tables do) and the table stays usable.
+struct FakeTable {
+    QString value;
+    bool modified = false;
+    QStringList written; // the values written to disk, in order
+};
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldDir = QDir::currentPath();
+        Program().reset();
+        Frame().reset();
+        InstallDefaultHooks();
+        Order().Reset();
+        AssemblyModifiedFlags() = TAssemblyModifiedFlags();
+        settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        oldSeam = platform::setDialogs(std::move(s));
+        StartHooks& h = Hooks();
+        h.ComputerName = [] { return QStringLiteral("WERKSTATT"); };
+        h.AppDataSettingsFile = [this] { return home.path() + "/appdata/Quorix/Quorix.INI"; };
+        for (const char* t : {"Platten", "Rest", "Stangen", "Artikel", "Service", "Kanten", "Kunden"})
+            tables[QString::fromLatin1(t)];
+        h.OpenTable = [this](const QString& t) {
+            trace << "open " + t;
+            return true;
+        };
+        h.SaveTable = [this](const QString& t) {
+            trace << "save " + t;
+            FakeTable& table = tables[t];
+            if (table.modified)
+                table.written << table.value;
+            table.modified = false;
+            return true;
+        };
+        h.ReadSettings = [this] {
+            trace << "ReadSettings";
+            ReadStartSettings();
+        };
+        h.LoadLanguageFile = [this] { trace << "LoadLanguageFile"; };
+        h.CreateTables = [this] { trace << "CreateTables"; };
+        h.LoadSelectionWindow = [this] { trace << "LoadSelectionWindow"; };
+        h.SaveSelectionWindow = [this] { trace << "SaveSelectionWindow"; };
+        h.TranslateAllForms = [this] { trace << "TranslateAllForms"; };
+        h.ReadLastFileName = [this] { return lastFile; };
+        h.OrderFileRead = [this](const QString& f) { trace << "OrderFileRead " + f; };
+        h.NewOrder = [this](bool dialog) { trace << QStringLiteral("NewOrder %1").arg(dialog); };
+        h.OrderFileWrite = [this](bool ask, bool withCancel, bool force) {
+            trace << QStringLiteral("OrderFileWrite %1 %2 %3").arg(ask).arg(withCancel).arg(force);
+            return !cancelOrder;
+        };
+        h.CloseOrderFile = [this] { trace << "CloseOrderFile"; };
+        h.RunBatchScript = [this](const QString& s) { trace << "RunBatchScript " + s; };
+        h.WriteSettings = [this] { trace << "WriteSettings"; };
+        h.SaveFormulaCollection = [this] { trace << "SaveFormulaCollection"; };
+        h.SaveFlawData = [this] { trace << "SaveFlawData"; };
+        home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nStartfenster=0\r\n");
+    }
+    void TearDown() override
+    {
+        platform::setDialogs(std::move(oldSeam));
+        QDir::setCurrent(oldDir);
+        InstallDefaultHooks();
+        Program().reset();
+        Frame().reset();
+        Order().Reset();
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+    }
+    // Runs the creation step and StartUp with these parameters.
+    void start(QStringList params)
+    {
+        const CommandLine line(params);
+        ResolveStartFolders(line);
+        TraceSurface ui(trace);
+        StartUp(line, ui);
+    }
+    QStringList without(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& t : trace)
+            if (!t.startsWith(prefix))
+                out << t;
+        return out;
+    }
+
+    testsupport::TempHome home;
+    QString oldDir;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> oldSeam;
+    QStringList trace;
+    QMap<QString, FakeTable> tables;
+    QString lastFile;
+    bool cancelOrder = false;
+};
+
+} // namespace
+
+TEST_F(StartUpTest, NoCommandLineUsesTheCurrentFolderAndTheComputerName)
+{
+    QDir::setCurrent(home.path());
+    ResolveStartFolders(CommandLine());
+    EXPECT_EQ(Program().HomeDirectory, home.path());
+    EXPECT_EQ(Program().MainIniPath, home.path() + "/QUORIX.INI");
+    EXPECT_EQ(Program().UserDirectory, "WERKSTATT");
+    // No folder of that name: the application-data file.
+    EXPECT_EQ(Program().UserIniPath, home.path() + "/appdata/Quorix/Quorix.INI");
+    EXPECT_FALSE(Program().BoardDataReadOnly);
+
+    // With the folder under the home folder: its USER.INI.
+    QDir(home.path()).mkdir("werkstatt");
+    ResolveStartFolders(CommandLine());
+    EXPECT_EQ(Program().UserIniPath, home.path() + "/werkstatt/USER.INI");
+}
+
+TEST_F(StartUpTest, CommandLineTable)
+{
+    home.writeFile("daten/my.ini", "");
+    const QString d = home.path() + "/daten";
+    struct Case {
+        QStringList params;
+        QString mainIni, userDir, userIni;
+        bool dat;
+    };
+    const QList<Case> cases = {
+        {{"my.ini", "/HOME=" + d}, d + "/my.ini", "WERKSTATT", home.path() + "/appdata/Quorix/Quorix.INI", false},
+        {{"MY.INI", "/home=" + d, "/DAT"}, d + "/my.ini", "WERKSTATT", home.path() + "/appdata/Quorix/Quorix.INI", true},
+        {{"/HOME=" + d, "/user=Lager", "/User=Buero"}, d + "/QUORIX.INI", "Lager", home.path() + "/appdata/Quorix/Quorix.INI", false},
+        {{"/HOME=" + d, "/USERINI=" + d + "/u.ini"}, d + "/QUORIX.INI", "WERKSTATT", d + "/u.ini", false},
+        // An absolute path first: the main settings file, not a switch.
+        {{home.path() + "/daten/MY.ini", "/HOME=" + home.path()}, d + "/my.ini", "WERKSTATT",
+         home.path() + "/appdata/Quorix/Quorix.INI", false},
+        // A switch first: no main settings file from it.
+        {{"/DAT", "my.ini", "/HOME=" + d}, d + "/QUORIX.INI", "WERKSTATT", home.path() + "/appdata/Quorix/Quorix.INI", true},
+    };
+    for (const Case& c : cases) {
+        ResolveStartFolders(CommandLine(c.params));
+        EXPECT_EQ(Program().HomeDirectory, c.params.contains("/HOME=" + home.path()) ? home.path() : d) << c.params.join(' ').toStdString();
+        EXPECT_EQ(Program().MainIniPath, c.mainIni) << c.params.join(' ').toStdString();
+        EXPECT_EQ(Program().UserDirectory, c.userDir);
+        EXPECT_EQ(Program().UserIniPath, c.userIni);
+        EXPECT_EQ(Program().BoardDataReadOnly, c.dat);
+        EXPECT_EQ(QDir::currentPath(), Program().HomeDirectory);
+    }
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
+TEST_F(StartUpTest, MissingHomeFolderIsReportedAndTheStartGoesOn)
+{
+    QDir::setCurrent(home.path());
+    ResolveStartFolders(CommandLine({"/HOME=/gibt/es/nicht"}));
+    ASSERT_EQ(seam->askedTexts(), QStringList({"Verzeichnis /gibt/es/nicht nicht vorhanden!"}));
+    EXPECT_EQ(Program().HomeDirectory, home.path());
+    EXPECT_EQ(Program().MainIniPath, home.path() + "/QUORIX.INI");
+}
+
+TEST_F(StartUpTest, DefaultAndTestDirSettingsFileAreTheSameFile)
+{
+    // The file on disk is "QUORIX.INI"; "/TESTDIR" names "Quorix.INI".
+    start({"/TESTDIR=" + home.path()});
+    EXPECT_EQ(Program().MainIniPath, home.path() + "/QUORIX.INI");
+    EXPECT_EQ(Program().IniVersion, "STD");
+    EXPECT_EQ(Frame().CaptionBase, "Morvi [STD]");
+    home.writeFile("sub/Quorix.INI", "[VERSION]\r\nquorix_version=X1\r\n");
+    Frame().reset();
+    start({"/HOME=" + home.path() + "/sub"});
+    EXPECT_EQ(Program().MainIniPath, home.path() + "/sub/Quorix.INI");
+    EXPECT_EQ(Program().IniVersion, "X1");
+}
+
+TEST_F(StartUpTest, InteractiveStartRunsInOrder)
+{
+    start({"/HOME=" + home.path()});
+    const QStringList expected = {
+        "status INI-Files", "ReadSettings", "LoadLanguageFile", "CreateTables",
+        "status Lese Platten-Datei", "open Platten", "status Lese Rest-Datei", "open Rest",
+        "status Lese Stangen-Datei", "open Stangen", "status Lese Artikel-Datei", "open Artikel",
+        "status Lese Service-Datei", "open Service", "status Lese Kanten-Datei", "open Kanten",
+        "status Lese Adressen-Datei", "open Kunden", "status Lese Auswahl-Datei", "LoadSelectionWindow",
+        "status Lese CNC-Datei", "status Programm starten", "TranslateAllForms", "ui show", "NewOrder 0",
+        "ui start window 0"};
+    EXPECT_EQ(trace, expected);
+    EXPECT_FALSE(Program().BatchRunning);
+    EXPECT_FALSE(Order().OrderModified);
+    EXPECT_FALSE(settings::checked("Auto_Eintrag", true));
+    EXPECT_EQ(Frame().HelpFile, home.path() + "/QUORIX");
+    EXPECT_FALSE(Frame().TerminateRequested);
+}
+
+TEST_F(StartUpTest, MissingSettingsFileEndsTheProgram)
+{
+    QFile::remove(home.file("QUORIX.INI"));
+    start({"/HOME=" + home.path()});
+    ASSERT_FALSE(seam->askedTexts().isEmpty());
+    EXPECT_EQ(seam->askedTexts().first(), "Ich kann die Datei \"" + home.path() + "/QUORIX.INI\" nicht finden");
+    EXPECT_TRUE(Frame().TerminateRequested);
+}
+
+TEST_F(StartUpTest, MasterDataOnlyModeEndsAfterEmbedding)
+{
+    start({"/HOME=" + home.path(), "/stammdaten", "/OPEN=x.WOP", "/BATCH=s.txt"});
+    EXPECT_EQ(trace.last(), "ui masterdata only");
+    EXPECT_FALSE(trace.contains("TranslateAllForms"));
+    EXPECT_FALSE(trace.contains("OrderFileRead x.WOP"));
+    // The editor itself is not built yet: said so, not pretended.
+    EXPECT_TRUE(BatchErrors.contains("Stammdaten"));
+}
+
+TEST_F(StartUpTest, OpenSwitchAfterTheNoOrderSetting)
+{
+    settings::set("BeimStartKeinAuftrag", true);
+    Order().CurrentOrderFile = "letzter.WOP";
+    start({"/HOME=" + home.path()});
+    EXPECT_TRUE(trace.contains("NewOrder 0"));
+
+    trace.clear();
+    start({"/HOME=" + home.path(), "/OPEN=auftrag.WOP"});
+    EXPECT_TRUE(trace.contains("OrderFileRead auftrag.WOP"));
+
+    // "LAST" with no last order: a new order; "last" is a file name.
+    trace.clear();
+    settings::set("BeimStartKeinAuftrag", false);
+    start({"/HOME=" + home.path(), "/OPEN=LAST"});
+    EXPECT_TRUE(trace.contains("NewOrder 0"));
+    trace.clear();
+    lastFile = "/srv/a.WOP";
+    start({"/HOME=" + home.path(), "/OPEN=LAST"});
+    EXPECT_TRUE(trace.contains("OrderFileRead /srv/a.WOP"));
+    trace.clear();
+    start({"/HOME=" + home.path(), "/OPEN=last"});
+    EXPECT_TRUE(trace.contains("OrderFileRead last"));
+}
+
+TEST_F(StartUpTest, ViewOnlyBatchAndStartWindow)
+{
+    start({"/HOME=" + home.path(), "/anzeige", "/ORDER=4711", "/IMPORT=imp"});
+    EXPECT_TRUE(Program().ViewOnlyMode);
+    EXPECT_EQ(without("status").mid(without("status").indexOf("ui show")),
+              QStringList({"ui show", "ui view only", "NewOrder 0", "ui start window 0"}));
+    EXPECT_EQ(Frame().BatchOrderNumber, "4711");
+    EXPECT_EQ(Frame().BatchImportName, "imp");
+
+    // The batch runs instead of the start window.
+    Program().reset();
+    trace.clear();
+    start({"/HOME=" + home.path(), "/BATCH=demo.txt"});
+    EXPECT_EQ(trace.mid(trace.size() - 2), QStringList({"NewOrder 0", "RunBatchScript demo.txt"}));
+
+    // Startfenster -1: no start window.
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nStartfenster=-1\r\n");
+    trace.clear();
+    start({"/HOME=" + home.path()});
+    EXPECT_EQ(trace.last(), "NewOrder 0");
+}
+
+TEST_F(StartUpTest, BarsTableIsRetriedUnderItsOtherName)
+{
+    QString dbName = QStringLiteral("Längenwerkstoff");
+    Hooks().OpenTable = [&](const QString& t) {
+        trace << "open " + t + (t == "Stangen" ? " " + dbName : QString());
+        return t != "Stangen" || dbName == "Laengenwerkstoff";
+    };
+    Hooks().TableDatabaseName = [&](const QString&) { return dbName; };
+    Hooks().SetTableDatabaseName = [&](const QString&, const QString& n) { dbName = n; };
+    start({"/HOME=" + home.path()});
+    const int i = trace.indexOf("open Stangen Längenwerkstoff");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(trace.at(i + 1), "open Stangen Laengenwerkstoff");
+}
+
+TEST_F(StartUpTest, TestModeShowsTheFolders)
+{
+    Program().TestMode = true;
+    start({"/HOME=" + home.path()});
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_EQ(seam->asked().at(0).text, "HOMEDIR=" + home.path() + "\r\nQUORIX.INI=" + home.path() +
+                                            "/QUORIX.INI\r\nUSER.INI=" + home.path() + "/appdata/Quorix/Quorix.INI");
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n[Optimierung]\r\nUserIni=N\r\n");
+    seam->clearAsked();
+    start({"/HOME=" + home.path()});
+    EXPECT_TRUE(seam->asked().at(0).text.endsWith("\r\nUSER.INI wird nicht verwendet"));
+}
+
+TEST_F(StartUpTest, ColumnLayoutAndHeadingsFromTheSettings)
+{
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n[Spalten]\r\nAuftrag 0=Nr|0|30|\r\n"
+                                 "Auftrag 1=Kennung|1|80|\r\nAuftrag 2=?|0|40|\r\nZusatz 0=Nr|0|30|\r\n");
+    Hooks().TranslateText = [](const QString& t) { return t == "SG_Quorix.2" ? QStringLiteral("Qty") : t; };
+    start({"/HOME=" + home.path()});
+    EXPECT_EQ(Order().SG_Quorix.ColCount(), 3);
+    EXPECT_EQ(Order().SG_Quorix.Heading(2), "Qty");
+    EXPECT_EQ(Order().SG_Zusatz.ColCount(), 1);
+    // German: the heading stays "?".
+    OrderGrid grid("SG_Quorix", "Auftrag");
+    grid.SetDefaultLayout({"Nr", "?"});
+    Hooks().TranslateText = nullptr;
+    TranslateGridHeadings(grid);
+    EXPECT_EQ(grid.Heading(1), "?");
+}
+
+TEST(StartUpHelpers, ProgramDateAndImportFilter)
+{
+    const QDate today(2026, 12, 12);
+    EXPECT_EQ(ProgramDateCaption(today, today), "Ver. aktuell");
+    EXPECT_EQ(ProgramDateCaption(QDate(2026, 3, 7), today), "Ver.070326");
+    EXPECT_EQ(ProgramDateCaption(std::nullopt, today), "Ver. unbekannt");
+    EXPECT_EQ(BuildImportFilter({"01 Quorix Auftrag|*.WOP", "-", "12 Excel|*.XLS;*.XLSX"}),
+              "Quorix Auftrag|*.WOP| |-|Excel|*.XLS;*.XLSX|");
+    EXPECT_EQ(StartStatusText("Platten"), "Lese Platten-Datei");
+}
+
+// ------------------------------------------------------------------ close
+
+TEST_F(StartUpTest, CloseQueryRunsInOrder)
+{
+    start({"/HOME=" + home.path()});
+    trace.clear();
+    QDir::setCurrent("/");
+    Order().OrderModified = true;
+    Frame().SelectionModified = true;
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_EQ(QDir::currentPath(), home.path());
+    EXPECT_EQ(trace, QStringList({"save Platten", "save Rest", "save Artikel", "save Service", "save Kanten",
+                                  "save Kunden", "save Stangen", "SaveSelectionWindow", "OrderFileWrite 1 1 0",
+                                  "CloseOrderFile", "WriteSettings", "SaveFormulaCollection"}));
+}
+
+TEST_F(StartUpTest, CancelAtTheOrderQuestionKeepsTheProgramAndLaterEditsAreSaved)
+{
+    start({"/HOME=" + home.path()});
+    trace.clear();
+    tables["Platten"].value = "Spanplatte 19";
+    tables["Platten"].modified = true;
+    Order().OrderModified = true;
+    cancelOrder = true;
+    EXPECT_FALSE(FormCloseQuery());
+    EXPECT_EQ(tables["Platten"].written, QStringList({"Spanplatte 19"}));
+    EXPECT_FALSE(trace.contains("WriteSettings"));
+    EXPECT_FALSE(trace.contains("CloseOrderFile"));
+
+    // The program stays open with usable tables: an edit, then the exit.
+    tables["Platten"].value = "Spanplatte 22";
+    tables["Platten"].modified = true;
+    cancelOrder = false;
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_EQ(tables["Platten"].written, QStringList({"Spanplatte 19", "Spanplatte 22"}));
+    EXPECT_TRUE(trace.contains("WriteSettings"));
+}
+
+TEST_F(StartUpTest, ViewOnlyClosesWithoutSaving)
+{
+    start({"/HOME=" + home.path(), "/ANZEIGE"});
+    trace.clear();
+    Order().OrderModified = true;
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_TRUE(trace.isEmpty());
+}
+
+TEST_F(StartUpTest, DatKeepsTheBoardsAndSavesTheRest)
+{
+    start({"/HOME=" + home.path(), "/DAT"});
+    trace.clear();
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_EQ(seam->askedTexts(), QStringList({"Plattendaten werden nicht gespeichert"}));
+    EXPECT_FALSE(trace.contains("save Platten"));
+    EXPECT_TRUE(trace.contains("save Stangen"));
+}
+
+TEST_F(StartUpTest, SettingsPasswordGuardsTheTables)
+{
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=LFT\r\n[Grundwerte]\r\nPasswort=Meister\r\n"
+                                 "[Optimierung]\r\nFehlstellen=J\r\n");
+    start({"/HOME=" + home.path(), "/DAT"});
+    trace.clear();
+    seam->clearAsked();
+    // Wrong, then right (any case): asked twice, the field shows the previous answer.
+    seam->queueText("falsch");
+    seam->queueText("MEISTER");
+    EXPECT_TRUE(FormCloseQuery());
+    ASSERT_EQ(seam->asked().size(), 3);
+    EXPECT_EQ(seam->asked().at(0).caption, "Passwort zum Speichern der Grund-Daten");
+    EXPECT_EQ(seam->asked().at(0).text, "Passwort");
+    EXPECT_TRUE(seam->asked().at(0).masked);
+    EXPECT_EQ(seam->asked().at(0).initialText, "");
+    EXPECT_EQ(seam->asked().at(1).initialText, "falsch");
+    EXPECT_EQ(seam->asked().at(2).text, "Plattendaten werden nicht gespeichert");
+    EXPECT_TRUE(trace.contains("save Rest"));
+    // "LFT": the flaw data are not saved.
+    EXPECT_FALSE(trace.contains("SaveFlawData"));
+
+    // Cancel: no table is saved, the exit goes on.
+    trace.clear();
+    seam->clearAsked();
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_FALSE(trace.contains("save Rest"));
+    EXPECT_TRUE(trace.contains("WriteSettings"));
+}
+
+TEST_F(StartUpTest, MasterPasswordIsASetting)
+{
+    Frame().SettingsPassword = "geheim";
+    seam->queueText("travoln");
+    EXPECT_TRUE(ConfirmSettingsPassword());
+    Frame().MasterPassword = "";
+    seam->queueText("travoln");
+    EXPECT_FALSE(ConfirmSettingsPassword()); // then cancelled
+    Frame().MasterPassword = "Werk42";
+    seam->queueText("WERK42");
+    EXPECT_TRUE(ConfirmSettingsPassword());
+    // Read from the settings, with the old value as default.
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nMasterPasswort=Neu1\r\n");
+    start({"/HOME=" + home.path()});
+    EXPECT_EQ(Frame().MasterPassword, "Neu1");
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n");
+    Frame().reset();
+    Frame().MasterPassword.clear();
+    start({"/HOME=" + home.path()});
+    EXPECT_EQ(Frame().MasterPassword, "TRAVOLN");
+}
+
+TEST_F(StartUpTest, AskPasswordAsksOnce)
+{
+    EXPECT_TRUE(AskPassword(""));
+    EXPECT_TRUE(seam->asked().isEmpty());
+    seam->queueText("stamm");
+    EXPECT_TRUE(AskPassword("STAMM"));
+    seam->queueText("TRAVOLN"); // the master password opens no dialog
+    EXPECT_FALSE(AskPassword("STAMM"));
+    EXPECT_FALSE(AskPassword("STAMM")); // cancelled
+    EXPECT_EQ(seam->askedTexts().count("Ungültiges Passwort"), 2);
+}
+
+TEST_F(StartUpTest, AssemblyQuestionAndFlawData)
+{
+    home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=LFT2\r\n[Optimierung]\r\nFehlstellen=J\r\n");
+    start({"/HOME=" + home.path()});
+    trace.clear();
+    // Both flags clear: true, nothing asked.
+    EXPECT_TRUE(QuerySaveAssembly(false, false));
+    EXPECT_TRUE(seam->asked().isEmpty());
+    EXPECT_TRUE(FormCloseQuery());
+    EXPECT_EQ(trace.last(), "SaveFlawData");
+}
