@@ -1,0 +1,358 @@
+#include "platform/IniFile.h"
+
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/file.h>
+
+namespace platform {
+
+namespace {
+
+// "[Name]" (blanks around allowed; a missing "]" ends the name at the line end).
+bool sectionNameOf(const QString& line, QString* name)
+{
+    const QString t = TrimText(line);
+    if (!t.startsWith(QLatin1Char('[')))
+        return false;
+    qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        close = t.size();
+    *name = TrimText(t.mid(1, close - 1));
+    return true;
+}
+
+QString unquote(const QString& value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+// "key=value": a line with "=" whose key is not empty and that is no comment.
+bool keyOf(const QString& line, QString* key, QString* value = nullptr)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    const QString k = TrimText(line.left(eq));
+    if (k.isEmpty() || k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
+        return false;
+    *key = k;
+    if (value)
+        *value = unquote(TrimText(line.mid(eq + 1)));
+    return true;
+}
+
+int findSection(const QStringList& lines, const QString& section)
+{
+    const QString wanted = TrimText(section);
+    QString name;
+    for (int i = 0; i < lines.size(); ++i)
+        if (sectionNameOf(lines.at(i), &name) && TextEquals(name, wanted))
+            return i;
+    return -1;
+}
+
+int sectionEnd(const QStringList& lines, int header)
+{
+    QString name;
+    for (int i = header + 1; i < lines.size(); ++i)
+        if (sectionNameOf(lines.at(i), &name))
+            return i;
+    return int(lines.size());
+}
+
+int findKey(const QStringList& lines, const QString& section, const QString& key, QString* value = nullptr)
+{
+    const int header = findSection(lines, section);
+    if (header < 0)
+        return -1;
+    const QString wanted = TrimText(key);
+    const int end = sectionEnd(lines, header);
+    QString k;
+    for (int i = header + 1; i < end; ++i)
+        if (keyOf(lines.at(i), &k, value) && TextEquals(k, wanted))
+            return i;
+    return -1;
+}
+
+QString detectEol(const QString& text)
+{
+    if (text.contains(QStringLiteral("\r\n")))
+        return QStringLiteral("\r\n");
+    if (text.contains(QLatin1Char('\n')))
+        return QStringLiteral("\n");
+    return QStringLiteral("\r\n");
+}
+
+QString oneLine(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName) : path_(fileName)
+{
+    resolvePath();
+}
+
+void IniFile::resolvePath() const
+{
+    const QFileInfo info(path_);
+    if (info.exists())
+        return;
+    const QDir dir = info.absoluteDir();
+    const QString name = info.fileName();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            path_ = dir.filePath(entry);
+            return;
+        }
+    }
+}
+
+QString IniFile::FileName() const
+{
+    return path_;
+}
+
+IniFile::Stamp IniFile::stampOfFile() const
+{
+    Stamp s;
+    QFileInfo info(path_);
+    if (!info.exists())
+        return s;
+    s.exists = true;
+    s.size = info.size();
+    s.modified = info.lastModified();
+    return s;
+}
+
+void IniFile::refresh() const
+{
+    Stamp now = stampOfFile();
+    if (!now.exists) {
+        resolvePath();
+        now = stampOfFile();
+    }
+    if (loaded_ && now == stamp_)
+        return;
+    loaded_ = true;
+    stamp_ = now;
+    QString text;
+    if (!now.exists || !codepage::readAnsiFile(path_, &text)) {
+        lines_.clear();
+        return;
+    }
+    eol_ = detectEol(text);
+    lines_ = codepage::splitLines(text);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    refresh();
+    QString value;
+    return findKey(lines_, section, key, &value) >= 0 ? value : def;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    QString text = ReadString(section, key, QString());
+    if (text.size() > 2 && text.at(0) == QLatin1Char('0')
+        && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X')))
+        text = QLatin1Char('$') + text.mid(2);
+    int32_t v = 0;
+    return StrictTextToInt(text, &v) ? v : def;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(const QString& section, const QString& key, double def) const
+{
+    const QString text = ReadString(section, key, QString());
+    if (text.isEmpty())
+        return def;
+    double v = 0;
+    return StrictTextToFloat(text, &v) ? v : def;
+}
+
+template <typename Edit>
+bool IniFile::change(Edit edit)
+{
+    lastError_.clear();
+    resolvePath();
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadWrite)) {
+        lastError_ = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                         .arg(QDir::toNativeSeparators(path_), file.errorString());
+        return false;
+    }
+    // Released when the file is closed.
+    ::flock(file.handle(), LOCK_EX);
+    const QString text = codepage::fromAnsi(file.readAll());
+    QString eol = text.isEmpty() ? eol_ : detectEol(text);
+    QStringList lines = codepage::splitLines(text);
+    if (edit(lines)) {
+        QString out;
+        for (const QString& l : std::as_const(lines)) {
+            out += l;
+            out += eol;
+        }
+        const QByteArray bytes = codepage::toAnsi(out);
+        const bool ok = file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+        if (!ok) {
+            lastError_ = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                             .arg(QDir::toNativeSeparators(path_), file.errorString());
+            loaded_ = false;
+            return false;
+        }
+    }
+    file.close();
+    lines_ = lines;
+    eol_ = eol;
+    stamp_ = stampOfFile();
+    loaded_ = true;
+    return true;
+}
+
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString v = oneLine(value);
+    return change([&](QStringList& lines) {
+        const int at = findKey(lines, section, key);
+        if (at >= 0) {
+            const QString& line = lines.at(at);
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString updated = line.left(eq + 1) + v;
+            if (updated == line)
+                return false;
+            lines[at] = updated;
+            return true;
+        }
+        const QString entry = TrimText(key) + QLatin1Char('=') + v;
+        const int header = findSection(lines, section);
+        if (header < 0) {
+            lines << QLatin1Char('[') + TrimText(section) + QLatin1Char(']') << entry;
+            return true;
+        }
+        int last = sectionEnd(lines, header) - 1;
+        while (last > header && TrimText(lines.at(last)).isEmpty())
+            --last;
+        lines.insert(last + 1, entry);
+        return true;
+    });
+}
+
+bool IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    return WriteString(section, key, FloatToStrGeneral(value));
+}
+
+QStringList IniFile::ReadSections() const
+{
+    refresh();
+    QStringList out;
+    QString name;
+    for (const QString& line : std::as_const(lines_))
+        if (sectionNameOf(line, &name))
+            out << name;
+    return out;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const
+{
+    refresh();
+    QStringList out;
+    const int header = findSection(lines_, section);
+    if (header < 0)
+        return out;
+    const int end = sectionEnd(lines_, header);
+    QString key;
+    for (int i = header + 1; i < end; ++i)
+        if (keyOf(lines_.at(i), &key))
+            out << key;
+    return out;
+}
+
+QStringList IniFile::ReadSectionValues(const QString& section) const
+{
+    refresh();
+    QStringList out;
+    const int header = findSection(lines_, section);
+    if (header < 0)
+        return out;
+    const int end = sectionEnd(lines_, header);
+    QString key, value;
+    for (int i = header + 1; i < end; ++i)
+        if (keyOf(lines_.at(i), &key, &value))
+            out << key + QLatin1Char('=') + value;
+    return out;
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    refresh();
+    return findSection(lines_, section) >= 0;
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    refresh();
+    return findKey(lines_, section, key) >= 0;
+}
+
+bool IniFile::EraseSection(const QString& section)
+{
+    resolvePath();
+    if (!stampOfFile().exists)
+        return true;
+    return change([&](QStringList& lines) {
+        const int header = findSection(lines, section);
+        if (header < 0)
+            return false;
+        lines.erase(lines.begin() + header, lines.begin() + sectionEnd(lines, header));
+        return true;
+    });
+}
+
+bool IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    resolvePath();
+    if (!stampOfFile().exists)
+        return true;
+    return change([&](QStringList& lines) {
+        const int at = findKey(lines, section, key);
+        if (at < 0)
+            return false;
+        lines.removeAt(at);
+        return true;
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+// The program's settings files (QUORIX.INI, USER.INI, language files,
+// optimisation profiles): sections in brackets, one "key=value" line per key.
+//
+//  - Files are Windows-1252; every byte of a line the program does not touch
+//    is written back unchanged, and nothing is escaped.
+//  - Section and key names are compared without regard to case (umlauts
+//    included: "MinLänge" finds "minlänge"), and without surrounding blanks.
+//  - Every change is written to the file at once. A key that exists keeps its
+//    place and its spelling; a new key goes after the last line of its
+//    section; a new section goes to the end of the file. Section order, hand-
+//    kept keys, comments and blank lines stay as they are.
+//  - Values are read trimmed; one pair of enclosing double or single quotes is
+//    removed. A line break inside a written value is written as a blank, so a
+//    value can never start another key or section.
+//  - Reading follows changes that other programs or users made to the file
+//    (the file is read again when its size or time changed). A change is
+//    made under an exclusive lock on the file, so two programs that write the
+//    same file at the same moment do not lose each other's keys.
+//  - A file name that does not exist with its exact letter case is looked up
+//    in its folder without regard to case.
+// Write operations return false when the file cannot be written; LastError()
+// then holds the German message.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+class IniFile {
+public:
+    explicit IniFile(const QString& fileName);
+
+    // The path in use (after the case-insensitive lookup).
+    QString FileName() const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Decimal digits, "$" or "0x" and hexadecimal digits; anything else: def.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // "0" is no, any other number yes; a value that is not a number: def.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    // A number with the current decimal separator; empty or not a number: def.
+    double ReadFloat(const QString& section, const QString& key, double def) const;
+
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
+    bool WriteBool(const QString& section, const QString& key, bool value);   // "1" / "0"
+    bool WriteFloat(const QString& section, const QString& key, double value);
+
+    // Names of the sections, in file order.
+    QStringList ReadSections() const;
+    // Names of the keys of a section, in file order.
+    QStringList ReadSection(const QString& section) const;
+    // "key=value" lines of a section (values as read).
+    QStringList ReadSectionValues(const QString& section) const;
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+    bool EraseSection(const QString& section);
+    bool DeleteKey(const QString& section, const QString& key);
+    // Changes are already on disk; kept for callers that flush explicitly.
+    bool UpdateFile() { return true; }
+
+    QString LastError() const { return lastError_; }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp& o) const
+        {
+            return exists == o.exists && size == o.size && modified == o.modified;
+        }
+    };
+    Stamp stampOfFile() const;
+    void refresh() const;
+    void resolvePath() const;
+    // Runs an edit of the lines under the file lock and writes the result.
+    template <typename Edit> bool change(Edit edit);
+
+    mutable QString path_;
+    mutable QStringList lines_;
+    mutable QString eol_ = QStringLiteral("\r\n");
+    mutable Stamp stamp_;
+    mutable bool loaded_ = false;
+    QString lastError_;
+};
+
+} // namespace platform

@@ -1,0 +1,150 @@
+#include "foundation/LibText.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::IniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile src(testsupport::dataPath(QStringLiteral("lib/quorix.ini")));
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        original = src.readAll();
+        ASSERT_TRUE(home.writeFile(QStringLiteral("QUORIX.INI"), original));
+        path = home.file(QStringLiteral("QUORIX.INI"));
+    }
+    testsupport::TempHome home;
+    QByteArray original;
+    QString path;
+    ScopedNumberFormat german{QStringLiteral(",.")};
+};
+
+} // namespace
+
+TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseUmlautsIncluded)
+{
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 5);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GRUNDWERTE"), QStringLiteral("dezimalzeichen"), QString()),
+              QStringLiteral(",."));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Passwort"), QString()),
+              QStringLiteral("geheim wort"));                        // enclosing quotes removed
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Pfad"), QString()),
+              QStringLiteral("C:\\Daten\\%TEMP%\\x"));             // no escapes
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Fehlt"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Version"), QStringLiteral("Quorix_Version"), QStringLiteral("?")),
+              QStringLiteral("LFT 3"));
+}
+
+TEST_F(IniFileTest, TypedReadingFollowsThePlatformRules)
+{
+    IniFile ini(path);
+    const QString g = QStringLiteral("Grundwerte");
+    EXPECT_EQ(ini.ReadInteger(g, QStringLiteral("Zahl"), -1), 31);
+    EXPECT_EQ(ini.ReadInteger(g, QStringLiteral("NichtZahl"), -1), -1);
+    EXPECT_EQ(ini.ReadInteger(g, QStringLiteral("Komma"), -1), -1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(g, QStringLiteral("Komma"), -1), 2.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(g, QStringLiteral("NichtZahl"), -1), -1);
+    EXPECT_TRUE(ini.ReadBool(g, QStringLiteral("MinLänge"), false));   // any number but 0 is yes
+    EXPECT_TRUE(ini.ReadBool(g, QStringLiteral("NichtZahl"), true));
+    EXPECT_FALSE(ini.ReadBool(g, QStringLiteral("NichtZahl"), false));
+}
+
+TEST_F(IniFileTest, ChangesAreWrittenAtOnceKeepingEverythingElse)
+{
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("GRUNDWERTE"), QStringLiteral("MINLÄNGE"), QStringLiteral("7")));
+    QByteArray expected = original;
+    expected.replace(QByteArray("minl\xE4nge=5"), QByteArray("minl\xE4nge=7"));
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), expected);
+
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Höhe"), QStringLiteral("3 €")));
+    expected.replace(QByteArray("NichtZahl=abc\r\n"), QByteArray("NichtZahl=abc\r\nH\xF6he=3 \x80\r\n"));
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), expected);
+
+    ASSERT_TRUE(ini.WriteBool(QStringLiteral("Fenster"), QStringLiteral("Aktiv"), true));
+    ASSERT_TRUE(ini.WriteFloat(QStringLiteral("Fenster"), QStringLiteral("Faktor"), 1.25));
+    ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Office"), QStringLiteral("6"), 42));
+    expected.replace(QByteArray("5=Optimieren\r\n"), QByteArray("5=Optimieren\r\n6=42\r\n"));
+    expected += "[Fenster]\r\nAktiv=1\r\nFaktor=1,25\r\n";
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), expected);
+
+    // A second object (another user) sees every change.
+    IniFile other(path);
+    EXPECT_EQ(other.ReadSections(), (QStringList{"Version", "grundwerte", "Office", "Fenster"}));
+    EXPECT_EQ(other.ReadString(QStringLiteral("grundwerte"), QStringLiteral("höhe"), QString()), QStringLiteral("3 €"));
+}
+
+TEST_F(IniFileTest, ReadsFollowChangesOfOtherWriters)
+{
+    IniFile mine(path);
+    EXPECT_EQ(mine.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 5);
+    IniFile theirs(path);
+    ASSERT_TRUE(theirs.WriteInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 123456));
+    EXPECT_EQ(mine.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 123456);
+    // My next change keeps theirs.
+    ASSERT_TRUE(mine.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("X")));
+    EXPECT_EQ(theirs.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 123456);
+    EXPECT_EQ(theirs.ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QString()), QStringLiteral("X"));
+}
+
+TEST_F(IniFileTest, SectionListsAndDeletion)
+{
+    IniFile ini(path);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("OFFICE")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Farben")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("office"), QStringLiteral("5")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Version")), QStringList{QStringLiteral("Quorix_Version")});
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Office")), QStringList{QStringLiteral("5=Optimieren")});
+
+    ASSERT_TRUE(ini.DeleteKey(QStringLiteral("Grundwerte"), QStringLiteral("Passwort")));
+    ASSERT_TRUE(ini.EraseSection(QStringLiteral("office")));
+    QByteArray expected = original;
+    expected.replace(QByteArray("Passwort=\"geheim wort\"\r\n"), QByteArray());
+    expected.replace(QByteArray("[Office]\r\n5=Optimieren\r\n"), QByteArray());
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), expected);
+}
+
+TEST_F(IniFileTest, ValuesStayOnOneLine)
+{
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Auswahl"), QStringLiteral("Titel"),
+                                QStringLiteral("a\r\n[Version]\r\nQuorix_Version=X")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Version"), QStringLiteral("Quorix_Version"), QString()),
+              QStringLiteral("LFT 3"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Version", "grundwerte", "Office", "Auswahl"}));
+}
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedOnWrite)
+{
+    testsupport::TempHome home;
+    IniFile ini(home.file(QStringLiteral("USER.INI")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Fenster"), QStringLiteral("Höhe"), 400), 400);
+    EXPECT_TRUE(ini.DeleteKey(QStringLiteral("Fenster"), QStringLiteral("Höhe")));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("USER.INI"))));
+    ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Fenster"), QStringLiteral("Höhe"), 500));
+    EXPECT_EQ(home.readFile(QStringLiteral("USER.INI")), QByteArray("[Fenster]\r\nH\xF6he=500\r\n"));
+
+    IniFile nowhere(home.file(QStringLiteral("fehlt/USER.INI")));
+    EXPECT_FALSE(nowhere.WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")));
+    EXPECT_TRUE(nowhere.LastError().contains(QStringLiteral("kann nicht geschrieben werden")));
+}
+
+TEST(IniFile, FileNameIsFoundWithoutRegardToCase)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.writeFile(QStringLiteral("Quorix.ini"), "[Version]\nQuorix_Version=BA 1\n"));
+    IniFile ini(home.file(QStringLiteral("QUORIX.INI")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Version"), QStringLiteral("Quorix_Version"), QString()),
+              QStringLiteral("BA 1"));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("Dorna")));
+    // The LF line ends of the file are kept.
+    EXPECT_EQ(home.readFile(QStringLiteral("Quorix.ini")), QByteArray("[Version]\nQuorix_Version=BA 1\nKunde=Dorna\n"));
+}
