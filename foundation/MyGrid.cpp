@@ -1,0 +1,1683 @@
+#include "foundation/MyGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+
+namespace grid {
+
+const QString kUndefinedAmountText = QStringLiteral("---,-- €");
+
+QColor toQColor(quint32 v)
+{
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+quint32 fromQColor(const QColor& c)
+{
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+} // namespace grid
+
+namespace {
+
+QString trimRightBlanks(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+QString cutAtBlank(const QString& s)
+{
+    const int p = s.indexOf(QLatin1Char(' '));
+    return p < 0 ? s : s.left(p);
+}
+
+bool isIntegerType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Delphi-style rounding of a double to an integer (ties to even).
+qint64 roundEven(double v)
+{
+    return qint64(std::nearbyint(v));
+}
+
+int mulDiv(int v, int num, int den)
+{
+    if (den == 0)
+        return -1;
+    const long long p = (long long)v * num;
+    const long long half = (den > 0 ? den : -den) / 2;
+    return int((p >= 0 ? p + half : p - half) / den);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// GridModel
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    options_ = TMyGridOption::opSelectLine | TMyGridOption::opAlwaysSelectCell | TMyGridOption::opDragDrop
+        | TMyGridOption::opPopupMenu;
+}
+
+GridModel::GridModel(int cols, int rows, QObject* parent) : GridModel(parent)
+{
+    SetCols(cols);
+    SetRows(rows);
+}
+
+GridModel::~GridModel() = default;
+
+GridModel::RowData GridModel::emptyRow() const
+{
+    RowData r;
+    r.cells.resize(columns_.size());
+    return r;
+}
+
+void GridModel::SetCols(int n)
+{
+    n = std::max(0, n);
+    if (n == Cols())
+        return;
+    beginResetModel();
+    const int old = Cols();
+    columns_.resize(n);
+    for (auto& r : rows_)
+        r.cells.resize(n);
+    if (n < old) {
+        QVector<int> order;
+        for (int c : colOrder_)
+            if (c <= n)
+                order.append(c);
+        colOrder_ = order;
+    } else {
+        for (int c = old + 1; c <= n; ++c)
+            colOrder_.append(c);
+    }
+    if (selection_.currentCol > n)
+        selection_.currentCol = n;
+    selection_.clearBlock();
+    endResetModel();
+    emit columnLayoutChanged();
+}
+
+void GridModel::SetRows(int n)
+{
+    n = std::max(0, n);
+    const int old = Rows();
+    if (n == old)
+        return;
+    if (n > old) {
+        beginInsertRows({}, old, n - 1);
+        for (int r = old + 1; r <= n; ++r) {
+            rows_.append(emptyRow());
+            rowOrder_.append(r);
+        }
+        endInsertRows();
+        return;
+    }
+    beginResetModel();
+    rows_.resize(n);
+    QVector<int> order;
+    for (int r : rowOrder_)
+        if (r <= n)
+            order.append(r);
+    rowOrder_ = order;
+    if (selection_.currentRow > n)
+        selection_.currentRow = n;
+    selection_.rows.clear();
+    selection_.clearBlock();
+    endResetModel();
+}
+
+GridColumn& GridModel::Column(int dataCol)
+{
+    if (!ValidCol(dataCol)) {
+        scratch_ = GridColumn();
+        return scratch_;
+    }
+    return columns_[dataCol - 1];
+}
+
+const GridColumn& GridModel::Column(int dataCol) const
+{
+    if (!ValidCol(dataCol)) {
+        scratch_ = GridColumn();
+        return scratch_;
+    }
+    return columns_[dataCol - 1];
+}
+
+void GridModel::ColumnChanged(int dataCol)
+{
+    const int d = DisplayColOf(dataCol);
+    if (d > 0) {
+        emit headerDataChanged(Qt::Horizontal, d - 1, d - 1);
+        if (Rows() > 0)
+            emit dataChanged(index(0, d - 1), index(Rows() - 1, d - 1));
+    }
+    emit columnLayoutChanged();
+}
+
+void GridModel::SetHeading(int dataCol, const QString& text)
+{
+    if (!ValidCol(dataCol))
+        return;
+    columns_[dataCol - 1].heading = text;
+    ColumnChanged(dataCol);
+}
+
+void GridModel::SetColumnWidth(int dataCol, int width)
+{
+    if (!ValidCol(dataCol))
+        return;
+    columns_[dataCol - 1].width = std::max(0, width);
+    emit columnLayoutChanged();
+}
+
+void GridModel::SetColumnColor(int dataCol, quint32 color)
+{
+    if (!ValidCol(dataCol))
+        return;
+    columns_[dataCol - 1].color = color;
+    ColumnChanged(dataCol);
+}
+
+void GridModel::SetOptions(TMyGridOptions o)
+{
+    options_ = o;
+    emit optionsChanged();
+}
+
+const GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow) const
+{
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
+        return nullptr;
+    return &rows_[dataRow - 1].cells[dataCol - 1];
+}
+
+GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow)
+{
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
+        return nullptr;
+    return &rows_[dataRow - 1].cells[dataCol - 1];
+}
+
+void GridModel::cellsChanged(int dataCol, int dataRow)
+{
+    if (loadingBound_)
+        return;
+    const int c = DisplayColOf(dataCol), r = DisplayRowOf(dataRow);
+    if (c > 0 && r > 0)
+        emit dataChanged(index(r - 1, c - 1), index(r - 1, c - 1));
+}
+
+QVariant GridModel::Cell(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    return c ? c->value : QVariant();
+}
+
+void GridModel::SetCell(int dataCol, int dataRow, const QVariant& value)
+{
+    CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return;
+    c->value = value;
+    cellsChanged(dataCol, dataRow);
+}
+
+quint32 GridModel::CellColor(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    return c ? c->color : grid::kColorNone;
+}
+
+void GridModel::SetCellColor(int dataCol, int dataRow, quint32 color)
+{
+    CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return;
+    c->color = color;
+    cellsChanged(dataCol, dataRow);
+}
+
+QString GridModel::CellMask(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    return c ? c->mask : QString();
+}
+
+void GridModel::SetCellMask(int dataCol, int dataRow, const QString& mask)
+{
+    if (CellData* c = cellAt(dataCol, dataRow))
+        c->mask = mask;
+}
+
+QString GridModel::RowMask(int dataRow) const
+{
+    return ValidRow(dataRow) ? rows_[dataRow - 1].mask : QString();
+}
+
+void GridModel::SetRowMask(int dataRow, const QString& mask)
+{
+    if (ValidRow(dataRow))
+        rows_[dataRow - 1].mask = mask;
+}
+
+void GridModel::SetRowColor(int dataRow, quint32 color)
+{
+    if (!ValidRow(dataRow))
+        return;
+    for (int c = 1; c <= Cols(); ++c)
+        rows_[dataRow - 1].cells[c - 1].color = color;
+    const int r = DisplayRowOf(dataRow);
+    if (r > 0 && Cols() > 0)
+        emit dataChanged(index(r - 1, 0), index(r - 1, Cols() - 1));
+}
+
+// ---- display order ----
+
+int GridModel::DataColAt(int displayCol) const
+{
+    return displayCol >= 1 && displayCol <= colOrder_.size() ? colOrder_[displayCol - 1] : 0;
+}
+
+int GridModel::DisplayColOf(int dataCol) const
+{
+    const int i = colOrder_.indexOf(dataCol);
+    return i < 0 ? 0 : i + 1;
+}
+
+int GridModel::DataRowAt(int displayRow) const
+{
+    return displayRow >= 1 && displayRow <= rowOrder_.size() ? rowOrder_[displayRow - 1] : 0;
+}
+
+int GridModel::DisplayRowOf(int dataRow) const
+{
+    const int i = rowOrder_.indexOf(dataRow);
+    return i < 0 ? 0 : i + 1;
+}
+
+void GridModel::MoveColumn(int from, int to)
+{
+    if (from < 1 || from > Cols() || to < 1 || to > Cols() || from == to)
+        return;
+    const int f = from - 1, t = to - 1;
+    beginMoveColumns({}, f, f, {}, t > f ? t + 1 : t);
+    colOrder_.move(f, t);
+    endMoveColumns();
+    selection_.clearBlock();
+    emit columnLayoutChanged();
+}
+
+void GridModel::MoveRow(int from, int to)
+{
+    if (from < 1 || from > Rows() || to < 1 || to > Rows() || from == to)
+        return;
+    const int f = from - 1, t = to - 1;
+    beginMoveRows({}, f, f, {}, t > f ? t + 1 : t);
+    rowOrder_.move(f, t);
+    endMoveRows();
+    // The current row follows its data row.
+    if (selection_.currentRow == from)
+        selection_.currentRow = to;
+    else if (from < to && selection_.currentRow > from && selection_.currentRow <= to)
+        --selection_.currentRow;
+    else if (from > to && selection_.currentRow >= to && selection_.currentRow < from)
+        ++selection_.currentRow;
+    selection_.rows.clear();
+    selection_.clearBlock();
+}
+
+// ---- rows ----
+
+int GridModel::AppendRow()
+{
+    const int n = Rows();
+    beginInsertRows({}, n, n);
+    rows_.append(emptyRow());
+    rowOrder_.append(n + 1);
+    endInsertRows();
+    return n + 1;
+}
+
+int GridModel::InsertRowAt(int displayRow, int displayCol)
+{
+    displayRow = std::clamp(displayRow, 1, Rows() + 1);
+    const int dataRow = Rows() + 1;
+    beginInsertRows({}, displayRow - 1, displayRow - 1);
+    rows_.append(emptyRow());
+    rowOrder_.insert(displayRow - 1, dataRow);
+    endInsertRows();
+    // Selected rows below the insertion move down with their rows.
+    QSet<int> moved;
+    for (int r : std::as_const(selection_.rows))
+        moved.insert(r >= displayRow ? r + 1 : r);
+    selection_.rows = moved;
+    selection_.currentRow = displayRow;
+    if (displayCol > 0)
+        selection_.currentCol = displayCol;
+    else if (selection_.currentCol == 0 && Cols() > 0)
+        selection_.currentCol = 1;
+    return dataRow;
+}
+
+void GridModel::DeleteDataRow(int dataRow)
+{
+    if (!ValidRow(dataRow))
+        return;
+    const int d = DisplayRowOf(dataRow);
+    beginRemoveRows({}, d - 1, d - 1);
+    rows_.remove(dataRow - 1);
+    rowOrder_.remove(d - 1);
+    for (int& r : rowOrder_)
+        if (r > dataRow)
+            --r;
+    endRemoveRows();
+    QSet<int> moved;
+    for (int r : std::as_const(selection_.rows))
+        if (r != d)
+            moved.insert(r > d ? r - 1 : r);
+    selection_.rows = moved;
+    if (selection_.currentRow > Rows())
+        selection_.currentRow = Rows();
+    selection_.clearBlock();
+}
+
+void GridModel::CommitRowOrderKeepingCells()
+{
+    bool moved = false;
+    for (int i = 0; i < rowOrder_.size(); ++i)
+        moved = moved || rowOrder_[i] != i + 1;
+    if (!moved)
+        return;
+    beginResetModel();
+    QVector<RowData> rows;
+    rows.reserve(rows_.size());
+    for (int d : std::as_const(rowOrder_))
+        rows.append(rows_[d - 1]);
+    rows_ = rows;
+    for (int i = 0; i < rowOrder_.size(); ++i)
+        rowOrder_[i] = i + 1;
+    endResetModel();
+}
+
+// ---- typed access ----
+
+QString GridModel::CellFormat(int dataCol, int dataRow) const
+{
+    const QString own = CellMask(dataCol, dataRow);
+    if (!own.isEmpty())
+        return own;
+    const QString row = RowMask(dataRow);
+    const QString col = Column(dataCol).maskName;
+    if (drawRowOnTop_)
+        return !row.isEmpty() ? row : col;
+    return !col.isEmpty() ? col : row;
+}
+
+QString GridModel::ColumnCheckBoxValues(int dataCol) const
+{
+    const QString own = Column(dataCol).checkBoxValues;
+    return own.isEmpty() ? checkBoxValues_ : own;
+}
+
+bool GridModel::IsCheckBoxCell(int dataCol, int /*dataRow*/) const
+{
+    return ValidCol(dataCol) && Column(dataCol).checkBox;
+}
+
+QString GridModel::CellText(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return {};
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    const QVariant& v = c->value;
+    if (isEmptyValue(v))
+        return {};
+    if (isIntegerType(v))
+        return QString::number(v.toLongLong());
+    if (isFloatType(v))
+        return grid::generalFloat(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.canConvert<QString>())
+        return trimRightBlanks(v.toString());
+    return {};
+}
+
+double GridModel::CellFloat(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return 0;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    const QVariant& v = c->value;
+    if (isEmptyValue(v))
+        return 0;
+    if (isIntegerType(v) || isFloatType(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1 : 0;
+    const QString t = cutAtBlank(v.toString().trimmed());
+    double d = 0;
+    return t.isEmpty() || !grid::strictFloat(t, d) ? 0 : d;
+}
+
+qint64 GridModel::CellInt(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return 0;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    const QVariant& v = c->value;
+    if (isEmptyValue(v))
+        return 0;
+    if (isIntegerType(v))
+        return v.toLongLong();
+    if (isFloatType(v))
+        return roundEven(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1 : 0;
+    // No trimming first: a text that begins with a blank reads 0.
+    const QString t = cutAtBlank(v.toString());
+    qint64 i = 0;
+    return t.isEmpty() || !grid::strictInt(t, i) ? 0 : i;
+}
+
+double GridModel::CellCurrency(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return 0;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    const QVariant& v = c->value;
+    if (isEmptyValue(v))
+        return 0;
+    if (isIntegerType(v) || isFloatType(v))
+        return std::round(v.toDouble() * 10000.0) / 10000.0;
+    const QString s = v.toString();
+    if (s.trimmed() == grid::kUndefinedAmountText)
+        return grid::kUndefinedAmount;
+    const QString t = cutAtBlank(s);
+    double d = 0;
+    if (t.isEmpty() || !grid::strictFloat(t, d))
+        return 0;
+    return std::round(d * 10000.0) / 10000.0;
+}
+
+bool GridModel::CellBool(int dataCol, int dataRow) const
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c)
+        return false;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    const QVariant& v = c->value;
+    if (isIntegerType(v))
+        return v.toLongLong() == 1;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString t = v.toString();
+    // The column's own letters first (a "Y|N" column reads "Y" as checked),
+    // then the grid's.
+    const QString values = ColumnCheckBoxValues(dataCol);
+    if (!values.isEmpty())
+        return t == values.left(1);
+    return t == QLatin1String("J") || t == QLatin1String("1");
+}
+
+void GridModel::SetCellText(int dataCol, int dataRow, const QString& text)
+{
+    if (!cellAt(dataCol, dataRow))
+        return;
+    const QString t = trimRightBlanks(text);
+    if (IsCheckBoxCell(dataCol, dataRow)) {
+        const QString values = ColumnCheckBoxValues(dataCol);
+        const bool letter = t == QLatin1String("J") || t == QLatin1String("N")
+            || (!t.isEmpty() && t.size() == 1 && values.size() >= 3 && (t == values.left(1) || t == values.mid(2, 1)));
+        if (letter) {
+            SetCell(dataCol, dataRow, t);
+        } else {
+            qint64 i = 0;
+            SetCell(dataCol, dataRow, grid::strictInt(t, i) ? i : qint64(0));
+        }
+        return;
+    }
+    SetCell(dataCol, dataRow, t);
+}
+
+void GridModel::SetCellFloat(int dataCol, int dataRow, double value)
+{
+    if (!cellAt(dataCol, dataRow))
+        return;
+    const QString fmt = CellFormat(dataCol, dataRow);
+    QString text;
+    if (fmt.startsWith(QLatin1Char('%'))) {
+        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
+            text.clear();
+        else
+            text = grid::formatPattern(fmt, value);
+    } else {
+        text = grid::generalFloat(value);
+    }
+    SetCell(dataCol, dataRow, text);
+}
+
+void GridModel::SetCellInt(int dataCol, int dataRow, qint64 value)
+{
+    if (!cellAt(dataCol, dataRow))
+        return;
+    const QString fmt = CellFormat(dataCol, dataRow);
+    QString text;
+    if (fmt.startsWith(QLatin1Char('%'))) {
+        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
+            text.clear();
+        else
+            text = grid::formatPatternInt(fmt, value);
+    } else {
+        text = QString::number(value);
+    }
+    SetCell(dataCol, dataRow, text);
+}
+
+void GridModel::SetCellBool(int dataCol, int dataRow, bool value)
+{
+    if (!cellAt(dataCol, dataRow))
+        return;
+    const QString values = ColumnCheckBoxValues(dataCol);
+    if (values.isEmpty())
+        SetCell(dataCol, dataRow, qint64(value ? 1 : 0));
+    else
+        SetCell(dataCol, dataRow, value ? values.left(1) : values.mid(2, 1));
+}
+
+QString GridModel::CurrencyCellText(double value)
+{
+    if (value == 0)
+        return {};
+    if (value >= grid::kUndefinedAmount - 0.5)
+        return grid::kUndefinedAmountText;
+    return grid::moneyText(value);
+}
+
+// ---- bindings ----
+
+void GridModel::LoadBoundCell(int dataCol, int dataRow)
+{
+    if (loadingBound_ || !cellAt(dataCol, dataRow) || (!OnPropertyValue && !OnVariableValue))
+        return;
+    loadingBound_ = true;
+    if (OnPropertyValue) {
+        QObject* obj = nullptr;
+        QString prop;
+        OnPropertyValue(dataCol, dataRow, obj, prop);
+        if (obj) {
+            const QString name = prop.isEmpty() ? Column(dataCol).fieldName : prop;
+            const QVariant v = obj->property(name.toUtf8().constData());
+            if (isEmptyValue(v))
+                SetCell(dataCol, dataRow, QString());
+            else if (v.canConvert<GridCurrency>() && v.userType() == qMetaTypeId<GridCurrency>())
+                SetCell(dataCol, dataRow, CurrencyCellText(v.value<GridCurrency>().raw / 10000.0));
+            else if (isIntegerType(v))
+                SetCellInt(dataCol, dataRow, v.toLongLong());
+            else if (isFloatType(v))
+                SetCellFloat(dataCol, dataRow, v.toDouble());
+            else if (v.typeId() == QMetaType::Bool)
+                SetCellBool(dataCol, dataRow, v.toBool());
+            else
+                SetCellText(dataCol, dataRow, v.toString());
+        }
+    }
+    if (OnVariableValue) {
+        void* var = nullptr;
+        int type = 0;
+        OnVariableValue(dataCol, dataRow, var, type);
+        if (var) {
+            switch (type) {
+            case 3: SetCellInt(dataCol, dataRow, *static_cast<qint32*>(var)); break;
+            case 5: SetCellFloat(dataCol, dataRow, *static_cast<double*>(var)); break;
+            case 6: SetCell(dataCol, dataRow, CurrencyCellText(*static_cast<qint64*>(var) / 10000.0)); break;
+            case 11: SetCellBool(dataCol, dataRow, *static_cast<bool*>(var)); break;
+            case 256: SetCellText(dataCol, dataRow, *static_cast<QString*>(var)); break;
+            default: break;
+            }
+        }
+    }
+    loadingBound_ = false;
+}
+
+void GridModel::StoreBoundCell(int dataCol, int dataRow)
+{
+    if (!cellAt(dataCol, dataRow) || loadingBound_)
+        return;
+    // The cell is read as it stands, without loading it from the binding.
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(loadingBound_);
+    if (OnPropertyValue) {
+        QObject* obj = nullptr;
+        QString prop;
+        OnPropertyValue(dataCol, dataRow, obj, prop);
+        if (obj) {
+            const QByteArray name = (prop.isEmpty() ? Column(dataCol).fieldName : prop).toUtf8();
+            const QVariant old = obj->property(name.constData());
+            QVariant v;
+            if (old.userType() == qMetaTypeId<GridCurrency>())
+                v = QVariant::fromValue(GridCurrency{qint64(std::llround(CellCurrency(dataCol, dataRow) * 10000.0))});
+            else if (isIntegerType(old))
+                v = QVariant(CellInt(dataCol, dataRow)).value<qint64>();
+            else if (isFloatType(old))
+                v = CellFloat(dataCol, dataRow);
+            else if (old.typeId() == QMetaType::Bool)
+                v = CellBool(dataCol, dataRow);
+            else
+                v = CellText(dataCol, dataRow);
+            if (isIntegerType(old))
+                v.convert(old.metaType());
+            obj->setProperty(name.constData(), v);
+        }
+    }
+    if (OnVariableValue) {
+        void* var = nullptr;
+        int type = 0;
+        OnVariableValue(dataCol, dataRow, var, type);
+        if (var) {
+            switch (type) {
+            case 3: *static_cast<qint32*>(var) = qint32(CellInt(dataCol, dataRow)); break;
+            case 5: *static_cast<double*>(var) = CellFloat(dataCol, dataRow); break;
+            case 256: *static_cast<QString*>(var) = CellText(dataCol, dataRow); break;
+            default: break; // currency and boolean variables are only loaded
+            }
+        }
+    }
+}
+
+// ---- editing ----
+
+void GridModel::ReformatCell(int dataCol, int dataRow)
+{
+    const CellData* c = cellAt(dataCol, dataRow);
+    if (!c || IsCheckBoxCell(dataCol, dataRow))
+        return;
+    const QString fmt = CellFormat(dataCol, dataRow);
+    if (!fmt.startsWith(QLatin1Char('%')) || c->value.typeId() != QMetaType::QString)
+        return;
+    if (fmt.left(5).contains(QLatin1Char('d')))
+        SetCellInt(dataCol, dataRow, CellInt(dataCol, dataRow));
+    else
+        SetCellFloat(dataCol, dataRow, CellFloat(dataCol, dataRow));
+}
+
+void GridModel::EndCellEditHook(int dataCol, int dataRow)
+{
+    ReformatCell(dataCol, dataRow);
+}
+
+void GridModel::EndCellEdit(int dataCol, int dataRow)
+{
+    if (!cellAt(dataCol, dataRow))
+        return;
+    if (OnEndCellEdit)
+        OnEndCellEdit(dataCol, dataRow);
+    EndCellEditHook(dataCol, dataRow);
+    StoreBoundCell(dataCol, dataRow);
+}
+
+void GridModel::SetCurrentCell(int displayCol, int displayRow)
+{
+    selection_.currentCol = std::clamp(displayCol, 0, Cols());
+    selection_.currentRow = std::clamp(displayRow, 0, Rows());
+}
+
+void GridModel::SelectRows(const QList<int>& displayRows)
+{
+    selection_.clearBlock();
+    selection_.rows.clear();
+    for (int r : displayRows)
+        if (r >= 1 && r <= Rows())
+            selection_.rows.insert(r);
+}
+
+void GridModel::SelectBlock(int top, int left, int bottom, int right)
+{
+    selection_.rows.clear();
+    selection_.blockTop = std::clamp(top, 1, std::max(1, Rows()));
+    selection_.blockLeft = std::clamp(left, 1, std::max(1, Cols()));
+    selection_.blockBottom = std::clamp(bottom, 1, Rows());
+    selection_.blockRight = std::clamp(right, 1, Cols());
+}
+
+void GridModel::ClearSelection()
+{
+    selection_.rows.clear();
+    selection_.clearBlock();
+}
+
+QString GridModel::SelectionText() const
+{
+    QString out;
+    if (selection_.hasBlock()) {
+        for (int r = selection_.blockTop; r <= selection_.blockBottom; ++r) {
+            for (int c = selection_.blockLeft; c <= selection_.blockRight; ++c)
+                out += CellText(DataColAt(c), DataRowAt(r)) + QLatin1Char('\t');
+            out += QLatin1Char('\r');
+        }
+        return out;
+    }
+    if (!selection_.rows.isEmpty()) {
+        QList<int> rows = selection_.rows.values();
+        std::sort(rows.begin(), rows.end());
+        for (int r : rows) {
+            for (int c = 1; c <= Cols(); ++c) {
+                QString t = CellText(DataColAt(c), DataRowAt(r));
+                t.replace(QLatin1String("\r\n"), QStringLiteral("¶"));
+                out += t + QLatin1Char('\t');
+            }
+            out += QLatin1String("\r\n");
+        }
+        return out;
+    }
+    return CellText(CurrentDataCol(), CurrentDataRow());
+}
+
+void GridModel::DeleteSelection()
+{
+    if (selection_.hasBlock()) {
+        for (int r = selection_.blockTop; r <= selection_.blockBottom; ++r)
+            for (int c = selection_.blockLeft; c <= selection_.blockRight; ++c)
+                SetCell(DataColAt(c), DataRowAt(r), QString());
+    } else if (!selection_.rows.isEmpty()) {
+        QList<int> rows = selection_.rows.values();
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        QList<int> data;
+        for (int r : rows)
+            data.append(DataRowAt(r));
+        // Delete from the last display row on; data numbers shift as rows go.
+        for (int i = 0; i < data.size(); ++i) {
+            const int d = data[i];
+            DeleteDataRow(d);
+            for (int j = i + 1; j < data.size(); ++j)
+                if (data[j] > d)
+                    --data[j];
+        }
+        selection_.rows.clear();
+    } else if (CurrentDataRow() > 0) {
+        DeleteDataRow(CurrentDataRow());
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void GridModel::CopyToClipboard()
+{
+    QString text = SelectionText();
+    if (OnCopyToClipboard)
+        OnCopyToClipboard(text);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void GridModel::PasteFromClipboard()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasText())
+        return;
+    PasteText(mime->text());
+}
+
+void GridModel::PasteText(QString text)
+{
+    if (OnPasteFromClipboard)
+        OnPasteFromClipboard(text);
+    if (text.isEmpty())
+        return;
+    if (!text.contains(QLatin1Char('\t'))) {
+        SetCellText(CurrentDataCol(), CurrentDataRow(), text);
+        return;
+    }
+    const bool insert = text.contains(QLatin1Char('\n'));
+    const int startRow = std::max(1, selection_.currentRow);
+    const int startCol = std::max(1, selection_.currentCol);
+    const int keepCol = selection_.currentCol;
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.startsWith(QLatin1Char('\n')))
+            line.remove(0, 1);
+        if (line.isEmpty())
+            continue;
+        const int displayRow = startRow + i;
+        if (insert)
+            InsertRowAt(displayRow, keepCol);
+        int col = startCol;
+        while (!line.isEmpty()) {
+            const int tab = line.indexOf(QLatin1Char('\t'));
+            QString field = tab < 0 ? line : line.left(tab);
+            line = tab < 0 ? QString() : line.mid(tab + 1);
+            field.replace(QStringLiteral("¶"), QLatin1String("\r\n"));
+            SetCellText(DataColAt(col), DataRowAt(displayRow), field);
+            ++col;
+        }
+    }
+    selection_.currentRow = std::min(startRow, Rows());
+    selection_.currentCol = keepCol;
+}
+
+void GridModel::InsertEmptyRow()
+{
+    InsertRowAt(selection_.currentRow > 0 ? selection_.currentRow : 1, selection_.currentCol);
+}
+
+void GridModel::DuplicateRow()
+{
+    const int current = CurrentDataRow();
+    if (current <= 0)
+        return;
+    if (OnDuplicate) {
+        OnDuplicate();
+        return;
+    }
+    const int fresh = InsertRowAt(selection_.currentRow, selection_.currentCol);
+    for (int c = 1; c <= Cols(); ++c)
+        SetCell(c, fresh, Cell(c, current));
+}
+
+QString GridModel::DeleteCaption() const
+{
+    if (selection_.hasBlock())
+        return QStringLiteral("Markierte Zellen löschen");
+    if (selection_.rows.isEmpty())
+        return QStringLiteral("Zeile löschen");
+    return QStringLiteral("Markierte Zeilen löschen");
+}
+
+void GridModel::DropCellsFrom(const GridModel& source, int targetCol, int targetRow)
+{
+    if (targetCol < 1 || targetCol > Cols() || targetRow < 1 || targetRow > Rows())
+        return;
+    const GridSelection& s = source.Selection();
+    int top = s.currentRow, left = s.currentCol, bottom = s.currentRow, right = s.currentCol;
+    if (s.hasBlock()) {
+        top = s.blockTop; left = s.blockLeft; bottom = s.blockBottom; right = s.blockRight;
+    }
+    if (top < 1 || left < 1)
+        return;
+    // The cells are read first: the source may be this grid.
+    QVector<QStringList> block;
+    for (int r = top; r <= bottom; ++r) {
+        QStringList line;
+        for (int c = left; c <= right; ++c)
+            line.append(source.CellText(source.DataColAt(c), source.DataRowAt(r)));
+        block.append(line);
+    }
+    const int keepCol = selection_.currentCol;
+    for (int i = 0; i < block.size(); ++i) {
+        const int displayRow = targetRow + i;
+        while (displayRow > Rows())
+            AppendRow();
+        for (int j = 0; j < block[i].size(); ++j) {
+            const int dc = DataColAt(targetCol + j);
+            const int dr = DataRowAt(displayRow);
+            if (dc <= 0)
+                continue;
+            selection_.currentCol = targetCol + j;
+            selection_.currentRow = displayRow;
+            SetCellText(dc, dr, block[i][j]);
+            EndCellEdit(dc, dr);
+        }
+    }
+    selection_.currentCol = keepCol;
+}
+
+void GridModel::DropText(const QString& text, int targetCol, int targetRow)
+{
+    const int dc = DataColAt(targetCol), dr = DataRowAt(targetRow);
+    if (dc <= 0 || dr <= 0)
+        return;
+    const int keepCol = selection_.currentCol;
+    selection_.currentCol = targetCol;
+    selection_.currentRow = targetRow;
+    SetCellText(dc, dr, text);
+    EndCellEdit(dc, dr);
+    selection_.currentCol = keepCol;
+}
+
+TMyGrid* GridModel::View() const
+{
+    return view_.data();
+}
+
+void GridModel::SetView(TMyGrid* view)
+{
+    view_ = view;
+}
+
+void GridModel::ChangeScale(int num, int den)
+{
+    if (num == den || den == 0)
+        return;
+    defaultRowHeight_ = mulDiv(defaultRowHeight_, num, den);
+    headingHeight_ = mulDiv(headingHeight_, num, den);
+    for (auto& c : columns_) {
+        c.width = mulDiv(c.width, num, den);
+        if (c.fontSize > 0)
+            c.fontSize = mulDiv(c.fontSize, num, den);
+    }
+    emit columnLayoutChanged();
+}
+
+// ---- Qt model interface ----
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Rows();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Cols();
+}
+
+QVariant GridModel::data(const QModelIndex& idx, int role) const
+{
+    if (!idx.isValid())
+        return {};
+    const int dc = dataColOfIndex(idx.column()), dr = dataRowOfIndex(idx.row());
+    if (!cellAt(dc, dr))
+        return {};
+    const GridColumn& col = Column(dc);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (col.checkBox)
+            return {};
+        return CellText(dc, dr);
+    case Qt::EditRole:
+        return CellText(dc, dr);
+    case Qt::CheckStateRole:
+        if (!col.checkBox)
+            return {};
+        return CellBool(dc, dr) ? Qt::Checked : Qt::Unchecked;
+    case Qt::BackgroundRole: {
+        quint32 c = CellColor(dc, dr);
+        if (c == grid::kColorNone)
+            c = col.color;
+        if (c == grid::kColorNone || (c & 0xFF000000u))
+            return {};
+        return QBrush(grid::toQColor(c));
+    }
+    case Qt::TextAlignmentRole:
+        return int(col.alignment);
+    case Qt::FontRole:
+        if (col.fontSize > 0) {
+            QFont f;
+            f.setPointSize(col.fontSize);
+            return f;
+        }
+        return {};
+    case Qt::ToolTipRole:
+        return col.hint.isEmpty() ? QVariant() : QVariant(col.hint);
+    default:
+        return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& idx, const QVariant& value, int role)
+{
+    if (!idx.isValid())
+        return false;
+    const int dc = dataColOfIndex(idx.column()), dr = dataRowOfIndex(idx.row());
+    if (!cellAt(dc, dr))
+        return false;
+    selection_.currentCol = idx.column() + 1;
+    selection_.currentRow = idx.row() + 1;
+    if (role == Qt::CheckStateRole) {
+        SetCellBool(dc, dr, value.toInt() == Qt::Checked);
+    } else if (role == Qt::EditRole) {
+        SetCellText(dc, dr, value.toString());
+    } else {
+        return false;
+    }
+    EndCellEdit(dc, dr);
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal) {
+        const int dc = DataColAt(section + 1);
+        if (dc <= 0)
+            return {};
+        if (role == Qt::DisplayRole)
+            return Column(dc).heading;
+        if (role == Qt::ToolTipRole && !Column(dc).hint.isEmpty())
+            return Column(dc).hint;
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& idx) const
+{
+    if (!idx.isValid())
+        return HasOption(TMyGridOption::opDragDrop) ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn& col = Column(dataColOfIndex(idx.column()));
+    if (!col.readOnly)
+        f |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    if (HasOption(TMyGridOption::opDragDrop))
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// TMyGrid
+
+TMyGrid::TMyGrid(QWidget* parent) : QTableView(parent)
+{
+    ownModel_ = new GridModel(this);
+    model_ = ownModel_;
+    init();
+}
+
+TMyGrid::TMyGrid(GridModel* model, QWidget* parent) : QTableView(parent)
+{
+    model_ = model ? model : (ownModel_ = new GridModel(this));
+    init();
+}
+
+TMyGrid::~TMyGrid() = default;
+
+void TMyGrid::init()
+{
+    setModel(model_);
+    horizontalHeader()->setSectionsMovable(true);
+    verticalHeader()->setSectionsMovable(true);
+    setAutoScrollMargin(20);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int l, int o, int n) { onSectionMoved(Qt::Horizontal, l, o, n); });
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this] { lineSelection_ = true; syncSelectionFromView(); });
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int l, int o, int n) { onSectionMoved(Qt::Vertical, l, o, n); });
+    SetModel(model_);
+}
+
+void TMyGrid::SetModel(GridModel* model)
+{
+    if (!model)
+        return;
+    for (const auto& c : std::as_const(modelConnections_))
+        disconnect(c);
+    modelConnections_.clear();
+    model_ = model;
+    setModel(model);
+    model->SetView(this);
+    modelConnections_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                                 [this] { keptTopRow_ = verticalScrollBar()->value(); });
+    modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this,
+                                 [this] { verticalScrollBar()->setValue(keptTopRow_); syncSelectionToView(); });
+    modelConnections_ << connect(model, &GridModel::optionsChanged, this, [this] { rebuildMenu(); });
+    modelConnections_ << connect(model, &GridModel::columnLayoutChanged, this, [this] { applyLayout(); });
+    modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this, [this] { applyLayout(); });
+    modelConnections_ << connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                                 [this] { syncSelectionFromView(); });
+    modelConnections_ << connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                 [this] { syncSelectionFromView(); });
+    rebuildMenu();
+    applyLayout();
+}
+
+void TMyGrid::applyLayout()
+{
+    if (!model_)
+        return;
+    for (int c = 1; c <= model_->Cols(); ++c) {
+        const int w = model_->Column(model_->DataColAt(c)).width;
+        if (w <= 0) {
+            setColumnHidden(c - 1, true);
+        } else {
+            setColumnHidden(c - 1, false);
+            setColumnWidth(c - 1, w);
+        }
+    }
+    verticalHeader()->setDefaultSectionSize(std::max(1, model_->DefaultRowHeight()));
+    verticalHeader()->setVisible(model_->RowBarOn());
+    horizontalHeader()->setMinimumHeight(std::max(0, model_->HeadingHeight()));
+}
+
+void TMyGrid::rebuildMenu()
+{
+    const bool want = model_->HasOption(TMyGridOption::opPopupMenu);
+    if (!want) {
+        delete popup_;
+        popup_ = nullptr;
+        setDragDropMode(model_->HasOption(TMyGridOption::opDragDrop) ? QAbstractItemView::DragDrop
+                                                                      : QAbstractItemView::NoDragDrop);
+        return;
+    }
+    setDragDropMode(model_->HasOption(TMyGridOption::opDragDrop) ? QAbstractItemView::DragDrop
+                                                                  : QAbstractItemView::NoDragDrop);
+    if (popup_)
+        return;
+    popup_ = new QMenu(this);
+    struct Item { const char* caption; QKeySequence keys; };
+    const Item items[] = {
+        {"Ausschneiden", QKeySequence(Qt::ALT | Qt::Key_Delete)},
+        {"Kopieren", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+        {"Einfügen", QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+        {"Leerzeile einfügen", QKeySequence(Qt::ALT | Qt::Key_Insert)},
+        {"Zeile duplizieren", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert)},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = popup_->addAction(QString::fromUtf8(items[i].caption));
+        a->setShortcut(items[i].keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { MenuItemClick(i); });
+    }
+    connect(popup_, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+}
+
+void TMyGrid::PopupMenuPopup()
+{
+    if (!popup_)
+        return;
+    syncSelectionFromView();
+    popup_->actions().at(0)->setText(model_->DeleteCaption());
+    if (OnPopup)
+        OnPopup();
+}
+
+void TMyGrid::MenuItemClick(int index)
+{
+    switch (index) {
+    case 0: DeleteSelection(); break;
+    case 1: CopyToClipboard(); break;
+    case 2: PasteFromClipboard(); break;
+    case 3: InsertEmptyRow(); break;
+    case 4: DuplicateRow(); break;
+    default: break;
+    }
+}
+
+void TMyGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (!popup_) {
+        QTableView::contextMenuEvent(e);
+        return;
+    }
+    popup_->popup(e->globalPos());
+}
+
+bool TMyGrid::CellAt(const QPoint& pos, int& displayCol, int& displayRow) const
+{
+    const QModelIndex idx = indexAt(pos);
+    displayCol = idx.isValid() ? idx.column() + 1 : 0;
+    displayRow = idx.isValid() ? idx.row() + 1 : 0;
+    return idx.isValid();
+}
+
+void TMyGrid::DropCells(QObject* source, const QPoint& pos)
+{
+    int c = 0, r = 0;
+    if (!CellAt(pos, c, r))
+        return;
+    if (auto* g = qobject_cast<TMyGrid*>(source)) {
+        g->syncSelectionFromView();
+        model_->DropCellsFrom(*g->Model(), c, r);
+    } else if (auto* le = qobject_cast<QLineEdit*>(source)) {
+        model_->DropText(le->text(), c, r);
+    } else if (auto* te = qobject_cast<QPlainTextEdit*>(source)) {
+        model_->DropText(te->toPlainText(), c, r);
+    } else if (auto* tx = qobject_cast<QTextEdit*>(source)) {
+        model_->DropText(tx->toPlainText(), c, r);
+    }
+}
+
+void TMyGrid::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (model_->HasOption(TMyGridOption::opDragDrop) && e->source())
+        e->acceptProposedAction();
+    else
+        QTableView::dragEnterEvent(e);
+}
+
+void TMyGrid::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (model_->HasOption(TMyGridOption::opDragDrop) && e->source())
+        e->acceptProposedAction();
+    QTableView::dragMoveEvent(e);
+    if (model_->HasOption(TMyGridOption::opDragDrop) && e->source())
+        e->acceptProposedAction();
+}
+
+void TMyGrid::dropEvent(QDropEvent* e)
+{
+    if (model_->HasOption(TMyGridOption::opDragDrop) && e->source()) {
+        DropCells(e->source(), e->position().toPoint());
+        e->acceptProposedAction();
+        return;
+    }
+    QTableView::dropEvent(e);
+}
+
+bool TMyGrid::SelectLineKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (!model_->HasOption(TMyGridOption::opSelectLine) || mods != Qt::ShiftModifier
+        || (key != Qt::Key_Up && key != Qt::Key_Down))
+        return false;
+    syncSelectionFromView();
+    GridSelection& s = model_->Selection();
+    if (!s.rows.isEmpty()) {
+        const int step = key == Qt::Key_Down ? 1 : -1;
+        s.currentRow = std::clamp(s.currentRow + step, std::min(1, model_->Rows()), model_->Rows());
+    }
+    if (s.currentRow > 0) {
+        s.clearBlock();
+        s.rows.insert(s.currentRow);
+    }
+    syncSelectionToView();
+    return true;
+}
+
+void TMyGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (SelectLineKey(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void TMyGrid::mousePressEvent(QMouseEvent* e)
+{
+    lineSelection_ = false;
+    QTableView::mousePressEvent(e);
+    if (model_->HasOption(TMyGridOption::opAlwaysSelectCell) && focusJustArrived_) {
+        if (auto* le = qobject_cast<QLineEdit*>(indexWidget(currentIndex())))
+            le->selectAll();
+    }
+    focusJustArrived_ = false;
+}
+
+void TMyGrid::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    focusJustArrived_ = true;
+}
+
+void TMyGrid::syncSelectionFromView()
+{
+    if (syncing_ || !selectionModel())
+        return;
+    GridSelection& s = model_->Selection();
+    const QModelIndex cur = selectionModel()->currentIndex();
+    if (cur.isValid()) {
+        s.currentRow = cur.row() + 1;
+        s.currentCol = cur.column() + 1;
+    }
+    s.rows.clear();
+    s.clearBlock();
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    if (sel.isEmpty())
+        return;
+    if (lineSelection_) {
+        for (int r = 0; r < model_->Rows(); ++r)
+            if (selectionModel()->isRowSelected(r, {}))
+                s.rows.insert(r + 1);
+        if (!s.rows.isEmpty())
+            return;
+    }
+    if (sel.size() < 2)
+        return;
+    int top = INT_MAX, left = INT_MAX, bottom = 0, right = 0;
+    for (const QModelIndex& i : sel) {
+        top = std::min(top, i.row() + 1);
+        bottom = std::max(bottom, i.row() + 1);
+        left = std::min(left, i.column() + 1);
+        right = std::max(right, i.column() + 1);
+    }
+    s.blockTop = top; s.blockLeft = left; s.blockBottom = bottom; s.blockRight = right;
+}
+
+void TMyGrid::syncSelectionToView()
+{
+    if (!selectionModel())
+        return;
+    syncing_ = true;
+    const GridSelection& s = model_->Selection();
+    lineSelection_ = !s.rows.isEmpty();
+    QItemSelection sel;
+    for (int r : s.rows)
+        if (r >= 1 && r <= model_->Rows() && model_->Cols() > 0)
+            sel.select(model_->index(r - 1, 0), model_->index(r - 1, model_->Cols() - 1));
+    if (s.hasBlock() && s.blockBottom <= model_->Rows() && s.blockRight <= model_->Cols())
+        sel.select(model_->index(s.blockTop - 1, s.blockLeft - 1), model_->index(s.blockBottom - 1, s.blockRight - 1));
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    if (s.currentRow > 0 && s.currentCol > 0)
+        selectionModel()->setCurrentIndex(model_->index(s.currentRow - 1, s.currentCol - 1), QItemSelectionModel::NoUpdate);
+    syncing_ = false;
+}
+
+void TMyGrid::onSectionMoved(Qt::Orientation o, int /*logical*/, int oldVisual, int newVisual)
+{
+    if (syncing_)
+        return;
+    // The model keeps the one order: the header's own move is taken back and
+    // the model moves the column or row instead.
+    QHeaderView* h = o == Qt::Horizontal ? horizontalHeader() : verticalHeader();
+    syncing_ = true;
+    h->blockSignals(true);
+    h->moveSection(newVisual, oldVisual);
+    h->blockSignals(false);
+    syncing_ = false;
+    if (o == Qt::Horizontal) {
+        const int fixed = model_->FixedCols();
+        if (oldVisual < fixed || newVisual < fixed)
+            return;
+        model_->MoveColumn(oldVisual + 1, newVisual + 1);
+        applyLayout();
+        if (model_->OnColMoved)
+            model_->OnColMoved(oldVisual + 1, newVisual + 1);
+    } else {
+        model_->MoveRow(oldVisual + 1, newVisual + 1);
+        syncSelectionToView();
+        if (model_->OnRowMoved)
+            model_->OnRowMoved(oldVisual + 1, newVisual + 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Number hooks
+
+namespace grid {
+
+namespace {
+
+struct Directive {
+    bool left = false;
+    int width = -1;
+    int prec = -1;
+    QChar type;
+    int start = -1, end = -1; // [start, end) in the pattern
+};
+
+// Finds the one value directive of a pattern ("%%" is a literal percent).
+Directive findDirective(const QString& p)
+{
+    Directive d;
+    for (int i = 0; i < p.size(); ++i) {
+        if (p.at(i) != QLatin1Char('%'))
+            continue;
+        if (i + 1 < p.size() && p.at(i + 1) == QLatin1Char('%')) {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        // optional argument index "n:"
+        int k = j;
+        while (k < p.size() && p.at(k).isDigit())
+            ++k;
+        if (k < p.size() && p.at(k) == QLatin1Char(':') && k > j)
+            j = k + 1;
+        if (j < p.size() && p.at(j) == QLatin1Char('-')) {
+            d.left = true;
+            ++j;
+        }
+        int w = -1;
+        while (j < p.size() && p.at(j).isDigit())
+            w = (w < 0 ? 0 : w * 10) + p.at(j++).digitValue();
+        d.width = w;
+        if (j < p.size() && p.at(j) == QLatin1Char('.')) {
+            ++j;
+            int pr = 0;
+            while (j < p.size() && p.at(j).isDigit())
+                pr = pr * 10 + p.at(j++).digitValue();
+            d.prec = pr;
+        }
+        if (j < p.size()) {
+            d.type = p.at(j).toLower();
+            d.start = i;
+            d.end = j + 1;
+        }
+        return d;
+    }
+    return d;
+}
+
+QString literal(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1String("%%"), QLatin1String("%"));
+    return r;
+}
+
+QString groupThousands(const QString& digits)
+{
+    QString out;
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += thousandSeparator();
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString fixedText(double v, int prec, bool thousands)
+{
+    QString s = QString::number(std::fabs(v), 'f', prec);
+    QString intPart = s, frac;
+    const int dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        intPart = s.left(dot);
+        frac = s.mid(dot + 1);
+    }
+    QString out = thousands ? groupThousands(intPart) : intPart;
+    if (!frac.isEmpty())
+        out += decimalSeparator() + frac;
+    bool zero = true;
+    for (QChar c : s)
+        if (c.isDigit() && c != QLatin1Char('0'))
+            zero = false;
+    if (v < 0 && !zero)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString renderFloat(const Directive& d, double v)
+{
+    const QChar t = d.type;
+    QString body;
+    if (t == QLatin1Char('d') || t == QLatin1Char('u')) {
+        qint64 i = qint64(std::nearbyint(v));
+        body = QString::number(std::llabs(i));
+        if (d.prec > body.size())
+            body = QString(d.prec - body.size(), QLatin1Char('0')) + body;
+        if (i < 0)
+            body.prepend(QLatin1Char('-'));
+    } else if (t == QLatin1Char('x')) {
+        body = QString::number(qint64(std::nearbyint(v)), 16).toUpper();
+        if (d.prec > body.size())
+            body = QString(d.prec - body.size(), QLatin1Char('0')) + body;
+    } else if (t == QLatin1Char('f')) {
+        body = fixedText(v, d.prec < 0 ? 2 : d.prec, false);
+    } else if (t == QLatin1Char('n')) {
+        body = fixedText(v, d.prec < 0 ? 2 : d.prec, true);
+    } else if (t == QLatin1Char('m')) {
+        body = d.prec < 0 ? moneyText(v) : fixedText(v, d.prec, true) + QStringLiteral(" €");
+    } else if (t == QLatin1Char('e')) {
+        body = QString::number(v, 'E', d.prec < 0 ? 15 : std::max(0, d.prec - 1));
+        body.replace(QLatin1Char('.'), decimalSeparator());
+    } else {
+        body = generalFloat(v);
+    }
+    if (d.width > body.size()) {
+        const QString pad(d.width - body.size(), QLatin1Char(' '));
+        body = d.left ? body + pad : pad + body;
+    }
+    return body;
+}
+
+} // namespace
+
+QChar decimalSeparator() { return QLatin1Char(','); }
+QChar thousandSeparator() { return QLatin1Char('.'); }
+
+bool strictFloat(const QString& text, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    QString norm;
+    int i = 0;
+    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-'))
+        norm += t.at(i++);
+    int digits = 0;
+    bool sep = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            norm += c;
+            ++digits;
+        } else if (c == decimalSeparator() && !sep) {
+            norm += QLatin1Char('.');
+            sep = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
+        norm += QLatin1Char('e');
+        ++i;
+        if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+            norm += t.at(i++);
+        int ed = 0;
+        for (; i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128; ++i, ++ed)
+            norm += t.at(i);
+        if (ed == 0)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    bool ok = false;
+    const double v = norm.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
+}
+
+bool strictInt(const QString& text, qint64& value)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool neg = false;
+    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
+        neg = t.at(0) == QLatin1Char('-');
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith(QLatin1Char('$'))) {
+        base = 16;
+        t.remove(0, 1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (c.unicode() >= 128)
+            return false;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok, base);
+    if (!ok || v > 0x7FFFFFFFLL + (neg ? 1 : 0))
+        return false;
+    value = neg ? -v : v;
+    return true;
+}
+
+QString formatPattern(const QString& pattern, double value)
+{
+    const Directive d = findDirective(pattern);
+    if (d.start < 0)
+        return literal(pattern);
+    return literal(pattern.left(d.start)) + renderFloat(d, value) + literal(pattern.mid(d.end));
+}
+
+QString formatPatternInt(const QString& pattern, qint64 value)
+{
+    return formatPattern(pattern, double(value));
+}
+
+QString generalFloat(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    QString s = QString::number(value, 'g', 15);
+    s.replace(QLatin1Char('.'), decimalSeparator());
+    s.replace(QLatin1String("e+"), QLatin1String("E+"));
+    s.replace(QLatin1String("e-"), QLatin1String("E-"));
+    return s;
+}
+
+QString moneyText(double value)
+{
+    return fixedText(value, 2, true) + QStringLiteral(" €");
+}
+
+} // namespace grid

@@ -1,0 +1,159 @@
+// The grid view over a model, offscreen: moving by the user, menu, keys.
+#include "foundation/TopGridAnpassung.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+void fillGrid(TMyStringGrid& g, int cols, int rows)
+{
+    g.SetColCount(cols);
+    g.SetRowCount(rows + 1);
+    for (int c = 0; c < cols; ++c) {
+        g.SetDisplayCell(c, 0, QStringLiteral("H%1").arg(c));
+        for (int r = 1; r <= rows; ++r)
+            g.SetCells(c, r, QStringLiteral("%1/%2").arg(c).arg(r));
+    }
+}
+
+} // namespace
+
+TEST(GridView, ModelMadeWithoutWindowIsShownLater)
+{
+    TMyStringGrid model;
+    fillGrid(model, 4, 3);
+    model.SetColumnOrder(QStringLiteral("3|1|2|"));
+    TMyGrid view(&model);
+    view.resize(400, 200);
+    view.show();
+    EXPECT_EQ(view.Model(), &model);
+    EXPECT_EQ(model.View(), &view);
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("H3"));
+    EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral("3/1"));
+}
+
+TEST(GridView, ColumnsMovedByTheUserChangeOnlyTheDisplay)
+{
+    TMyStringGrid model;
+    fillGrid(model, 4, 2);
+    model.SetFixedCols(1);
+    TMyGrid view(&model);
+    view.show();
+    int moved = 0;
+    model.OnColMoved = [&](int, int) { ++moved; };
+    view.horizontalHeader()->moveSection(3, 1); // the user drags data column 3 to position 1
+    EXPECT_EQ(model.GetColumnOrder(), QStringLiteral("3|1|2|"));
+    EXPECT_EQ(moved, 1);
+    // The header itself keeps no order of its own.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view.horizontalHeader()->logicalIndex(i), i);
+    EXPECT_EQ(model.GetCells(3, 1), QStringLiteral("3/1"));
+    EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral("3/1"));
+    // The fixed column does not move.
+    view.horizontalHeader()->moveSection(0, 2);
+    EXPECT_EQ(model.DataColOf(0), 0);
+}
+
+TEST(GridView, RowMovedByTheUserIsCommittedWithItsColours)
+{
+    TMyStringGrid model;
+    fillGrid(model, 3, 3);
+    model.SetRowColor(1, 0xC8FFC8);
+    TMyGrid view(&model);
+    view.show();
+    model.OnRowMoved = [&](int, int) { model.CommitRowOrder(); };
+    view.verticalHeader()->moveSection(0, 2);
+    EXPECT_EQ(model.GetCells(0, 3), QStringLiteral("0/1"));
+    EXPECT_EQ(model.CellColor(2, 3), 0xC8FFC8u);
+    EXPECT_EQ(model.CellColor(2, 1), grid::kColorNone);
+    EXPECT_EQ(view.model()->index(2, 0).data().toString(), QStringLiteral("0/1"));
+}
+
+TEST(GridView, PopupCaptionFollowsTheSelection)
+{
+    TMyGrid view;
+    GridModel* m = view.Model();
+    m->SetCols(2);
+    m->SetRows(3);
+    view.show();
+    ASSERT_NE(view.PopupMenu(), nullptr);
+    ASSERT_EQ(view.PopupMenu()->actions().size(), 5);
+    EXPECT_EQ(view.PopupMenu()->actions()[1]->text(), QStringLiteral("Kopieren"));
+    EXPECT_EQ(view.PopupMenu()->actions()[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert));
+    view.PopupMenuPopup();
+    EXPECT_EQ(view.PopupMenu()->actions()[0]->text(), QStringLiteral("Zeile löschen"));
+    emit view.verticalHeader()->sectionPressed(1); // a click on the row bar
+    view.PopupMenuPopup();
+    EXPECT_EQ(view.PopupMenu()->actions()[0]->text(), QStringLiteral("Markierte Zeilen löschen"));
+    view.selectionModel()->select(QItemSelection(m->index(0, 0), m->index(1, 0)), QItemSelectionModel::ClearAndSelect);
+    view.PopupMenuPopup();
+    EXPECT_EQ(view.PopupMenu()->actions()[0]->text(), QStringLiteral("Markierte Zellen löschen"));
+    int popups = 0;
+    view.OnPopup = [&] { ++popups; };
+    view.PopupMenuPopup();
+    EXPECT_EQ(popups, 1);
+    view.SetOptions(unsigned(TMyGridOption::opSelectLine));
+    EXPECT_EQ(view.PopupMenu(), nullptr);
+}
+
+TEST(GridView, ShiftDownSelectsLines)
+{
+    TMyGrid view;
+    view.Model()->SetCols(2);
+    view.Model()->SetRows(4);
+    view.show();
+    view.setCurrentIndex(view.model()->index(0, 0));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &down);
+    EXPECT_EQ(view.Model()->Selection().rows, QSet<int>({1}));
+    QApplication::sendEvent(&view, &down);
+    EXPECT_EQ(view.Model()->Selection().rows, QSet<int>({1, 2}));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(1, {}));
+}
+
+TEST(GridView, EditingThroughTheViewStoresByTheColumnFormat)
+{
+    TMyStringGrid model;
+    fillGrid(model, 3, 1);
+    model.SetColumnFormat(1, 12 + 32);
+    TMyGrid view(&model);
+    view.show();
+    view.model()->setData(view.model()->index(0, 1), QStringLiteral("5"), Qt::EditRole);
+    EXPECT_EQ(model.GetCells(1, 1), QStringLiteral("5,00"));
+    model.SetColumnFormat(2, 8 + 1);
+    view.model()->setData(view.model()->index(0, 2), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(model.GetCells(2, 1), QStringLiteral("J"));
+    EXPECT_EQ(view.model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+TEST(GridView, DropFromAnotherGridAndAnEditField)
+{
+    TMyGrid source;
+    source.Model()->SetCols(2);
+    source.Model()->SetRows(1);
+    source.Model()->SetCellText(1, 1, QStringLiteral("a"));
+    source.Model()->SetCellText(2, 1, QStringLiteral("b"));
+    source.show();
+    source.selectionModel()->select(QItemSelection(source.model()->index(0, 0), source.model()->index(0, 1)),
+                                    QItemSelectionModel::ClearAndSelect);
+    TMyGrid target;
+    target.Model()->SetCols(3);
+    target.Model()->SetRows(1);
+    target.resize(400, 200);
+    target.show();
+    const QRect cell = target.visualRect(target.model()->index(0, 1));
+    target.DropCells(&source, cell.center());
+    EXPECT_EQ(target.CellText(2, 1), QStringLiteral("a"));
+    EXPECT_EQ(target.CellText(3, 1), QStringLiteral("b"));
+    QLineEdit edit(QStringLiteral("Text"));
+    target.DropCells(&edit, target.visualRect(target.model()->index(0, 0)).center());
+    EXPECT_EQ(target.CellText(1, 1), QStringLiteral("Text"));
+    target.DropCells(&edit, QPoint(-5, -5));
+    EXPECT_EQ(target.Model()->Rows(), 1);
+}
