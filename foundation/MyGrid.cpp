@@ -1,5 +1,7 @@
 #include "foundation/MyGrid.h"
 
+#include "foundation/LibText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1555,7 +1557,7 @@ QString renderFloat(const Directive& d, double v)
     } else if (t == QLatin1Char('n')) {
         body = fixedText(v, d.prec < 0 ? 2 : d.prec, true);
     } else if (t == QLatin1Char('m')) {
-        body = d.prec < 0 ? moneyText(v) : fixedText(v, d.prec, true) + QStringLiteral(" €");
+        body = moneyText(v);
     } else if (t == QLatin1Char('e')) {
         body = QString::number(v, 'E', d.prec < 0 ? 15 : std::max(0, d.prec - 1));
         body.replace(QLatin1Char('.'), decimalSeparator());
@@ -1571,83 +1573,20 @@ QString renderFloat(const Directive& d, double v)
 
 } // namespace
 
-QChar decimalSeparator() { return QLatin1Char(','); }
-QChar thousandSeparator() { return QLatin1Char('.'); }
+QChar decimalSeparator() { return CurrentNumberFormat().DecimalSeparator; }
+QChar thousandSeparator() { return CurrentNumberFormat().ThousandSeparator; }
 
 bool strictFloat(const QString& text, double& value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    QString norm;
-    int i = 0;
-    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-'))
-        norm += t.at(i++);
-    int digits = 0;
-    bool sep = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (c.isDigit() && c.unicode() < 128) {
-            norm += c;
-            ++digits;
-        } else if (c == decimalSeparator() && !sep) {
-            norm += QLatin1Char('.');
-            sep = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < t.size() && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
-        norm += QLatin1Char('e');
-        ++i;
-        if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
-            norm += t.at(i++);
-        int ed = 0;
-        for (; i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128; ++i, ++ed)
-            norm += t.at(i);
-        if (ed == 0)
-            return false;
-    }
-    if (i != t.size())
-        return false;
-    bool ok = false;
-    const double v = norm.toDouble(&ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
+    return StrictTextToFloat(text, &value);
 }
 
 bool strictInt(const QString& text, qint64& value)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    int32_t v = 0;
+    if (!StrictTextToInt(text, &v))
         return false;
-    bool neg = false;
-    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
-        neg = t.at(0) == QLatin1Char('-');
-        t.remove(0, 1);
-    }
-    int base = 10;
-    if (t.startsWith(QLatin1Char('$'))) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t)
-        if (c.unicode() >= 128)
-            return false;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok, base);
-    if (!ok || v > 0x7FFFFFFFLL + (neg ? 1 : 0))
-        return false;
-    value = neg ? -v : v;
+    value = v;
     return true;
 }
 
@@ -1666,18 +1605,12 @@ QString formatPatternInt(const QString& pattern, qint64 value)
 
 QString generalFloat(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    QString s = QString::number(value, 'g', 15);
-    s.replace(QLatin1Char('.'), decimalSeparator());
-    s.replace(QLatin1String("e+"), QLatin1String("E+"));
-    s.replace(QLatin1String("e-"), QLatin1String("E-"));
-    return s;
+    return FloatToStrGeneral(value);
 }
 
 QString moneyText(double value)
 {
-    return fixedText(value, 2, true) + QStringLiteral(" €");
+    return FormatMoneyText(value);
 }
 
 } // namespace grid

@@ -3,7 +3,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include "foundation/LibText.h"
+
 #include <gtest/gtest.h>
+
+// The cells of these tests are written in the German number format.
+class GridClipboard : public ::testing::Test {
+    ScopedNumberFormat format_{QStringLiteral(",.")};
+};
 
 namespace {
 
@@ -56,7 +63,7 @@ QList<QStringList> roundTrip(const QList<QStringList>& rows, int cols)
 
 } // namespace
 
-TEST(GridClipboard, SelectedRowsFormEncodesLineBreaks)
+TEST_F(GridClipboard, SelectedRowsFormEncodesLineBreaks)
 {
     GridModel g(3, 0);
     fill(g, {{QStringLiteral("a\r\nb"), QStringLiteral("x"), QString()}, {QStringLiteral("c"), QString(), QStringLiteral("z")}});
@@ -64,7 +71,7 @@ TEST(GridClipboard, SelectedRowsFormEncodesLineBreaks)
     EXPECT_EQ(g.SelectionText(), QStringLiteral("a¶b\tx\t\t\r\nc\t\tz\t\r\n"));
 }
 
-TEST(GridClipboard, BlockFormEndsRowsWithCrAlone)
+TEST_F(GridClipboard, BlockFormEndsRowsWithCrAlone)
 {
     GridModel g(3, 0);
     fill(g, {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
@@ -75,7 +82,7 @@ TEST(GridClipboard, BlockFormEndsRowsWithCrAlone)
     EXPECT_EQ(g.SelectionText(), QStringLiteral("7"));
 }
 
-TEST(GridClipboard, CopiedRowsPasteBackAsInsertedRows)
+TEST_F(GridClipboard, CopiedRowsPasteBackAsInsertedRows)
 {
     GridModel g(3, 0);
     fill(g, {{QStringLiteral("a\r\nb"), QStringLiteral("x"), QStringLiteral("y")},
@@ -93,7 +100,7 @@ TEST(GridClipboard, CopiedRowsPasteBackAsInsertedRows)
     EXPECT_EQ(rows[4], (QStringList{"f", "g", "h"}));
 }
 
-TEST(GridClipboard, CopiedBlockOverwrites)
+TEST_F(GridClipboard, CopiedBlockOverwrites)
 {
     GridModel g(3, 0);
     fill(g, {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
@@ -106,7 +113,7 @@ TEST(GridClipboard, CopiedBlockOverwrites)
     EXPECT_EQ(shownRows(g), (QList<QStringList>{{"1", "2", "3"}, {"4", "1", "2"}, {"7", "4", "5"}}));
 }
 
-TEST(GridClipboard, TextWithoutTabReplacesOnlyTheCurrentCell)
+TEST_F(GridClipboard, TextWithoutTabReplacesOnlyTheCurrentCell)
 {
     GridModel g(2, 0);
     fill(g, {{"1", "2"}, {"3", "4"}});
@@ -117,7 +124,7 @@ TEST(GridClipboard, TextWithoutTabReplacesOnlyTheCurrentCell)
     EXPECT_EQ(g.CellText(2, 1), QStringLiteral("neu\r\nzwei"));
 }
 
-TEST(GridClipboard, TrickyCellsThatRoundTrip)
+TEST_F(GridClipboard, TrickyCellsThatRoundTrip)
 {
     const QList<QStringList> rows = {
         {QString(), QStringLiteral("|"), QStringLiteral("a\r\nb")},
@@ -128,7 +135,7 @@ TEST(GridClipboard, TrickyCellsThatRoundTrip)
     EXPECT_EQ(roundTrip(rows, 3), rows);
 }
 
-TEST(GridClipboard, DocumentedCellsThatDoNotRoundTrip)
+TEST_F(GridClipboard, DocumentedCellsThatDoNotRoundTrip)
 {
     struct Case { QString cell; QStringList expected; };
     const Case cases[] = {
@@ -151,7 +158,7 @@ TEST(GridClipboard, DocumentedCellsThatDoNotRoundTrip)
     EXPECT_EQ(back[1], (QStringList{"d", "y", "z"}));
 }
 
-TEST(GridClipboard, ReorderedGridCopiesInDisplayOrder)
+TEST_F(GridClipboard, ReorderedGridCopiesInDisplayOrder)
 {
     GridModel g(3, 0);
     fill(g, {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}});
@@ -168,7 +175,7 @@ TEST(GridClipboard, ReorderedGridCopiesInDisplayOrder)
     EXPECT_EQ(h.CellText(1, h.DataRowAt(1)), QStringLiteral("b1"));
 }
 
-TEST(GridClipboard, CopyHandlersAndSystemClipboard)
+TEST_F(GridClipboard, CopyHandlersAndSystemClipboard)
 {
     GridModel g(2, 0);
     fill(g, {{"1", "2"}});
@@ -184,7 +191,7 @@ TEST(GridClipboard, CopyHandlersAndSystemClipboard)
     EXPECT_EQ(shownRows(g), (QList<QStringList>{{"1", "2"}, {"1", "2"}}));
 }
 
-TEST(GridClipboard, DeleteCaptionAndDeleteSelection)
+TEST_F(GridClipboard, DeleteCaptionAndDeleteSelection)
 {
     GridModel g(2, 0);
     fill(g, {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}});
@@ -204,7 +211,7 @@ TEST(GridClipboard, DeleteCaptionAndDeleteSelection)
     EXPECT_EQ(shownRows(g), (QList<QStringList>{{"3", ""}}));
 }
 
-TEST(GridClipboard, InsertAndDuplicateRows)
+TEST_F(GridClipboard, InsertAndDuplicateRows)
 {
     GridModel g(2, 0);
     g.InsertEmptyRow(); // no current row: row 1
@@ -227,7 +234,7 @@ TEST(GridClipboard, InsertAndDuplicateRows)
     EXPECT_EQ(dup, 1);
 }
 
-TEST(GridClipboard, DropCopiesBlockAndGrowsRows)
+TEST_F(GridClipboard, DropCopiesBlockAndGrowsRows)
 {
     GridModel src(2, 0);
     fill(src, {{"1", "2"}, {"3", "4"}});

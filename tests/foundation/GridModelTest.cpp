@@ -1,7 +1,14 @@
 // Cells, typed access, formats and display order of the grid model, without any window.
 #include "foundation/MyGrid.h"
 
+#include "foundation/LibText.h"
+
 #include <gtest/gtest.h>
+
+// The cells of these tests are written in the German number format.
+class GridCells : public ::testing::Test {
+    ScopedNumberFormat format_{QStringLiteral(",.")};
+};
 
 namespace {
 
@@ -20,7 +27,7 @@ public:
 
 } // namespace
 
-TEST(GridModel, TypedReadersFollowTheirOwnTrimmingRules)
+TEST_F(GridCells, TypedReadersFollowTheirOwnTrimmingRules)
 {
     GridModel g(3, 2);
     struct Case { QVariant cell; double f; qint64 i; };
@@ -43,7 +50,7 @@ TEST(GridModel, TypedReadersFollowTheirOwnTrimmingRules)
     }
 }
 
-TEST(GridModel, OutOfRangeCellsReadEmptyAndIgnoreWrites)
+TEST_F(GridCells, OutOfRangeCellsReadEmptyAndIgnoreWrites)
 {
     GridModel g(3, 2);
     g.SetCellText(1, 1, QStringLiteral("x"));
@@ -57,14 +64,14 @@ TEST(GridModel, OutOfRangeCellsReadEmptyAndIgnoreWrites)
     EXPECT_EQ(g.CellFloat(9, 9), 0.0);
 }
 
-TEST(GridModel, SetCellTextRemovesTrailingBlanksOnly)
+TEST_F(GridCells, SetCellTextRemovesTrailingBlanksOnly)
 {
     GridModel g(1, 1);
     g.SetCellText(1, 1, QStringLiteral("  ab  "));
     EXPECT_EQ(g.CellText(1, 1), QStringLiteral("  ab"));
 }
 
-TEST(GridModel, FloatFormatsOfCellsRowsAndColumns)
+TEST_F(GridCells, FloatFormatsOfCellsRowsAndColumns)
 {
     GridModel g(2, 2);
     g.Column(1).maskName = QStringLiteral("%0.2f");
@@ -96,7 +103,7 @@ TEST(GridModel, FloatFormatsOfCellsRowsAndColumns)
     EXPECT_EQ(g.CellFormat(2, 2), QStringLiteral("%.3f"));
 }
 
-TEST(GridModel, EndOfEditRewritesPercentFormattedCells)
+TEST_F(GridCells, EndOfEditRewritesPercentFormattedCells)
 {
     GridModel g(2, 1);
     g.Column(1).maskName = QStringLiteral("%.2f");
@@ -115,7 +122,7 @@ TEST(GridModel, EndOfEditRewritesPercentFormattedCells)
     EXPECT_EQ(g.CellText(2, 1), QString());
 }
 
-TEST(GridModel, CheckBoxCells)
+TEST_F(GridCells, CheckBoxCells)
 {
     GridModel g(3, 1);
     g.Column(1).checkBox = true;
@@ -150,7 +157,7 @@ TEST(GridModel, CheckBoxCells)
     EXPECT_EQ(g.CellText(3, 1), QStringLiteral("Y"));
 }
 
-TEST(GridModel, CurrencyCells)
+TEST_F(GridCells, CurrencyCells)
 {
     GridModel g(1, 1);
     g.SetCellText(1, 1, grid::kUndefinedAmountText);
@@ -162,7 +169,7 @@ TEST(GridModel, CurrencyCells)
     EXPECT_EQ(GridModel::CurrencyCellText(1234.5), QStringLiteral("1.234,50 €"));
 }
 
-TEST(GridModel, ColumnsMovedOnScreenStillReadByDataColumn)
+TEST_F(GridCells, ColumnsMovedOnScreenStillReadByDataColumn)
 {
     GridModel g(4, 2);
     for (int c = 1; c <= 4; ++c)
@@ -177,7 +184,7 @@ TEST(GridModel, ColumnsMovedOnScreenStillReadByDataColumn)
     EXPECT_EQ(g.data(g.index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("c1"));
 }
 
-TEST(GridModel, InsertedRowIsNewLastDataRowShownAtItsPosition)
+TEST_F(GridCells, InsertedRowIsNewLastDataRowShownAtItsPosition)
 {
     GridModel g(1, 3);
     for (int r = 1; r <= 3; ++r)
@@ -192,7 +199,7 @@ TEST(GridModel, InsertedRowIsNewLastDataRowShownAtItsPosition)
     EXPECT_EQ(g.CellText(1, g.DataRowAt(2)), QStringLiteral("2"));
 }
 
-TEST(GridModel, CommitRowOrderKeepsTextsColoursAndFormats)
+TEST_F(GridCells, CommitRowOrderKeepsTextsColoursAndFormats)
 {
     GridModel g(3, 3);
     for (int r = 1; r <= 3; ++r) {
@@ -218,7 +225,7 @@ TEST(GridModel, CommitRowOrderKeepsTextsColoursAndFormats)
     EXPECT_EQ(g.Selection().currentRow, 2);
 }
 
-TEST(GridModel, PropertyAndVariableBinding)
+TEST_F(GridCells, PropertyAndVariableBinding)
 {
     GridModel g(4, 1);
     Person p;
@@ -282,7 +289,7 @@ TEST(GridModel, PropertyAndVariableBinding)
     EXPECT_EQ(text, QStringLiteral("Ahorn"));
 }
 
-TEST(GridModel, ChangeScaleRoundsEveryMeasure)
+TEST_F(GridCells, ChangeScaleRoundsEveryMeasure)
 {
     GridModel g(2, 0);
     g.Column(1).width = 64;

@@ -1,7 +1,14 @@
 // String-grid access: 0-based columns, heading row, format codes, column order.
 #include "foundation/TopGridAnpassung.h"
 
+#include "foundation/LibText.h"
+
 #include <gtest/gtest.h>
+
+// The cells of these tests are written in the German number format.
+class GridString : public ::testing::Test {
+    ScopedNumberFormat format_{QStringLiteral(",.")};
+};
 
 namespace {
 
@@ -15,7 +22,7 @@ void makeGrid(TMyStringGrid& g, int cols, int rows)
 
 } // namespace
 
-TEST(GridString, RowCountCountsTheHeading)
+TEST_F(GridString, RowCountCountsTheHeading)
 {
     TMyStringGrid g;
     makeGrid(g, 20, 3);
@@ -26,7 +33,7 @@ TEST(GridString, RowCountCountsTheHeading)
     EXPECT_EQ(g.GetRowCount(), 1);
 }
 
-TEST(GridString, CellsOutsideTheLayoutReadEmptyAndIgnoreWrites)
+TEST_F(GridString, CellsOutsideTheLayoutReadEmptyAndIgnoreWrites)
 {
     TMyStringGrid g;
     makeGrid(g, 20, 2);
@@ -40,7 +47,7 @@ TEST(GridString, CellsOutsideTheLayoutReadEmptyAndIgnoreWrites)
     EXPECT_EQ(g.GetCells(3, 2), QStringLiteral("Eiche"));
 }
 
-TEST(GridString, DecimalsNormaliseAndMarkInvalidNumbers)
+TEST_F(GridString, DecimalsNormaliseAndMarkInvalidNumbers)
 {
     TMyStringGrid g;
     makeGrid(g, 5, 1);
@@ -66,7 +73,7 @@ TEST(GridString, DecimalsNormaliseAndMarkInvalidNumbers)
     EXPECT_EQ(g.CellColor(5, 1), 0xD1B499u);
 }
 
-TEST(GridString, NormalizeDecimalText)
+TEST_F(GridString, NormalizeDecimalText)
 {
     struct Case { QString in; int d; bool ok; QString out; };
     const Case cases[] = {
@@ -80,7 +87,7 @@ TEST(GridString, NormalizeDecimalText)
     }
 }
 
-TEST(GridString, CheckBoxLetterKinds)
+TEST_F(GridString, CheckBoxLetterKinds)
 {
     TMyStringGrid g;
     makeGrid(g, 5, 1);
@@ -113,7 +120,7 @@ TEST(GridString, CheckBoxLetterKinds)
     EXPECT_FALSE(g.Column(3).checkBox);
 }
 
-TEST(GridString, AlignmentBits)
+TEST_F(GridString, AlignmentBits)
 {
     TMyStringGrid g;
     makeGrid(g, 2, 0);
@@ -127,7 +134,7 @@ TEST(GridString, AlignmentBits)
     EXPECT_EQ(g.GetColumnFormat(7), 0);
 }
 
-TEST(GridString, ColumnOrderText)
+TEST_F(GridString, ColumnOrderText)
 {
     TMyStringGrid g;
     makeGrid(g, 4, 1);
@@ -145,7 +152,7 @@ TEST(GridString, ColumnOrderText)
     EXPECT_EQ(g.GetColCount(), 6);
 }
 
-TEST(GridString, DamagedColumnOrderDoesNotBlowUpTheGrid)
+TEST_F(GridString, DamagedColumnOrderDoesNotBlowUpTheGrid)
 {
     TMyStringGrid g;
     makeGrid(g, 4, 1);
@@ -153,7 +160,7 @@ TEST(GridString, DamagedColumnOrderDoesNotBlowUpTheGrid)
     EXPECT_EQ(g.GetColCount(), 4);
 }
 
-TEST(GridString, ColumnWidthAndColour)
+TEST_F(GridString, ColumnWidthAndColour)
 {
     TMyStringGrid g;
     makeGrid(g, 3, 0);
@@ -166,7 +173,7 @@ TEST(GridString, ColumnWidthAndColour)
     EXPECT_EQ(g.GetColumnColor(9), grid::kColorWhite);
 }
 
-TEST(GridString, MovedRowKeepsItsColoursAndTexts)
+TEST_F(GridString, MovedRowKeepsItsColoursAndTexts)
 {
     TMyStringGrid g;
     makeGrid(g, 6, 3);
@@ -191,7 +198,7 @@ TEST(GridString, MovedRowKeepsItsColoursAndTexts)
     EXPECT_EQ(g.GetRow(), 1);
 }
 
-TEST(GridString, GridToStringsAndBack)
+TEST_F(GridString, GridToStringsAndBack)
 {
     TMyStringGrid g;
     makeGrid(g, 3, 0);
@@ -227,7 +234,7 @@ TEST(GridString, GridToStringsAndBack)
     EXPECT_FALSE(k.CellBool(3, 2));
 }
 
-TEST(GridString, KeysForRows)
+TEST_F(GridString, KeysForRows)
 {
     TMyStringGrid g;
     makeGrid(g, 2, 3);
@@ -249,7 +256,7 @@ TEST(GridString, KeysForRows)
     EXPECT_FALSE(GridKeyDown(g, Qt::Key_A, Qt::NoModifier));
 }
 
-TEST(GridString, TotalWidth)
+TEST_F(GridString, TotalWidth)
 {
     TMyStringGrid g;
     makeGrid(g, 3, 0);

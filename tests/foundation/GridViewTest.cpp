@@ -7,7 +7,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include "foundation/LibText.h"
+
 #include <gtest/gtest.h>
+
+// The cells of these tests are written in the German number format.
+class GridView : public ::testing::Test {
+    ScopedNumberFormat format_{QStringLiteral(",.")};
+};
 
 namespace {
 
@@ -24,7 +31,7 @@ void fillGrid(TMyStringGrid& g, int cols, int rows)
 
 } // namespace
 
-TEST(GridView, ModelMadeWithoutWindowIsShownLater)
+TEST_F(GridView, ModelMadeWithoutWindowIsShownLater)
 {
     TMyStringGrid model;
     fillGrid(model, 4, 3);
@@ -38,7 +45,7 @@ TEST(GridView, ModelMadeWithoutWindowIsShownLater)
     EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral("3/1"));
 }
 
-TEST(GridView, ColumnsMovedByTheUserChangeOnlyTheDisplay)
+TEST_F(GridView, ColumnsMovedByTheUserChangeOnlyTheDisplay)
 {
     TMyStringGrid model;
     fillGrid(model, 4, 2);
@@ -60,7 +67,7 @@ TEST(GridView, ColumnsMovedByTheUserChangeOnlyTheDisplay)
     EXPECT_EQ(model.DataColOf(0), 0);
 }
 
-TEST(GridView, RowMovedByTheUserIsCommittedWithItsColours)
+TEST_F(GridView, RowMovedByTheUserIsCommittedWithItsColours)
 {
     TMyStringGrid model;
     fillGrid(model, 3, 3);
@@ -75,7 +82,7 @@ TEST(GridView, RowMovedByTheUserIsCommittedWithItsColours)
     EXPECT_EQ(view.model()->index(2, 0).data().toString(), QStringLiteral("0/1"));
 }
 
-TEST(GridView, PopupCaptionFollowsTheSelection)
+TEST_F(GridView, PopupCaptionFollowsTheSelection)
 {
     TMyGrid view;
     GridModel* m = view.Model();
@@ -102,7 +109,7 @@ TEST(GridView, PopupCaptionFollowsTheSelection)
     EXPECT_EQ(view.PopupMenu(), nullptr);
 }
 
-TEST(GridView, ShiftDownSelectsLines)
+TEST_F(GridView, ShiftDownSelectsLines)
 {
     TMyGrid view;
     view.Model()->SetCols(2);
@@ -117,7 +124,7 @@ TEST(GridView, ShiftDownSelectsLines)
     EXPECT_TRUE(view.selectionModel()->isRowSelected(1, {}));
 }
 
-TEST(GridView, EditingThroughTheViewStoresByTheColumnFormat)
+TEST_F(GridView, EditingThroughTheViewStoresByTheColumnFormat)
 {
     TMyStringGrid model;
     fillGrid(model, 3, 1);
@@ -132,7 +139,7 @@ TEST(GridView, EditingThroughTheViewStoresByTheColumnFormat)
     EXPECT_EQ(view.model()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
 }
 
-TEST(GridView, DropFromAnotherGridAndAnEditField)
+TEST_F(GridView, DropFromAnotherGridAndAnEditField)
 {
     TMyGrid source;
     source.Model()->SetCols(2);
