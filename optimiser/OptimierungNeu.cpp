@@ -1,5 +1,6 @@
 #include "optimiser/OptimierungNeu.h"
 
+#include "foundation/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QColor>
@@ -23,26 +24,16 @@ constexpr qint32 kNoPart = 999999;
 
 QString fixedText(double v, int decimals)
 {
-    // The step log and the engine's messages use the program's decimal comma.
-    QString s = QString::number(v, 'f', decimals);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
+    return FloatToStrFixed(v, decimals);
 }
 
 // Tenths of a millimetre as millimetres in general format.
 QString mmText(qint32 tenths)
 {
-    QString s = QString::number(double(tenths) / 10.0, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
+    return FloatToStrGeneral(double(tenths) / 10.0);
 }
 
 } // namespace
-
-qint64 RoundHalfAway(double v)
-{
-    return v < 0 ? -qint64(std::floor(-v + 0.5)) : qint64(std::floor(v + 0.5));
-}
 
 TOptimierung::TOptimierung()
 {
@@ -565,7 +556,7 @@ TErgebnis TOptimierung::OptimiseBoardSize(int boardIndex)
         const double boardArea = Area(b.length, b.width);
         const double share = boardArea > 0 ? partsArea / boardArea * 100.0 : 0.0;
         if (Accuracy > share)
-            Accuracy = int(RoundHalfAway(share + 5));
+            Accuracy = int(::RoundHalfAway(share + 5));
     }
     Deadline = now() + qint64(TimeBudget) * 1000;
     return SolveRectangle(rect, result);
@@ -589,7 +580,7 @@ int TOptimierung::RepeatCount(int stockLeft, TErgebnis& result) const
         const qint64 remaining = result.quantities[i];
         qint64 extra = 0;
         if (OverDeliveryPrz > 0) {
-            extra = RoundHalfAway(OverDeliveryPrz * double(remaining) / 100.0);
+            extra = ::RoundHalfAway(OverDeliveryPrz * double(remaining) / 100.0);
             if (OverDeliveryPieces > 0)
                 extra = std::min<qint64>(extra, OverDeliveryPieces);
         }
@@ -808,7 +799,7 @@ bool TOptimierung::NextBoard(bool first)
                 q.push_back(std::max<qint32>(p.quantity, 0));
             if (PartsArea(q) > 0)
                 Message = QStringLiteral("Zu wenig Bestand für Material: ") + mat +
-                          QStringLiteral("\r\nEs fehlen noch ") + QString::number(RoundHalfAway(PartsArea(q))) +
+                          QStringLiteral("\r\nEs fehlen noch ") + QString::number(::RoundHalfAway(PartsArea(q))) +
                           QStringLiteral(" m²");
         }
         if (!Message.isEmpty())

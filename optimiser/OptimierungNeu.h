@@ -249,7 +249,4 @@ private:
     std::vector<qint32> scratch_;
 };
 
-// Rounds half away from zero.
-qint64 RoundHalfAway(double v);
-
 } // namespace optneu

@@ -2,6 +2,7 @@
 // repeats, remnants, series regions, the memo, the depth bound and a property
 // run over generated orders.
 
+#include "foundation/LibText.h"
 #include "optimiser/OptimierungNeu.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,7 @@ TEST(NewEngineSearch, BoardThatTakesEveryPieceBeatsHigherUtilisation)
 
 TEST(NewEngineSearch, RemnantBelowUtilisationIsNotUsedAndThePassStops)
 {
+    ScopedNumberFormat german(NumberFormat::german());
     TOptimierung e;
     setup(e);
     e.Options = TOptimierung::OptRemnantsFirst;
@@ -446,6 +448,7 @@ TEST(NewEngineSearch, ConsistencyCheckReportsAFalseResult)
 
 TEST(NewEngineSearch, StepLogLinesOfATry)
 {
+    ScopedNumberFormat german(NumberFormat::german());
     TOptimierung e;
     setup(e);
     e.Material = material(0, 0, false, {{1000, 500, 1, 0}});
