@@ -197,9 +197,26 @@ int FindSubText(const QString& Sub, const QString& S, bool IgnoreCase, int Start
     const qsizetype from = std::max(StartPos, 1) - 1;
     if (from >= S.size())
         return 0;
-    const qsizetype at = IgnoreCase ? UpperText(S).indexOf(UpperText(Sub), from)
-                                    : S.indexOf(Sub, from);
-    return at < 0 ? 0 : int(at + 1);
+    if (!IgnoreCase) {
+        const qsizetype at = S.indexOf(Sub, from);
+        return at < 0 ? 0 : int(at + 1);
+    }
+    // Compared character by character through the upper-case mapping, so
+    // that field splitting allocates nothing.
+    const qsizetype m = Sub.size();
+    const QChar* s = S.constData();
+    const QChar* sub = Sub.constData();
+    const QChar first = UpperChar(sub[0]);
+    for (qsizetype i = from; i + m <= S.size(); ++i) {
+        if (UpperChar(s[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < m && UpperChar(s[i + k]) == UpperChar(sub[k]))
+            ++k;
+        if (k == m)
+            return int(i + 1);
+    }
+    return 0;
 }
 
 int ReplaceAllText(const QString& Find, const QString& Replacement, QString& S, bool IgnoreCase)
