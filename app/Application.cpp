@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
+#include "app/StartUp.h"
+#include "app/grid1.h"
+#include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QLabel>
 #include <cstdio>
 
 bool DisplayAvailable()
@@ -24,10 +26,28 @@ int QuorixMain(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV QUORIX"));
-    platform::setDialogs(std::make_unique<platform::QtDialogs>());
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("RV QUORIX"));
-    w.setCentralWidget(new QLabel(QStringLiteral("RV QUORIX")));
-    w.show();
+    QApplication::setApplicationDisplayName(QStringLiteral("RV QUORIX"));
+    QApplication::setOrganizationName(QStringLiteral("Tavmark"));
+
+    const CommandLine line = CommandLine::fromArguments(QCoreApplication::arguments());
+    SetProgramCommandLine(line);
+    const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
+    platform::InstallCrashHandler(batch);
+    if (DisplayAvailable())
+        platform::setDialogs(std::make_unique<platform::QtDialogs>());
+
+    InstallDefaultHooks();
+
+    // The forms, in their order; the main window first.
+    Info = new TInfo;
+    Form1 = new TForm1(Info);
+    Form1->FormCreate(line);
+    StartUp(line, *Form1);
+    Info->hide();
+    if (Frame().TerminateRequested)
+        return 1;
+    Form1->UpdateCaption();
+    if (!Form1->isVisible())
+        Form1->show();
     return app.exec();
 }

@@ -1,0 +1,90 @@
+#pragma once
+// The main window: the order workspace on the pages "Auftrag",
+// "Schnittpläne", "Stammdaten", "KELVA" and "Notizen", the menu bar and the
+// toolbar, and the start window "Info zu Quorix".
+//
+// The window shows the order model (Order()): the grid views show SG_Quorix,
+// SG_Zusatz, Notiz1 and Notiz2, and the header controls show and edit the
+// order header. Every control carries its control name as objectName.
+
+#include "app/StartUp.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+class QLabel;
+class QStatusBar;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QAction;
+class QMenu;
+
+// The start window: a status bar with one panel and the memo of the user
+// header lines.
+class TInfo : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInfo(QWidget* parent = nullptr);
+    void setStatusText(const QString& text);
+    QString statusText() const;
+
+private:
+    QLabel* status_ = nullptr;
+    QPlainTextEdit* nutzer_ = nullptr;
+};
+
+class TForm1 : public QMainWindow, public StartUpSurface {
+    Q_OBJECT
+public:
+    explicit TForm1(TInfo* info = nullptr, QWidget* parent = nullptr);
+
+    // The creation step: folders and settings files from the command line,
+    // the program date; the window stays invisible.
+    void FormCreate(const CommandLine& line);
+
+    // The caption: CaptionBase, a blank and the order name.
+    void UpdateCaption();
+    QString OrderName() const;
+
+    QTabWidget* PageControl1() const { return pages_; }
+    QTableView* SG_QuorixView() const { return quorixView_; }
+    QTableView* SG_ZusatzView() const { return zusatzView_; }
+
+    // StartUpSurface
+    void setProgramDateCaption(const QString& caption) override;
+    void showStartStatus(const QString& text) override;
+    void setBusyCursor(bool busy) override;
+    QWidget* enterMasterDataOnlyMode() override;
+    void showMainWindow() override;
+    void enterViewOnlyMode() override;
+    void showStartWindow(int ms) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar(QWidget* panel);
+    QWidget* buildOrderPage();
+    QWidget* buildMasterDataPage();
+    QWidget* buildNotesPage();
+    void bindHeader(QWidget* page);
+    QAction* menuAction(QMenu* menu, const QString& name, const QString& caption);
+
+    TInfo* info_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QTableView* quorixView_ = nullptr;
+    QTableView* zusatzView_ = nullptr;
+    QWidget* panelToolBar_ = nullptr;
+    QToolBar* toolBar1_ = nullptr;
+    QLabel* hinweisPanel_ = nullptr;
+    QLabel* exeVersion_ = nullptr;
+    QWidget* stammdatenPanel_ = nullptr;
+    bool busy_ = false;
+};
+
+// The main window and the start window of this run.
+extern TForm1* Form1;
+extern TInfo* Info;
