@@ -61,7 +61,16 @@ DialogAnswer ScriptedDialogs::unattendedAnswer(const DialogRequest& request)
         a.button = Button::Cancel;
         a.text = request.initialText;
         break;
+    case DialogRequest::Kind::ComboEdit:
+        a.button = Button::Cancel;
+        a.text = request.initialText;
+        break;
+    case DialogRequest::Kind::CheckList:
+        a.button = Button::Cancel;
+        a.checked = request.checked;
+        break;
     case DialogRequest::Kind::Choice:
+    case DialogRequest::Kind::RadioList:
         a.button = request.initialIndex >= 0 ? Button::Ok : Button::Cancel;
         a.index = request.initialIndex;
         break;

@@ -20,7 +20,10 @@ enum class Button { None = 0, Ok, Cancel, Abort, Retry, Ignore, Yes, No, All, No
 enum class Icon { None, Information, Warning, Error, Question };
 
 struct DialogRequest {
-    enum class Kind { Message, Confirm, Input, TimedNotice, Choice };
+    // RadioList: one of the items as radio buttons; ComboEdit: an editable combo
+    // box of the items holding initialText; CheckList: items with check boxes,
+    // `checked` holding the indices checked at the start.
+    enum class Kind { Message, Confirm, Input, TimedNotice, Choice, RadioList, ComboEdit, CheckList };
     Kind kind = Kind::Message;
     QString caption;
     QString text;                  // message text or input prompt
@@ -31,14 +34,17 @@ struct DialogRequest {
     QString initialText;           // Input
     bool masked = false;           // Input: password field
     QStringList items;             // Choice
-    int initialIndex = -1;         // Choice
+    int initialIndex = -1;         // Choice, RadioList
+    QList<int> checked;            // CheckList
+    int width = 0;                 // ComboEdit: width of the dialog in pixels (0 = its own)
     int timeoutSeconds = 0;        // TimedNotice (and a Confirm that closes itself)
 };
 
 struct DialogAnswer {
     Button button = Button::None;  // the button that closed the dialog
     QString text;                  // Input: the text entered
-    int index = -1;                // Choice: the index chosen (-1 none)
+    int index = -1;                // Choice, RadioList: the index chosen (-1 none)
+    QList<int> checked;            // CheckList: the indices checked
     bool accepted() const { return button == Button::Ok || button == Button::Yes; }
 };
 
@@ -68,9 +74,10 @@ public:
     bool interactive() const override { return false; }
 
     void queue(const DialogAnswer& answer) { answers_.push_back(answer); }
-    void queueButton(Button b) { queue(DialogAnswer{b, {}, -1}); }
-    void queueText(const QString& text, Button b = Button::Ok) { queue(DialogAnswer{b, text, -1}); }
-    void queueIndex(int index, Button b = Button::Ok) { queue(DialogAnswer{b, {}, index}); }
+    void queueButton(Button b) { queue(DialogAnswer{b, {}, -1, {}}); }
+    void queueText(const QString& text, Button b = Button::Ok) { queue(DialogAnswer{b, text, -1, {}}); }
+    void queueIndex(int index, Button b = Button::Ok) { queue(DialogAnswer{b, {}, index, {}}); }
+    void queueChecked(const QList<int>& checked, Button b = Button::Ok) { queue(DialogAnswer{b, {}, -1, checked}); }
     int pending() const { return int(answers_.size()); }
 
     const QList<DialogRequest>& asked() const { return asked_; }
@@ -81,7 +88,8 @@ public:
     // The rule for unattended runs: a notice is acknowledged, a confirmation
     // takes its default button (else the first of Ok, Yes, Retry... in the
     // order given), an input prompt is cancelled, a choice keeps its initial
-    // index.
+    // index (so does a radio list), an editable combo box and a check list are
+    // cancelled.
     static DialogAnswer unattendedAnswer(const DialogRequest& request);
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/QtBuiltDialogs.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -42,6 +44,8 @@ QMessageBox::ButtonRole roleOf(Button b)
 DialogAnswer QtDialogs::exec(const DialogRequest& r)
 {
     DialogAnswer a;
+    if (execBuiltDialog(r, a))
+        return a;
     const QString caption = r.caption.isEmpty() ? QApplication::applicationName() : r.caption;
     switch (r.kind) {
     case DialogRequest::Kind::Input: {
@@ -103,6 +107,8 @@ DialogAnswer QtDialogs::exec(const DialogRequest& r)
             a.button = r.defaultButton;
         return a;
     }
+    default:
+        break;
     }
     return a;
 }

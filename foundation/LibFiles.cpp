@@ -1,0 +1,955 @@
+#include "foundation/LibFiles.h"
+
+#include "foundation/LibDialogs.h"
+#include "foundation/ProgramState.h"
+#include "platform/Process.h"
+#include "platform/SystemInfo.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+// The program's text files are Windows-1252.
+QString fromAnsi(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray toAnsi(const QString& text)
+{
+    return text.toLatin1();
+}
+
+bool isSep(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+bool haveGui()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void processEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+std::optional<QStringList>& paramsOverride()
+{
+    static std::optional<QStringList> p;
+    return p;
+}
+
+std::optional<QRect>& desktopOverride()
+{
+    static std::optional<QRect> r;
+    return r;
+}
+
+std::optional<Qt::KeyboardModifiers>& modifiersOverride()
+{
+    static std::optional<Qt::KeyboardModifiers> m;
+    return m;
+}
+
+QString& chosenUserName()
+{
+    static QString name;
+    return name;
+}
+
+QStringList& userNameChoices()
+{
+    static QStringList names;
+    return names;
+}
+
+QString& mailFallback()
+{
+    static QString p;
+    return p;
+}
+
+const QString kTavmarkKey = QStringLiteral("\\Software\\Tavmark");
+const QString kOther = QStringLiteral("(Sonstige)");
+
+// Splits a mask into its folder (as written, "" for none) and its file part.
+void splitMask(const QString& mask, QString& folder, QString& pattern)
+{
+    qsizetype i = mask.size() - 1;
+    while (i >= 0 && !isSep(mask.at(i)))
+        --i;
+    folder = i >= 0 ? mask.left(i + 1) : QString();
+    pattern = mask.mid(i + 1);
+}
+
+bool matchMask(const QString& name, const QString& pattern)
+{
+    if (pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+        return true;
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
+                                    pattern),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
+bool isHiddenName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// Entries of a folder on disk in name order (any case), without "." and "..".
+QFileInfoList folderEntries(const QString& diskFolder)
+{
+    return QDir(diskFolder.isEmpty() ? QStringLiteral(".") : diskFolder)
+        .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name | QDir::IgnoreCase);
+}
+
+// Windows-style result codes of a start that failed; errno is set to match.
+int failCode(int code)
+{
+    switch (code) {
+    case 2: errno = ENOENT; break;
+    case 3: errno = ENOTDIR; break;
+    case 5: errno = EACCES; break;
+    default: errno = ENOEXEC; break;
+    }
+    return code;
+}
+
+struct Target {
+    enum Kind { Program, Document, Url, Missing } kind = Missing;
+    QString path;     // the program or document on disk, or the URL
+    QString folder;   // the working folder on disk ("" = the current one)
+    int code = 2;     // why it is missing
+};
+
+Target resolveTarget(const QString& fileName, const QString& folder)
+{
+    Target t;
+    if (!folder.isEmpty()) {
+        t.folder = FindFileNoCase(folder);
+        if (t.folder.isEmpty() || !QFileInfo(t.folder).isDir()) {
+            t.code = 3;
+            return t;
+        }
+    }
+    static const QRegularExpression urlRe(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(//|[^\\\\/])"));
+    if (urlRe.match(fileName).hasMatch() && !(fileName.size() >= 2 && fileName.at(1) == QLatin1Char(':'))) {
+        t.kind = Target::Url;
+        t.path = fileName;
+        return t;
+    }
+    QString candidate = fileName;
+    if (IsRelativePath(fileName) && !t.folder.isEmpty())
+        candidate = JoinPath(t.folder, fileName);
+    QString found = FindFileNoCase(candidate);
+    const bool bare = !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'));
+    if (found.isEmpty() && bare) {
+        // A program named without a folder: looked for on PATH, also without
+        // a Windows ".EXE".
+        QString name = fileName;
+        QString exe = platform::findProgram(name);
+        if (exe.isEmpty() && name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            exe = platform::findProgram(name.chopped(4));
+        if (exe.isEmpty())
+            exe = platform::findProgram(name.toLower());
+        if (!exe.isEmpty()) {
+            t.kind = Target::Program;
+            t.path = exe;
+            return t;
+        }
+    }
+    if (found.isEmpty()) {
+        t.code = 2;
+        return t;
+    }
+    const QFileInfo fi(found);
+    t.path = fi.absoluteFilePath();
+    t.kind = fi.isFile() && fi.isExecutable() ? Target::Program : Target::Document;
+    return t;
+}
+
+// Starts a resolved target; 0 on success, else a Windows-style code.
+int startTarget(const Target& t, const QString& params)
+{
+    switch (t.kind) {
+    case Target::Missing: return failCode(t.code);
+    case Target::Program:
+        return platform::startProgram(t.path, platform::splitParameters(params), t.folder) ? 0 : failCode(5);
+    case Target::Document:
+    case Target::Url:
+        if (platform::findProgram(platform::documentOpener()).isEmpty()) {
+            if (t.kind == Target::Document && haveGui()
+                && platform::openDocument(t.path))
+                return 0;
+            return failCode(31);
+        }
+        return platform::startProgram(platform::documentOpener(), {t.path}, t.folder) ? 0 : failCode(31);
+    }
+    return failCode(31);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- command line
+
+QStringList CommandLineParams()
+{
+    if (paramsOverride())
+        return *paramsOverride();
+    if (QCoreApplication::instance())
+        return QCoreApplication::arguments().mid(1);
+    return {};
+}
+
+void SetCommandLineParams(const std::optional<QStringList>& params)
+{
+    paramsOverride() = params;
+}
+
+QString SwitchValue(const QString& name, const QString& def)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& p : CommandLineParams())
+        if (p.startsWith(prefix, Qt::CaseInsensitive))
+            return p.mid(prefix.size());
+    return def;
+}
+
+bool HasSwitch(const QString& name)
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char('/')))
+        n.remove(0, 1);
+    const QString sw = QLatin1Char('/') + n;
+    for (const QString& p : CommandLineParams())
+        if (p.compare(sw, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ParamValue(const QString& name, const QString& def)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& p : CommandLineParams())
+        if (p.startsWith(prefix, Qt::CaseSensitive))
+            return p.mid(prefix.size());
+    return def;
+}
+
+bool HasWholeParam(const QString& param)
+{
+    return CommandLineParams().contains(param, Qt::CaseSensitive);
+}
+
+// ------------------------------------------------------------------- programs
+
+bool ExecuteFile(const QString& fileName, const QString& params, const QString& folder, bool showErrors)
+{
+    const bool cursor = haveGui();
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int code = startTarget(resolveTarget(fileName, folder), params);
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (code == 0)
+        return true;
+    if (showErrors) {
+        const int err = errno;
+        const QString text = QStringLiteral("Error %1 bei ExecuteFile\r\n%2 %3\r\nDIR=%4")
+                                 .arg(code)
+                                 .arg(fileName, params, folder);
+        errno = err;
+        ShowLastError(text);
+    }
+    return false;
+}
+
+bool ExecuteAndWait(const QString& fileName, const QString& params, const QString& folder)
+{
+    const Target t = resolveTarget(fileName, folder);
+    platform::WaitResult r;
+    if (t.kind == Target::Missing) {
+        failCode(t.code);
+    } else if (t.kind == Target::Program) {
+        r = platform::startAndWait(t.path, platform::splitParameters(params), t.folder, 50, processEvents);
+        if (!r.started)
+            failCode(5);
+    } else {
+        r = platform::startAndWait(platform::documentOpener(), {t.path}, t.folder, 50, processEvents);
+        if (!r.started)
+            failCode(31);
+    }
+    if (r.started)
+        return true;
+    const int err = errno;
+    const QString text = QStringLiteral("%1 %2\r\nDIR=%3").arg(fileName, params, folder);
+    errno = err;
+    ShowLastError(text);
+    return false;
+}
+
+void OpenInWordPad(const QString& fileName, bool wait)
+{
+    const QString disk = ToDiskPath(fileName);
+    if (!QFileInfo::exists(disk)) {
+        QFile f(disk);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    if (wait)
+        ExecuteAndWait(disk);
+    else
+        ExecuteFile(disk, {}, {}, true);
+}
+
+// ----------------------------------------------------------------------- user
+
+QString ComputerName()
+{
+    return platform::computerName();
+}
+
+void SetUserNameChoices(const QStringList& names)
+{
+    userNameChoices() = names;
+    userNameChoices().removeAll(kOther);
+}
+
+QStringList UserNameChoices()
+{
+    QStringList out = userNameChoices();
+    if (out.isEmpty()) {
+        const QString login = platform::loginName();
+        if (!login.isEmpty())
+            out << login;
+    }
+    out << kOther;
+    return out;
+}
+
+QString ChosenUserName()
+{
+    return chosenUserName();
+}
+
+void SetChosenUserName(const QString& name)
+{
+    chosenUserName() = name;
+}
+
+QString AskUserName()
+{
+    const QString caption = QStringLiteral("Wer bist du?");
+    // Without a person to ask, a few scripted answers are taken and then the
+    // question is given up rather than asked for ever.
+    for (int attempt = 0;; ++attempt) {
+        const QStringList items = UserNameChoices();
+        const int i = ChooseFromList(-1, items, caption);
+        QString name;
+        if (i == items.size() - 1) {
+            const std::optional<QString> typed = platform::inputText(caption, QStringLiteral("Name"));
+            if (typed && typed->trimmed().size() >= 2)
+                name = typed->trimmed();
+        } else if (i >= 0) {
+            name = items.at(i);
+        }
+        if (!name.isEmpty()) {
+            chosenUserName() = name;
+            return name;
+        }
+        platform::showMessage(QStringLiteral("Bitte Benutzernamen auswählen"));
+        if (!platform::dialogs().interactive() && attempt >= 2)
+            return {};
+    }
+}
+
+QString CurrentUserName(bool askIfNeeded, bool useSwitch)
+{
+    QString name;
+    if (useSwitch)
+        name = SwitchValue(QStringLiteral("/User"));
+    if (name.isEmpty())
+        name = RegReadString(RegRoot::CurrentUser, kTavmarkKey, QStringLiteral("UserName"));
+    if (name.isEmpty())
+        name = RegReadString(RegRoot::LocalMachine, kTavmarkKey, QStringLiteral("UserName"));
+    if (name.isEmpty())
+        name = ComputerName();
+    if (name.contains(QLatin1Char('?'))) {
+        // A batch run asks nobody: the "?" stays as it is.
+        if (chosenUserName().isEmpty() && askIfNeeded && !Program().BatchRunning)
+            AskUserName();
+        if (!chosenUserName().isEmpty())
+            name.replace(QLatin1Char('?'), chosenUserName());
+    }
+    return name;
+}
+
+// ------------------------------------------------------------------- registry
+
+QString RegReadString(RegRoot root, const QString& key, const QString& valueName)
+{
+    const QVariant v = platform::registryRead(root, key, valueName);
+    return v.isValid() ? v.toString() : QString();
+}
+
+void RegWriteValue(RegRoot root, const QString& key, const QString& valueName, const QVariant& value)
+{
+    QVariant stored;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        stored = value.toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        stored = value.toDouble();
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        stored = value.toDateTime().isValid() ? value.toDateTime() : value;
+        break;
+    case QMetaType::Bool:
+        stored = value.toBool();
+        break;
+    case QMetaType::QString:
+        stored = value.toString();
+        break;
+    default:
+        return;
+    }
+    QString error;
+    if (!platform::registryWrite(root, key, valueName, stored, &error))
+        platform::showMessage(QStringLiteral("Registry Error: ") + error);
+}
+
+// ----------------------------------------------------------- window positions
+
+QRect DesktopRect()
+{
+    if (desktopOverride())
+        return *desktopOverride();
+    QRect r;
+    if (haveGui())
+        for (QScreen* s : QGuiApplication::screens())
+            r = r.united(s->geometry());
+    return r.isEmpty() ? QRect(0, 0, 1024, 768) : r;
+}
+
+void SetDesktopRectOverride(const std::optional<QRect>& rect)
+{
+    desktopOverride() = rect;
+}
+
+Qt::KeyboardModifiers HeldModifiers()
+{
+    if (modifiersOverride())
+        return *modifiersOverride();
+    return haveGui() ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier;
+}
+
+void SetHeldModifiersOverride(const std::optional<Qt::KeyboardModifiers>& mods)
+{
+    modifiersOverride() = mods;
+}
+
+QString WindowPosKey(const QString& key)
+{
+    return QStringLiteral("Software\\Tavmark\\") + (key.isEmpty() ? ExeBaseName() : key);
+}
+
+namespace {
+QString sizedValueName(const QRect& desktop)
+{
+    return QStringLiteral("WindowPos%1x%2").arg(desktop.width()).arg(desktop.height());
+}
+
+// The integer before the next "/" (0 when it is no number); the field and the
+// "/" are taken off the text.
+int takeInt(QString& s)
+{
+    const qsizetype i = s.indexOf(QLatin1Char('/'));
+    const QString field = (i < 0 ? s : s.left(i)).trimmed();
+    s = i < 0 ? QString() : s.mid(i + 1);
+    bool ok = false;
+    const int v = field.toInt(&ok);
+    return ok ? v : 0;
+}
+} // namespace
+
+WindowPlacement PlaceWindow(const QString& value, const QRect& desktop, const QSize& currentSize, bool sizeable)
+{
+    WindowPlacement p;
+    QString s = value;
+    if (s.startsWith(QLatin1Char('M')) || s.startsWith(QLatin1Char('N'))) {
+        p.maximised = s.at(0) == QLatin1Char('M');
+        s.remove(0, 1);
+    }
+    p.left = takeInt(s);
+    p.top = takeInt(s);
+    const int w = takeInt(s);
+    const int h = takeInt(s);
+    p.sizeApplied = sizeable;
+    p.width = sizeable ? w : currentSize.width();
+    p.height = sizeable ? h : currentSize.height();
+    p.extra = s;
+    if (p.left + p.width < desktop.left() + 100)
+        p.left = 0;
+    if (p.top + p.height < desktop.top() + 100)
+        p.top = 0;
+    if (p.left + 100 > desktop.left() + desktop.width())
+        p.left = 0;
+    if (p.top + 100 > desktop.top() + desktop.height())
+        p.top = 0;
+    return p;
+}
+
+void SaveWindowPos(QWidget* form, const QString& key, const QString& extra)
+{
+    if (!form)
+        return;
+    const bool max = form->isMaximized();
+    const QRect g = max && form->normalGeometry().isValid() ? form->normalGeometry()
+                                                              : QRect(form->pos(), form->size());
+    const QString value = QStringLiteral("%1%2/%3/%4/%5/%6")
+                              .arg(max ? QLatin1Char('M') : QLatin1Char('N'))
+                              .arg(g.x())
+                              .arg(g.y())
+                              .arg(g.width())
+                              .arg(g.height())
+                              .arg(extra);
+    const QString k = WindowPosKey(key);
+    RegWriteValue(RegRoot::CurrentUser, k, QStringLiteral("WindowPos"), value);
+    RegWriteValue(RegRoot::CurrentUser, k, sizedValueName(DesktopRect()), value);
+}
+
+bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool askReset)
+{
+    if (!form)
+        return false;
+    const QString name = key.isEmpty() ? ExeBaseName() : key;
+    const QString k = WindowPosKey(name);
+    const QRect desktop = DesktopRect();
+    QString value = RegReadString(RegRoot::CurrentUser, k, sizedValueName(desktop));
+    if (value.isEmpty())
+        value = RegReadString(RegRoot::CurrentUser, k, QStringLiteral("WindowPos"));
+    if (value.isEmpty())
+        return false;
+    if (askReset && (HeldModifiers() & Qt::ControlModifier)) {
+        const int answer =
+            MessageDlgCaptions(QStringLiteral("Soll die Fenster-Position für %1 zurückgesetzt werden?").arg(name),
+                               DlgType::Question, {QStringLiteral("Rücksetzen"), QStringLiteral("Nicht ändern")});
+        if (answer == 1)
+            return false;
+    }
+    const bool sizeable = form->minimumSize() != form->maximumSize();
+    const WindowPlacement p = PlaceWindow(value, desktop, form->size(), sizeable);
+    if (p.sizeApplied && p.width > 0 && p.height > 0)
+        form->resize(p.width, p.height);
+    form->move(p.left, p.top);
+    extra = p.extra;
+    if (p.maximised)
+        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+bool RestoreWindowPos(QWidget* form, const QString& key, bool askReset)
+{
+    QString extra;
+    return RestoreWindowPosEx(form, key, extra, askReset);
+}
+
+// ------------------------------------------------------- files and folders
+
+QString ToDiskPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = p.startsWith(QLatin1Char('/'));
+    const bool trailing = p.endsWith(QLatin1Char('/')) && p.size() > 1;
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString out = absolute ? QStringLiteral("/") : QString();
+    QString probe = absolute ? QStringLiteral("/") : QDir::currentPath() + QLatin1Char('/');
+    bool lookup = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString c = parts.at(i);
+        if (lookup && c != QLatin1String(".") && c != QLatin1String("..")) {
+            if (!QFileInfo::exists(probe + c)) {
+                QString match;
+                const QStringList names = QDir(probe).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                                | QDir::Hidden | QDir::System);
+                for (const QString& n : names)
+                    if (n.compare(c, Qt::CaseInsensitive) == 0) {
+                        match = n;
+                        break;
+                    }
+                if (match.isEmpty())
+                    lookup = false;
+                else
+                    c = match;
+            }
+        }
+        out += c;
+        probe += c;
+        if (i + 1 < parts.size()) {
+            out += QLatin1Char('/');
+            probe += QLatin1Char('/');
+        }
+    }
+    if (trailing && !out.endsWith(QLatin1Char('/')))
+        out += QLatin1Char('/');
+    return out;
+}
+
+QString FindFileNoCase(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString disk = ToDiskPath(path);
+    return QFileInfo::exists(disk) ? disk : QString();
+}
+
+QString ReadFileText(const QString& fileName)
+{
+    const QString disk = FindFileNoCase(fileName);
+    if (disk.isEmpty())
+        return {};
+    QFile f(disk);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return fromAnsi(f.readAll());
+}
+
+bool WriteFileText(const QString& fileName, const QString& text, bool append)
+{
+    const QString disk = ToDiskPath(fileName);
+    QFile f(disk);
+    const bool add = append && f.exists();
+    QString error;
+    if (!f.open(add ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = f.errorString();
+    } else {
+        const QByteArray bytes = toAnsi(text);
+        if (f.write(bytes) != bytes.size() || !f.flush())
+            error = f.errorString();
+        f.close();
+    }
+    if (error.isEmpty())
+        return true;
+    platform::showMessage(QStringLiteral("Fehler beim Speichern von %1\r\n%2").arg(fileName, error));
+    return false;
+}
+
+bool ReadStreamLine(QIODevice& stream, QString& line)
+{
+    line.clear();
+    if (stream.atEnd())
+        return false;
+    QByteArray bytes;
+    char c = 0;
+    while (stream.getChar(&c)) {
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            char next = 0;
+            if (stream.peek(&next, 1) == 1 && next == '\n')
+                stream.getChar(&next);
+            break;
+        }
+        bytes += c;
+    }
+    line = fromAnsi(bytes);
+    return true;
+}
+
+void ListFiles(QStringList& list, const QString& mask, bool withExt, bool withPath, int attr)
+{
+    QString folder, pattern;
+    splitMask(mask, folder, pattern);
+    const QString disk = folder.isEmpty() ? QStringLiteral(".") : FindFileNoCase(folder);
+    if (disk.isEmpty())
+        return;
+    const QFileInfoList entries = folderEntries(disk);
+    for (const QFileInfo& e : entries) {
+        const QString fileName = e.fileName();
+        if (!matchMask(fileName, pattern))
+            continue;
+        const bool dir = e.isDir();
+        if (attr == FileAttrFolder && !dir)
+            continue;
+        if (dir && !(attr & FileAttrFolder))
+            continue;
+        if (isHiddenName(fileName) && !(attr & FileAttrHidden))
+            continue;
+        const QString name = withExt ? fileName : FileNameNoExt(fileName);
+        if (!withExt && list.contains(name, Qt::CaseInsensitive))
+            continue;
+        list << (withPath ? folder + name : name);
+    }
+    if (!withPath)
+        return;
+    for (const QFileInfo& e : entries) {
+        if (!e.isDir() || (isHiddenName(e.fileName()) && !(attr & FileAttrHidden)))
+            continue;
+        const QChar sep = folder.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+        ListFiles(list, folder + e.fileName() + sep + pattern, withExt, withPath, attr);
+    }
+}
+
+namespace {
+void forEachFileIn(const QString& diskFolder, const QString& pattern, bool recursive,
+                   const FileVisitor& fileProc, const FileVisitor& folderProc, QElapsedTimer& clock)
+{
+    const QFileInfoList entries = folderEntries(diskFolder);
+    const QString prefix = diskFolder.isEmpty() || diskFolder.endsWith(QLatin1Char('/'))
+                               ? diskFolder
+                               : diskFolder + QLatin1Char('/');
+    if (fileProc)
+        for (const QFileInfo& e : entries) {
+            if (e.isDir() || !matchMask(e.fileName(), pattern))
+                continue;
+            fileProc(prefix + e.fileName(), e);
+            if (clock.elapsed() > 200) {
+                processEvents();
+                clock.restart();
+            }
+        }
+    if (!recursive)
+        return;
+    for (const QFileInfo& e : entries) {
+        if (!e.isDir())
+            continue;
+        const QString sub = prefix + e.fileName();
+        if (folderProc)
+            folderProc(sub, e);
+        forEachFileIn(sub, pattern, recursive, fileProc, folderProc, clock);
+    }
+}
+} // namespace
+
+void ForEachFile(const QString& mask, bool recursive, const FileVisitor& fileProc, const FileVisitor& folderProc)
+{
+    QString folder, pattern;
+    splitMask(mask, folder, pattern);
+    QString disk = folder.isEmpty() ? QString() : FindFileNoCase(folder);
+    if (!folder.isEmpty() && disk.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    forEachFileIn(disk, pattern, recursive, fileProc, folderProc, clock);
+}
+
+QFileInfo FindFileInfo(const QString& mask, int attr)
+{
+    QString folder, pattern;
+    splitMask(mask, folder, pattern);
+    const QString disk = folder.isEmpty() ? QStringLiteral(".") : FindFileNoCase(folder);
+    if (disk.isEmpty())
+        return {};
+    for (const QFileInfo& e : folderEntries(disk)) {
+        if (!matchMask(e.fileName(), pattern))
+            continue;
+        if (e.isDir() && !(attr & FileAttrFolder))
+            continue;
+        if (attr == FileAttrFolder && !e.isDir())
+            continue;
+        if (isHiddenName(e.fileName()) && !(attr & FileAttrHidden))
+            continue;
+        return e;
+    }
+    return {};
+}
+
+bool FolderExists(const QString& path)
+{
+    const QString disk = FindFileNoCase(path);
+    return !disk.isEmpty() && QFileInfo(disk).isDir();
+}
+
+QString FileNameNoExt(const QString& path)
+{
+    qsizetype i = path.size() - 1;
+    while (i >= 0 && !isSep(path.at(i)))
+        --i;
+    const QString name = path.mid(i + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString StripExtension(const QString& path)
+{
+    const qsizetype n = path.size();
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 4; --i) {
+        if (isSep(path.at(i)))
+            break;
+        if (path.at(i) == QLatin1Char('.'))
+            return path.left(i);
+    }
+    return path;
+}
+
+QString JoinPathParts(const QStringList& parts)
+{
+    QString r;
+    for (const QString& part : parts) {
+        QString p = part;
+        if (!r.isEmpty()) {
+            if (p.startsWith(QLatin1String(".\\")) || p.startsWith(QLatin1String("./")))
+                p.remove(0, 2);
+            const bool endsWithSep = isSep(r.back());
+            const bool beginsWithSep = !p.isEmpty() && isSep(p.front());
+            if (!endsWithSep && !beginsWithSep) {
+                const bool windows = r.contains(QLatin1Char('\\'))
+                                     || (r.size() >= 2 && r.at(1) == QLatin1Char(':'));
+                r += windows ? QLatin1Char('\\') : QLatin1Char('/');
+            }
+        }
+        r += p;
+    }
+    return r;
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    return JoinPathParts({folder, name});
+}
+
+bool IsRelativePath(const QString& path)
+{
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
+        return false;
+    return path.isEmpty() || !isSep(path.at(0));
+}
+
+QString ExeBaseName()
+{
+    return QCoreApplication::instance() ? FileNameNoExt(QCoreApplication::applicationFilePath()) : QString();
+}
+
+QString ExePath()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : QString();
+}
+
+QString SpecialFolder(int csidl)
+{
+    switch (csidl) {
+    case FolderAppData:
+    case FolderRoamingAppData:
+    case FolderLocalAppData:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    case FolderPersonal:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case FolderDesktop:
+    case FolderDesktopDirectory:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    default:
+        return {};
+    }
+}
+
+QString TempFolder()
+{
+    return QDir::tempPath() + QLatin1Char('/');
+}
+
+QString DataFolder(const QString& subName, const QString& fileName, int csidl)
+{
+    const QString base = SpecialFolder(csidl);
+    if (base.isEmpty())
+        return fileName.isEmpty() ? QStringLiteral("./") : JoinPath(QStringLiteral("./"), fileName);
+    const QString folder = JoinPath(base, subName.isEmpty() ? ExeBaseName() : subName);
+    if (!QDir().mkpath(ToDiskPath(folder)))
+        throw std::runtime_error(
+            QStringLiteral("Verzeichnis kann nicht angelegt werden: %1").arg(folder).toStdString());
+    return fileName.isEmpty() ? folder : JoinPath(folder, fileName);
+}
+
+QString DataIniFileName(const QString& name, int csidl)
+{
+    const QString n = name.isEmpty() ? ExeBaseName() : name;
+    return JoinPath(DataFolder(n, {}, csidl), n + QStringLiteral(".INI"));
+}
+
+bool SelectFolder(QString& folder, const QString& root)
+{
+    if (!platform::dialogs().interactive() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QString start = folder.isEmpty() ? QDir::currentPath() : ToDiskPath(folder);
+    if (!QFileInfo(start).isDir() && !root.isEmpty())
+        start = ToDiskPath(root);
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
+                                                             QStringLiteral("Verzeichnis auswählen"), start,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return false;
+    folder = chosen;
+    return true;
+}
+
+void SetMailFallbackProgram(const QString& program)
+{
+    mailFallback() = program;
+}
+
+int SendMail(const QString& recipient, const QString& subject, const QString& body, bool fallback,
+             bool restoreForeground, const QStringList& attachments)
+{
+    QPointer<QWidget> foreground = haveGui() ? QApplication::activeWindow() : nullptr;
+    int result = 2;
+    QStringList args;
+    if (!subject.isEmpty())
+        args << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
+    for (const QString& a : attachments)
+        args << QStringLiteral("--attach") << QFileInfo(ToDiskPath(a)).absoluteFilePath();
+    if (!recipient.isEmpty())
+        args << recipient;
+    if (platform::startProgram(QStringLiteral("xdg-email"), args))
+        result = 0;
+    if (result != 0 && fallback && !mailFallback().isEmpty()) {
+        QStringList fb{QStringLiteral("/TO=") + recipient, QStringLiteral("/SUBJECT=") + subject,
+                       QStringLiteral("/MESSAGE=") + body, QStringLiteral("/NODELETEFILE")};
+        for (const QString& a : attachments)
+            fb << ToDiskPath(a);
+        if (platform::startProgram(mailFallback(), fb)) {
+            result = 0;
+        } else {
+            errno = ENOENT;
+            ShowLastError(QStringLiteral("Error 2 bei ExecuteFile\r\n%1 %2\r\nDIR=").arg(mailFallback(), fb.join(QLatin1Char(' '))));
+        }
+    }
+    if (result != 0 && !fallback)
+        platform::showNotice(QStringLiteral("Fehler beim Senden der e-Mail"), platform::Icon::Error,
+                             QStringLiteral("Error %1").arg(result));
+    if (restoreForeground && foreground)
+        foreground->activateWindow();
+    return result;
+}

@@ -1,0 +1,222 @@
+#include "foundation/SharedFile.h"
+
+#include "foundation/LibFiles.h"
+
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int SharedFileError = 0;
+
+namespace {
+
+// The four lock bytes, far beyond any data.
+constexpr off_t kLockBase = off_t(0x7FFFFFFF00000000LL);
+constexpr off_t kHasRead = kLockBase + 0;
+constexpr off_t kHasWrite = kLockBase + 1;
+constexpr off_t kDeniesRead = kLockBase + 2;
+constexpr off_t kDeniesWrite = kLockBase + 3;
+
+int codeOf(int err)
+{
+    switch (err) {
+    case ENOENT: return SharedNotFound;
+    case ENOTDIR: return SharedPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return SharedAccessDenied;
+    case EAGAIN: return SharedHeld;
+    default: return SharedOtherError;
+    }
+}
+
+bool lockByte(int fd, off_t at)
+{
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// True when another open of the file holds the byte.
+bool heldByOther(int fd, off_t at)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK;
+}
+
+struct SharedState {
+    SharedFileHandle file;
+    bool readOnly = false;
+};
+
+SharedState& shared()
+{
+    static SharedState s;
+    return s;
+}
+
+} // namespace
+
+SharedFileHandle::~SharedFileHandle()
+{
+    close();
+}
+
+void SharedFileHandle::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+QByteArray SharedFileHandle::readAll() const
+{
+    QByteArray out;
+    if (fd_ < 0)
+        return out;
+    char buf[4096];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+        at += n;
+    }
+    return out;
+}
+
+bool SharedFileHandle::rewrite(const QByteArray& bytes)
+{
+    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+int OpenSharedHandle(const QString& fileName, int access, int share, bool create, SharedFileHandle& file)
+{
+    file.close();
+    const QString disk = ToDiskPath(fileName);
+    const QByteArray path = disk.toLocal8Bit();
+    const int mode = (access & SharedWrite) ? O_RDWR : O_RDONLY;
+    int fd = ::open(path.constData(), mode | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return codeOf(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return SharedAccessDenied;
+    }
+    // Take the marks of this open first, then look for conflicting marks of
+    // others: of two opens racing each other at least one sees the other.
+    bool ok = true;
+    if (access & SharedRead)
+        ok = ok && lockByte(fd, kHasRead);
+    if (access & SharedWrite)
+        ok = ok && lockByte(fd, kHasWrite);
+    if (!(share & SharedRead))
+        ok = ok && lockByte(fd, kDeniesRead);
+    if (!(share & SharedWrite))
+        ok = ok && lockByte(fd, kDeniesWrite);
+    if (!ok) {
+        const int err = errno;
+        ::close(fd);
+        return err == EAGAIN || err == EACCES ? SharedHeld : codeOf(err);
+    }
+    const bool conflict = ((access & SharedRead) && heldByOther(fd, kDeniesRead))
+                          || ((access & SharedWrite) && heldByOther(fd, kDeniesWrite))
+                          || (!(share & SharedRead) && heldByOther(fd, kHasRead))
+                          || (!(share & SharedWrite) && heldByOther(fd, kHasWrite));
+    if (conflict) {
+        ::close(fd);
+        return SharedHeld;
+    }
+    file.fd_ = fd;
+    file.name_ = disk;
+    return SharedOk;
+}
+
+bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text)
+{
+    CloseSharedFile();
+    SharedState& s = shared();
+    const int code = readOnly ? OpenSharedHandle(fileName, SharedRead, SharedRead | SharedWrite, false, s.file)
+                              : OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedRead, false, s.file);
+    SharedFileError = code;
+    if (code != SharedOk)
+        return false;
+    s.readOnly = readOnly;
+    // The numbering file holds digits only; its bytes are Windows-1252.
+    text = QString::fromLatin1(s.file.readAll());
+    return true;
+}
+
+bool WriteSharedFile(const QString& text)
+{
+    SharedState& s = shared();
+    if (!s.file.isOpen()) {
+        SharedFileError = SharedNotOpen;
+        return false;
+    }
+    if (s.readOnly) {
+        SharedFileError = SharedAccessDenied;
+        return false;
+    }
+    if (!s.file.rewrite(text.toLatin1())) {
+        SharedFileError = codeOf(errno);
+        return false;
+    }
+    SharedFileError = SharedOk;
+    return true;
+}
+
+void CloseSharedFile()
+{
+    SharedState& s = shared();
+    s.file.close();
+    s.readOnly = false;
+    SharedFileError = SharedOk;
+}
+
+bool SharedFileIsOpen()
+{
+    return shared().file.isOpen();
+}
+
+int OpenSharedFile(const QString& fileName, SharedFileHandle& file, bool retry)
+{
+    for (;;) {
+        int code = OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedWrite, false, file);
+        if (code == SharedNotFound)
+            code = OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedWrite, true, file);
+        if (code != SharedHeld || !retry)
+            return code;
+        QThread::msleep(200);
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Files that several users (processes, workstations on one data folder) share:
+// the PDF numbering file, read whole, rewritten and released, and lock files
+// opened with a retry while another user holds them.
+//
+// The sharing modes of the Windows program (who may read or write while the
+// file is open) are kept with open-file-description record locks (fcntl
+// F_OFD_SETLK) on four bytes far beyond the data: "open for reading", "open
+// for writing", "others may not read", "others may not write". An open that
+// conflicts with a holder in another process - or through another open in this
+// one - fails with code 32, as the Windows program saw it. The locks are
+// advisory: they bind every program that opens the files through these
+// routines, also across a network file system, and vanish when the holder
+// ends, so a crashed user never leaves a file held.
+
+#include <QByteArray>
+#include <QString>
+
+// Result codes, as the callers know them.
+enum SharedFileCode : int {
+    SharedOk = 0,
+    SharedNotFound = 2,
+    SharedPathNotFound = 3,
+    SharedAccessDenied = 5,
+    SharedNotOpen = 6,
+    SharedHeld = 32,
+    SharedOtherError = 31,
+};
+
+// The operating system's result of the last shared-file operation
+// (0 success, 2 not found, 5 access denied, 32 held by another user).
+extern int SharedFileError;
+
+// Closes the shared file; opens FileName (ReadOnly: reading, others may do
+// anything; else reading and writing, others may read but not write) and reads
+// it whole into Text. When both succeed the file stays open and true is
+// returned; on failure Text is left as it was. No retry.
+bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text);
+// Replaces the content of the file opened by ReadSharedFile with Text
+// (truncated, then written byte for byte in Windows-1252); it stays open.
+bool WriteSharedFile(const QString& text);
+// Closes the shared file when it is open.
+void CloseSharedFile();
+bool SharedFileIsOpen();
+
+// A file held open by its owner (the batch lock file, the flaw data file).
+// Closing it (or destroying it) releases it.
+class SharedFileHandle {
+public:
+    SharedFileHandle() = default;
+    ~SharedFileHandle();
+    SharedFileHandle(const SharedFileHandle&) = delete;
+    SharedFileHandle& operator=(const SharedFileHandle&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int handle() const { return fd_; }
+    QString fileName() const { return name_; }
+    void close();
+    QByteArray readAll() const;
+    bool rewrite(const QByteArray& bytes);
+
+private:
+    friend int OpenSharedFile(const QString&, SharedFileHandle&, bool);
+    friend int OpenSharedHandle(const QString&, int, int, bool, SharedFileHandle&);
+    int fd_ = -1;
+    QString name_;
+};
+
+// Opens the caller's file for reading and writing, others may write but not
+// read; a missing file is created. While it is held by another user (32) and
+// Retry is set, waits 200 ms and tries again, without limit. Returns the final
+// code; the file is open on 0.
+int OpenSharedFile(const QString& fileName, SharedFileHandle& file, bool retry);
+
+// The general open with sharing: Access and Share are sums of
+// SharedRead (1) and SharedWrite (2); Share names what others may do.
+enum SharedAccess : int { SharedRead = 1, SharedWrite = 2 };
+int OpenSharedHandle(const QString& fileName, int access, int share, bool create, SharedFileHandle& file);

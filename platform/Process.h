@@ -1,0 +1,57 @@
+#pragma once
+// Starting other programs: always with an argument list, never through a shell.
+//
+// Parameter texts that callers build themselves (with their own quotes, as
+// command lines were written on Windows) are split into arguments by one rule,
+// splitParameters():
+//   - blanks and tabs outside quotes separate arguments; runs of them count once;
+//   - a double quote opens or closes a quoted stretch; inside it blanks and tabs
+//     belong to the argument; the quote characters themselves are dropped;
+//   - inside a quoted stretch two double quotes in a row give one double quote;
+//   - a quoted stretch may stand inside an argument: /TO="Max Muster" gives the
+//     one argument /TO=Max Muster; "" alone gives an empty argument;
+//   - an unclosed quote runs to the end of the text.
+// No other character is special: no variables, no wildcards, no redirection.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+
+QStringList splitParameters(const QString& text);
+
+// The executable for a program name: a name with a "/" is taken relative to
+// folder (or as it stands when absolute); a bare name is looked for in folder,
+// then on PATH. "" when nothing executable is found.
+QString findProgram(const QString& name, const QString& folder = {});
+
+// Starts a program and returns at once. False (and a German reason in error)
+// when it cannot be started.
+bool startProgram(const QString& program, const QStringList& arguments, const QString& folder = {},
+                  QString* error = nullptr, qint64* pid = nullptr);
+
+struct WaitResult {
+    bool started = false;
+    int exitCode = -1;   // the program's exit code once it ended normally
+    bool crashed = false;
+    QString error;       // why it could not be started
+};
+
+// Starts a program and waits for its end, calling poll (for example to keep
+// the windows responsive) between waits of pollMs milliseconds.
+WaitResult startAndWait(const QString& program, const QStringList& arguments, const QString& folder = {},
+                        int pollMs = 50, const std::function<void()>& poll = {});
+
+// Opens a document with the desktop's default program (xdg-open, else the
+// desktop services of Qt). False with a reason when nothing could be started.
+bool openDocument(const QString& path, QString* error = nullptr);
+// The program used to open documents; tests and unusual desktops may set another.
+void setDocumentOpener(const QString& program);
+QString documentOpener();
+
+// Prints a file on a printer (the default printer when printer is empty) with lp.
+bool printFile(const QString& path, const QString& printer = {}, QString* error = nullptr);
+void setPrintCommand(const QString& program);
+
+} // namespace platform

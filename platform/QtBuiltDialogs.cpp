@@ -1,0 +1,207 @@
+#include "platform/QtBuiltDialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+QFont dialogFont()
+{
+    return QFont(QStringLiteral("Arial"), 12);
+}
+
+void centre(QWidget* w)
+{
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->availableGeometry();
+        w->move(g.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+}
+
+// OK and Cancel at the given height.
+void addButtons(QDialog* dlg, int top)
+{
+    auto* ok = new QPushButton(buttonCaption(Button::Ok), dlg);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setGeometry(10, top, 120, 30);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(buttonCaption(Button::Cancel), dlg);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel->setGeometry(140, top, 120, 30);
+    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
+// 300 pixels wide, widened so that every item's text + 40 fits.
+int listWidth(const QStringList& items, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    int w = 300;
+    for (const QString& s : items)
+        w = std::max(w, fm.horizontalAdvance(s) + 40);
+    return w;
+}
+
+DialogAnswer radioList(const DialogRequest& r)
+{
+    DialogAnswer a;
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setFont(dialogFont());
+    dlg.setWindowTitle(r.caption);
+    const int n = int(r.items.size());
+    const int groupHeight = 22 * n + 22;
+    const int width = listWidth(r.items, dlg.font());
+    auto* group = new QGroupBox(&dlg);
+    group->setGeometry(0, 0, width - 7, groupHeight);
+    QButtonGroup buttons;
+    for (int i = 0; i < n; ++i) {
+        auto* rb = new QRadioButton(r.items.at(i), group);
+        rb->setGeometry(8, 12 + 22 * i, width - 30, 22);
+        rb->setChecked(i == r.initialIndex);
+        buttons.addButton(rb, i);
+    }
+    addButtons(&dlg, groupHeight + 5);
+    dlg.setFixedSize(width, groupHeight + 70 - 30);
+    centre(&dlg);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    a.button = ok ? Button::Ok : Button::Cancel;
+    a.index = ok ? buttons.checkedId() : -1;
+    return a;
+}
+
+DialogAnswer comboEdit(const DialogRequest& r)
+{
+    DialogAnswer a;
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setFont(dialogFont());
+    dlg.setWindowTitle(r.caption);
+    const int width = r.width > 0 ? r.width : 300;
+    auto* combo = new QComboBox(&dlg);
+    combo->setEditable(true);
+    combo->addItems(r.items);
+    combo->setEditText(r.initialText);
+    combo->setMaxVisibleItems(20);
+    combo->setGeometry(2, 2, width - 7, 25);
+    addButtons(&dlg, 30);
+    dlg.setFixedSize(width, 95 - 30);
+    centre(&dlg);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    a.button = ok ? Button::Ok : Button::Cancel;
+    a.text = ok ? combo->currentText() : r.initialText;
+    return a;
+}
+
+DialogAnswer checkList(const DialogRequest& r)
+{
+    DialogAnswer a;
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setFont(dialogFont());
+    dlg.setWindowTitle(r.caption);
+    const int n = int(r.items.size());
+    const int listHeight = 22 * n + 10;
+    const int width = listWidth(r.items, dlg.font());
+    auto* list = new QListWidget(&dlg);
+    list->setGeometry(0, 2, width, listHeight);
+    for (int i = 0; i < n; ++i) {
+        auto* item = new QListWidgetItem(r.items.at(i), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(r.checked.contains(i) ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(width - 20, 22));
+    }
+    addButtons(&dlg, listHeight + 5);
+    dlg.setFixedSize(width, listHeight + 70 - 30);
+    centre(&dlg);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    a.button = ok ? Button::Ok : Button::Cancel;
+    if (ok) {
+        for (int i = 0; i < n && i <= 255; ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                a.checked << i;
+    } else {
+        a.checked = r.checked;
+    }
+    return a;
+}
+
+QMessageBox::Icon qtIcon(Icon i)
+{
+    switch (i) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// A message with a bar along its bottom that fills in Seconds; shown on top
+// without taking the focus; Button::None when the time ran out.
+DialogAnswer timedMessage(const DialogRequest& r)
+{
+    DialogAnswer a;
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationName() : r.caption);
+    box.setText(r.text);
+    box.setIcon(qtIcon(r.icon));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    QList<QPushButton*> pushed;
+    for (int i = 0; i < r.buttons.size(); ++i) {
+        const QString text = i < r.buttonCaptions.size() && !r.buttonCaptions.at(i).isEmpty()
+                                 ? r.buttonCaptions.at(i)
+                                 : buttonCaption(r.buttons.at(i));
+        QPushButton* pb = box.addButton(text, QMessageBox::AcceptRole);
+        pb->setMinimumWidth(pb->fontMetrics().horizontalAdvance(text) + 20);
+        pushed << pb;
+    }
+    if (pushed.isEmpty())
+        box.setStandardButtons(QMessageBox::NoButton);
+    auto* bar = new QProgressBar(&box);
+    bar->setTextVisible(false);
+    const int steps = std::max(1, r.timeoutSeconds * 10);
+    bar->setRange(0, steps);
+    bar->setFixedHeight(12);
+    box.show();
+    bar->setGeometry(0, box.height() - 12, box.width(), 12);
+    box.setMinimumHeight(box.height() + 20);
+    centre(&box);
+    for (int i = 0; i < steps && box.isVisible() && !box.clickedButton(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+        bar->setValue(i + 1);
+    }
+    for (int i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed.at(i))
+            a.button = r.buttons.at(i);
+    box.hide();
+    return a;
+}
+
+} // namespace
+
+bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer)
+{
+    switch (request.kind) {
+    case DialogRequest::Kind::RadioList: answer = radioList(request); return true;
+    case DialogRequest::Kind::ComboEdit: answer = comboEdit(request); return true;
+    case DialogRequest::Kind::CheckList: answer = checkList(request); return true;
+    case DialogRequest::Kind::TimedNotice: answer = timedMessage(request); return true;
+    default: return false;
+    }
+}
+
+} // namespace platform
