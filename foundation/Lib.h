@@ -6,3 +6,7 @@
 #include "foundation/LibTime.h"
 #include "foundation/Enumerators.h"
 #include "foundation/IniReader.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/SharedFile.h"
+#include "foundation/LibOrder.h"

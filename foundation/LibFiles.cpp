@@ -1,6 +1,9 @@
 #include "foundation/LibFiles.h"
 
+#include "app/CommandLine.h"
+#include "foundation/Codepage.h"
 #include "foundation/LibDialogs.h"
+#include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
@@ -24,17 +27,6 @@
 
 namespace {
 
-// The program's text files are Windows-1252.
-QString fromAnsi(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-
-QByteArray toAnsi(const QString& text)
-{
-    return text.toLatin1();
-}
-
 bool isSep(QChar c)
 {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
@@ -49,12 +41,6 @@ void processEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
-}
-
-std::optional<QStringList>& paramsOverride()
-{
-    static std::optional<QStringList> p;
-    return p;
 }
 
 std::optional<QRect>& desktopOverride()
@@ -104,10 +90,7 @@ bool matchMask(const QString& name, const QString& pattern)
 {
     if (pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
         return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    pattern),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    return MatchWildcard(name, pattern, true);
 }
 
 bool isHiddenName(const QString& name)
@@ -214,16 +197,7 @@ int startTarget(const Target& t, const QString& params)
 
 QStringList CommandLineParams()
 {
-    if (paramsOverride())
-        return *paramsOverride();
-    if (QCoreApplication::instance())
-        return QCoreApplication::arguments().mid(1);
-    return {};
-}
-
-void SetCommandLineParams(const std::optional<QStringList>& params)
-{
-    paramsOverride() = params;
+    return ProgramCommandLine().params();
 }
 
 QString SwitchValue(const QString& name, const QString& def)
@@ -487,18 +461,6 @@ QString sizedValueName(const QRect& desktop)
 {
     return QStringLiteral("WindowPos%1x%2").arg(desktop.width()).arg(desktop.height());
 }
-
-// The integer before the next "/" (0 when it is no number); the field and the
-// "/" are taken off the text.
-int takeInt(QString& s)
-{
-    const qsizetype i = s.indexOf(QLatin1Char('/'));
-    const QString field = (i < 0 ? s : s.left(i)).trimmed();
-    s = i < 0 ? QString() : s.mid(i + 1);
-    bool ok = false;
-    const int v = field.toInt(&ok);
-    return ok ? v : 0;
-}
 } // namespace
 
 WindowPlacement PlaceWindow(const QString& value, const QRect& desktop, const QSize& currentSize, bool sizeable)
@@ -509,10 +471,10 @@ WindowPlacement PlaceWindow(const QString& value, const QRect& desktop, const QS
         p.maximised = s.at(0) == QLatin1Char('M');
         s.remove(0, 1);
     }
-    p.left = takeInt(s);
-    p.top = takeInt(s);
-    const int w = takeInt(s);
-    const int h = takeInt(s);
+    p.left = FetchInt(s, QLatin1Char('/'), 0);
+    p.top = FetchInt(s, QLatin1Char('/'), 0);
+    const int w = FetchInt(s, QLatin1Char('/'), 0);
+    const int h = FetchInt(s, QLatin1Char('/'), 0);
     p.sizeApplied = sizeable;
     p.width = sizeable ? w : currentSize.width();
     p.height = sizeable ? h : currentSize.height();
@@ -643,7 +605,7 @@ QString ReadFileText(const QString& fileName)
     QFile f(disk);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return fromAnsi(f.readAll());
+    return codepage::fromAnsi(f.readAll());
 }
 
 bool WriteFileText(const QString& fileName, const QString& text, bool append)
@@ -655,7 +617,7 @@ bool WriteFileText(const QString& fileName, const QString& text, bool append)
     if (!f.open(add ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = f.errorString();
     } else {
-        const QByteArray bytes = toAnsi(text);
+        const QByteArray bytes = codepage::toAnsi(text);
         if (f.write(bytes) != bytes.size() || !f.flush())
             error = f.errorString();
         f.close();
@@ -684,7 +646,7 @@ bool ReadStreamLine(QIODevice& stream, QString& line)
         }
         bytes += c;
     }
-    line = fromAnsi(bytes);
+    line = codepage::fromAnsi(bytes);
     return true;
 }
 

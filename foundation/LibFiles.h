@@ -27,10 +27,9 @@ class QWidget;
 
 // ---------------------------------------------------------------- command line
 
-// The parameters of the command line, without the program itself. Tests and
-// the batch runner may set them; otherwise they are the application's.
+// The parameters of the command line, without the program itself: those of
+// ProgramCommandLine() (set by the program body; tests set their own).
 QStringList CommandLineParams();
-void SetCommandLineParams(const std::optional<QStringList>& params);
 
 // Value of the first parameter that begins with Name + "=" (any case); Default
 // when none does. Name includes the slash, as in "/User".

@@ -1,5 +1,6 @@
 #include "foundation/SharedFile.h"
 
+#include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 
 #include <QThread>
@@ -173,7 +174,7 @@ bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text)
         return false;
     s.readOnly = readOnly;
     // The numbering file holds digits only; its bytes are Windows-1252.
-    text = QString::fromLatin1(s.file.readAll());
+    text = codepage::fromAnsi(s.file.readAll());
     return true;
 }
 
@@ -188,7 +189,7 @@ bool WriteSharedFile(const QString& text)
         SharedFileError = SharedAccessDenied;
         return false;
     }
-    if (!s.file.rewrite(text.toLatin1())) {
+    if (!s.file.rewrite(codepage::toAnsi(text))) {
         SharedFileError = codeOf(errno);
         return false;
     }
