@@ -1,0 +1,163 @@
+#include "foundation/CutSize.h"
+
+#include "foundation/LibText.h"
+#include "foundation/Settings.h"
+
+namespace cutsize {
+
+namespace {
+
+double parseNumber(const QString& text, double def) { return ParseFloat(text, def); }
+
+int roundHalfAway(double v) { return int(RoundHalfAway(v)); }
+
+} // namespace
+
+QString PlainOrderRows::cell(int row, int column) const
+{
+    if (row < 1 || row > rows_.size())
+        return {};
+    const QStringList& r = rows_[row - 1];
+    return column >= 0 && column < r.size() ? r[column] : QString();
+}
+
+void PlainOrderRows::setCell(int row, int column, const QString& text)
+{
+    while (rows_.size() < row)
+        rows_.append(QStringList());
+    QStringList& r = rows_[row - 1];
+    while (r.size() <= column)
+        r.append(QString());
+    r[column] = text;
+}
+
+int PlainOrderRows::addRow(const QList<std::pair<int, QString>>& cells)
+{
+    const int row = int(rows_.size()) + 1;
+    rows_.append(QStringList());
+    setCell(row, 0, QString::number(row));
+    for (const auto& c : cells)
+        setCell(row, c.first, c.second);
+    return row;
+}
+
+Options Options::fromSettings()
+{
+    Options o;
+    o.deductEdges = settings::checked(QStringLiteral("Kantenstaerke"));
+    o.withOversize = settings::checked(QStringLiteral("Mit_Uebermass"));
+    o.oversizePerEdge = settings::checked(QStringLiteral("Kantenuebermass"));
+    if (auto v = settings::value(QStringLiteral("UebermassGrid"))) {
+        for (const QVariant& row : v->toList())
+            o.oversizeGrid.append(row.toStringList());
+    }
+    return o;
+}
+
+std::optional<QString> Lookup::edgeThicknessText(const QString&) const { return std::nullopt; }
+std::optional<std::pair<QString, QString>> Lookup::boardOversizeText(const QString&) const { return std::nullopt; }
+QString Lookup::edgeNameOfCode(const QString& text) const { return text; }
+QString Lookup::coatingNameOfCode(const QString& text) const { return text; }
+
+double EdgeThicknessMm(const QString& cell, const Lookup& lookup)
+{
+    if (cell.isEmpty())
+        return 0;
+    const QString name = lookup.edgeNameOfCode(cell);
+    if (auto t = lookup.edgeThicknessText(name))
+        return parseNumber(*t, 0);
+    QString digits;
+    for (QChar c : name) {
+        if (c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.'))
+            digits += c;
+    }
+    double v = parseNumber(digits, 0);
+    if (name.startsWith(QStringLiteral("ÜB")))
+        v = -v;
+    return v;
+}
+
+void DeductEdgeThickness(int& length, int& width, const OrderRows& order, int row, const Lookup& lookup)
+{
+    if (length > 0)
+        length -= roundHalfAway((EdgeThicknessMm(order.cell(row, 8), lookup) +
+                                 EdgeThicknessMm(order.cell(row, 10), lookup)) * 10);
+    if (width > 0)
+        width -= roundHalfAway((EdgeThicknessMm(order.cell(row, 7), lookup) +
+                                EdgeThicknessMm(order.cell(row, 9), lookup)) * 10);
+}
+
+std::pair<double, double> MaterialOversize(const QString& material, const QString& front, const QString& left,
+                                           const QString& back, const QString& right, const Options& options,
+                                           const Lookup& lookup)
+{
+    double oL = 0, oW = 0;
+    const QString m = material.toUpper();
+    if (!options.withOversize)
+        return {0, 0};
+    bool matched = false;
+    for (const QStringList& r : options.oversizeGrid) {
+        if (r.value(1).toUpper() == m) {
+            oL = parseNumber(r.value(2), 0);
+            oW = parseNumber(r.value(3), 0);
+            matched = true;
+        }
+    }
+    if (!matched) {
+        if (!options.oversizeGrid.isEmpty() && options.oversizeGrid.first().value(1).isEmpty()) {
+            oL = parseNumber(options.oversizeGrid.first().value(2), 0);
+            oW = parseNumber(options.oversizeGrid.first().value(3), 0);
+        } else if (auto b = lookup.boardOversizeText(m)) {
+            oL = parseNumber(b->first, 0);
+            oW = parseNumber(b->second, 0);
+        }
+    }
+    if (options.oversizePerEdge) {
+        oL *= int(!left.isEmpty()) + int(!right.isEmpty());
+        oW *= int(!front.isEmpty()) + int(!back.isEmpty());
+    }
+    return {oL, oW};
+}
+
+void ApplyOversize(int& length, int& width, const OrderRows& order, int row, QChar kind, const Options& options,
+                   const Lookup& lookup)
+{
+    QString material;
+    if (kind == QLatin1Char('1'))
+        material = lookup.coatingNameOfCode(order.cell(row, 11));
+    else if (kind == QLatin1Char('2'))
+        material = lookup.coatingNameOfCode(order.cell(row, 12));
+    else if (kind == QLatin1Char('P'))
+        material = order.cell(row, 4);
+    const bool coating = kind == QLatin1Char('1') || kind == QLatin1Char('2');
+    if (!coating && (!order.cell(row, 30).isEmpty() || !order.cell(row, 31).isEmpty())) {
+        length += roundHalfAway(parseNumber(order.cell(row, 30), 0) * 10);
+        width += roundHalfAway(parseNumber(order.cell(row, 31), 0) * 10);
+        return;
+    }
+    const auto [oL, oW] = MaterialOversize(material, order.cell(row, 7), order.cell(row, 8), order.cell(row, 9),
+                                           order.cell(row, 10), options, lookup);
+    if (length > 0)
+        length += roundHalfAway(oL * 10);
+    if (width > 0)
+        width += roundHalfAway(oW * 10);
+}
+
+void PartCutSize(int& length, int& width, const OrderRows& order, int row, QChar kind, const Options& options,
+                 const Lookup& lookup)
+{
+    if (kind == QLatin1Char('P') && options.deductEdges)
+        DeductEdgeThickness(length, width, order, row, lookup);
+    ApplyOversize(length, width, order, row, kind, options, lookup);
+}
+
+void DeductRowEdgesMm(double& length, double& width, const OrderRows& order, int row, const Lookup& lookup)
+{
+    int l = roundHalfAway(length * 10);
+    int w = roundHalfAway(width * 10);
+    DeductEdgeThickness(l, w, order, row, lookup);
+    length = l / 10.0;
+    width = w / 10.0;
+}
+
+} // namespace cutsize

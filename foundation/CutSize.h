@@ -1,0 +1,86 @@
+#pragma once
+// The size the saw must cut for an order row: edge thicknesses deducted,
+// oversize for later machining added. Sizes are integer tenths of a
+// millimetre; the order and the master data hold millimetres.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace cutsize {
+
+// Read access to the part rows of an order: cell texts by row (1-based) and
+// column number of the order grid (1 identifier, 2 quantity, 4 material,
+// 5 length, 6 width, 7-10 edges front/left/back/right, 11-12 coatings, ...).
+class OrderRows {
+public:
+    virtual ~OrderRows() = default;
+    virtual int lastRow() const = 0;
+    virtual QString cell(int row, int column) const = 0;
+};
+
+// A plain list of rows: rows()[0] is row 1, each a list of cells where
+// cells[0] is column 0 (the running number).
+class PlainOrderRows : public OrderRows {
+public:
+    PlainOrderRows() = default;
+    explicit PlainOrderRows(QList<QStringList> rows) : rows_(std::move(rows)) {}
+    int lastRow() const override { return int(rows_.size()); }
+    QString cell(int row, int column) const override;
+    void setCell(int row, int column, const QString& text);
+    // Appends a row from (column, text) pairs; returns its row number.
+    int addRow(const QList<std::pair<int, QString>>& cells);
+    QList<QStringList>& rows() { return rows_; }
+private:
+    QList<QStringList> rows_;
+};
+
+// The settings the rule reads (check boxes and the per-material grid of the
+// optimisation set-up dialog).
+struct Options {
+    bool deductEdges = false;       // "Kantenstaerke"
+    bool withOversize = false;      // "Mit_Uebermass"
+    bool oversizePerEdge = false;   // "Kantenuebermass"
+    // Rows of "UebermassGrid": each row's cells by column (index 1 material,
+    // 2 oversize length, 3 oversize width; index 0 unused).
+    QList<QStringList> oversizeGrid;
+
+    // Snapshot of the settings in force.
+    static Options fromSettings();
+};
+
+// Master data and order-header lookups the rule needs.
+class Lookup {
+public:
+    virtual ~Lookup() = default;
+    // Column 2 (thickness, mm) of the edge table for the edge name, when found.
+    virtual std::optional<QString> edgeThicknessText(const QString& edgeName) const;
+    // Columns 46 and 47 (oversize length/width, mm) of the board table.
+    virtual std::optional<std::pair<QString, QString>> boardOversizeText(const QString& material) const;
+    // Edge code "1".."10" to the order header's edge name; other text unchanged.
+    virtual QString edgeNameOfCode(const QString& text) const;
+    // Coating code to the order header's coating name; other text unchanged.
+    virtual QString coatingNameOfCode(const QString& text) const;
+};
+
+// Thickness of one edge cell in mm (0 for an empty cell).
+double EdgeThicknessMm(const QString& cell, const Lookup& lookup);
+
+void DeductEdgeThickness(int& length, int& width, const OrderRows& order, int row, const Lookup& lookup);
+void ApplyOversize(int& length, int& width, const OrderRows& order, int row, QChar kind, const Options& options,
+                   const Lookup& lookup);
+std::pair<double, double> MaterialOversize(const QString& material, const QString& front, const QString& left,
+                                           const QString& back, const QString& right, const Options& options,
+                                           const Lookup& lookup);
+
+// The cut size of a part of `kind` ('P' board part, '1' top coating, '2'
+// bottom coating) of an order row; length and width in tenths, changed in place.
+void PartCutSize(int& length, int& width, const OrderRows& order, int row, QChar kind, const Options& options,
+                 const Lookup& lookup);
+
+// Edge deduction on sizes in millimetres (always deducts, whatever
+// "Kantenstaerke" says); used for labels.
+void DeductRowEdgesMm(double& length, double& width, const OrderRows& order, int row, const Lookup& lookup);
+
+} // namespace cutsize

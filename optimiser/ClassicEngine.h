@@ -1,0 +1,167 @@
+#pragma once
+// The classic optimisation engine for one material: stock preparation, the
+// part table, the recursive guillotine packing of one board, the board loop
+// with stacks and remnants, and the result lines of the material's plans.
+
+#include "foundation/CutSize.h"
+#include "optimiser/ClassicHooks.h"
+#include "optimiser/ClassicSettings.h"
+#include "optimiser/ClassicTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace classic {
+
+// The quantity table the packing consumes: per part type (1-based) the
+// remaining count and the part's sizes and turn code.
+struct QuantityTable {
+    std::vector<int32_t> remaining; // index 0 unused
+    std::vector<int32_t> length;
+    std::vector<int32_t> width;
+    std::vector<char> turnCode;     // 'J', 'N' or other
+    std::vector<uint8_t> priorityLevel;
+    std::vector<uint8_t> priority;  // order column 13 "J"
+    std::vector<uint8_t> veneer;    // part of a continuous-veneer group
+    int count = 0;                  // part types in use (1..count)
+};
+
+class ClassicEngine {
+public:
+    ClassicEngine(const RunSettings& settings, const cutsize::OrderRows& order, const ClassicMasterData& master,
+                  ClassicServices& services, ClassicConstraints* constraints = nullptr);
+
+    // --- stock preparation ---------------------------------------------------
+    void PrepareStock(const QString& material);
+    int AddStockEntry(int64_t count, bool unlimited, bool remnant, const QString& name, bool special,
+                      double widthMm, double lengthMm);
+    void TrimmedBoardSize(int32_t& length, int32_t& width, bool remnant, bool useReducedTrim);
+    bool QualifiesAsRemnant(int32_t length, int32_t width, bool turn) const;
+    bool WithRemnants(const QString& material) const;
+    void SelectPrecision(const QString& material, const MasterRecord* boardRecord);
+
+    // --- part table ------------------------------------------------------------
+    int QuantityToCut(int row) const;
+    void BuildPartTypeTable(const QString& material);
+    int VeneerRole(int row) const;
+    int FindVeneerGroupRow(int startRow, const QString& code) const;
+    void SortPartTypes();
+    bool CheckPartsFitStock();
+    void PrepareQuantities();
+    bool AllPartsPlaced(const int32_t* remaining) const;
+
+    // --- packing -------------------------------------------------------------
+    // Fills the trimmed board; `quantities` lose the plan's pieces.
+    void PackBoard(int32_t length, int32_t width, bool turnable, bool remnantOrPreferred, TPlanRec& plan,
+                   int32_t* quantities);
+    // One free rectangle (for the constraints' own splits). The returned plan
+    // stays valid until the next call at the same depth.
+    const TPlanRec& FillRectangle(const Rect& r, int32_t* quantities, int forcedPart, const char* stripText);
+    int32_t UsedPlanLength(const TPlanRec& plan) const;
+    int32_t UsedPlanWidth(const TPlanRec& plan) const;
+
+    // --- board loop ----------------------------------------------------------
+    bool OptimiseMaterial(const QString& material);
+    int StackRepetitions(const TPlanRec& plan, std::vector<int32_t>& quantities, int64_t boardArea);
+    bool TryRemnantForPlan(const QString& material, TPlanRec& plan, int minUtilisation);
+    bool RemnantUsedInResult(const QString& identifier) const;
+
+    // --- result lines --------------------------------------------------------
+    void WritePlanLines(const TPlanRec& plan, int count, int32_t boardLength, int32_t boardWidth, bool remnant);
+
+    // --- state (read by hooks and tests) -------------------------------------
+    RunSettings settings;
+    const cutsize::OrderRows& order;
+    const ClassicMasterData& master;
+    ClassicServices& services;
+    ClassicConstraints* constraints;
+
+    stamm_platten_rec rec;
+    std::vector<TPartTypeRec> partTypes;   // index 0 unused; 1..PartTypeCount
+    int PartTypeCount = 0;
+    QuantityTable qty;                     // RemainingQuantities (global table in qty.remaining)
+
+    QStringList result;                    // result lines of this material
+    QString batchErrors;                   // failure reason of the material
+    QString runError;                      // "Zu viele Teile pro Platte (...)"
+
+    // Engine values of the material.
+    int64_t minRemnantArea = 0;
+    int32_t minRemnantLength = 0, minRemnantWidth = 0, minRemnantBarLength = 0;
+    int remnantUtilisation = 1, barRemnantUtilisation = 1;
+    bool preferHorizontalCut = false;
+    bool homogeneousCut = false;
+    bool homogeneousMode = false;          // the material's optimisation mode is "Schnitt"
+    int32_t gfkRasterX = 0, gfkRasterY = 0;
+    bool gfkMode = false;
+    int precisionPosition = 0;
+    QChar precisionSource = QLatin1Char('S');
+    int startAccuracy = 100;
+    int countdownLength = 5;
+    bool quick = false;                    // precision 0: a quick result
+
+    // Search state.
+    int CurrentAccuracy = 100;
+    bool SearchEnded = false;
+    bool StopRequested = false;
+    bool PackingStopped = false;
+    int64_t steps = 0;                     // placement trials of the current board
+    int64_t totalSteps = 0;                // over the material
+    int countdownCounter = 0;
+    int depth = 0;
+    bool seriesFill = false;
+    const int32_t* levelQuantities = nullptr; // quantities of the level choosing a part (hooks)
+    int trimAnswer = -1;
+    int stackLimit = 1;
+    int progressBoards = 0, progressPlaced = 0, progressTotal = 0;
+
+private:
+    struct Frame;
+    struct BoardContext {
+        int32_t width = 0;
+        int32_t boardLength = 0;
+        bool turnable = false;
+        bool remnantOrPreferred = false;
+        int64_t smallThreshold = 0;
+        int64_t deadlineMs = 0;
+        bool safetyActive = false;
+    };
+
+    void ReadMaterialRecord(const QString& material, bool& found);
+    void SetTrims(const MasterRecord& r, bool board);
+    bool AddBoardStock(const QString& material);
+    bool AddBarStock(const QString& material);
+    void AddRemnantStock(const QString& material);
+    void AddRollSizes(const MasterRecord& r, int kind);
+    void FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, int& role) const;
+    void BuildVeneerGroup(int firstRow, QChar kind, const QString& material, int combinedIndex);
+    void ReportOrderError(const QString& text, const QString& detail = {});
+
+    int ChooseNextPart(const Rect& r, const int32_t* remaining, int previous, bool& turnedOnly);
+    void PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned, int t, Frame& f);
+    void KeepBetterPlan(Frame& f);
+    void CheckProgress(Frame& f);
+    int64_t SmallPartScore(int64_t score, int t) const;
+    void AppendPlan(TPlanRec& into, const TPlanRec& from);
+    void ensureWorkspace();
+
+    bool NextStockBoard(int pass, int& index);
+    void OptimiseBoard(const QString& material, bool remnant, bool preferred, bool& cancelled,
+                       std::vector<int32_t>& quantitiesAfter, TPlanRec& best, double& bestValue);
+    void TrimReduction(TPlanRec& plan, int32_t L, int32_t W, bool& cancelled);
+    int PartNeedsReducedTrim() const;
+    double PiecesBonus(const TPlanRec& plan) const;
+    void EndOfMaterialMessages(const QString& material);
+    void CheckRemnantsOfPlan(const TPlanRec& plan);
+    void ShowBoardProgress();
+    void WritePartLines(const TPlanRec& plan, int entry);
+
+    BoardContext ctx_;
+    int quantityCount_ = 0;               // entries copied per trial
+    std::vector<TPlanRec> planPool_;      // 2 per depth
+    std::vector<TPlanRec*> bestAt_, trialAt_;
+    std::vector<int32_t> qtyPool_;        // one quantity copy per depth
+};
+
+} // namespace classic

@@ -1,0 +1,131 @@
+#include "optimiser/ClassicSettings.h"
+
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "optimiser/ClassicText.h"
+
+namespace classic {
+
+namespace {
+
+QString key(const char* section, const char* name)
+{
+    return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+QString opt(const char* name, const QString& def = {}) { return settings::text(key("Optimierung", name), def); }
+int optInt(const char* name, int def) { return int(text::parseInt(opt(name), def)); }
+bool optYes(const char* name, bool def)
+{
+    const QString v = opt(name).trimmed().toUpper();
+    if (v.isEmpty())
+        return def;
+    return v.startsWith(QLatin1Char('J')) || v.startsWith(QLatin1Char('1')) || v.startsWith(QLatin1Char('Y')) ||
+           v == QLatin1String("TRUE");
+}
+int ctlInt(const char* name) { return int(text::textToInt(settings::text(QString::fromUtf8(name)))); }
+bool ctlChecked(const char* name, bool def = false) { return settings::checked(QString::fromUtf8(name), def); }
+
+QList<QStringList> gridRows(const char* name)
+{
+    QList<QStringList> rows;
+    if (auto v = settings::value(QString::fromUtf8(name)))
+        for (const QVariant& r : v->toList())
+            rows.append(r.toStringList());
+    return rows;
+}
+
+} // namespace
+
+const QStringList* RunSettings::materialRow(const QString& material) const
+{
+    const QString m = material.toUpper();
+    for (const QStringList& r : cutSize.oversizeGrid)
+        if (r.value(1).toUpper() == m)
+            return &r;
+    return nullptr;
+}
+
+RunSettings ReadRunSettings()
+{
+    RunSettings s;
+    s.stackHeight = ctlInt("TE_Schnitthoehe");
+    s.overQuantityPercent = ctlInt("TE_Uebermenge");
+    s.withCoatings = ctlChecked("CB_furnier_optimieren");
+    s.remnantMinArea = text::roundHalfAway(text::parseFloat(settings::text(QStringLiteral("Restflaeche")), 0) * 1000000.0);
+    s.remnantMinLength = ctlInt("Restlaenge") * 10;
+    s.barRemnantMinLength = ctlInt("Reststangen") * 10;
+    s.remnantMinWidth = ctlInt("Restbreite") * 10;
+    s.remnantUtilisation = ctlInt("Ausnutzung") & 0xFFFF;
+    if (s.remnantUtilisation == 0)
+        s.remnantUtilisation = 1;
+    s.barRemnantUtilisation = ctlInt("Ausnutzung_Stange") & 0xFFFF;
+    if (s.barRemnantUtilisation == 0)
+        s.barRemnantUtilisation = 1;
+    s.reducedTrimMm = int(text::parseInt(settings::text(QStringLiteral("VerringerterAnschnitt")), -1));
+    s.remnantsWithTrim = ctlChecked("ResteMitAnschnitt");
+    s.preferHorizontalCut = ctlChecked("SchnittrichtungWaagerecht");
+    s.homogeneousModeChosen = settings::index(QStringLiteral("OptimierungsModus"), 1) == 0;
+    s.useRemnants = ctlChecked("Restplatten_optimieren");
+    s.reorder = ctlChecked("CB_Nachbestellen");
+    s.manageStock = ctlChecked("Plattenbestand", true);
+    s.kerfBoardsMm = settings::text(QStringLiteral("SchnittstaerkePlatten"));
+    s.kerfBarsMm = settings::text(QStringLiteral("SchnittstaerkeStangen"));
+    s.trimLeft = ctlChecked("Anschnitt_links", true);
+    s.trimRight = ctlChecked("Anschnitt_Rechts", true);
+    s.trimBottom = ctlChecked("Anschnitt_Unten", true);
+    s.trimTop = ctlChecked("Anschnitt_oben", true);
+    s.barTrimLeft = ctlChecked("AnschnittStangenLinks");
+    s.barTrimRight = ctlChecked("AnschnittStangenRechts");
+    s.safetyZoneMm = ctlInt("MaschinenSicherheitsbereich");
+    s.safetyLeft = ctlChecked("Sicherheitsbereich_Links");
+    s.safetyTop = ctlChecked("Sicherheitsbereich_oben");
+    s.safetyRight = ctlChecked("Sicherheitsbereich_Rechts");
+    s.safetyBottom = ctlChecked("Sicherheitsbereich_unten");
+    s.seriesParts = ctlChecked("CB_Serienteile");
+    s.seriesTable = gridRows("SerienteileGrid");
+    s.veneerForBoards = ctlChecked("FUG_Platten");
+    s.veneerForCoatings = ctlChecked("FUG_Oberflaechen");
+    s.trackBarPrecision = settings::index(QStringLiteral("SB_Genauigkeit"), 8);
+    s.cutSize = cutsize::Options::fromSettings();
+
+    s.cluster = optYes("Cluster", true);
+    s.minCluster = optInt("MinCluster", 3);
+    s.maxCluster = optInt("MaxCluster", 99);
+    s.minClusterPercent = optInt("MinClusterPrz", 0);
+    s.maxClusterPercent = optInt("MaxClusterPrz", 100);
+    s.maxDepth = optInt("Max_Tiefe", 10);
+    s.notOptimisedPercent = optInt("Nicht_Opt_Prz", 0);
+    s.cutSequence = opt("Schnittfolge");
+    s.timeoutSeconds = optInt("Timeout", 20);
+    s.timeoutBarsSeconds = optInt("TimeoutStangen", 2);
+    s.withRemnantAreaPercent = optInt("MitRestfläche", 0);
+    for (int i = 0; i <= 10; ++i) {
+        s.precision[i].accuracy = int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Prz") + QString::number(i)), 100)) & 0xFF;
+        s.precision[i].countdown = int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Anz") + QString::number(i)), 5));
+    }
+    s.precisionList = opt("Genauigkeitsliste");
+    s.precisionFromBoardColumn = optInt("GenauigkeitAusPlattenSpalte", 0);
+    s.largeBoardPercent = text::parseFloat(opt("GroßePlattenProzent"), 0);
+    s.boardsSingly = optYes("PlattenEinzelnOptimieren", false);
+    s.rollOptimisation = optYes("Rollenoptimierung", false);
+    s.rollRasterMm = optInt("RollenoptimierungRastermass", 0);
+    s.webMode = opt("GewebeBahn").trimmed().toUpper() == QLatin1String("J");
+    s.minLengthMm = int(text::parseInt(settings::text(key("Grundwerte", "MinLänge")), 0));
+    s.minAreaMm2 = int(text::parseInt(settings::text(key("Grundwerte", "Minfläche")), 0));
+
+    const ProgramState& p = Program();
+    s.editionCode = p.IniVersion.left(2).toUpper();
+    s.flawMode = p.FlawMode;
+    s.truckMode = p.TruckMode;
+    s.batchRunning = p.BatchRunning;
+    s.testMode = p.TestMode;
+    s.gfkMode = ctlChecked("GFK") && optYes("Gitterrostraster", false);
+    if (s.gfkMode)
+        s.cluster = false;
+    s.minimumStripLength =
+        s.editionCode == QLatin1String("BA") ? int(text::parseInt(settings::text(QStringLiteral("BAMindestlaenge")), 80)) : 0;
+    s.precisionPosition = s.trackBarPrecision;
+    return s;
+}
+
+} // namespace classic

@@ -1,0 +1,29 @@
+#pragma once
+// Entry of the classic engine for one material: prepares the stock, packs
+// every part of the material and returns the material's result lines. The
+// driver over all materials and parameter variants calls this per material.
+
+#include "foundation/CutSize.h"
+#include "optimiser/ClassicHooks.h"
+#include "optimiser/ClassicSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace classic {
+
+struct MaterialResult {
+    bool ok = false;            // every part of the material was placed
+    bool notOptimised = false;  // the material is marked "B" (skipped, no lines)
+    QStringList lines;          // P, T, S, R, F lines of the material
+    QString batchErrors;        // the reason of a failure and the errors reported
+    QString runError;           // "Zu viele Teile pro Platte (...)" when the depth limit was hit
+    int64_t trials = 0;         // placement trials of the packing
+    int boards = 0;             // boards cut (plans x repetitions)
+};
+
+MaterialResult OptimiseOneMaterial(const RunSettings& settings, const cutsize::OrderRows& order,
+                                   const ClassicMasterData& master, ClassicServices& services, const QString& material,
+                                   ClassicConstraints* constraints = nullptr);
+
+} // namespace classic

@@ -1,0 +1,89 @@
+// Generated orders, checked from the result lines alone: blocks never
+// overlap, stay inside the trimmed board, and every piece is placed exactly
+// once over all plans and their repeat counts.
+
+#include "ClassicFixture.h"
+
+#include "bench/OrderGenerator.h"
+#include "foundation/LibText.h"
+#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ResultLine.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace classic;
+using namespace classictest;
+
+namespace {
+
+struct Box {
+    qint64 x1, y1, x2, y2;
+};
+
+void checkResult(const QStringList& lines, const std::map<int, int>& ordered, const QString& context)
+{
+    const auto parsed = resultline::parseResult(lines);
+    ASSERT_FALSE(parsed.plans.isEmpty()) << context.toStdString();
+    std::map<int, qint64> placed;
+    for (const auto& plan : parsed.plans) {
+        const auto& h = plan.header;
+        const qint64 usableL = h.length - h.trimLeft() - h.trimRight();
+        const qint64 usableW = h.width - h.trimTop() - h.trimBottom();
+        QList<Box> boxes;
+        for (const auto& t : plan.parts) {
+            ASSERT_GE(t.nx, 1);
+            ASSERT_GE(t.ny, 1);
+            const qint64 a = t.turned ? t.width : t.length;
+            const qint64 b = t.turned ? t.length : t.width;
+            const Box box{t.x, t.y, t.x + t.nx * a + (t.nx - 1) * h.kerf, t.y + t.ny * b + (t.ny - 1) * h.kerf};
+            EXPECT_GE(box.x1, 0) << context.toStdString();
+            EXPECT_GE(box.y1, 0) << context.toStdString();
+            EXPECT_LE(box.x2, usableL) << context.toStdString() << " row " << t.row();
+            EXPECT_LE(box.y2, usableW) << context.toStdString() << " row " << t.row();
+            for (const Box& o : boxes) {
+                const bool apart = box.x2 <= o.x1 || o.x2 <= box.x1 || box.y2 <= o.y1 || o.y2 <= box.y1;
+                EXPECT_TRUE(apart) << context.toStdString() << " overlap at " << t.x << "," << t.y;
+            }
+            boxes.append(box);
+            placed[t.row()] += plan.piecesOf(t);
+        }
+    }
+    for (const auto& [row, q] : ordered)
+        EXPECT_EQ(placed[row], q) << context.toStdString() << " row " << row;
+    for (const auto& [row, q] : placed)
+        EXPECT_TRUE(ordered.count(row)) << "unknown row " << row;
+}
+
+} // namespace
+
+TEST(ClassicProperty, GeneratedOrdersArePlacedExactlyOnceWithoutOverlap)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    for (uint32_t seed : {11u, 12u, 13u}) {
+        for (bool grain : {false, true}) {
+            const benchorders::Order o = benchorders::generate(seed, 60, grain);
+            PlainMasterData md;
+            md.boards.append(board("SPAN", 2800, 2070, 200, "10", "4,4", grain ? "J" : "N"));
+            cutsize::PlainOrderRows order;
+            std::map<int, int> ordered;
+            for (const auto& r : o.rows) {
+                const int row = addPart(order, QStringLiteral("P%1").arg(r.row), r.quantity, "SPAN",
+                                        QString::number(r.lengthTenths / 10), QString::number(r.widthTenths / 10));
+                ordered[row] = r.quantity;
+            }
+            RunSettings s = defaults();
+            s.overQuantityPercent = 0;
+            s.precisionPosition = s.trackBarPrecision = 3;
+            s.precision[3].countdown = 1;
+            FixedClockServices sv(500);
+            const MaterialResult res = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+            const QString context = QStringLiteral("seed %1 grain %2").arg(seed).arg(grain);
+            ASSERT_TRUE(res.ok) << context.toStdString() << res.batchErrors.toStdString();
+            checkResult(res.lines, ordered, context);
+            // The same order and settings give the same lines.
+            FixedClockServices again(500);
+            EXPECT_EQ(OptimiseOneMaterial(s, order, md, again, "SPAN").lines, res.lines);
+        }
+    }
+}
