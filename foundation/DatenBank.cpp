@@ -1,0 +1,683 @@
+#include "foundation/DatenBank.h"
+
+#include "foundation/DatenBankSql.h"
+#include "foundation/DatenModul.h"
+#include "foundation/MasterDataText.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TDatenBank* Artikel = nullptr;
+TDatenBank* ArtikelLookup = nullptr;
+TDatenBank* Kunden = nullptr;
+TDatenBank* Platten = nullptr;
+TDatenBank* PlattenLookup = nullptr;
+TDatenBank* Stangen = nullptr;
+TDatenBank* StangenLookup = nullptr;
+TDatenBank* Kanten = nullptr;
+TDatenBank* KantenLookup = nullptr;
+TDatenBank* Service = nullptr;
+TDatenBank* ServiceLookup = nullptr;
+TDatenBank* Rest = nullptr;
+TDatenBank* RestLookup = nullptr;
+
+static constexpr int KeyLength = 50;
+
+QString MasterDataFolder()
+{
+    const QString home = Program().HomeDirectory;
+    return home.isEmpty() ? QDir::currentPath() : mdfiles::diskPath(home);
+}
+
+// --- column names of the text tables ----------------------------------------
+
+static QStringList numbered(const QString& stem, int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l.append(stem + QString::number(i));
+    return l;
+}
+
+QStringList TDatenBank::DatColumnNames(const QString& t)
+{
+    if (t == QLatin1String("Artikel"))
+        return {"Artikel", "Bezeichnung", "Preis", "Bestand", "Bestellnr", "Lieferant", "Gruppe",
+                "Mengeneinheit", "Preis2", "Arbeitszeit", "Staffelpreise1", "Staffelpreise2"};
+    if (t == QLatin1String("Platten")) {
+        QStringList l{"Plattenart", "Länge", "Breite", "Stärke", "Anschnitt", "Schnittstärke", "Struktur",
+                      "Länge2", "Breite2", "Länge3", "Breite3", "Preis", "Gewicht", "Bestellnr1", "Bestand",
+                      "Bestand2", "Bestand3", "Gruppe", "Gr1_deaktiviert", "Gr2_deaktiviert", "Gr3_deaktiviert"};
+        for (int i = 4; i <= 10; ++i)
+            l << QStringLiteral("Länge%1").arg(i) << QStringLiteral("Breite%1").arg(i);
+        l << numbered(QStringLiteral("Bestand"), 4, 10);
+        l << "Preis2" << "Preisgruppe" << "Lieferant" << "ÜbermassL" << "ÜbermassB" << "OptStufe" << "Reserve2";
+        l << numbered(QStringLiteral("Bestellnr"), 2, 10);
+        l << "AnschnittLinks" << "AnschnittRechts" << "AnschnittVorne" << "AnschnittHinten" << "Preiseinheit"
+          << "Preis3" << "MindestmengePreis3" << "Preis4" << "Versiegeln" << "Preis5" << "MindestmengePreis5"
+          << "Preis6" << "MindestmengePreis6";
+        l << numbered(QStringLiteral("Lagerort"), 1, 10);
+        for (int i = 4; i <= 10; ++i)
+            l << QStringLiteral("Gr%1_deaktiviert").arg(i);
+        l << QString() << QString() << QString() << QString() << "Optimierungsart";
+        return l;
+    }
+    if (t == QLatin1String("Stangen")) {
+        QStringList l{"Stangen", "Länge", "Oberfläche", "Schnittstärke", "Länge2", "Länge3", "Preis", "Gewicht",
+                      "Bestellnr", "Bestand", "Bestand2", "Bestand3", "Gruppe", "Gr1_deaktiviert",
+                      "Gr2_deaktiviert", "Gr3_deaktiviert", "Anschnitt", "Preis2", "Volumen", "Lieferant"};
+        l << numbered(QStringLiteral("Länge"), 4, 20);
+        l << numbered(QStringLiteral("Bestand"), 4, 20);
+        l << "Lagerort" << QString() << QString() << "OptStufe" << "UebermassL" << "Optimierungsart";
+        return l;
+    }
+    if (t == QLatin1String("Kanten"))
+        return {"Kante", "Stärke", "Preis", "Übermaß", "Arbeitszeit", "Gruppe", "Lieferant", "Bezeichnung",
+                "Bestellnummer", "Preis2"};
+    if (t == QLatin1String("Service"))
+        return {"Suchbegriff", "Bezeichnung", "Preis", "Einheit", "Gruppe"};
+    if (t == QLatin1String("Kunden"))
+        return {"Kunde", "Straße", "Ort", "Vorname", "Suchwort", "Telefon", "Telefax", "EMail", "Typ",
+                "Ansprechpartner", "Kalkulation", "Kundennummer"};
+    if (t == QLatin1String("Rest"))
+        return {"ID", "Restmaterial", "Länge", "Breite", "Bestand", "Ursprung", "Lagerort", "Gesperrt"};
+    return {};
+}
+
+// --- creation, opening, closing -----------------------------------------------
+
+TDatenBank::TDatenBank(const QString& name) : name_(name)
+{
+    if (Program().DatabaseMode)
+        BindTable();
+    else
+        DefineDatColumns();
+}
+
+TDatenBank::~TDatenBank() = default;
+
+void TDatenBank::DefineDatColumns()
+{
+    memory_ = std::make_unique<TMemoryDataBase>();
+    fileName_ = name_ + QStringLiteral(".DAT");
+    const QStringList names = DatColumnNames(name_);
+    for (int i = 0; i < names.size(); ++i)
+        memory_->SetFieldName(i, names[i]);
+}
+
+int TDatenBank::KeyColumn() const { return name_ == QLatin1String("Kunden") ? 5 : 1; }
+
+int TDatenBank::groupColumn() const
+{
+    if (name_ == QLatin1String("Artikel")) return 7;
+    if (name_ == QLatin1String("Platten")) return 18;
+    if (name_ == QLatin1String("Stangen")) return 13;
+    if (name_ == QLatin1String("Kanten")) return 6;
+    if (name_ == QLatin1String("Service")) return 5;
+    return 0;
+}
+
+QString TDatenBank::DatPath() const
+{
+    const QString folder = MasterDataFolder();
+    const QString wanted = QDir(folder).filePath(fileName_);
+    const QString found = mdfiles::findNoCase(wanted);
+    return found.isEmpty() ? wanted : found;
+}
+
+void TDatenBank::Open()
+{
+    if (table_) {
+        if (!table_->Active()) {
+            try {
+                table_->Open();
+            } catch (const SqlError& e) {
+                platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+                modified_ = false;
+                return;
+            }
+            WriteDatabaseLog(QStringLiteral("OPEN %1 %2").arg(name_).arg(table_->RecordCount()));
+        }
+    } else {
+        LoadFromDat(fileName_);
+    }
+    modified_ = false;
+}
+
+bool TDatenBank::Close()
+{
+    bool ok = true;
+    if (modified_) {
+        if (table_) {
+            TryPost();
+        } else {
+            ok = SaveToDat(fileName_);
+        }
+    }
+    if (table_)
+        WriteDatabaseLog(QStringLiteral("CLOSE %1 %2").arg(name_).arg(table_->RecordCount()));
+    if (ok)
+        modified_ = false;
+    return ok;
+}
+
+void TDatenBank::LoadFromDat(const QString& fileName)
+{
+    if (!memory_)
+        return;
+    const QString path = fileName == fileName_ ? DatPath()
+                                               : mdfiles::findNoCase(QDir(MasterDataFolder()).filePath(fileName));
+    const QString usePath = path.isEmpty() ? QDir(MasterDataFolder()).filePath(fileName) : path;
+    QString error;
+    if (!mastertable::loadTable(*memory_, usePath, &error))
+        platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(usePath, error));
+    if (fileName == fileName_)
+        loadedPath_ = usePath;
+}
+
+bool TDatenBank::SaveToDat(const QString& fileName)
+{
+    if (!memory_)
+        return true;
+    QString path;
+    if (fileName == fileName_ && !loadedPath_.isEmpty() && QFileInfo::exists(loadedPath_))
+        path = loadedPath_;
+    else {
+        path = mdfiles::findNoCase(QDir(MasterDataFolder()).filePath(fileName));
+        if (path.isEmpty())
+            path = QDir(MasterDataFolder()).filePath(fileName);
+    }
+    QString error;
+    if (!mastertable::saveTable(*memory_, path, isRemnantTable(), &error)) {
+        platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+// --- cursor moves ----------------------------------------------------------------
+
+void TDatenBank::BeforeMove()
+{
+    TryPost();
+    if (BeforeMoveHook)
+        BeforeMoveHook();
+}
+
+void TDatenBank::AfterMove()
+{
+    if (AfterMoveHook)
+        AfterMoveHook();
+}
+
+bool TDatenBank::First()
+{
+    BeforeMove();
+    bool r;
+    if (table_) {
+        try {
+            r = table_->GotoFirst();
+        } catch (const SqlError&) {
+            r = false;
+        }
+    } else {
+        r = memory_->First();
+    }
+    AfterMove();
+    return r;
+}
+
+bool TDatenBank::Last()
+{
+    BeforeMove();
+    bool r;
+    if (table_) {
+        try {
+            r = table_->GotoLast();
+        } catch (const SqlError&) {
+            r = false;
+        }
+    } else {
+        r = memory_->Last();
+    }
+    AfterMove();
+    return r;
+}
+
+bool TDatenBank::Next()
+{
+    BeforeMove();
+    bool r;
+    if (table_) {
+        try {
+            r = table_->GotoNext();
+        } catch (const SqlError&) {
+            r = false;
+        }
+    } else {
+        r = memory_->Next();
+    }
+    AfterMove();
+    return r;
+}
+
+bool TDatenBank::Prior()
+{
+    BeforeMove();
+    bool r;
+    if (table_) {
+        const int before = table_->RecNo();
+        table_->Prior();
+        r = table_->RecNo() != before;
+    } else {
+        r = memory_->Prior();
+    }
+    AfterMove();
+    return r;
+}
+
+bool TDatenBank::Eof() const
+{
+    if (table_)
+        return table_->Eof();
+    return memory_->CurrentRow() >= memory_->RecordCount();
+}
+
+void TDatenBank::FindNearest(const QString& text)
+{
+    BeforeMove();
+    const QString key = text.left(KeyLength);
+    if (table_) {
+        try {
+            table_->SortedLocateFirstFields({QVariant(key)});
+        } catch (const SqlError&) {
+        }
+    } else {
+        memory_->FindNearest(KeyColumn() - 1, QVariant(key), true);
+    }
+    AfterMove();
+}
+
+QString TDatenBank::GetBookmark() const
+{
+    if (table_)
+        return table_->Bookmark();
+    return QString::number(memory_->CurrentRow());
+}
+
+void TDatenBank::SetBookmark(const QString& bookmark)
+{
+    if (bookmark == GetBookmark())
+        return;
+    BeforeMove();
+    if (table_) {
+        if (!table_->GotoBookmark(bookmark))
+            table_->Last();
+    } else {
+        memory_->SetCurrentRow(ParseInt(bookmark, 0));
+    }
+    AfterMove();
+}
+
+// --- search by key ----------------------------------------------------------------
+
+bool LocateKey(const QString& key, TDatenBank* table)
+{
+    if (!table)
+        return false;
+    const QString cut = key.left(KeyLength);
+    if (SqlTable* t = table->Table()) {
+        const QString clean = CleanText(cut, 2 | 4);
+        try {
+            return t->LocateFirstFields({QVariant(clean)});
+        } catch (const SqlError&) {
+            return false;
+        }
+    }
+    TMemoryDataBase* m = table->Memory();
+    const bool remnants = table->TableName() == QLatin1String("Rest");
+    return m->Locate(table->KeyColumn() - 1, QVariant(cut), !remnants, remnants);
+}
+
+// --- fields -------------------------------------------------------------------------
+
+QString TDatenBank::GetField(int column)
+{
+    if (table_) {
+        const int pos = MapColumn(column, true);
+        return pos > 0 ? GetFieldByIndex(pos) : QString();
+    }
+    return memory_->AsText(column - 1);
+}
+
+void TDatenBank::SetField(int column, const QString& text)
+{
+    if (table_) {
+        const int pos = MapColumn(column, true);
+        if (pos > 0)
+            SetFieldByIndex(pos, text);
+    } else {
+        memory_->SetText(column - 1, column == KeyColumn() ? text.left(KeyLength) : text);
+    }
+    modified_ = true;
+}
+
+QString TDatenBank::GetFieldByIndex(int position) const
+{
+    if (table_) {
+        if (position < 1 || position > table_->FieldCount())
+            return QString();
+        return SqlTable::ValueText(table_->Value(position - 1), table_->FieldKind(position - 1));
+    }
+    return memory_->AsText(position - 1);
+}
+
+void TDatenBank::SetFieldByIndex(int position, const QString& text)
+{
+    if (table_) {
+        Edit();
+        if (position >= 1 && position <= table_->FieldCount() && table_->HasPendingChange()) {
+            const int p = position - 1;
+            QVariant v;
+            if (!text.isEmpty()) {
+                switch (table_->FieldKind(p)) {
+                case SqlTable::Kind::Integer: v = QVariant(qlonglong(ParseInt(text, 0))); break;
+                case SqlTable::Kind::Boolean: v = QVariant(JNToBool(text, false)); break;
+                case SqlTable::Kind::Float: v = QVariant(ParseFloat(text, 0)); break;
+                case SqlTable::Kind::Text: v = QVariant(text); break;
+                }
+            }
+            table_->SetValue(p, v);
+        }
+    } else {
+        memory_->SetText(position - 1, position == KeyColumn() ? text.left(KeyLength) : text);
+    }
+    modified_ = true;
+}
+
+int TDatenBank::FieldCount() const
+{
+    if (table_) {
+        if (!table_->Active()) {
+            try {
+                table_->Open();
+            } catch (const SqlError&) {
+            }
+        }
+        return table_->FieldCount();
+    }
+    return memory_->FieldCount();
+}
+
+QString TDatenBank::FieldName(int position) const
+{
+    if (table_) {
+        FieldCount();
+        return table_->FieldName(position - 1);
+    }
+    return memory_->FieldName(position - 1);
+}
+
+int TDatenBank::FieldIndexByName(const QString& name) const
+{
+    const QString wanted = mdtext::upper(name);
+    const int n = FieldCount();
+    for (int i = 1; i <= n; ++i)
+        if (mdtext::upper(FieldName(i)) == wanted)
+            return i;
+    platform::showMessage(QStringLiteral("Spalte \"%1\" ist nicht in der Datenbank %2 enthalten").arg(name, name_));
+    return -1;
+}
+
+QString TDatenBank::GetFieldByName(const QString& name) const
+{
+    const int i = FieldIndexByName(name);
+    return i > 0 ? GetFieldByIndex(i) : QString();
+}
+
+void TDatenBank::SetFieldByName(const QString& name, const QString& text)
+{
+    const int i = FieldIndexByName(name);
+    if (i > 0)
+        SetFieldByIndex(i, text);
+}
+
+void TDatenBank::GetFieldNames(QStringList& list) const
+{
+    list.clear();
+    if (table_) {
+        FieldCount();
+        list = table_->FieldNames();
+    }
+}
+
+bool TDatenBank::HasField(const QString& name) const
+{
+    if (!table_)
+        return false;
+    FieldCount();
+    return table_->FieldIndex(name) >= 0;
+}
+
+// --- changing rows --------------------------------------------------------------------
+
+void TDatenBank::Append()
+{
+    BeforeMove();
+    if (table_) {
+        try {
+            table_->Append();
+        } catch (const SqlError& e) {
+            platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+        }
+    } else {
+        memory_->Append();
+    }
+    modified_ = true;
+}
+
+void TDatenBank::Delete()
+{
+    BeforeMove();
+    if (!DatabaseLogFile().isEmpty())
+        WriteDatabaseLog(QStringLiteral("DEL %1: %2").arg(name_, GetFieldByIndex(isRemnantTable() ? 2 : 1)));
+    if (table_) {
+        try {
+            table_->Delete();
+        } catch (const SqlError& e) {
+            platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+        }
+    } else {
+        memory_->Delete();
+    }
+    modified_ = true;
+    AfterMove();
+}
+
+void TDatenBank::Edit()
+{
+    if (!table_)
+        return;
+    if (table_->HasPendingChange())
+        return;
+    try {
+        table_->Edit();
+    } catch (const SqlError& e) {
+        platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+    }
+}
+
+void TDatenBank::Post()
+{
+    if (!table_ || !table_->HasPendingChange())
+        return;
+    if (isRemnantTable())
+        FillRemnantFromBoard();
+    table_->Post();
+}
+
+void TDatenBank::TryPost()
+{
+    try {
+        Post();
+    } catch (const SqlError& e) {
+        platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+        if (table_)
+            table_->Cancel();
+    }
+}
+
+// --- lists ------------------------------------------------------------------------------
+
+void TDatenBank::GetKeyList(QStringList& list)
+{
+    list.clear();
+    if (First()) {
+        do
+            list.append(GetField(KeyColumn()));
+        while (Next());
+    }
+}
+
+void TDatenBank::GetGroupList(QStringList& list, const QString& group)
+{
+    list.clear();
+    const int gc = groupColumn();
+    if (gc <= 0)
+        return;
+    const int kc = KeyColumn();
+    if (!group.isEmpty())
+        list.append(QStringLiteral(">"));
+    if (!First())
+        return;
+    do {
+        const QString g = GetField(gc);
+        if (!group.isEmpty()) {
+            if (g == group)
+                list.append(GetField(kc));
+        } else if (g.isEmpty()) {
+            list.append(GetField(kc));
+        } else {
+            const QString entry = QStringLiteral(">") + g;
+            if (!list.contains(entry))
+                list.append(entry);
+        }
+    } while (Next());
+}
+
+// --- remnant identifiers -----------------------------------------------------------------
+
+QString FormatRemnantId(const QString& id) { return mastertable::formatRemnantId(id); }
+
+static int highestRemnantIdInFile()
+{
+    TMemoryDataBase* m = Rest->Memory();
+    int highest = 0;
+    for (int r = 0; r < m->RecordCount(); ++r) {
+        const QVariantList& row = m->Row(r);
+        const int id = row.isEmpty() ? 0 : ParseInt(mdtext::variantText(row[0]), 0);
+        if (id > highest)
+            highest = id;
+    }
+    return highest;
+}
+
+QString NextFreeRemnantId()
+{
+    if (!Rest)
+        return FormatRemnantId(QStringLiteral("1"));
+    if (SqlTable* t = Rest->Table()) {
+        int counter = 1;
+        try {
+            Rest->TryPost();
+            if (!t->SortedLocateFirstFields({QVariant(1)}))
+                return FormatRemnantId(QStringLiteral("1"));
+            const int idField = 0;
+            for (;;) {
+                const int row = t->RecNo();
+                t->Next();
+                if (t->RecNo() == row)
+                    break;
+                if (t->Value(idField).toLongLong() != counter + 1)
+                    break;
+                ++counter;
+            }
+        } catch (const SqlError&) {
+        }
+        return FormatRemnantId(QString::number(counter + 1));
+    }
+    return FormatRemnantId(QString::number(highestRemnantIdInFile() + 1));
+}
+
+QString NewRemnantId()
+{
+    if (!Rest)
+        return FormatRemnantId(QStringLiteral("1"));
+    if (SqlTable* t = Rest->Table()) {
+        qlonglong highest = 0;
+        try {
+            Rest->TryPost();
+            t->SetSortedFields(QStringLiteral("ID"));
+            if (t->GotoLast()) {
+                highest = t->Value(0).toLongLong();
+                if (highest == 0) {
+                    try {
+                        t->Edit();
+                        t->SetValue(0, QVariant(qlonglong(1)));
+                        t->Post();
+                    } catch (const SqlError&) {
+                        t->Cancel();
+                    }
+                    highest = 1;
+                }
+            }
+        } catch (const SqlError&) {
+        }
+        return FormatRemnantId(QString::number(highest + 1));
+    }
+    return FormatRemnantId(QString::number(highestRemnantIdInFile() + 1));
+}
+
+bool FindOrAddRemnant(const QString& id, const QString& material, double length, double width)
+{
+    if (!Rest)
+        return false;
+    QString mat = material;
+    for (QChar& c : mat)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    const int idNumber = ParseInt(id, 0);
+    if (idNumber != 0 && LocateKey(id, Rest))
+        return true;
+    if (!settings::checked(QStringLiteral("EigeneResteID"))) {
+        if (Rest->First()) {
+            do {
+                if (mdtext::upper(Rest->GetField(2)) == mdtext::upper(mat)
+                    && ParseFloat(Rest->GetField(3), 0) == length && ParseFloat(Rest->GetField(4), 0) == width)
+                    return true;
+            } while (Rest->Next());
+        }
+    }
+    const QString newId = idNumber != 0 ? id : NewRemnantId();
+    Rest->Append();
+    Rest->SetField(5, QStringLiteral("0"));
+    Rest->SetField(1, FormatRemnantId(newId));
+    Rest->SetField(2, mat);
+    Rest->SetField(3, FormatNumber(length, 1));
+    Rest->SetField(4, FormatNumber(width, 1));
+    FillRemnantFromBoard();
+    return true;
+}
+
+void FillRemnantFromBoard()
+{
+    if (!Rest || !Platten)
+        return;
+    const QString material = Rest->GetField(2);
+    if (!material.isEmpty() && LocateKey(material, Platten))
+        Rest->SetField(10, Platten->GetField(58));
+}

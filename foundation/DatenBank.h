@@ -1,0 +1,154 @@
+#pragma once
+// Access to the master tables: articles, boards, bars, edge bandings,
+// services, customers and remnants.
+//
+// One TDatenBank object per table gives a cursor over it: locate a row by key,
+// step through the rows, read and write fields of the current row by 1-based
+// column number or by name, append, delete, post. Two back ends stand behind
+// the same operations, chosen once for the whole run by
+// Program().DatabaseMode:
+//   - text tables: the object owns a TMemoryDataBase loaded from and saved to
+//     "<Table>.DAT" in the data folder (MasterTableFile.h);
+//   - a database: the object works on a table of the data module
+//     (DatenModul.h), whose column numbers are mapped to database fields by
+//     MapColumn.
+// Callers number columns as the text tables do in both modes.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TMemoryDataBase;
+class SqlTable;
+
+class TDatenBank {
+public:
+    explicit TDatenBank(const QString& name);
+    ~TDatenBank();
+    TDatenBank(const TDatenBank&) = delete;
+    TDatenBank& operator=(const TDatenBank&) = delete;
+
+    // The table name: the name given at creation; in database mode a second
+    // cursor takes the name of its base table ("PlattenLookup" -> "Platten").
+    QString TableName() const { return name_; }
+    // "<Table>.DAT" (text tables).
+    QString FileName() const { return fileName_; }
+    bool DatabaseMode() const { return table_ != nullptr; }
+    bool Modified() const { return modified_; }
+    // 5 ("Suchwort") for the customers, 1 for every other table.
+    int KeyColumn() const;
+
+    std::function<void()> AfterMoveHook;
+    std::function<void()> BeforeMoveHook;
+    std::function<void()> ClientSlot; // kept for the master-data editor
+
+    void Open();
+    // Writes the file (text tables) or applies the pending changes (database)
+    // when the table was changed. False when the text table could not be
+    // written (a notice names the file; the table stays modified).
+    bool Close();
+
+    bool First();
+    bool Last();
+    bool Next();
+    bool Prior();
+    bool Eof() const;
+    void FindNearest(const QString& text);
+    QString GetBookmark() const;
+    void SetBookmark(const QString& bookmark);
+    void BeforeMove();
+    void AfterMove();
+
+    QString GetField(int column);
+    void SetField(int column, const QString& text);
+    QString GetFieldByIndex(int position) const;
+    void SetFieldByIndex(int position, const QString& text);
+    int FieldCount() const;
+    QString FieldName(int position) const;
+    int FieldIndexByName(const QString& name) const;
+    QString GetFieldByName(const QString& name) const;
+    void SetFieldByName(const QString& name, const QString& text);
+    void GetFieldNames(QStringList& list) const;
+    bool HasField(const QString& name) const;
+
+    void Append();
+    void Delete();
+    void Edit();
+    void Post();
+    // Post; a failure shows "Datenbank-Fehler:" with its message and cancels
+    // the pending change of the row.
+    void TryPost();
+
+    void GetKeyList(QStringList& list);
+    void GetGroupList(QStringList& list, const QString& group);
+
+    // Reading and writing the text table (text-table back end).
+    void LoadFromDat(const QString& fileName);
+    bool SaveToDat(const QString& fileName);
+    // The path of the text table on disk: found in the data folder without
+    // regard to case, else the name as it stands.
+    QString DatPath() const;
+
+    // Database back end (DatenModul.cpp).
+    // The database field position of a text-table column; 0 or less: none.
+    int MapColumn(int column, bool showMessage) const;
+    void BindTable();
+    void ImportDat();
+    // Writes the list of the table's fields to "<Table>.TXT" in the temporary
+    // folder and opens it; returns the file written ("" in text mode).
+    QString ShowFieldList();
+
+    // The in-memory table (text mode) or the dataset (database mode).
+    TMemoryDataBase* Memory() const { return memory_.get(); }
+    SqlTable* Table() const { return table_; }
+
+    // Column names of the text table of a table name (empty for unknown
+    // names such as the second cursors).
+    static QStringList DatColumnNames(const QString& tableName);
+
+private:
+    void DefineDatColumns();
+    int groupColumn() const;
+    bool isRemnantTable() const { return name_ == QLatin1String("Rest"); }
+
+    QString name_;
+    QString fileName_;
+    std::unique_ptr<TMemoryDataBase> memory_;
+    SqlTable* table_ = nullptr;
+    bool modified_ = false;
+    // The file the table was read from (saved back to the same file).
+    QString loadedPath_;
+};
+
+// Makes the row whose key equals the key (first 50 characters) current.
+// Text tables: the key column, compared as numbers for "Rest" and as
+// upper-cased texts otherwise. Database: trailing blanks and control
+// characters removed, the first field searched ignoring case.
+bool LocateKey(const QString& key, TDatenBank* table);
+
+// Remnant identifiers (on the global "Rest").
+QString FormatRemnantId(const QString& id);
+QString NextFreeRemnantId();
+QString NewRemnantId();
+bool FindOrAddRemnant(const QString& id, const QString& material, double length, double width);
+void FillRemnantFromBoard();
+
+// The thirteen master-table objects, created by CreateTables (DatenModul.h).
+extern TDatenBank* Artikel;
+extern TDatenBank* ArtikelLookup;
+extern TDatenBank* Kunden;
+extern TDatenBank* Platten;
+extern TDatenBank* PlattenLookup;
+extern TDatenBank* Stangen;
+extern TDatenBank* StangenLookup;
+extern TDatenBank* Kanten;
+extern TDatenBank* KantenLookup;
+extern TDatenBank* Service;
+extern TDatenBank* ServiceLookup;
+extern TDatenBank* Rest;
+extern TDatenBank* RestLookup;
+
+// The folder of the text tables: the home folder when set, else the current
+// folder.
+QString MasterDataFolder();

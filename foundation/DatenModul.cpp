@@ -1,0 +1,787 @@
+#include "foundation/DatenModul.h"
+
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/MasterDataText.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+// --- column map ------------------------------------------------------------------
+
+namespace {
+
+struct MapEntry {
+    int from;
+    int to;
+};
+
+// Ranges: column -> field; a target of 0 means the column has no field.
+using MapTable = std::map<int, int>;
+
+MapTable makeMap(std::initializer_list<MapEntry> entries)
+{
+    MapTable m;
+    for (const MapEntry& e : entries)
+        m[e.from] = e.to;
+    return m;
+}
+
+void addRange(MapTable& m, int from, int to, int target, int step = 1)
+{
+    for (int c = from; c <= to; ++c, target += step)
+        m[c] = target;
+}
+
+const MapTable& artikelMap()
+{
+    static const MapTable m = makeMap({{1, 1}, {2, 2}, {3, 8}, {4, 6}, {5, 4}, {6, 5}, {7, 3}, {8, 7}});
+    return m;
+}
+
+const MapTable& plattenMap()
+{
+    static const MapTable m = [] {
+        MapTable t = makeMap({{1, 1}, {2, 61}, {3, 71}, {4, 4}, {5, 32}, {6, 22}, {7, 31}, {8, 62}, {9, 72},
+                              {10, 63}, {11, 73}, {12, 40}, {13, 13}, {14, 101}, {15, 91}, {16, 92}, {17, 93},
+                              {18, 5}, {19, 81}, {20, 82}, {21, 83}});
+        const int sizes[] = {64, 74, 65, 75, 66, 76, 67, 77, 68, 78, 69, 79, 70, 80};
+        for (int i = 0; i < 14; ++i)
+            t[22 + i] = sizes[i];
+        addRange(t, 36, 42, 94);
+        t[43] = 41; t[44] = 39; t[45] = 8; t[46] = 37; t[47] = 38; t[48] = 28; t[49] = 0;
+        addRange(t, 50, 58, 102);
+        t[59] = 33; t[60] = 34; t[61] = 36; t[62] = 35; t[63] = 39;
+        t[64] = 43; t[65] = 44; t[66] = 45; t[67] = 46; t[68] = 47; t[69] = 48; t[70] = 49; t[71] = 50;
+        addRange(t, 72, 81, 111);
+        addRange(t, 82, 88, 84);
+        addRange(t, 89, 92, 121);
+        t[93] = 30;
+        t[94] = 29; t[95] = 47; t[96] = 48; t[97] = 49; t[98] = 50; t[99] = 23; t[100] = 24; t[101] = 27;
+        t[200] = 6; t[201] = 7;
+        addRange(t, 210, 218, 51);
+        return t;
+    }();
+    return m;
+}
+
+const MapTable& stangenMap()
+{
+    static const MapTable m = [] {
+        MapTable t = makeMap({{1, 1}, {2, 60}, {3, 14}, {4, 21}, {5, 61}, {6, 62}, {7, 39}, {8, 12}, {9, 100},
+                              {10, 90}, {11, 91}, {12, 92}, {13, 6}, {14, 80}, {15, 81}, {16, 82}, {17, 31},
+                              {18, 40}, {19, 18}, {20, 7}});
+        addRange(t, 21, 27, 63);
+        for (int c = 28; c <= 37; ++c)
+            t[c] = 0;
+        addRange(t, 38, 44, 93);
+        t[55] = 110; t[56] = 120; t[57] = 121; t[58] = 27; t[59] = 36; t[60] = 29;
+        t[61] = 23; t[62] = 24; t[63] = 26;
+        addRange(t, 64, 70, 83);
+        return t;
+    }();
+    return m;
+}
+
+const MapTable& kantenMap()
+{
+    static const MapTable m = makeMap({{1, 1}, {2, 4}, {3, 10}, {4, 13}, {5, 12}, {6, 3}, {7, 7}, {8, 2},
+                                       {9, 6}, {10, 11}});
+    return m;
+}
+
+const MapTable& serviceMap()
+{
+    static const MapTable m = makeMap({{1, 1}, {2, 2}, {3, 4}, {4, 6}, {5, 3}, {6, 5}});
+    return m;
+}
+
+const MapTable& kundenMap()
+{
+    static const MapTable m = makeMap({{1, 2}, {2, 5}, {3, 6}, {4, 3}, {5, 1}, {6, 7}, {7, 8}, {8, 9}, {9, 10},
+                                       {10, 11}, {11, 12}, {12, 4}, {13, 14}, {14, 15}});
+    return m;
+}
+
+const MapTable& restMap()
+{
+    static const MapTable m = makeMap({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 9}, {7, 8}, {8, 10},
+                                       {9, 11}, {10, 12}});
+    return m;
+}
+
+// --- schema of the database tables -------------------------------------------------
+
+enum class FT { T, I, F, B };
+
+struct TableSchema {
+    QString object;    // "Artikel", "Platten", ...
+    QString table;     // database table
+    QString key;       // key field
+    QString sort;      // sort field of the first cursor
+    QString lookupSort;
+    std::vector<std::pair<QString, FT>> fields;
+};
+
+std::vector<std::pair<QString, FT>> fieldList(int count, std::initializer_list<std::tuple<int, const char*, FT>> named,
+                                              const char* fillStem = "Frei")
+{
+    std::vector<std::pair<QString, FT>> f(count);
+    for (int i = 0; i < count; ++i)
+        f[i] = {QString::fromLatin1(fillStem) + QString::number(i + 1), FT::T};
+    for (const auto& [pos, name, type] : named)
+        f[pos - 1] = {QString::fromUtf8(name), type};
+    return f;
+}
+
+const std::vector<TableSchema>& schemas()
+{
+    static const std::vector<TableSchema> s = [] {
+        std::vector<TableSchema> v;
+        v.push_back({"Artikel", "Artikel", "Artikel", "Artikel", "Artikel",
+                     fieldList(12, {{1, "Artikel", FT::T}, {2, "Bezeichnung", FT::T}, {3, "Gruppe", FT::T},
+                                    {4, "Bestellnr", FT::T}, {5, "Lieferant", FT::T}, {6, "Bestand", FT::F},
+                                    {7, "Mengeneinheit", FT::T}, {8, "Preis", FT::F}, {9, "Preis2", FT::F},
+                                    {10, "Arbeitszeit", FT::F}, {11, "Staffelpreise1", FT::T},
+                                    {12, "Staffelpreise2", FT::T}})});
+        {
+            auto f = fieldList(124, {{1, "Platten", FT::T}, {4, "Staerke", FT::F}, {5, "Gruppe", FT::T},
+                                     {6, "Info1", FT::T}, {7, "Info2", FT::T}, {8, "Lieferant", FT::T},
+                                     {13, "Gewicht", FT::F}, {22, "Schnittstaerke", FT::F}, {23, "Info3", FT::T},
+                                     {24, "Info4", FT::T}, {27, "Info5", FT::T}, {28, "OptStufe", FT::I},
+                                     {29, "Info6", FT::T}, {30, "Optimierungsart", FT::T}, {31, "Struktur", FT::B},
+                                     {32, "Anschnitt", FT::F}, {33, "AnschnittLinks", FT::F},
+                                     {34, "AnschnittRechts", FT::F}, {35, "AnschnittHinten", FT::F},
+                                     {36, "AnschnittVorne", FT::F}, {37, "UebermassL", FT::F},
+                                     {38, "UebermassB", FT::F}, {39, "Preisgruppe", FT::T}, {40, "Preis", FT::F},
+                                     {41, "Preis2", FT::F}, {43, "Preis3", FT::F},
+                                     {44, "MindestmengePreis3", FT::F}, {45, "Preis4", FT::F},
+                                     {46, "Versiegeln", FT::T}, {47, "Preis5", FT::F},
+                                     {48, "MindestmengePreis5", FT::F}, {49, "Preis6", FT::F},
+                                     {50, "MindestmengePreis6", FT::F}});
+            for (int i = 0; i < 9; ++i)
+                f[50 + i] = {QStringLiteral("Zusatz%1").arg(i + 1), FT::T};
+            for (int i = 0; i < 10; ++i) {
+                f[60 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::F};
+                f[70 + i] = {QStringLiteral("Breite%1").arg(i + 1), FT::F};
+                f[80 + i] = {QStringLiteral("Gr%1_deaktiviert").arg(i + 1), FT::B};
+                f[90 + i] = {QStringLiteral("Bestand%1").arg(i + 1), FT::I};
+                f[100 + i] = {QStringLiteral("Bestellnr%1").arg(i + 1), FT::T};
+                f[110 + i] = {QStringLiteral("Lagerort%1").arg(i + 1), FT::T};
+            }
+            for (int i = 0; i < 4; ++i)
+                f[120 + i] = {QStringLiteral("Leer%1").arg(i + 1), FT::T};
+            v.push_back({"Platten", "Platten", "Platten", "Platten", "Platten", f});
+        }
+        {
+            auto f = fieldList(121, {{1, "Laengenwerkstoff", FT::T}, {6, "Gruppe", FT::T}, {7, "Lieferant", FT::T},
+                                     {12, "Gewicht", FT::F}, {14, "Oberflaeche", FT::T}, {18, "Volumen", FT::F},
+                                     {21, "Schnittstaerke", FT::F}, {23, "Info1", FT::T}, {24, "Info2", FT::T},
+                                     {26, "Info3", FT::T}, {27, "OptStufe", FT::I}, {29, "Optimierungsart", FT::T},
+                                     {31, "Anschnitt", FT::F}, {36, "UebermassL", FT::F}, {39, "Preis", FT::F},
+                                     {40, "Preis2", FT::F}, {100, "Bestellnr", FT::T}, {110, "Lagerort", FT::T},
+                                     {120, "Leer1", FT::T}, {121, "Leer2", FT::T}});
+            for (int i = 0; i < 10; ++i) {
+                f[44 + i] = {QStringLiteral("Bestand%1").arg(i + 11), FT::I};
+                f[59 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::F};
+                f[79 + i] = {QStringLiteral("Gr%1_deaktiviert").arg(i + 1), FT::B};
+                f[89 + i] = {QStringLiteral("Bestand%1").arg(i + 1), FT::I};
+            }
+            v.push_back({"Stangen", "Laengenwerkstoff", "Laengenwerkstoff", "Laengenwerkstoff", "Laengenwerkstoff", f});
+        }
+        v.push_back({"Kanten", "Kanten", "Kante", "Kante", "Kante",
+                     fieldList(13, {{1, "Kante", FT::T}, {2, "Bezeichnung", FT::T}, {3, "Gruppe", FT::T},
+                                    {4, "Staerke", FT::F}, {6, "Bestellnummer", FT::T}, {7, "Lieferant", FT::T},
+                                    {10, "Preis", FT::F}, {11, "Preis2", FT::F}, {12, "Arbeitszeit", FT::F},
+                                    {13, "Uebermass", FT::F}})});
+        v.push_back({"Service", "Service", "Service", "Service", "Service",
+                     fieldList(6, {{1, "Service", FT::T}, {2, "Bezeichnung", FT::T}, {3, "Gruppe", FT::T},
+                                   {4, "Preis", FT::F}, {5, "Info", FT::T}, {6, "Einheit", FT::T}})});
+        v.push_back({"Kunden", "Adressen", "Suchwort", "Suchwort", "Suchwort",
+                     fieldList(15, {{1, "Suchwort", FT::T}, {2, "Kunde", FT::T}, {3, "Vorname", FT::T},
+                                    {4, "Kundennummer", FT::T}, {5, "Strasse", FT::T}, {6, "Ort", FT::T},
+                                    {7, "Telefon", FT::T}, {8, "Telefax", FT::T}, {9, "EMail", FT::T},
+                                    {10, "Typ", FT::T}, {11, "Ansprechpartner", FT::T}, {12, "Kalkulation", FT::T},
+                                    {14, "Info1", FT::T}, {15, "Info2", FT::T}})});
+        v.push_back({"Rest", "Rest", "ID", "Restmaterial", "ID",
+                     fieldList(12, {{1, "ID", FT::I}, {2, "Restmaterial", FT::T}, {3, "Laenge", FT::F},
+                                    {4, "Breite", FT::F}, {5, "Bestand", FT::I}, {8, "Lagerort", FT::T},
+                                    {9, "Ursprung", FT::T}, {10, "Gesperrt", FT::B}, {11, "Info1", FT::T},
+                                    {12, "Info2", FT::T}})});
+        return v;
+    }();
+    return s;
+}
+
+QString sqlType(FT t, const QString& driver, bool key)
+{
+    const bool odbc = driver == QLatin1String("QODBC");
+    switch (t) {
+    case FT::I: return QStringLiteral("INTEGER");
+    case FT::F: return driver == QLatin1String("QSQLITE") ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+    case FT::B: return QStringLiteral("BOOLEAN");
+    case FT::T: return odbc || key ? QStringLiteral("VARCHAR(255)") : QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+std::function<QDateTime()>& logClock()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+std::function<QString()>& logUser()
+{
+    static std::function<QString()> u;
+    return u;
+}
+QString& logFileName()
+{
+    static QString f;
+    return f;
+}
+std::function<void()>& abortHandler()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+} // namespace
+
+// --- TDatenBank database operations ---------------------------------------------------
+
+int TDatenBank::MapColumn(int column, bool showMessage) const
+{
+    const MapTable* map = nullptr;
+    bool othersUnchanged = true;
+    if (name_ == QLatin1String("Artikel")) map = &artikelMap();
+    else if (name_ == QLatin1String("Platten")) map = &plattenMap();
+    else if (name_ == QLatin1String("Stangen")) map = &stangenMap();
+    else if (name_ == QLatin1String("Kanten")) map = &kantenMap();
+    else if (name_ == QLatin1String("Service")) { map = &serviceMap(); othersUnchanged = false; }
+    else if (name_ == QLatin1String("Kunden")) map = &kundenMap();
+    else if (name_ == QLatin1String("Rest")) { map = &restMap(); othersUnchanged = false; }
+    int result = column;
+    if (map) {
+        auto it = map->find(column);
+        if (it != map->end())
+            result = it->second;
+        else if (!othersUnchanged)
+            result = 0;
+    }
+    if (result <= 0 && showMessage)
+        platform::showMessage(QStringLiteral("Datenbank-Feld nicht gefunden!\r\n%1 #%2").arg(name_).arg(column));
+    return result;
+}
+
+void TDatenBank::BindTable()
+{
+    static const std::pair<const char*, const char*> binds[] = {
+        {"Artikel", "Artikel"}, {"Platten", "Platten"}, {"Rest", "Rest"}, {"Stangen", "Stangen"},
+        {"Kanten", "Kanten"}, {"Service", "Service"}, {"Kunden", "Kunden"},
+        {"ArtikelLookup", "ArtikelLookup"}, {"PlattenLookup", "Plattenlookup"}, {"RestLookup", "RestLookup"},
+        {"StangenLookup", "Stangenlookup"}, {"KantenLookup", "Kantenlookup"}, {"ServiceLookup", "Servicelookup"}};
+    for (const auto& [object, component] : binds)
+        if (name_ == QLatin1String(object)) {
+            table_ = QuorixDataModule().Component(QString::fromLatin1(component));
+            if (name_.endsWith(QLatin1String("Lookup")))
+                name_.chop(6);
+            return;
+        }
+}
+
+void TDatenBank::ImportDat()
+{
+    if (!table_)
+        return;
+    TMemoryDataBase memory;
+    const QStringList names = DatColumnNames(name_);
+    for (int i = 0; i < names.size(); ++i)
+        memory.SetFieldName(i, names[i]);
+    const QString wanted = QDir(MasterDataFolder()).filePath(name_ + QStringLiteral(".DAT"));
+    const QString found = mdfiles::findNoCase(wanted);
+    QString error;
+    if (!mastertable::loadTable(memory, found.isEmpty() ? wanted : found, &error)) {
+        platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(wanted, error));
+        return;
+    }
+    const bool customers = name_ == QLatin1String("Kunden");
+    const int keyColumn = KeyColumn();
+    if (!memory.First())
+        return;
+    do {
+        QString key = memory.AsText(keyColumn - 1);
+        try {
+            if (customers && key.isEmpty()) {
+                key = memory.AsText(0);
+                memory.SetText(keyColumn - 1, key);
+            }
+            if (!table_->Active())
+                table_->Open();
+            if (table_->LocateFirstFields({QVariant(key)}))
+                Edit();
+            else
+                Append();
+            const int columns = std::max(memory.FieldCount(), int(memory.Row(memory.CurrentRow()).size()));
+            // A column that shares its field with an earlier one writes it
+            // only when it holds a value, so the earlier value stays.
+            QMap<int, bool> written;
+            for (int i = 1; i <= columns; ++i) {
+                const int pos = MapColumn(i, false);
+                if (pos <= 0)
+                    continue;
+                const QString text = memory.AsText(i - 1);
+                if (written.value(pos) && text.isEmpty())
+                    continue;
+                SetFieldByIndex(pos, text);
+                written[pos] = written.value(pos) || !text.isEmpty();
+            }
+            TryPost();
+        } catch (const SqlError& e) {
+            table_->Cancel();
+            platform::showMessage(QStringLiteral("Fehler beim Konvertieren der %1-Daten:\r\nIndex=%2\r\n%3")
+                                      .arg(name_, key, e.text));
+        }
+    } while (memory.Next());
+}
+
+QString TDatenBank::ShowFieldList()
+{
+    if (!table_)
+        return QString();
+    const QStringList names = DatColumnNames(name_);
+    QStringList lines;
+    const int n = FieldCount();
+    for (int p = 1; p <= n; ++p) {
+        QString line = QStringLiteral("%1 = %2").arg(p).arg(table_->FieldName(p - 1));
+        for (int c = 1; c <= names.size(); ++c)
+            if (MapColumn(c, false) == p) {
+                line += QStringLiteral("   [%1]").arg(names[c - 1]);
+                break;
+            }
+        lines.append(line);
+    }
+    const QString file = QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".TXT"));
+    if (!codepage::writeAnsiLines(file, lines)) {
+        platform::showMessage(QStringLiteral("Fehler beim Speichern von %1").arg(file));
+        return QString();
+    }
+    if (platform::dialogs().interactive())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return file;
+}
+
+// --- the data module -------------------------------------------------------------------
+
+TQuorixDataModule::TQuorixDataModule()
+    : connectionName_(QStringLiteral("quorix-master-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+{
+    for (const TableSchema& s : schemas()) {
+        auto first = std::make_unique<SqlTable>(s.object, s.table, s.key, s.sort);
+        QString lookupName = s.object + QStringLiteral("lookup");
+        if (s.object == QLatin1String("Artikel") || s.object == QLatin1String("Rest"))
+            lookupName = s.object + QStringLiteral("Lookup");
+        auto second = std::make_unique<SqlTable>(lookupName, s.table, s.key, s.lookupSort);
+        first->SetConnectionName(connectionName_);
+        second->SetConnectionName(connectionName_);
+        if (s.object == QLatin1String("Rest")) {
+            first->BeforePost = [this](SqlTable& t) { RestBeforePost(t); };
+            second->BeforePost = [this](SqlTable& t) { RestBeforePost(t); };
+        }
+        components_[s.object] = std::move(first);
+        components_[lookupName] = std::move(second);
+    }
+    RefreshTimer.setSingleShot(false);
+    QObject::connect(&RefreshTimer, &QTimer::timeout, this, &TQuorixDataModule::RefreshTimerTimer);
+}
+
+TQuorixDataModule::~TQuorixDataModule()
+{
+    components_.clear();
+    Disconnect();
+}
+
+TQuorixDataModule& QuorixDataModule()
+{
+    static TQuorixDataModule* module = new TQuorixDataModule();
+    return *module;
+}
+
+SqlTable* TQuorixDataModule::Component(const QString& name) const
+{
+    auto it = components_.find(name);
+    return it == components_.end() ? nullptr : it->second.get();
+}
+
+bool TQuorixDataModule::Connected() const
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return false;
+    return QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QMap<QString, QString> ParseConnectionText(const QString& text)
+{
+    QMap<QString, QString> parts;
+    for (const QString& piece : text.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = piece.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        QString value = piece.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"'))
+                                  || (value.startsWith(u'\'') && value.endsWith(u'\''))))
+            value = value.mid(1, value.size() - 2);
+        parts.insert(mdtext::upper(piece.left(eq).trimmed()), value);
+    }
+    return parts;
+}
+
+QString DriverOfConnection(const QString& text)
+{
+    const QString provider = mdtext::upper(ParseConnectionText(text).value(QStringLiteral("PROVIDER")));
+    if (provider.contains(QLatin1String("SQLITE")))
+        return QStringLiteral("QSQLITE");
+    if (provider.contains(QLatin1String("POSTGRES")) || provider.contains(QLatin1String("PGSQL"))
+        || provider.contains(QLatin1String("NPGSQL")) || provider.startsWith(QLatin1String("PG")))
+        return QStringLiteral("QPSQL");
+    return QStringLiteral("QODBC");
+}
+
+bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
+{
+    const QMap<QString, QString> parts = ParseConnectionText(connectionText);
+    const QString driver = DriverOfConnection(connectionText);
+    Disconnect();
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName_);
+    auto first = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys) {
+            const QString v = parts.value(QString::fromLatin1(k));
+            if (!v.isEmpty())
+                return v;
+        }
+        return QString();
+    };
+    if (driver == QLatin1String("QSQLITE")) {
+        QString file = first({"DATA SOURCE", "DATABASE", "FILENAME"});
+        if (!file.isEmpty() && mdfiles::isRelative(file))
+            file = QDir(MasterDataFolder()).filePath(file);
+        db.setDatabaseName(mdfiles::diskPath(file));
+    } else if (driver == QLatin1String("QPSQL")) {
+        QString host = first({"HOST", "SERVER", "DATA SOURCE"});
+        QString port = first({"PORT"});
+        const int colon = host.lastIndexOf(u':');
+        if (port.isEmpty() && colon > 0) {
+            port = host.mid(colon + 1);
+            host = host.left(colon);
+        }
+        db.setHostName(host);
+        if (!port.isEmpty())
+            db.setPort(port.toInt());
+        db.setDatabaseName(first({"INITIAL CATALOG", "DATABASE", "DBNAME"}));
+        db.setUserName(first({"USER ID", "USER", "UID", "USERNAME"}));
+        db.setPassword(first({"PASSWORD", "PWD"}));
+    } else {
+        QStringList odbc;
+        for (const QString& piece : connectionText.split(u';', Qt::SkipEmptyParts)) {
+            const QString k = mdtext::upper(piece.section(u'=', 0, 0).trimmed());
+            if (k != QLatin1String("PROVIDER"))
+                odbc.append(piece.trimmed());
+        }
+        db.setDatabaseName(odbc.join(u';'));
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    // The master tables the database does not have yet.
+    QStringList existing;
+    for (const QString& t : db.tables())
+        existing.append(mdtext::upper(t));
+    for (const TableSchema& s : schemas()) {
+        if (existing.contains(mdtext::upper(s.table)))
+            continue;
+        QStringList cols;
+        for (int i = 0; i < int(s.fields.size()); ++i) {
+            const auto& [name, type] = s.fields[i];
+            QString col = db.driver()->escapeIdentifier(name, QSqlDriver::FieldName) + u' ' + sqlType(type, driver, i == 0);
+            if (i == 0)
+                col += QStringLiteral(" PRIMARY KEY");
+            cols.append(col);
+        }
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
+                                .arg(db.driver()->escapeIdentifier(s.table, QSqlDriver::TableName), cols.join(u','));
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            db.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TQuorixDataModule::Disconnect()
+{
+    for (auto& [name, table] : components_)
+        table->Close();
+    if (QSqlDatabase::contains(connectionName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+void TQuorixDataModule::SetRefreshSeconds(int seconds)
+{
+    RefreshTimer.stop();
+    const qint64 ms = qint64(seconds) * 1000;
+    if (ms > 100) {
+        RefreshTimer.setInterval(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+        RefreshTimer.start();
+    }
+}
+
+void TQuorixDataModule::RefreshTimerTimer()
+{
+    if (!Program().DatabaseMode)
+        return;
+    TDatenBank* const tables[] = {::Artikel, ::Kunden, ::Platten, ::Stangen, ::Kanten, ::Service, ::Rest};
+    for (TDatenBank* t : tables) {
+        if (!t || !t->Table())
+            continue;
+        try {
+            t->Table()->Refresh();
+        } catch (const SqlError&) {
+            return;
+        }
+    }
+}
+
+void TQuorixDataModule::RestBeforePost(SqlTable& table)
+{
+    const int idPos = 0;
+    const QVariant id = table.Value(idPos);
+    if (id.isValid() && !id.isNull() && id.toLongLong() != 0)
+        return;
+    // The lowest identifier not taken in the database, 1 when free.
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString idName = db.driver()->escapeIdentifier(table.FieldName(idPos), QSqlDriver::FieldName);
+    qlonglong wanted = 1;
+    if (q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= 1 ORDER BY %1")
+                   .arg(idName, db.driver()->escapeIdentifier(table.TableName(), QSqlDriver::TableName)))) {
+        while (q.next()) {
+            const qlonglong v = q.value(0).toLongLong();
+            if (v > wanted)
+                break;
+            if (v == wanted)
+                ++wanted;
+        }
+    }
+    table.SetValue(idPos, QVariant(wanted));
+}
+
+// --- opening the database, creating the tables -------------------------------------------
+
+bool OpenDatabase()
+{
+    if (!Program().DatabaseMode)
+        return true;
+    TQuorixDataModule& dm = QuorixDataModule();
+    if (dm.Connected())
+        return false;
+    for (;;) {
+        errno = 0;
+        QString error;
+        if (dm.Connect(Program().DatabaseString, &error))
+            return true;
+        const int code = errno;
+        const platform::Button b = platform::confirm(
+            QStringLiteral("Fehler beim Öffnen der Datenbank:\r\n%1\r\nERROR = %2").arg(error).arg(code),
+            platform::Icon::Error, {platform::Button::Abort, platform::Button::Retry}, platform::Button::Abort);
+        if (b != platform::Button::Retry) {
+            if (abortHandler())
+                abortHandler()();
+            else
+                std::exit(1);
+            return false;
+        }
+    }
+}
+
+void CreateTables()
+{
+    if (!OpenDatabase())
+        return;
+    FreeTables();
+    Artikel = new TDatenBank(QStringLiteral("Artikel"));
+    ArtikelLookup = new TDatenBank(QStringLiteral("ArtikelLookup"));
+    Kunden = new TDatenBank(QStringLiteral("Kunden"));
+    Platten = new TDatenBank(QStringLiteral("Platten"));
+    PlattenLookup = new TDatenBank(QStringLiteral("PlattenLookup"));
+    Stangen = new TDatenBank(QStringLiteral("Stangen"));
+    StangenLookup = new TDatenBank(QStringLiteral("StangenLookup"));
+    Kanten = new TDatenBank(QStringLiteral("Kanten"));
+    KantenLookup = new TDatenBank(QStringLiteral("KantenLookup"));
+    Service = new TDatenBank(QStringLiteral("Service"));
+    ServiceLookup = new TDatenBank(QStringLiteral("ServiceLookup"));
+    Rest = new TDatenBank(QStringLiteral("Rest"));
+    RestLookup = new TDatenBank(QStringLiteral("RestLookup"));
+}
+
+void FreeTables()
+{
+    TDatenBank** all[] = {&Artikel, &ArtikelLookup, &Kunden, &Platten, &PlattenLookup, &Stangen, &StangenLookup,
+                          &Kanten, &KantenLookup, &Service, &ServiceLookup, &Rest, &RestLookup};
+    for (TDatenBank** p : all) {
+        delete *p;
+        *p = nullptr;
+    }
+}
+
+void SetDatabaseAbortHandler(std::function<void()> handler) { abortHandler() = std::move(handler); }
+
+// --- SQL scripts ---------------------------------------------------------------------------
+
+QStringList SplitSqlScript(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    const int n = int(script.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = script.at(i);
+        if (c == u'\'' || c == u'"') {
+            const QChar quote = c;
+            current += c;
+            for (++i; i < n; ++i) {
+                current += script.at(i);
+                if (script.at(i) == quote) {
+                    if (i + 1 < n && script.at(i + 1) == quote) {
+                        current += script.at(++i);
+                        continue;
+                    }
+                    break;
+                }
+            }
+        } else if (c == u'-' && i + 1 < n && script.at(i + 1) == u'-') {
+            while (i < n && script.at(i) != u'\n')
+                ++i;
+            current += u'\n';
+        } else if (c == u'/' && i + 1 < n && script.at(i + 1) == u'*') {
+            const int end = script.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            current += u' ';
+        } else if (c == u';') {
+            if (!current.trimmed().isEmpty())
+                statements.append(current.trimmed());
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
+
+bool RunSqlScript(const QString& fileName)
+{
+    const QString path = mdfiles::findNoCase(fileName).isEmpty() ? mdfiles::diskPath(fileName) : mdfiles::findNoCase(fileName);
+    QString script;
+    if (!codepage::readAnsiFile(path, &script)) {
+        platform::showMessage(QStringLiteral("Datenbak-Fehler:") + QStringLiteral("Datei nicht gefunden: ") + fileName);
+        platform::showMessage(QStringLiteral("FEHLER! Die Änderungen wurden NICHT durchgeführt!"));
+        return false;
+    }
+    bool ran = false;
+    const platform::Button b = platform::confirm(script, platform::Icon::Warning,
+                                                 {platform::Button::Ok, platform::Button::Cancel},
+                                                 platform::Button::Cancel);
+    if (b == platform::Button::Ok) {
+        QSqlDatabase db = QSqlDatabase::database(QuorixDataModule().ConnectionName(), false);
+        const bool transactional = db.isOpen() && db.driver()->hasFeature(QSqlDriver::Transactions);
+        QString failure;
+        if (!db.isOpen())
+            failure = QStringLiteral("Keine Verbindung zur Datenbank");
+        else {
+            if (transactional)
+                db.transaction();
+            QSqlQuery q(db);
+            for (const QString& statement : SplitSqlScript(script)) {
+                if (!q.exec(statement)) {
+                    failure = q.lastError().text() + QStringLiteral("\r\n") + statement;
+                    break;
+                }
+            }
+            if (transactional) {
+                if (failure.isEmpty()) {
+                    if (!db.commit())
+                        failure = db.lastError().text();
+                } else {
+                    db.rollback();
+                }
+            }
+        }
+        if (!failure.isEmpty()) {
+            platform::showMessage(QStringLiteral("Datenbak-Fehler:") + failure);
+            if (!transactional && db.isOpen())
+                platform::showMessage(QStringLiteral("Das Skript wurde bis vor dieser Anweisung ausgeführt."));
+        } else {
+            ran = true;
+        }
+    }
+    if (ran) {
+        const QString done = path + QStringLiteral(".DONE");
+        QFile::remove(done);
+        QFile::rename(path, done);
+        platform::showMessage(QStringLiteral("Die Änderungen wurden durchgeführt!"));
+    } else {
+        platform::showMessage(QStringLiteral("FEHLER! Die Änderungen wurden NICHT durchgeführt!"));
+    }
+    return ran;
+}
+
+// --- database log ------------------------------------------------------------------------------
+
+QString DatabaseLogFile() { return logFileName(); }
+void SetDatabaseLogFile(const QString& fileName) { logFileName() = fileName; }
+void SetDatabaseLogClock(std::function<QDateTime()> clock) { logClock() = std::move(clock); }
+void SetDatabaseLogUser(std::function<QString()> user) { logUser() = std::move(user); }
+
+void WriteDatabaseLog(const QString& text)
+{
+    const QString file = logFileName();
+    if (file.isEmpty())
+        return;
+    const QDateTime now = logClock() ? logClock()() : QDateTime::currentDateTime();
+    const QString user = logUser() ? logUser()() : qEnvironmentVariable("USER");
+    const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("  ") + user
+                       + QStringLiteral("  ") + text + QStringLiteral("\r\n");
+    QString path = mdfiles::diskPath(file);
+    if (mdfiles::isRelative(file))
+        path = QDir(MasterDataFolder()).filePath(mdfiles::diskPath(file));
+    QFile f(path);
+    if (f.open(QIODevice::Append | QIODevice::WriteOnly))
+        f.write(mdtext::encode1252(line));
+}

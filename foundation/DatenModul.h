@@ -1,0 +1,91 @@
+#pragma once
+// The data module: the connection to the master-data database, the table
+// components of the thirteen master-table objects, the refresh timer, the
+// SQL script runner and the database log.
+//
+// The connection text keeps the form "Key=Value;Key=Value;...":
+//   Provider naming SQLite      -> the embedded SQLite database, "Data Source" its file
+//                                  (a relative name lies in the home folder);
+//   Provider naming PostgreSQL  -> a PostgreSQL server: "Data Source"/"Server"/"Host",
+//                                  "Port", "Initial Catalog"/"Database", "User ID"/"User",
+//                                  "Password";
+//   any other provider          -> ODBC, the remaining keys handed to the ODBC driver manager.
+// The seven master tables are created when the database does not have them.
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class SqlTable;
+
+class TQuorixDataModule : public QObject {
+    Q_OBJECT
+public:
+    TQuorixDataModule();
+    ~TQuorixDataModule() override;
+
+    // The Qt SQL connection name of the master-data database.
+    QString ConnectionName() const { return connectionName_; }
+    bool Connected() const;
+    // Connects to the database named by the connection text and creates the
+    // missing tables; throws nothing, false with the reason.
+    bool Connect(const QString& connectionText, QString* error);
+    void Disconnect();
+
+    // The table components: "Artikel", "Platten", "Stangen", "Kanten",
+    // "Service", "Kunden", "Rest" and their second cursors "ArtikelLookup",
+    // "Plattenlookup", "Stangenlookup", "Kantenlookup", "Servicelookup",
+    // "RestLookup".
+    SqlTable* Component(const QString& name) const;
+
+    QTimer RefreshTimer;
+    void RefreshTimerTimer();
+    // Sets the refresh interval from [Version] Refresh (seconds); the timer
+    // runs only above 100 ms.
+    void SetRefreshSeconds(int seconds);
+    // Before a remnant row is posted: an ID of 0 becomes 1, or the lowest
+    // free ID when 1 is taken.
+    void RestBeforePost(SqlTable& table);
+
+private:
+    QString connectionName_;
+    std::map<QString, std::unique_ptr<SqlTable>> components_;
+};
+
+TQuorixDataModule& QuorixDataModule();
+
+// The parts of a connection text, keys upper-cased.
+QMap<QString, QString> ParseConnectionText(const QString& text);
+// The Qt SQL driver a connection text chooses: "QSQLITE", "QPSQL" or "QODBC".
+QString DriverOfConnection(const QString& text);
+
+// In text mode true at once. In database mode false when connected already;
+// else connects, asking Abort/Retry on failure (Abort ends the program).
+bool OpenDatabase();
+// OpenDatabase, then the thirteen master-table objects.
+void CreateTables();
+// Deletes the thirteen objects (tests, end of the program).
+void FreeTables();
+
+// Runs an SQL script against the database after confirmation; true when it
+// ran. After a successful run the script is renamed to its name + ".DONE".
+bool RunSqlScript(const QString& fileName);
+// Statements of a script, split at ";" outside quotes and comments.
+QStringList SplitSqlScript(const QString& script);
+
+// The database log: [Grundwerte] DatenbankLogfile (empty: no log).
+QString DatabaseLogFile();
+void SetDatabaseLogFile(const QString& fileName);
+// Appends "date time  user  text" to the database log.
+void WriteDatabaseLog(const QString& text);
+// Clock and user name of the log lines (tests fix them).
+void SetDatabaseLogClock(std::function<QDateTime()> clock);
+void SetDatabaseLogUser(std::function<QString()> user);
+
+// Called when Abort is chosen at the connection box; ends the program unless
+// replaced (tests).
+void SetDatabaseAbortHandler(std::function<void()> handler);

@@ -1,0 +1,602 @@
+#include "foundation/MasterTableFile.h"
+
+#include "foundation/MasterDataText.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Locate index: for one column and one way of preparing values, the rows of
+// every prepared value in ascending order. It is built on the first Locate of
+// that kind and kept in step with every change of the table afterwards, so a
+// search gives exactly the first matching row of a scan from the top.
+
+struct TMemoryDataBase::Index {
+    int position = 0;
+    bool upperCase = false;
+    bool numeric = false;
+    QHash<QString, std::vector<int>> rows;
+
+    QString prepare(const QVariant& v) const
+    {
+        return upperCase ? mastertable::prepareUpper(v) : mastertable::prepareNumeric(v);
+    }
+    void add(const QString& key, int row)
+    {
+        auto& list = rows[key];
+        list.insert(std::lower_bound(list.begin(), list.end(), row), row);
+    }
+    void remove(const QString& key, int row)
+    {
+        auto it = rows.find(key);
+        if (it == rows.end())
+            return;
+        auto& list = it.value();
+        auto pos = std::lower_bound(list.begin(), list.end(), row);
+        if (pos != list.end() && *pos == row)
+            list.erase(pos);
+        if (list.empty())
+            rows.erase(it);
+    }
+};
+
+TMemoryDataBase::TMemoryDataBase() = default;
+TMemoryDataBase::~TMemoryDataBase() = default;
+
+void TMemoryDataBase::SetFieldName(int position, const QString& name)
+{
+    if (position < 0)
+        return;
+    while (names_.size() <= position)
+        names_.append(QString());
+    names_[position] = name;
+}
+
+QString TMemoryDataBase::FieldName(int position) const
+{
+    return position >= 0 && position < names_.size() ? names_[position] : QString();
+}
+
+int TMemoryDataBase::FieldIndex(const QVariant& field) const
+{
+    if (field.typeId() != QMetaType::QString) {
+        bool ok = false;
+        const int n = field.toInt(&ok);
+        return ok ? n : -1;
+    }
+    const QString name = field.toString();
+    const int i = names_.indexOf(name);
+    if (i >= 0)
+        return i;
+    platform::showMessage(QStringLiteral("Feld nicht gefunden: \"%1\"").arg(name));
+    return -1;
+}
+
+void TMemoryDataBase::ClearRows()
+{
+    rows_.clear();
+    current_ = -1;
+    indexes_.clear();
+}
+
+void TMemoryDataBase::Append()
+{
+    QVariantList row;
+    row.resize(names_.size());
+    rows_.append(row);
+    current_ = int(rows_.size()) - 1;
+    indexesAppendRows(current_);
+}
+
+void TMemoryDataBase::AppendRow(QVariantList cells)
+{
+    rows_.append(std::move(cells));
+    current_ = int(rows_.size()) - 1;
+    indexesAppendRows(current_);
+}
+
+void TMemoryDataBase::indexesAppendRows(int from)
+{
+    for (auto& ix : indexes_)
+        for (int r = from; r < rows_.size(); ++r) {
+            const QVariantList& row = rows_[r];
+            ix->add(ix->prepare(ix->position < row.size() ? row[ix->position] : QVariant()), r);
+        }
+}
+
+void TMemoryDataBase::Delete()
+{
+    if (current_ < 0 || current_ >= rows_.size())
+        return;
+    const int r = current_;
+    for (auto& ix : indexes_) {
+        const QVariantList& row = rows_[r];
+        ix->remove(ix->prepare(ix->position < row.size() ? row[ix->position] : QVariant()), r);
+        for (auto it = ix->rows.begin(); it != ix->rows.end(); ++it)
+            for (int& x : it.value())
+                if (x > r)
+                    --x;
+    }
+    rows_.removeAt(r);
+}
+
+bool TMemoryDataBase::First()
+{
+    if (rows_.isEmpty()) {
+        current_ = -1;
+        return false;
+    }
+    current_ = 0;
+    return true;
+}
+
+bool TMemoryDataBase::Last()
+{
+    current_ = int(rows_.size()) - 1;
+    return current_ >= 0;
+}
+
+bool TMemoryDataBase::Next()
+{
+    if (current_ >= rows_.size() - 1)
+        return false;
+    ++current_;
+    return true;
+}
+
+bool TMemoryDataBase::Prior()
+{
+    if (current_ <= 0)
+        return false;
+    --current_;
+    return true;
+}
+
+QVariant TMemoryDataBase::GetValue(const QVariant& field) const
+{
+    if (current_ < 0 || current_ >= rows_.size())
+        return {};
+    const int pos = FieldIndex(field);
+    if (pos < 0)
+        return {};
+    const QVariantList& row = rows_[current_];
+    return pos < row.size() ? row[pos] : QVariant();
+}
+
+QString TMemoryDataBase::AsText(const QVariant& field) const
+{
+    return mdtext::variantText(GetValue(field));
+}
+
+int TMemoryDataBase::AsInt(const QVariant& field) const
+{
+    return mdtext::variantInt(GetValue(field));
+}
+
+void TMemoryDataBase::setCell(int row, int position, const QVariant& value)
+{
+    QVariantList& cells = rows_[row];
+    for (auto& ix : indexes_)
+        if (ix->position == position) {
+            ix->remove(ix->prepare(position < cells.size() ? cells[position] : QVariant()), row);
+            ix->add(ix->prepare(value), row);
+        }
+    if (cells.size() <= position)
+        cells.resize(position + 1);
+    cells[position] = value;
+}
+
+void TMemoryDataBase::SetValue(const QVariant& field, const QVariant& value)
+{
+    if (current_ < 0)
+        return;
+    const int pos = FieldIndex(field);
+    if (pos < 0)
+        return;
+    if (current_ >= rows_.size()) {
+        const int from = int(rows_.size());
+        while (rows_.size() <= current_)
+            rows_.append(QVariantList());
+        indexesAppendRows(from);
+    }
+    setCell(current_, pos, value);
+}
+
+TMemoryDataBase::Index* TMemoryDataBase::indexFor(int position, bool upperCase, bool numeric)
+{
+    for (auto& ix : indexes_)
+        if (ix->position == position && ix->upperCase == upperCase && ix->numeric == numeric)
+            return ix.get();
+    auto ix = std::make_unique<Index>();
+    ix->position = position;
+    ix->upperCase = upperCase;
+    ix->numeric = numeric;
+    ix->rows.reserve(rows_.size());
+    for (int r = 0; r < rows_.size(); ++r) {
+        const QVariantList& row = rows_[r];
+        ix->rows[ix->prepare(position < row.size() ? row[position] : QVariant())].push_back(r);
+    }
+    indexes_.push_back(std::move(ix));
+    return indexes_.back().get();
+}
+
+static bool variantsEqual(const QVariant& a, const QVariant& b)
+{
+    const bool an = mdtext::isNumber(a), bn = mdtext::isNumber(b);
+    if (an && bn)
+        return a.toDouble() == b.toDouble();
+    if (!a.isValid() || !b.isValid())
+        return mdtext::variantText(a).isEmpty() && mdtext::variantText(b).isEmpty() && a.isValid() == b.isValid();
+    return mdtext::variantText(a) == mdtext::variantText(b);
+}
+
+bool TMemoryDataBase::Locate(const QVariant& field, const QVariant& value, bool upperCase, bool numeric)
+{
+    const int pos = FieldIndex(field);
+    if (pos < 0)
+        return false;
+    if (upperCase || numeric) {
+        const bool numericMode = numeric && !upperCase;
+        Index* ix = indexFor(pos, !numericMode, numericMode);
+        auto it = ix->rows.constFind(ix->prepare(value));
+        if (it == ix->rows.constEnd() || it.value().empty())
+            return false;
+        current_ = it.value().front();
+        return true;
+    }
+    for (int r = 0; r < rows_.size(); ++r) {
+        const QVariantList& row = rows_[r];
+        if (variantsEqual(pos < row.size() ? row[pos] : QVariant(), value)) {
+            current_ = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+static int compareVariants(const QVariant& a, const QVariant& b)
+{
+    if (mdtext::isNumber(a) && mdtext::isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return mastertable::compareLines(mdtext::variantText(a), mdtext::variantText(b));
+}
+
+void TMemoryDataBase::FindNearest(const QVariant& field, const QVariant& value, bool upperCase)
+{
+    const QVariant search = upperCase ? QVariant(mdtext::upper(mdtext::variantText(value))) : value;
+    const int pos = FieldIndex(field);
+    if (pos >= 0) {
+        for (int r = 0; r < rows_.size(); ++r) {
+            const QVariantList& row = rows_[r];
+            QVariant cell = pos < row.size() ? row[pos] : QVariant();
+            if (upperCase)
+                cell = mdtext::upper(mdtext::variantText(cell));
+            if (compareVariants(cell, search) >= 0) {
+                current_ = r;
+                return;
+            }
+        }
+    }
+    current_ = int(rows_.size()) - 1;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace mastertable {
+
+QString prepareUpper(const QVariant& value) { return mdtext::upper(mdtext::variantText(value)); }
+
+QString prepareNumeric(const QVariant& value)
+{
+    return mdtext::formatGeneral(mdtext::parseFloat(mdtext::variantText(value), 0.0));
+}
+
+// --- line order --------------------------------------------------------------
+
+namespace {
+
+enum : char16_t { SymbolBase = 0x0100, DigitBase = 0x1000, LetterBase = 0x2000, OtherBase = 0x4000 };
+
+struct CharWeights {
+    char16_t primary[2] = {0, 0}; // up to two primary weights ("ß" = "ss"); 0 = none
+    char16_t secondary = 0;       // the accent: 0 for none
+    char16_t tertiary = 0;        // 0 lower case, 1 upper case
+    bool ignorable = false;       // hyphen, apostrophe
+};
+
+CharWeights weightsOf(char16_t c)
+{
+    CharWeights w;
+    const QChar ch(c);
+    if (c == u'-' || c == u'\'' || c == 0x00AD) {
+        w.ignorable = true;
+        return w;
+    }
+    if (c >= u'0' && c <= u'9') {
+        w.primary[0] = char16_t(DigitBase + (c - u'0'));
+        return w;
+    }
+    if (ch.isLetter()) {
+        QChar base = ch;
+        char16_t accent = 0;
+        const QString dec = ch.decomposition();
+        if (ch.decompositionTag() == QChar::Canonical && !dec.isEmpty()) {
+            base = dec.at(0);
+            if (dec.size() > 1)
+                accent = dec.at(1).unicode();
+        }
+        const bool upper = base.isUpper();
+        const char16_t lower = base.toLower().unicode();
+        w.tertiary = upper ? 1 : 0;
+        w.secondary = accent;
+        if (lower >= u'a' && lower <= u'z') {
+            w.primary[0] = char16_t(LetterBase + (lower - u'a') * 4);
+        } else if (lower == 0x00DF) { // sharp s
+            w.primary[0] = w.primary[1] = char16_t(LetterBase + (u's' - u'a') * 4);
+            w.secondary = 1;
+        } else if (lower == 0x00E6) { // ae
+            w.primary[0] = char16_t(LetterBase + 0);
+            w.primary[1] = char16_t(LetterBase + (u'e' - u'a') * 4);
+            w.secondary = 1;
+        } else if (lower == 0x0153) { // oe
+            w.primary[0] = char16_t(LetterBase + (u'o' - u'a') * 4);
+            w.primary[1] = char16_t(LetterBase + (u'e' - u'a') * 4);
+            w.secondary = 1;
+        } else if (lower == 0x00F8) { // o with stroke
+            w.primary[0] = char16_t(LetterBase + (u'o' - u'a') * 4);
+            w.secondary = 1;
+        } else if (lower == 0x00F0) { // eth after d
+            w.primary[0] = char16_t(LetterBase + (u'd' - u'a') * 4 + 1);
+        } else if (lower == 0x00FE) { // thorn after z
+            w.primary[0] = char16_t(LetterBase + 26 * 4);
+        } else {
+            w.primary[0] = char16_t(OtherBase + (lower & 0x3FFF));
+        }
+        return w;
+    }
+    // Blanks, control characters, punctuation and symbols: by code point,
+    // all before the digits.
+    w.primary[0] = char16_t(SymbolBase + std::min<int>(c, 0x0EFF));
+    return w;
+}
+
+const CharWeights& cachedWeights(char16_t c)
+{
+    static const std::vector<CharWeights> table = [] {
+        std::vector<CharWeights> t(0x0250);
+        for (char16_t i = 0; i < 0x0250; ++i)
+            t[i] = weightsOf(i);
+        return t;
+    }();
+    if (c < 0x0250)
+        return table[c];
+    thread_local CharWeights other;
+    other = weightsOf(c);
+    return other;
+}
+
+} // namespace
+
+std::u16string collationKey(const QString& line)
+{
+    std::u16string key;
+    const int n = int(line.size());
+    key.reserve(size_t(n) * 4 + 8);
+    const char16_t* s = reinterpret_cast<const char16_t*>(line.utf16());
+    bool anyIgnorable = false;
+    for (int i = 0; i < n; ++i) {
+        const CharWeights& w = cachedWeights(s[i]);
+        if (w.ignorable) {
+            anyIgnorable = true;
+            continue;
+        }
+        key.push_back(w.primary[0]);
+        if (w.primary[1])
+            key.push_back(w.primary[1]);
+    }
+    key.push_back(0);
+    for (int i = 0; i < n; ++i) {
+        const CharWeights& w = cachedWeights(s[i]);
+        if (!w.ignorable)
+            key.push_back(char16_t(w.secondary + 1));
+    }
+    key.push_back(0);
+    if (anyIgnorable) {
+        // Hyphens and apostrophes count only here: the position where each
+        // stands, earlier ones first.
+        for (int i = 0; i < n; ++i)
+            if (cachedWeights(s[i]).ignorable)
+                key.push_back(char16_t(0x8000 - i));
+    }
+    key.push_back(0);
+    for (int i = 0; i < n; ++i) {
+        const CharWeights& w = cachedWeights(s[i]);
+        if (!w.ignorable)
+            key.push_back(char16_t(w.tertiary + 1));
+    }
+    key.push_back(0);
+    key.append(s, s + n);
+    return key;
+}
+
+int compareLines(const QString& a, const QString& b)
+{
+    if (a == b)
+        return 0;
+    const std::u16string ka = collationKey(a), kb = collationKey(b);
+    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+}
+
+bool masterTableLineLess(const QString& a, const QString& b) { return compareLines(a, b) < 0; }
+
+void sortLines(QStringList& lines)
+{
+    std::vector<std::pair<std::u16string, int>> keys;
+    keys.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        keys.emplace_back(collationKey(lines[i]), i);
+    std::sort(keys.begin(), keys.end());
+    QStringList sorted;
+    sorted.reserve(lines.size());
+    for (const auto& k : keys)
+        sorted.append(lines[k.second]);
+    lines = std::move(sorted);
+}
+
+// --- file form -----------------------------------------------------------------
+
+QString escapeValue(const QString& value)
+{
+    bool plain = true;
+    for (QChar c : value)
+        if (c == u'|' || c == u'\r' || c == u'\n') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'|')
+            out += QChar(0x00A6);
+        else if (c == u'\r') {
+            out += u' ';
+            if (i + 1 < value.size() && value.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n')
+            out += u' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    const int n = int(text.size());
+    int start = 0;
+    int i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool loadTable(TMemoryDataBase& table, const QString& path, QString* error)
+{
+    table.ClearRows();
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QString text = mdtext::decode1252(f.readAll());
+    const QStringList lines = splitLines(text);
+    const int width = table.FieldCount();
+    for (const QString& line : lines) {
+        QVariantList cells;
+        cells.reserve(width);
+        int start = 0;
+        const int n = int(line.size());
+        while (start < n) {
+            int bar = line.indexOf(u'|', start);
+            if (bar < 0)
+                bar = n;
+            cells.append(QVariant(line.mid(start, bar - start)));
+            start = bar + 1;
+        }
+        if (cells.size() < width)
+            cells.resize(width);
+        table.AppendRow(std::move(cells));
+    }
+    return true;
+}
+
+QStringList tableLines(TMemoryDataBase& table, bool remnantTable)
+{
+    QStringList lines;
+    const int count = table.RecordCount();
+    lines.reserve(count);
+    const int width = table.FieldCount();
+    for (int r = 0; r < count; ++r) {
+        const QVariantList& row = table.Row(r);
+        QString line;
+        QString pending;
+        for (int pos = 0; pos < width; ++pos) {
+            QString value = pos < row.size() ? mdtext::variantText(row[pos]) : QString();
+            if (pos == 0 && remnantTable)
+                value = formatRemnantId(value);
+            pending += escapeValue(value);
+            pending += u'|';
+            if (!value.isEmpty()) {
+                line += pending;
+                pending.clear();
+            }
+        }
+        lines.append(line);
+    }
+    if (count > 0)
+        table.SetCurrentRow(count - 1);
+    return lines;
+}
+
+bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, QString* error)
+{
+    QStringList lines = tableLines(table, remnantTable);
+    sortLines(lines);
+    QString text;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = mdtext::encode1252(text);
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString formatRemnantId(const QString& id)
+{
+    if (id.size() >= 4)
+        return id;
+    return QString(4 - id.size(), u'0') + id;
+}
+
+} // namespace mastertable

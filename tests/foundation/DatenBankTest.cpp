@@ -1,0 +1,415 @@
+// The master-table cases over every back end: text tables, SQLite and a
+// PostgreSQL server (connection values from QUORIX_PG_*).
+
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibText.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+enum class Backend { Text, Sqlite, Postgres };
+
+std::string backendName(const testing::TestParamInfo<Backend>& info)
+{
+    switch (info.param) {
+    case Backend::Text: return "Text";
+    case Backend::Sqlite: return "Sqlite";
+    case Backend::Postgres: return "Postgres";
+    }
+    return "?";
+}
+
+bool postgresBinaryExists()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("postgres")).isEmpty())
+        return true;
+    return !QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+}
+
+QString postgresConnection()
+{
+    const QString host = qEnvironmentVariable("QUORIX_PG_HOST");
+    if (host.isEmpty())
+        return {};
+    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
+        .arg(host, qEnvironmentVariable("QUORIX_PG_PORT", "5432"), qEnvironmentVariable("QUORIX_PG_DB"),
+             qEnvironmentVariable("QUORIX_PG_USER"));
+}
+
+void dropMasterTables(const QString& connectionText)
+{
+    const auto parts = ParseConnectionText(connectionText);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("quorix-test-drop"));
+        db.setHostName(parts.value("DATA SOURCE"));
+        db.setPort(parts.value("PORT").toInt());
+        db.setDatabaseName(parts.value("INITIAL CATALOG"));
+        db.setUserName(parts.value("USER ID"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+            for (const char* t : {"Artikel", "Platten", "Laengenwerkstoff", "Kanten", "Service", "Adressen", "Rest"})
+                q.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(QLatin1String(t)));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("quorix-test-drop"));
+}
+
+} // namespace
+
+class DatenBankSuite : public testing::TestWithParam<Backend> {
+protected:
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> previousSeam;
+    std::unique_ptr<ScopedNumberFormat> format;
+
+    bool db() const { return GetParam() != Backend::Text; }
+
+    void SetUp() override
+    {
+        format = std::make_unique<ScopedNumberFormat>(QStringLiteral(",."));
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        previousSeam = platform::setDialogs(std::move(s));
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        ASSERT_TRUE(home.copyFrom(testsupport::dataPath("masterdata")));
+        settings::set(QStringLiteral("EigeneResteID"), false);
+        SetDatabaseLogFile({});
+        if (GetParam() == Backend::Sqlite) {
+            Program().DatabaseMode = true;
+            Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+        } else if (GetParam() == Backend::Postgres) {
+            const QString conn = postgresConnection();
+            if (conn.isEmpty()) {
+                if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
+                    FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
+                if (postgresBinaryExists())
+                    GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
+                GTEST_SKIP() << "PostgreSQL is not installed";
+            }
+            dropMasterTables(conn);
+            Program().DatabaseMode = true;
+            Program().DatabaseString = conn;
+        }
+        CreateTables();
+        ASSERT_NE(Platten, nullptr);
+        if (db()) {
+            for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+                t->ImportDat();
+            ASSERT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+            // A fresh run on the converted database.
+            FreeTables();
+            QuorixDataModule().Disconnect();
+            CreateTables();
+        }
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            t->Open();
+        seam->clearAsked();
+    }
+
+    void TearDown() override
+    {
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        SetDatabaseLogFile({});
+        SetDatabaseLogClock({});
+        SetDatabaseLogUser({});
+        Program().reset();
+        if (previousSeam)
+            platform::setDialogs(std::move(previousSeam));
+        format.reset();
+    }
+
+    // Reopens every table as a fresh program run would.
+    void reopen()
+    {
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            t->Close();
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            t->Open();
+    }
+};
+
+TEST_P(DatenBankSuite, LocateKeyRules)
+{
+    EXPECT_TRUE(LocateKey("abc", Artikel));
+    EXPECT_EQ(Artikel->GetField(2), "Artikel abc");
+    EXPECT_TRUE(LocateKey(QString(50, u'L') + QString(10, u'X'), Artikel)); // first 50 characters
+    EXPECT_EQ(Artikel->GetField(2), QString::fromUtf8("fünfzig Zeichen"));
+    EXPECT_FALSE(LocateKey("NICHT DA", Artikel));
+    EXPECT_EQ(Artikel->GetField(2), QString::fromUtf8("fünfzig Zeichen")); // the cursor stays
+    // Trailing blanks are removed in the database only.
+    EXPECT_EQ(LocateKey("GRIFF  ", Artikel), db());
+    EXPECT_TRUE(LocateKey("12", Rest));
+    EXPECT_EQ(Rest->GetField(2), "ACRYL");
+    EXPECT_EQ(Rest->GetField(1), db() ? QStringLiteral("12") : QStringLiteral("0012"));
+    EXPECT_TRUE(LocateKey("holzwurm", Kunden)); // the customers' key is column 5
+    EXPECT_EQ(Kunden->GetField(1), "Holzwurm GmbH");
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
+TEST_P(DatenBankSuite, CursorMovesAndTheLoopIdiom)
+{
+    // After Open: the first record (database) or the last row read (text).
+    EXPECT_EQ(Service->GetField(1), db() ? QStringLiteral("BOHREN") : QStringLiteral("ZUSCHNITT"));
+    QStringList keys;
+    if (Service->First()) {
+        do
+            keys.append(Service->GetField(1));
+        while (Service->Next());
+    }
+    EXPECT_EQ(keys, QStringList({"BOHREN", "MONTAGE", "ZUSCHNITT"}));
+    EXPECT_EQ(Service->GetField(1), "ZUSCHNITT"); // Next on the last row keeps it
+    EXPECT_EQ(Service->Eof(), db());              // text tables never reach Eof this way
+    EXPECT_TRUE(Service->Prior());
+    EXPECT_EQ(Service->GetField(1), "MONTAGE");
+    EXPECT_TRUE(Service->First());
+    EXPECT_FALSE(Service->Prior());
+    EXPECT_TRUE(Service->Last());
+    EXPECT_EQ(Service->GetField(1), "ZUSCHNITT");
+
+    // Bookmarks.
+    LocateKey("MONTAGE", Service);
+    const QString mark = Service->GetBookmark();
+    Service->First();
+    Service->SetBookmark(mark);
+    EXPECT_EQ(Service->GetField(1), "MONTAGE");
+
+    // FindNearest: the first key not less (text) or the equal key (database).
+    Service->First();
+    Service->FindNearest("MA");
+    EXPECT_EQ(Service->GetField(1), db() ? QStringLiteral("BOHREN") : QStringLiteral("MONTAGE"));
+    Service->FindNearest("montage");
+    EXPECT_EQ(Service->GetField(1), "MONTAGE");
+    Service->FindNearest("ZZZ");
+    EXPECT_EQ(Service->GetField(1), db() ? QStringLiteral("MONTAGE") : QStringLiteral("ZUSCHNITT"));
+
+    // An empty table: First is false and the loop does nothing.
+    while (Service->First())
+        Service->Delete();
+    int visited = 0;
+    if (Service->First()) {
+        do
+            ++visited;
+        while (Service->Next());
+    }
+    EXPECT_EQ(visited, 0);
+    EXPECT_FALSE(Service->Last());
+}
+
+TEST_P(DatenBankSuite, HooksRunAroundMoves)
+{
+    QStringList calls;
+    Service->BeforeMoveHook = [&] { calls << "before"; };
+    Service->AfterMoveHook = [&] { calls << "after"; };
+    Service->First();
+    Service->Next();
+    EXPECT_EQ(calls, QStringList({"before", "after", "before", "after"}));
+    calls.clear();
+    LocateKey("BOHREN", Service); // a locate neither posts nor calls hooks
+    EXPECT_TRUE(calls.isEmpty());
+    Service->Append();
+    EXPECT_EQ(calls, QStringList({"before"}));
+    Service->BeforeMoveHook = nullptr;
+    Service->AfterMoveHook = nullptr;
+    Service->SetField(1, "NEU");
+    Service->TryPost();
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
+TEST_P(DatenBankSuite, FieldsByNumberAndName)
+{
+    LocateKey("MONTAGE", Service);
+    EXPECT_EQ(Service->GetFieldByName("preis"), db() ? QStringLiteral("58") : QStringLiteral("58,00"));
+    EXPECT_EQ(Service->GetField(3), db() ? QStringLiteral("58") : QStringLiteral("58,00"));
+    EXPECT_EQ(Service->GetField(4), "Std");
+    EXPECT_TRUE(seam->asked().isEmpty());
+    EXPECT_EQ(Service->GetFieldByName("Gibtsnicht"), "");
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first(), "Spalte \"Gibtsnicht\" ist nicht in der Datenbank Service enthalten");
+    EXPECT_EQ(Service->FieldIndexByName("Gibtsnicht"), -1);
+    EXPECT_EQ(seam->askedTexts().size(), 2);
+
+    EXPECT_EQ(Service->FieldCount(), db() ? 6 : 5);
+    EXPECT_EQ(Service->HasField("Preis"), db());
+    QStringList names;
+    Service->GetFieldNames(names);
+    EXPECT_EQ(names.isEmpty(), !db());
+
+    // The key is cut to 50 characters in the text tables only.
+    LocateKey("GRIFF", Artikel);
+    Artikel->SetField(1, QString(55, u'K'));
+    EXPECT_EQ(Artikel->GetField(1).size(), db() ? 55 : 50);
+    EXPECT_TRUE(Artikel->Modified());
+
+    // Booleans read J/N in the database; text tables keep the text.
+    LocateKey("MDF 19", Platten);
+    EXPECT_EQ(Platten->GetField(7), "N");
+    Platten->SetField(7, "J");
+    EXPECT_EQ(Platten->GetField(7), "J");
+    Platten->SetField(7, "Y");
+    EXPECT_EQ(Platten->GetField(7), db() ? QStringLiteral("J") : QStringLiteral("Y"));
+    Platten->SetField(2, "2800,5");
+    EXPECT_EQ(Platten->GetField(2), "2800,5");
+    Platten->TryPost();
+    EXPECT_EQ(seam->askedTexts().size(), 2) << seam->askedTexts().join("\n").toStdString();
+}
+
+TEST_P(DatenBankSuite, UnknownColumnInTheDatabase)
+{
+    LocateKey("MDF 19", Platten);
+    EXPECT_EQ(Platten->GetField(49), "");
+    if (db()) {
+        ASSERT_EQ(seam->askedTexts().size(), 1);
+        EXPECT_EQ(seam->askedTexts().first(), "Datenbank-Feld nicht gefunden!\r\nPlatten #49");
+        EXPECT_EQ(Service->MapColumn(7, false), 0);
+    } else {
+        EXPECT_TRUE(seam->asked().isEmpty());
+    }
+}
+
+TEST_P(DatenBankSuite, AppendDeleteCloseAndReopen)
+{
+    SetDatabaseLogFile(home.file("db.log"));
+    SetDatabaseLogClock([] { return QDateTime(QDate(2024, 5, 17), QTime(8, 30, 5)); });
+    SetDatabaseLogUser([] { return QStringLiteral("anna"); });
+
+    Artikel->Append();
+    Artikel->SetField(1, "NEU");
+    Artikel->SetField(2, QString::fromUtf8("Neuer Artikel | mit Strich"));
+    Artikel->SetField(3, "2,75");
+    EXPECT_TRUE(Artikel->First()); // the move posts the new row
+    LocateKey("SCHRAUBE", Artikel);
+    Artikel->Delete();
+    EXPECT_FALSE(LocateKey("SCHRAUBE", Artikel));
+    reopen();
+    EXPECT_TRUE(LocateKey("neu", Artikel));
+    EXPECT_EQ(Artikel->GetField(2), db() ? QString::fromUtf8("Neuer Artikel | mit Strich")
+                                         : QString::fromUtf8("Neuer Artikel ¦ mit Strich"));
+    EXPECT_EQ(Artikel->GetField(3), "2,75");
+    EXPECT_FALSE(LocateKey("SCHRAUBE", Artikel));
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+
+    const QString log = QString::fromLatin1(home.readFile("db.log"));
+    EXPECT_TRUE(log.contains("17.05.2024 08:30:05  anna  DEL Artikel: SCHRAUBE\r\n"));
+    EXPECT_EQ(log.contains("CLOSE Artikel 5"), db());
+    EXPECT_EQ(log.contains("OPEN Artikel 5"), db());
+}
+
+TEST_P(DatenBankSuite, CloseWithoutChangeLeavesTheFileAlone)
+{
+    if (db())
+        GTEST_SKIP() << "text tables only";
+    const QByteArray before = home.readFile("Artikel.DAT");
+    const QDateTime stamp = QFileInfo(home.file("Artikel.DAT")).lastModified();
+    LocateKey("ABC", Artikel);
+    Artikel->GetField(2);
+    EXPECT_TRUE(Artikel->Close());
+    EXPECT_EQ(QFileInfo(home.file("Artikel.DAT")).lastModified(), stamp);
+    // A change writes the file back in its canonical form, to the file found
+    // without regard to case.
+    QFile::rename(home.file("Artikel.DAT"), home.file("ARTIKEL.dat"));
+    Artikel->Open();
+    LocateKey("ABC", Artikel);
+    Artikel->SetField(4, "11");
+    EXPECT_TRUE(Artikel->Close());
+    EXPECT_FALSE(QFileInfo::exists(home.file("Artikel.DAT")));
+    QByteArray expected = before;
+    expected.replace("ABC|Artikel abc|1,50|10|", "ABC|Artikel abc|1,50|11|");
+    EXPECT_EQ(home.readFile("ARTIKEL.dat"), expected);
+}
+
+TEST_P(DatenBankSuite, GroupAndKeyLists)
+{
+    QStringList list;
+    Platten->GetGroupList(list, {});
+    EXPECT_EQ(list, QStringList({"ACRYL", ">MDF", ">DEKOR", "ZEMENT"}));
+    Platten->GetGroupList(list, "MDF");
+    EXPECT_EQ(list, QStringList({">", "MDF 19", "SPAN 19"}));
+    Service->GetKeyList(list);
+    EXPECT_EQ(list, QStringList({"BOHREN", "MONTAGE", "ZUSCHNITT"}));
+}
+
+TEST_P(DatenBankSuite, RemnantIdentifiers)
+{
+    EXPECT_EQ(FormatRemnantId(""), "0000");
+    EXPECT_EQ(FormatRemnantId("12"), "0012");
+    EXPECT_EQ(FormatRemnantId("12345"), "12345");
+    ASSERT_TRUE(LocateKey("12", Rest));
+    Rest->Delete();
+    // Identifiers 1, 2, 3, 5: the first gap in the database, one past the
+    // highest in text tables.
+    EXPECT_EQ(NextFreeRemnantId(), db() ? QStringLiteral("0004") : QStringLiteral("0006"));
+    EXPECT_EQ(NewRemnantId(), "0006");
+    LocateKey("1", Rest);
+    Rest->Delete();
+    if (db()) {
+        EXPECT_EQ(NextFreeRemnantId(), "0001");
+    }
+    Rest->Append();
+    Rest->SetField(1, "41");
+    Rest->SetField(2, "MDF 19");
+    Rest->TryPost();
+    EXPECT_EQ(NewRemnantId(), "0042");
+}
+
+TEST_P(DatenBankSuite, FindOrAddRemnant)
+{
+    const int before = [] {
+        int n = 0;
+        if (Rest->First()) {
+            do
+                ++n;
+            while (Rest->Next());
+        }
+        return n;
+    }();
+    // A stored remnant of the same material (other case) and size.
+    EXPECT_TRUE(FindOrAddRemnant("", "span 19", 1200.5, 300));
+    EXPECT_EQ(Rest->GetField(2), "SPAN 19");
+    EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 3);
+    // By identifier.
+    EXPECT_TRUE(FindOrAddRemnant("2", "egal", 1, 1));
+    EXPECT_EQ(Rest->GetField(3), db() ? QStringLiteral("800") : QStringLiteral("800"));
+    // With "Alle Reste haben eigene ID" a new remnant is appended.
+    settings::set(QStringLiteral("EigeneResteID"), true);
+    EXPECT_TRUE(FindOrAddRemnant("", "mdf 19", 1000, 500));
+    EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 13);
+    EXPECT_EQ(Rest->GetField(2), "MDF 19");
+    EXPECT_EQ(Rest->GetField(3), db() ? QStringLiteral("1000") : QStringLiteral("1.000,0")); // FormatNumber
+    EXPECT_EQ(Rest->GetField(5), "0");
+    EXPECT_EQ(Rest->GetField(10), "BNR10"); // the board's column 58
+    Rest->TryPost();
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+    int after = 0;
+    if (Rest->First()) {
+        do
+            ++after;
+        while (Rest->Next());
+    }
+    EXPECT_EQ(after, before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatenBankSuite,
+                         testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), backendName);

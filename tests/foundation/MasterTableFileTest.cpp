@@ -1,0 +1,244 @@
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/MasterTableFile.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace mastertable;
+
+namespace {
+
+struct Notices {
+    platform::ScriptedDialogs* seam;
+    std::unique_ptr<platform::Dialogs> previous;
+    Notices()
+    {
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        previous = platform::setDialogs(std::move(s));
+    }
+    ~Notices() { platform::setDialogs(std::move(previous)); }
+};
+
+void nameColumns(TMemoryDataBase& t, int n)
+{
+    for (int i = 0; i < n; ++i)
+        t.SetFieldName(i, QStringLiteral("F%1").arg(i + 1));
+}
+
+QByteArray ansi(const char* utf8) { return codepage::toAnsi(QString::fromUtf8(utf8)); }
+
+} // namespace
+
+TEST(MasterTableFile, ValuesReadAndWriteInTheFileForm)
+{
+    testsupport::TempHome home;
+    home.writeFile("T.DAT", QByteArray("A||C|\r\nB|x\nD|E|||\r\n\r\n"));
+    TMemoryDataBase t;
+    nameColumns(t, 5);
+    ASSERT_TRUE(loadTable(t, home.file("T.DAT")));
+    ASSERT_EQ(t.RecordCount(), 4);
+    t.SetCurrentRow(0);
+    EXPECT_EQ(t.AsText(0), "A");
+    EXPECT_EQ(t.AsText(1), "");
+    EXPECT_EQ(t.AsText(2), "C");
+    t.SetCurrentRow(1);
+    EXPECT_EQ(t.AsText(1), "x"); // a last value without a trailing separator
+    ASSERT_TRUE(saveTable(t, home.file("T.DAT"), false));
+    // The empty row sorts first; "A|B" gains its separator; trailing empty
+    // values are dropped.
+    EXPECT_EQ(home.readFile("T.DAT"), QByteArray("\r\nA||C|\r\nB|x|\r\nD|E|\r\n"));
+    EXPECT_EQ(t.CurrentRow(), 3); // the last row after writing
+}
+
+TEST(MasterTableFile, RemnantIdsArePaddedAndExtraColumnsAreNotWritten)
+{
+    testsupport::TempHome home;
+    TMemoryDataBase t;
+    nameColumns(t, 3);
+    t.Append();
+    t.SetText(0, "7");
+    t.SetText(1, "MDF 19");
+    t.SetText(9, "kept in memory only");
+    t.Append();
+    t.SetText(0, "12345");
+    EXPECT_EQ(t.FieldCount(), 3);
+    ASSERT_TRUE(saveTable(t, home.file("Rest.DAT"), true));
+    EXPECT_EQ(home.readFile("Rest.DAT"), QByteArray("0007|MDF 19|\r\n12345|\r\n"));
+    t.SetCurrentRow(0);
+    EXPECT_EQ(t.AsText(9), "kept in memory only");
+}
+
+TEST(MasterTableFile, SeparatorAndLineBreaksInValuesCannotShiftColumns)
+{
+    testsupport::TempHome home;
+    TMemoryDataBase t;
+    nameColumns(t, 3);
+    t.Append();
+    t.SetText(0, "K");
+    t.SetText(1, QString::fromUtf8("a|b\r\nc\nd"));
+    t.SetText(2, "Z");
+    ASSERT_TRUE(saveTable(t, home.file("X.DAT"), false));
+    EXPECT_EQ(home.readFile("X.DAT"), ansi("K|a¦b c d|Z|\r\n"));
+    ASSERT_TRUE(loadTable(t, home.file("X.DAT")));
+    t.First();
+    EXPECT_EQ(t.AsText(2), "Z");
+}
+
+TEST(MasterTableFile, MissingFileIsAnEmptyTable)
+{
+    testsupport::TempHome home;
+    TMemoryDataBase t;
+    nameColumns(t, 2);
+    t.Append();
+    EXPECT_TRUE(loadTable(t, home.file("Nothing.DAT")));
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_EQ(t.CurrentRow(), -1);
+}
+
+TEST(MasterTableFile, AFailedSaveIsReportedAndKeepsTheOldFile)
+{
+    testsupport::TempHome home;
+    home.writeFile("T.DAT", QByteArray("OLD|\r\n"));
+    home.writeFile("plain", QByteArray("a file, not a folder"));
+    TMemoryDataBase t;
+    nameColumns(t, 1);
+    t.Append();
+    t.SetText(0, "NEW");
+    QString error;
+    EXPECT_FALSE(saveTable(t, home.file("plain/T.DAT"), false, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The table file is replaced only by a complete new one.
+    ASSERT_TRUE(saveTable(t, home.file("T.DAT"), false));
+    EXPECT_EQ(home.readFile("T.DAT"), QByteArray("NEW|\r\n"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+}
+
+TEST(MasterTableFile, LineOrder)
+{
+    // Each pair: the first sorts before the second.
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "A|"},
+        {"A|x|", "AB|x|"},           // the separator before any letter
+        {"A|", "b|"},                // case ignored
+        {"a|", "A|"},                // equal but for case: lower case first
+        {"1|", "10|"},
+        {"10|", "2|"},
+        {"9|", "A|"},                // digits before letters
+        {"MDF 19|", "MDF19|"},       // blank before digit
+        {"Apfel|", "Äpfel|"},        // the umlaut only breaks the tie
+        {"Äpfel|", "Apfelbaum|"},
+        {"Ärger|", "B|"},            // "Ä" counts as "A"
+        {"Masse|", "Maße|"},         // "ß" counts as "ss"
+        {"Maße|", "Massel|"},
+        {"ALU U-PROFIL|", "ALU UPROFILE|"}, // hyphen ignored
+        {"CO-OP|", "COOPER|"},
+        {"COOP|", "CO-OP|"},         // hyphen decides only a tie
+    };
+    for (const auto& [a, b] : cases) {
+        const QString qa = QString::fromUtf8(a), qb = QString::fromUtf8(b);
+        EXPECT_LT(compareLines(qa, qb), 0) << a << " vs " << b;
+        EXPECT_GT(compareLines(qb, qa), 0) << b << " vs " << a;
+        EXPECT_EQ(masterTableLineLess(qa, qb), collationKey(qa) < collationKey(qb));
+    }
+    EXPECT_LT(compareLines(QString::fromUtf8("Ö|"), QStringLiteral("P|")), 0);
+    EXPECT_EQ(compareLines(QStringLiteral("X|"), QStringLiteral("X|")), 0);
+}
+
+TEST(MasterTableFile, CanonicalFilesRoundTripByteForByte)
+{
+    const QStringList tables{"Artikel", "Platten", "Stangen", "Kanten", "Service", "Kunden", "Rest"};
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    for (const QString& name : tables) {
+        const QString file = name + ".DAT";
+        const QByteArray before = home.readFile(file);
+        ASSERT_FALSE(before.isEmpty()) << file.toStdString();
+        TMemoryDataBase t;
+        nameColumns(t, 93);
+        ASSERT_TRUE(loadTable(t, home.file(file)));
+        ASSERT_TRUE(saveTable(t, home.file(file), name == "Rest"));
+        EXPECT_EQ(home.readFile(file), before) << file.toStdString();
+    }
+}
+
+TEST(MemoryDataBase, CursorAndCells)
+{
+    Notices n;
+    TMemoryDataBase t;
+    EXPECT_FALSE(t.First());
+    EXPECT_EQ(t.CurrentRow(), -1);
+    nameColumns(t, 2);
+    for (const char* k : {"A", "K", "P"}) {
+        t.Append();
+        t.SetText(0, k);
+    }
+    EXPECT_TRUE(t.First());
+    EXPECT_TRUE(t.Next());
+    EXPECT_TRUE(t.Next());
+    EXPECT_FALSE(t.Next()); // stays on the last row
+    EXPECT_EQ(t.CurrentRow(), 2);
+    EXPECT_TRUE(t.Prior());
+    EXPECT_EQ(t.AsText(QStringLiteral("F1")), "K");
+    EXPECT_EQ(t.FieldIndex(QStringLiteral("f1")), -1); // exact case
+    EXPECT_EQ(n.seam->askedTexts().value(0), QStringLiteral("Feld nicht gefunden: \"f1\""));
+
+    t.FindNearest(0, QStringLiteral("m"), true);
+    EXPECT_EQ(t.AsText(0), "P");
+    t.FindNearest(0, QStringLiteral("Z"), true);
+    EXPECT_EQ(t.CurrentRow(), 2);
+    t.FindNearest(0, QStringLiteral("K"), true);
+    EXPECT_EQ(t.CurrentRow(), 1);
+
+    t.Last();
+    t.Delete();
+    EXPECT_EQ(t.CurrentRow(), 2); // one past the end
+    EXPECT_FALSE(t.GetValue(0).isValid());
+    EXPECT_EQ(t.RecordCount(), 2);
+}
+
+TEST(MemoryDataBase, LocateFindsTheFirstRowAndStaysInStepWithChanges)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    TMemoryDataBase t;
+    nameColumns(t, 2);
+    for (const char* k : {"0012", "abc", "7", "ABC", "0012"}) {
+        t.Append();
+        t.SetText(0, k);
+    }
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("12"), false, true));
+    EXPECT_EQ(t.CurrentRow(), 0);
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("Abc"), true, false));
+    EXPECT_EQ(t.CurrentRow(), 1);
+    EXPECT_FALSE(t.Locate(0, QStringLiteral("Abc"), false, false)); // exact without flags
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("abc"), false, false));
+
+    // Change the key of row 1: the next match is row 3.
+    t.SetCurrentRow(1);
+    t.SetText(0, "xyz");
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("ABC"), true, false));
+    EXPECT_EQ(t.CurrentRow(), 3);
+    // Delete row 0: the other "0012" moves up to row 3.
+    t.SetCurrentRow(0);
+    t.Delete();
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("12,0"), false, true));
+    EXPECT_EQ(t.CurrentRow(), 3);
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("XYZ"), true, false));
+    EXPECT_EQ(t.CurrentRow(), 0);
+    // Append: found at its new row; a miss leaves the cursor.
+    t.Append();
+    t.SetText(0, "new");
+    t.SetCurrentRow(1);
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("NEW"), true, false));
+    EXPECT_EQ(t.CurrentRow(), 4);
+    EXPECT_FALSE(t.Locate(0, QStringLiteral("none"), true, false));
+    EXPECT_EQ(t.CurrentRow(), 4);
+    // A text that is no number compares as 0.
+    EXPECT_TRUE(t.Locate(0, QStringLiteral("0"), false, true));
+    EXPECT_EQ(t.CurrentRow(), 0);
+}
