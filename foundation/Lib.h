@@ -10,3 +10,4 @@
 #include "foundation/LibFiles.h"
 #include "foundation/SharedFile.h"
 #include "foundation/LibOrder.h"
+#include "foundation/Logs.h"
