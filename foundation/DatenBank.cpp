@@ -2,6 +2,7 @@
 
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
+#include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
 #include "foundation/ProgramState.h"
@@ -30,7 +31,7 @@ static constexpr int KeyLength = 50;
 QString MasterDataFolder()
 {
     const QString home = Program().HomeDirectory;
-    return home.isEmpty() ? QDir::currentPath() : mdfiles::diskPath(home);
+    return home.isEmpty() ? QDir::currentPath() : ToDiskPath(home);
 }
 
 // --- column names of the text tables ----------------------------------------
@@ -125,7 +126,7 @@ QString TDatenBank::DatPath() const
 {
     const QString folder = MasterDataFolder();
     const QString wanted = QDir(folder).filePath(fileName_);
-    const QString found = mdfiles::findNoCase(wanted);
+    const QString found = FindFileNoCase(wanted);
     return found.isEmpty() ? wanted : found;
 }
 
@@ -170,7 +171,7 @@ void TDatenBank::LoadFromDat(const QString& fileName)
     if (!memory_)
         return;
     const QString path = fileName == fileName_ ? DatPath()
-                                               : mdfiles::findNoCase(QDir(MasterDataFolder()).filePath(fileName));
+                                               : FindFileNoCase(QDir(MasterDataFolder()).filePath(fileName));
     const QString usePath = path.isEmpty() ? QDir(MasterDataFolder()).filePath(fileName) : path;
     QString error;
     if (!mastertable::loadTable(*memory_, usePath, &error))
@@ -187,7 +188,7 @@ bool TDatenBank::SaveToDat(const QString& fileName)
     if (fileName == fileName_ && !loadedPath_.isEmpty() && QFileInfo::exists(loadedPath_))
         path = loadedPath_;
     else {
-        path = mdfiles::findNoCase(QDir(MasterDataFolder()).filePath(fileName));
+        path = FindFileNoCase(QDir(MasterDataFolder()).filePath(fileName));
         if (path.isEmpty())
             path = QDir(MasterDataFolder()).filePath(fileName);
     }

@@ -2,14 +2,13 @@
 
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
+#include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -315,7 +314,7 @@ void TDatenBank::ImportDat()
     for (int i = 0; i < names.size(); ++i)
         memory.SetFieldName(i, names[i]);
     const QString wanted = QDir(MasterDataFolder()).filePath(name_ + QStringLiteral(".DAT"));
-    const QString found = mdfiles::findNoCase(wanted);
+    const QString found = FindFileNoCase(wanted);
     QString error;
     if (!mastertable::loadTable(memory, found.isEmpty() ? wanted : found, &error)) {
         platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(wanted, error));
@@ -377,13 +376,12 @@ QString TDatenBank::ShowFieldList()
             }
         lines.append(line);
     }
-    const QString file = QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".TXT"));
+    const QString file = QDir(TempFolder()).filePath(name_ + QStringLiteral(".TXT"));
     if (!codepage::writeAnsiLines(file, lines)) {
         platform::showMessage(QStringLiteral("Fehler beim Speichern von %1").arg(file));
         return QString();
     }
-    if (platform::dialogs().interactive())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    OpenInWordPad(file, false);
     return file;
 }
 
@@ -479,9 +477,9 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
     };
     if (driver == QLatin1String("QSQLITE")) {
         QString file = first({"DATA SOURCE", "DATABASE", "FILENAME"});
-        if (!file.isEmpty() && mdfiles::isRelative(file))
+        if (!file.isEmpty() && IsRelativePath(file))
             file = QDir(MasterDataFolder()).filePath(file);
-        db.setDatabaseName(mdfiles::diskPath(file));
+        db.setDatabaseName(ToDiskPath(file));
     } else if (driver == QLatin1String("QPSQL")) {
         QString host = first({"HOST", "SERVER", "DATA SOURCE"});
         QString port = first({"PORT"});
@@ -707,7 +705,7 @@ QStringList SplitSqlScript(const QString& script)
 
 bool RunSqlScript(const QString& fileName)
 {
-    const QString path = mdfiles::findNoCase(fileName).isEmpty() ? mdfiles::diskPath(fileName) : mdfiles::findNoCase(fileName);
+    const QString path = FindFileNoCase(fileName).isEmpty() ? ToDiskPath(fileName) : FindFileNoCase(fileName);
     QString script;
     if (!codepage::readAnsiFile(path, &script)) {
         platform::showMessage(QStringLiteral("Datenbak-Fehler:") + QStringLiteral("Datei nicht gefunden: ") + fileName);
@@ -775,12 +773,12 @@ void WriteDatabaseLog(const QString& text)
     if (file.isEmpty())
         return;
     const QDateTime now = logClock() ? logClock()() : QDateTime::currentDateTime();
-    const QString user = logUser() ? logUser()() : qEnvironmentVariable("USER");
+    const QString user = logUser() ? logUser()() : CurrentUserName(false, true);
     const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("  ") + user
                        + QStringLiteral("  ") + text + QStringLiteral("\r\n");
-    QString path = mdfiles::diskPath(file);
-    if (mdfiles::isRelative(file))
-        path = QDir(MasterDataFolder()).filePath(mdfiles::diskPath(file));
+    QString path = ToDiskPath(file);
+    if (IsRelativePath(file))
+        path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
     QFile f(path);
     if (f.open(QIODevice::Append | QIODevice::WriteOnly))
         f.write(mdtext::encode1252(line));

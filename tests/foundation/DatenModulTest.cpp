@@ -1,0 +1,290 @@
+// The data module over an SQLite file: column map, conversion of text
+// tables, remnant identifiers on posting, refresh, scripts, field list,
+// connection failures and the database log.
+
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatenModulTest : public testing::Test {
+protected:
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> previousSeam;
+    std::unique_ptr<ScopedNumberFormat> format;
+
+    void SetUp() override
+    {
+        format = std::make_unique<ScopedNumberFormat>(QStringLiteral(",."));
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        previousSeam = platform::setDialogs(std::move(s));
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        ASSERT_TRUE(home.copyFrom(testsupport::dataPath("masterdata")));
+    }
+
+    void TearDown() override
+    {
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        SetDatabaseLogFile({});
+        SetDatabaseLogClock({});
+        SetDatabaseLogUser({});
+        SetDatabaseAbortHandler({});
+        Program().reset();
+        platform::setDialogs(std::move(previousSeam));
+    }
+
+    void useSqlite()
+    {
+        Program().DatabaseMode = true;
+        Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stamm.db3");
+        CreateTables();
+        ASSERT_NE(Rest, nullptr);
+    }
+
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+        if (!q.exec(sql) || !q.next())
+            return {};
+        return q.value(0);
+    }
+};
+
+} // namespace
+
+TEST_F(DatenModulTest, ColumnMapSpotChecks)
+{
+    const struct {
+        const char* table;
+        int column;
+        int field;
+    } cases[] = {
+        {"Platten", 1, 1},   {"Platten", 2, 61},   {"Platten", 3, 71},   {"Platten", 22, 64},  {"Platten", 23, 74},
+        {"Platten", 35, 80}, {"Platten", 36, 94},  {"Platten", 44, 39},  {"Platten", 63, 39},  {"Platten", 49, 0},
+        {"Platten", 68, 47}, {"Platten", 95, 47},  {"Platten", 93, 30},  {"Platten", 200, 6},  {"Platten", 218, 59},
+        {"Platten", 300, 300}, {"Artikel", 3, 8},  {"Artikel", 11, 11},  {"Stangen", 2, 60},   {"Stangen", 30, 0},
+        {"Stangen", 45, 45}, {"Stangen", 64, 83},  {"Kanten", 2, 4},     {"Kanten", 10, 11},   {"Service", 6, 5},
+        {"Service", 7, 0},   {"Kunden", 5, 1},     {"Kunden", 1, 2},     {"Kunden", 14, 15},   {"Rest", 8, 10},
+        {"Rest", 10, 12},    {"Rest", 11, 0},
+    };
+    for (const auto& c : cases) {
+        TDatenBank t(QString::fromLatin1(c.table));
+        EXPECT_EQ(t.MapColumn(c.column, false), c.field) << c.table << " #" << c.column;
+    }
+    EXPECT_TRUE(seam->asked().isEmpty());
+    TDatenBank boards(QStringLiteral("Platten"));
+    EXPECT_EQ(boards.MapColumn(49, true), 0);
+    EXPECT_EQ(seam->askedTexts(), QStringList({"Datenbank-Feld nicht gefunden!\r\nPlatten #49"}));
+}
+
+TEST_F(DatenModulTest, ConnectionTextChoosesTheDriver)
+{
+    EXPECT_EQ(DriverOfConnection("Provider=SQLite;Data Source=x.db3"), "QSQLITE");
+    EXPECT_EQ(DriverOfConnection("Provider=PostgreSQL OLE DB Provider;Data Source=srv"), "QPSQL");
+    EXPECT_EQ(DriverOfConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\x.mdb"), "QODBC");
+    const auto parts = ParseConnectionText("Provider=SQLOLEDB; Data Source = srv ;Initial Catalog=\"Quorix\";");
+    EXPECT_EQ(parts.value("DATA SOURCE"), "srv");
+    EXPECT_EQ(parts.value("INITIAL CATALOG"), "Quorix");
+}
+
+TEST_F(DatenModulTest, SecondCursorsTakeTheBaseName)
+{
+    useSqlite();
+    EXPECT_EQ(PlattenLookup->TableName(), "Platten");
+    EXPECT_EQ(RestLookup->TableName(), "Rest");
+    EXPECT_NE(PlattenLookup->Table(), Platten->Table());
+    EXPECT_EQ(PlattenLookup->Table()->TableName(), "Platten");
+    EXPECT_EQ(Stangen->Table()->TableName(), "Laengenwerkstoff");
+    EXPECT_EQ(Kunden->Table()->TableName(), "Adressen");
+}
+
+TEST_F(DatenModulTest, ImportOfTextTables)
+{
+    useSqlite();
+    Kunden->ImportDat();
+    Platten->ImportDat();
+    Platten->ImportDat(); // a second run updates the rows
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM \"Platten\"").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT \"Laenge1\" FROM \"Platten\" WHERE \"Platten\"='MDF 19'").toDouble(), 2800.0);
+    EXPECT_EQ(scalar("SELECT \"Bestellnr10\" FROM \"Platten\" WHERE \"Platten\"='MDF 19'").toString(), "BNR10");
+    // A customer without "Suchwort" is keyed by its name.
+    EXPECT_EQ(scalar("SELECT \"Ort\" FROM \"Adressen\" WHERE \"Suchwort\"='Ohne Suchwort'").toString(), "Ulm");
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+
+    // Price group and price unit share one field: an empty price unit
+    // keeps the price group.
+    home.writeFile("Platten.DAT", codepage::toAnsi(QStringLiteral("P1|1|1|") + QString(40, u'|') + "A|\r\n"));
+    Platten->ImportDat();
+    EXPECT_EQ(scalar("SELECT \"Preisgruppe\" FROM \"Platten\" WHERE \"Platten\"='P1'").toString(), "A");
+}
+
+TEST_F(DatenModulTest, RemnantWithIdZeroTakesTheLowestFreeId)
+{
+    useSqlite();
+    Platten->ImportDat();
+    Rest->ImportDat(); // identifiers 1, 2, 3, 5, 12
+    Rest->Open();
+    LocateKey("2", Rest);
+    Rest->Append();
+    Rest->SetField(2, "MDF 19");
+    Rest->TryPost();
+    EXPECT_EQ(Rest->GetField(1), "4");
+    Rest->Append();
+    Rest->SetField(1, "0");
+    Rest->SetField(2, "MDF 19");
+    Rest->TryPost();
+    EXPECT_EQ(Rest->GetField(1), "6");
+    EXPECT_EQ(Rest->GetField(10), "BNR10"); // filled from the board on posting
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM \"Rest\" WHERE \"ID\" IN (4, 6)").toInt(), 2);
+    // An empty table: 0 becomes 1.
+    QSqlQuery(QSqlDatabase::database(QuorixDataModule().ConnectionName())).exec("DELETE FROM \"Rest\"");
+    Rest->Table()->Refresh();
+    Rest->Append();
+    Rest->SetField(2, "X");
+    Rest->TryPost();
+    EXPECT_EQ(Rest->GetField(1), "1");
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+}
+
+TEST_F(DatenModulTest, FailedPostIsReportedAndCancelled)
+{
+    useSqlite();
+    Service->ImportDat();
+    Service->Open();
+    Service->Append();
+    Service->SetField(1, "BOHREN"); // the key exists already
+    Service->SetField(2, "doppelt");
+    Service->TryPost();
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().startsWith("Datenbank-Fehler:"));
+    EXPECT_FALSE(Service->Table()->HasPendingChange());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM \"Service\"").toInt(), 3);
+}
+
+TEST_F(DatenModulTest, RefreshKeepsTheCurrentRow)
+{
+    useSqlite();
+    for (TDatenBank* t : {Artikel, Service})
+        t->ImportDat();
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    Service->Open();
+    LocateKey("MONTAGE", Service);
+    QSqlQuery(QSqlDatabase::database(QuorixDataModule().ConnectionName()))
+        .exec("INSERT INTO \"Service\" (\"Service\", \"Preis\") VALUES ('ANFAHRT', 30)");
+    QuorixDataModule().RefreshTimerTimer();
+    EXPECT_EQ(Service->GetField(1), "MONTAGE");
+    EXPECT_TRUE(LocateKey("anfahrt", Service));
+    EXPECT_EQ(Service->GetField(3), "30");
+    // The timer runs only above 100 ms.
+    QuorixDataModule().SetRefreshSeconds(0);
+    EXPECT_FALSE(QuorixDataModule().RefreshTimer.isActive());
+    QuorixDataModule().SetRefreshSeconds(30);
+    EXPECT_TRUE(QuorixDataModule().RefreshTimer.isActive());
+    EXPECT_EQ(QuorixDataModule().RefreshTimer.interval(), 30000);
+    QuorixDataModule().SetRefreshSeconds(0);
+}
+
+TEST_F(DatenModulTest, ScriptsRunWholeOrNotAtAll)
+{
+    useSqlite();
+    Service->ImportDat();
+    home.writeFile("Upgrade.SQL", "UPDATE \"Service\" SET \"Preis\" = 1; -- all prices\n"
+                                  "INSERT INTO \"Service\" (\"Service\") VALUES ('A;B');\n");
+    home.writeFile("Upgrade.SQL.DONE", "old");
+    seam->queueButton(platform::Button::Ok);
+    EXPECT_TRUE(RunSqlScript(home.file("Upgrade.SQL")));
+    EXPECT_EQ(seam->askedTexts().last(), QString::fromUtf8("Die Änderungen wurden durchgeführt!"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("Upgrade.SQL")));
+    EXPECT_TRUE(home.readFile("Upgrade.SQL.DONE").startsWith("UPDATE"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM \"Service\" WHERE \"Service\"='A;B'").toInt(), 1);
+
+    // A failing statement undoes the statements before it.
+    seam->clearAsked();
+    home.writeFile("Bad.SQL", "UPDATE \"Service\" SET \"Preis\" = 2;\nINSERT INTO \"Gibtsnicht\" VALUES (1);\n");
+    seam->queueButton(platform::Button::Ok);
+    EXPECT_FALSE(RunSqlScript(home.file("Bad.SQL")));
+    ASSERT_EQ(seam->askedTexts().size(), 3);
+    EXPECT_TRUE(seam->askedTexts()[1].startsWith("Datenbak-Fehler:"));
+    EXPECT_TRUE(seam->askedTexts()[1].contains("Gibtsnicht"));
+    EXPECT_EQ(seam->askedTexts()[2], QString::fromUtf8("FEHLER! Die Änderungen wurden NICHT durchgeführt!"));
+    EXPECT_EQ(scalar("SELECT MAX(\"Preis\") FROM \"Service\"").toDouble(), 1.0);
+    EXPECT_TRUE(QFileInfo::exists(home.file("Bad.SQL")));
+
+    // Cancel runs nothing.
+    seam->queueButton(platform::Button::Cancel);
+    EXPECT_FALSE(RunSqlScript(home.file("Bad.SQL")));
+    EXPECT_TRUE(QFileInfo::exists(home.file("Bad.SQL")));
+}
+
+TEST_F(DatenModulTest, FieldListNamesTheTextColumns)
+{
+    useSqlite();
+    platform::setDocumentOpener(QStringLiteral("true"));
+    const QString file = Service->ShowFieldList();
+    platform::setDocumentOpener({});
+    QStringList lines;
+    ASSERT_TRUE(codepage::readAnsiLines(file, &lines));
+    EXPECT_EQ(QFileInfo(file).fileName(), "Service.TXT");
+    EXPECT_EQ(lines.value(0), "1 = Service   [Suchbegriff]");
+    EXPECT_EQ(lines.value(3), "4 = Preis   [Preis]");
+    EXPECT_EQ(lines.value(4), "5 = Info");
+    EXPECT_EQ(lines.size(), 6);
+}
+
+TEST_F(DatenModulTest, ConnectionFailureAsksAbortOrRetry)
+{
+    Program().DatabaseMode = true;
+    Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=/nonexistent-folder/x/y.db3");
+    int aborted = 0;
+    SetDatabaseAbortHandler([&] { ++aborted; });
+    seam->queueButton(platform::Button::Retry);
+    seam->queueButton(platform::Button::Abort);
+    EXPECT_FALSE(OpenDatabase());
+    EXPECT_EQ(aborted, 1);
+    ASSERT_EQ(seam->askedTexts().size(), 2);
+    EXPECT_TRUE(seam->askedTexts()[0].startsWith(QString::fromUtf8("Fehler beim Öffnen der Datenbank:\r\n")));
+    EXPECT_TRUE(seam->askedTexts()[0].contains("\r\nERROR = "));
+    EXPECT_EQ(seam->asked()[0].buttons, QList<platform::Button>({platform::Button::Abort, platform::Button::Retry}));
+    // Text mode needs no connection.
+    Program().DatabaseMode = false;
+    EXPECT_TRUE(OpenDatabase());
+}
+
+TEST_F(DatenModulTest, LogLines)
+{
+    useSqlite();
+    Service->ImportDat();
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    SetDatabaseLogFile(QStringLiteral("quorix-db.log"));
+    SetDatabaseLogClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    SetDatabaseLogUser([] { return QStringLiteral("Ben"); });
+    Service->Open();
+    Service->Open(); // already open: no second line
+    LocateKey("BOHREN", Service);
+    Service->Delete();
+    Service->Close();
+    EXPECT_EQ(home.readFile("quorix-db.log"), QByteArray("02.01.2024 03:04:05  Ben  OPEN Service 3\r\n"
+                                                         "02.01.2024 03:04:05  Ben  DEL Service: BOHREN\r\n"
+                                                         "02.01.2024 03:04:05  Ben  CLOSE Service 2\r\n"));
+}
