@@ -1,0 +1,720 @@
+#include "optimiser/NewEngineDriver.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
+
+namespace optneu {
+
+namespace {
+
+std::unique_ptr<TOptimierung>& engineSlot()
+{
+    static std::unique_ptr<TOptimierung> e;
+    return e;
+}
+
+bool g_aborted = false;
+
+QString opt(const QString& name, const QString& def = {})
+{
+    return settings::text(QStringLiteral("Optimierung/") + name, def);
+}
+int optInt(const QString& name, int def) { return int(ParseInt(opt(name), def)); }
+bool optYes(const QString& name, bool def)
+{
+    const QString v = opt(name).trimmed().toUpper();
+    if (v.isEmpty())
+        return def;
+    return v.startsWith(QLatin1Char('J')) || v.startsWith(QLatin1Char('1')) || v.startsWith(QLatin1Char('Y')) ||
+           v == QLatin1String("TRUE");
+}
+int ctlInt(const QString& name) { return int(TextToInt(settings::text(name))); }
+
+double num(const QString& s) { return ParseFloat(s.trimmed(), 0); }
+qint32 tenths(const QString& mm) { return qint32(RoundHalfAway(num(mm) * 10.0)); }
+QString cell(const QStringList& rec, int col) { return rec.value(col); }
+bool isJ(const QString& s) { return s.trimmed().toUpper() == QLatin1String("J"); }
+
+// The order rows as the cut-size rule reads them.
+class GridRows : public cutsize::OrderRows {
+public:
+    explicit GridRows(const OrderGrid& g) : g_(g) {}
+    int lastRow() const override { return g_.DataRowCount(); }
+    QString cell(int row, int column) const override { return g_.Cell(column, row); }
+private:
+    const OrderGrid& g_;
+};
+
+// Unit state of one run.
+struct Run {
+    OrderGrid& order;
+    const NewEngineSettings& s;
+    NewEngineEnvironment& env;
+    TOptimierung& e;
+    QStringList& result;
+    QStringList materials;
+    QChar kind = QLatin1Char('P');
+    int precision = 0;
+    QChar precisionSource = QLatin1Char('S');
+    qint64 quantityTotal = 0;
+    bool bar = false;
+
+    bool crossGrain(int row) const;
+    bool loadMaterial(const QString& text);
+    void addBoard(qint32 length, qint32 width, qint32 stock, qint32 remnantNumber);
+    void addRemnants(const QString& material);
+    void selectPrecision(const QString& material, const QStringList& record);
+    void addParts(const QString& material);
+    void addSeriesParts(const QString& material);
+    void configure();
+    void writePlan();
+    void updateProgress(int index, const QString& material);
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// settings
+
+NewEngineSettings::NewEngineSettings()
+{
+    precisionPrz.fill(100);
+    precisionAnz.fill(5);
+}
+
+const QStringList* NewEngineSettings::materialRow(const QString& material) const
+{
+    const QString m = material.toUpper();
+    for (const QStringList& r : cutSize.oversizeGrid)
+        if (r.value(1).trimmed().toUpper() == m)
+            return &r;
+    return nullptr;
+}
+
+NewEngineSettings ReadNewEngineSettings()
+{
+    NewEngineSettings s;
+    s.useRemnants = settings::checked(QStringLiteral("Restplatten_optimieren"));
+    s.withCoatings = settings::checked(QStringLiteral("CB_furnier_optimieren"));
+    s.oversizeFirstVeneerOnly = settings::checked(QStringLiteral("UebermassNurErstesFUGTeil"));
+    s.seriesParts = settings::checked(QStringLiteral("CB_Serienteile"));
+    s.reorder = settings::checked(QStringLiteral("CB_Nachbestellen"));
+    s.modeIndex = settings::index(QStringLiteral("OptimierungsModus"), 0);
+    s.sliderPrecision = settings::index(QStringLiteral("SB_Genauigkeit"), 8);
+    s.cutSize = cutsize::Options::fromSettings();
+    s.manageStock = settings::checked(QStringLiteral("Plattenbestand"), true);
+    s.trimLeft = settings::checked(QStringLiteral("Anschnitt_links"), true);
+    s.trimRight = settings::checked(QStringLiteral("Anschnitt_Rechts"), true);
+    s.trimBottom = settings::checked(QStringLiteral("Anschnitt_Unten"), true);
+    s.trimTop = settings::checked(QStringLiteral("Anschnitt_oben"), true);
+    s.barTrimLeft = settings::checked(QStringLiteral("AnschnittStangenLinks"));
+    s.barTrimRight = settings::checked(QStringLiteral("AnschnittStangenRechts"));
+    s.remnantMinLength = ctlInt(QStringLiteral("Restlaenge")) * 10;
+    s.remnantMinWidth = ctlInt(QStringLiteral("Restbreite")) * 10;
+    s.remnantMinArea = RoundHalfAway(ParseFloat(settings::text(QStringLiteral("Restflaeche")), 0) * 1000000.0);
+    s.barRemnantMinLength = ctlInt(QStringLiteral("Reststangen")) * 10;
+    s.remnantUtilisation = ctlInt(QStringLiteral("Ausnutzung"));
+    s.barRemnantUtilisation = ctlInt(QStringLiteral("Ausnutzung_Stange"));
+    if (auto v = settings::value(QStringLiteral("SerienteileGrid")))
+        for (const QVariant& r : v->toList())
+            s.seriesTable.append(r.toStringList());
+    s.rollOptimisation = optYes(QStringLiteral("Rollenoptimierung"), false);
+    s.rollRasterMm = optInt(QStringLiteral("RollenoptimierungRastermass"), 0);
+    s.cluster = optYes(QStringLiteral("Cluster"), true);
+    s.maxClusterPrz = ParseFloat(opt(QStringLiteral("MaxClusterPrz")), 100);
+    s.minCluster = optInt(QStringLiteral("MinCluster"), 3);
+    s.maxDepth = optInt(QStringLiteral("Max_Tiefe"), 10);
+    s.overDeliveryPrz = ParseFloat(opt(QStringLiteral("Überlieferung_Prz")), 0);
+    s.overDeliveryPieces = optInt(QStringLiteral("Überlieferung_Stk"), 0);
+    s.preferHorizontal = optYes(QStringLiteral("Schnittrichtung_Waagerecht"), false);
+    s.precisionBoardColumn = optInt(QStringLiteral("GenauigkeitAusPlattenSpalte"), 0);
+    for (int i = 0; i <= 10; ++i) {
+        s.precisionPrz[size_t(i)] = optInt(QStringLiteral("Genauigkeit_Prz") + QString::number(i), 100);
+        s.precisionAnz[size_t(i)] = optInt(QStringLiteral("Genauigkeit_Anz") + QString::number(i), 5);
+    }
+    const ProgramState& p = Program();
+    s.editionCode = p.IniVersion.left(2).toUpper();
+    s.truckMode = p.TruckMode;
+    s.flawMode = p.FlawMode;
+    s.batchRunning = p.BatchRunning;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// environment
+
+qint64 NewEngineEnvironment::nowMs() const
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+void NewEngineEnvironment::progress(int, const QString&)
+{
+    QCoreApplication::processEvents();
+}
+
+namespace {
+// Until the master-data tables are wired, the program's environment knows no
+// material; RunNewOptimiser() says so instead of reporting every material as
+// unknown.
+class NoMasterData : public NewEngineEnvironment {
+public:
+    std::optional<QStringList> boardRecord(const QString&) const override { return std::nullopt; }
+    std::optional<QStringList> barRecord(const QString&) const override { return std::nullopt; }
+    QList<QStringList> remnantRecords() const override { return {}; }
+};
+} // namespace
+
+NewEngineEnvironment& ProgramNewEngineEnvironment()
+{
+    static NoMasterData env;
+    return env;
+}
+
+// ---------------------------------------------------------------------------
+// collection
+
+int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s)
+{
+    int q = int(TextToInt(order.Cell(ColMenge, row)));
+    if (s.truckMode)
+        q -= int(TextToInt(order.Cell(ColGefertigt, row)));
+    return q;
+}
+
+namespace {
+bool crossGrainRow(const OrderGrid& order, int row, const NewEngineEnvironment& env)
+{
+    const auto rec = env.boardRecord(order.Cell(ColMaterial, row).trimmed().toUpper());
+    if (!rec)
+        return false;
+    const double w = num(order.Cell(ColBreite, row));
+    return w > num(cell(*rec, 3)) && w > num(cell(*rec, 9));
+}
+
+bool rollCross(const NewEngineSettings& s) { return s.rollOptimisation && s.editionCode == QLatin1String("TP"); }
+} // namespace
+
+QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
+                                      const NewEngineEnvironment& env)
+{
+    QStringList list;
+    auto add = [&list](const QString& entry) {
+        if (!list.contains(entry))
+            list.append(entry);
+    };
+    for (int row = 1; row <= order.DataRowCount(); ++row) {
+        if (OpenQuantity(order, row, s) <= 0 || num(order.Cell(ColLaenge, row)) == 0)
+            continue;
+        QString m = order.Cell(ColMaterial, row).trimmed().toUpper();
+        if (m.isEmpty()) {
+            // Reported, and the collection goes on with the next row.
+            ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile"), QString::number(row));
+            continue;
+        }
+        if (rollCross(s) && crossGrainRow(order, row, env))
+            m += QStringLiteral("-QUER");
+        add(m + QStringLiteral("|P"));
+        if (s.withCoatings) {
+            for (int col : {int(ColBelagOben), int(ColBelagUnten)}) {
+                const QString c = order.Cell(col, row).trimmed().toUpper();
+                if (!c.isEmpty())
+                    add(c + QStringLiteral("|1"));
+            }
+        }
+    }
+    list.sort();
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// objective
+
+double DriverObjective(const TOptimierung&, char cutMode, const TPlatte& rect, const TErgebnis& result,
+                       bool preferHorizontal)
+{
+    double placed = 0, largestOffcut = 0;
+    for (const TPlatzierung& p : result.placements) {
+        const double a = TOptimierung::Area(p.length, p.width);
+        if (p.part >= 0 || p.part == kSeriesPart)
+            placed += a * p.nx * p.ny;
+        else if (p.part == kOffcutPart)
+            largestOffcut = std::max(largestOffcut, a);
+    }
+    const double area = TOptimierung::Area(rect.length, rect.width);
+    if (placed <= 0 || area <= 0)
+        return 0.0;
+    double v = (placed + largestOffcut / 100.0) / area * 100.0;
+    if ((cutMode == 'W' && preferHorizontal) || (cutMode == 'S' && !preferHorizontal))
+        v += 0.01;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// one material
+
+void Run::addBoard(qint32 length, qint32 width, qint32 stock, qint32 remnantNumber)
+{
+    qint32 used = stock;
+    if (remnantNumber == 0 && !(s.manageStock && !s.reorder))
+        used = 99999;
+    if (used <= 0 || length <= 0 || width <= 0)
+        return;
+    e.Material.boards.push_back(TPlattenEintrag{length, width, used, remnantNumber});
+}
+
+void Run::selectPrecision(const QString& material, const QStringList& record)
+{
+    precision = 0;
+    precisionSource = QLatin1Char('S');
+    if (s.modeIndex == 1) {
+        const QStringList* row = s.materialRow(material);
+        const QString text = row ? row->value(4).trimmed() : QString();
+        bool digits = !text.isEmpty();
+        for (QChar c : text)
+            digits = digits && c.isDigit();
+        precision = digits ? int(TextToInt(text)) : 0;
+        precisionSource = QLatin1Char('E');
+        if (precision == 0 && s.precisionBoardColumn > 0) {
+            precision = int(ParseInt(cell(record, s.precisionBoardColumn).trimmed(), 0));
+            precisionSource = QLatin1Char('P');
+        }
+    }
+    if (precision == 0) {
+        precision = s.sliderPrecision;
+        precisionSource = QLatin1Char('S');
+    }
+    precision = std::clamp(precision, 0, 10);
+    if (g_aborted) {
+        e.MaxAccuracy = 1;
+        e.AttemptsBeforeNarrowing = 1;
+    } else {
+        e.MaxAccuracy = s.precisionPrz[size_t(precision)];
+        e.AttemptsBeforeNarrowing = std::max(1, s.precisionAnz[size_t(precision)] * 10000);
+    }
+}
+
+bool Run::loadMaterial(const QString& text)
+{
+    QString material = text;
+    if (material.size() == 1)
+        material = env.coatingNameOfCode(material).trimmed().toUpper();
+    e.Material = TMaterial();
+    e.Material.name = material;
+    QString key = material;
+    bool cross = false;
+    if (rollCross(s) && material.endsWith(QStringLiteral("-QUER"))) {
+        key.chop(5);
+        cross = true;
+    }
+
+    if (const auto rec = env.boardRecord(key)) {
+        const QStringList& r = *rec;
+        if (!s.rollOptimisation) {
+            for (int n = 1; n <= 10; ++n) {
+                int lc, wc, sc, xc;
+                if (n == 1) { lc = 2; wc = 3; sc = 15; xc = 19; }
+                else if (n == 2) { lc = 8; wc = 9; sc = 16; xc = 20; }
+                else if (n == 3) { lc = 10; wc = 11; sc = 17; xc = 21; }
+                else { lc = 2 * n + 14; wc = 2 * n + 15; sc = n + 32; xc = n + 78; }
+                const qint32 l = tenths(cell(r, lc)), w = tenths(cell(r, wc));
+                if (l > 0 && w > 0 && !isJ(cell(r, xc)))
+                    addBoard(l, w, qint32(ParseInt(cell(r, sc).trimmed(), 0)), 0);
+            }
+        } else {
+            const qint32 step = s.rollRasterMm * 10;
+            // Roll sizes: 20 entries per size, growing along the roll.
+            const std::pair<int, int> cols[2] = {cross ? std::pair<int, int>{10, 11} : std::pair<int, int>{2, 3},
+                                                 cross ? std::pair<int, int>{22, 23} : std::pair<int, int>{8, 9}};
+            for (const auto& [lc, wc] : cols) {
+                const qint32 l = tenths(cell(r, lc)), w = tenths(cell(r, wc));
+                for (int k = 0; k < 20; ++k)
+                    addBoard(cross ? l : l + k * step, cross ? w + k * step : w, 99999, 0);
+            }
+        }
+        if (!s.flawMode && e.Material.boards.empty())
+            ReportOrderError(QStringLiteral("Kein Bestand für Platte ") + material, QString());
+        const double thick = num(cell(r, 4));
+        e.Material.thickness = thick <= 255 ? qint32(RoundHalfAway(thick)) : 0;
+        const qint32 all = tenths(cell(r, 5));
+        if (all != 0) {
+            e.Material.trimLeft = e.Material.trimRight = e.Material.trimBottom = e.Material.trimTop = all;
+        } else {
+            e.Material.trimLeft = tenths(cell(r, 59));
+            e.Material.trimRight = tenths(cell(r, 60));
+            e.Material.trimBottom = tenths(cell(r, 61));
+            e.Material.trimTop = tenths(cell(r, 62));
+        }
+        if (!s.trimLeft) e.Material.trimLeft = 0;
+        if (!s.trimRight) e.Material.trimRight = 0;
+        if (!s.trimBottom) e.Material.trimBottom = 0;
+        if (!s.trimTop) e.Material.trimTop = 0;
+        e.Material.kerf = tenths(cell(r, 6));
+        e.Material.grain = isJ(cell(r, 7));
+        if (const QStringList* row = s.materialRow(key)) {
+            const QString g = row->value(5).trimmed().toUpper();
+            if (g == QLatin1String("J"))
+                e.Material.grain = true;
+            else if (g == QLatin1String("N"))
+                e.Material.grain = false;
+        }
+        selectPrecision(key, r);
+        return !e.Material.boards.empty();
+    }
+
+    if (const auto rec = env.barRecord(key)) {
+        const QStringList& r = *rec;
+        // Lengths with their stock and exclusion columns of the bar table.
+        static const int lengthCol[10] = {2, 5, 6, 21, 22, 23, 24, 25, 26, 27};
+        static const int stockCol[10] = {10, 11, 12, 38, 39, 40, 41, 42, 43, 44};
+        static const int exclCol[10] = {14, 15, 16, 64, 65, 66, 67, 68, 69, 70};
+        for (int n = 0; n < 10; ++n) {
+            if (isJ(cell(r, exclCol[n])))
+                continue;
+            addBoard(tenths(cell(r, lengthCol[n])), 1, qint32(ParseInt(cell(r, stockCol[n]).trimmed(), 0)), 0);
+        }
+        const qint32 trim = tenths(cell(r, 17));
+        e.Material.trimLeft = s.barTrimLeft ? trim : 0;
+        e.Material.trimRight = s.barTrimRight ? trim : 0;
+        e.Material.trimTop = e.Material.trimBottom = 0;
+        e.Material.kerf = tenths(cell(r, 4));
+        e.Material.grain = true;
+        e.Material.thickness = 0;
+        selectPrecision(key, r);
+        return !e.Material.boards.empty();
+    }
+
+    ReportOrderError(QStringLiteral("Plattenart ") + material + QStringLiteral(" nicht gefunden!"), QString());
+    return false;
+}
+
+void Run::addRemnants(const QString& material)
+{
+    if (s.flawMode)
+        return;
+    const QString m = e.Material.name.toUpper();
+    Q_UNUSED(material);
+    for (const QStringList& r : env.remnantRecords()) {
+        if (cell(r, 2).trimmed().toUpper() != m || isJ(cell(r, 8)))
+            continue;
+        qint32 w = tenths(cell(r, 4));
+        if (w == 0)
+            w = 1;
+        addBoard(tenths(cell(r, 3)), w, qint32(ParseInt(cell(r, 5).trimmed(), 0)),
+                 qint32(ParseInt(cell(r, 1).trimmed(), 0)));
+    }
+}
+
+void Run::addParts(const QString& material)
+{
+    e.Parts.clear();
+    const GridRows rows(order);
+    const bool coatingRun = materials.contains(material + QStringLiteral("|1"));
+    for (int row = 1; row <= order.DataRowCount(); ++row) {
+        // Each cell goes into exactly one run: column 4 into the board run,
+        // the coating columns into the coating run when there is one.
+        QList<int> cols;
+        if (kind == QLatin1Char('P')) {
+            cols << ColMaterial;
+            if (!coatingRun)
+                cols << ColBelagOben << ColBelagUnten;
+        } else {
+            cols << ColBelagOben << ColBelagUnten;
+        }
+        for (int col : cols) {
+            QString m = order.Cell(col, row).trimmed().toUpper();
+            if (m.isEmpty())
+                continue;
+            if (rollCross(s) && crossGrainRow(order, row, env))
+                m += QStringLiteral("-QUER");
+            if (m != material)
+                continue;
+            if (isJ(order.Cell(ColNichtOptimieren, row)))
+                continue;
+            TTeil p;
+            p.row = row;
+            p.quantity = OpenQuantity(order, row, s);
+            p.length = tenths(order.Cell(ColLaenge, row));
+            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : tenths(order.Cell(ColBreite, row));
+            if (p.width == 0)
+                p.width = 1;
+            const QString rot = order.Cell(ColDrehung, row).trimmed().toUpper();
+            p.rotation = rot.isEmpty() ? QLatin1Char(' ') : rot.at(0);
+            if (p.quantity <= 0 || p.length <= 0)
+                continue;
+            const QString front = order.Cell(ColKanteVorne, row), left = order.Cell(ColKanteLinks, row),
+                          back = order.Cell(ColKanteHinten, row), right = order.Cell(ColKanteRechts, row);
+            const qint32 rawLength = p.length;
+            if (kind == QLatin1Char('P') && s.cutSize.deductEdges) {
+                const double l = cutsize::EdgeThicknessMm(left, env) + cutsize::EdgeThicknessMm(right, env);
+                const double w = cutsize::EdgeThicknessMm(front, env) + cutsize::EdgeThicknessMm(back, env);
+                if (p.length > 0)
+                    p.length -= qint32(RoundHalfAway(l * 10));
+                if (p.width > 1)
+                    p.width -= qint32(RoundHalfAway(w * 10));
+            }
+            const QString oversizeMaterial = kind == QLatin1Char('P')
+                                                 ? order.Cell(ColMaterial, row)
+                                                 : env.coatingNameOfCode(order.Cell(ColBelagOben, row));
+            const auto [oL, oW] = cutsize::MaterialOversize(oversizeMaterial, front, left, back, right, s.cutSize, env);
+            if (p.length > 0)
+                p.length += qint32(RoundHalfAway(oL * 10));
+            if (p.width > 1)
+                p.width += qint32(RoundHalfAway(oW * 10));
+
+            QString group = order.Cell(ColFuge, row).trimmed();
+            if (group.toUpper() == QLatin1String("N"))
+                group.clear();
+            if (group.isEmpty() || !e.Material.grain) {
+                e.AddPart(p);
+                continue;
+            }
+            // Continuous veneer: the members of a group are cut as one part.
+            const QString key = QStringLiteral("FUG:") + group;
+            TTeil* joined = nullptr;
+            for (TTeil& t : e.Parts)
+                if (t.text.section(QLatin1Char('|'), 0, 0) == key) {
+                    joined = &t;
+                    break;
+                }
+            if (joined) {
+                if (joined->width != p.width) {
+                    ReportOrderError(QStringLiteral("Durchgehendes Furnier kann nur gesetzt werden,wenn beide Teile "
+                                                    "die gleiche Breite haben!"),
+                                     QString());
+                    continue;
+                }
+                const qint32 len = s.oversizeFirstVeneerOnly ? rawLength : p.length;
+                joined->length += len + e.Material.kerf;
+                joined->text += QLatin1Char('|') + QString::number(row) + QLatin1Char(':') + QString::number(len);
+            } else {
+                p.text = key + QLatin1Char('|') + QString::number(row) + QLatin1Char(':') + QString::number(p.length);
+                e.AddPart(p);
+            }
+        }
+    }
+}
+
+void Run::addSeriesParts(const QString& material)
+{
+    e.SeriesParts.clear();
+    if (!s.seriesParts)
+        return;
+    for (int i = 0; i < s.seriesTable.size(); ++i) {
+        const QStringList& r = s.seriesTable[i];
+        if (isJ(r.value(4)))
+            continue;
+        const QString m = r.value(2).trimmed().toUpper();
+        if (!m.isEmpty() && m != material)
+            continue;
+        TTeil p;
+        p.row = i + 1;
+        p.quantity = 999999;
+        p.length = tenths(r.value(0));
+        p.width = tenths(r.value(1));
+        p.rotation = QLatin1Char(' ');
+        if (p.length > 0)
+            e.AddSeriesPart(p);
+    }
+}
+
+void Run::configure()
+{
+    if (s.cluster) {
+        e.MaxClusterPrz = s.maxClusterPrz;
+        e.MinCluster = s.minCluster;
+    } else {
+        e.MaxClusterPrz = 0;
+        e.MinCluster = 9999;
+    }
+    if (bar) {
+        e.MinRemnantLength = s.barRemnantMinLength;
+        e.MinRemnantWidth = 0;
+        e.MinRemnantArea = 0;
+        e.RemnantUtilisation = s.barRemnantUtilisation;
+    } else {
+        e.MinRemnantLength = s.remnantMinLength;
+        e.MinRemnantWidth = s.remnantMinWidth;
+        // The engine's areas are square metres; the setting is held in mm².
+        e.MinRemnantArea = double(s.remnantMinArea) / 1000000.0;
+        e.RemnantUtilisation = s.remnantUtilisation;
+    }
+    e.OverDeliveryPrz = s.overDeliveryPrz;
+    e.OverDeliveryPieces = s.overDeliveryPieces;
+    e.MaxDepth = s.maxDepth;
+}
+
+void Run::writePlan()
+{
+    const TMaterial& m = e.Material;
+    const TPlattenEintrag& b = m.boards[size_t(e.ChosenBoard)];
+    resultline::PlanHeader h;
+    h.material = m.name;
+    h.thickness = m.thickness;
+    h.length = b.length;
+    h.width = b.width;
+    h.kerf = m.kerf;
+    h.trims[0] = m.trimLeft;
+    h.trims[1] = m.trimRight;
+    h.trims[2] = m.trimTop;
+    h.trims[3] = m.trimBottom;
+    h.turnable = !m.grain;
+    h.count = e.PlanCount;
+    h.remnant = b.remnantNumber != 0;
+    h.remnantId = QString::number(b.remnantNumber);
+    h.precisionPosition = precision;
+    h.precisionSource = precisionSource;
+    result.append(resultline::planLine(h));
+
+    const resultline::Engine ne = resultline::Engine::New;
+    for (const TPlatzierung& p : e.Best.placements) {
+        const qint64 x = p.x - m.trimLeft, y = p.y - m.trimTop;
+        if (p.part == kOffcutPart) {
+            result.append(resultline::remnantLine(ne, QString(), x, y, p.length, p.width));
+            continue;
+        }
+        if (p.part == kSeriesPart) {
+            if (p.length != 0 && p.width != 0)
+                result.append(resultline::seriesLine(ne, x, y, p.nx, p.ny, p.turned ? p.width : p.length,
+                                                     p.turned ? p.length : p.width, p.turned, p.stripSize,
+                                                     p.stripVertical));
+            continue;
+        }
+        const TTeil& t = e.Parts[size_t(p.part)];
+        const qint64 ownL = p.turned ? p.width : p.length, ownW = p.turned ? p.length : p.width;
+        if (t.text.startsWith(QStringLiteral("FUG:"))) {
+            // One line per member of the joined veneer group.
+            const QStringList fields = t.text.split(QLatin1Char('|'));
+            const QString group = fields.value(0).mid(4);
+            qint64 mx = x;
+            for (int i = 1; i < fields.size(); ++i) {
+                const int row = int(ParseInt(fields[i].section(QLatin1Char(':'), 0, 0), 0));
+                const qint64 len = ParseInt(fields[i].section(QLatin1Char(':'), 1, 1), 0);
+                result.append(resultline::partLine(ne, row, QString(kind), QString(), mx, y, p.nx, p.ny, len, ownW,
+                                                   p.turned, p.stripSize, p.stripVertical, group, QString()));
+                mx += len + m.kerf;
+            }
+            continue;
+        }
+        result.append(resultline::partLine(ne, t.row, QString(kind), QString(), x, y, p.nx, p.ny, ownL, ownW,
+                                           p.turned, p.stripSize, p.stripVertical, QString(), QString()));
+    }
+}
+
+void Run::updateProgress(int index, const QString& material)
+{
+    const int n = std::max<int>(1, int(materials.size()));
+    qint64 remaining = 0;
+    for (const TTeil& p : e.Parts)
+        remaining += std::max(0, p.quantity);
+    double g = double(index) * 100.0 / n;
+    if (quantityTotal > 0)
+        g += 100.0 / n * double(quantityTotal - remaining) / double(quantityTotal);
+    QString text = material + QStringLiteral("   ");
+    if (e.ChosenBoard >= 0 && size_t(e.ChosenBoard) < e.Material.boards.size()) {
+        const TPlattenEintrag& b = e.Material.boards[size_t(e.ChosenBoard)];
+        text += QString::number(b.length / 10) + QStringLiteral(" X ") + QString::number(b.width / 10);
+    }
+    env.progress(int(RoundHalfAway(g)), text);
+}
+
+// ---------------------------------------------------------------------------
+// the run
+
+TOptimierung* NewEngine() { return engineSlot().get(); }
+void ResetNewEngine() { engineSlot().reset(); }
+
+void AbortNewOptimiser()
+{
+    if (TOptimierung* e = NewEngine()) {
+        g_aborted = true;
+        e->MaxAccuracy = 1;
+        e->AttemptsBeforeNarrowing = 1;
+    }
+}
+
+void RunNewOptimiser()
+{
+    NewEngineEnvironment& env = ProgramNewEngineEnvironment();
+    if (dynamic_cast<NoMasterData*>(&env)) {
+        ReportNotAvailable(QStringLiteral("Optimierung mit Stammdaten (neue Optimierung)"));
+        return;
+    }
+    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, ReadNewEngineSettings(), env);
+}
+
+void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& s, NewEngineEnvironment& env)
+{
+    const qint64 start = env.nowMs();
+    result.clear();
+    env.progress(0, QString());
+    if (!engineSlot())
+        engineSlot() = std::make_unique<TOptimierung>();
+    TOptimierung& e = *engineSlot();
+    e.ContinueCheck = [] { return true; };
+    const bool preferHorizontal = s.preferHorizontal;
+    e.Objective = [preferHorizontal](const TOptimierung& en, char mode, const TPlatte& r, const TErgebnis& res) {
+        return DriverObjective(en, mode, r, res, preferHorizontal);
+    };
+    e.Clock = [&env] { return env.nowMs(); };
+    e.Notice = [](const QString& text) { ReportOrderError(text, QString()); };
+    g_aborted = false;
+    e.Options = TOptimierung::OptFixedCutMode;
+
+    if (s.truckMode) {
+        for (int row = 1; row <= order.DataRowCount(); ++row) {
+            const QString c = order.Cell(ColKanteHinten, row);
+            order.SetCell(ColGefertigt, row, QString::number(c.isEmpty() ? 0 : c.split(QLatin1Char('#')).size()));
+        }
+    }
+
+    Run run{order, s, env, e, result, {}};
+    run.materials = CollectNewEngineMaterials(order, s, env);
+    for (int i = 0; i < run.materials.size(); ++i) {
+        const QString material = run.materials[i].section(QLatin1Char('|'), 0, 0);
+        const QString kindText = run.materials[i].section(QLatin1Char('|'), 1, 1);
+        run.kind = kindText.isEmpty() ? QLatin1Char('P') : kindText.at(0);
+        if (!run.loadMaterial(material))
+            return;   // the run ends here, without a closing line
+        run.bar = e.Material.boards.front().width == 1;
+        if (s.useRemnants)
+            run.addRemnants(material);
+        run.addParts(material);
+        run.addSeriesParts(material);
+        run.configure();
+        run.quantityTotal = 0;
+        for (const TTeil& p : e.Parts)
+            run.quantityTotal += std::max(0, p.quantity);
+        e.ChosenBoard = -1;
+        run.updateProgress(i, material);
+        bool first = true;
+        while (e.NextBoard(first)) {
+            first = false;
+            run.writePlan();
+            run.updateProgress(i, material);
+        }
+        if (!e.Message.isEmpty()) {
+            ReportOrderError(e.Message, QString());
+            if (!s.batchRunning && platform::dialogs().interactive())
+                platform::showNotice(e.Message, platform::Icon::Warning);
+        }
+    }
+    resultline::appendClosingLine(result, resultline::Engine::New, double(env.nowMs() - start) / 86400000.0);
+}
+
+} // namespace optneu

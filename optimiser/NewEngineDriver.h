@@ -1,0 +1,121 @@
+#pragma once
+// The run of the second engine over a whole order.
+//
+// RunNewOptimiser collects the order's materials, loads each material's
+// boards or bars and trims from the master data, turns the order rows into
+// the engine's parts (edge deduction, oversize, continuous-veneer joins,
+// series parts), configures the engine from a settings snapshot, calls
+// NextBoard until the material is done and writes every plan as result lines,
+// closed by the "Z" line. The engine is created at the first run and kept.
+
+#include "foundation/CutSize.h"
+#include "optimiser/OptimierungNeu.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+class OrderGrid;
+
+namespace optneu {
+
+// The settings a run of the second engine reads, copied once at its start.
+struct NewEngineSettings {
+    // set-up dialog
+    bool useRemnants = false;          // Restplatten_optimieren
+    bool withCoatings = false;         // CB_furnier_optimieren
+    bool oversizeFirstVeneerOnly = false; // UebermassNurErstesFUGTeil
+    bool seriesParts = false;          // CB_Serienteile
+    bool reorder = false;              // CB_Nachbestellen
+    int modeIndex = 0;                 // OptimierungsModus
+    int sliderPrecision = 8;           // SB_Genauigkeit
+    cutsize::Options cutSize;          // Kantenstaerke, Mit_Uebermass, Kantenuebermass, UebermassGrid
+    // settings dialog
+    bool manageStock = true;           // Plattenbestand
+    bool trimLeft = true, trimRight = true, trimBottom = true, trimTop = true; // Anschnitt_*
+    bool barTrimLeft = false, barTrimRight = false; // AnschnittStangenLinks / -Rechts
+    qint32 remnantMinLength = 0;       // Restlaenge, tenths
+    qint32 remnantMinWidth = 0;        // Restbreite, tenths
+    qint64 remnantMinArea = 0;         // Restflaeche, square millimetres
+    qint32 barRemnantMinLength = 0;    // Reststangen, tenths
+    int remnantUtilisation = 1;        // Ausnutzung
+    int barRemnantUtilisation = 1;     // Ausnutzung_Stange
+    QList<QStringList> seriesTable;    // SerienteileGrid data rows (0 length, 1 width, 2 material, 4 off)
+    // [Optimierung]
+    bool rollOptimisation = false;     // Rollenoptimierung
+    int rollRasterMm = 0;              // RollenoptimierungRastermass
+    bool cluster = true;               // Cluster
+    double maxClusterPrz = 100;        // MaxClusterPrz
+    int minCluster = 3;                // MinCluster
+    int maxDepth = 10;                 // Max_Tiefe
+    double overDeliveryPrz = 0;        // Überlieferung_Prz
+    int overDeliveryPieces = 0;        // Überlieferung_Stk
+    bool preferHorizontal = false;     // Schnittrichtung_Waagerecht
+    int precisionBoardColumn = 0;      // GenauigkeitAusPlattenSpalte
+    std::array<int, 11> precisionPrz{};  // Genauigkeit_Prz0..10 (default 100)
+    std::array<int, 11> precisionAnz{};  // Genauigkeit_Anz0..10 (default 5)
+    // program state
+    QString editionCode;               // first two letters of the version
+    bool truckMode = false;
+    bool flawMode = false;
+    bool batchRunning = false;
+
+    NewEngineSettings();
+    // The row of UebermassGrid for a material (upper case), or none.
+    const QStringList* materialRow(const QString& material) const;
+};
+
+// Copies the settings in force (controls by name, [Optimierung] keys as
+// "Optimierung/<key>", the program state).
+NewEngineSettings ReadNewEngineSettings();
+
+// What the run needs besides the order and the settings: master-data records
+// (cells by column number), the edge and coating look-ups of the cut-size
+// rule, the clock and the progress window.
+class NewEngineEnvironment : public cutsize::Lookup {
+public:
+    // Cells of the material's record in the board / bar table (index = column
+    // number); none when the table does not know the material.
+    virtual std::optional<QStringList> boardRecord(const QString& material) const = 0;
+    virtual std::optional<QStringList> barRecord(const QString& material) const = 0;
+    // Every record of the remnant table.
+    virtual QList<QStringList> remnantRecords() const = 0;
+    // Milliseconds of a monotonic clock.
+    virtual qint64 nowMs() const;
+    // The progress window: gauge prz_optimiert and edit Plattenart; then the
+    // pending window messages are processed.
+    virtual void progress(int gauge, const QString& plattenart);
+};
+
+// The master data of the program (the board, bar, remnant and edge tables).
+NewEngineEnvironment& ProgramNewEngineEnvironment();
+
+// The whole run over `order`, writing into `result`. The default overload
+// takes the current order, its result list, the settings in force and the
+// program's master data.
+void RunNewOptimiser();
+void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& settings,
+                     NewEngineEnvironment& env);
+// Cancel: the running search finishes with its first usable results; the run
+// goes on through the remaining materials at that accuracy.
+void AbortNewOptimiser();
+// The engine kept between runs (created at the first run); none before.
+TOptimierung* NewEngine();
+// Drops the kept engine (tests).
+void ResetNewEngine();
+
+// ---- the pieces of a run (used by the run and by tests) ----
+
+// Quantity still to cut of an order row (truck mode: column 2 - column 20).
+int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s);
+// The sorted material list: "MATERIAL|P" and "COATING|1" entries.
+QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
+                                      const NewEngineEnvironment& env);
+// The driver's objective: all placements over the rectangle, plus 0.01 for
+// the preferred cut direction.
+double DriverObjective(const TOptimierung& engine, char cutMode, const TPlatte& rect, const TErgebnis& result,
+                       bool preferHorizontal);
+
+} // namespace optneu

@@ -1,0 +1,390 @@
+// The second engine's run over an order: material collection, material
+// loading, parts, veneer joins, the result lines it writes and the run's end.
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "bench/OrderGenerator.h"
+#include "foundation/LibText.h"
+#include "optimiser/NewEngineDriver.h"
+#include "optimiser/ResultLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QRect>
+#include <map>
+
+using namespace optneu;
+
+namespace {
+
+// Master data in memory; a clock that moves one millisecond per reading.
+class FakeEnv : public NewEngineEnvironment {
+public:
+    QHash<QString, QStringList> boards, bars;
+    QList<QStringList> remnants;
+    QHash<QString, QString> edges;   // edge name -> thickness text (column 2)
+    mutable qint64 clock = 0;
+    QList<int> gauges;
+    QStringList boardTexts;
+    std::function<void()> onProgress;
+
+    std::optional<QStringList> boardRecord(const QString& m) const override
+    {
+        if (boards.contains(m)) return boards.value(m);
+        return std::nullopt;
+    }
+    std::optional<QStringList> barRecord(const QString& m) const override
+    {
+        if (bars.contains(m)) return bars.value(m);
+        return std::nullopt;
+    }
+    QList<QStringList> remnantRecords() const override { return remnants; }
+    std::optional<QString> edgeThicknessText(const QString& name) const override
+    {
+        if (edges.contains(name)) return edges.value(name);
+        return std::nullopt;
+    }
+    qint64 nowMs() const override { return clock++; }
+    void progress(int gauge, const QString& text) override
+    {
+        gauges.append(gauge);
+        boardTexts.append(text);
+        if (onProgress)
+            onProgress();
+    }
+
+    // A board record: size 1 with stock, trims (column 5), kerf, grain.
+    void addBoard(const QString& m, const QString& l, const QString& w, const QString& stock, const QString& trim,
+                  const QString& kerf, bool grain, const QString& thickness = QStringLiteral("19"))
+    {
+        QStringList r;
+        for (int i = 0; i <= 90; ++i)
+            r << QString();
+        r[1] = m;
+        r[2] = l;
+        r[3] = w;
+        r[4] = thickness;
+        r[5] = trim;
+        r[6] = kerf;
+        r[7] = grain ? QStringLiteral("J") : QStringLiteral("N");
+        r[15] = stock;
+        boards.insert(m, r);
+    }
+};
+
+struct Row {
+    QString qty, material, length, width;
+    QList<std::pair<int, QString>> more;
+};
+
+void fillOrder(OrderGrid& g, const QList<Row>& rows)
+{
+    g.SetColCount(OrderColumnCount);
+    g.SetRowCount(int(rows.size()) + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = i + 1;
+        g.SetCell(ColMenge, r, rows[i].qty);
+        g.SetCell(ColMaterial, r, rows[i].material);
+        g.SetCell(ColLaenge, r, rows[i].length);
+        g.SetCell(ColBreite, r, rows[i].width);
+        for (const auto& [c, t] : rows[i].more)
+            g.SetCell(c, r, t);
+    }
+}
+
+class NewEngineDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetNewEngine();
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        s.sliderPrecision = 5;
+        s.manageStock = false;   // unlimited stock sizes
+        s.remnantMinLength = 2000;
+        s.remnantMinWidth = 2000;
+        s.remnantUtilisation = 50;
+    }
+    void TearDown() override { ResetNewEngine(); }
+
+    QStringList run(const QList<Row>& rows)
+    {
+        fillOrder(grid, rows);
+        QStringList result;
+        RunNewOptimiser(grid, result, s, env);
+        return result;
+    }
+
+    OrderGrid grid{QStringLiteral("SG_Quorix"), QStringLiteral("Spalte")};
+    NewEngineSettings s;
+    FakeEnv env;
+    ScopedNumberFormat format{NumberFormat::german()};
+};
+
+// Pieces per order row over all plans, from the result lines alone; checks
+// that blocks stay inside the trimmed board and never overlap.
+std::map<int, qint64> checkLines(const QStringList& lines)
+{
+    std::map<int, qint64> placed;
+    const resultline::ParsedResult parsed = resultline::parseResult(lines);
+    for (const resultline::PlanView& plan : parsed.plans) {
+        const auto& h = plan.header;
+        const qint64 kerf = h.kerf;
+        const QRect usable(0, 0, int(h.length - h.trimLeft() - h.trimRight()),
+                           int(h.isBar() ? 1 : h.width - h.trimTop() - h.trimBottom()));
+        std::vector<QRect> pieces;
+        for (const resultline::BlockRecord& t : plan.parts) {
+            const qint64 pl = t.turned ? t.width : t.length, pw = t.turned ? t.length : t.width;
+            for (int ix = 0; ix < t.nx; ++ix)
+                for (int iy = 0; iy < t.ny; ++iy)
+                    pieces.emplace_back(int(t.x + ix * (pl + kerf)), int(t.y + iy * (pw + kerf)), int(pl), int(pw));
+            placed[t.row()] += plan.piecesOf(t);
+        }
+        for (const QRect& r : pieces)
+            EXPECT_TRUE(usable.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j)
+                EXPECT_FALSE(pieces[i].intersects(pieces[j])) << "blocks overlap in plan at line " << plan.lineIndex;
+    }
+    return placed;
+}
+
+} // namespace
+
+TEST_F(NewEngineDriver, CollectionSkipsEmptyRowsReportsMissingMaterialAndGoesOn)
+{
+    s.withCoatings = true;
+    fillOrder(grid, {
+        {"2", "span19", "500", "400", {}},
+        {"0", "MDF", "500", "400", {}},                  // no open quantity
+        {"2", "HPL", "0", "400", {}},                     // no length
+        {"1", "", "500", "400", {}},                      // no material: reported
+        {"1", "eiche", "500", "400", {{ColBelagOben, "FURNIER"}, {ColBelagUnten, "furnier"}}},
+        {"1", "ZZZ", "500", "400", {{ColNichtOptimieren, "J"}}},
+    });
+    const QStringList list = CollectNewEngineMaterials(grid, s, env);
+    EXPECT_EQ(list, QStringList({"EICHE|P", "FURNIER|1", "SPAN19|P", "ZZZ|P"}));
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 4")));
+}
+
+TEST_F(NewEngineDriver, PlanLinesWithTrimsAndPositionsInsideThem)
+{
+    env.addBoard("SPAN19", "2800", "2070", "", "10", "4,4", false);
+    const QStringList lines = run({{"1", "span19", "600", "400", {}}});
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("P|SPAN19|19|2800|2070|4,4|10;10;10;10;|T|1|F|5S"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("T||1|P||||0|0|1|1|600|400|"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].count(QLatin1Char('|')), 17);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+    EXPECT_EQ(lines.last().count(QLatin1Char('|')), 1);
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1Char('R'))) {
+            EXPECT_TRUE(l.startsWith(QStringLiteral("R|Rest|0|||Rest||"))) << l.toStdString();
+        }
+    }
+    EXPECT_EQ(env.gauges.last(), 100);
+    EXPECT_EQ(env.boardTexts.last(), QStringLiteral("SPAN19   2800 X 2070"));
+}
+
+TEST_F(NewEngineDriver, EveryCellGoesIntoExactlyOneRun)
+{
+    env.addBoard("X", "2800", "2070", "", "10", "4", false);
+    const QList<Row> rows = {{"3", "X", "500", "400", {{ColBelagOben, "X"}}}};
+    for (bool coatings : {false, true}) {
+        ResetNewEngine();
+        s.withCoatings = coatings;
+        const QStringList lines = run(rows);
+        const auto placed = checkLines(lines);
+        // Column 4 and column 11 each give the row's three pieces once.
+        EXPECT_EQ(placed.at(1), 6) << "coatings " << coatings;
+        int coatingLines = 0;
+        for (const QString& l : lines)
+            if (l.startsWith(QStringLiteral("T||1|1|")))
+                ++coatingLines;
+        EXPECT_EQ(coatingLines > 0, coatings);
+    }
+}
+
+TEST_F(NewEngineDriver, VeneerGroupJoinsItsMembersAndNamesTheGroup)
+{
+    env.addBoard("EICHE", "2800", "2070", "", "10", "4", true);
+    const QStringList lines = run({
+        {"1", "EICHE", "600", "400", {{ColFuge, "G1"}}},
+        {"1", "EICHE", "500", "400", {{ColFuge, "G1"}}},
+        {"1", "EICHE", "300", "200", {}},
+    });
+    QList<resultline::BlockRecord> members;
+    for (const QString& l : lines)
+        if (auto b = resultline::parseBlockLine(l); b && b->kind == QLatin1Char('T') && !b->field17.isEmpty())
+            members.append(*b);
+    ASSERT_EQ(members.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(members[0].row(), 1);
+    EXPECT_EQ(members[1].row(), 2);
+    EXPECT_EQ(members[0].field17, QStringLiteral("G1"));
+    EXPECT_EQ(members[1].field17, QStringLiteral("G1"));
+    EXPECT_EQ(members[0].length, 6000);
+    EXPECT_EQ(members[1].length, 5000);
+    EXPECT_EQ(members[1].x, members[0].x + 6000 + 40);
+    EXPECT_EQ(members[1].y, members[0].y);
+    const auto placed = checkLines(lines);
+    EXPECT_EQ(placed.at(1), 1);
+    EXPECT_EQ(placed.at(2), 1);
+    EXPECT_EQ(placed.at(3), 1);
+}
+
+TEST_F(NewEngineDriver, VeneerMembersOfDifferentWidthAreReportedAndLeftOut)
+{
+    env.addBoard("EICHE", "2800", "2070", "", "10", "4", true);
+    const QStringList lines = run({
+        {"1", "EICHE", "600", "600", {{ColFuge, "G1"}}},
+        {"1", "EICHE", "600", "598", {{ColFuge, "G1"}}},
+    });
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral(
+        "Durchgehendes Furnier kann nur gesetzt werden,wenn beide Teile die gleiche Breite haben!")));
+    const auto placed = checkLines(lines);
+    EXPECT_EQ(placed.count(2), 0u);
+    EXPECT_EQ(placed.at(1), 1);
+}
+
+TEST_F(NewEngineDriver, BarMaterialWritesWidthZeroAndReadsItsOwnExclusions)
+{
+    QStringList bar;
+    for (int i = 0; i <= 80; ++i)
+        bar << QString();
+    bar[2] = "6000";  // length 1, excluded by column 14
+    bar[5] = "3000";  // length 2
+    bar[4] = "4";     // kerf
+    bar[14] = "J";
+    env.bars.insert("ALU", bar);
+    const QStringList lines = run({{"4", "ALU", "700", "", {}}});
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("P|ALU|0|3000|0|4|0;0;0;0;|F|"))) << lines[0].toStdString();
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1Char('T'))) {
+            EXPECT_EQ(l.section(QLatin1Char('|'), 12, 12), QStringLiteral("0")) << l.toStdString();
+        }
+    }
+    EXPECT_EQ(checkLines(lines).at(1), 4);
+}
+
+TEST_F(NewEngineDriver, UnknownMaterialEndsTheRunWithoutClosingLine)
+{
+    env.addBoard("A", "2800", "2070", "", "10", "4", false);
+    env.addBoard("C", "2800", "2070", "", "10", "4", false);
+    const QStringList lines = run({
+        {"1", "A", "600", "400", {}},
+        {"1", "B", "600", "400", {}},
+        {"1", "C", "600", "400", {}},
+    });
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattenart B nicht gefunden!")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("P|A|")));
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.startsWith(QLatin1Char('Z')));
+        EXPECT_FALSE(l.startsWith(QStringLiteral("P|C|")));
+    }
+}
+
+TEST_F(NewEngineDriver, UnfinishedMaterialGoesThroughTheOrderErrors)
+{
+    env.addBoard("A", "1000", "500", "", "0", "4", false);
+    const QStringList lines = run({{"1", "A", "1200", "400", {}}});
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Teil 1 ist zu groß\r\n1200 x 400"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(lines.isEmpty());   // nothing planned: no closing line either
+}
+
+TEST_F(NewEngineDriver, RemnantsOnlyWhenChosenAndOutsideFlawMode)
+{
+    env.addBoard("A", "2800", "2070", "", "10", "4", false);
+    // Remnant 42: 700 x 500 takes the only part.
+    env.remnants = {QStringList({"", "42", "A", "700", "500", "1", "", "", "N"})};
+    const QList<Row> rows = {{"1", "A", "600", "400", {}}};
+    for (int variant = 0; variant < 3; ++variant) {
+        ResetNewEngine();
+        s.useRemnants = variant != 0;
+        s.flawMode = variant == 2;
+        const QStringList lines = run(rows);
+        ASSERT_FALSE(lines.isEmpty());
+        const bool onRemnant = lines[0].contains(QStringLiteral("|T|42|"));
+        EXPECT_EQ(onRemnant, variant == 1) << lines[0].toStdString();
+        if (onRemnant) {
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("P|A|19|700|500|")));
+        }
+    }
+}
+
+TEST_F(NewEngineDriver, PrecisionFromTheMaterialRowInModeOne)
+{
+    env.addBoard("A", "2800", "2070", "", "10", "4", false);
+    s.modeIndex = 1;
+    s.cutSize.oversizeGrid = {QStringList({"", "a", "", "", "7", ""})};
+    s.precisionPrz[7] = 80;
+    s.precisionAnz[7] = 2;
+    QStringList lines = run({{"1", "A", "600", "400", {}}});
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("|7E"))) << lines[0].toStdString();
+    ASSERT_NE(NewEngine(), nullptr);
+    EXPECT_EQ(NewEngine()->MaxAccuracy, 80);
+    EXPECT_EQ(NewEngine()->AttemptsBeforeNarrowing, 20000);
+    s.modeIndex = 0;
+    lines = run({{"1", "A", "600", "400", {}}});
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("|5S")));
+}
+
+TEST_F(NewEngineDriver, AbortContinuesAtAccuracyOneAndStillCloses)
+{
+    env.addBoard("A", "2800", "2070", "", "10", "4", false);
+    env.addBoard("B", "2800", "2070", "", "10", "4", false);
+    bool once = false;
+    env.onProgress = [&] {
+        if (!once && NewEngine()) {
+            once = true;
+            AbortNewOptimiser();
+        }
+    };
+    const QStringList lines = run({{"5", "A", "600", "400", {}}, {"5", "B", "600", "400", {}}});
+    EXPECT_TRUE(once);
+    EXPECT_EQ(NewEngine()->MaxAccuracy, 1);
+    EXPECT_EQ(NewEngine()->AttemptsBeforeNarrowing, 1);
+    const auto placed = checkLines(lines);
+    EXPECT_EQ(placed.at(1), 5);
+    EXPECT_EQ(placed.at(2), 5);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+}
+
+// Generated orders through the whole run: no overlap, inside the trims, every
+// quantity placed exactly once, read from the result lines alone; every line
+// reads back and writes again identically.
+TEST_F(NewEngineDriver, PropertyGeneratedOrdersAndLineRoundTrip)
+{
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        for (bool grain : {false, true}) {
+            ResetNewEngine();
+            const benchorders::Order o = benchorders::generate(seed, 40 + int(seed) * 10, grain);
+            env.boards.clear();
+            env.addBoard("SPAN", "2800", "2070", "", "10", "4,4", grain);
+            QList<Row> rows;
+            for (const benchorders::Row& r : o.rows)
+                rows.append({QString::number(r.quantity), "SPAN", FloatToStrGeneral(r.lengthTenths / 10.0),
+                             FloatToStrGeneral(r.widthTenths / 10.0), {}});
+            const QStringList lines = run(rows);
+            const auto placed = checkLines(lines);
+            for (const benchorders::Row& r : o.rows)
+                EXPECT_EQ(placed.count(r.row) ? placed.at(r.row) : 0, r.quantity) << "seed " << seed << " row " << r.row;
+            EXPECT_TRUE(BatchErrors.isEmpty()) << BatchErrors.toStdString();
+            for (const QString& l : lines) {
+                if (l.startsWith(QLatin1Char('P'))) {
+                    auto h = resultline::parsePlanLine(l);
+                    ASSERT_TRUE(h.has_value());
+                    EXPECT_EQ(resultline::planLine(*h), l);
+                } else if (!l.startsWith(QLatin1Char('Z'))) {
+                    auto b = resultline::parseBlockLine(l);
+                    ASSERT_TRUE(b.has_value());
+                    EXPECT_EQ(resultline::blockLine(*b), l);
+                }
+            }
+        }
+    }
+}
