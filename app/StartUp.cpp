@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include "app/OrderCommands.h"
+#include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/OrderErrors.h"
 #include "app/PathLookup.h"
@@ -92,13 +94,11 @@ void InstallDefaultHooks()
     h.AppDataSettingsFile = defaultAppDataSettingsFile;
     h.ComputerName = defaultComputerName;
     h.ReadSettings = ReadStartSettings;
-    h.NewOrder = [](bool) { NewEmptyOrder(); };
-    h.OrderFileRead = [](const QString&) {
-        ReportNotAvailableOrderFiles();
-        NewEmptyOrder();
-    };
-    h.OrderFileWrite = [](bool, bool withCancel, bool) { return ConfirmUnsavedOrder(withCancel); };
-    h.CloseOrderFile = [] { Order().OrderFileOpen = false; };
+    h.NewOrder = [](bool withCustomerDialog) { NewOrder(withCustomerDialog); };
+    h.OrderFileRead = OrderFileRead;
+    h.OrderFileWrite = OrderFileWrite;
+    h.CloseOrderFile = CloseOrderFile;
+    h.ReadLastFileName = ReadLastFileName;
     h.RunBatchScript = [](const QString&) {
         ReportNotAvailable(QStringLiteral("Batch"));
         Frame().TerminateRequested = true;

@@ -1,0 +1,297 @@
+#include "app/OrderCommands.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/PathLookup.h"
+#include "export/Services.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+OrderCommandHooks& CommandHooks()
+{
+    static OrderCommandHooks hooks;
+    return hooks;
+}
+
+QString& LastCustomerChoice()
+{
+    static QString customer;
+    return customer;
+}
+
+bool& OrderNameFromCustomer()
+{
+    static bool fromCustomer = false;
+    return fromCustomer;
+}
+
+QString OrderOpenFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*"); }
+QString OrderSaveFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG"); }
+
+QString DueDateText() { return Order().Header.text(QStringLiteral("TerminEingabe")); }
+
+void SetDueDate(const QString& text) { Order().Header.set(QStringLiteral("TerminEingabe"), text); }
+
+QString DueDateFormat(const QDateTime& value)
+{
+    static const char* const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    const int d = value.date().dayOfWeek(); // 1 = Monday
+    return QString::fromLatin1(days[qBound(1, d, 7) - 1]) + QLatin1Char(' ') +
+           value.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+void TerminEingabeDateTimeRollUp(const QDateTime& value) { SetDueDate(DueDateFormat(value)); }
+
+namespace {
+
+void kalkAuswahl(int index)
+{
+    Order().Header.set(QStringLiteral("KalkAuswahl"), index);
+    if (OrderHooks().KalkAuswahlChanged)
+        OrderHooks().KalkAuswahlChanged();
+}
+
+// A customer's name as a file name: characters that would lead into another
+// folder or are not allowed in file names become "_".
+QString customerFileName(const QString& name)
+{
+    QString s = name.trimmed();
+    for (QChar& c : s)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    while (s.startsWith(QLatin1Char('.')))
+        s.remove(0, 1);
+    return s;
+}
+
+QString baseName(const QString& fileName)
+{
+    QString s = fileName;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    s = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? s.left(dot) : s;
+}
+
+QString multiplied(const QString& quantity, double multiplier)
+{
+    if (quantity.trimmed().isEmpty())
+        return quantity;
+    return FloatToStrGeneral(TextToFloat(quantity) * multiplier);
+}
+
+} // namespace
+
+bool NewOrder(bool withCustomerDialog)
+{
+    OrderModel& order = Order();
+    OrderHeader& h = order.Header;
+    // 1. A modified order is offered for saving; when it could not be saved
+    //    the order stays as it is.
+    if (order.OrderModified && !OrderFileWrite(true, false, false))
+        return false;
+    // 2.
+    CloseOrderFile();
+    kalkAuswahl(0);
+    // 3./4. The customer dialog.
+    if (withCustomerDialog && CommandHooks().ShowCustomerDialog) {
+        const CustomerDialogResult r = CommandHooks().ShowCustomerDialog();
+        LastCustomerChoice() = r.Kundenauswahl;
+        SetDueDate(r.Datum_fertig + QLatin1Char(' ') + r.Uhrzeit_fertig);
+        if (r.result == CustomerDialogResult::Abort)
+            return true;
+        order.CurrentOrderFile.clear();
+        OrderNameFromCustomer() = false;
+        if (r.result == CustomerDialogResult::NewCustomer) {
+            h.set(QStringLiteral("Kunde"), r.Kundenauswahl);
+            if (CommandHooks().NeuerKundeClick)
+                CommandHooks().NeuerKundeClick();
+        } else if (CommandHooks().CustomerField) {
+            const auto name = CommandHooks().CustomerField(r.Kundenauswahl, 1);
+            if (name) {
+                order.CurrentOrderFile = customerFileName(*name);
+                OrderNameFromCustomer() = !order.CurrentOrderFile.isEmpty();
+                if (CommandHooks().CustomerField(r.Kundenauswahl, 11).value_or(QString()) == QLatin1String("2"))
+                    kalkAuswahl(1);
+            }
+        }
+    } else {
+        if (withCustomerDialog)
+            ReportNotAvailable(QStringLiteral("Kunde auswählen"));
+        order.CurrentOrderFile.clear();
+        OrderNameFromCustomer() = false;
+    }
+    // 5. Header.
+    h.set(QStringLiteral("Kunde"), LastCustomerChoice());
+    h.set(QStringLiteral("Adresse"), QString());
+    if (OrderHooks().FillAddressFromCustomer)
+        OrderHooks().FillAddressFromCustomer();
+    h.set(QStringLiteral("Betreff"), QString());
+    // 6.
+    ShowOrderFileName();
+    // 7. Grids and result; the notes stay.
+    h.set(QStringLiteral("Preisauswahl"), 0);
+    h.set(QStringLiteral("Verbucht"), false);
+    order.SG_Quorix.ClearData();
+    order.SG_Quorix.SetCurrent(1, 1);
+    order.SG_Zusatz.ClearData();
+    order.SG_Zusatz.SetCurrent(1, 0);
+    order.OptimisationResult.clear();
+    h.set(QStringLiteral("auftragstext"), QString());
+    if (order.OrderModified) {
+        order.OrderModified = false;
+        emit order.modifiedChanged(false);
+    }
+    // 8.
+    if (OrderHooks().ShowOrderPage)
+        OrderHooks().ShowOrderPage();
+    SetOversizeRows({});
+    if (OrderHooks().ClearAssemblyList)
+        OrderHooks().ClearAssemblyList();
+    h.set(QStringLiteral("ExportStatus"), false);
+    h.setHint(QStringLiteral("ExportStatus"), QString());
+    for (int i = 1; i <= 10; ++i)
+        h.set(QStringLiteral("Kante%1").arg(i), QString());
+    for (int i = 1; i <= 5; ++i)
+        h.set(QStringLiteral("Belag%1").arg(i), QString());
+    if (OrderHooks().UpdateOrderListStatus)
+        OrderHooks().UpdateOrderListStatus();
+    order.PalletBoardList.clear();
+    CreatedCpoutFiles().clear();
+    return true;
+}
+
+namespace {
+QString openDialogFolder()
+{
+    const QString data = settings::text(QStringLiteral("Datenpfad"));
+    if (data.compare(QLatin1String("$IMPORT"), Qt::CaseInsensitive) == 0)
+        return settings::text(QStringLiteral("Importpfad"));
+    return OrderDirectory();
+}
+
+} // namespace
+
+void OpenOrderCommand()
+{
+    const QString folder = openDialogFolder();
+    if (Program().TestMode)
+        platform::showMessage(QStringLiteral("DIR=") + folder);
+    const std::optional<QString> file = ChooseOrderFile(false, folder + QStringLiteral("\\*.WOP"), OrderOpenFilter());
+    if (!file || file->isEmpty())
+        return;
+    OrderFileRead(*file);
+    WriteLastFileName(*file);
+}
+
+bool Speichern1Click() { return OrderFileWrite(false, false, false); }
+
+bool SaveOrderAs() { return OrderFileWrite(false, false, true); }
+
+bool InsertOrderFileRows(const QString& fileName, double multiplier)
+{
+    OrderModel& order = Order();
+    QFile file(OrderFileDiskPath(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!"));
+        return false;
+    }
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));
+    file.close();
+    const QChar a5(0x00A5);
+    qsizetype i = 0;
+    // Customer and subject are not used; then on to the "|" line.
+    while (i < lines.size() && lines.at(i) != QLatin1String("|") && lines.at(i) != QString(a5))
+        ++i;
+    while (i < lines.size() && lines.at(i) != QLatin1String("|"))
+        ++i;
+    if (i < lines.size())
+        ++i;
+    // Part rows.
+    OrderGrid& q = order.SG_Quorix;
+    const bool withName = !settings::checked(QStringLiteral("AuftragEinfuegenOhneDateiiname"));
+    const QString prefix = baseName(fileName) + QLatin1Char(' ');
+    int j = qBound(1, q.CurrentRow(), q.RowCount());
+    for (; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.startsWith(QLatin1Char('"'))) {
+            ++i;
+            break;
+        }
+        q.InsertDataRows(j, 1);
+        const QStringList fields = line.split(QLatin1Char('|'));
+        const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
+        for (int f = 0; f < n && f + 1 < q.ColCount(); ++f)
+            q.SetCell(f + 1, j, fields.at(f).trimmed());
+        q.SetCell(ColMenge, j, multiplied(q.Cell(ColMenge, j), multiplier));
+        if (withName)
+            q.SetCell(ColKennung, j, prefix + q.Cell(ColKennung, j));
+        ++j;
+        q.SetCurrent(q.CurrentCol(), j);
+    }
+    // Extra items.
+    OrderGrid& z = order.SG_Zusatz;
+    int k = qBound(1, z.CurrentRow(), z.RowCount());
+    for (; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.startsWith(QLatin1Char('"')))
+            break;
+        z.InsertDataRows(k, 1);
+        const QStringList fields = line.split(QLatin1Char('|'));
+        const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
+        for (int f = 0; f < n && f + 1 < z.ColCount(); ++f) {
+            QString cell = fields.at(f).trimmed();
+            if (cell.isEmpty())
+                continue;
+            if (f + 1 == 4 && cell.startsWith(QLatin1Char('+'))) {
+                cell.remove(0, 1);
+                z.SetCellColour(4, k, HandPriceColour());
+            }
+            z.SetCell(f + 1, k, cell);
+        }
+        z.SetCell(2, k, multiplied(z.Cell(2, k), multiplier));
+        ++k;
+        z.SetCurrent(z.CurrentCol(), k);
+    }
+    order.MarkOrderModified(true);
+    return true;
+}
+
+void InsertOrderFile()
+{
+    OrderModel& order = Order();
+    const std::optional<QString> file =
+        ChooseOrderFile(false, OrderDirectory() + QStringLiteral("\\*.WOP"), OrderOpenFilter());
+    if (!file || file->isEmpty())
+        return;
+    TImportData data;
+    data.FileName = *file;
+    data.FilterIndex = -1;
+    data.Quantity = int(RoundHalfAway(1));
+    data.Append = true;
+    int result = 0;
+    do {
+        double multiplier = 1;
+        result = ShowImportDialog(data);
+        if (result == 1 || result == 6) {
+            multiplier = data.Quantity;
+            if (!data.Append) {
+                for (OrderGrid* g : {&order.SG_Quorix, &order.SG_Zusatz}) {
+                    g->ClearData();
+                    g->SetRowCount(2);
+                    g->SetCurrent(1, 1);
+                }
+            }
+        }
+        if (!InsertOrderFileRows(*file, multiplier))
+            return;
+    } while (result == 6);
+}

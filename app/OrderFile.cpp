@@ -1,0 +1,909 @@
+#include "app/OrderFile.h"
+
+#include "app/OrderCommands.h"
+#include "app/OrderModel.h"
+#include "app/PathLookup.h"
+#include "app/SettingsFiles.h"
+#include "export/Services.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#if __has_include("platform/Registry.h")
+#include "platform/Registry.h"
+#define QUORIX_HAVE_REGISTRY 1
+#else
+#include <QSettings>
+#endif
+
+namespace {
+
+const QChar SepA5(0x00A5);           // the byte 0xA5 in 1252
+const QChar RowEnd(0x0001);          // end of a row in the summary codecs
+const QChar CellEnd(0x0002);         // end of a cell in the summary codecs
+const QString ItemsMark = QStringLiteral("\"---\"");
+const int NoColour = 0x1FFFFFFF;
+
+QFile& keptFile()
+{
+    static QFile file;
+    return file;
+}
+
+QVector<QStringList>& oversizeStore()
+{
+    static QVector<QStringList> rows;
+    return rows;
+}
+
+bool isSeparatorLine(const QString& line)
+{
+    return line.size() == 1 && (line.at(0) == QLatin1Char('|') || line.at(0) == SepA5);
+}
+
+// Takes the text up to the next "|" and removes it (with the "|") from the
+// source; the whole rest when there is none.
+QString takeBarField(const QString& line, qsizetype& pos)
+{
+    const qsizetype bar = line.indexOf(QLatin1Char('|'), pos);
+    QString field;
+    if (bar < 0) {
+        field = line.mid(pos);
+        pos = line.size();
+    } else {
+        field = line.mid(pos, bar - pos);
+        pos = bar + 1;
+    }
+    return field;
+}
+
+// Numbers of a file written under another locale get the current decimal
+// separator; a text that already holds it (perhaps with thousands separators)
+// stays as it is.
+QString localisedNumber(const QString& text)
+{
+    if (text.contains(CurrentNumberFormat().DecimalSeparator))
+        return text;
+    QString s = text;
+    LocaliseDecimalSeparator(s);
+    return s;
+}
+
+int colourRef(const QColor& c)
+{
+    if (!c.isValid())
+        return NoColour;
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+QColor fromColourRef(int value)
+{
+    if (value == NoColour || value < 0 || value > 0xFFFFFF)
+        return {};
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+void setModified(bool modified)
+{
+    OrderModel& order = Order();
+    if (order.OrderModified == modified)
+        return;
+    order.OrderModified = modified;
+    emit order.modifiedChanged(modified);
+}
+
+void busy(bool on)
+{
+    if (OrderHooks().SetBusyCursor)
+        OrderHooks().SetBusyCursor(on);
+}
+
+// A line that would end its section gets a leading blank, so a file can
+// never lose its structure; entry refuses such texts already.
+QString guardedLine(const QString& line)
+{
+    return isSeparatorLine(line) ? QLatin1Char(' ') + line : line;
+}
+
+// A cell never holds "|" or a line break in the file: it would shift the
+// fields or split the row.
+QString fileCell(const QString& text)
+{
+    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return s;
+}
+
+QStringList addressLines(const QString& memo)
+{
+    return codepage::splitLines(memo);
+}
+
+// The order text as lines: its line breaks, each CR LF, LF or CR one break.
+QStringList textLines(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+QString fileNameOnly(const QString& fileName)
+{
+    QString s = fileName;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+std::optional<QString> chooseFileImpl(bool save, const QString& initialPath, const QString& filter)
+{
+    const auto& hook = save ? OrderHooks().ChooseSaveFile : OrderHooks().ChooseOpenFile;
+    if (hook)
+        return hook(initialPath, filter);
+    if (!platform::dialogs().interactive() || Program().BatchRunning)
+        return std::nullopt;
+    QString qtFilter = filter;
+    // "Text|mask|Text|mask" -> "Text (mask);;Text (mask)"
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    qtFilter = entries.join(QStringLiteral(";;"));
+    const QString chosen = save ? QFileDialog::getSaveFileName(nullptr, QString(), initialPath, qtFilter)
+                                : QFileDialog::getOpenFileName(nullptr, QString(), initialPath, qtFilter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace
+
+std::optional<QString> ChooseOrderFile(bool save, const QString& initialPath, const QString& filter)
+{
+    return chooseFileImpl(save, initialPath, filter);
+}
+
+OrderFileHooks& OrderHooks()
+{
+    static OrderFileHooks hooks;
+    return hooks;
+}
+
+QString ProductName() { return QStringLiteral("Morvi"); }
+
+QVector<QStringList> CurrentOversizeRows()
+{
+    if (OrderHooks().ReadOversizeGrid)
+        return OrderHooks().ReadOversizeGrid();
+    return oversizeStore();
+}
+
+void SetOversizeRows(const QVector<QStringList>& rows)
+{
+    if (OrderHooks().WriteOversizeGrid)
+        OrderHooks().WriteOversizeGrid(rows);
+    else
+        oversizeStore() = rows;
+}
+
+// ------------------------------------------------------------ field codecs
+
+QString CustomerLineText()
+{
+    const OrderHeader& h = Order().Header;
+    QString line = h.text(QStringLiteral("Kunde"));
+    const QString memo = h.text(QStringLiteral("Adresse"));
+    if (!memo.isEmpty()) {
+        for (const QString& l : addressLines(memo))
+            line += QLatin1Char('|') + l;
+    }
+    return line;
+}
+
+void ApplyCustomerLine(const QString& line)
+{
+    OrderHeader& h = Order().Header;
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    h.set(QStringLiteral("Kunde"), bar < 0 ? line : line.left(bar));
+    const QString rest = bar < 0 ? QString() : line.mid(bar + 1);
+    if (!rest.isEmpty()) {
+        h.set(QStringLiteral("Adresse"), rest.split(QLatin1Char('|')).join(QStringLiteral("\r\n")));
+        return;
+    }
+    if (OrderHooks().FillAddressFromCustomer)
+        OrderHooks().FillAddressFromCustomer();
+}
+
+QString CalculationFieldText()
+{
+    const OrderHeader& h = Order().Header;
+    QString s = QString::number(h.index(QStringLiteral("KalkAuswahl"))) + QLatin1Char(';') +
+                h.text(QStringLiteral("Kalkulation_R")) + QLatin1Char(';') + h.text(QStringLiteral("Kalkulation_V")) +
+                QStringLiteral(";;");
+    if (h.checked(QStringLiteral("ExportStatus"))) {
+        // The export note travels on this one line: its line breaks as the
+        // byte 0x01, a "|" (never in file names) as "/".
+        QString note = EncodeLineBreaks(h.hint(QStringLiteral("ExportStatus")));
+        note.replace(QLatin1Char('\n'), RowEnd).replace(QLatin1Char('\r'), RowEnd).replace(QLatin1Char('|'), QLatin1Char('/'));
+        s += QStringLiteral("J;") + note;
+    }
+    return s;
+}
+
+void ApplyCalculationField(const QString& text)
+{
+    OrderHeader& h = Order().Header;
+    if (text.isEmpty()) {
+        h.set(QStringLiteral("KalkAuswahl"), 0);
+        h.set(QStringLiteral("ExportStatus"), false);
+        return;
+    }
+    QString s = text;
+    h.set(QStringLiteral("KalkAuswahl"), ParseInt(FetchField(s, QLatin1Char(';')), 0));
+    h.set(QStringLiteral("Kalkulation_R"), FetchField(s, QLatin1Char(';')));
+    h.set(QStringLiteral("Kalkulation_V"), FetchField(s, QLatin1Char(';')));
+    FetchField(s, QLatin1Char(';'));
+    if (settings::checked(QStringLiteral("AnzeigeKalkulationNichtAktuell")) && OrderHooks().CurrentCalculation) {
+        const auto rates = OrderHooks().CurrentCalculation();
+        if (ParseInt(h.text(QStringLiteral("Kalkulation_R")), 0) != rates.first ||
+            ParseInt(h.text(QStringLiteral("Kalkulation_V")), 0) != rates.second)
+            platform::showMessage(QStringLiteral("Achtung: Die Kalkulation ist nicht mehr aktuell!\r\n"
+                                                 "Bitte die Kalkulation aktualisieren!"));
+    }
+    const QString field5 = s.section(QLatin1Char(';'), 0, 0);
+    if (field5 == QLatin1String("J")) {
+        h.set(QStringLiteral("ExportStatus"), true);
+        h.setHint(QStringLiteral("ExportStatus"), DecodeLineBreaks(s.mid(2)));
+    } else {
+        h.set(QStringLiteral("ExportStatus"), false);
+        h.setHint(QStringLiteral("ExportStatus"), QString());
+    }
+}
+
+QString OversizeGridText()
+{
+    const QVector<QStringList> rows = CurrentOversizeRows();
+    QString s;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows.at(r);
+        if (r > 0 && cells.value(0).isEmpty())
+            continue;
+        for (const QString& c : cells)
+            s += c + CellEnd;
+        s += RowEnd;
+    }
+    return s;
+}
+
+void ApplyOversizeGridText(const QString& text)
+{
+    QVector<QStringList> rows;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf(RowEnd, pos);
+        if (end < 0)
+            end = text.size();
+        const QString row = text.mid(pos, end - pos);
+        pos = end + 1;
+        QStringList cells;
+        qsizetype p = 0;
+        while (p < row.size() && cells.size() < OversizeGridColumns) {
+            qsizetype e = row.indexOf(CellEnd, p);
+            if (e < 0)
+                e = row.size();
+            cells << row.mid(p, e - p);
+            p = e + 1;
+        }
+        while (cells.size() < OversizeGridColumns)
+            cells << QString();
+        rows << cells;
+    }
+    SetOversizeRows(rows);
+}
+
+QString EdgeCoatingFieldText()
+{
+    const OrderHeader& h = Order().Header;
+    auto group = [&](const QString& prefix, int from, int to) {
+        QStringList f;
+        for (int i = from; i <= to; ++i)
+            f << h.text(prefix + QString::number(i));
+        return f.join(CellEnd);
+    };
+    return group(QStringLiteral("Kante"), 1, 5) + RowEnd + group(QStringLiteral("Belag"), 1, 5) + RowEnd +
+           group(QStringLiteral("Kante"), 6, 10);
+}
+
+void ApplyEdgeCoatingField(const QString& text)
+{
+    OrderHeader& h = Order().Header;
+    const QStringList groups = text.split(RowEnd);
+    auto fill = [&](int g, const QString& prefix, int from) {
+        const QStringList f = groups.value(g).split(CellEnd);
+        for (int i = 0; i < 5; ++i)
+            h.set(prefix + QString::number(from + i), f.value(i));
+    };
+    fill(0, QStringLiteral("Kante"), 1);
+    fill(1, QStringLiteral("Belag"), 1);
+    fill(2, QStringLiteral("Kante"), 6);
+}
+
+QString RowColoursText()
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    QString s;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        const int c = colourRef(g.CellColour(ColKennung, r));
+        if (c == NoColour || c == 0xFFFFFF)
+            continue;
+        s += QString::number(r) + QLatin1Char('=') + QString::number(c) + QLatin1Char(';');
+    }
+    return s;
+}
+
+void ApplyRowColours(const QString& text)
+{
+    QString s = text;
+    while (!s.isEmpty()) {
+        const int row = FetchInt(s, QLatin1Char('='), 0);
+        const int colour = FetchInt(s, QLatin1Char(';'), 0);
+        if (row >= 1 && row < Order().SG_Quorix.RowCount())
+            Order().ColourOrderRow(row, fromColourRef(colour));
+    }
+}
+
+namespace {
+struct MaterialSlotState {
+    QString material;
+    int slot = 1;
+};
+MaterialSlotState& materialSlots()
+{
+    static MaterialSlotState state;
+    return state;
+}
+
+double sizeField(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    text.remove(QStringLiteral("mm"), Qt::CaseInsensitive);
+    text.replace(QLatin1Char('.'), CurrentNumberFormat().DecimalSeparator);
+    return ParseFloat(text, 0);
+}
+} // namespace
+
+void ResetMaterialDataSlots() { materialSlots() = MaterialSlotState(); }
+
+int ApplyMaterialDataLine(const QString& line)
+{
+    MaterialSlotState& state = materialSlots();
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const QString head = eq < 0 ? line : line.left(eq);
+    QString rest = eq < 0 ? QString() : line.mid(eq + 1);
+    if (ParseInt(head.mid(13), 0) <= 1) {
+        state.material.clear();
+        state.slot = 1;
+    }
+    const QString material = FetchField(rest, QLatin1Char('|'));
+    int slot = 1;
+    if (material == state.material)
+        slot = state.slot + 1;
+    const double length = sizeField(FetchField(rest, QLatin1Char('|')));
+    const double width = sizeField(FetchField(rest, QLatin1Char('|')));
+    const QString unused = FetchField(rest, QLatin1Char('|'));
+    const QString structure = FetchField(rest, QLatin1Char('|'));
+    const double trim = sizeField(FetchField(rest, QLatin1Char('|')));
+    const double kerf = sizeField(FetchField(rest, QLatin1Char('|')));
+    StoreMaterialSizeSlot(material, slot, unused, length, width, structure, trim, kerf);
+    state.material = material;
+    state.slot = slot;
+    return slot;
+}
+
+// ------------------------------------------------------------- whole files
+
+QStringList OrderFileLines()
+{
+    OrderModel& order = Order();
+    const OrderHeader& h = order.Header;
+    QStringList out;
+    const int parts = order.SG_Quorix.RowCount() - 1;
+    out.reserve(16 + parts + order.SG_Zusatz.RowCount() + order.OptimisationResult.size() + 16);
+    // 1-3 customer, subject, separator
+    out << guardedLine(CustomerLineText());
+    out << guardedLine(h.text(QStringLiteral("Betreff")));
+    out << QString(SepA5);
+    // 4-7 notes
+    for (int r = 1; r < order.Notiz1.RowCount(); ++r)
+        out << guardedLine(order.Notiz1.Cell(1, r));
+    out << QString(SepA5);
+    for (int r = 1; r < order.Notiz2.RowCount(); ++r)
+        out << guardedLine(order.Notiz2.Cell(1, r));
+    out << QString(SepA5);
+    // 8-9 order text
+    for (const QString& l : textLines(h.text(QStringLiteral("auftragstext"))))
+        out << guardedLine(l);
+    out << QStringLiteral("|");
+    // 10 part rows
+    const OrderGrid& q = order.SG_Quorix;
+    const int cols = q.ColCount();
+    for (int r = 1; r <= parts; ++r) {
+        QString line;
+        line.reserve(cols * 6);
+        for (int c = 1; c < cols; ++c) {
+            QString cell = fileCell(q.Cell(c, r));
+            // A leading double quote would end the parts section; the reader
+            // trims the blank away again.
+            if (c == ColKennung && cell.startsWith(QLatin1Char('"')))
+                cell.prepend(QLatin1Char(' '));
+            line += cell;
+            line += QLatin1Char('|');
+        }
+        out << line;
+    }
+    out << ItemsMark;
+    // 12 extra items
+    const OrderGrid& z = order.SG_Zusatz;
+    const QColor hand = HandPriceColour();
+    for (int r = 1; r < z.RowCount(); ++r) {
+        QString line;
+        for (int c = 1; c < z.ColCount(); ++c) {
+            QString cell = fileCell(z.Cell(c, r));
+            if (c == 1 && cell.startsWith(QLatin1Char('"')))
+                cell.prepend(QLatin1Char(' '));
+            if (c == 4 && z.CellColour(c, r) == hand)
+                line += QLatin1Char('+');
+            line += cell + QLatin1Char('|');
+        }
+        out << line;
+    }
+    out << ItemsMark;
+    // 14 booking mark, 15 summary line
+    out << (h.checked(QStringLiteral("Verbucht")) ? QStringLiteral("Verbucht") : QStringLiteral("-"));
+    QString summary;
+    summary += CalculationFieldText() + QLatin1Char('|');
+    summary += QString::number(qMax(0, h.index(QStringLiteral("Preisauswahl")))) + QLatin1Char('|');
+    summary += OversizeGridText() + QLatin1Char('|');
+    summary += EdgeCoatingFieldText() + QLatin1Char('|');
+    QString pallet = order.PalletBoardList;
+    pallet.replace(QLatin1Char('|'), QLatin1Char('/'));
+    summary += pallet + QLatin1Char('|');
+    summary += fileCell(DueDateText()) + QLatin1Char('|');
+    summary += RowColoursText() + QLatin1Char('|');
+    out << summary;
+    // 16 result lines
+    out += order.OptimisationResult;
+    return out;
+}
+
+QByteArray OrderFileContent()
+{
+    const QStringList lines = OrderFileLines();
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    return codepage::toAnsi(text);
+}
+
+namespace {
+class LineCursor {
+public:
+    explicit LineCursor(const QStringList& lines) : lines_(lines) {}
+    bool eof() const { return pos_ >= lines_.size(); }
+    // The next line; at the end of the file the empty text.
+    QString next() { return eof() ? QString() : lines_.at(pos_++); }
+    int pos() const { return int(pos_); }
+private:
+    const QStringList& lines_;
+    qsizetype pos_ = 0;
+};
+
+// Fields of a row line, each taken up to the next "|".
+QStringList rowFields(const QString& line, int maxFields)
+{
+    QStringList f;
+    qsizetype pos = 0;
+    while (pos < line.size() && f.size() < maxFields)
+        f << takeBarField(line, pos);
+    return f;
+}
+} // namespace
+
+void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool masterDataChecks)
+{
+    OrderModel& order = Order();
+    OrderHeader& h = order.Header;
+    LineCursor in(lines);
+    QString last;
+    // Header: customer line and subject.
+    if (!lines.isEmpty()) {
+        last = in.next();
+        h.set(QStringLiteral("Kunde"), QString());
+        h.set(QStringLiteral("Adresse"), QString());
+        if (!isSeparatorLine(last))
+            ApplyCustomerLine(last);
+        last = in.next();
+        if (!isSeparatorLine(last) && !in.eof()) {
+            h.set(QStringLiteral("Betreff"), last);
+            while (!isSeparatorLine(last) && !in.eof())
+                last = in.next();
+        }
+    }
+    // Notes. A file's notes replace the notes of the order before.
+    const auto isA5 = [&] { return last.size() == 1 && last.at(0) == SepA5; };
+    if (isA5()) {
+        OrderGrid* grids[2] = {&order.Notiz1, &order.Notiz2};
+        for (int g = 0; g < 2; ++g) {
+            if (g == 1 && !isA5())
+                break;
+            OrderGrid& notes = *grids[g];
+            for (int r = 1; r < notes.RowCount(); ++r)
+                notes.SetCell(1, r, QString());
+            if (notes.ColCount() < 2)
+                notes.SetColCount(2);
+            int row = 1;
+            while (!in.eof()) {
+                last = in.next();
+                if (isSeparatorLine(last))
+                    break;
+                if (g == 1) {
+                    if (last.isEmpty())
+                        continue;
+                    if (last.startsWith(QLatin1String("MaterialDaten"), Qt::CaseInsensitive)) {
+                        ApplyMaterialDataLine(last);
+                        continue;
+                    }
+                }
+                if (row >= notes.RowCount())
+                    notes.SetRowCount(row + 1);
+                notes.SetCell(1, row++, last);
+            }
+        }
+    }
+    // Order text.
+    if (isA5()) {
+        QStringList text;
+        while (!in.eof()) {
+            last = in.next();
+            if (isSeparatorLine(last))
+                break;
+            text << last;
+        }
+        h.set(QStringLiteral("auftragstext"), text.join(QLatin1Char('\n')));
+    }
+    // Part rows up to a line beginning with a double quote.
+    OrderGrid& q = order.SG_Quorix;
+    const int qCols = q.ColCount();
+    QVector<QStringList> partRows;
+    while (!in.eof()) {
+        const QString line = in.next();
+        if (line.startsWith(QLatin1Char('"')))
+            break;
+        partRows << rowFields(line, qCols - 1);
+    }
+    q.SetRowCount(int(partRows.size()) + 1);
+    for (int j = 0; j < partRows.size(); ++j) {
+        const QStringList& f = partRows.at(j);
+        const int row = j + 1;
+        for (int i = 0; i < f.size(); ++i) {
+            const int col = i + 1;
+            QString cell = TrimText(f.at(i));
+            if (col == ColNichtOptimieren) {
+                if (cell != QLatin1String("J"))
+                    cell = QStringLiteral("N");
+            } else if (col == ColMenge || col == ColLaenge || col == ColBreite) {
+                cell = localisedNumber(cell);
+            }
+            q.SetCell(col, row, cell);
+        }
+    }
+    // Extra items.
+    OrderGrid& z = order.SG_Zusatz;
+    QVector<QStringList> extraRows;
+    while (!in.eof()) {
+        const QString line = in.next();
+        if (line.startsWith(QLatin1Char('"')))
+            break;
+        extraRows << rowFields(line, z.ColCount() - 1);
+    }
+    z.SetRowCount(int(extraRows.size()) + 1);
+    for (int j = 0; j < extraRows.size(); ++j) {
+        const QStringList& f = extraRows.at(j);
+        const int row = j + 1;
+        for (int i = 0; i < f.size(); ++i) {
+            const int col = i + 1;
+            QString cell = f.at(i);
+            if (col == 4 && cell.startsWith(QLatin1Char('+'))) {
+                cell.remove(0, 1);
+                z.SetCellColour(4, row, HandPriceColour());
+            }
+            if (col == 2 || col == 4)
+                cell = localisedNumber(cell);
+            z.SetCell(col, row, cell);
+        }
+    }
+    // Booking mark and summary line.
+    h.set(QStringLiteral("Verbucht"), in.next().startsWith(QLatin1Char('V')));
+    const QString summary = in.next();
+    qsizetype pos = 0;
+    auto field = [&] { return pos < summary.size() ? takeBarField(summary, pos) : QString(); };
+    ApplyCalculationField(field());
+    h.set(QStringLiteral("Preisauswahl"), ParseInt(field(), 0));
+    ApplyOversizeGridText(field());
+    ApplyEdgeCoatingField(field());
+    order.PalletBoardList = field();
+    SetDueDate(field());
+    ApplyRowColours(field());
+    // Result lines to the end of the file.
+    order.OptimisationResult.clear();
+    if (!in.eof())
+        order.OptimisationResult = lines.mid(in.pos());
+    // An assembly brings no oversize rows.
+    if (QFileInfo(fileName).suffix().toUpper() == QLatin1String("WOG"))
+        SetOversizeRows({});
+    // The master-data check of every row.
+    if (masterDataChecks && !Program().TruckMode) {
+        if (OrderHooks().ClearBoardQuestionAnswer)
+            OrderHooks().ClearBoardQuestionAnswer();
+        for (int r = 1; r < q.RowCount(); ++r) {
+            CheckRowMasterData(r, true, true, order.OptimisationResult);
+            if (OrderHooks().CheckNewEdges)
+                OrderHooks().CheckNewEdges(r);
+        }
+    }
+}
+
+// ----------------------------------------------------------- file handling
+
+QString OrderFileShortName(const QString& fileName) { return fileNameOnly(fileName).left(30); }
+
+void ShowOrderFileName()
+{
+    const QString shortName = OrderFileShortName(Order().CurrentOrderFile);
+    Order().Header.set(QStringLiteral("Auftragsdatei"), shortName);
+    if (OrderHooks().SetWindowCaption)
+        OrderHooks().SetWindowCaption(ProductName() + QLatin1Char(' ') + shortName);
+}
+
+QString OrderDirectory()
+{
+    const QString data = settings::text(QStringLiteral("Datenpfad"));
+    if (!data.isEmpty())
+        return OrderHooks().ResolvePathMacros ? OrderHooks().ResolvePathMacros(data) : data;
+    const QString current = Order().CurrentOrderFile;
+    QString s = current;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = s.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        return current.left(slash);
+    return Program().HomeDirectory;
+}
+
+QString OrderFileDiskPath(const QString& fileName)
+{
+    QString s = fileName;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (s.contains(QLatin1Char('/')))
+        return DiskPath(s);
+    const QString folder = DiskPath(OrderDirectory());
+    if (folder.isEmpty())
+        return DiskPath(s);
+    return DiskPath(JoinDiskPath(folder, s));
+}
+
+void CloseOrderFile()
+{
+    keptFile().close();
+    Order().OrderFileOpen = false;
+}
+
+namespace {
+bool openKeptFile(const QString& path)
+{
+    QFile& f = keptFile();
+    f.close();
+    f.setFileName(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.seek(f.size());
+    Order().OrderFileOpen = true;
+    return true;
+}
+} // namespace
+
+void WriteLastFileName(const QString& fileName)
+{
+#ifdef QUORIX_HAVE_REGISTRY
+    platform::registryWrite(platform::RegistryRoot::CurrentUser, QStringLiteral("Software\\Tavmark\\Quorix"),
+                            QStringLiteral("LastFileName"), fileName);
+#else
+    QSettings reg(QStringLiteral("Tavmark"), QStringLiteral("Quorix"));
+    reg.setValue(QStringLiteral("LastFileName"), fileName);
+#endif
+}
+
+QString ReadLastFileName()
+{
+#ifdef QUORIX_HAVE_REGISTRY
+    const QVariant v = platform::registryRead(platform::RegistryRoot::CurrentUser,
+                                              QStringLiteral("Software\\Tavmark\\Quorix"), QStringLiteral("LastFileName"));
+    return v.isValid() ? v.toString() : QString();
+#else
+    QSettings reg(QStringLiteral("Tavmark"), QStringLiteral("Quorix"));
+    return reg.value(QStringLiteral("LastFileName")).toString();
+#endif
+}
+
+bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
+{
+    OrderModel& order = Order();
+    if (Program().ViewOnlyMode)
+        return true;
+    const QString initialFolder = QFileInfo(DiskPath(OrderDirectory())).absoluteFilePath();
+    if (askIfModified && order.OrderModified) {
+        QList<platform::Button> buttons = {platform::Button::Yes, platform::Button::No};
+        if (withCancel)
+            buttons << platform::Button::Cancel;
+        QString question = QStringLiteral("Soll die Datei # gespeichert werden?");
+        question.replace(QLatin1Char('#'), order.Header.text(QStringLiteral("Auftragsdatei")));
+        const platform::Button b = platform::confirm(question, platform::Icon::Error, buttons, platform::Button::Yes,
+                                                     QStringLiteral("Der Auftrag wurde geändert"));
+        if (b == platform::Button::No)
+            return true;
+        if (b != platform::Button::Yes)
+            return false; // Cancel, or the question closed otherwise
+    }
+    if (order.CurrentOrderFile.isEmpty())
+        forceDialog = true;
+    // A name taken from the customer names no file yet; its first save asks
+    // for the file when one of that name exists, so it is never overwritten.
+    if (!forceDialog && OrderNameFromCustomer() && QFileInfo::exists(OrderFileDiskPath(order.CurrentOrderFile)))
+        forceDialog = true;
+    if (forceDialog) {
+        const QString initial = order.CurrentOrderFile.isEmpty()
+                                    ? initialFolder + QStringLiteral("/*.WOP")
+                                    : initialFolder + QLatin1Char('/') + fileNameOnly(order.CurrentOrderFile);
+        const std::optional<QString> chosen = ChooseOrderFile(true, initial, OrderSaveFilter());
+        if (!chosen || chosen->isEmpty()) {
+            // Nothing written. After "Ja" in the save question the order is
+            // not saved, so the caller must not go on as if it were.
+            return !(askIfModified && order.OrderModified);
+        }
+        order.CurrentOrderFile = *chosen;
+        OrderNameFromCustomer() = false;
+        ShowOrderFileName();
+    }
+    if (order.CurrentOrderFile.isEmpty())
+        return true;
+
+    busy(true);
+    CloseOrderFile();
+    const QString folder = DiskPath(OrderDirectory());
+    if (!order.CurrentOrderFile.contains(QLatin1Char('/')) && !order.CurrentOrderFile.contains(QLatin1Char('\\')) &&
+        !folder.isEmpty() && !QFileInfo(folder).isDir())
+        platform::showMessage(QStringLiteral("Das Verzeichnis kann nicht geöffnet werden.\r\n") + OrderDirectory());
+    QString path = OrderFileDiskPath(order.CurrentOrderFile);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() && !order.CurrentOrderFile.contains(QLatin1Char('/')) &&
+        !order.CurrentOrderFile.contains(QLatin1Char('\\')))
+        path = DiskPath(order.CurrentOrderFile); // in the current folder
+
+    bool ok = false;
+    QString error;
+    {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = OrderFileContent();
+            if (file.write(bytes) == bytes.size() && file.commit())
+                ok = true;
+            else
+                error = file.errorString();
+            if (!ok)
+                file.cancelWriting();
+        } else {
+            error = file.errorString();
+        }
+    }
+    if (ok) {
+        OrderNameFromCustomer() = false;
+        setModified(false);
+        openKeptFile(path);
+        if (MainSettings().AutoExport)
+            RunOrderExport(true);
+    } else {
+        platform::showMessage(QStringLiteral("Fehler beim Speichern von ") + order.CurrentOrderFile +
+                              QStringLiteral("\r\n") + error);
+    }
+    WriteLastFileName(order.CurrentOrderFile);
+    busy(false);
+    return ok;
+}
+
+void OrderFileRead(const QString& fileName)
+{
+    OrderModel& order = Order();
+    // A modified order that could not be saved stays as it is.
+    if (!NewOrder(false))
+        return;
+    order.CurrentOrderFile = fileName;
+    if (OrderHooks().ShowOrderPage)
+        OrderHooks().ShowOrderPage();
+    ShowOrderFileName();
+    const QString path = OrderFileDiskPath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
+                              QStringLiteral(" kann nicht geöffnet werden"));
+        // A file that is there but cannot be read must not be overwritten by
+        // the empty order: the order loses the name. A new name is kept.
+        if (QFileInfo::exists(path)) {
+            order.CurrentOrderFile.clear();
+            ShowOrderFileName();
+        }
+        return;
+    }
+    busy(true);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(bytes)), fileName, true);
+    busy(false);
+    setModified(false);
+    openKeptFile(path);
+    if (OrderHooks().UpdateOrderListStatus)
+        OrderHooks().UpdateOrderListStatus();
+    if (Program().ViewOnlyMode && OrderHooks().ShowPlansTab)
+        OrderHooks().ShowPlansTab();
+    if (OrderHooks().MarkVeneerSizes)
+        OrderHooks().MarkVeneerSizes();
+}
+
+QString OrderEntryProblem(OrderEntryKind kind, const QString& text)
+{
+    const bool lineBreak = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    switch (kind) {
+    case OrderEntryKind::Note:
+    case OrderEntryKind::Subject:
+    case OrderEntryKind::Customer:
+        if (isSeparatorLine(text))
+            return QStringLiteral("Der Text \"%1\" allein ist hier nicht erlaubt.").arg(text);
+        if (lineBreak)
+            return QStringLiteral("Ein Zeilenumbruch ist hier nicht erlaubt.");
+        return {};
+    case OrderEntryKind::OrderText:
+        for (const QString& l : textLines(text))
+            if (isSeparatorLine(l))
+                return QStringLiteral("Eine Zeile nur aus \"%1\" ist im Auftragstext nicht erlaubt.").arg(l);
+        return {};
+    case OrderEntryKind::ExtraItem:
+        if (text.startsWith(QLatin1Char('"')))
+            return QStringLiteral("Ein Eintrag darf nicht mit einem Anführungszeichen beginnen.");
+        [[fallthrough]];
+    case OrderEntryKind::PartIdentifier:
+    case OrderEntryKind::PartCell:
+        if (text.contains(QLatin1Char('|')))
+            return QStringLiteral("Das Zeichen \"|\" ist in der Auftragsliste nicht erlaubt.");
+        if (lineBreak)
+            return QStringLiteral("Ein Zeilenumbruch ist in der Auftragsliste nicht erlaubt.");
+        return {};
+    }
+    return {};
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The order file (*.WOP; *.WOG for an assembly): the only stored form of an
+// order. Plain Windows-1252 text, one record per line, CR LF after every line.
+// Sections in this order:
+//   customer line ("Kunde" and "|" before each address line), subject, 0xA5,
+//   notes of Notiz1, 0xA5, notes of Notiz2, 0xA5, the order text, "|",
+//   part rows (data columns 1.. of SG_Quorix, each field followed by "|"),
+//   "\"---\"", extra items (a hand-typed price marked "+"), "\"---\"",
+//   "Verbucht" or "-", the summary line (seven fields, each followed by "|"),
+//   and every result line of the optimisation up to the end of the file.
+// Reading never fails on content: missing sections, lines and fields read as
+// empty texts.
+//
+// After a save or a load the file stays open for reading (OrderFileOpen)
+// until the next save, a new order or CloseOrderFile.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// Calls into parts of the program that the order file needs but does not own
+// (main window, set-up dialog, customer table, edge check ...). An empty hook
+// is a step that is skipped.
+struct OrderFileHooks {
+    std::function<void()> ShowOrderPage;                        // page "Auftrag"
+    std::function<void()> ShowPlansTab;                         // cutting-plan page (view-only mode)
+    std::function<void(const QString& caption)> SetWindowCaption;
+    std::function<void(bool busy)> SetBusyCursor;
+    std::function<void()> FillAddressFromCustomer;             // address memo from the customer table
+    std::function<std::pair<int, int>()> CurrentCalculation;    // first and second rate of the scheme
+    std::function<void()> KalkAuswahlChanged;                   // change handler of KalkAuswahl
+    std::function<void()> UpdateOrderListStatus;
+    std::function<void()> MarkVeneerSizes;
+    std::function<void(int row)> CheckNewEdges;
+    std::function<void()> ClearBoardQuestionAnswer;             // "for all" answer of the master-data check
+    std::function<QString(const QString& path)> ResolvePathMacros;
+    // The set-up dialog's oversize grid: rows of the cells of columns 1 to
+    // the last. Without these hooks the rows are kept by the order file itself.
+    std::function<QVector<QStringList>()> ReadOversizeGrid;
+    std::function<void(const QVector<QStringList>& rows)> WriteOversizeGrid;
+    std::function<void()> ClearAssemblyList;                    // StuecklistenGrid
+    // File dialogs; nullopt when cancelled. Without a hook the Qt dialog is
+    // used when a person can be asked, else the dialog counts as cancelled.
+    std::function<std::optional<QString>(const QString& initialPath, const QString& filter)> ChooseSaveFile;
+    std::function<std::optional<QString>(const QString& initialPath, const QString& filter)> ChooseOpenFile;
+};
+OrderFileHooks& OrderHooks();
+// The order file dialogs ("Text|mask|..." filters); nullopt when cancelled.
+std::optional<QString> ChooseOrderFile(bool save, const QString& initialPath, const QString& filter);
+
+// Columns of the set-up dialog's oversize grid (data columns 1 to 12).
+constexpr int OversizeGridColumns = 12;
+QVector<QStringList> CurrentOversizeRows();
+void SetOversizeRows(const QVector<QStringList>& rows);
+
+// The product name in the window caption.
+QString ProductName();
+
+// --- Field codecs of the summary and header lines -------------------------
+QString CustomerLineText();
+void ApplyCustomerLine(const QString& line);
+QString CalculationFieldText();
+void ApplyCalculationField(const QString& text);
+QString OversizeGridText();
+void ApplyOversizeGridText(const QString& text);
+QString EdgeCoatingFieldText();
+void ApplyEdgeCoatingField(const QString& text);
+QString RowColoursText();
+void ApplyRowColours(const QString& text);
+// "MaterialDaten<n>=material|length|width|unused|structure|trim|kerf": a
+// board size for the master data (slots 1, 2, ... of one material in a row).
+// Returns the size slot it stored.
+int ApplyMaterialDataLine(const QString& line);
+void ResetMaterialDataSlots();
+
+// --- Whole files ----------------------------------------------------------
+// The current order as the lines of its file (sections 1 to 16).
+QStringList OrderFileLines();
+// The same as the bytes of the file (1252, CR LF after every line).
+QByteArray OrderFileContent();
+// Replaces the current order's content by the lines of a file (the steps of
+// a load after the file was opened). fileName decides the ".WOG" rule;
+// masterDataChecks runs the master-data check of every row (unless TruckMode).
+void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool masterDataChecks = true);
+
+// Writes the current order to CurrentOrderFile. Returns false when the user
+// chose Cancel in the save question, and when the order could not be saved
+// (the message has been shown; the order stays modified). True when the
+// order was saved, and also when nothing was to be written (view-only mode,
+// "Nein" in the question, no file name chosen).
+bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
+// Replaces the current order by a file.
+void OrderFileRead(const QString& fileName);
+// Closes the kept-open file of the current order.
+void CloseOrderFile();
+// Folder for order files: Datenpfad (macros resolved), else the folder of
+// CurrentOrderFile, else the home folder.
+QString OrderDirectory();
+// The path on disk of an order file name (a bare name lies in OrderDirectory).
+QString OrderFileDiskPath(const QString& fileName);
+// The first 30 characters of a file name without its folder.
+QString OrderFileShortName(const QString& fileName);
+// Sets Auftragsdatei and the window caption from CurrentOrderFile.
+void ShowOrderFileName();
+
+// The last order file, kept under the current user ("Software\Tavmark\Quorix",
+// value LastFileName); failures are ignored (reading gives "").
+void WriteLastFileName(const QString& fileName);
+QString ReadLastFileName();
+
+// Texts that would end their section of the order file are refused when
+// entered. Returns the German message for a refused text, else "".
+enum class OrderEntryKind { Note, OrderText, Subject, Customer, PartCell, PartIdentifier, ExtraItem };
+QString OrderEntryProblem(OrderEntryKind kind, const QString& text);

@@ -1,0 +1,7 @@
+#include "app/SettingsFiles.h"
+
+MainSettingsValues& MainSettings()
+{
+    static MainSettingsValues values;
+    return values;
+}

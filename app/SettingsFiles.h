@@ -1,0 +1,192 @@
+#pragma once
+// The main settings file (QUORIX.INI, shared by the users of a home folder)
+// and the per-user settings file (USER.INI): read once at start
+// (ReadSettings), written once by the close query (WriteSettings).
+//
+// Most settings are the controls of the settings forms (the settings dialog
+// FO_Grundwerte, the set-up dialog OptForm, the print dialog FO_Drucken and the
+// print selection Formularauswahl), stored by the control-state walker under
+// the control names. A form that does not exist yet is skipped by the walker;
+// its keys are then put into the settings seam (foundation/Settings.h) as they
+// stand in the file, so code can read them by control name, and the file
+// keeps them unchanged at close.
+// The explicit keys below are read into MainSettings(). Keys that only the
+// reader knows (passwords, [Version], [Optimierung], ...) are never written.
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+namespace platform {
+class IniFile;
+}
+
+// The settings forms, once they exist (their owners register them).
+struct SettingsFormsRegistry {
+    QWidget* FO_Grundwerte = nullptr;  // [Grundwerte]
+    QWidget* OptForm = nullptr;        // [Grundwerte], written last
+    QWidget* FO_Drucken = nullptr;     // [Drucker]
+    QWidget* Formularauswahl = nullptr; // per-user [Formulare]
+};
+SettingsFormsRegistry& SettingsForms();
+
+// One toolbar button as [Office], [Reports] and [Tools] configure it.
+struct ToolButtonSetting {
+    QString Name;          // control name, e.g. "ToolButton10"
+    QString DesignCaption; // caption of the design
+    int DesignTag = 0;
+    QString Caption;
+    int Tag = 0;
+    bool Visible = true;
+    QString Hint;
+};
+// Configures one button from a settings value: empty hides it (shown with
+// its design caption in test mode); "c1+c2:Caption" sets the Tag
+// (Tag * 10000 + c + 1 per code) and the caption; a value without ":" is the
+// caption. Tags that would not fit into 32 bits keep the design Tag.
+void ConfigureToolButton(ToolButtonSetting& button, const QString& value);
+
+struct ColourRule {
+    int Colour = (1 << 29) - 1; // 2^29 - 1: no colour
+    QString SearchText;
+};
+
+struct MainSettingsValues {
+    // [Version]
+    QString EditionCode; // first two characters of IniVersion
+    QString CaptionBase = QStringLiteral("Morvi");
+    QString CustomerName;
+    int RefreshSeconds = 0;
+    bool RefreshTimerEnabled = false;
+    QString DatenbankID; // the connection text as shown (password masked)
+    // [AO_TP]
+    QString SerieA, SerieP;
+    // [Grundwerte]
+    int Genauigkeit = 8;
+    QString Importdatei;
+    int Importindex = 1;
+    int Darstellung = 0;
+    int MitnehmenTage = 3;
+    QString MitnehmenVerzeichnis;
+    bool SchnittplanEinzelneSeiten = false;
+    QString Sondereinstellung;
+    double RollenBerechnungAufschlag = -2.0;
+    double RollenberechnungDurchschnittswert = 1.0;
+    QString KantenExport;
+    bool KundeEingeben = true, KalkulationEingeben = true, PreisEingeben = true;
+    QString AListe = QStringLiteral("AListe_"), ZListe = QStringLiteral("ZListe_"), REFAListe = QStringLiteral("REFA_");
+    QString Umleimer = QStringLiteral("Uml");
+    QString Passwort, GrundwertePasswort, StammdatenPasswort, RestePasswort;
+    bool AutoExport = false;
+    int Startfenster = 2000;
+    QString SchnittplanBarcode = QStringLiteral("<Dateiname>");
+    QString DezimalZeichen;
+    QString RasterStueckliste = QStringLiteral("RasterStückliste");
+    QString RasterStueckliste2 = QStringLiteral("RasterStückliste2");
+    QString LaserDateiExtension = QStringLiteral(".LCF");
+    bool DruckenZusatz = false;
+    double BAZUebermass = 0;
+    QString ResteDateiname;
+    QString FertigSymbol = QStringLiteral("#");
+    QString DatenbankLogfile;
+    int MinLaenge = 0;   // tenths of a millimetre (key value x 10)
+    int Minflaeche = 0;  // key value x 100
+    bool PTXExportMitRest = false;
+    QString PTXAnschnitt = QStringLiteral("LLQQQ");
+    // [Drucker]
+    bool PDF = false;
+    QStringList PrintOrderList;
+    // [Office], [Reports], [Tools]: six buttons each
+    QVector<ToolButtonSetting> ToolButtons;
+    // [CPOUT]
+    int Schnittplaene = 9999;
+    // [Barcode], [Barcode2]
+    QStringList BarcodeFields, Barcode2Fields;
+    // [Optimierung]
+    QString MinCluster = QStringLiteral("3"), MaxCluster = QStringLiteral("99");
+    bool Cluster = true;
+    int MaxClusterPrz = 100, MinClusterPrz = 0;
+    QString Genauigkeitsliste;
+    bool PlattenEinzelnOptimieren = false, Schnittrichtung_Waagerecht = true;
+    int Ueberlieferung_Prz = 0, Ueberlieferung_Stk = 0, MinFlaechePrz = 10, Nicht_Opt_Prz = 0;
+    QString Max_Tiefe = QStringLiteral("10"), Schnittfolge;
+    bool Rollenoptimierung = false;
+    int RollenoptimierungRastermass = 0, GenauigkeitAusPlattenSpalte = 0;
+    double GrossePlattenProzent = 0; // fraction (key value / 100)
+    bool GewebeBahn = false, AlternativeOptimierung = false;
+    QString GruppenReihenfolge;
+    int PalettenAnzahl = 2, PalettenAblageAnzahl = 2;
+    QString Verschnitt, VerschnittKurzbezeichnung1, VerschnittKurzbezeichnung0;
+    double VerschnittMindestGroesse = 0;
+    QString NachReihenfolge;
+    bool Gitterrostraster = false;
+    int Timeout = 20, TimeoutStangen = 2, MitRestflaeche = 0;
+    int GenauigkeitPrz[11] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    int GenauigkeitAnz[11] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+    QString UserIni, Nachoptimierung;
+    bool ReihenfolgePanelVisible = false;
+    // [Import]
+    int XlsStart = 3;
+    bool KuhnleImportSortiert = false;
+    // [Farben]
+    QVector<ColourRule> ColourRules;
+    // [Schriftart]
+    QString FontName;
+    int FontSize = 0;
+    // [Sprachen]: "Deutsch" and the languages of keys 1 to 20
+    QStringList Languages;
+    // [Auswahl]
+    int Breite_Min = 100, Breite_Max = 640, Hoehe_Min = 100, Hoehe_Max = 640;
+    bool AuswahlAktiv = true;
+    int Oben_Max = 100, Links_Max = 100, Oben_Min = 100, Links_Min = 100;
+    QString AuswahlTitel = QStringLiteral("Auswahlfenster");
+    // [NOTIZ1], [NOTIZ2]
+    bool Notiz1Visible = false, Notiz2Visible = false, NotesTabVisible = false;
+    // [Baugruppe]: captions of Label21 to Label50 (index 0 = Label21)
+    QStringList AssemblyLabels;
+    // [ExcelImport]
+    int ExcelEinheit = 0;
+    QStringList ExcelInfo, ExcelDefault;
+    // [Anzeige]
+    int AdressPanel = 0, Kante1Panel = 0, Kante2Panel = 0, BelagPanel = 0;
+    // Per-user file
+    QString Drucker;
+    QRect MainWindow = QRect(0, 0, 400, 400);
+    int Zusatzhoehe = 1, BGRhoehe = 500, BildAnordnung = 0, Zeilenhoehe = 0;
+};
+MainSettingsValues& MainSettings();
+
+// The window side of the settings files (the main window implements it): a
+// value the main window shows or owns. Empty functions are skipped.
+struct SettingsFileHooks {
+    std::function<QRect()> MainWindowGeometry;
+    std::function<void(const QRect&)> SetMainWindowGeometry;
+    std::function<QString()> CurrentPrinter;         // empty when none is selected
+    std::function<void(const QString&)> SelectPrinter; // a name not known selects the default
+    std::function<int()> AccuracyPosition;           // SB_Genauigkeit
+    std::function<void(int)> SetAccuracyPosition;
+    std::function<void(int ms)> SetRefreshTimer;     // 0: stopped
+    std::function<void()> ApplyToMainWindow;         // after reading: captions, panels, fonts
+};
+SettingsFileHooks& SettingsHooks();
+
+// "Source=" of a connection text up to the next ";".
+QString DataSourceOfConnection(const QString& connection);
+// The connection text with the value of a "Password=" or "Pwd=" item masked.
+QString MaskConnectionPassword(const QString& connection);
+// Datenbank or Datenbank2, asked when both data sources exist.
+QString ChooseDatabase(const QString& datenbank, const QString& datenbank2);
+int ReadColourEntry(platform::IniFile& ini, const QString& key, int def);
+void ParsePrintOrder(const QString& text);
+
+// A password as the settings files keep it: the plain value, or the salted
+// hash form "SHA256:<salt>:<hex digest of salt + upper-case password>".
+bool PasswordMatches(const QString& stored, const QString& answer);
+QString HashPassword(const QString& password, const QString& salt);
+
+void ReadSettings();
+void WriteSettings();

@@ -1,0 +1,396 @@
+#include "app/OrderCommands.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#if __has_include("platform/Registry.h")
+#include "platform/Registry.h"
+#endif
+
+namespace {
+
+// Every test starts from a fresh program: an empty order, no hooks, scripted
+// dialogs, the German number format and a registry in a temporary folder.
+class OrderFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = s.get();
+        oldDialogs = platform::setDialogs(std::move(s));
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        OrderHooks() = OrderFileHooks();
+        CommandHooks() = OrderCommandHooks();
+        MainSettings() = MainSettingsValues();
+        CloseOrderFile();
+        Order().Reset();
+        SetOversizeRows({});
+        ResetMaterialDataSlots();
+        LastCustomerChoice().clear();
+        OrderNameFromCustomer() = false;
+#if __has_include("platform/Registry.h")
+        platform::setRegistryFolder(home.file("registry"));
+#else
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.file("registry"));
+#endif
+    }
+    void TearDown() override
+    {
+        CloseOrderFile();
+        platform::setDialogs(std::move(oldDialogs));
+#if __has_include("platform/Registry.h")
+        platform::setRegistryFolder(QString());
+#endif
+    }
+    QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
+
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> oldDialogs;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(OrderFileTest, FixtureLoadsEverySection)
+{
+    OrderFileRead(fixture());
+    OrderModel& o = Order();
+    const OrderHeader& h = o.Header;
+    EXPECT_EQ(h.text("Kunde"), "Meier");
+    EXPECT_EQ(h.text("Adresse"), "Hauptstraße 1\r\n12345 Musterstadt");
+    EXPECT_EQ(h.text("Betreff"), "Küche Müller");
+    ASSERT_EQ(o.Notiz1.RowCount(), 3);
+    EXPECT_EQ(o.Notiz1.Cell(1, 2), "Anruf vorher");
+    ASSERT_EQ(o.Notiz2.RowCount(), 2);
+    EXPECT_EQ(o.Notiz2.Cell(1, 1), "Notiz zwei");
+    EXPECT_EQ(h.text("auftragstext"), QString::fromUtf8("Zeile 1 des Auftragstextes\nZeile 2 – mit Gedankenstrich €"));
+    // Part rows.
+    ASSERT_EQ(o.SG_Quorix.RowCount(), 5);
+    EXPECT_EQ(o.SG_Quorix.Cell(ColKennung, 1), "Seite links");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColLaenge, 2), "562,5");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColBemerkung, 3), "Front ä");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColFuge, 3), "T1");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColUebermassBreite, 3), "1");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColMenge, 4), "1");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColNichtOptimieren, 4), "N");
+    // Extra items, the hand price without its "+" and with its colour.
+    ASSERT_EQ(o.SG_Zusatz.RowCount(), 3);
+    EXPECT_EQ(o.SG_Zusatz.Cell(4, 1), "12,50");
+    EXPECT_EQ(o.SG_Zusatz.CellColour(4, 1), HandPriceColour());
+    EXPECT_EQ(o.SG_Zusatz.Cell(4, 2), "1.234,50"); // thousands separator kept
+    EXPECT_FALSE(o.SG_Zusatz.CellColour(4, 2).isValid());
+    EXPECT_EQ(ParseFloat(o.SG_Zusatz.Cell(4, 2), 0), 1234.5);
+    EXPECT_EQ(o.SG_Zusatz.Cell(5, 2), "S");
+    // Booking mark and summary line.
+    EXPECT_TRUE(h.checked("Verbucht"));
+    EXPECT_EQ(h.index("KalkAuswahl"), 1);
+    EXPECT_EQ(h.text("Kalkulation_R"), "10");
+    EXPECT_EQ(h.text("Kalkulation_V"), "5");
+    EXPECT_TRUE(h.checked("ExportStatus"));
+    EXPECT_EQ(h.hint("ExportStatus"), "CPOUT.001");
+    EXPECT_EQ(h.index("Preisauswahl"), 1);
+    const QVector<QStringList> oversize = CurrentOversizeRows();
+    ASSERT_EQ(oversize.size(), 2);
+    EXPECT_EQ(oversize.at(1).value(0), "MDF19");
+    EXPECT_EQ(oversize.at(1).value(2), "3");
+    EXPECT_EQ(h.text("Kante1"), "ABS2");
+    EXPECT_EQ(h.text("Kante2"), "ABS1");
+    EXPECT_EQ(h.text("Belag1"), "B1");
+    EXPECT_EQ(h.text("Kante10"), "K10");
+    EXPECT_EQ(o.PalletBoardList, QString("Platte1") + QChar(0xA6) + QChar(1));
+    EXPECT_EQ(DueDateText(), "Fr 18.12.2026 14:00");
+    EXPECT_EQ(o.SG_Quorix.CellColour(ColKennung, 1), QColor(255, 0, 0));
+    EXPECT_EQ(o.SG_Quorix.CellColour(ColMaterial, 3), QColor(0, 255, 0));
+    EXPECT_FALSE(o.SG_Quorix.CellColour(ColKennung, 2).isValid());
+    // Result lines.
+    ASSERT_EQ(o.OptimisationResult.size(), 3);
+    EXPECT_EQ(o.OptimisationResult.at(0), "P|SP19|1|2800|2070|1|");
+    EXPECT_EQ(o.OptimisationResult.at(2), "Z|0|0|");
+    // Loaded, kept open, not modified.
+    EXPECT_FALSE(o.OrderModified);
+    EXPECT_TRUE(o.OrderFileOpen);
+    EXPECT_EQ(h.text("Auftragsdatei"), "Kueche.WOP");
+    EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join(" / ").toStdString();
+}
+
+TEST_F(OrderFileTest, WrittenFileRoundTripsByteForByte)
+{
+    const QByteArray original = fileBytes(fixture());
+    OrderFileRead(fixture());
+    EXPECT_EQ(OrderFileContent(), original);
+    // Through the writer: a save under another name gives the same bytes, and
+    // reading and saving that copy again changes nothing.
+    Order().CurrentOrderFile = home.file("Kopie.WOP");
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_EQ(fileBytes(home.file("Kopie.WOP")), original);
+    OrderFileRead(home.file("Kopie.WOP"));
+    Order().CurrentOrderFile = home.file("Kopie2.WOP");
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_EQ(fileBytes(home.file("Kopie2.WOP")), original);
+    EXPECT_EQ(codepage::fromAnsi(original).count(QString(QChar(0xA5)) + "\r\n"), 3);
+}
+
+TEST_F(OrderFileTest, EveryTruncatedCopyLoadsWithoutAQuestion)
+{
+    const QByteArray original = fileBytes(fixture());
+    for (int n = 0; n <= original.size(); ++n) {
+        ASSERT_TRUE(home.writeFile("Teil.WOP", original.left(n)));
+        OrderFileRead(home.file("Teil.WOP"));
+        ASSERT_FALSE(Order().OrderModified) << n;
+    }
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    // Cut right after the part rows: no extras, nothing booked, item 0, no result.
+    const qsizetype cut = original.indexOf("\"---\"");
+    ASSERT_TRUE(home.writeFile("Teil.WOP", original.left(cut)));
+    OrderFileRead(home.file("Teil.WOP"));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
+    EXPECT_EQ(Order().SG_Zusatz.RowCount(), 1);
+    EXPECT_FALSE(Order().Header.checked("Verbucht"));
+    EXPECT_EQ(Order().Header.index("KalkAuswahl"), 0);
+    EXPECT_TRUE(CurrentOversizeRows().isEmpty());
+    EXPECT_EQ(Order().Header.text("Kante1"), "");
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+}
+
+TEST_F(OrderFileTest, EmptyOrderWritesEmptySections)
+{
+    const QStringList lines = OrderFileLines();
+    const QStringList expected = {"", "", QString(QChar(0xA5)), QString(QChar(0xA5)), QString(QChar(0xA5)), "", "|",
+                                  "\"---\"", "\"---\"", "-",
+                                  QString("0;;;;|0||") + QString(QChar(2)).repeated(4) + QChar(1) +
+                                      QString(QChar(2)).repeated(4) + QChar(1) + QString(QChar(2)).repeated(4) + "||||"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(OrderFileTest, RowWithOnlyAQuantityWritesEveryField)
+{
+    Order().SG_Quorix.SetRowCount(2);
+    Order().SG_Quorix.SetCell(ColMenge, 1, "3");
+    const QStringList lines = OrderFileLines();
+    const int i = int(lines.indexOf("|"));
+    EXPECT_EQ(lines.at(i + 1), "|3|" + QString("|").repeated(29));
+}
+
+TEST_F(OrderFileTest, TextsThatWouldEndTheirSectionStayInTheirSection)
+{
+    OrderModel& o = Order();
+    o.SG_Quorix.SetRowCount(3);
+    o.SG_Quorix.SetCell(ColKennung, 1, "\"Zitat\" Seite");
+    o.SG_Quorix.SetCell(ColKennung, 2, "zweite");
+    o.SG_Quorix.SetCell(ColBemerkung, 2, "a|b");
+    o.Notiz1.SetColCount(2);
+    o.Notiz1.SetRowCount(2);
+    o.Notiz1.SetCell(1, 1, "|");
+    o.Header.set("auftragstext", QString(QChar(0xA5)) + "\nText");
+    o.Header.set("Betreff", "|");
+    const QStringList written = OrderFileLines();
+    ApplyOrderFileLines(written, "x.WOP", false);
+    EXPECT_EQ(o.SG_Quorix.RowCount(), 3);
+    EXPECT_EQ(o.SG_Quorix.Cell(ColKennung, 1), "\"Zitat\" Seite");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColBemerkung, 2), "a/b");
+    EXPECT_EQ(o.SG_Quorix.Cell(ColMaterial, 2), "");
+    EXPECT_EQ(o.Notiz1.Cell(1, 1), " |");
+    EXPECT_EQ(o.Header.text("auftragstext"), QString(" ") + QChar(0xA5) + "\nText");
+    // Read and written again, the lines stay (the empty flag column reads "N").
+    const QStringList again = OrderFileLines();
+    ApplyOrderFileLines(again, "x.WOP", false);
+    EXPECT_EQ(OrderFileLines(), again);
+    // Entry refuses them with a German message.
+    EXPECT_FALSE(OrderEntryProblem(OrderEntryKind::Note, "|").isEmpty());
+    EXPECT_FALSE(OrderEntryProblem(OrderEntryKind::OrderText, QString("a\n") + QChar(0xA5)).isEmpty());
+    EXPECT_FALSE(OrderEntryProblem(OrderEntryKind::ExtraItem, "\"Artikel").isEmpty());
+    EXPECT_FALSE(OrderEntryProblem(OrderEntryKind::PartCell, "a|b").isEmpty());
+    EXPECT_TRUE(OrderEntryProblem(OrderEntryKind::PartIdentifier, "\"Zitat\"").isEmpty());
+    EXPECT_TRUE(OrderEntryProblem(OrderEntryKind::Note, "| Notiz").isEmpty());
+}
+
+TEST_F(OrderFileTest, DecimalPointsOfAnotherLocale)
+{
+    const QString row = "Teil|1.5|1.5|SP19|2400.5|600|||||||N|N|n|";
+    const QStringList lines = {"K", "B", "|", row, "\"---\"", "Art|2.5|Stk|3.25|A|", "\"---\""};
+    ApplyOrderFileLines(lines, "a.WOP", false);
+    const OrderGrid& q = Order().SG_Quorix;
+    EXPECT_EQ(q.Cell(ColMenge, 1), "1,5");
+    EXPECT_EQ(q.Cell(ColBemerkung, 1), "1.5");
+    EXPECT_EQ(q.Cell(ColLaenge, 1), "2400,5");
+    EXPECT_EQ(q.Cell(ColNichtOptimieren, 1), "N");
+    EXPECT_EQ(Order().SG_Zusatz.Cell(2, 1), "2,5");
+    EXPECT_EQ(Order().SG_Zusatz.Cell(4, 1), "3,25");
+    {
+        ScopedNumberFormat point(QStringLiteral(".,"));
+        ApplyOrderFileLines({"K", "B", "|", "T|1,5||X|1.200,5|600|"}, "a.WOP", false);
+        EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 1), "1.5");
+        EXPECT_EQ(Order().SG_Quorix.Cell(ColLaenge, 1), "1.200,5"); // holds the separator: unchanged
+    }
+}
+
+TEST_F(OrderFileTest, HeaderEdgeCases)
+{
+    // First line "|": no customer; the second line is the subject.
+    ApplyOrderFileLines({"|", "Betreff", QString(QChar(0xA5))}, "a.WOP", false);
+    EXPECT_EQ(Order().Header.text("Kunde"), "");
+    EXPECT_EQ(Order().Header.text("Betreff"), "Betreff");
+    // Customer without address: the address comes from the customer table.
+    int filled = 0;
+    OrderHooks().FillAddressFromCustomer = [&] { ++filled; };
+    ApplyOrderFileLines({"Meier", "S", "|"}, "a.WOP", false);
+    EXPECT_EQ(Order().Header.text("Kunde"), "Meier");
+    EXPECT_EQ(filled, 1);
+}
+
+TEST_F(OrderFileTest, MaterialDataLinesFillSizeSlotsAndAddNoNotes)
+{
+    const QStringList lines = {"K", "B", QString(QChar(0xA5)), "n1", QString(QChar(0xA5)),
+                               "MaterialDaten1=SP19|2800 mm|2070|x|Eiche|10|4.4", "materialdaten2=SP19|4100|2070||||",
+                               "Notiz", QString(QChar(0xA5)), "", "|"};
+    ApplyOrderFileLines(lines, "a.WOP", false);
+    EXPECT_EQ(Order().Notiz2.RowCount(), 2);
+    EXPECT_EQ(Order().Notiz2.Cell(1, 1), "Notiz");
+    ResetMaterialDataSlots();
+    EXPECT_EQ(ApplyMaterialDataLine("MaterialDaten1=SP19|2800|2070||||"), 1);
+    EXPECT_EQ(ApplyMaterialDataLine("MaterialDaten2=SP19|4100|2070||||"), 2);
+    EXPECT_EQ(ApplyMaterialDataLine("MaterialDaten3=MDF19|2800|2070||||"), 1);
+    EXPECT_EQ(ApplyMaterialDataLine("MaterialDaten1=MDF19|2800|2070||||"), 1);
+}
+
+TEST_F(OrderFileTest, AssemblyFileEmptiesTheOversizeGrid)
+{
+    const QByteArray bytes = fileBytes(fixture());
+    ASSERT_TRUE(home.writeFile("Schrank.WOG", bytes));
+    OrderFileRead(home.file("Schrank.WOG"));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
+    EXPECT_TRUE(CurrentOversizeRows().isEmpty());
+}
+
+TEST_F(OrderFileTest, ViewOnlyModeWritesNothing)
+{
+    Program().ViewOnlyMode = true;
+    Order().CurrentOrderFile = home.file("x.WOP");
+    Order().OrderModified = true;
+    EXPECT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_FALSE(QFileInfo::exists(home.file("x.WOP")));
+}
+
+TEST_F(OrderFileTest, FailedSaveReportsFailureAndKeepsTheOrder)
+{
+    ASSERT_TRUE(home.writeFile("keinOrdner", "x"));
+    OrderFileRead(fixture());
+    Order().CurrentOrderFile = home.file("keinOrdner/Auftrag.WOP");
+    Order().MarkOrderModified(false);
+    EXPECT_FALSE(OrderFileWrite(false, false, false));
+    EXPECT_TRUE(Order().OrderModified);
+    ASSERT_FALSE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(dialogs->asked().last().text.startsWith("Fehler beim Speichern von "));
+    // The registry still gets the name.
+    EXPECT_EQ(ReadLastFileName(), home.file("keinOrdner/Auftrag.WOP"));
+    // A new order after "Ja" in the save question keeps the rows when the save fails.
+    dialogs->queueButton(platform::Button::Yes);
+    EXPECT_FALSE(NewOrder(false));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
+    // The close query's question: Cancel gives false too, "Nein" true.
+    dialogs->queueButton(platform::Button::Cancel);
+    EXPECT_FALSE(OrderFileWrite(true, true, false));
+    dialogs->queueButton(platform::Button::No);
+    EXPECT_TRUE(OrderFileWrite(true, true, false));
+}
+
+TEST_F(OrderFileTest, SaveReplacesTheOldFileAndKeepsItOpen)
+{
+    ASSERT_TRUE(home.writeFile("Auftrag.WOP", "alter Inhalt\r\n"));
+    OrderFileRead(fixture());
+    Order().CurrentOrderFile = home.file("Auftrag.WOP");
+    Order().MarkOrderModified(false);
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_EQ(fileBytes(home.file("Auftrag.WOP")), fileBytes(fixture()));
+    EXPECT_TRUE(Order().OrderFileOpen);
+    EXPECT_FALSE(Order().OrderModified);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+    CloseOrderFile();
+    EXPECT_FALSE(Order().OrderFileOpen);
+}
+
+TEST_F(OrderFileTest, BareNameIsWrittenIntoTheOrderFolder)
+{
+    QDir(home.path()).mkdir("Auftraege");
+    settings::set("Datenpfad", home.file("Auftraege"));
+    const QString before = QDir::currentPath();
+    Order().CurrentOrderFile = "Meier.WOP";
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_TRUE(QFileInfo::exists(home.file("Auftraege/Meier.WOP")));
+    EXPECT_EQ(QDir::currentPath(), before); // the process folder is not moved
+}
+
+TEST_F(OrderFileTest, UnreadableFileDoesNotKeepItsName)
+{
+    QDir(home.path()).mkdir("Ordner.WOP"); // exists, cannot be read as a file
+    OrderFileRead(home.file("Ordner.WOP"));
+    EXPECT_EQ(Order().CurrentOrderFile, "");
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked().first().text, "Datei Ordner.WOP kann nicht geöffnet werden");
+    // A name that names no file yet is kept (a new order of that name).
+    OrderFileRead(home.file("Neu.WOP"));
+    EXPECT_EQ(Order().CurrentOrderFile, home.file("Neu.WOP"));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+}
+
+TEST_F(OrderFileTest, LoadRunsTheMasterDataCheckUnlessTruckMode)
+{
+    int edges = 0, cleared = 0;
+    OrderHooks().CheckNewEdges = [&](int) { ++edges; };
+    OrderHooks().ClearBoardQuestionAnswer = [&] { ++cleared; };
+    OrderFileRead(fixture());
+    EXPECT_EQ(edges, 4);
+    EXPECT_EQ(cleared, 1);
+    Program().TruckMode = true;
+    OrderFileRead(fixture());
+    EXPECT_EQ(edges, 4);
+}
+
+TEST_F(OrderFileTest, OutdatedCalculationIsShownOnce)
+{
+    settings::set("AnzeigeKalkulationNichtAktuell", true);
+    OrderHooks().CurrentCalculation = [] { return std::make_pair(10, 6); };
+    ApplyCalculationField("0;10;5;;");
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked().first().text,
+              "Achtung: Die Kalkulation ist nicht mehr aktuell!\r\nBitte die Kalkulation aktualisieren!");
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+}
+
+TEST_F(OrderFileTest, ExportNoteWithLineBreaksStaysOnTheSummaryLine)
+{
+    Order().Header.set("ExportStatus", true);
+    Order().Header.setHint("ExportStatus", "CPOUT.001\r\nCPOUT.002");
+    const QString field = CalculationFieldText();
+    EXPECT_FALSE(field.contains('\n'));
+    Order().Header.setHint("ExportStatus", "");
+    ApplyCalculationField(field);
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), "CPOUT.001\r\nCPOUT.002");
+}
+
+TEST_F(OrderFileTest, LastFileNameRoundTrips)
+{
+    WriteLastFileName("C:\\Auftraege\\Meier.WOP");
+    EXPECT_EQ(ReadLastFileName(), "C:\\Auftraege\\Meier.WOP");
+}
