@@ -1,5 +1,7 @@
 #include "foundation/Codepage.h"
 
+#include "foundation/Logs.h"
+
 #include <QFile>
 #include <array>
 
@@ -213,8 +215,11 @@ bool keptAsIs(unsigned char b)
 bool Utf8ToAnsiText(QByteArray& text)
 {
     const qsizetype n = text.size();
-    if (n > 1000)
+    if (n > 1000) {
+        // Too long for the import readers' rule: left as it is, noted for diagnosis.
+        LogDebug1(QVariant(codepage::fromAnsi(text)));
         return false;
+    }
     QByteArray out;
     out.reserve(n);
     bool decoded = false;
