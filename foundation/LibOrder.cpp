@@ -1,10 +1,15 @@
 #include "foundation/LibOrder.h"
 
+#include "app/OrderModel.h"
+#include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/Settings.h"
 #include "foundation/SharedFile.h"
+#include "foundation/TopGridAnpassung.h"
+#include "foundation/ProgramState.h"
+#include "platform/IniFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +27,24 @@ PathMacroResolver& macroResolver()
 {
     static PathMacroResolver r;
     return r;
+}
+
+PalletBoardCheck& palletCheck()
+{
+    static PalletBoardCheck c;
+    return c;
+}
+
+bool firstPriceSelected()
+{
+    return Order().Header.index(QStringLiteral("Preisauswahl")) == 0;
+}
+
+QString fieldOf(TDatenBank* table, const QString& key, int column)
+{
+    if (!table || key.isEmpty() || !LocateKey(key, table))
+        return {};
+    return table->GetField(column);
 }
 
 } // namespace
@@ -47,6 +70,240 @@ QString MaterialShortCode(const QString& material)
             out += second;
     }
     return out;
+}
+
+QChar RowKind(int row)
+{
+    return Order().RowKind(row);
+}
+
+QString IdentifierText(QChar kind, int row, int mode)
+{
+    if (row == 0)
+        return {};
+    QString first, second, sepControl;
+    switch (kind.unicode()) {
+    case 'L':
+        first = QStringLiteral("KennungFeldIDListe");
+        second = QStringLiteral("KennungFeldIDListe2");
+        sepControl = QStringLiteral("KennungFeldTrennListe");
+        break;
+    case 'P':
+        first = QStringLiteral("KennungFeldID");
+        second = QStringLiteral("KennungFeldID2");
+        sepControl = QStringLiteral("KennungFeldTrenn");
+        break;
+    case 'S':
+        first = QStringLiteral("KennungFeldIDProfile");
+        second = QStringLiteral("KennungFeldIDProfile2");
+        sepControl = QStringLiteral("KennungFeldTrennProfile");
+        break;
+    default:
+        return {};
+    }
+    QString sep = settings::text(sepControl);
+    if (sep.isEmpty())
+        sep = QStringLiteral(", ");
+    const OrderGrid& grid = Order().SG_Quorix;
+    auto cellText = [&](int n) -> QString {
+        if (n == 90)
+            return grid.Cell(1, row) + sep + grid.Cell(3, row);
+        if (n == 91)
+            return grid.Cell(3, row) + sep + grid.Cell(1, row);
+        return grid.Cell(n, row);   // a column outside the grid reads ""
+    };
+    auto field = [&](const QString& setting) -> QString {
+        const int n = TextToInt(setting);
+        return n != 0 ? cellText(n) : QStringLiteral(" ") + QString::number(row);
+    };
+    QString out;
+    const QString one = settings::text(first);
+    if ((mode == 0 || mode == 1) && !one.isEmpty())
+        out += field(one);
+    const QString two = settings::text(second);
+    if ((mode == 0 || mode == 2) && !two.isEmpty()) {
+        if (!out.isEmpty())
+            out += sep;
+        out += field(two);
+    }
+    return out.trimmed();
+}
+
+void GetEdgePrice(const QString& edgeKey, double& price, double& oversize)
+{
+    price = 0;
+    oversize = 0;
+    if (!Kanten || edgeKey.isEmpty() || !LocateKey(edgeKey, Kanten))
+        return;
+    price = TextToFloat(Kanten->GetField(firstPriceSelected() ? 3 : 10));
+    oversize = TextToFloat(Kanten->GetField(4));
+}
+
+double GetBoardPrice(const QString& material)
+{
+    if (!Platten || material.isEmpty() || !LocateKey(material, Platten))
+        return 0;
+    return TextToFloat(Platten->GetField(firstPriceSelected() ? 12 : 43));
+}
+
+QString GetRemnantLocation(const QString& remnantId)
+{
+    return fieldOf(Rest, remnantId, 7);
+}
+
+QString GetBoardLocation(const QString& material, double length, double width)
+{
+    if (!Platten || material.isEmpty() || !LocateKey(material, Platten))
+        return {};
+    static const int sizes[10][2] = {{2, 3},   {8, 9},   {10, 11}, {22, 23}, {24, 25},
+                                     {26, 27}, {28, 29}, {30, 31}, {32, 33}, {34, 35}};
+    for (const auto& pair : sizes)
+        if (SameWithin(TextToFloat(Platten->GetField(pair[0])), length, 0.00001)
+            && SameWithin(TextToFloat(Platten->GetField(pair[1])), width, 0.00001))
+            return Platten->GetField(72);
+    return {};
+}
+
+QString GetBarLocation(const QString& material)
+{
+    return fieldOf(Stangen, material, 55);
+}
+
+void SetPalletBoardSelectedCheck(const PalletBoardCheck& check)
+{
+    palletCheck() = check;
+}
+
+void GetOrderStockFrom(const QString& palletBoardList, const QString& material, TAuftragsBestand& items)
+{
+    const QChar cellEnd(0x00A6);
+    const QStringList rows = palletBoardList.split(QChar(1), Qt::SkipEmptyParts);
+    for (QString row : rows) {
+        if (!TextEquals(FetchField(row, cellEnd), material))
+            continue;
+        QString l = FetchField(row, cellEnd);
+        QString w = FetchField(row, cellEnd);
+        LocaliseDecimalSeparator(l);
+        LocaliseDecimalSeparator(w);
+        TAuftragsBestandItem item;
+        item.Length = ParseFloat(l, 0);
+        item.Width = ParseFloat(w, 0);
+        item.Count = FetchInt(row, cellEnd, 0);
+        const int reorder = FetchInt(row, cellEnd, 0);
+        FetchField(row, cellEnd);   // need: not read
+        if (FetchInt(row, cellEnd, 0) == 1)
+            continue;               // locked
+        if (item.Length <= 0)
+            continue;
+        if (item.Count <= 0 && reorder != 1)
+            continue;
+        if (Program().PalletMode && item.Width > 0 && palletCheck() && palletCheck()(item.Length, item.Width))
+            continue;
+        item.Reorder = reorder == 1;
+        items.append(item);
+    }
+}
+
+void GetOrderStock(const QString& material, TAuftragsBestand& items)
+{
+    GetOrderStockFrom(Order().PalletBoardList, material, items);
+}
+
+bool HasOrderStock(const QString& material)
+{
+    TAuftragsBestand items;
+    GetOrderStock(material, items);
+    return !items.isEmpty();
+}
+
+void InsertRowAfter(TMyStringGrid& grid, bool copyRow)
+{
+    const int currentDisplay = grid.Selection().currentRow;
+    const int currentData = grid.CurrentDataRow();
+    if (currentDisplay == grid.Rows()) {
+        const int fresh = grid.AppendRow();
+        if (currentData > 0)
+            for (int c = 2; c <= grid.Cols(); ++c)
+                grid.SetCell(c, fresh, copyRow ? grid.Cell(c, currentData) : QVariant());
+    }
+    grid.SetCurrentCell(grid.FixedCols() + 1, currentDisplay + 1);
+}
+
+void DeleteCurrentRow(TMyStringGrid& grid)
+{
+    grid.DeleteDataRow(grid.CurrentDataRow());
+}
+
+void InsertRowAtCurrent(TMyStringGrid& grid)
+{
+    const int at = grid.Selection().currentRow > 0 ? grid.Selection().currentRow : 1;
+    grid.InsertRowAt(at, grid.Selection().currentCol);
+}
+
+void DuplicateCurrentRow(TMyStringGrid& grid, int col)
+{
+    const int source = grid.CurrentDataRow();
+    const int at = grid.Selection().currentRow > 0 ? grid.Selection().currentRow : 1;
+    const int fresh = grid.InsertRowAt(at, grid.Selection().currentCol);
+    if (source > 0)
+        for (int p = grid.FixedCols() + 1; p <= grid.Cols(); ++p) {
+            const int dc = grid.DataColAt(p);
+            if (dc > 0)
+                grid.SetCell(dc, fresh, grid.Cell(dc, source));
+        }
+    grid.SetCol(col);
+}
+
+QString GridLayoutKey(const QString& gridName, int dataCol)
+{
+    return gridName + QString::number(dataCol).rightJustified(2, QLatin1Char(' '));
+}
+
+bool LoadGridLayout(const QString& gridName, const platform::IniFile& settings, TMyStringGrid& grid, int dataCol)
+{
+    int p = grid.DisplayColOf(dataCol);
+    if (p < 0)
+        p = dataCol;   // a column beyond the grid keeps its own position
+    QString value = settings.ReadString(QStringLiteral("Spalten"), GridLayoutKey(gridName, dataCol), QString());
+    if (value.isEmpty())
+        return false;
+    if (p >= grid.GetColCount()) {
+        const int keptWidth = p > 0 ? grid.GetColumnWidth(p - 1) : 0;
+        grid.SetColCount(p + 1);
+        if (p > 0)
+            grid.SetColumnWidth(p - 1, keptWidth);
+    }
+    grid.SetDisplayCell(p, 0, TakeBarField(value));
+    const int format = ParseInt(TakeBarField(value), 0);
+    const int width = ParseInt(TakeBarField(value), 0);
+    if (p != 0) {
+        grid.SetColumnFormat(p, format);
+        grid.SetColumnWidth(p, width);
+        const int colour = ParseInt(TakeBarField(value), 0);
+        if (colour != 0)
+            grid.SetColumnColor(p, quint32(colour));
+    } else {
+        grid.SetColumnFormat(0, format | 4);
+        grid.SetColumnWidth(0, width);
+    }
+    return true;
+}
+
+void SaveGridLayout(const QString& gridName, platform::IniFile& settings, const TMyStringGrid& grid, int displayCol)
+{
+    const QString section = QStringLiteral("Spalten");
+    if (displayCol == 0)
+        settings.WriteString(section, gridName + QStringLiteral("-Anordnung"), grid.GetColumnOrder());
+    const int dataCol = grid.DataColOf(displayCol);
+    if (dataCol < 0)
+        return;
+    QString value = grid.GetDisplayCell(displayCol, 0) + QLatin1Char('|')
+                    + QString::number(grid.GetColumnFormat(displayCol) & 0xFF) + QLatin1Char('|')
+                    + QString::number(grid.GetColumnWidth(displayCol)) + QLatin1Char('|');
+    const quint32 colour = grid.GetColumnColor(displayCol);
+    if (colour != grid::kColorWhite)
+        value += QString::number(colour) + QLatin1Char('|');
+    settings.WriteString(section, GridLayoutKey(gridName, dataCol), value);
 }
 
 void SetPdfRetryWaitMs(int ms)

@@ -3,8 +3,15 @@
 // field reader of result lines, the running number of PDF documents, a
 // material's short code and more.
 
+#include <QChar>
 #include <QString>
+#include <QVector>
 #include <functional>
+
+class TMyStringGrid;
+namespace platform {
+class IniFile;
+}
 
 // --- Fields of result lines -------------------------------------------------
 
@@ -18,6 +25,79 @@ QString TakeBarField(QString& source);
 // The first character of the material key upper-cased, then the second
 // upper-cased when it is a letter A to Z; "" for an empty key.
 QString MaterialShortCode(const QString& material);
+
+// --- Order rows -----------------------------------------------------------
+
+// Kind of a row of the order grid: "A" article (no length), "S" bar (no
+// width), "P" board.
+QChar RowKind(int row);
+// The identification printed for a row of the order grid. Kind "L" (lists),
+// "P" (parts) or "S" (bars) chooses the settings KennungFeldIDListe,
+// KennungFeldIDListe2, KennungFeldTrennListe / KennungFeldID, KennungFeldID2,
+// KennungFeldTrenn / KennungFeldIDProfile, KennungFeldIDProfile2,
+// KennungFeldTrennProfile. Mode 0 both fields, 1 the first, 2 the second.
+// Each field setting begins with a column number: 0 is the row number, 90
+// column 1 + separator + column 3, 91 the reverse. "" for row 0 and other kinds.
+QString IdentifierText(QChar kind, int row, int mode);
+
+// --- Prices and storage places from the master data -------------------------
+
+// Price and oversize of an edge banding: the price column "Preis" when the
+// first item of the order's price choice Preisauswahl is selected, else
+// "Preis2"; both 0 when the key is not found.
+void GetEdgePrice(const QString& edgeKey, double& price, double& oversize);
+double GetBoardPrice(const QString& material);
+QString GetRemnantLocation(const QString& remnantId);
+// Storage place of a board when one of its ten sizes is Length x Width.
+QString GetBoardLocation(const QString& material, double length, double width);
+QString GetBarLocation(const QString& material);
+
+// --- Order stock (boards of the pallet window kept with the order) ----------
+
+struct TAuftragsBestandItem {
+    double Length = 0;  // mm
+    double Width = 0;   // mm
+    qint32 Count = 0;
+    bool Reorder = false;
+};
+using TAuftragsBestand = QVector<TAuftragsBestandItem>;
+
+// Appends the usable rows of the order's PalletBoardList for Material: rows
+// separated by the character 1, every cell followed by "¦"; cells material,
+// length, width, count, reorder ("1"), need (not read), locked ("1": left out).
+void GetOrderStock(const QString& material, TAuftragsBestand& items);
+bool HasOrderStock(const QString& material);
+// The same on a given list text.
+void GetOrderStockFrom(const QString& palletBoardList, const QString& material, TAuftragsBestand& items);
+// In pallet mode a board whose size is locked in the pallet window's live
+// board grid is left out; the pallet window installs the check.
+using PalletBoardCheck = std::function<bool(double length, double width)>;
+void SetPalletBoardSelectedCheck(const PalletBoardCheck& check);
+
+// --- Rows of a string grid ---------------------------------------------------
+
+// When the current row is the last one, adds a row behind it, filled with a
+// copy of the current row (CopyRow) or empty; then the next row becomes
+// current, in the first column after the fixed ones.
+void InsertRowAfter(TMyStringGrid& grid, bool copyRow);
+void DeleteCurrentRow(TMyStringGrid& grid);
+// An empty row at the current row (row 1 when there is none), made current.
+void InsertRowAtCurrent(TMyStringGrid& grid);
+// An empty row at the current row holding a copy of the row it was put above;
+// it stays current, in column Col (display position).
+void DuplicateCurrentRow(TMyStringGrid& grid, int col);
+
+// --- Column layouts in [Spalten] -------------------------------------------
+
+// Restores one data column from GridName + the column number ("%2d"):
+// heading|format|width|colour|. False when the key is missing or empty.
+bool LoadGridLayout(const QString& gridName, const platform::IniFile& settings, TMyStringGrid& grid, int dataCol);
+// Writes the column at a display position; for position 0 first the column
+// order (GridName + "-Anordnung").
+void SaveGridLayout(const QString& gridName, platform::IniFile& settings, const TMyStringGrid& grid,
+                    int displayCol);
+// The key of a data column: GridName + "%2d" ("Auftrag 5", "Auftrag12").
+QString GridLayoutKey(const QString& gridName, int dataCol);
 
 // --- PDF numbering ----------------------------------------------------------
 
