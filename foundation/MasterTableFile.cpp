@@ -384,7 +384,7 @@ const CharWeights& cachedWeights(char16_t c)
 
 } // namespace
 
-std::u16string collationKey(const QString& line)
+std::u16string collationKey(const QString& line, bool withCase)
 {
     std::u16string key;
     const int n = int(line.size());
@@ -416,6 +416,8 @@ std::u16string collationKey(const QString& line)
                 key.push_back(char16_t(0x8000 - i));
     }
     key.push_back(0);
+    if (!withCase)
+        return key;
     for (int i = 0; i < n; ++i) {
         const CharWeights& w = cachedWeights(s[i]);
         if (!w.ignorable)
@@ -431,6 +433,14 @@ int compareLines(const QString& a, const QString& b)
     if (a == b)
         return 0;
     const std::u16string ka = collationKey(a), kb = collationKey(b);
+    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+}
+
+int compareTextNoCase(const QString& a, const QString& b)
+{
+    if (a == b)
+        return 0;
+    const std::u16string ka = collationKey(a, false), kb = collationKey(b, false);
     return ka < kb ? -1 : (kb < ka ? 1 : 0);
 }
 

@@ -90,9 +90,12 @@ QString prepareNumeric(const QVariant& value);
 // lower case before upper case; last the code points decide, so the order is
 // total and a sorted file sorts to itself.
 int compareLines(const QString& a, const QString& b);
+// The same order without the last two steps: texts that differ only in the
+// case of their letters compare equal (0).
+int compareTextNoCase(const QString& a, const QString& b);
 bool masterTableLineLess(const QString& a, const QString& b);
 // A sort key with the same order as compareLines (compare keys by operator<).
-std::u16string collationKey(const QString& line);
+std::u16string collationKey(const QString& line, bool withCase = true);
 void sortLines(QStringList& lines);
 
 // A value as it is written: "|" becomes "¦" and a line break a blank, so that
