@@ -1,0 +1,130 @@
+#include "platform/QtBuiltDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+// Runs Act on the dialog once it is shown (polling for it, so the test does
+// not depend on the order of events).
+void whenShown(const std::function<void(QWidget*)>& act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && qobject_cast<QMessageBox*>(t))
+                    w = t;
+        }
+        if (!w)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+QPushButton* button(QWidget* dlg, const QString& name)
+{
+    return dlg->findChild<QPushButton*>(name);
+}
+} // namespace
+
+TEST(QtBuiltDialogs, RadioListLooksAndAnswers)
+{
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::RadioList;
+    r.caption = "Wer bist du?";
+    r.items = {"Meister", "Zuschnitt", "(Sonstige)"};
+    r.initialIndex = 0;
+    int buttonWidth = 0;
+    QString font;
+    whenShown([&](QWidget* dlg) {
+        font = dlg->font().family();
+        buttonWidth = button(dlg, "OK")->width();
+        dlg->findChildren<QRadioButton*>().at(1)->click();
+        button(dlg, "OK")->click();
+    });
+    DialogAnswer a;
+    ASSERT_TRUE(execBuiltDialog(r, a));
+    EXPECT_EQ(a.button, Button::Ok);
+    EXPECT_EQ(a.index, 1);
+    EXPECT_EQ(buttonWidth, 120);
+    EXPECT_EQ(font, "Arial");
+}
+
+TEST(QtBuiltDialogs, ComboAndCheckListAnswer)
+{
+    DialogRequest c;
+    c.kind = DialogRequest::Kind::ComboEdit;
+    c.items = {"a", "b"};
+    c.initialText = "vorher";
+    c.width = 250;
+    whenShown([](QWidget* dlg) {
+        dlg->findChild<QComboBox*>()->setEditText("getippt");
+        button(dlg, "OK")->click();
+    });
+    DialogAnswer a;
+    ASSERT_TRUE(execBuiltDialog(c, a));
+    EXPECT_EQ(a.button, Button::Ok);
+    EXPECT_EQ(a.text, "getippt");
+
+    DialogRequest k;
+    k.kind = DialogRequest::Kind::CheckList;
+    k.items = {"a", "b", "c"};
+    k.checked = {0};
+    whenShown([](QWidget* dlg) {
+        auto* list = dlg->findChild<QListWidget*>();
+        list->item(0)->setCheckState(Qt::Unchecked);
+        list->item(2)->setCheckState(Qt::Checked);
+        button(dlg, "OK")->click();
+    });
+    ASSERT_TRUE(execBuiltDialog(k, a));
+    EXPECT_EQ(a.checked, QList<int>({2}));
+    whenShown([](QWidget* dlg) { button(dlg, "Cancel")->click(); });
+    ASSERT_TRUE(execBuiltDialog(k, a));
+    EXPECT_EQ(a.button, Button::Cancel);
+    EXPECT_EQ(a.checked, QList<int>({0}));
+}
+
+TEST(QtBuiltDialogs, TimedMessageClosesItselfOrTakesAButton)
+{
+    DialogRequest t;
+    t.kind = DialogRequest::Kind::TimedNotice;
+    t.text = "Gleich geht es weiter";
+    t.timeoutSeconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    DialogAnswer a;
+    ASSERT_TRUE(execBuiltDialog(t, a));
+    EXPECT_EQ(a.button, Button::None);
+    EXPECT_GE(clock.elapsed(), 900);
+
+    t.timeoutSeconds = 10;
+    t.buttons = {Button::Ok, Button::Cancel};
+    whenShown([](QWidget* box) {
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == buttonCaption(Button::Cancel))
+                b->click();
+    });
+    clock.restart();
+    ASSERT_TRUE(execBuiltDialog(t, a));
+    EXPECT_EQ(a.button, Button::Cancel);
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    DialogRequest m;
+    m.kind = DialogRequest::Kind::Message;
+    EXPECT_FALSE(execBuiltDialog(m, a));
+}
