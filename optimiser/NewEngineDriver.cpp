@@ -2,6 +2,8 @@
 
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
+#include "export/Services.h"
+#include "foundation/DatenBank.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
@@ -42,7 +44,7 @@ int ctlInt(const QString& name) { return int(TextToInt(settings::text(name))); }
 
 double num(const QString& s) { return ParseFloat(s.trimmed(), 0); }
 qint32 tenths(const QString& mm) { return qint32(RoundHalfAway(num(mm) * 10.0)); }
-QString cell(const QStringList& rec, int col) { return rec.value(col); }
+QString cell(const classic::MasterRecord& rec, int col) { return rec.field(col); }
 bool isJ(const QString& s) { return s.trimmed().toUpper() == QLatin1String("J"); }
 
 // The order rows as the cut-size rule reads them.
@@ -59,7 +61,8 @@ private:
 struct Run {
     OrderGrid& order;
     const NewEngineSettings& s;
-    NewEngineEnvironment& env;
+    const classic::ClassicMasterData& master;
+    NewEngineServices& env;
     TOptimierung& e;
     QStringList& result;
     QStringList materials;
@@ -73,7 +76,7 @@ struct Run {
     bool loadMaterial(const QString& text);
     void addBoard(qint32 length, qint32 width, qint32 stock, qint32 remnantNumber);
     void addRemnants(const QString& material);
-    void selectPrecision(const QString& material, const QStringList& record);
+    void selectPrecision(const QString& material, const classic::MasterRecord& record);
     void addParts(const QString& material);
     void addSeriesParts(const QString& material);
     void configure();
@@ -153,7 +156,7 @@ NewEngineSettings ReadNewEngineSettings()
 // ---------------------------------------------------------------------------
 // environment
 
-qint64 NewEngineEnvironment::nowMs() const
+qint64 NewEngineServices::nowMs() const
 {
     static QElapsedTimer timer = [] {
         QElapsedTimer t;
@@ -163,27 +166,87 @@ qint64 NewEngineEnvironment::nowMs() const
     return timer.elapsed();
 }
 
-void NewEngineEnvironment::progress(int, const QString&)
+void NewEngineServices::progress(int, const QString&)
 {
     QCoreApplication::processEvents();
 }
 
 namespace {
-// Until the master-data tables are wired, the program's environment knows no
-// material; RunNewOptimiser() says so instead of reporting every material as
-// unknown.
-class NoMasterData : public NewEngineEnvironment {
+// The master tables of the program as the engines read them.
+class TableMasterData : public classic::ClassicMasterData {
 public:
-    std::optional<QStringList> boardRecord(const QString&) const override { return std::nullopt; }
-    std::optional<QStringList> barRecord(const QString&) const override { return std::nullopt; }
-    QList<QStringList> remnantRecords() const override { return {}; }
+    std::optional<classic::MasterRecord> board(const QString& material) const override
+    {
+        return locate(Platten, material);
+    }
+    std::optional<classic::MasterRecord> bar(const QString& material) const override
+    {
+        return locate(Stangen, material);
+    }
+    QList<classic::MasterRecord> remnants() const override
+    {
+        QList<classic::MasterRecord> list;
+        if (!Rest)
+            return list;
+        for (bool ok = Rest->First(); ok && !Rest->Eof(); ok = Rest->Next())
+            list.append(current(Rest));
+        return list;
+    }
+    std::optional<QString> edgeThicknessText(const QString& edgeName) const override
+    {
+        if (!Kanten || edgeName.isEmpty() || !LocateKey(edgeName, Kanten))
+            return std::nullopt;
+        return Kanten->GetField(2);
+    }
+
+private:
+    static std::optional<classic::MasterRecord> locate(TDatenBank* table, const QString& key)
+    {
+        if (!table || key.isEmpty() || !LocateKey(key, table))
+            return std::nullopt;
+        return current(table);
+    }
+    // Every column of the current row, by the text tables' column numbers;
+    // a column the database does not have reads empty.
+    static classic::MasterRecord current(TDatenBank* table)
+    {
+        classic::MasterRecord r;
+        const int columns = table->DatabaseMode() ? 100 : table->FieldCount();
+        for (int c = 1; c <= columns; ++c) {
+            if (table->DatabaseMode()) {
+                const int pos = table->MapColumn(c, false);
+                r.cells.append(pos > 0 ? table->GetFieldByIndex(pos) : QString());
+            } else {
+                r.cells.append(table->GetField(c));
+            }
+        }
+        return r;
+    }
 };
 } // namespace
 
-NewEngineEnvironment& ProgramNewEngineEnvironment()
+const classic::ClassicMasterData* ProgramMasterData()
 {
-    static NoMasterData env;
-    return env;
+    static TableMasterData tables;
+    if (!Platten || !Stangen || !Rest)
+        return nullptr;
+    return &tables;
+}
+
+InspectionDxf& ExportInspectionDxf()
+{
+    class ServicesDxf : public InspectionDxf {
+    public:
+        void SetColor(const QColor& c) override { DXFSetColor(c); }
+        void Line(double x1, double y1, double x2, double y2) override { DXFLine(x1, y1, x2, y2); }
+        void Rectangle(double x1, double y1, double x2, double y2) override { DXFRectangle(x1, y1, x2, y2); }
+        void Text(const QString& text, double height, double y, double x) override
+        {
+            DXFText(text, 0, 0, 0, height, y, x);
+        }
+    };
+    static ServicesDxf dxf;
+    return dxf;
 }
 
 // ---------------------------------------------------------------------------
@@ -198,9 +261,9 @@ int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s)
 }
 
 namespace {
-bool crossGrainRow(const OrderGrid& order, int row, const NewEngineEnvironment& env)
+bool crossGrainRow(const OrderGrid& order, int row, const classic::ClassicMasterData& master)
 {
-    const auto rec = env.boardRecord(order.Cell(ColMaterial, row).trimmed().toUpper());
+    const auto rec = master.board(order.Cell(ColMaterial, row).trimmed().toUpper());
     if (!rec)
         return false;
     const double w = num(order.Cell(ColBreite, row));
@@ -211,7 +274,7 @@ bool rollCross(const NewEngineSettings& s) { return s.rollOptimisation && s.edit
 } // namespace
 
 QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
-                                      const NewEngineEnvironment& env)
+                                      const classic::ClassicMasterData& master)
 {
     QStringList list;
     auto add = [&list](const QString& entry) {
@@ -227,7 +290,7 @@ QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSet
             ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile"), QString::number(row));
             continue;
         }
-        if (rollCross(s) && crossGrainRow(order, row, env))
+        if (rollCross(s) && crossGrainRow(order, row, master))
             m += QStringLiteral("-QUER");
         add(m + QStringLiteral("|P"));
         if (s.withCoatings) {
@@ -278,7 +341,7 @@ void Run::addBoard(qint32 length, qint32 width, qint32 stock, qint32 remnantNumb
     e.Material.boards.push_back(TPlattenEintrag{length, width, used, remnantNumber});
 }
 
-void Run::selectPrecision(const QString& material, const QStringList& record)
+void Run::selectPrecision(const QString& material, const classic::MasterRecord& record)
 {
     precision = 0;
     precisionSource = QLatin1Char('S');
@@ -313,7 +376,7 @@ bool Run::loadMaterial(const QString& text)
 {
     QString material = text;
     if (material.size() == 1)
-        material = env.coatingNameOfCode(material).trimmed().toUpper();
+        material = master.coatingNameOfCode(material).trimmed().toUpper();
     e.Material = TMaterial();
     e.Material.name = material;
     QString key = material;
@@ -323,8 +386,8 @@ bool Run::loadMaterial(const QString& text)
         cross = true;
     }
 
-    if (const auto rec = env.boardRecord(key)) {
-        const QStringList& r = *rec;
+    if (const auto rec = master.board(key)) {
+        const classic::MasterRecord& r = *rec;
         if (!s.rollOptimisation) {
             for (int n = 1; n <= 10; ++n) {
                 int lc, wc, sc, xc;
@@ -377,8 +440,8 @@ bool Run::loadMaterial(const QString& text)
         return !e.Material.boards.empty();
     }
 
-    if (const auto rec = env.barRecord(key)) {
-        const QStringList& r = *rec;
+    if (const auto rec = master.bar(key)) {
+        const classic::MasterRecord& r = *rec;
         // Lengths with their stock and exclusion columns of the bar table.
         static const int lengthCol[10] = {2, 5, 6, 21, 22, 23, 24, 25, 26, 27};
         static const int stockCol[10] = {10, 11, 12, 38, 39, 40, 41, 42, 43, 44};
@@ -409,7 +472,7 @@ void Run::addRemnants(const QString& material)
         return;
     const QString m = e.Material.name.toUpper();
     Q_UNUSED(material);
-    for (const QStringList& r : env.remnantRecords()) {
+    for (const classic::MasterRecord& r : master.remnants()) {
         if (cell(r, 2).trimmed().toUpper() != m || isJ(cell(r, 8)))
             continue;
         qint32 w = tenths(cell(r, 4));
@@ -440,7 +503,7 @@ void Run::addParts(const QString& material)
             QString m = order.Cell(col, row).trimmed().toUpper();
             if (m.isEmpty())
                 continue;
-            if (rollCross(s) && crossGrainRow(order, row, env))
+            if (rollCross(s) && crossGrainRow(order, row, master))
                 m += QStringLiteral("-QUER");
             if (m != material)
                 continue;
@@ -461,8 +524,8 @@ void Run::addParts(const QString& material)
                           back = order.Cell(ColKanteHinten, row), right = order.Cell(ColKanteRechts, row);
             const qint32 rawLength = p.length;
             if (kind == QLatin1Char('P') && s.cutSize.deductEdges) {
-                const double l = cutsize::EdgeThicknessMm(left, env) + cutsize::EdgeThicknessMm(right, env);
-                const double w = cutsize::EdgeThicknessMm(front, env) + cutsize::EdgeThicknessMm(back, env);
+                const double l = cutsize::EdgeThicknessMm(left, master) + cutsize::EdgeThicknessMm(right, master);
+                const double w = cutsize::EdgeThicknessMm(front, master) + cutsize::EdgeThicknessMm(back, master);
                 if (p.length > 0)
                     p.length -= qint32(RoundHalfAway(l * 10));
                 if (p.width > 1)
@@ -470,8 +533,8 @@ void Run::addParts(const QString& material)
             }
             const QString oversizeMaterial = kind == QLatin1Char('P')
                                                  ? order.Cell(ColMaterial, row)
-                                                 : env.coatingNameOfCode(order.Cell(ColBelagOben, row));
-            const auto [oL, oW] = cutsize::MaterialOversize(oversizeMaterial, front, left, back, right, s.cutSize, env);
+                                                 : master.coatingNameOfCode(order.Cell(ColBelagOben, row));
+            const auto [oL, oW] = cutsize::MaterialOversize(oversizeMaterial, front, left, back, right, s.cutSize, master);
             if (p.length > 0)
                 p.length += qint32(RoundHalfAway(oL * 10));
             if (p.width > 1)
@@ -650,15 +713,17 @@ void AbortNewOptimiser()
 
 void RunNewOptimiser()
 {
-    NewEngineEnvironment& env = ProgramNewEngineEnvironment();
-    if (dynamic_cast<NoMasterData*>(&env)) {
-        ReportNotAvailable(QStringLiteral("Optimierung mit Stammdaten (neue Optimierung)"));
+    const classic::ClassicMasterData* master = ProgramMasterData();
+    if (!master) {
+        ReportNotAvailable(QStringLiteral("Stammdaten"));
         return;
     }
-    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, ReadNewEngineSettings(), env);
+    NewEngineServices services;
+    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, ReadNewEngineSettings(), *master, services);
 }
 
-void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& s, NewEngineEnvironment& env)
+void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& s,
+                     const classic::ClassicMasterData& master, NewEngineServices& env)
 {
     const qint64 start = env.nowMs();
     result.clear();
@@ -683,8 +748,8 @@ void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSetti
         }
     }
 
-    Run run{order, s, env, e, result, {}};
-    run.materials = CollectNewEngineMaterials(order, s, env);
+    Run run{order, s, master, env, e, result, {}};
+    run.materials = CollectNewEngineMaterials(order, s, master);
     for (int i = 0; i < run.materials.size(); ++i) {
         const QString material = run.materials[i].section(QLatin1Char('|'), 0, 0);
         const QString kindText = run.materials[i].section(QLatin1Char('|'), 1, 1);

@@ -9,6 +9,7 @@
 // closed by the "Z" line. The engine is created at the first run and kept.
 
 #include "foundation/CutSize.h"
+#include "optimiser/ClassicHooks.h"
 #include "optimiser/OptimierungNeu.h"
 
 #include <QList>
@@ -71,17 +72,11 @@ struct NewEngineSettings {
 // "Optimierung/<key>", the program state).
 NewEngineSettings ReadNewEngineSettings();
 
-// What the run needs besides the order and the settings: master-data records
-// (cells by column number), the edge and coating look-ups of the cut-size
-// rule, the clock and the progress window.
-class NewEngineEnvironment : public cutsize::Lookup {
+// What the run needs besides the order, the settings and the master data:
+// the clock and the progress window.
+class NewEngineServices {
 public:
-    // Cells of the material's record in the board / bar table (index = column
-    // number); none when the table does not know the material.
-    virtual std::optional<QStringList> boardRecord(const QString& material) const = 0;
-    virtual std::optional<QStringList> barRecord(const QString& material) const = 0;
-    // Every record of the remnant table.
-    virtual QList<QStringList> remnantRecords() const = 0;
+    virtual ~NewEngineServices() = default;
     // Milliseconds of a monotonic clock.
     virtual qint64 nowMs() const;
     // The progress window: gauge prz_optimiert and edit Plattenart; then the
@@ -89,15 +84,20 @@ public:
     virtual void progress(int gauge, const QString& plattenart);
 };
 
-// The master data of the program (the board, bar, remnant and edge tables).
-NewEngineEnvironment& ProgramNewEngineEnvironment();
+// The program's master data: the board, bar, remnant and edge tables
+// ("Platten", "Stangen", "Rest", "Kanten"); none before the tables exist.
+const classic::ClassicMasterData* ProgramMasterData();
+
+// The inspection output of the engine into the open DXF document of the
+// export services (attach it as the engine's Dxf to get the drawings).
+InspectionDxf& ExportInspectionDxf();
 
 // The whole run over `order`, writing into `result`. The default overload
-// takes the current order, its result list, the settings in force and the
-// program's master data.
+// takes the current order, its result list, the settings in force, the
+// program's master data and services.
 void RunNewOptimiser();
 void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& settings,
-                     NewEngineEnvironment& env);
+                     const classic::ClassicMasterData& master, NewEngineServices& services);
 // Cancel: the running search finishes with its first usable results; the run
 // goes on through the remaining materials at that accuracy.
 void AbortNewOptimiser();
@@ -112,7 +112,7 @@ void ResetNewEngine();
 int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s);
 // The sorted material list: "MATERIAL|P" and "COATING|1" entries.
 QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
-                                      const NewEngineEnvironment& env);
+                                      const classic::ClassicMasterData& master);
 // The driver's objective: all placements over the rectangle, plus 0.01 for
 // the preferred cut direction.
 double DriverObjective(const TOptimierung& engine, char cutMode, const TPlatte& rect, const TErgebnis& result,

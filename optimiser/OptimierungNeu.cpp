@@ -913,12 +913,12 @@ void TOptimierung::WriteDxf(const TPlatte& rect, const TErgebnis& result)
     auto rectMm = [&](double x, double y, double l, double w) {
         Dxf->Rectangle(y / 10.0 + DxfOffset, x / 10.0, (y + w) / 10.0 + DxfOffset, (x + l) / 10.0);
     };
-    Dxf->SetColor(kDxfColourBlue);
+    Dxf->SetColor(QColor(Qt::blue));
     rectMm(0, 0, double(rect.x) + rect.length, double(rect.y) + rect.width);
     const qint32 k = Material.kerf;
     for (const TPlatzierung& p : result.placements) {
         if (p.part < 0) {
-            Dxf->SetColor(kDxfColourDefault);
+            Dxf->SetColor(QColor(0, 0, 0));   // the value 0
             rectMm(p.x, p.y, p.length, p.width);
             continue;
         }
@@ -928,12 +928,12 @@ void TOptimierung::WriteDxf(const TPlatte& rect, const TErgebnis& result)
         for (int ix = 0; ix < p.nx; ++ix)
             for (int iy = 0; iy < p.ny; ++iy) {
                 const double px = p.x + ix * (p.length + k), py = p.y + iy * (p.width + k);
-                Dxf->SetColor(kDxfColourDefault);
+                Dxf->SetColor(QColor(0, 0, 0));   // the value 0
                 rectMm(px, py, p.length, p.width);
                 Dxf->Text(label, 200, px / 10.0, py / 10.0 + DxfOffset);
             }
         if (p.stripSize > 0) {
-            Dxf->SetColor(kDxfColourRed);
+            Dxf->SetColor(QColor(Qt::red));
             const double bl = p.nx * p.length + (p.nx - 1) * k, bw = p.ny * p.width + (p.ny - 1) * k;
             if (p.stripVertical)
                 Dxf->Line(p.y / 10.0 + DxfOffset, (p.x + bl) / 10.0, (p.y + p.stripSize) / 10.0 + DxfOffset,

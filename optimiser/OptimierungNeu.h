@@ -19,6 +19,7 @@
 // exhaustive within the accuracy rules.
 
 #include <QChar>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -118,14 +119,11 @@ struct TRestEintrag {
 class InspectionDxf {
 public:
     virtual ~InspectionDxf() = default;
-    virtual void SetColor(int colour) = 0;  // colour values as the DXF writer takes them
+    virtual void SetColor(const QColor& colour) = 0;
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
     virtual void Rectangle(double x1, double y1, double x2, double y2) = 0;
     virtual void Text(const QString& text, double height, double y, double x) = 0;
 };
-
-// Colour values passed to InspectionDxf::SetColor.
-enum : int { kDxfColourDefault = 0, kDxfColourRed = 0x0000FF, kDxfColourBlue = 0xFF0000 };
 
 class TOptimierung {
 public:

@@ -4,7 +4,12 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "bench/OrderGenerator.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/ResultLine.h"
 
@@ -19,32 +24,14 @@ using namespace optneu;
 namespace {
 
 // Master data in memory; a clock that moves one millisecond per reading.
-class FakeEnv : public NewEngineEnvironment {
+class FakeEnv : public NewEngineServices {
 public:
-    QHash<QString, QStringList> boards, bars;
-    QList<QStringList> remnants;
-    QHash<QString, QString> edges;   // edge name -> thickness text (column 2)
+    classic::PlainMasterData master;
     mutable qint64 clock = 0;
     QList<int> gauges;
     QStringList boardTexts;
     std::function<void()> onProgress;
 
-    std::optional<QStringList> boardRecord(const QString& m) const override
-    {
-        if (boards.contains(m)) return boards.value(m);
-        return std::nullopt;
-    }
-    std::optional<QStringList> barRecord(const QString& m) const override
-    {
-        if (bars.contains(m)) return bars.value(m);
-        return std::nullopt;
-    }
-    QList<QStringList> remnantRecords() const override { return remnants; }
-    std::optional<QString> edgeThicknessText(const QString& name) const override
-    {
-        if (edges.contains(name)) return edges.value(name);
-        return std::nullopt;
-    }
     qint64 nowMs() const override { return clock++; }
     void progress(int gauge, const QString& text) override
     {
@@ -58,18 +45,8 @@ public:
     void addBoard(const QString& m, const QString& l, const QString& w, const QString& stock, const QString& trim,
                   const QString& kerf, bool grain, const QString& thickness = QStringLiteral("19"))
     {
-        QStringList r;
-        for (int i = 0; i <= 90; ++i)
-            r << QString();
-        r[1] = m;
-        r[2] = l;
-        r[3] = w;
-        r[4] = thickness;
-        r[5] = trim;
-        r[6] = kerf;
-        r[7] = grain ? QStringLiteral("J") : QStringLiteral("N");
-        r[15] = stock;
-        boards.insert(m, r);
+        master.boards.append(classic::PlainMasterData::record({{1, m}, {2, l}, {3, w}, {4, thickness}, {5, trim},
+                                                               {6, kerf}, {7, grain ? "J" : "N"}, {15, stock}}));
     }
 };
 
@@ -112,7 +89,7 @@ protected:
     {
         fillOrder(grid, rows);
         QStringList result;
-        RunNewOptimiser(grid, result, s, env);
+        RunNewOptimiser(grid, result, s, env.master, env);
         return result;
     }
 
@@ -163,7 +140,7 @@ TEST_F(NewEngineDriver, CollectionSkipsEmptyRowsReportsMissingMaterialAndGoesOn)
         {"1", "eiche", "500", "400", {{ColBelagOben, "FURNIER"}, {ColBelagUnten, "furnier"}}},
         {"1", "ZZZ", "500", "400", {{ColNichtOptimieren, "J"}}},
     });
-    const QStringList list = CollectNewEngineMaterials(grid, s, env);
+    const QStringList list = CollectNewEngineMaterials(grid, s, env.master);
     EXPECT_EQ(list, QStringList({"EICHE|P", "FURNIER|1", "SPAN19|P", "ZZZ|P"}));
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 4")));
@@ -250,14 +227,8 @@ TEST_F(NewEngineDriver, VeneerMembersOfDifferentWidthAreReportedAndLeftOut)
 
 TEST_F(NewEngineDriver, BarMaterialWritesWidthZeroAndReadsItsOwnExclusions)
 {
-    QStringList bar;
-    for (int i = 0; i <= 80; ++i)
-        bar << QString();
-    bar[2] = "6000";  // length 1, excluded by column 14
-    bar[5] = "3000";  // length 2
-    bar[4] = "4";     // kerf
-    bar[14] = "J";
-    env.bars.insert("ALU", bar);
+    // Length 1 (6000) is excluded by column 14 of the bar table; length 2 is 3000.
+    env.master.bars.append(classic::PlainMasterData::record({{1, "ALU"}, {2, "6000"}, {4, "4"}, {5, "3000"}, {14, "J"}}));
     const QStringList lines = run({{"4", "ALU", "700", "", {}}});
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("P|ALU|0|3000|0|4|0;0;0;0;|F|"))) << lines[0].toStdString();
@@ -299,7 +270,8 @@ TEST_F(NewEngineDriver, RemnantsOnlyWhenChosenAndOutsideFlawMode)
 {
     env.addBoard("A", "2800", "2070", "", "10", "4", false);
     // Remnant 42: 700 x 500 takes the only part.
-    env.remnants = {QStringList({"", "42", "A", "700", "500", "1", "", "", "N"})};
+    env.master.remnantRecords = {
+        classic::PlainMasterData::record({{1, "42"}, {2, "A"}, {3, "700"}, {4, "500"}, {5, "1"}, {8, "N"}})};
     const QList<Row> rows = {{"1", "A", "600", "400", {}}};
     for (int variant = 0; variant < 3; ++variant) {
         ResetNewEngine();
@@ -363,7 +335,7 @@ TEST_F(NewEngineDriver, PropertyGeneratedOrdersAndLineRoundTrip)
         for (bool grain : {false, true}) {
             ResetNewEngine();
             const benchorders::Order o = benchorders::generate(seed, 40 + int(seed) * 10, grain);
-            env.boards.clear();
+            env.master.boards.clear();
             env.addBoard("SPAN", "2800", "2070", "", "10", "4,4", grain);
             QList<Row> rows;
             for (const benchorders::Row& r : o.rows)
@@ -387,4 +359,48 @@ TEST_F(NewEngineDriver, PropertyGeneratedOrdersAndLineRoundTrip)
             }
         }
     }
+}
+
+// The program entry over the demo master tables (text tables): the current
+// order, the settings in force and the program's tables.
+TEST(NewEngineProgramRun, DemoTablesThroughTheProgramEntry)
+{
+    testsupport::TempHome home;
+    ScopedNumberFormat format(QStringLiteral(",."));
+    auto seam = std::make_unique<platform::ScriptedDialogs>();
+    auto previous = platform::setDialogs(std::move(seam));
+    Program().reset();
+    Program().HomeDirectory = home.path();
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    FreeTables();
+    EXPECT_EQ(ProgramMasterData(), nullptr);
+    CreateTables();
+    for (TDatenBank* t : {Platten, Stangen, Kanten, Rest})
+        t->Open();
+    ResetNewEngine();
+    BatchErrors.clear();
+
+    const classic::ClassicMasterData* master = ProgramMasterData();
+    ASSERT_NE(master, nullptr);
+    const auto mdf = master->board(QStringLiteral("mdf 10"));
+    ASSERT_TRUE(mdf.has_value());
+    EXPECT_EQ(mdf->field(2), QStringLiteral("2800"));
+    EXPECT_EQ(mdf->field(6), QStringLiteral("4,4"));
+
+    OrderGrid& g = Order().SG_Quorix;
+    fillOrder(g, {{"3", "MDF 10", "700", "500", {}}, {"2", "MDF 10", "400,5", "300", {}}});
+    RunNewOptimiser();
+    const QStringList lines = Order().OptimisationResult;
+    ASSERT_FALSE(lines.isEmpty()) << BatchErrors.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("P|MDF 10|10|2800|2070|4,4|"))) << lines[0].toStdString();
+    const auto placed = checkLines(lines);
+    EXPECT_EQ(placed.at(1), 3);
+    EXPECT_EQ(placed.at(2), 2);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+
+    Order().Reset();
+    ResetNewEngine();
+    FreeTables();
+    Program().reset();
+    platform::setDialogs(std::move(previous));
 }

@@ -466,8 +466,8 @@ TEST(NewEngineSearch, InspectionDrawingAndDxfOutput)
 {
     struct Rec : InspectionDxf {
         int rects = 0, texts = 0, lines = 0;
-        std::vector<int> colours;
-        void SetColor(int c) override { colours.push_back(c); }
+        std::vector<QColor> colours;
+        void SetColor(const QColor& c) override { colours.push_back(c); }
         void Line(double, double, double, double) override { ++lines; }
         void Rectangle(double, double, double, double) override { ++rects; }
         void Text(const QString&, double h, double, double) override { EXPECT_EQ(h, 200); ++texts; }
@@ -485,7 +485,7 @@ TEST(NewEngineSearch, InspectionDrawingAndDxfOutput)
     ASSERT_TRUE(e.NextBoard(true));
     EXPECT_GE(dxf.rects, 2);
     EXPECT_GE(dxf.texts, 1);
-    EXPECT_EQ(dxf.colours.front(), kDxfColourBlue);
+    EXPECT_EQ(dxf.colours.front(), QColor(Qt::blue));
     ASSERT_FALSE(notices.empty());
     EXPECT_TRUE(notices.front().startsWith(QStringLiteral("\n#")));
     EXPECT_EQ(canvas.pixelColor(2, 2), QColor(Qt::white));
