@@ -1,5 +1,6 @@
 #include "optimiser/ClassicEngine.h"
 
+#include "app/OrderErrors.h"
 #include "optimiser/ClassicText.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
@@ -59,6 +60,11 @@ int ClassicServices::askTrimQuestion(const QString& text, const QString& secondB
     req.defaultButton = platform::Button::Ok;
     const auto answer = platform::dialogs().exec(req);
     return answer.button == platform::Button::Ok ? 1 : 2;
+}
+
+void ClassicServices::reportOrderError(const QString& text, const QString& detail)
+{
+    ::ReportOrderError(text, detail);
 }
 
 void ClassicServices::notice(const QString& text, bool batchRunning)
@@ -1414,7 +1420,8 @@ void ClassicEngine::TrimReduction(TPlanRec& plan, int32_t L, int32_t W, bool& ca
             if (trimAnswer == 2) {
                 plan.count = 0;
                 cancelled = true;
-                batchErrors = QStringLiteral("Optimierung abgebrochen: ") + text;
+                // The user learns why the material failed.
+                ReportOrderError(QStringLiteral("Optimierung abgebrochen:"), text);
             }
         }
     }

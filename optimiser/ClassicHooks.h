@@ -39,7 +39,7 @@ public:
     // run it is not asked and the answer is 1.
     virtual int askTrimQuestion(const QString& text, const QString& secondButton, bool batchRunning);
     // A row error (ReportOrderError); in a batch run it is logged, not shown.
-    virtual void reportOrderError(const QString& text, const QString& detail) { (void)text, (void)detail; }
+    virtual void reportOrderError(const QString& text, const QString& detail);
     // A plain notice (not shown in a batch run).
     virtual void notice(const QString& text, bool batchRunning);
 };

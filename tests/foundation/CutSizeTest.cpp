@@ -1,0 +1,121 @@
+#include "foundation/CutSize.h"
+#include "foundation/LibText.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace cutsize;
+
+namespace {
+
+class FakeLookup : public Lookup {
+public:
+    std::map<QString, QString> edges{{QStringLiteral("ABS1"), QStringLiteral("0,5")}};
+    std::map<QString, std::pair<QString, QString>> boards;
+    std::optional<QString> edgeThicknessText(const QString& name) const override
+    {
+        auto it = edges.find(name);
+        return it == edges.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    std::optional<std::pair<QString, QString>> boardOversizeText(const QString& m) const override
+    {
+        auto it = boards.find(m);
+        return it == boards.end() ? std::nullopt : std::optional<std::pair<QString, QString>>(it->second);
+    }
+    QString edgeNameOfCode(const QString& t) const override { return t == QLatin1String("1") ? QStringLiteral("ABS1") : t; }
+    QString coatingNameOfCode(const QString& t) const override { return t == QLatin1String("3") ? QStringLiteral("HPL") : t; }
+};
+
+PlainOrderRows oneRow(const QList<std::pair<int, QString>>& cells)
+{
+    PlainOrderRows o;
+    o.addRow(cells);
+    return o;
+}
+
+} // namespace
+
+TEST(CutSize, EdgesDeductedAndMaterialOversizePerEdge)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    FakeLookup lk;
+    Options opt;
+    opt.deductEdges = true;
+    opt.withOversize = true;
+    opt.oversizePerEdge = true;
+    opt.oversizeGrid = {{QString(), QStringLiteral("SPAN"), QStringLiteral("2"), QStringLiteral("0")}};
+    const PlainOrderRows o = oneRow({{4, "SPAN"}, {8, "1"}, {10, "1"}});
+    int l = 6000, w = 4000;
+    PartCutSize(l, w, o, 1, QLatin1Char('P'), opt, lk);
+    EXPECT_EQ(l, 6030); // 6000 - 10 + 40
+    EXPECT_EQ(w, 4000); // no edges across: no oversize either
+}
+
+TEST(CutSize, EdgeThicknessFallbacks)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    FakeLookup lk;
+    struct Case { const char* edge; double mm; };
+    const Case cases[] = {{"", 0}, {"1", 0.5}, {"ABS 2mm", 2}, {"ÜB3", -3}, {"K0.5", 5}, {"K0,5", 0.5}, {"üb3", 3}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(EdgeThicknessMm(QString::fromUtf8(c.edge), lk), c.mm) << c.edge;
+}
+
+TEST(CutSize, RowOversizeReplacesMaterialOversizeExceptForCoatings)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    FakeLookup lk;
+    lk.boards[QStringLiteral("SPAN")] = {QStringLiteral("3"), QStringLiteral("3")};
+    lk.boards[QStringLiteral("HPL")] = {QStringLiteral("1"), QStringLiteral("1")};
+    Options opt;
+    opt.withOversize = true;
+    const PlainOrderRows o = oneRow({{4, "SPAN"}, {11, "3"}, {31, "2"}});
+    int l = 6000, w = 4000;
+    PartCutSize(l, w, o, 1, QLatin1Char('P'), opt, lk);
+    EXPECT_EQ(l, 6000);
+    EXPECT_EQ(w, 4020);
+    l = 6000, w = 4000;
+    PartCutSize(l, w, o, 1, QLatin1Char('1'), opt, lk);
+    EXPECT_EQ(l, 6010); // the coating's own material oversize from the board table
+    EXPECT_EQ(w, 4010);
+    // Without "Übermass berücksichtigen" nothing of the material is added.
+    opt.withOversize = false;
+    l = 0, w = 4000;
+    PartCutSize(l, w, o, 1, QLatin1Char('1'), opt, lk);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(w, 4000);
+}
+
+TEST(CutSize, OversizeGridRules)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    FakeLookup lk;
+    lk.boards[QStringLiteral("MDF")] = {QStringLiteral("7"), QStringLiteral("7")};
+    Options opt;
+    opt.withOversize = true;
+    opt.oversizeGrid = {{QString(), QString(), QStringLiteral("1"), QStringLiteral("1")},
+                        {QString(), QStringLiteral("span"), QStringLiteral("2"), QStringLiteral("2")},
+                        {QString(), QStringLiteral("SPAN"), QStringLiteral("4"), QStringLiteral("5")}};
+    EXPECT_EQ(MaterialOversize(QStringLiteral("Span"), {}, {}, {}, {}, opt, lk), std::make_pair(4.0, 5.0)); // lower row wins
+    EXPECT_EQ(MaterialOversize(QStringLiteral("MDF"), {}, {}, {}, {}, opt, lk), std::make_pair(1.0, 1.0)); // default row first
+    opt.oversizeGrid.removeFirst();
+    EXPECT_EQ(MaterialOversize(QStringLiteral("MDF"), {}, {}, {}, {}, opt, lk), std::make_pair(7.0, 7.0));
+    opt.oversizePerEdge = true;
+    EXPECT_EQ(MaterialOversize(QStringLiteral("MDF"), QStringLiteral("x"), {}, QStringLiteral("x"), {}, opt, lk),
+              std::make_pair(0.0, 14.0));
+}
+
+TEST(CutSize, LabelDeductionAlwaysDeducts)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    FakeLookup lk;
+    Options opt; // "Kantenstärke" off
+    const PlainOrderRows o = oneRow({{4, "SPAN"}, {7, "ABS 2mm"}, {8, "1"}, {9, "1"}, {10, "1"}});
+    int l = 6000, w = 4000;
+    PartCutSize(l, w, o, 1, QLatin1Char('P'), opt, lk);
+    EXPECT_EQ(l, 6000);
+    double lm = 600, wm = 400;
+    DeductRowEdgesMm(lm, wm, o, 1, lk);
+    EXPECT_DOUBLE_EQ(lm, 599);
+    EXPECT_DOUBLE_EQ(wm, 397.5);
+}
