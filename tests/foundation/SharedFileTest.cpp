@@ -44,7 +44,7 @@ struct PdfDrawChild {
         auto scripted = std::make_unique<platform::ScriptedDialogs>();
         platform::ScriptedDialogs* seam = scripted.get();
         platform::setDialogs(std::move(scripted));
-        SetPdfRetryWaitMs(3);
+        SetPdfRetryWaitMs(20);
         int failures = 0;
         for (int i = 0; i < count.toInt(); ++i) {
             const int n = ReadPdfRunningNumber();
@@ -68,6 +68,26 @@ struct PdfDrawChild {
     }
 };
 const PdfDrawChild pdfDrawChild;
+
+// Child mode: with QUORIX_LOCK_HOLD set, holds PDF.LOCK in the current folder
+// for that many milliseconds (after writing "held"), then ends.
+struct LockHoldChild {
+    LockHoldChild()
+    {
+        const QByteArray ms = qgetenv("QUORIX_LOCK_HOLD");
+        if (ms.isEmpty())
+            return;
+        SharedFileHandle lock;
+        if (OpenSharedFile(QStringLiteral("PDF.LOCK"), lock, false) != 0)
+            ::_exit(1);
+        QFile held(QStringLiteral("held"));
+        held.open(QIODevice::WriteOnly);
+        held.close();
+        QThread::msleep(ms.toULong());
+        ::_exit(0);
+    }
+};
+const LockHoldChild lockHoldChild;
 
 struct SeamGuard {
     platform::ScriptedDialogs* seam;
@@ -186,6 +206,30 @@ TEST(SharedFile, LockFileIsCreatedAndHeldAgainstASecondOpen)
     EXPECT_EQ(SharedFileError, 32);
     first.close();
     EXPECT_EQ(OpenSharedFile(home.file("PDF.LOCK"), second, false), 0);
+}
+
+TEST(SharedFile, ASecondProgramWaitsForTheLockFileUntilTheFirstEnds)
+{
+    TempHome home;
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORIX_LOCK_HOLD", "600");
+    holder.setProcessEnvironment(env);
+    holder.setWorkingDirectory(home.path());
+    holder.setProgram(QCoreApplication::applicationFilePath());
+    holder.start();
+    ASSERT_TRUE(holder.waitForStarted());
+    for (int i = 0; i < 2000 && !QFile::exists(home.file("held")); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(home.file("held")));
+    SharedFileHandle mine;
+    EXPECT_EQ(OpenSharedFile(home.file("PDF.LOCK"), mine, false), 32);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(OpenSharedFile(home.file("PDF.LOCK"), mine, true), 0);
+    EXPECT_GE(clock.elapsed(), 300);
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(holder.exitCode(), 0);
 }
 
 TEST(SharedFile, RetryWaitsUntilTheHolderReleases)
