@@ -2,12 +2,14 @@
 // loading, parts, veneer joins, the result lines it writes and the run's end.
 
 #include "app/OrderErrors.h"
+#include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "bench/OrderGenerator.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "optimiser/NewEngineDriver.h"
@@ -401,6 +403,52 @@ TEST(NewEngineProgramRun, DemoTablesThroughTheProgramEntry)
     Order().Reset();
     ResetNewEngine();
     FreeTables();
+    Program().reset();
+    platform::setDialogs(std::move(previous));
+}
+
+// The result of a run is saved with the order and reloads identically.
+TEST(NewEngineProgramRun, ResultSavesAndReloadsWithTheOrder)
+{
+    testsupport::TempHome home;
+    ScopedNumberFormat format(QStringLiteral(",."));
+    auto previous = platform::setDialogs(std::make_unique<platform::ScriptedDialogs>());
+    Program().reset();
+    Program().HomeDirectory = home.path();
+    auto previousSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+    CloseOrderFile();
+    Order().Reset();
+    ResetNewEngine();
+
+    FakeEnv env;
+    env.addBoard("SPAN", "2800", "2070", "", "10", "4,4", true);
+    env.addBoard("HPL", "3050", "1300", "", "0", "3", false);
+    NewEngineSettings s;
+    s.manageStock = false;
+    s.remnantMinLength = 2000;
+    s.remnantMinWidth = 2000;
+    fillOrder(Order().SG_Quorix, {
+        {"7", "SPAN", "812,5", "400", {}},
+        {"2", "SPAN", "600", "590", {{ColFuge, "A"}}},
+        {"1", "SPAN", "450", "590", {{ColFuge, "A"}}},
+        {"5", "HPL", "1200", "333,3", {}},
+    });
+    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, s, env.master, env);
+    const QStringList written = Order().OptimisationResult;
+    ASSERT_GT(written.size(), 3);
+
+    Order().CurrentOrderFile = home.file("Neu.WOP");
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    CloseOrderFile();
+    Order().Reset();
+    ASSERT_TRUE(Order().OptimisationResult.isEmpty());
+    OrderFileRead(home.file("Neu.WOP"));
+    EXPECT_EQ(Order().OptimisationResult, written);
+
+    CloseOrderFile();
+    Order().Reset();
+    ResetNewEngine();
+    settings::setProvider(std::move(previousSettings));
     Program().reset();
     platform::setDialogs(std::move(previous));
 }
