@@ -167,13 +167,6 @@ ClassicEngine::ClassicEngine(const RunSettings& s, const cutsize::OrderRows& o, 
                              ClassicServices& sv, ClassicConstraints* c)
     : settings(s), order(o), master(m), services(sv), constraints(c ? c : &defaultConstraints())
 {
-    planPool_.resize(2 * (MaxDepth + 2));
-    bestAt_.resize(MaxDepth + 2);
-    trialAt_.resize(MaxDepth + 2);
-    for (int d = 0; d < MaxDepth + 2; ++d) {
-        bestAt_[d] = &planPool_[2 * d];
-        trialAt_[d] = &planPool_[2 * d + 1];
-    }
     partTypes.resize(1);
 }
 
@@ -637,11 +630,8 @@ void ClassicEngine::BuildPartTypeTable(const QString& materialIn)
                 continue;
             if (kind == QLatin1Char('P')) {
                 QString rowMaterial = e.material;
-                if (settings.rollOptimisation && settings.editionCode == QLatin1String("TP") && m.endsWith(QLatin1String("-QUER")) &&
-                    !rowMaterial.endsWith(QLatin1String("-QUER"))) {
-                    // Rows needing the cross roll carry the suffix in the material list.
+                if (settings.rollOptimisation && settings.editionCode == QLatin1String("TP") && RowNeedsCrossRoll(j))
                     rowMaterial += QStringLiteral("-QUER");
-                }
                 if (rowMaterial != m)
                     continue;
             }
@@ -851,6 +841,33 @@ void ClassicEngine::PrepareQuantities()
     CurrentAccuracy = startAccuracy;
 }
 
+bool ClassicEngine::RowNeedsCrossRoll(int row) const
+{
+    const double w = parseFloat(order.cell(row, 6), 0);
+    const auto r = master.board(order.cell(row, 4).toUpper());
+    if (!r)
+        return false;
+    auto covers = [&](int sizeColumn, int offColumn) {
+        return r->field(offColumn).trimmed().toUpper() != QLatin1String("J") && parseFloat(r->field(sizeColumn), 0) >= w;
+    };
+    return !covers(3, 19) && !covers(9, 20);
+}
+
+void ClassicEngine::DropOversizedParts(int32_t largest)
+{
+    QString lines;
+    for (int t = 1; t <= PartTypeCount; ++t) {
+        TPartTypeRec& p = partTypes[t];
+        if (p.quantity > 0 && p.length > largest && p.width > largest) {
+            p.quantity = 0;
+            lines += CrLf + QStringLiteral("Teil zu groß: Zeile ") + QString::number(p.row) + QStringLiteral(" = ") + mm1(p.length) +
+                     QStringLiteral(" x ") + mm1(p.width);
+        }
+    }
+    if (!lines.isEmpty())
+        services.notice(QStringLiteral("Maximale Teilegröße = ") + QString::number(largest / 10) + lines, settings.batchRunning);
+}
+
 bool ClassicEngine::AllPartsPlaced(const int32_t* remaining) const
 {
     for (int t = 1; t <= qty.count; ++t)
@@ -873,6 +890,17 @@ struct ClassicEngine::Frame {
 
 void ClassicEngine::ensureWorkspace()
 {
+    if (planPool_.empty()) {
+        // Two plans per depth (the level's best and its current trial); they
+        // are swapped, never copied, when a trial wins.
+        planPool_.resize(2 * (MaxDepth + 2));
+        bestAt_.resize(MaxDepth + 2);
+        trialAt_.resize(MaxDepth + 2);
+        for (int d = 0; d < MaxDepth + 2; ++d) {
+            bestAt_[d] = &planPool_[2 * d];
+            trialAt_[d] = &planPool_[2 * d + 1];
+        }
+    }
     quantityCount_ = qty.count;
     const size_t stride = size_t(quantityCount_) + 1;
     if (qtyPool_.size() < stride * (MaxDepth + 2))
@@ -1717,6 +1745,8 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
         stackLimit = settings.stackHeight / rec.thickness;
 
     BuildPartTypeTable(m);
+    if (settings.truckMode && settings.truckLargestPartMm > 0)
+        DropOversizedParts(settings.truckLargestPartMm * 10);
     if (!CheckPartsFitStock())
         return false;
     SortPartTypes();

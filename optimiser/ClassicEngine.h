@@ -50,6 +50,8 @@ public:
     bool CheckPartsFitStock();
     void PrepareQuantities();
     bool AllPartsPlaced(const int32_t* remaining) const;
+    void DropOversizedParts(int32_t largestTenths);
+    bool RowNeedsCrossRoll(int row) const;
 
     // --- packing -------------------------------------------------------------
     // Fills the trimmed board; `quantities` lose the plan's pieces.

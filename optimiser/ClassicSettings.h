@@ -85,6 +85,7 @@ struct RunSettings {
     bool testMode = false;
     bool gfkMode = false;
     int minimumStripLength = 0;       // BAMindestlaenge under "BA"
+    int truckLargestPartMm = 0;       // truck data: largest part size (0 none)
 
     // The precision position the run (or a parameter variant) chose.
     int precisionPosition = 8;

@@ -1,6 +1,9 @@
 #include "optimiser/OptimierungUnit.h"
 
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
 #include "optimiser/ClassicEngine.h"
+#include "optimiser/NewEngineDriver.h"
 
 #include <memory>
 
@@ -26,6 +29,34 @@ MaterialResult OptimiseOneMaterial(const RunSettings& settings, const cutsize::O
     out.trials = engine->totalSteps;
     out.boards = engine->progressBoards;
     return out;
+}
+
+MaterialResult OptimiseOneMaterial(const QString& material, ClassicServices& services)
+{
+    const ClassicMasterData* master = optneu::ProgramMasterData();
+    if (!master) {
+        MaterialResult out;
+        out.batchErrors = NotAvailableText(QStringLiteral("Stammdaten"));
+        return out;
+    }
+    const OrderGridRows rows(Order().SG_Quorix);
+    return OptimiseOneMaterial(ReadRunSettings(), rows, *master, services, material);
+}
+
+int OrderGridRows::lastRow() const { return grid_.DataRowCount(); }
+
+QString OrderGridRows::cell(int row, int column) const { return grid_.Cell(column, row); }
+
+void GroupsOfMaterial(QStringList& list, const QString& material)
+{
+    (void)material;
+    list.append(QString());
+}
+
+void AddTextIfAbsent(QStringList& list, const QString& text)
+{
+    if (!list.contains(text))
+        list.append(text);
 }
 
 } // namespace classic

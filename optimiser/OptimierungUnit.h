@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class OrderGrid;
+
 namespace classic {
 
 struct MaterialResult {
@@ -25,5 +27,26 @@ struct MaterialResult {
 MaterialResult OptimiseOneMaterial(const RunSettings& settings, const cutsize::OrderRows& order,
                                    const ClassicMasterData& master, ClassicServices& services, const QString& material,
                                    ClassicConstraints* constraints = nullptr);
+
+// The same on the current order (the order grid), the settings in force and
+// the program's master data; "Stammdaten" not available yet gives a failed
+// result with that reason.
+MaterialResult OptimiseOneMaterial(const QString& material, ClassicServices& services);
+
+// The part rows of an order grid for the engines and the cut-size rule.
+class OrderGridRows : public cutsize::OrderRows {
+public:
+    explicit OrderGridRows(const OrderGrid& grid) : grid_(grid) {}
+    int lastRow() const override;
+    QString cell(int row, int column) const override;
+private:
+    const OrderGrid& grid_;
+};
+
+// The item texts of a material (the driver runs the material once per item):
+// one empty text.
+void GroupsOfMaterial(QStringList& list, const QString& material);
+// Appends a text unless the list holds it already.
+void AddTextIfAbsent(QStringList& list, const QString& text);
 
 } // namespace classic
