@@ -1,6 +1,7 @@
 #include "app/CloseQuery.h"
 
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "app/PathLookup.h"
 #include "app/StartUp.h"
 #include "foundation/ProgramState.h"
@@ -35,7 +36,7 @@ bool ConfirmSettingsPassword()
                                                 QStringLiteral("Passwort"), previous, true);
         if (!answer)
             return false;
-        if (sameUpper(*answer, password) || (!master.isEmpty() && sameUpper(*answer, master)))
+        if (PasswordMatches(password, *answer) || (!master.isEmpty() && sameUpper(*answer, master)))
             return true;
         previous = *answer;
     }
@@ -46,7 +47,7 @@ bool AskPassword(const QString& password)
     if (password.isEmpty())
         return true;
     const auto answer = platform::inputText(QStringLiteral("Passwort"), QStringLiteral("Passwort"), QString(), true);
-    if (answer && sameUpper(*answer, password))
+    if (answer && PasswordMatches(password, *answer))
         return true;
     platform::showMessage(QStringLiteral("Ungültiges Passwort"));
     return false;

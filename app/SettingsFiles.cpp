@@ -1,7 +1,674 @@
 #include "app/SettingsFiles.h"
 
+#include "app/CommandLine.h"
+#include "app/ControlState.h"
+#include "app/OrderModel.h"
+#include "app/PathLookup.h"
+#include "app/StartUp.h"
+
+#include "export/Services.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QWidget>
+
 MainSettingsValues& MainSettings()
 {
     static MainSettingsValues values;
     return values;
+}
+
+SettingsFormsRegistry& SettingsForms()
+{
+    static SettingsFormsRegistry forms;
+    return forms;
+}
+
+SettingsFileHooks& SettingsHooks()
+{
+    static SettingsFileHooks hooks;
+    return hooks;
+}
+
+// ------------------------------------------------------------ small parts
+
+void ConfigureToolButton(ToolButtonSetting& b, const QString& value)
+{
+    if (value.isEmpty()) {
+        b.Visible = Program().TestMode;
+        b.Caption = b.DesignCaption;
+        return;
+    }
+    QString caption = value;
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        QString codes = value.left(colon);
+        caption = value.mid(colon + 1);
+        qint64 tag = 0;
+        bool fits = true;
+        while (!codes.isEmpty()) {
+            const int c = FetchInt(codes, QLatin1Char('+'), 0);
+            tag = tag * 10000 + c + 1;
+            if (tag > 0x7FFFFFFF || tag < -0x7FFFFFFF)
+                fits = false;
+        }
+        // A Tag beyond 32 bits would name other documents: the design Tag stays.
+        b.Tag = fits ? int(tag) : b.DesignTag;
+    } else {
+        b.Tag = b.DesignTag;
+    }
+    b.Visible = true;
+    b.Caption = caption;
+    if (b.Hint.isEmpty())
+        b.Hint = caption;
+}
+
+QString DataSourceOfConnection(const QString& connection)
+{
+    const qsizetype at = connection.indexOf(QLatin1String("Source="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + 7;
+    const qsizetype semi = connection.indexOf(QLatin1Char(';'), start);
+    return semi < 0 ? connection.mid(start) : connection.mid(start, semi - start);
+}
+
+QString MaskConnectionPassword(const QString& connection)
+{
+    QStringList items = connection.split(QLatin1Char(';'));
+    for (QString& item : items) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = item.left(eq).trimmed();
+        if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Jet OLEDB:Database Password"), Qt::CaseInsensitive) == 0)
+            item = item.left(eq + 1) + QStringLiteral("****");
+    }
+    return items.join(QLatin1Char(';'));
+}
+
+QString ChooseDatabase(const QString& datenbank, const QString& datenbank2)
+{
+    const QString s1 = DataSourceOfConnection(datenbank);
+    const QString s2 = DataSourceOfConnection(datenbank2);
+    const bool e1 = !s1.isEmpty() && DiskFileExists(s1);
+    const bool e2 = !s2.isEmpty() && DiskFileExists(s2);
+    if (e1 && e2) {
+        const platform::Button b = platform::confirm(
+            QStringLiteral("Datenbank auswahlen:\r\n1=") + s1 + QStringLiteral("\r\n2=") + s2, platform::Icon::Question,
+            {platform::Button::Yes, platform::Button::No}, platform::Button::Yes);
+        // The captions of the two buttons are "Datenbank 1" and "Datenbank 2".
+        return b == platform::Button::No ? datenbank2 : datenbank;
+    }
+    if (!e1 && e2)
+        return datenbank2;
+    return datenbank;
+}
+
+namespace {
+
+struct ColourName {
+    const char* name;
+    int value;
+};
+const ColourName kColours[] = {
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},
+    {"clLtGray", 0xC0C0C0}, {"clDkGray", 0x808080},     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},  {"clMedGray", 0xA4A0A0},    {"clNone", 0x1FFFFFFF},  {"clDefault", 0x20000000},
+};
+
+} // namespace
+
+int ReadColourEntry(platform::IniFile& ini, const QString& key, int def)
+{
+    const QString v = ini.ReadString(QStringLiteral("Farben"), key, QString());
+    if (v.isEmpty())
+        return def;
+    for (const ColourName& c : kColours)
+        if (v.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.value;
+    return ParseInt(v, 0);
+}
+
+void ParsePrintOrder(const QString& text)
+{
+    QStringList& list = MainSettings().PrintOrderList;
+    list.clear();
+    QString s = UpperText(text);
+    while (!s.isEmpty())
+        list << FetchField(s, QLatin1Char(' ')).trimmed();
+}
+
+QString HashPassword(const QString& password, const QString& salt)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash((salt + UpperText(password)).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("SHA256:") + salt + QLatin1Char(':') + QString::fromLatin1(digest);
+}
+
+bool PasswordMatches(const QString& stored, const QString& answer)
+{
+    if (stored.startsWith(QLatin1String("SHA256:"))) {
+        const QString salt = stored.section(QLatin1Char(':'), 1, 1);
+        return HashPassword(answer, salt).compare(stored, Qt::CaseInsensitive) == 0;
+    }
+    return UpperText(stored) == UpperText(answer);
+}
+
+// ------------------------------------------------------------------ reading
+
+namespace {
+
+const QString V = QStringLiteral("Version");
+const QString G = QStringLiteral("Grundwerte");
+const QString O = QStringLiteral("Optimierung");
+
+QVector<ToolButtonSetting> designButtons()
+{
+    // Section, key, control name, design caption.
+    struct D {
+        const char* name;
+        const char* caption;
+    };
+    static const D office[] = {{"ToolButton1", "Neu"},  {"ToolButton2", "Öffnen"},     {"ToolButton3", "Speichern"},
+                               {"ToolButton8", "Grundwerte"}, {"ToolButton10", "Optimieren"}, {"ToolButton5", "Drucken"}};
+    static const D reports[] = {{"Report1", "Kalkulation"}, {"Report2", "Mengenliste"}, {"Report3", "Preisliste"},
+                                {"Report4", "Lieferschein"}, {"Report5", ""}, {"Report6", ""}};
+    static const D tools[] = {{"Etiketten", "Etiketten"}, {"ToolButton16", "Setzen"}, {"ImportTB", ""},
+                              {"ExportTB", ""}, {"MaschinendatenTB", ""}, {"ToolButton9", ""}};
+    QVector<ToolButtonSetting> out;
+    for (const D* group : {office, reports, tools})
+        for (int i = 0; i < 6; ++i) {
+            ToolButtonSetting b;
+            b.Name = QString::fromUtf8(group[i].name);
+            b.DesignCaption = QString::fromUtf8(group[i].caption);
+            b.Caption = b.DesignCaption;
+            out << b;
+        }
+    return out;
+}
+
+void loadForm(QObject* form, platform::IniFile& ini, const QString& section)
+{
+    if (form)
+        LoadControlState(form, ini, section);
+    else
+        LoadSectionIntoSettings(ini, section);
+}
+
+void loadLayout(platform::IniFile& ini, OrderGrid& grid)
+{
+    const QString sp = QStringLiteral("Spalten");
+    const QString order = ini.ReadString(sp, grid.layoutName() + QStringLiteral("-Anordnung"), QString());
+    if (!order.isEmpty())
+        grid.SetColumnOrder(order);
+    auto read = [&](const QString& key) { return ini.ReadString(sp, key, QString()); };
+    if (!read(OrderGrid::LayoutKey(grid.layoutName(), 0)).isEmpty()) {
+        grid.SetColCount(1);
+        grid.LoadLayout(read);
+    }
+}
+
+void readNotes(platform::IniFile& ini, const QString& section, OrderGrid& grid, bool& visible)
+{
+    int n = 0;
+    QStringList values;
+    for (;; ++n) {
+        const QString v = ini.ReadString(section, QString::number(n), QString());
+        if (v.isEmpty())
+            break;
+        values << v;
+    }
+    visible = n >= 2;
+    if (values.isEmpty())
+        return;
+    if (grid.ColCount() < 2)
+        grid.SetColCount(2);
+    grid.SetHeading(1, values.at(0));
+    grid.SetRowCount(int(values.size()));
+    for (int r = 1; r < values.size(); ++r)
+        grid.SetCell(0, r, values.at(r));
+}
+
+void readMain(platform::IniFile& ini, const CommandLine& line)
+{
+    ProgramState& p = Program();
+    FrameState& f = Frame();
+    MainSettingsValues& s = MainSettings();
+    // [Version]
+    p.IniVersion = ini.ReadString(V, QStringLiteral("Quorix_Version"), QStringLiteral("?"));
+    if (p.IniVersion == QLatin1String("?")) {
+        platform::showMessage(QStringLiteral("Ich kann die Datei \"") + p.MainIniPath + QStringLiteral("\" nicht finden"));
+        f.TerminateRequested = true;
+    }
+    f.CaptionBase = QStringLiteral("Morvi [") + p.IniVersion + QLatin1Char(']');
+    s.EditionCode = p.IniVersion.left(2);
+    p.TruckMode = p.IniVersion.startsWith(QLatin1String("LFT"));
+    if (p.IniVersion.startsWith(QLatin1String("WELLE")))
+        p.WaveMode = true;
+    p.DatabaseString = ini.ReadString(V, QStringLiteral("Datenbank"), QString());
+    const QString db2 = ini.ReadString(V, QStringLiteral("Datenbank2"), QString());
+    if (!db2.isEmpty())
+        p.DatabaseString = ChooseDatabase(p.DatabaseString, db2);
+    f.CustomerName = ini.ReadString(V, QStringLiteral("Kunde"), QString());
+    s.RefreshSeconds = ini.ReadInteger(V, QStringLiteral("Refresh"), 0);
+    const int interval = s.RefreshSeconds * 1000;
+    s.RefreshTimerEnabled = interval > 100;
+    if (SettingsHooks().SetRefreshTimer)
+        SettingsHooks().SetRefreshTimer(s.RefreshTimerEnabled ? interval : 0);
+    p.DatabaseMode = !p.DatabaseString.isEmpty();
+    if (p.DatabaseString.contains(QLatin1String("<DB>"), Qt::CaseInsensitive))
+        p.DatabaseString.replace(QLatin1String("<DB>"), line.switchValue(QStringLiteral("/DB")));
+    s.DatenbankID.clear();
+    if (p.DatabaseMode) {
+        // Shown on screen: never with its password.
+        s.DatenbankID = MaskConnectionPassword(p.DatabaseString);
+        if (s.RefreshTimerEnabled)
+            s.DatenbankID += QStringLiteral("\r\nRefresh=") + QString::number(s.RefreshSeconds) + QStringLiteral(" Sec");
+    }
+    // [AO_TP]
+    s.SerieA = ini.ReadString(QStringLiteral("AO_TP"), QStringLiteral("SerieA"), QString());
+    s.SerieP = ini.ReadString(QStringLiteral("AO_TP"), QStringLiteral("SerieP"), QString());
+    // [Spalten]
+    loadLayout(ini, Order().SG_Quorix);
+    loadLayout(ini, Order().SG_Zusatz);
+    // [Grundwerte], first part
+    s.Genauigkeit = ini.ReadInteger(G, QStringLiteral("Genauigkeit"), 8);
+    if (SettingsHooks().SetAccuracyPosition)
+        SettingsHooks().SetAccuracyPosition(s.Genauigkeit);
+    loadForm(SettingsForms().FO_Grundwerte, ini, G);
+    if (SettingsForms().OptForm)
+        LoadControlState(SettingsForms().OptForm, ini, G);
+    loadForm(SettingsForms().FO_Drucken, ini, QStringLiteral("Drucker"));
+    s.Importdatei = ini.ReadString(G, QStringLiteral("Importdatei"), QString());
+    s.Importindex = ini.ReadInteger(G, QStringLiteral("Importindex"), 1);
+    export_dialog().FileName = ini.ReadString(G, QStringLiteral("Exportdatei"), QString());
+    export_dialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("Exportindex"), 1);
+    MaschinenExportDialog().FileName = ini.ReadString(G, QStringLiteral("MaschinenExportdatei"), QString());
+    MaschinenExportDialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("MaschinenExportindex"), 1);
+    s.Darstellung = ini.ReadInteger(G, QStringLiteral("Darstellung"), 0);
+    s.MitnehmenTage = ini.ReadInteger(G, QStringLiteral("MitnehmenTage"), 3);
+    s.MitnehmenVerzeichnis = ini.ReadString(G, QStringLiteral("MitnehmenVerzeichnis"), QString());
+    s.SchnittplanEinzelneSeiten = ini.ReadBool(G, QStringLiteral("SchnittplanEinzelneSeiten"), false);
+    s.Sondereinstellung = ini.ReadString(G, QStringLiteral("Sondereinstellung"), QString());
+    const QString roll = ini.ReadString(G, QStringLiteral("RollenBerechnungAufschlag"), QString());
+    s.RollenBerechnungAufschlag = roll.isEmpty() ? -2.0 : ParseFloat(roll, 0);
+    s.RollenberechnungDurchschnittswert = ini.ReadFloat(G, QStringLiteral("RollenberechnungDurchschnittswert"), 1.0);
+    s.KantenExport = ini.ReadString(G, QStringLiteral("KantenExport"), QString());
+    s.KundeEingeben = ini.ReadBool(G, QStringLiteral("KundeEingeben"), true);
+    s.KalkulationEingeben = ini.ReadBool(G, QStringLiteral("KalkulationEingeben"), true);
+    s.PreisEingeben = ini.ReadBool(G, QStringLiteral("PreisEingeben"), true);
+    s.AListe = ini.ReadString(G, QStringLiteral("AListe"), QStringLiteral("AListe_"));
+    s.ZListe = ini.ReadString(G, QStringLiteral("ZListe"), QStringLiteral("ZListe_"));
+    s.REFAListe = ini.ReadString(G, QStringLiteral("REFAListe"), QStringLiteral("REFA_"));
+    s.Umleimer = ini.ReadString(G, QStringLiteral("Umleimer"), QStringLiteral("Uml"));
+    f.SettingsPassword = ini.ReadString(G, QStringLiteral("Passwort"), QString());
+    s.AutoExport = ini.ReadBool(G, QStringLiteral("AutoExport"), false);
+    f.Startfenster = ini.ReadInteger(G, QStringLiteral("Startfenster"), 2000);
+    s.SchnittplanBarcode = ini.ReadString(G, QStringLiteral("SchnittplanBarcode"), QStringLiteral("<Dateiname>"));
+    s.DezimalZeichen = ini.ReadString(G, QStringLiteral("DezimalZeichen"), QString());
+    ApplyDecimalSetting(s.DezimalZeichen);
+    s.RasterStueckliste = ini.ReadString(G, QStringLiteral("RasterStückliste"), QStringLiteral("RasterStückliste"));
+    s.RasterStueckliste2 = ini.ReadString(G, QStringLiteral("RasterStückliste2"), QStringLiteral("RasterStückliste2"));
+    s.LaserDateiExtension = ini.ReadString(G, QStringLiteral("LaserDateiExtension"), QStringLiteral(".LCF"));
+    s.DruckenZusatz = ini.ReadBool(G, QStringLiteral("DruckenZusatz"), false);
+    s.BAZUebermass = ini.ReadFloat(G, QStringLiteral("BAZ-Übermaß"), 0);
+    // [Drucker]
+    s.PDF = ini.ReadBool(QStringLiteral("Drucker"), QStringLiteral("PDF"), false);
+    ParsePrintOrder(ini.ReadString(QStringLiteral("Drucker"), QStringLiteral("Druckreihenfolge"), QString()));
+    // [Office], [Reports], [Tools]
+    s.ToolButtons = designButtons();
+    const QString sections[3] = {QStringLiteral("Office"), QStringLiteral("Reports"), QStringLiteral("Tools")};
+    for (int g = 0; g < 3; ++g)
+        for (int k = 1; k <= 6; ++k) {
+            ToolButtonSetting& b = s.ToolButtons[g * 6 + k - 1];
+            ConfigureToolButton(b, ini.ReadString(sections[g], QString::number(k), b.DesignCaption));
+        }
+    // [CPOUT], [Barcode], [Barcode2]
+    s.Schnittplaene = ini.ReadInteger(QStringLiteral("CPOUT"), QStringLiteral("Schnittpläne"), 9999);
+    s.BarcodeFields.clear();
+    s.Barcode2Fields.clear();
+    for (int i = 1; i <= 6; ++i) {
+        s.BarcodeFields << ini.ReadString(QStringLiteral("Barcode"), QStringLiteral("Feld%1").arg(i), QString());
+        s.Barcode2Fields << ini.ReadString(QStringLiteral("Barcode2"), QStringLiteral("Feld%1").arg(i), QString());
+    }
+    // [Optimierung]
+    s.MinCluster = ini.ReadString(O, QStringLiteral("MinCluster"), QStringLiteral("3"));
+    s.MaxCluster = ini.ReadString(O, QStringLiteral("MaxCluster"), QStringLiteral("99"));
+    s.Cluster = ini.ReadBool(O, QStringLiteral("Cluster"), true);
+    s.MaxClusterPrz = ini.ReadInteger(O, QStringLiteral("MaxClusterPrz"), 100);
+    s.MinClusterPrz = ini.ReadInteger(O, QStringLiteral("MinClusterPrz"), 0);
+    s.Genauigkeitsliste = ini.ReadString(O, QStringLiteral("Genauigkeitsliste"), QString());
+    s.PlattenEinzelnOptimieren = ini.ReadBool(O, QStringLiteral("PlattenEinzelnOptimieren"), false);
+    s.Schnittrichtung_Waagerecht = ini.ReadBool(O, QStringLiteral("Schnittrichtung_Waagerecht"), true);
+    s.Ueberlieferung_Prz = ini.ReadInteger(O, QStringLiteral("Überlieferung_Prz"), 0);
+    s.Ueberlieferung_Stk = ini.ReadInteger(O, QStringLiteral("Überlieferung_Stk"), 0);
+    s.MinFlaechePrz = ini.ReadInteger(O, QStringLiteral("MinFlächePrz"), 10);
+    s.Nicht_Opt_Prz = ini.ReadInteger(O, QStringLiteral("Nicht_Opt_Prz"), 0);
+    s.Max_Tiefe = ini.ReadString(O, QStringLiteral("Max_Tiefe"), QStringLiteral("10"));
+    s.Schnittfolge = ini.ReadString(O, QStringLiteral("Schnittfolge"), QString());
+    s.Rollenoptimierung = ini.ReadBool(O, QStringLiteral("Rollenoptimierung"), false);
+    s.RollenoptimierungRastermass = ini.ReadInteger(O, QStringLiteral("RollenoptimierungRastermass"), 0);
+    s.GenauigkeitAusPlattenSpalte = ini.ReadInteger(O, QStringLiteral("GenauigkeitAusPlattenSpalte"), 0);
+    s.GrossePlattenProzent = ini.ReadInteger(O, QStringLiteral("GroßePlattenProzent"), 0) / 100.0;
+    p.FlawMode = ini.ReadString(O, QStringLiteral("Fehlstellen"), QStringLiteral("N")) == QLatin1String("J");
+    s.GewebeBahn = ini.ReadString(O, QStringLiteral("GewebeBahn"), QStringLiteral("N")) == QLatin1String("J");
+    s.AlternativeOptimierung =
+        ini.ReadString(O, QStringLiteral("AlternativeOptimierung"), QStringLiteral("N")) == QLatin1String("J");
+    p.PalletMode = ini.ReadBool(O, QStringLiteral("Palettenoptimierung"), false);
+    s.GruppenReihenfolge = ini.ReadString(O, QStringLiteral("GruppenReihenfolge"), QString());
+    s.PalettenAnzahl = ini.ReadInteger(O, QStringLiteral("PalettenAnzahl"), 2);
+    s.PalettenAblageAnzahl = ini.ReadInteger(O, QStringLiteral("PalettenAblageAnzahl"), s.PalettenAnzahl);
+    s.Verschnitt = ini.ReadString(O, QStringLiteral("Verschnitt"), QString());
+    s.VerschnittKurzbezeichnung1 = ini.ReadString(O, QStringLiteral("VerschnittKurzbezeichnung1"), QStringLiteral("Verschnitt"));
+    s.VerschnittKurzbezeichnung0 = ini.ReadString(O, QStringLiteral("VerschnittKurzbezeichnung0"), QStringLiteral("Verschnitt"));
+    s.VerschnittMindestGroesse = ParseFloat(ini.ReadString(O, QStringLiteral("VerschnittMindestGröße"), QString()), 0);
+    s.NachReihenfolge = ini.ReadString(O, QStringLiteral("NachReihenfolge"), QString());
+    s.Gitterrostraster = ini.ReadBool(O, QStringLiteral("Gitterrostraster"), false);
+    s.Timeout = ini.ReadInteger(O, QStringLiteral("Timeout"), 20);
+    s.TimeoutStangen = ini.ReadInteger(O, QStringLiteral("TimeoutStangen"), 2);
+    s.MitRestflaeche = ini.ReadInteger(O, QStringLiteral("MitRestfläche"), 0);
+    for (int i = 0; i <= 10; ++i) {
+        s.GenauigkeitPrz[i] = ini.ReadInteger(O, QString::asprintf("Genauigkeit_Prz%1d", i), 100) & 0xFF;
+        s.GenauigkeitAnz[i] = ini.ReadInteger(O, QString::asprintf("Genauigkeit_Anz%1d", i), 5) & 0xFFFF;
+    }
+    s.UserIni = ini.ReadString(O, QStringLiteral("UserIni"), QString());
+    f.UserIniUsed = s.UserIni != QLatin1String("N");
+    s.Nachoptimierung = ini.ReadString(O, QStringLiteral("Nachoptimierung"), QString());
+    // [Grundwerte], second part
+    f.SettingsDialogPassword = ini.ReadString(G, QStringLiteral("GrundwertePasswort"), QString());
+    f.MasterDataPassword = ini.ReadString(G, QStringLiteral("StammdatenPasswort"), QString());
+    f.RemnantsPassword = ini.ReadString(G, QStringLiteral("RestePasswort"), QString());
+    f.MasterPassword = ini.ReadString(G, QStringLiteral("MasterPasswort"), f.MasterPassword);
+    s.ResteDateiname = ini.ReadString(G, QStringLiteral("ResteDateiname"), QString());
+    s.FertigSymbol = ini.ReadString(G, QStringLiteral("FertigSymbol"), QStringLiteral("#"));
+    s.DatenbankLogfile = ini.ReadString(G, QStringLiteral("DatenbankLogfile"), QString());
+    s.MinLaenge = ini.ReadInteger(G, QStringLiteral("MinLänge"), 0) * 10;
+    s.Minflaeche = ini.ReadInteger(G, QStringLiteral("Minfläche"), 0) * 100;
+    s.PTXExportMitRest = ini.ReadBool(G, QStringLiteral("PTXExportMitRest"), false);
+    s.PTXAnschnitt = ini.ReadString(G, QStringLiteral("PTXAnschnitt"), QStringLiteral("LLQQQ"));
+    // [Import]
+    s.XlsStart = ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("XLS START"), 3);
+    s.KuhnleImportSortiert = ini.ReadBool(QStringLiteral("Import"), QStringLiteral("KuhnleImportSortiert"), false);
+    // [Farben]: rules 1 to 12
+    s.ColourRules.clear();
+    for (int n = 1; n <= 12; ++n) {
+        ColourRule r;
+        r.Colour = ReadColourEntry(ini, QStringLiteral("Farbe%1").arg(n), (1 << 29) - 1);
+        r.SearchText = ini.ReadString(QStringLiteral("Farben"), QStringLiteral("Suchbegriff%1").arg(n), QString());
+        s.ColourRules << r;
+    }
+    // [Schriftart]
+    s.FontName = ini.ReadString(QStringLiteral("Schriftart"), QStringLiteral("Name"), QString());
+    s.FontSize = ini.ReadInteger(QStringLiteral("Schriftart"), QStringLiteral("Größe"), 0);
+    // [Sprachen]
+    s.Languages = QStringList{QStringLiteral("Deutsch")};
+    for (int k = 1; k <= 20; ++k) {
+        const QString lang = ini.ReadString(QStringLiteral("Sprachen"), QString::number(k), QString());
+        if (!lang.isEmpty())
+            s.Languages << lang;
+    }
+    p.CurrentLanguage = settings::text(QStringLiteral("Sprachen"));
+    if (!p.CurrentLanguage.isEmpty() && !s.Languages.contains(p.CurrentLanguage))
+        s.Languages << p.CurrentLanguage;
+    // [Auswahl]
+    const QString a = QStringLiteral("Auswahl");
+    s.Breite_Min = ini.ReadInteger(a, QStringLiteral("Breite_Min"), 100);
+    s.Breite_Max = ini.ReadInteger(a, QStringLiteral("Breite_Max"), 640);
+    s.Hoehe_Min = ini.ReadInteger(a, QStringLiteral("Höhe_Min"), 100);
+    s.Hoehe_Max = ini.ReadInteger(a, QStringLiteral("Höhe_Max"), 640);
+    s.AuswahlAktiv = ini.ReadBool(a, QStringLiteral("aktiv"), true);
+    s.Oben_Max = ini.ReadInteger(a, QStringLiteral("Oben_Max"), 100);
+    s.Links_Max = ini.ReadInteger(a, QStringLiteral("Links_Max"), 100);
+    s.Oben_Min = ini.ReadInteger(a, QStringLiteral("Oben_Min"), 100);
+    s.Links_Min = ini.ReadInteger(a, QStringLiteral("Links_Min"), 100);
+    s.AuswahlTitel = ini.ReadString(a, QStringLiteral("Titel"), QStringLiteral("Auswahlfenster"));
+    // [NOTIZ1], [NOTIZ2]
+    readNotes(ini, QStringLiteral("NOTIZ1"), Order().Notiz1, s.Notiz1Visible);
+    readNotes(ini, QStringLiteral("NOTIZ2"), Order().Notiz2, s.Notiz2Visible);
+    s.NotesTabVisible = s.Notiz1Visible || s.Notiz2Visible;
+    // [Baugruppe]
+    s.AssemblyLabels.clear();
+    for (int k = 21; k <= 50; ++k)
+        s.AssemblyLabels << ini.ReadString(QStringLiteral("Baugruppe"), QString::number(k), QString());
+    // [ExcelImport]
+    QString info = ini.ReadString(QStringLiteral("ExcelImport"), QStringLiteral("INFO"), QString());
+    QString def = ini.ReadString(QStringLiteral("ExcelImport"), QStringLiteral("DEFAULT"), QString());
+    s.ExcelEinheit = ParseInt(FetchField(info, QLatin1Char(';')), 0);
+    s.ExcelInfo.clear();
+    s.ExcelDefault.clear();
+    while (!info.isEmpty())
+        s.ExcelInfo << FetchField(info, QLatin1Char(';'));
+    while (!def.isEmpty())
+        s.ExcelDefault << FetchField(def, QLatin1Char(';'));
+    // [Anzeige]
+    s.AdressPanel = ini.ReadInteger(QStringLiteral("Anzeige"), QStringLiteral("Adresse"), 0);
+    s.Kante1Panel = ini.ReadInteger(QStringLiteral("Anzeige"), QStringLiteral("Kanten1"), 0);
+    s.Kante2Panel = ini.ReadInteger(QStringLiteral("Anzeige"), QStringLiteral("Kanten2"), 0);
+    s.BelagPanel = ini.ReadInteger(QStringLiteral("Anzeige"), QStringLiteral("Oberfläche"), 0);
+}
+
+void readUser(platform::IniFile& ini, const CommandLine& line)
+{
+    MainSettingsValues& s = MainSettings();
+    Order().CurrentOrderFile = ini.ReadString(V, QStringLiteral("Aktuelle Datei"), QString());
+    s.Drucker = ini.ReadString(G, QStringLiteral("Drucker"), QString());
+    if (SettingsHooks().SelectPrinter)
+        SettingsHooks().SelectPrinter(s.Drucker);
+    loadForm(SettingsForms().Formularauswahl, ini, QStringLiteral("Formulare"));
+    const QString w = QStringLiteral("Fenster");
+    s.MainWindow = QRect(ini.ReadInteger(w, QStringLiteral("Links"), 0), ini.ReadInteger(w, QStringLiteral("Oben"), 0),
+                         ini.ReadInteger(w, QStringLiteral("Breite"), 400), ini.ReadInteger(w, QStringLiteral("Höhe"), 400));
+    if (SettingsHooks().SetMainWindowGeometry)
+        SettingsHooks().SetMainWindowGeometry(s.MainWindow);
+    s.Zusatzhoehe = ini.ReadInteger(w, QStringLiteral("Zusatzhöhe"), 1);
+    if (s.Zusatzhoehe == 0)
+        s.Zusatzhoehe = 10;
+    s.BGRhoehe = ini.ReadInteger(w, QStringLiteral("BGRhöhe"), 500);
+    s.BildAnordnung = ini.ReadInteger(w, QStringLiteral("BildAnordnung"), 0);
+    if (!line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N")) {
+        if (SettingsForms().OptForm)
+            LoadControlState(SettingsForms().OptForm, ini, G);
+        s.Genauigkeit = ini.ReadInteger(G, QStringLiteral("Genauigkeit"), 8);
+        if (SettingsHooks().SetAccuracyPosition)
+            SettingsHooks().SetAccuracyPosition(s.Genauigkeit);
+        s.GruppenReihenfolge = ini.ReadString(O, QStringLiteral("GruppenReihenfolge"), QString());
+        s.NachReihenfolge = ini.ReadString(O, QStringLiteral("NachReihenfolge"), QString());
+        s.PalettenAnzahl = ini.ReadInteger(O, QStringLiteral("PalettenAnzahl"), s.PalettenAnzahl);
+    }
+}
+
+} // namespace
+
+void ReadSettings(const CommandLine& line)
+{
+    ProgramState& p = Program();
+    MainSettingsValues& s = MainSettings();
+    s = MainSettingsValues();
+    {
+        platform::IniFile main(DiskPath(p.MainIniPath));
+        readMain(main, line);
+    }
+    if (!p.UserIniPath.isEmpty()) {
+        platform::IniFile user(DiskPath(p.UserIniPath));
+        readUser(user, line);
+    }
+    s.ReihenfolgePanelVisible = !s.NachReihenfolge.isEmpty();
+    if (s.ReihenfolgePanelVisible)
+        settings::set(QStringLiteral("Palettenreihenfolge"), s.GruppenReihenfolge);
+    p.TruckMode = p.IniVersion.startsWith(QLatin1String("LFT"));
+    if (p.IniVersion.startsWith(QLatin1String("WELLE")))
+        p.WaveMode = true;
+    if (SettingsHooks().ApplyToMainWindow)
+        SettingsHooks().ApplyToMainWindow();
+}
+
+void ReadSettings() { ReadSettings(CommandLine::fromArguments(QCoreApplication::arguments())); }
+
+// ------------------------------------------------------------------ writing
+
+namespace {
+
+// The first failed write of a block ends it.
+class Writer {
+public:
+    explicit Writer(platform::IniFile& ini) : ini_(ini) {}
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+    void str(const QString& section, const QString& key, const QString& value)
+    {
+        if (ok_ && !ini_.WriteString(section, key, value))
+            fail();
+    }
+    void num(const QString& section, const QString& key, int value)
+    {
+        if (ok_ && !ini_.WriteInteger(section, key, value))
+            fail();
+    }
+    void flag(const QString& section, const QString& key, bool value)
+    {
+        if (ok_ && !ini_.WriteBool(section, key, value))
+            fail();
+    }
+    void form(const QObject* form, const QString& section)
+    {
+        if (!ok_ || !form)
+            return;
+        SaveControlState(form, ini_, section);
+        if (!ini_.LastError().isEmpty())
+            fail();
+    }
+    platform::IniFile& ini() { return ini_; }
+
+private:
+    void fail()
+    {
+        ok_ = false;
+        error_ = ini_.LastError();
+    }
+    platform::IniFile& ini_;
+    bool ok_ = true;
+    QString error_;
+};
+
+void saveLayout(Writer& w, const OrderGrid& grid)
+{
+    const QString sp = QStringLiteral("Spalten");
+    QString order = grid.ColumnOrder();
+    if (order.isEmpty())
+        for (int c = 0; c < grid.ColCount(); ++c)
+            order += QString::number(c) + QLatin1Char('|');
+    w.str(sp, grid.layoutName() + QStringLiteral("-Anordnung"), order);
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        QString v = grid.Heading(c) + QLatin1Char('|') + QString::number(grid.FormatCode(c) & 0xFF) + QLatin1Char('|') +
+                    QString::number(grid.ColumnWidth(c)) + QLatin1Char('|');
+        const QColor colour = grid.ColumnColour(c);
+        if (colour.isValid())
+            v += QString::number(colour.red() | (colour.green() << 8) | (colour.blue() << 16)) + QLatin1Char('|');
+        w.str(sp, OrderGrid::LayoutKey(grid.layoutName(), c), v);
+    }
+}
+
+void writeMain(Writer& w)
+{
+    MainSettingsValues& s = MainSettings();
+    saveLayout(w, Order().SG_Quorix);
+    saveLayout(w, Order().SG_Zusatz);
+    w.str(QStringLiteral("Schriftart"), QStringLiteral("Name"), s.FontName);
+    w.num(QStringLiteral("Schriftart"), QStringLiteral("Größe"), s.FontSize);
+    w.form(SettingsForms().FO_Grundwerte, G);
+    w.form(SettingsForms().FO_Drucken, QStringLiteral("Drucker"));
+    w.str(G, QStringLiteral("Importdatei"), s.Importdatei);
+    w.num(G, QStringLiteral("Importindex"), s.Importindex);
+    w.str(G, QStringLiteral("Exportdatei"), export_dialog().FileName);
+    w.num(G, QStringLiteral("Exportindex"), export_dialog().FilterIndex);
+    w.str(G, QStringLiteral("MaschinenExportdatei"), MaschinenExportDialog().FileName);
+    w.num(G, QStringLiteral("MaschinenExportindex"), MaschinenExportDialog().FilterIndex);
+    w.num(G, QStringLiteral("Darstellung"), s.Darstellung);
+    for (int k = 0; k < s.Languages.size(); ++k)
+        w.str(QStringLiteral("Sprachen"), QString::number(k), s.Languages.at(k));
+    const QString a = QStringLiteral("Auswahl");
+    w.num(a, QStringLiteral("Breite_Min"), s.Breite_Min);
+    w.num(a, QStringLiteral("Breite_Max"), s.Breite_Max);
+    w.num(a, QStringLiteral("Höhe_Min"), s.Hoehe_Min);
+    w.num(a, QStringLiteral("Höhe_Max"), s.Hoehe_Max);
+    w.flag(a, QStringLiteral("aktiv"), s.AuswahlAktiv);
+    w.num(a, QStringLiteral("Oben_Max"), s.Oben_Max);
+    w.num(a, QStringLiteral("Links_Max"), s.Links_Max);
+    w.num(a, QStringLiteral("Oben_Min"), s.Oben_Min);
+    w.num(a, QStringLiteral("Links_Min"), s.Links_Min);
+    w.str(a, QStringLiteral("Titel"), s.AuswahlTitel);
+    for (int k = 0; k < 30; ++k)
+        w.str(QStringLiteral("Baugruppe"), QString::number(21 + k), s.AssemblyLabels.value(k));
+    w.num(G, QStringLiteral("MitnehmenTage"), s.MitnehmenTage);
+    w.str(G, QStringLiteral("MitnehmenVerzeichnis"), s.MitnehmenVerzeichnis);
+    QString info = QString::number(s.ExcelEinheit) + QLatin1Char(';');
+    for (const QString& v : s.ExcelInfo)
+        info += v + QLatin1Char(';');
+    QString def;
+    for (const QString& v : s.ExcelDefault)
+        def += v + QLatin1Char(';');
+    w.str(QStringLiteral("ExcelImport"), QStringLiteral("INFO"), info);
+    w.str(QStringLiteral("ExcelImport"), QStringLiteral("DEFAULT"), def);
+    // The set-up dialog last: its values win on keys both forms have.
+    w.form(SettingsForms().OptForm, G);
+}
+
+void writeUser(Writer& w)
+{
+    MainSettingsValues& s = MainSettings();
+    w.str(V, QStringLiteral("Aktuelle Datei"), Order().CurrentOrderFile);
+    if (SettingsHooks().MainWindowGeometry)
+        s.MainWindow = SettingsHooks().MainWindowGeometry();
+    const QString f = QStringLiteral("Fenster");
+    w.num(f, QStringLiteral("Höhe"), s.MainWindow.height());
+    w.num(f, QStringLiteral("Breite"), s.MainWindow.width());
+    w.num(f, QStringLiteral("Oben"), s.MainWindow.top());
+    w.num(f, QStringLiteral("Links"), s.MainWindow.left());
+    w.num(f, QStringLiteral("Zeilenhöhe"), s.Zeilenhoehe);
+    w.num(f, QStringLiteral("Zusatzhöhe"), s.Zusatzhoehe);
+    w.num(f, QStringLiteral("BGRhöhe"), s.BGRhoehe);
+    w.num(f, QStringLiteral("BildAnordnung"), s.BildAnordnung);
+    const QString printer = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : s.Drucker;
+    if (!printer.isEmpty())
+        w.str(G, QStringLiteral("Drucker"), printer);
+    w.form(SettingsForms().Formularauswahl, QStringLiteral("Formulare"));
+    if (SettingsHooks().AccuracyPosition)
+        s.Genauigkeit = SettingsHooks().AccuracyPosition();
+    w.num(G, QStringLiteral("Genauigkeit"), s.Genauigkeit);
+    w.form(SettingsForms().OptForm, G);
+}
+
+} // namespace
+
+void WriteSettings()
+{
+    ProgramState& p = Program();
+    {
+        platform::IniFile main(DiskPath(p.MainIniPath));
+        Writer w(main);
+        writeMain(w);
+        if (!w.ok())
+            platform::showMessage(QStringLiteral("Fehler beim Schreiben der Quorix.INI (") + p.MainIniPath +
+                                  QStringLiteral(")\r\n") + w.error());
+    }
+    if (!p.UserIniPath.isEmpty()) {
+        platform::IniFile user(DiskPath(p.UserIniPath));
+        Writer w(user);
+        writeUser(w);
+        if (!w.ok())
+            platform::showMessage(QStringLiteral("Fehler beim Schreiben der UserINI (") + p.UserIniPath +
+                                  QStringLiteral(")\r\n") + w.error());
+    }
 }

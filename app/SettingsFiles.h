@@ -57,9 +57,10 @@ struct ColourRule {
 
 struct MainSettingsValues {
     // [Version]
+    // (IniVersion, the modes and the database text are in ProgramState; the
+    // caption base, [Version] Kunde, the passwords and Startfenster in the
+    // frame's state, FrameState.)
     QString EditionCode; // first two characters of IniVersion
-    QString CaptionBase = QStringLiteral("Morvi");
-    QString CustomerName;
     int RefreshSeconds = 0;
     bool RefreshTimerEnabled = false;
     QString DatenbankID; // the connection text as shown (password masked)
@@ -80,9 +81,7 @@ struct MainSettingsValues {
     bool KundeEingeben = true, KalkulationEingeben = true, PreisEingeben = true;
     QString AListe = QStringLiteral("AListe_"), ZListe = QStringLiteral("ZListe_"), REFAListe = QStringLiteral("REFA_");
     QString Umleimer = QStringLiteral("Uml");
-    QString Passwort, GrundwertePasswort, StammdatenPasswort, RestePasswort;
     bool AutoExport = false;
-    int Startfenster = 2000;
     QString SchnittplanBarcode = QStringLiteral("<Dateiname>");
     QString DezimalZeichen;
     QString RasterStueckliste = QStringLiteral("RasterStückliste");
@@ -188,5 +187,10 @@ void ParsePrintOrder(const QString& text);
 bool PasswordMatches(const QString& stored, const QString& answer);
 QString HashPassword(const QString& password, const QString& salt);
 
+// Reads both files (the main file first). The command line gives "/DB" and
+// "/NOUSERINI"; without one the program's arguments are taken.
+class CommandLine;
+void ReadSettings(const CommandLine& line);
 void ReadSettings();
+// Writes both files; a failure is reported and ends only the block of that file.
 void WriteSettings();

@@ -3,6 +3,7 @@
 #include "app/OrderCommands.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "app/OrderErrors.h"
 #include "app/PathLookup.h"
 #include "app/StartSettings.h"
@@ -93,7 +94,8 @@ void InstallDefaultHooks()
     h = StartHooks();
     h.AppDataSettingsFile = defaultAppDataSettingsFile;
     h.ComputerName = defaultComputerName;
-    h.ReadSettings = ReadStartSettings;
+    h.ReadSettings = [] { ReadSettings(); };
+    h.WriteSettings = WriteSettings;
     h.NewOrder = [](bool withCustomerDialog) { NewOrder(withCustomerDialog); };
     h.OrderFileRead = OrderFileRead;
     h.OrderFileWrite = OrderFileWrite;
