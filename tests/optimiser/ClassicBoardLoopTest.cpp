@@ -1,5 +1,7 @@
 #include "ClassicFixture.h"
 
+#include "bench/OrderGenerator.h"
+
 #include "foundation/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/OptimierungUnit.h"
@@ -204,4 +206,109 @@ TEST(ClassicBoardLoop, SameOrderSameLinesAndPlansStayInsideTheBoard)
     EXPECT_EQ(r1.lines, r2.lines);
     EXPECT_TRUE(r1.lines.join(QLatin1Char('\n')).contains(QStringLiteral("|412,5|")));
     EXPECT_GT(r1.trials, 0);
+}
+
+TEST(ClassicBoardLoop, BlocksBeyondFourHundredEntriesAreDroppedAndNotCounted)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 10, "10", "0", "J"));
+    cutsize::PlainOrderRows order;
+    addPart(order, "Q", 600, "SPAN", "100", "100");
+    RunSettings s = defaults();
+    s.cluster = false; // single pieces: 27 x 20 = 540 fit one board
+    s.precision[8].accuracy = 50;
+    FixedClockServices sv;
+    ClassicEngine e(s, order, md, sv);
+    e.PrepareStock("SPAN");
+    e.BuildPartTypeTable("SPAN");
+    e.PrepareQuantities();
+    TPlanRec plan;
+    int32_t l = 28000, w = 20700;
+    e.rec.currentEntry = 0;
+    e.TrimmedBoardSize(l, w, false, true);
+    e.PackBoard(l, w, true, false, plan, e.qty.remaining.data());
+    ASSERT_EQ(plan.count, MaxPlanEntries);
+    int pieces = 0;
+    for (int i = 0; i < plan.count; ++i)
+        pieces += plan.entries[i].partType > 0 ? plan.entries[i].nx * plan.entries[i].ny : 0;
+    EXPECT_EQ(plan.usedArea, int64_t(pieces) * 10000);
+    // The dropped blocks stay to be cut.
+    EXPECT_EQ(e.qty.remaining[1], 600 - pieces);
+
+    const MaterialResult r = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+    ASSERT_TRUE(r.ok);
+    int placed = 0;
+    for (const auto& p : resultline::parseResult(r.lines).plans)
+        for (const auto& t : p.parts)
+            placed += int(p.piecesOf(t));
+    EXPECT_EQ(placed, 600);
+}
+
+namespace {
+// One flaw board in the stock, as the flaw mode adds it.
+class OneFlawBoard : public ClassicConstraints {
+public:
+    bool addFlawBoards(const QString&, TBestandArray& stock) override
+    {
+        TBestandRec e;
+        e.length = 20000;
+        e.width = 10000;
+        e.count = 1;
+        e.special = true;
+        e.name = QString::number(stock.size());
+        e.text = QStringLiteral("FB-3");
+        stock.push_back(e);
+        return true;
+    }
+    void writeFlawLines(QStringList& result, bool) override { result.append(resultline::flawLine("AST", 0, 0, 100, 100)); }
+};
+} // namespace
+
+TEST(ClassicBoardLoop, FlawBoardPlansNameTheirBoard)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 10, "0", "4", "N"));
+    cutsize::PlainOrderRows order;
+    addPart(order, "A", 2, "SPAN", "900", "900");
+    RunSettings s = defaults();
+    s.flawMode = true;
+    OneFlawBoard flaws;
+    FixedClockServices sv;
+    const MaterialResult r = OptimiseOneMaterial(s, order, md, sv, "SPAN", &flaws);
+    ASSERT_TRUE(r.ok);
+    ASSERT_FALSE(r.lines.isEmpty());
+    EXPECT_EQ(r.lines[0], QStringLiteral("P|SPAN|19|2000|1000|4|0;0;0;0;|T|1|T|1|FB-3|8S"));
+    const auto parsed = resultline::parseResult(r.lines);
+    EXPECT_EQ(parsed.plans[0].header.stockText, QStringLiteral("FB-3"));
+    EXPECT_EQ(parsed.plans[0].flaws.size(), 1);
+}
+
+namespace {
+class CancellingServices : public FixedClockServices {
+public:
+    void processPendingMessages() override { ++pumps; }
+    bool cancelRequested() override { return pumps >= 2; }
+    int pumps = 0;
+};
+} // namespace
+
+TEST(ClassicBoardLoop, PendingMessagesEveryThousandTrialsAndCancelEndsTheSearchQuickly)
+{
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 100, "10", "4", "N"));
+    cutsize::PlainOrderRows order;
+    const benchorders::Order o = benchorders::generate(5, 120, false);
+    for (const auto& row : o.rows)
+        addPart(order, "G", row.quantity, "SPAN", QString::number(row.lengthTenths / 10), QString::number(row.widthTenths / 10));
+    RunSettings s = defaults();
+    CancellingServices sv;
+    ClassicEngine e(s, order, md, sv);
+    e.PrepareStock("SPAN");
+    ASSERT_TRUE(e.OptimiseMaterial("SPAN"));
+    EXPECT_TRUE(e.StopRequested);
+    EXPECT_GE(sv.pumps, 2);
+    EXPECT_LE(sv.pumps, e.totalSteps / 1000 + 1);
+    EXPECT_LT(e.totalSteps, 200000); // without the cancel the countdown alone allows 500000 per board
 }
