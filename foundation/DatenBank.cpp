@@ -579,8 +579,7 @@ static int highestRemnantIdInFile()
     TMemoryDataBase* m = Rest->Memory();
     int highest = 0;
     for (int r = 0; r < m->RecordCount(); ++r) {
-        const QVariantList& row = m->Row(r);
-        const int id = row.isEmpty() ? 0 : ParseInt(mdtext::variantText(row[0]), 0);
+        const int id = ParseInt(mdtext::variantText(m->Cell(r, 0)), 0);
         if (id > highest)
             highest = id;
     }

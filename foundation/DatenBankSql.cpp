@@ -379,7 +379,24 @@ void SqlTable::Post()
             if (q.numRowsAffected() == 0)
                 throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."));
         }
+        if (keyIndexValid_) {
+            // The index follows a changed key of the posted row.
+            const QString oldKey = keyLookupText(row.values.value(0));
+            const QString newKey = keyLookupText(buffer_.value(0));
+            if (oldKey != newKey) {
+                auto& oldList = keyIndex_[oldKey];
+                oldList.erase(std::remove(oldList.begin(), oldList.end(), current_), oldList.end());
+                if (oldList.empty())
+                    keyIndex_.remove(oldKey);
+                auto& newList = keyIndex_[newKey];
+                newList.insert(std::lower_bound(newList.begin(), newList.end(), current_), current_);
+            }
+        }
         row.values = buffer_;
+        buffer_.clear();
+        state_ = State::Browse;
+        bof_ = eof_ = false;
+        return;
     }
     buffer_.clear();
     state_ = State::Browse;

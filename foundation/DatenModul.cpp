@@ -337,7 +337,7 @@ void TDatenBank::ImportDat()
                 Edit();
             else
                 Append();
-            const int columns = std::max(memory.FieldCount(), int(memory.Row(memory.CurrentRow()).size()));
+            const int columns = std::max(memory.FieldCount(), memory.RowSize(memory.CurrentRow()));
             // A column that shares its field with an earlier one writes it
             // only when it holds a value, so the earlier value stays.
             QMap<int, bool> written;

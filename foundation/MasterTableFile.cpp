@@ -48,6 +48,87 @@ struct TMemoryDataBase::Index {
 TMemoryDataBase::TMemoryDataBase() = default;
 TMemoryDataBase::~TMemoryDataBase() = default;
 
+namespace {
+
+// The value at a position of a line read from the file: the text before the
+// next "|"; a trailing "|" adds no value. False when the line holds fewer
+// values.
+bool lineField(const QString& line, int position, QStringView& value)
+{
+    const int n = int(line.size());
+    int start = 0;
+    for (int p = 0; start < n; ++p) {
+        int bar = line.indexOf(u'|', start);
+        if (bar < 0)
+            bar = n;
+        if (p == position) {
+            value = QStringView(line).mid(start, bar - start);
+            return true;
+        }
+        start = bar + 1;
+    }
+    return false;
+}
+
+int lineValueCount(const QString& line)
+{
+    if (line.isEmpty())
+        return 0;
+    return int(line.count(u'|')) + (line.endsWith(u'|') ? 0 : 1);
+}
+
+QVariantList splitLine(const QString& line)
+{
+    QVariantList cells;
+    cells.reserve(lineValueCount(line));
+    const int n = int(line.size());
+    int start = 0;
+    while (start < n) {
+        int bar = line.indexOf(u'|', start);
+        if (bar < 0)
+            bar = n;
+        cells.append(QVariant(line.mid(start, bar - start)));
+        start = bar + 1;
+    }
+    return cells;
+}
+
+} // namespace
+
+QVariant TMemoryDataBase::Cell(int row, int position) const
+{
+    if (row < 0 || row >= rows_.size() || position < 0)
+        return {};
+    const RowData& r = rows_[row];
+    if (r.split)
+        return position < r.cells.size() ? r.cells[position] : QVariant();
+    QStringView v;
+    return lineField(r.line, position, v) ? QVariant(v.toString()) : QVariant();
+}
+
+const QString* TMemoryDataBase::RawText(int row) const
+{
+    const RowData& r = rows_[row];
+    return r.split ? nullptr : &r.line;
+}
+
+int TMemoryDataBase::RowSize(int row) const
+{
+    const RowData& r = rows_[row];
+    return r.split ? int(r.cells.size()) : lineValueCount(r.line);
+}
+
+TMemoryDataBase::RowData& TMemoryDataBase::materialise(int row)
+{
+    RowData& r = rows_[row];
+    if (!r.split) {
+        r.cells = splitLine(r.line);
+        r.line.clear();
+        r.split = true;
+    }
+    return r;
+}
+
 void TMemoryDataBase::SetFieldName(int position, const QString& name)
 {
     if (position < 0)
@@ -86,16 +167,28 @@ void TMemoryDataBase::ClearRows()
 
 void TMemoryDataBase::Append()
 {
-    QVariantList row;
-    row.resize(names_.size());
-    rows_.append(row);
+    RowData row;
+    row.cells.resize(names_.size());
+    rows_.append(std::move(row));
     current_ = int(rows_.size()) - 1;
     indexesAppendRows(current_);
 }
 
 void TMemoryDataBase::AppendRow(QVariantList cells)
 {
-    rows_.append(std::move(cells));
+    RowData row;
+    row.cells = std::move(cells);
+    rows_.append(std::move(row));
+    current_ = int(rows_.size()) - 1;
+    indexesAppendRows(current_);
+}
+
+void TMemoryDataBase::AppendLine(const QString& line)
+{
+    RowData row;
+    row.line = line;
+    row.split = false;
+    rows_.append(std::move(row));
     current_ = int(rows_.size()) - 1;
     indexesAppendRows(current_);
 }
@@ -103,10 +196,8 @@ void TMemoryDataBase::AppendRow(QVariantList cells)
 void TMemoryDataBase::indexesAppendRows(int from)
 {
     for (auto& ix : indexes_)
-        for (int r = from; r < rows_.size(); ++r) {
-            const QVariantList& row = rows_[r];
-            ix->add(ix->prepare(ix->position < row.size() ? row[ix->position] : QVariant()), r);
-        }
+        for (int r = from; r < rows_.size(); ++r)
+            ix->add(ix->prepare(Cell(r, ix->position)), r);
 }
 
 void TMemoryDataBase::Delete()
@@ -115,8 +206,7 @@ void TMemoryDataBase::Delete()
         return;
     const int r = current_;
     for (auto& ix : indexes_) {
-        const QVariantList& row = rows_[r];
-        ix->remove(ix->prepare(ix->position < row.size() ? row[ix->position] : QVariant()), r);
+        ix->remove(ix->prepare(Cell(r, ix->position)), r);
         for (auto it = ix->rows.begin(); it != ix->rows.end(); ++it)
             for (int& x : it.value())
                 if (x > r)
@@ -164,8 +254,7 @@ QVariant TMemoryDataBase::GetValue(const QVariant& field) const
     const int pos = FieldIndex(field);
     if (pos < 0)
         return {};
-    const QVariantList& row = rows_[current_];
-    return pos < row.size() ? row[pos] : QVariant();
+    return Cell(current_, pos);
 }
 
 QString TMemoryDataBase::AsText(const QVariant& field) const
@@ -180,12 +269,12 @@ int TMemoryDataBase::AsInt(const QVariant& field) const
 
 void TMemoryDataBase::setCell(int row, int position, const QVariant& value)
 {
-    QVariantList& cells = rows_[row];
     for (auto& ix : indexes_)
         if (ix->position == position) {
-            ix->remove(ix->prepare(position < cells.size() ? cells[position] : QVariant()), row);
+            ix->remove(ix->prepare(Cell(row, position)), row);
             ix->add(ix->prepare(value), row);
         }
+    QVariantList& cells = materialise(row).cells;
     if (cells.size() <= position)
         cells.resize(position + 1);
     cells[position] = value;
@@ -201,7 +290,7 @@ void TMemoryDataBase::SetValue(const QVariant& field, const QVariant& value)
     if (current_ >= rows_.size()) {
         const int from = int(rows_.size());
         while (rows_.size() <= current_)
-            rows_.append(QVariantList());
+            rows_.append(RowData());
         indexesAppendRows(from);
     }
     setCell(current_, pos, value);
@@ -217,10 +306,8 @@ TMemoryDataBase::Index* TMemoryDataBase::indexFor(int position, bool upperCase, 
     ix->upperCase = upperCase;
     ix->numeric = numeric;
     ix->rows.reserve(rows_.size());
-    for (int r = 0; r < rows_.size(); ++r) {
-        const QVariantList& row = rows_[r];
-        ix->rows[ix->prepare(position < row.size() ? row[position] : QVariant())].push_back(r);
-    }
+    for (int r = 0; r < rows_.size(); ++r)
+        ix->rows[ix->prepare(Cell(r, position))].push_back(r);
     indexes_.push_back(std::move(ix));
     return indexes_.back().get();
 }
@@ -250,8 +337,7 @@ bool TMemoryDataBase::Locate(const QVariant& field, const QVariant& value, bool 
         return true;
     }
     for (int r = 0; r < rows_.size(); ++r) {
-        const QVariantList& row = rows_[r];
-        if (variantsEqual(pos < row.size() ? row[pos] : QVariant(), value)) {
+        if (variantsEqual(Cell(r, pos), value)) {
             current_ = r;
             return true;
         }
@@ -274,8 +360,7 @@ void TMemoryDataBase::FindNearest(const QVariant& field, const QVariant& value, 
     const int pos = FieldIndex(field);
     if (pos >= 0) {
         for (int r = 0; r < rows_.size(); ++r) {
-            const QVariantList& row = rows_[r];
-            QVariant cell = pos < row.size() ? row[pos] : QVariant();
+            QVariant cell = Cell(r, pos);
             if (upperCase)
                 cell = mdtext::upper(mdtext::variantText(cell));
             if (compareVariants(cell, search) >= 0) {
@@ -428,36 +513,133 @@ std::u16string collationKey(const QString& line, bool withCase)
     return key;
 }
 
+namespace {
+
+// Walks the levels of the line order over two texts without building keys;
+// the same result as comparing their collation keys.
+int compareLevels(const QString& a, const QString& b, bool withCase)
+{
+    const char16_t* sa = reinterpret_cast<const char16_t*>(a.utf16());
+    const char16_t* sb = reinterpret_cast<const char16_t*>(b.utf16());
+    const int na = int(a.size()), nb = int(b.size());
+    bool anyIgnorable = false;
+    // Primary weights (up to two per character), ignorables skipped.
+    {
+        int i = 0, j = 0, ki = 0, kj = 0;
+        for (;;) {
+            char16_t wa = 0, wb = 0;
+            while (i < na) {
+                const CharWeights& w = cachedWeights(sa[i]);
+                if (w.ignorable) {
+                    anyIgnorable = true;
+                    ++i;
+                    continue;
+                }
+                wa = w.primary[ki];
+                break;
+            }
+            while (j < nb) {
+                const CharWeights& w = cachedWeights(sb[j]);
+                if (w.ignorable) {
+                    anyIgnorable = true;
+                    ++j;
+                    continue;
+                }
+                wb = w.primary[kj];
+                break;
+            }
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+            if (i >= na && j >= nb)
+                break;
+            // Step to the next weight of each side.
+            if (i < na) {
+                if (ki == 0 && cachedWeights(sa[i]).primary[1])
+                    ki = 1;
+                else {
+                    ki = 0;
+                    ++i;
+                }
+            }
+            if (j < nb) {
+                if (kj == 0 && cachedWeights(sb[j]).primary[1])
+                    kj = 1;
+                else {
+                    kj = 0;
+                    ++j;
+                }
+            }
+        }
+    }
+    // Accents, then the places of hyphens and apostrophes, then case.
+    auto levelCompare = [&](auto weightOf) -> int {
+        int i = 0, j = 0;
+        for (;;) {
+            while (i < na && cachedWeights(sa[i]).ignorable)
+                ++i;
+            while (j < nb && cachedWeights(sb[j]).ignorable)
+                ++j;
+            const char16_t wa = i < na ? char16_t(weightOf(cachedWeights(sa[i])) + 1) : 0;
+            const char16_t wb = j < nb ? char16_t(weightOf(cachedWeights(sb[j])) + 1) : 0;
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+            if (i >= na)
+                return 0;
+            ++i;
+            ++j;
+        }
+    };
+    if (int r = levelCompare([](const CharWeights& w) { return w.secondary; }))
+        return r;
+    if (anyIgnorable) {
+        int i = 0, j = 0;
+        for (;;) {
+            while (i < na && !cachedWeights(sa[i]).ignorable)
+                ++i;
+            while (j < nb && !cachedWeights(sb[j]).ignorable)
+                ++j;
+            const char16_t wa = i < na ? char16_t(0x8000 - i) : 0;
+            const char16_t wb = j < nb ? char16_t(0x8000 - j) : 0;
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+            if (i >= na)
+                break;
+            ++i;
+            ++j;
+        }
+    }
+    if (!withCase)
+        return 0;
+    if (int r = levelCompare([](const CharWeights& w) { return w.tertiary; }))
+        return r;
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i)
+        if (sa[i] != sb[i])
+            return sa[i] < sb[i] ? -1 : 1;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+} // namespace
+
 int compareLines(const QString& a, const QString& b)
 {
     if (a == b)
         return 0;
-    const std::u16string ka = collationKey(a), kb = collationKey(b);
-    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+    return compareLevels(a, b, true);
 }
 
 int compareTextNoCase(const QString& a, const QString& b)
 {
     if (a == b)
         return 0;
-    const std::u16string ka = collationKey(a, false), kb = collationKey(b, false);
-    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+    return compareLevels(a, b, false);
 }
 
 bool masterTableLineLess(const QString& a, const QString& b) { return compareLines(a, b) < 0; }
 
 void sortLines(QStringList& lines)
 {
-    std::vector<std::pair<std::u16string, int>> keys;
-    keys.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
-        keys.emplace_back(collationKey(lines[i]), i);
-    std::sort(keys.begin(), keys.end());
-    QStringList sorted;
-    sorted.reserve(lines.size());
-    for (const auto& k : keys)
-        sorted.append(lines[k.second]);
-    lines = std::move(sorted);
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return compareLines(a, b) < 0; });
 }
 
 // --- file form -----------------------------------------------------------------
@@ -524,24 +706,8 @@ bool loadTable(TMemoryDataBase& table, const QString& path, QString* error)
         return false;
     }
     const QString text = mdtext::decode1252(f.readAll());
-    const QStringList lines = splitLines(text);
-    const int width = table.FieldCount();
-    for (const QString& line : lines) {
-        QVariantList cells;
-        cells.reserve(width);
-        int start = 0;
-        const int n = int(line.size());
-        while (start < n) {
-            int bar = line.indexOf(u'|', start);
-            if (bar < 0)
-                bar = n;
-            cells.append(QVariant(line.mid(start, bar - start)));
-            start = bar + 1;
-        }
-        if (cells.size() < width)
-            cells.resize(width);
-        table.AppendRow(std::move(cells));
-    }
+    for (const QString& line : splitLines(text))
+        table.AppendLine(line);
     return true;
 }
 
@@ -552,18 +718,44 @@ QStringList tableLines(TMemoryDataBase& table, bool remnantTable)
     lines.reserve(count);
     const int width = table.FieldCount();
     for (int r = 0; r < count; ++r) {
-        const QVariantList& row = table.Row(r);
+        // Empty values are held back as their separators until a value
+        // follows, so trailing empty values are dropped.
         QString line;
-        QString pending;
-        for (int pos = 0; pos < width; ++pos) {
-            QString value = pos < row.size() ? mdtext::variantText(row[pos]) : QString();
-            if (pos == 0 && remnantTable)
-                value = formatRemnantId(value);
-            pending += escapeValue(value);
-            pending += u'|';
-            if (!value.isEmpty()) {
-                line += pending;
-                pending.clear();
+        int pendingBars = 0;
+        auto add = [&](QStringView value) {
+            if (value.isEmpty()) {
+                ++pendingBars;
+                return;
+            }
+            line.append(QString(pendingBars, u'|'));
+            line.append(value);
+            line.append(u'|');
+            pendingBars = 0;
+        };
+        if (const QString* raw = table.RawText(r)) {
+            // Values read from a line hold no separator and no line break.
+            const int n = int(raw->size());
+            int start = 0;
+            for (int pos = 0; pos < width; ++pos) {
+                QStringView value;
+                if (start < n) {
+                    int bar = raw->indexOf(u'|', start);
+                    if (bar < 0)
+                        bar = n;
+                    value = QStringView(*raw).mid(start, bar - start);
+                    start = bar + 1;
+                }
+                if (pos == 0 && remnantTable)
+                    add(formatRemnantId(value.toString()));
+                else
+                    add(value);
+            }
+        } else {
+            for (int pos = 0; pos < width; ++pos) {
+                QString value = mdtext::variantText(table.Cell(r, pos));
+                if (pos == 0 && remnantTable)
+                    value = formatRemnantId(value);
+                add(escapeValue(value));
             }
         }
         lines.append(line);

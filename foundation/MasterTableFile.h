@@ -57,10 +57,19 @@ public:
     // else the last row (-1 on an empty table).
     void FindNearest(const QVariant& field, const QVariant& value, bool upperCase);
 
-    // Direct access for the file reader and writer.
-    const QVariantList& Row(int row) const { return rows_[row]; }
+    // Direct access for the file reader and writer: the cell at a 0-based
+    // row and position (invalid when the row is shorter), and the number of
+    // cells a row holds.
+    QVariant Cell(int row, int position) const;
+    int RowSize(int row) const;
     // Appends a complete row (cells as read) and makes it current.
     void AppendRow(QVariantList cells);
+    // Appends a row as a line of the file ("value|value|..."); the line is
+    // split into cells only when one of them is written.
+    void AppendLine(const QString& line);
+    // The line of a row that was read and not split since; nullptr when
+    // the row is held as cells.
+    const QString* RawText(int row) const;
 
 private:
     struct Index;
@@ -68,8 +77,15 @@ private:
     Index* indexFor(int position, bool upperCase, bool numeric);
     void indexesAppendRows(int from);
 
+    struct RowData {
+        QVariantList cells;
+        QString line;        // the row as read, while it is not split
+        bool split = true;
+    };
+    RowData& materialise(int row);
+
     QStringList names_;
-    QList<QVariantList> rows_;
+    QList<RowData> rows_;
     int current_ = 0;
     std::vector<std::unique_ptr<Index>> indexes_;
 };

@@ -72,6 +72,14 @@ TEST(MasterTableFile, RemnantIdsArePaddedAndExtraColumnsAreNotWritten)
     EXPECT_EQ(home.readFile("Rest.DAT"), QByteArray("0007|MDF 19|\r\n12345|\r\n"));
     t.SetCurrentRow(0);
     EXPECT_EQ(t.AsText(9), "kept in memory only");
+    // The same for rows as read from a file.
+    home.writeFile("Rest.DAT", QByteArray("7|MDF 19|1|2|3|\r\n|\r\n"));
+    ASSERT_TRUE(loadTable(t, home.file("Rest.DAT")));
+    t.First();
+    EXPECT_EQ(t.AsText(3), "2");
+    EXPECT_EQ(t.AsText(4), "3"); // beyond the named columns: read, not written
+    ASSERT_TRUE(saveTable(t, home.file("Rest.DAT"), true));
+    EXPECT_EQ(home.readFile("Rest.DAT"), QByteArray("0000|\r\n0007|MDF 19|1|\r\n"));
 }
 
 TEST(MasterTableFile, SeparatorAndLineBreaksInValuesCannotShiftColumns)
@@ -147,6 +155,24 @@ TEST(MasterTableFile, LineOrder)
         EXPECT_EQ(masterTableLineLess(qa, qb), collationKey(qa) < collationKey(qb));
     }
     EXPECT_LT(compareLines(QString::fromUtf8("Ö|"), QStringLiteral("P|")), 0);
+    EXPECT_EQ(compareTextNoCase(QString::fromUtf8("äRGER"), QString::fromUtf8("Ärger")), 0);
+
+    // The comparison and the sort key agree on random texts.
+    const QString alphabet = QString::fromUtf8("aAbBsSßäÄoöÖ1 0|-'é");
+    uint32_t seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int n = 0; n < 3000; ++n) {
+        QString a, b;
+        for (int k = int(next() % 6); k > 0; --k)
+            a += alphabet.at(int(next() % alphabet.size()));
+        for (int k = int(next() % 6); k > 0; --k)
+            b += alphabet.at(int(next() % alphabet.size()));
+        const std::u16string ka = collationKey(a), kb = collationKey(b);
+        const int byKey = ka < kb ? -1 : (kb < ka ? 1 : 0);
+        ASSERT_EQ(compareLines(a, b), byKey) << a.toStdString() << " / " << b.toStdString();
+        const std::u16string na = collationKey(a, false), nb = collationKey(b, false);
+        ASSERT_EQ(compareTextNoCase(a, b), na < nb ? -1 : (nb < na ? 1 : 0)) << a.toStdString() << " / " << b.toStdString();
+    }
     EXPECT_EQ(compareLines(QStringLiteral("X|"), QStringLiteral("X|")), 0);
 }
 
