@@ -306,11 +306,11 @@ void GridModel::SetRowMask(int dataRow, const QString& mask)
         rows_[dataRow - 1].mask = mask;
 }
 
-void GridModel::SetRowColor(int dataRow, quint32 color)
+void GridModel::SetRowColor(int dataRow, quint32 color, int firstCol)
 {
     if (!ValidRow(dataRow))
         return;
-    for (int c = 1; c <= Cols(); ++c)
+    for (int c = std::max(1, firstCol); c <= Cols(); ++c)
         rows_[dataRow - 1].cells[c - 1].color = color;
     const int r = DisplayRowOf(dataRow);
     if (r > 0 && Cols() > 0)

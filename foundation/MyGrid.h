@@ -140,8 +140,8 @@ public:
     void SetCellMask(int dataCol, int dataRow, const QString& mask);
     QString RowMask(int dataRow) const;
     void SetRowMask(int dataRow, const QString& mask);
-    // Row colour: the colour of the cells of data columns 1 to the last.
-    void SetRowColor(int dataRow, quint32 color);
+    // Row colour: the colour of the cells of data columns firstCol to the last.
+    void SetRowColor(int dataRow, quint32 color, int firstCol = 1);
 
     // ---- grid-wide settings ----
     QString CheckBoxValues() const { return checkBoxValues_; }

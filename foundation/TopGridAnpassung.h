@@ -57,6 +57,10 @@ public:
     // keeps its text, colour and format; the current row stays.
     void CommitRowOrder();
 
+    // Row colour of an order row: the cells of columns 1 to the last (the
+    // running-number column 0 keeps its own).
+    void SetRowColor(int row, quint32 color) { GridModel::SetRowColor(row, color, 2); }
+
     // Stores a typed text (grid data column, 1-based) by the column's format.
     void StoreCellText(int dataCol, int row, const QString& text);
 

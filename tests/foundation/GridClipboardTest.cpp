@@ -47,17 +47,21 @@ QList<int> allRows(const GridModel& g)
     return r;
 }
 
-// Copies every row in the selected-rows form and pastes the text into an
-// empty grid of the same columns.
+// Fills a grid with the rows in reverse data order and moves them on screen
+// so that they show in the given order, copies every row in the
+// selected-rows form through the clipboard and pastes it into an empty grid.
 QList<QStringList> roundTrip(const QList<QStringList>& rows, int cols)
 {
     GridModel src(cols, 0);
-    fill(src, rows);
+    QList<QStringList> reversed(rows.rbegin(), rows.rend());
+    fill(src, reversed);
+    for (int i = 1; i < src.Rows(); ++i)
+        src.MoveRow(src.Rows(), i);
     src.SelectRows(allRows(src));
-    const QString text = src.SelectionText();
+    src.CopyToClipboard();
     GridModel dst(cols, 0);
     dst.SetCurrentCell(1, 0);
-    dst.PasteText(text);
+    dst.PasteFromClipboard();
     return shownRows(dst);
 }
 

@@ -192,6 +192,7 @@ TEST_F(GridString, MovedRowKeepsItsColoursAndTexts)
     EXPECT_EQ(g.GetCells(2, 3), QStringLiteral("with\ttab 1"));
     EXPECT_EQ(g.CellColor(2, 3), 0xC8C8FFu);
     EXPECT_EQ(g.CellColor(6, 3), 0xC8C8FFu);
+    EXPECT_EQ(g.CellColor(1, 3), grid::kColorNone); // the running number keeps its own
     EXPECT_EQ(g.CellColor(5, 3), grid::kColorSilver);
     EXPECT_EQ(g.CellColor(5, 1), 0xD1B499u);
     EXPECT_EQ(g.GetCells(1, 1), QStringLiteral("T2"));
