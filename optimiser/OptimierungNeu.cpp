@@ -662,8 +662,8 @@ bool TOptimierung::NextBoard(bool first)
     Best = TErgebnis();
     Message.clear();
     consistencyReported_ = false;
-    if (Parts.empty())
-        return false;
+    if (std::none_of(Parts.begin(), Parts.end(), [](const TTeil& p) { return p.quantity > 0; }))
+        return false;   // nothing left to cut
     if (!(Options & OptKeepOrder))
         std::stable_sort(Parts.begin(), Parts.end(), [](const TTeil& a, const TTeil& b) {
             return qint64(a.length) * a.width > qint64(b.length) * b.width;

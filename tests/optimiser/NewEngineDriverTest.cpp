@@ -120,6 +120,12 @@ std::map<int, qint64> checkLines(const QStringList& lines)
                     pieces.emplace_back(int(t.x + ix * (pl + kerf)), int(t.y + iy * (pw + kerf)), int(pl), int(pw));
             placed[t.row()] += plan.piecesOf(t);
         }
+        for (const resultline::BlockRecord& t : plan.series) {
+            const qint64 pl = t.turned ? t.width : t.length, pw = t.turned ? t.length : t.width;
+            for (int ix = 0; ix < t.nx; ++ix)
+                for (int iy = 0; iy < t.ny; ++iy)
+                    pieces.emplace_back(int(t.x + ix * (pl + kerf)), int(t.y + iy * (pw + kerf)), int(pl), int(pw));
+        }
         for (const QRect& r : pieces)
             EXPECT_TRUE(usable.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
         for (size_t i = 0; i < pieces.size(); ++i)
@@ -326,6 +332,37 @@ TEST_F(NewEngineDriver, AbortContinuesAtAccuracyOneAndStillCloses)
     EXPECT_EQ(placed.at(1), 5);
     EXPECT_EQ(placed.at(2), 5);
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+}
+
+TEST_F(NewEngineDriver, SeriesPartsWithoutMaterialAreOfferedInEveryRun)
+{
+    env.addBoard("A", "1000", "1000", "", "0", "0", false);
+    env.addBoard("B", "1000", "1000", "", "0", "0", false);
+    s.seriesParts = true;
+    s.remnantMinLength = 50000;   // no offcut is a remnant
+    s.seriesTable = {QStringList({"300", "200", "", "", ""}), QStringList({"100", "100", "C", "", ""}),
+                     QStringList({"50", "50", "", "", "J"})};
+    const QStringList lines = run({{"1", "A", "1000", "600", {{ColDrehung, "N"}}},
+                                   {"1", "B", "1000", "600", {{ColDrehung, "N"}}}});
+    int plans = 0, series = 0;
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1Char('P')))
+            ++plans;
+        if (l.startsWith(QLatin1Char('S'))) {
+            ++series;
+            EXPECT_TRUE(l.startsWith(QStringLiteral("S||0|S|1||SERIE|"))) << l.toStdString();
+            const auto b = resultline::parseBlockLine(l);
+            ASSERT_TRUE(b.has_value());
+            // Only the 300 x 200 part of the table fits this run.
+            EXPECT_EQ(qMax(b->length, b->width), 3000);
+            EXPECT_EQ(qMin(b->length, b->width), 2000);
+        }
+    }
+    EXPECT_EQ(plans, 2);
+    EXPECT_GE(series, 2) << lines.join('\n').toStdString();
+    const auto placed = checkLines(lines);
+    EXPECT_EQ(placed.at(1), 1);
+    EXPECT_EQ(placed.at(2), 1);
 }
 
 // Generated orders through the whole run: no overlap, inside the trims, every
