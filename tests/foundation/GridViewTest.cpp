@@ -164,3 +164,22 @@ TEST_F(GridView, DropFromAnotherGridAndAnEditField)
     target.DropCells(&edit, QPoint(-5, -5));
     EXPECT_EQ(target.Model()->Rows(), 1);
 }
+
+TEST_F(GridView, MouseToCellGivesDisplayRowAndPosition)
+{
+    TMyStringGrid model;
+    fillGrid(model, 3, 2);
+    model.SetColumnOrder(QStringLiteral("2|1|"));
+    int row = 0, col = 0;
+    EXPECT_FALSE(model.MouseToCell(5, 5, row, col)); // no view yet
+    EXPECT_EQ(row, -1);
+    TMyGrid view(&model);
+    view.resize(300, 200);
+    view.show();
+    const QRect cell = view.visualRect(view.model()->index(1, 2));
+    ASSERT_TRUE(model.MouseToCell(cell.center().x(), cell.center().y(), row, col));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(model.GetDisplayCell(col, row), QStringLiteral("1/2"));
+    EXPECT_FALSE(model.MouseToCell(290, 190, row, col));
+}
