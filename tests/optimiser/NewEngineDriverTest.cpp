@@ -217,6 +217,34 @@ TEST_F(NewEngineDriver, VeneerGroupJoinsItsMembersAndNamesTheGroup)
     EXPECT_EQ(placed.at(1), 1);
     EXPECT_EQ(placed.at(2), 1);
     EXPECT_EQ(placed.at(3), 1);
+    ASSERT_NE(NewEngine(), nullptr);
+    QStringList texts;
+    for (const TTeil& t : NewEngine()->Parts)
+        texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("FUG:G1|1:6000|2:5000"))) << texts.join(',').toStdString();
+}
+
+TEST_F(NewEngineDriver, EdgesAreDeductedOnlyWhenChosen)
+{
+    env.addBoard("A", "2800", "2070", "", "10", "4", false);
+    env.master.edges = {{"ABS2", "2"}};
+    struct Case { bool deduct; QString left, right, front; qint64 length, width; };
+    const Case cases[] = {
+        {true, "ABS2", "ABS2", "", 5960, 4000},       // 2 mm each side from the edge table
+        {true, "ÜB1", "", "ABS 0,5", 6010, 3995},     // "ÜB" adds; digits of an unknown name
+        {false, "ABS2", "ABS2", "ABS2", 6000, 4000},  // not chosen: the ordered size
+    };
+    for (const Case& c : cases) {
+        ResetNewEngine();
+        s.cutSize.deductEdges = c.deduct;
+        const QStringList lines = run({{"1", "A", "600", "400",
+                                        {{ColKanteLinks, c.left}, {ColKanteRechts, c.right}, {ColKanteVorne, c.front}}}});
+        ASSERT_GE(lines.size(), 2);
+        const auto t = resultline::parseBlockLine(lines[1]);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(t->length, c.length) << c.left.toStdString();
+        EXPECT_EQ(t->width, c.width) << c.left.toStdString();
+    }
 }
 
 TEST_F(NewEngineDriver, VeneerMembersOfDifferentWidthAreReportedAndLeftOut)
