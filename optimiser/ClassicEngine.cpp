@@ -168,6 +168,7 @@ ClassicEngine::ClassicEngine(const RunSettings& s, const cutsize::OrderRows& o, 
     : settings(s), order(o), master(m), services(sv), constraints(c ? c : &defaultConstraints())
 {
     partTypes.resize(1);
+    variantBA_ = settings.editionCode == QLatin1String("BA");
 }
 
 void ClassicEngine::ReportOrderError(const QString& text, const QString& detail)
@@ -919,7 +920,7 @@ int64_t ClassicEngine::SmallPartScore(int64_t score, int t) const
 int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previous, bool& turnedOnly)
 {
     turnedOnly = false;
-    if (settings.editionCode == QLatin1String("BA")) {
+    if (variantBA_) {
         for (int t = 1; t <= qty.count; ++t)
             if (rem[t] > 0 && qty.length[t] == r.dx && qty.width[t] <= r.dy)
                 return t == previous ? 0 : t;
@@ -928,7 +929,18 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     const int32_t pl = previous > 0 ? qty.length[previous] : -1;
     const int32_t pw = previous > 0 ? qty.width[previous] : -1;
     const int64_t minStrip = settings.minimumStripLength > 0 ? AreaMm2(r.dx, settings.minimumStripLength) : 0;
-    for (int t = previous + 1; t <= qty.count; ++t) {
+    const int n = int(active_.size());
+    int k0 = 0;
+    if (previous > 0)
+        k0 = previous <= qty.count && activePos_[previous] >= 0
+                 ? activePos_[previous] + 1
+                 : int(std::upper_bound(active_.begin(), active_.end(), previous) - active_.begin());
+    // No part from here on fits in either orientation: stop at once.
+    const int32_t rMin = std::min(r.dx, r.dy), rMax = std::max(r.dx, r.dy);
+    for (int k = k0; k < n; ++k) {
+        if (sufMinSide_[k] > rMin || sufMinLong_[k] > rMax)
+            return 0;
+        const int t = active_[k];
         if (rem[t] <= 0)
             continue;
         const int32_t l = qty.length[t], w = qty.width[t];
@@ -1123,7 +1135,7 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     }
     if (vertical ? c2.dx <= 0 : c2.dy < 1)
         e.stripSize = 0;
-    if (settings.editionCode == QLatin1String("BA")) {
+    if (variantBA_) {
         Rect& never = vertical ? c2 : c1;
         never.dx = never.dy = 1;
     }
@@ -1172,7 +1184,7 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
     f.qtrial = qtyPool_.data() + size_t(d) * (size_t(quantityCount_) + 1);
     f.stripText = stripText;
 
-    const bool web = settings.editionCode == QLatin1String("WELLE");
+    const bool web = settings.waveMode;
     int prev = 0;
     bool forcedUsed = false;
     for (;;) {
@@ -1278,6 +1290,26 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
     return B;
 }
 
+void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
+{
+    active_.clear();
+    activePos_.assign(size_t(qty.count) + 1, -1);
+    for (int t = 1; t <= qty.count; ++t) {
+        if (quantities[t] > 0) {
+            activePos_[t] = int32_t(active_.size());
+            active_.push_back(t);
+        }
+    }
+    const size_t n = active_.size();
+    sufMinSide_.assign(n + 1, INT32_MAX);
+    sufMinLong_.assign(n + 1, INT32_MAX);
+    for (size_t k = n; k-- > 0;) {
+        const int32_t l = qty.length[active_[k]], w = qty.width[active_[k]];
+        sufMinSide_[k] = std::min(sufMinSide_[k + 1], std::min(l, w));
+        sufMinLong_[k] = std::min(sufMinLong_[k + 1], std::max(l, w));
+    }
+}
+
 void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool remnantOrPreferred, TPlanRec& plan,
                               int32_t* quantities)
 {
@@ -1296,8 +1328,9 @@ void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool
     const int32_t v = settings.safetyZoneMm * 10;
     ctx_.safetyActive = v > 0 && (settings.safetyLeft || settings.safetyTop || settings.safetyRight || settings.safetyBottom);
 
+    RebuildActiveParts(quantities);
     int forced = -1;
-    if (settings.editionCode == QLatin1String("BA")) {
+    if (variantBA_) {
         int best = 0;
         for (int t = 1; t <= qty.count; ++t)
             if (quantities[t] > 0 && (best == 0 || qty.length[t] > qty.length[best]))

@@ -60,6 +60,10 @@ public:
     // One free rectangle (for the constraints' own splits). The returned plan
     // stays valid until the next call at the same depth.
     const TPlanRec& FillRectangle(const Rect& r, int32_t* quantities, int forcedPart, const char* stripText);
+    // The part choice looks only at the part types with pieces left when a
+    // search starts; a hook that fills with another quantity table (series
+    // parts) calls this first, and again with the board's table afterwards.
+    void RebuildActiveParts(const int32_t* quantities);
     int32_t UsedPlanLength(const TPlanRec& plan) const;
     int32_t UsedPlanWidth(const TPlanRec& plan) const;
 
@@ -160,6 +164,13 @@ private:
     void WritePartLines(const TPlanRec& plan, int entry);
 
     BoardContext ctx_;
+    bool variantBA_ = false;
+    // Part types with pieces left when the board's search started, in table
+    // order (the others stay at 0 during the search), and each one's place.
+    std::vector<int32_t> active_;
+    std::vector<int32_t> activePos_;
+    // From each place on: the smallest short side and the smallest long side.
+    std::vector<int32_t> sufMinSide_, sufMinLong_;
     int quantityCount_ = 0;               // entries copied per trial
     std::vector<TPlanRec> planPool_;      // 2 per depth
     std::vector<TPlanRec*> bestAt_, trialAt_;

@@ -117,6 +117,7 @@ RunSettings ReadRunSettings()
     s.editionCode = p.IniVersion.left(2).toUpper();
     s.flawMode = p.FlawMode;
     s.truckMode = p.TruckMode;
+    s.waveMode = p.WaveMode;
     s.batchRunning = p.BatchRunning;
     s.testMode = p.TestMode;
     s.gfkMode = ctlChecked("GFK") && optYes("Gitterrostraster", false);

@@ -81,6 +81,7 @@ struct RunSettings {
     QString editionCode;              // first two letters of [Version] Quorix_Version
     bool flawMode = false;
     bool truckMode = false;
+    bool waveMode = false;            // the variant "WELLE"
     bool batchRunning = false;
     bool testMode = false;
     bool gfkMode = false;
