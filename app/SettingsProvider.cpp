@@ -1,0 +1,177 @@
+#include "app/SettingsProvider.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+bool isSetting(const QObject* o)
+{
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QComboBox*>(o)
+        || qobject_cast<const QAbstractButton*>(o) || qobject_cast<const QButtonGroup*>(o)
+        || qobject_cast<const QSpinBox*>(o) || qobject_cast<const QListWidget*>(o);
+}
+
+bool isCheckList(const QListWidget* l)
+{
+    return l->property("checkList").toBool();
+}
+
+bool truthy(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        return s == QLatin1String("1") || s.compare(QLatin1String("J"), Qt::CaseInsensitive) == 0
+            || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    return v.toBool();
+}
+
+} // namespace
+
+LiveControlsProvider::LiveControlsProvider(std::unique_ptr<settings::Provider> fallback)
+    : fallback_(fallback ? std::move(fallback) : std::make_unique<settings::MemoryProvider>())
+{
+}
+
+void LiveControlsProvider::addForm(QObject* form)
+{
+    if (form && !forms_.contains(form))
+        forms_.append(form);
+}
+
+void LiveControlsProvider::removeForm(QObject* form)
+{
+    forms_.removeAll(form);
+}
+
+QObject* LiveControlsProvider::findControl(const QObject* form, const QString& name)
+{
+    if (!form || name.isEmpty())
+        return nullptr;
+    for (QObject* o : form->findChildren<QObject*>(name))
+        if (isSetting(o))
+            return o;
+    for (QObject* o : form->findChildren<QObject*>())
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0 && isSetting(o))
+            return o;
+    return nullptr;
+}
+
+QObject* LiveControlsProvider::find(const QString& name) const
+{
+    for (const QPointer<QObject>& f : forms_)
+        if (QObject* c = findControl(f, name))
+            return c;
+    return nullptr;
+}
+
+std::optional<QVariant> LiveControlsProvider::readControl(const QObject* o)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(o))
+        return QVariant(e->text());
+    if (auto* c = qobject_cast<const QComboBox*>(o))
+        return QVariant(c->currentText());
+    if (auto* s = qobject_cast<const QSpinBox*>(o))
+        return QVariant(s->value());
+    if (auto* b = qobject_cast<const QAbstractButton*>(o))
+        return QVariant(b->isChecked());
+    if (auto* g = qobject_cast<const QButtonGroup*>(o))
+        return QVariant(int(g->buttons().indexOf(g->checkedButton())));
+    if (auto* l = qobject_cast<const QListWidget*>(o)) {
+        if (!isCheckList(l))
+            return QVariant(l->currentRow());
+        QString letters;
+        for (int i = 0; i < l->count(); ++i)
+            letters += l->item(i)->checkState() == Qt::Checked ? QLatin1Char('J') : QLatin1Char('N');
+        return QVariant(letters);
+    }
+    return std::nullopt;
+}
+
+bool LiveControlsProvider::writeControl(QObject* o, const QVariant& v)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        e->setText(v.toString());
+        return true;
+    }
+    if (auto* c = qobject_cast<QComboBox*>(o)) {
+        if (c->isEditable())
+            c->setEditText(v.toString());
+        else
+            c->setCurrentIndex(c->findText(v.toString()));
+        return true;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(o)) {
+        s->setValue(v.toInt());
+        return true;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        b->setChecked(truthy(v));
+        return true;
+    }
+    if (auto* g = qobject_cast<QButtonGroup*>(o)) {
+        const int i = v.toInt();
+        const QList<QAbstractButton*> buttons = g->buttons();
+        if (i >= 0 && i < buttons.size()) {
+            buttons.at(i)->setChecked(true);
+        } else if (QAbstractButton* checked = g->checkedButton()) {
+            const bool exclusive = g->exclusive();
+            g->setExclusive(false);
+            checked->setChecked(false);
+            g->setExclusive(exclusive);
+        }
+        return true;
+    }
+    if (auto* l = qobject_cast<QListWidget*>(o)) {
+        if (!isCheckList(l)) {
+            l->setCurrentRow(v.toInt());
+            return true;
+        }
+        const QString letters = v.toString();
+        for (int i = 0; i < l->count(); ++i)
+            l->item(i)->setCheckState(i < letters.size() && letters.at(i).toUpper() == QLatin1Char('J') ? Qt::Checked
+                                                                                                        : Qt::Unchecked);
+        return true;
+    }
+    return false;
+}
+
+std::optional<QVariant> LiveControlsProvider::get(const QString& control) const
+{
+    if (QObject* c = find(control))
+        return readControl(c);
+    return fallback_->get(control);
+}
+
+bool LiveControlsProvider::set(const QString& control, const QVariant& value)
+{
+    if (QObject* c = find(control))
+        return writeControl(c, value);
+    return fallback_->set(control, value);
+}
+
+void RegisterSettingsForm(QObject* form)
+{
+    auto* live = dynamic_cast<LiveControlsProvider*>(&settings::provider());
+    if (!live) {
+        std::unique_ptr<settings::Provider> previous =
+            settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        auto created = std::make_unique<LiveControlsProvider>(std::move(previous));
+        live = created.get();
+        settings::setProvider(std::move(created));
+    }
+    live->addForm(form);
+}
+
+void UnregisterSettingsForm(QObject* form)
+{
+    if (auto* live = dynamic_cast<LiveControlsProvider*>(&settings::provider()))
+        live->removeForm(form);
+}
