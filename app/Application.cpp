@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "app/Grundwert.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "platform/CrashReport.h"
@@ -41,6 +42,7 @@ int QuorixMain(int argc, char** argv)
     // The forms, in their order; the main window first.
     Info = new TInfo;
     Form1 = new TForm1(Info);
+    InstallSettingsForms();
     Form1->FormCreate(line);
     StartUp(line, *Form1);
     Info->hide();

@@ -1,6 +1,10 @@
 #include "app/Grundwert.h"
 
 #include "app/GrundwertBehaviour.h"
+#include "app/OrderFile.h"
+#include "app/PathMacros.h"
+#include "app/StartUp.h"
+#include "app/language.h"
 #include "app/SettingsFiles.h"
 #include "app/SettingsProvider.h"
 #include "foundation/MyGrid.h"
@@ -1243,4 +1247,15 @@ void ShowSettingsDialog()
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+void InstallSettingsForms()
+{
+    CreateSettingsDialog();
+    fo_translate();
+    StartHooks& h = Hooks();
+    h.LoadLanguageFile = LoadLanguageFile;
+    h.TranslateText = TranslateText;
+    h.TranslateAllForms = TranslateAllForms;
+    OrderHooks().ResolvePathMacros = ResolvePathMacros;
 }

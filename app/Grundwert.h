@@ -129,3 +129,8 @@ TFO_Grundwerte* CreateSettingsDialog();
 void DestroySettingsDialog();
 // Shows the dialog (not modal, on top, centred). Never blocks.
 void ShowSettingsDialog();
+
+// Start-up: creates the settings dialog and the translation form, and hands
+// the language, the translation and the path macros to start-up and the
+// order file.
+void InstallSettingsForms();

@@ -1,5 +1,7 @@
 #include "app/grid1.h"
 
+#include "app/Grundwert.h"
+
 #include "app/CloseQuery.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
@@ -249,7 +251,7 @@ void TForm1::buildMenus()
     connect(menuAction(settingsMenu, QStringLiteral("Grundwerte1"), QStringLiteral("Grundwerte")), &QAction::triggered,
             this, [] {
                 if (AskPassword(Frame().SettingsDialogPassword))
-                    ReportNotAvailable(QStringLiteral("Grundwerte"));
+                    ShowSettingsDialog();
             });
     // The program date, right-justified in the menu bar.
     exeVersion_ = new QLabel(bar);
@@ -281,7 +283,7 @@ void TForm1::buildToolBar(QWidget* panel)
     add(QStringLiteral("ImportTB"), QStringLiteral("Import"), [] { RunOrderImport(); });
     add(QStringLiteral("ToolButton8"), QStringLiteral("Grundwerte"), [] {
         if (AskPassword(Frame().SettingsDialogPassword))
-            ReportNotAvailable(QStringLiteral("Grundwerte"));
+            ShowSettingsDialog();
     });
     layout->addWidget(toolBar1_);
     layout->addStretch(1);
