@@ -45,12 +45,23 @@ protected:
         oldSeam = platform::setDialogs(std::move(s));
         GrundwertHook() = GrundwertHooks();
         Order().Reset();
+        // The tests change the order grid's columns; the layout is put back afterwards.
+        OrderGrid& g = Order().SG_Quorix;
+        for (int c = 0; c < g.ColCount(); ++c)
+            savedColumns.append({g.Heading(c), g.ColumnWidth(c)});
         form = CreateSettingsDialog();
     }
     void TearDown() override
     {
         DestroySettingsDialog();
         CloseLanguageFile();
+        OrderGrid& g = Order().SG_Quorix;
+        Order().Reset();
+        g.SetColCount(int(savedColumns.size()));
+        for (int c = 0; c < savedColumns.size(); ++c) {
+            g.SetHeading(c, savedColumns.at(c).first);
+            g.SetColumnWidth(c, savedColumns.at(c).second);
+        }
         GrundwertHook() = GrundwertHooks();
         platform::setDialogs(std::move(oldSeam));
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
@@ -60,6 +71,7 @@ protected:
     platform::ScriptedDialogs* seam = nullptr;
     std::unique_ptr<platform::Dialogs> oldSeam;
     TFO_Grundwerte* form = nullptr;
+    QList<QPair<QString, int>> savedColumns;
 };
 
 TEST_F(GrundwertTest, EveryControlExistsWithItsKind)
