@@ -393,6 +393,24 @@ TEST_F(NewEngineDriver, SeriesPartsWithoutMaterialAreOfferedInEveryRun)
     EXPECT_EQ(placed.at(2), 1);
 }
 
+TEST_F(NewEngineDriver, RemnantMinimumAreaIsSquareMetres)
+{
+    env.addBoard("A", "1000", "1000", "", "0", "0", false);
+    s.remnantMinLength = 1000;   // 100 mm
+    s.remnantMinWidth = 1000;
+    // The offcut below a 1000 x 400 part is 1000 x 600 mm = 0.6 m².
+    for (const auto& [areaMm2, expected] : {std::pair<qint64, int>{500000, 1}, {700000, 0}}) {
+        ResetNewEngine();
+        s.remnantMinArea = areaMm2;
+        const QStringList lines = run({{"1", "A", "1000", "400", {{ColDrehung, "N"}}}});
+        int remnants = 0;
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1Char('R')))
+                ++remnants;
+        EXPECT_EQ(remnants, expected) << areaMm2 << "\n" << lines.join('\n').toStdString();
+    }
+}
+
 // Generated orders through the whole run: no overlap, inside the trims, every
 // quantity placed exactly once, read from the result lines alone; every line
 // reads back and writes again identically.
