@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -41,34 +42,45 @@ bool postgresBinaryExists()
     return !QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 
-QString postgresConnection()
+// Runs one statement on the server's test database (not through the data
+// module): creating and dropping the database of one test.
+bool adminExec(const QString& sql)
 {
-    const QString host = qEnvironmentVariable("QUORIX_PG_HOST");
-    if (host.isEmpty())
-        return {};
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
-        .arg(host, qEnvironmentVariable("QUORIX_PG_PORT", "5432"), qEnvironmentVariable("QUORIX_PG_DB"),
-             qEnvironmentVariable("QUORIX_PG_USER"));
-}
-
-void dropMasterTables(const QString& connectionText)
-{
-    const auto parts = ParseConnectionText(connectionText);
+    bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("quorix-test-drop"));
-        db.setHostName(parts.value("DATA SOURCE"));
-        db.setPort(parts.value("PORT").toInt());
-        db.setDatabaseName(parts.value("INITIAL CATALOG"));
-        db.setUserName(parts.value("USER ID"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("quorix-test-admin"));
+        db.setHostName(qEnvironmentVariable("QUORIX_PG_HOST"));
+        db.setPort(qEnvironmentVariable("QUORIX_PG_PORT", "5432").toInt());
+        db.setDatabaseName(qEnvironmentVariable("QUORIX_PG_DB"));
+        db.setUserName(qEnvironmentVariable("QUORIX_PG_USER"));
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
-            for (const char* t : {"Artikel", "Platten", "Laengenwerkstoff", "Kanten", "Service", "Adressen", "Rest"})
-                q.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(QLatin1String(t)));
+            ok = q.exec(sql);
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("quorix-test-drop"));
+    QSqlDatabase::removeDatabase(QStringLiteral("quorix-test-admin"));
+    return ok;
+}
+
+// Each test gets a database of its own, so tests may run in parallel.
+QString createTestDatabase()
+{
+    if (qEnvironmentVariable("QUORIX_PG_HOST").isEmpty())
+        return {};
+    static int counter = 0;
+    const QString name = QStringLiteral("%1_%2_%3").arg(qEnvironmentVariable("QUORIX_PG_DB")).arg(QCoreApplication::applicationPid()).arg(++counter);
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    if (!adminExec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+        return {};
+    return name;
+}
+
+QString postgresConnection(const QString& database)
+{
+    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
+        .arg(qEnvironmentVariable("QUORIX_PG_HOST"), qEnvironmentVariable("QUORIX_PG_PORT", "5432"), database,
+             qEnvironmentVariable("QUORIX_PG_USER"));
 }
 
 } // namespace
@@ -79,6 +91,7 @@ protected:
     platform::ScriptedDialogs* seam = nullptr;
     std::unique_ptr<platform::Dialogs> previousSeam;
     std::unique_ptr<ScopedNumberFormat> format;
+    QString pgDatabase;
 
     bool db() const { return GetParam() != Backend::Text; }
 
@@ -93,21 +106,23 @@ protected:
         ASSERT_TRUE(home.copyFrom(testsupport::dataPath("masterdata")));
         settings::set(QStringLiteral("EigeneResteID"), false);
         SetDatabaseLogFile({});
+        SetDatabaseAbortHandler([] { ADD_FAILURE() << "the database could not be opened"; });
         if (GetParam() == Backend::Sqlite) {
             Program().DatabaseMode = true;
             Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
         } else if (GetParam() == Backend::Postgres) {
-            const QString conn = postgresConnection();
-            if (conn.isEmpty()) {
+            pgDatabase = createTestDatabase();
+            if (pgDatabase.isEmpty()) {
+                if (!qEnvironmentVariable("QUORIX_PG_HOST").isEmpty())
+                    FAIL() << "the PostgreSQL test server refused a database";
                 if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
                     FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
                 if (postgresBinaryExists())
                     GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
                 GTEST_SKIP() << "PostgreSQL is not installed";
             }
-            dropMasterTables(conn);
             Program().DatabaseMode = true;
-            Program().DatabaseString = conn;
+            Program().DatabaseString = postgresConnection(pgDatabase);
         }
         CreateTables();
         ASSERT_NE(Platten, nullptr);
@@ -132,6 +147,9 @@ protected:
         SetDatabaseLogFile({});
         SetDatabaseLogClock({});
         SetDatabaseLogUser({});
+        SetDatabaseAbortHandler({});
+        if (!pgDatabase.isEmpty())
+            adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgDatabase));
         Program().reset();
         if (previousSeam)
             platform::setDialogs(std::move(previousSeam));
@@ -317,10 +335,20 @@ TEST_P(DatenBankSuite, AppendDeleteCloseAndReopen)
     EXPECT_EQ(log.contains("OPEN Artikel 5"), db());
 }
 
-TEST_P(DatenBankSuite, CloseWithoutChangeLeavesTheFileAlone)
+TEST_P(DatenBankSuite, CloseWritesOnlyAChange)
 {
-    if (db())
-        GTEST_SKIP() << "text tables only";
+    if (db()) {
+        // Close posts the row still being edited.
+        LocateKey("ABC", Artikel);
+        Artikel->SetField(4, "11");
+        EXPECT_TRUE(Artikel->Table()->HasPendingChange());
+        Artikel->Close();
+        EXPECT_FALSE(Artikel->Modified());
+        reopen();
+        ASSERT_TRUE(LocateKey("ABC", Artikel));
+        EXPECT_EQ(Artikel->GetField(4), "11");
+        return;
+    }
     const QByteArray before = home.readFile("Artikel.DAT");
     const QDateTime stamp = QFileInfo(home.file("Artikel.DAT")).lastModified();
     LocateKey("ABC", Artikel);
