@@ -144,7 +144,16 @@ void SqlTable::Refresh()
     const bool hadRow = current_ >= 0 && current_ < int(rows_.size());
     const QVariant key = hadRow ? rows_[current_].values.value(0) : QVariant();
     const int oldPos = current_;
+    // Rows keep their bookmarks across the refresh (matched by key).
+    QHash<QString, qint64> ids;
+    for (const Row& r : rows_)
+        ids.insert(keyLookupText(r.values.value(0)), r.id);
     load();
+    for (Row& r : rows_) {
+        const auto it = ids.constFind(keyLookupText(r.values.value(0)));
+        if (it != ids.constEnd())
+            r.id = it.value();
+    }
     state_ = State::Browse;
     if (rows_.empty()) {
         current_ = -1;

@@ -480,6 +480,9 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
         if (!file.isEmpty() && IsRelativePath(file))
             file = QDir(MasterDataFolder()).filePath(file);
         db.setDatabaseName(ToDiskPath(file));
+        // Another program holding the file briefly makes a statement wait
+        // instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else if (driver == QLatin1String("QPSQL")) {
         QString host = first({"HOST", "SERVER", "DATA SOURCE"});
         QString port = first({"PORT"});
@@ -507,6 +510,13 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
         if (error)
             *error = db.lastError().text();
         return false;
+    }
+    if (driver == QLatin1String("QSQLITE")) {
+        // A write-ahead log: each posted row is one short transaction, which
+        // would otherwise wait for the disk every time.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     // The master tables the database does not have yet.
     QStringList existing;

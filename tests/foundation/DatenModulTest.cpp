@@ -190,7 +190,11 @@ TEST_F(DatenModulTest, RefreshKeepsTheCurrentRow)
     LocateKey("MONTAGE", Service);
     QSqlQuery(QSqlDatabase::database(QuorixDataModule().ConnectionName()))
         .exec("INSERT INTO \"Service\" (\"Service\", \"Preis\") VALUES ('ANFAHRT', 30)");
+    const QString mark = Service->GetBookmark();
     QuorixDataModule().RefreshTimerTimer();
+    EXPECT_EQ(Service->GetField(1), "MONTAGE");
+    Service->First();
+    Service->SetBookmark(mark); // bookmarks hold across a refresh
     EXPECT_EQ(Service->GetField(1), "MONTAGE");
     EXPECT_TRUE(LocateKey("anfahrt", Service));
     EXPECT_EQ(Service->GetField(3), "30");
