@@ -1,5 +1,6 @@
 #include "optimiser/ClassicSettings.h"
 
+#include "app/SettingsFiles.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "optimiser/ClassicText.h"
@@ -85,33 +86,41 @@ RunSettings ReadRunSettings()
     s.seriesTable = gridRows("SerienteileGrid");
     s.veneerForBoards = ctlChecked("FUG_Platten");
     s.veneerForCoatings = ctlChecked("FUG_Oberflaechen");
-    s.trackBarPrecision = settings::index(QStringLiteral("SB_Genauigkeit"), 8);
+    s.trackBarPrecision = settings::index(QStringLiteral("SB_Genauigkeit"), MainSettings().Genauigkeit);
     s.cutSize = cutsize::Options::fromSettings();
 
-    s.cluster = optYes("Cluster", true);
-    s.minCluster = optInt("MinCluster", 3);
-    s.maxCluster = optInt("MaxCluster", 99);
-    s.minClusterPercent = optInt("MinClusterPrz", 0);
-    s.maxClusterPercent = optInt("MaxClusterPrz", 100);
-    s.maxDepth = optInt("Max_Tiefe", 10);
-    s.notOptimisedPercent = optInt("Nicht_Opt_Prz", 0);
-    s.cutSequence = opt("Schnittfolge");
-    s.timeoutSeconds = optInt("Timeout", 20);
-    s.timeoutBarsSeconds = optInt("TimeoutStangen", 2);
-    s.withRemnantAreaPercent = optInt("MitRestfläche", 0);
+    // The main settings file's keys as read at start-up; a value of the same
+    // name under "Optimierung/<key>" ("Grundwerte/<key>") takes precedence.
+    const MainSettingsValues& m = MainSettings();
+    auto firstOfList = [](const QString& list, int def) {
+        return int(text::parseInt(list.section(QLatin1Char(','), 0, 0), def));
+    };
+    s.cluster = optYes("Cluster", m.Cluster);
+    s.minCluster = optInt("MinCluster", firstOfList(m.MinCluster, 3));
+    s.maxCluster = optInt("MaxCluster", firstOfList(m.MaxCluster, 99));
+    s.minClusterPercent = optInt("MinClusterPrz", m.MinClusterPrz);
+    s.maxClusterPercent = optInt("MaxClusterPrz", m.MaxClusterPrz);
+    s.maxDepth = optInt("Max_Tiefe", firstOfList(m.Max_Tiefe, 10));
+    s.notOptimisedPercent = optInt("Nicht_Opt_Prz", m.Nicht_Opt_Prz);
+    s.cutSequence = opt("Schnittfolge", m.Schnittfolge);
+    s.timeoutSeconds = optInt("Timeout", m.Timeout);
+    s.timeoutBarsSeconds = optInt("TimeoutStangen", m.TimeoutStangen);
+    s.withRemnantAreaPercent = optInt("MitRestfläche", m.MitRestflaeche);
     for (int i = 0; i <= 10; ++i) {
-        s.precision[i].accuracy = int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Prz") + QString::number(i)), 100)) & 0xFF;
-        s.precision[i].countdown = int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Anz") + QString::number(i)), 5));
+        s.precision[i].accuracy =
+            int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Prz") + QString::number(i)), m.GenauigkeitPrz[i])) & 0xFF;
+        s.precision[i].countdown =
+            int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Anz") + QString::number(i)), m.GenauigkeitAnz[i]));
     }
-    s.precisionList = opt("Genauigkeitsliste");
-    s.precisionFromBoardColumn = optInt("GenauigkeitAusPlattenSpalte", 0);
-    s.largeBoardPercent = text::parseFloat(opt("GroßePlattenProzent"), 0);
-    s.boardsSingly = optYes("PlattenEinzelnOptimieren", false);
-    s.rollOptimisation = optYes("Rollenoptimierung", false);
-    s.rollRasterMm = optInt("RollenoptimierungRastermass", 0);
-    s.webMode = opt("GewebeBahn").trimmed().toUpper() == QLatin1String("J");
-    s.minLengthMm = int(text::parseInt(settings::text(key("Grundwerte", "MinLänge")), 0));
-    s.minAreaMm2 = int(text::parseInt(settings::text(key("Grundwerte", "Minfläche")), 0));
+    s.precisionList = opt("Genauigkeitsliste", m.Genauigkeitsliste);
+    s.precisionFromBoardColumn = optInt("GenauigkeitAusPlattenSpalte", m.GenauigkeitAusPlattenSpalte);
+    s.largeBoardPercent = text::parseFloat(opt("GroßePlattenProzent"), m.GrossePlattenProzent * 100.0);
+    s.boardsSingly = optYes("PlattenEinzelnOptimieren", m.PlattenEinzelnOptimieren);
+    s.rollOptimisation = optYes("Rollenoptimierung", m.Rollenoptimierung);
+    s.rollRasterMm = optInt("RollenoptimierungRastermass", m.RollenoptimierungRastermass);
+    s.webMode = opt("GewebeBahn", m.GewebeBahn ? QStringLiteral("J") : QStringLiteral("N")).trimmed().toUpper() == QLatin1String("J");
+    s.minLengthMm = int(text::parseInt(settings::text(key("Grundwerte", "MinLänge")), m.MinLaenge / 10));
+    s.minAreaMm2 = int(text::parseInt(settings::text(key("Grundwerte", "Minfläche")), m.Minflaeche / 100));
 
     const ProgramState& p = Program();
     s.editionCode = p.IniVersion.left(2).toUpper();
@@ -120,7 +129,7 @@ RunSettings ReadRunSettings()
     s.waveMode = p.WaveMode;
     s.batchRunning = p.BatchRunning;
     s.testMode = p.TestMode;
-    s.gfkMode = ctlChecked("GFK") && optYes("Gitterrostraster", false);
+    s.gfkMode = ctlChecked("GFK") && optYes("Gitterrostraster", m.Gitterrostraster);
     if (s.gfkMode)
         s.cluster = false;
     s.minimumStripLength =
