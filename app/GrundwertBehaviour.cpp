@@ -155,11 +155,8 @@ void setBoxMark(QCheckBox* box, bool red)
 {
     if (!box)
         return;
-    box->setAutoFillBackground(red);
-    QPalette p = box->parentWidget() ? box->parentWidget()->palette() : box->palette();
-    if (red)
-        p.setColor(QPalette::Window, Qt::red);
-    box->setPalette(p);
+    box->setProperty("markedRed", red);
+    box->setStyleSheet(red ? QStringLiteral("QCheckBox { color: #e00000; font-weight: bold; }") : QString());
 }
 
 bool checked(const TFO_Grundwerte& f, const QString& name)

@@ -261,9 +261,9 @@ TEST_F(GrundwertTest, LinkedControls)
     form->check(QStringLiteral("kalk10"))->setChecked(true);
     EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("PanelKalkZeiten"))->isHidden());
     form->check(QStringLiteral("Kalk_dm"))->setChecked(true);
-    EXPECT_EQ(form->check(QStringLiteral("Kalk3"))->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_TRUE(form->check(QStringLiteral("Kalk3"))->property("markedRed").toBool());
     form->check(QStringLiteral("Kalk_dm"))->setChecked(false);
-    EXPECT_NE(form->check(QStringLiteral("Kalk3"))->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_FALSE(form->check(QStringLiteral("Kalk3"))->property("markedRed").toBool());
 
     // Trim pictures.
     form->check(QStringLiteral("Anschnitt_oben"))->setChecked(true);
