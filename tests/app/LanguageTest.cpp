@@ -1,3 +1,5 @@
+#include "app/StartUp.h"
+#include "app/grid1.h"
 #include "app/language.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
@@ -226,6 +228,43 @@ TEST_F(LanguageTest, MissingLanguageFileTranslatesNothingAndIsCreatedByTheEntry)
     EXPECT_EQ(TranslateText(QStringLiteral("Auftrag")), QStringLiteral("Auftrag"));
     platform::IniFile lng(home.file(QStringLiteral("Francais.LNG")));
     EXPECT_EQ(lng.ReadString(QStringLiteral("Francais"), QStringLiteral("Auftrag"), {}), QStringLiteral("Auftrag"));
+}
+
+QStringList mainWindowTexts(TForm1& w)
+{
+    QStringList texts;
+    for (int i = 0; i < w.PageControl1()->count(); ++i)
+        texts << w.PageControl1()->tabText(i);
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->objectName() == QLatin1String("Neu1"))
+            texts << a->text();
+    return texts;
+}
+
+TEST_F(LanguageTest, MainWindowCaptionsAndMessages)
+{
+    Hooks().TranslateText = TranslateText;
+    {
+        load(QStringLiteral("Deutsch"));
+        TForm1 w;
+        TranslateAllForms();
+        const QStringList texts = mainWindowTexts(w);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Auftrag")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("&Neu")));
+        EXPECT_EQ(StartStatusText(QStringLiteral("Platten")), QStringLiteral("Lese Platten-Datei"));
+    }
+    {
+        load(QStringLiteral("English"));
+        TForm1 w;
+        TranslateAllForms();
+        const QStringList texts = mainWindowTexts(w);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Order"))) << texts.join(',').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Cutting plans")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("&New")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Auftrag")));
+        EXPECT_EQ(StartStatusText(QStringLiteral("Platten")), QStringLiteral("Reading Boards file"));
+    }
+    InstallDefaultHooks();
 }
 
 } // namespace
