@@ -312,3 +312,26 @@ TEST(ClassicBoardLoop, PendingMessagesEveryThousandTrialsAndCancelEndsTheSearchQ
     EXPECT_LE(sv.pumps, e.totalSteps / 1000 + 1);
     EXPECT_LT(e.totalSteps, 200000); // without the cancel the countdown alone allows 500000 per board
 }
+
+TEST(ClassicBoardLoop, SeriesPartsWithoutAFittingPartKeepOnlyQualifyingOffcuts)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 5, "0", "0", "J"));
+    cutsize::PlainOrderRows order;
+    addPart(order, "A", 1, "SPAN", "2700", "1000");
+    RunSettings s = defaults();
+    s.remnantMinLength = 20000; // the 100 mm strip beside the part does not qualify
+    s.remnantMinWidth = 5000;
+    s.seriesParts = true;
+    FixedClockServices sv;
+    const MaterialResult r = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+    ASSERT_TRUE(r.ok);
+    const auto parsed = resultline::parseResult(r.lines);
+    ASSERT_EQ(parsed.plans.size(), 1);
+    ASSERT_FALSE(parsed.plans[0].offcuts.isEmpty());
+    for (const auto& o : parsed.plans[0].offcuts) {
+        EXPECT_GE(o.length, 20000);
+        EXPECT_GE(o.width, 5000);
+    }
+}
