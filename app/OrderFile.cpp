@@ -18,12 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#if __has_include("platform/Registry.h")
 #include "platform/Registry.h"
-#define QUORIX_HAVE_REGISTRY 1
-#else
-#include <QSettings>
-#endif
 
 namespace {
 
@@ -733,25 +728,15 @@ bool openKeptFile(const QString& path)
 
 void WriteLastFileName(const QString& fileName)
 {
-#ifdef QUORIX_HAVE_REGISTRY
     platform::registryWrite(platform::RegistryRoot::CurrentUser, QStringLiteral("Software\\Tavmark\\Quorix"),
                             QStringLiteral("LastFileName"), fileName);
-#else
-    QSettings reg(QStringLiteral("Tavmark"), QStringLiteral("Quorix"));
-    reg.setValue(QStringLiteral("LastFileName"), fileName);
-#endif
 }
 
 QString ReadLastFileName()
 {
-#ifdef QUORIX_HAVE_REGISTRY
     const QVariant v = platform::registryRead(platform::RegistryRoot::CurrentUser,
                                               QStringLiteral("Software\\Tavmark\\Quorix"), QStringLiteral("LastFileName"));
     return v.isValid() ? v.toString() : QString();
-#else
-    QSettings reg(QStringLiteral("Tavmark"), QStringLiteral("Quorix"));
-    return reg.value(QStringLiteral("LastFileName")).toString();
-#endif
 }
 
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)

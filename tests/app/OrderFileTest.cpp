@@ -12,12 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <gtest/gtest.h>
 
-#if __has_include("platform/Registry.h")
 #include "platform/Registry.h"
-#endif
 
 namespace {
 
@@ -42,19 +39,13 @@ protected:
         ResetMaterialDataSlots();
         LastCustomerChoice().clear();
         OrderNameFromCustomer() = false;
-#if __has_include("platform/Registry.h")
         platform::setRegistryFolder(home.file("registry"));
-#else
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.file("registry"));
-#endif
     }
     void TearDown() override
     {
         CloseOrderFile();
         platform::setDialogs(std::move(oldDialogs));
-#if __has_include("platform/Registry.h")
         platform::setRegistryFolder(QString());
-#endif
     }
     QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
 

@@ -1,0 +1,178 @@
+#include "app/OrderCommands.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "export/Services.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrderCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = s.get();
+        oldDialogs = platform::setDialogs(std::move(s));
+        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        OrderHooks() = OrderFileHooks();
+        CommandHooks() = OrderCommandHooks();
+        CloseOrderFile();
+        Order().Reset();
+        LastCustomerChoice().clear();
+        OrderNameFromCustomer() = false;
+        platform::setRegistryFolder(home.file("registry"));
+    }
+    void TearDown() override
+    {
+        platform::setRegistryFolder(QString());
+        CloseOrderFile();
+        platform::setDialogs(std::move(oldDialogs));
+        settings::setProvider(std::move(oldSettings));
+    }
+    QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
+
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> oldDialogs;
+    std::unique_ptr<settings::Provider> oldSettings;
+};
+
+} // namespace
+
+TEST_F(OrderCommandsTest, NewOrderEmptiesTheOrderButKeepsTheNotes)
+{
+    OrderFileRead(fixture());
+    CreatedCpoutFiles() = "CPOUT.001";
+    ASSERT_TRUE(NewOrder(false));
+    OrderModel& o = Order();
+    EXPECT_EQ(o.CurrentOrderFile, "");
+    EXPECT_EQ(o.SG_Quorix.RowCount(), 1);
+    EXPECT_EQ(o.SG_Zusatz.RowCount(), 1);
+    EXPECT_TRUE(o.OptimisationResult.isEmpty());
+    EXPECT_FALSE(o.OrderFileOpen);
+    EXPECT_FALSE(o.Header.checked("Verbucht"));
+    EXPECT_FALSE(o.Header.checked("ExportStatus"));
+    EXPECT_EQ(o.Header.text("Kante1"), "");
+    EXPECT_EQ(o.Header.text("Betreff"), "");
+    EXPECT_EQ(o.Header.text("auftragstext"), "");
+    EXPECT_EQ(o.Header.index("KalkAuswahl"), 0);
+    EXPECT_TRUE(CurrentOversizeRows().isEmpty());
+    EXPECT_EQ(CreatedCpoutFiles(), "");
+    EXPECT_EQ(o.Notiz1.Cell(1, 1), "Lieferung Freitag");
+    EXPECT_FALSE(o.OrderModified);
+}
+
+TEST_F(OrderCommandsTest, NewOrderForACustomer)
+{
+    CommandHooks().ShowCustomerDialog = [] {
+        return CustomerDialogResult{CustomerDialogResult::Ok, "K1", "18.12.2026", "14:00"};
+    };
+    CommandHooks().CustomerField = [](const QString& key, int field) -> std::optional<QString> {
+        if (key != "K1")
+            return std::nullopt;
+        return field == 1 ? QString("Meier/Söhne") : QString("2");
+    };
+    ASSERT_TRUE(NewOrder(true));
+    EXPECT_EQ(Order().CurrentOrderFile, "Meier_Söhne"); // never a path into another folder
+    EXPECT_EQ(Order().Header.text("Kunde"), "K1");
+    EXPECT_EQ(Order().Header.index("KalkAuswahl"), 1);
+    EXPECT_EQ(DueDateText(), "18.12.2026 14:00");
+    // Its first save writes the bare name into the order folder.
+    Order().MarkOrderModified(false);
+    ASSERT_TRUE(Speichern1Click());
+    EXPECT_TRUE(QFileInfo::exists(home.file("Meier_Söhne")));
+    // A second new order for the same customer does not overwrite it unasked:
+    // the save dialog comes (here cancelled, so nothing is written).
+    ASSERT_TRUE(NewOrder(true));
+    Order().MarkOrderModified(false);
+    int asked = 0;
+    OrderHooks().ChooseSaveFile = [&](const QString&, const QString&) {
+        ++asked;
+        return std::optional<QString>();
+    };
+    EXPECT_TRUE(Speichern1Click());
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(OrderCommandsTest, AbortedCustomerDialogKeepsTheRows)
+{
+    OrderFileRead(fixture());
+    CommandHooks().ShowCustomerDialog = [] {
+        return CustomerDialogResult{CustomerDialogResult::Abort, "K9", "01.01.2027", "08:00"};
+    };
+    EXPECT_TRUE(NewOrder(true));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
+    EXPECT_FALSE(Order().OrderFileOpen);
+    EXPECT_EQ(Order().Header.index("KalkAuswahl"), 0);
+    EXPECT_EQ(DueDateText(), "01.01.2027 08:00");
+}
+
+TEST_F(OrderCommandsTest, InsertionMultipliesQuantitiesAndPrefixesIdentifiers)
+{
+    Order().SG_Quorix.SetRowCount(2);
+    Order().SG_Quorix.SetCell(ColKennung, 1, "vorher");
+    Order().SG_Quorix.SetCurrent(1, 1);
+    ASSERT_TRUE(InsertOrderFileRows(fixture(), 3));
+    const OrderGrid& q = Order().SG_Quorix;
+    ASSERT_EQ(q.RowCount(), 6);
+    EXPECT_EQ(q.Cell(ColKennung, 1), "Kueche Seite links");
+    EXPECT_EQ(q.Cell(ColMenge, 1), "6");
+    EXPECT_EQ(q.Cell(ColMenge, 2), "9");
+    EXPECT_EQ(q.Cell(ColKennung, 4), "Kueche ");
+    EXPECT_EQ(q.Cell(ColKennung, 5), "vorher");
+    const OrderGrid& z = Order().SG_Zusatz;
+    ASSERT_EQ(z.RowCount(), 3);
+    EXPECT_EQ(z.Cell(2, 1), "12");
+    EXPECT_EQ(z.Cell(4, 1), "12,50");
+    EXPECT_EQ(z.CellColour(4, 1), HandPriceColour());
+    EXPECT_TRUE(Order().OrderModified);
+
+    settings::set("AuftragEinfuegenOhneDateiiname", true);
+    Order().SG_Quorix.SetCurrent(1, 1);
+    ASSERT_TRUE(InsertOrderFileRows(fixture(), 1.5));
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColKennung, 1), "Seite links");
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 1), "3");
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 2), "4,5");
+}
+
+TEST_F(OrderCommandsTest, InsertingAFileThatCannotBeOpened)
+{
+    EXPECT_FALSE(InsertOrderFileRows(home.file("fehlt.WOP"), 1));
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked().first().text, home.file("fehlt.WOP") + " kann nicht geöffnet werden!");
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+}
+
+TEST_F(OrderCommandsTest, OpenCommandReadsTheChosenFile)
+{
+    QString initial;
+    OrderHooks().ChooseOpenFile = [&](const QString& path, const QString& filter) {
+        initial = path;
+        EXPECT_EQ(filter, "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*");
+        return std::optional<QString>(fixture());
+    };
+    settings::set("Datenpfad", "$IMPORT");
+    settings::set("Importpfad", "C:\\Import");
+    OpenOrderCommand();
+    EXPECT_EQ(initial, "C:\\Import\\*.WOP");
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
+    EXPECT_EQ(ReadLastFileName(), fixture());
+}
+
+TEST_F(OrderCommandsTest, DueDateFormat)
+{
+    EXPECT_EQ(DueDateFormat(QDateTime(QDate(2026, 12, 18), QTime(14, 5))), "Fr 18.12.2026 14:05");
+    TerminEingabeDateTimeRollUp(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+    EXPECT_EQ(DueDateText(), "So 20.12.2026 09:00");
+}

@@ -1,0 +1,299 @@
+#include "app/CommandLine.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "app/StartUp.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = s.get();
+        oldDialogs = platform::setDialogs(std::move(s));
+        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        Program().reset();
+        Frame().reset();
+        Order().Reset();
+        SettingsForms() = SettingsFormsRegistry();
+        SettingsHooks() = SettingsFileHooks();
+        Program().HomeDirectory = home.path();
+        Program().MainIniPath = home.file("QUORIX.INI");
+        Program().UserIniPath = home.file("USER.INI");
+    }
+    void TearDown() override
+    {
+        platform::setDialogs(std::move(oldDialogs));
+        settings::setProvider(std::move(oldSettings));
+    }
+    void writeMain(const QString& text) { ASSERT_TRUE(home.writeFile("QUORIX.INI", codepage::toAnsi(text))); }
+    void writeUser(const QString& text) { ASSERT_TRUE(home.writeFile("USER.INI", codepage::toAnsi(text))); }
+    QString mainText() const { return codepage::fromAnsi(home.readFile("QUORIX.INI")); }
+    void read(const QStringList& args = {}) { ReadSettings(CommandLine(args)); }
+
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> oldDialogs;
+    std::unique_ptr<settings::Provider> oldSettings;
+};
+
+} // namespace
+
+TEST_F(SettingsFilesTest, DefaultsOfAFileWithOnlyTheVersion)
+{
+    writeMain("[Version]\r\nQuorix_Version=LFT 3\r\n");
+    read();
+    const MainSettingsValues& s = MainSettings();
+    EXPECT_TRUE(Program().TruckMode);
+    EXPECT_FALSE(Program().WaveMode);
+    EXPECT_EQ(s.EditionCode, "LF");
+    EXPECT_EQ(Frame().CaptionBase, "Morvi [LFT 3]");
+    EXPECT_EQ(s.Timeout, 20);
+    EXPECT_EQ(s.TimeoutStangen, 2);
+    EXPECT_EQ(s.PalettenAblageAnzahl, 2);
+    EXPECT_EQ(s.RollenBerechnungAufschlag, -2.0);
+    EXPECT_EQ(s.Umleimer, "Uml");
+    EXPECT_EQ(s.PTXAnschnitt, "LLQQQ");
+    EXPECT_EQ(Frame().Startfenster, 2000);
+    EXPECT_EQ(s.GenauigkeitAnz[10], 5);
+    EXPECT_EQ(s.ColourRules.size(), 12);
+    EXPECT_EQ(s.ColourRules.at(0).Colour, (1 << 29) - 1);
+    EXPECT_EQ(s.Languages, QStringList{"Deutsch"});
+    EXPECT_FALSE(Program().DatabaseMode);
+    EXPECT_FALSE(Frame().TerminateRequested);
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+}
+
+TEST_F(SettingsFilesTest, MissingFileEndsTheProgramAfterStartUp)
+{
+    read();
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked().first().text, "Ich kann die Datei \"" + home.file("QUORIX.INI") + "\" nicht finden");
+    EXPECT_TRUE(Frame().TerminateRequested);
+    EXPECT_EQ(Frame().CaptionBase, "Morvi [?]");
+}
+
+TEST_F(SettingsFilesTest, KeysAreFoundWithoutRegardToCaseUmlautsIncluded)
+{
+    writeMain("[version]\r\nquorix_version=WELLE\r\n[grundwerte]\r\nminlänge=5\r\nMINFLÄCHE=2\r\nbaz-übermaß=1,5\r\n"
+              "DezimalZeichen=,.\r\n[OPTIMIERUNG]\r\ngroßeplattenprozent=25\r\nFehlstellen=J\r\n");
+    read();
+    const MainSettingsValues& s = MainSettings();
+    EXPECT_TRUE(Program().WaveMode);
+    EXPECT_EQ(s.MinLaenge, 50);
+    EXPECT_EQ(s.Minflaeche, 200);
+    EXPECT_EQ(s.BAZUebermass, 1.5);
+    EXPECT_EQ(s.GrossePlattenProzent, 0.25);
+    EXPECT_TRUE(Program().FlawMode);
+}
+
+TEST_F(SettingsFilesTest, DecimalCharactersNeedExactlyTwo)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nDezimalZeichen=.,\r\n");
+    read();
+    EXPECT_EQ(CurrentNumberFormat().DecimalSeparator, QChar('.'));
+    EXPECT_EQ(ParseFloat("1,234.5", 0), 1234.5);
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nDezimalZeichen=,.;\r\n");
+    read();
+    EXPECT_EQ(CurrentNumberFormat().DecimalSeparator, QChar('.')); // three characters change nothing
+}
+
+TEST_F(SettingsFilesTest, ToolButtons)
+{
+    struct Case {
+        QString value;
+        int designTag;
+        int tag;
+        bool visible;
+        QString caption;
+    } cases[] = {
+        {"12+4:Druck", 7, 130005, true, "Druck"},
+        {"3+7:X", 0, 40008, true, "X"},
+        {"Optimieren", 9, 9, true, "Optimieren"},
+        {"", 5, 5, false, "Design"},
+        {"21+1+1:Zu viel", 3, 3, true, "Zu viel"}, // beyond 32 bits: the design Tag stays
+    };
+    for (const Case& c : cases) {
+        ToolButtonSetting b;
+        b.DesignCaption = "Design";
+        b.DesignTag = b.Tag = c.designTag;
+        ConfigureToolButton(b, c.value);
+        EXPECT_EQ(b.Tag, c.tag) << c.value.toStdString();
+        EXPECT_EQ(b.Visible, c.visible) << c.value.toStdString();
+        EXPECT_EQ(b.Caption, c.caption) << c.value.toStdString();
+    }
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Office]\r\n5=3+7:Drucken\r\n");
+    read();
+    const ToolButtonSetting& b = MainSettings().ToolButtons.at(4);
+    EXPECT_EQ(b.Name, "ToolButton10");
+    EXPECT_EQ(b.Caption, "Drucken");
+    EXPECT_EQ(b.Tag, 40008);
+    EXPECT_EQ(MainSettings().ToolButtons.at(0).Caption, "Neu");
+    EXPECT_FALSE(MainSettings().ToolButtons.at(10).Visible); // Report5: empty by default
+}
+
+TEST_F(SettingsFilesTest, DatabaseTextAndItsPassword)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\nDatenbank=Provider=PG;Data Source=<DB>;User ID=q;Password=Geheim1\r\n"
+              "Refresh=5\r\n");
+    int timer = -1;
+    SettingsHooks().SetRefreshTimer = [&](int ms) { timer = ms; };
+    read();
+    EXPECT_TRUE(Program().DatabaseMode);
+    EXPECT_EQ(Program().DatabaseString, "Provider=PG;Data Source=;User ID=q;Password=Geheim1");
+    EXPECT_EQ(timer, 5000);
+    EXPECT_FALSE(MainSettings().DatenbankID.contains("Geheim1"));
+    EXPECT_EQ(MainSettings().DatenbankID, "Provider=PG;Data Source=;User ID=q;Password=****\r\nRefresh=5 Sec");
+    read({"/DB=lager"});
+    EXPECT_EQ(DataSourceOfConnection(Program().DatabaseString), "lager");
+    EXPECT_EQ(DataSourceOfConnection("Provider=X;Source=a.db"), "a.db");
+    EXPECT_EQ(DataSourceOfConnection("Provider=X"), "");
+}
+
+TEST_F(SettingsFilesTest, ChooseDatabaseAsksOnlyWhenBothFilesExist)
+{
+    ASSERT_TRUE(home.writeFile("a.db", "x"));
+    ASSERT_TRUE(home.writeFile("b.db", "x"));
+    const QString d1 = "Data Source=" + home.file("a.db");
+    const QString d2 = "Data Source=" + home.file("b.db");
+    dialogs->queueButton(platform::Button::No); // "Datenbank 2"
+    EXPECT_EQ(ChooseDatabase(d1, d2), d2);
+    EXPECT_EQ(ChooseDatabase(d1, d2), d1); // closed: the first
+    EXPECT_EQ(ChooseDatabase("Data Source=" + home.file("fehlt.db"), d2), d2);
+    EXPECT_TRUE(dialogs->asked().at(0).text.startsWith("Datenbank auswahlen:\r\n1="));
+}
+
+TEST_F(SettingsFilesTest, PasswordsPlainOrAsSaltedHash)
+{
+    EXPECT_TRUE(PasswordMatches("abc", "ABC"));
+    EXPECT_FALSE(PasswordMatches("abc", "abd"));
+    const QString hashed = HashPassword("Geheim", "x7Q2");
+    EXPECT_TRUE(hashed.startsWith("SHA256:x7Q2:"));
+    EXPECT_FALSE(hashed.contains("Geheim", Qt::CaseInsensitive));
+    EXPECT_TRUE(PasswordMatches(hashed, "geheim"));
+    EXPECT_FALSE(PasswordMatches(hashed, "falsch"));
+}
+
+TEST_F(SettingsFilesTest, NotesSectionsGiveHeadingsAndRows)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[NOTIZ1]\r\n0=Hinweise\r\n1=Lieferung\r\n2=Montage\r\n4=weg\r\n"
+              "[NOTIZ2]\r\n0=Nur Kopf\r\n");
+    read();
+    EXPECT_EQ(Order().Notiz1.Heading(1), "Hinweise");
+    EXPECT_EQ(Order().Notiz1.RowCount(), 3);
+    EXPECT_EQ(Order().Notiz1.Cell(0, 2), "Montage");
+    EXPECT_TRUE(MainSettings().Notiz1Visible);
+    EXPECT_FALSE(MainSettings().Notiz2Visible);
+    EXPECT_TRUE(MainSettings().NotesTabVisible);
+}
+
+TEST_F(SettingsFilesTest, PerUserFile)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Optimierung]\r\nPalettenAnzahl=4\r\nNachReihenfolge=x\r\n");
+    writeUser("[Version]\r\nAktuelle Datei=C:\\Auftraege\\Meier.WOP\r\n[Fenster]\r\nHöhe=600\r\nZusatzhöhe=0\r\n"
+              "[Grundwerte]\r\nGenauigkeit=3\r\n[Optimierung]\r\nGruppenReihenfolge=A B\r\n");
+    int accuracy = 0;
+    SettingsHooks().SetAccuracyPosition = [&](int v) { accuracy = v; };
+    read();
+    const MainSettingsValues& s = MainSettings();
+    EXPECT_EQ(Order().CurrentOrderFile, "C:\\Auftraege\\Meier.WOP");
+    EXPECT_EQ(s.MainWindow.height(), 600);
+    EXPECT_EQ(s.MainWindow.width(), 400);
+    EXPECT_EQ(s.Zusatzhoehe, 10);
+    EXPECT_EQ(accuracy, 3);
+    EXPECT_EQ(s.GruppenReihenfolge, "A B");
+    EXPECT_EQ(s.NachReihenfolge, ""); // replaced by the per-user file's (empty)
+    EXPECT_FALSE(s.ReihenfolgePanelVisible);
+    EXPECT_EQ(s.PalettenAnzahl, 4);
+    // "/NOUSERINI": the set-up dialog's state only from the main file.
+    read({"/NOUSERINI"});
+    EXPECT_EQ(accuracy, 8);
+    EXPECT_EQ(MainSettings().NachReihenfolge, "x");
+    EXPECT_TRUE(MainSettings().ReihenfolgePanelVisible);
+    EXPECT_EQ(Order().CurrentOrderFile, "C:\\Auftraege\\Meier.WOP");
+}
+
+TEST_F(SettingsFilesTest, MainFileRoundTripsWithUmlautKeysAndHandKeptSections)
+{
+    const QString original = "[Version]\r\nQuorix_Version=STD\r\n\r\n[grundwerte]\r\nminlänge=5\r\nPasswort=geheim\r\n"
+                             "SE_Anzahl=3\r\n\r\n[Office]\r\n5=3+7:Drucken\r\n\r\n[Eigenes]\r\nSchlüssel=Wert %1\r\n";
+    writeMain(original);
+    QWidget grund, opt;
+    auto* check = new QCheckBox(&grund);
+    check->setObjectName("AutoSpeichern");
+    auto* edit = new QLineEdit(&grund);
+    edit->setObjectName("Gemeinsam");
+    auto* spin = new QSpinBox(&opt);
+    spin->setObjectName("SE_Anzahl");
+    auto* optEdit = new QLineEdit(&opt);
+    optEdit->setObjectName("Gemeinsam");
+    SettingsForms().FO_Grundwerte = &grund;
+    SettingsForms().OptForm = &opt;
+    read({"/NOUSERINI"});
+    EXPECT_EQ(spin->value(), 3);
+    check->setChecked(true);
+    edit->setText("vom Dialog");
+    optEdit->setText("vom Optimieren");
+    WriteSettings();
+    const QString text = mainText();
+    const QByteArray bytes = home.readFile("QUORIX.INI");
+    EXPECT_TRUE(bytes.contains("minl\xe4nge=5\r\n"));            // 1252, spelling kept
+    EXPECT_TRUE(bytes.contains("Gr\xf6\xdf" "e="));               // new umlaut key, unescaped
+    EXPECT_FALSE(text.contains("%C3") || text.contains("%E4") || text.contains("[General]"));
+    EXPECT_TRUE(text.contains("Passwort=geheim\r\n"));
+    EXPECT_TRUE(text.contains("[Office]\r\n5=3+7:Drucken\r\n"));
+    EXPECT_TRUE(text.contains("[Eigenes]\r\nSchlüssel=Wert %1\r\n"));
+    EXPECT_TRUE(text.contains("AutoSpeichern=1\r\n"));
+    EXPECT_TRUE(text.contains("Gemeinsam=vom Optimieren\r\n")); // the set-up dialog is written last
+    EXPECT_TRUE(text.contains("Auftrag 1="));
+    EXPECT_TRUE(text.contains("[Sprachen]\r\n0=Deutsch\r\n"));
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    // Read again and written again: nothing changes (once the running-number
+    // column carries its kind, which reading adds to the designed layout).
+    read({"/NOUSERINI"});
+    WriteSettings();
+    const QString second = mainText();
+    read({"/NOUSERINI"});
+    WriteSettings();
+    EXPECT_EQ(mainText().toStdString(), second.toStdString());
+    EXPECT_EQ(second.size(), text.size());
+}
+
+TEST_F(SettingsFilesTest, WriteFailureIsReportedAndTheOtherFileStillWritten)
+{
+    ASSERT_TRUE(home.writeFile("blockiert", "x"));
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n");
+    read();
+    Program().MainIniPath = home.file("blockiert/QUORIX.INI");
+    Order().CurrentOrderFile = "Meier.WOP";
+    WriteSettings();
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_TRUE(dialogs->asked().first().text.startsWith("Fehler beim Schreiben der Quorix.INI (" + home.file("blockiert/QUORIX.INI") + ")\r\n"));
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("USER.INI")).contains("Aktuelle Datei=Meier.WOP\r\n"));
+}
+
+TEST_F(SettingsFilesTest, FormsNotBuiltLeaveTheirKeysToTheSettingsSeam)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nDatenpfad=C:\\Auftraege\r\nSprachen=Englisch\r\n"
+              "[Sprachen]\r\n1=Englisch\r\n3=Polnisch\r\n");
+    read();
+    EXPECT_EQ(settings::text("Datenpfad"), "C:\\Auftraege");
+    EXPECT_EQ(Program().CurrentLanguage, "Englisch");
+    EXPECT_EQ(MainSettings().Languages, (QStringList{"Deutsch", "Englisch", "Polnisch"}));
+    WriteSettings();
+    EXPECT_TRUE(mainText().contains("Datenpfad=C:\\Auftraege\r\n"));
+}
