@@ -1,7 +1,11 @@
 #pragma once
 // Entry of the classic engine for one material: prepares the stock, packs
 // every part of the material and returns the material's result lines. The
-// driver over all materials and parameter variants calls this per material.
+// driver over all materials and parameter variants calls this per material
+// (with the variant's MinCluster, MaxCluster, Max_Tiefe and precision set in
+// the settings snapshot); the re-runs on a kept stock list (quick re-run,
+// marked stock sizes) use ClassicEngine directly: PrepareStock once, then
+// change rec.stock and call OptimiseMaterial again.
 
 #include "foundation/CutSize.h"
 #include "optimiser/ClassicHooks.h"
