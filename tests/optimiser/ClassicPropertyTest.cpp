@@ -29,13 +29,13 @@ void checkResult(const QStringList& lines, const std::map<int, int>& ordered, co
     for (const auto& plan : parsed.plans) {
         const auto& h = plan.header;
         const qint64 usableL = h.length - h.trimLeft() - h.trimRight();
-        const qint64 usableW = h.width - h.trimTop() - h.trimBottom();
+        const qint64 usableW = h.isBar() ? 1 : h.width - h.trimTop() - h.trimBottom();
         QList<Box> boxes;
         for (const auto& t : plan.parts) {
             ASSERT_GE(t.nx, 1);
             ASSERT_GE(t.ny, 1);
             const qint64 a = t.turned ? t.width : t.length;
-            const qint64 b = t.turned ? t.length : t.width;
+            const qint64 b = h.isBar() ? 1 : t.turned ? t.length : t.width;
             const Box box{t.x, t.y, t.x + t.nx * a + (t.nx - 1) * h.kerf, t.y + t.ny * b + (t.ny - 1) * h.kerf};
             EXPECT_GE(box.x1, 0) << context.toStdString();
             EXPECT_GE(box.y1, 0) << context.toStdString();
@@ -47,6 +47,16 @@ void checkResult(const QStringList& lines, const std::map<int, int>& ordered, co
             }
             boxes.append(box);
             placed[t.row()] += plan.piecesOf(t);
+        }
+        // Offcuts are free rectangles: inside the board, clear of every block.
+        for (const auto& r : plan.offcuts) {
+            const qint64 w = plan.header.isBar() ? 1 : r.width;
+            EXPECT_LE(r.x + r.length, usableL) << context.toStdString();
+            EXPECT_LE(r.y + w, plan.header.isBar() ? 1 : usableW) << context.toStdString();
+            for (const Box& o : boxes) {
+                const bool apart = r.x + r.length <= o.x1 || o.x2 <= r.x || r.y + w <= o.y1 || o.y2 <= r.y;
+                EXPECT_TRUE(apart) << context.toStdString() << " offcut over a block at " << r.x << "," << r.y;
+            }
         }
     }
     for (const auto& [row, q] : ordered)
@@ -86,4 +96,48 @@ TEST(ClassicProperty, GeneratedOrdersArePlacedExactlyOnceWithoutOverlap)
             EXPECT_EQ(OptimiseOneMaterial(s, order, md, again, "SPAN").lines, res.lines);
         }
     }
+}
+
+TEST(ClassicProperty, CutDirectionsModesAndBarsKeepTheRules)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    struct Mode { bool horizontal; bool homogeneous; int withRemnantArea; bool cluster; };
+    const Mode modes[] = {{true, false, 0, true}, {false, true, 0, true}, {true, true, 30, true}, {false, false, 0, false}};
+    int m = 0;
+    for (const Mode& mode : modes) {
+        const benchorders::Order o = benchorders::generate(21 + m, 80, m % 2 == 1);
+        PlainMasterData md;
+        md.boards.append(board("SPAN", 2800, 2070, 200, "10", "4,4", m % 2 ? "J" : "N"));
+        cutsize::PlainOrderRows order;
+        std::map<int, int> ordered;
+        for (const auto& r : o.rows)
+            ordered[addPart(order, "P", r.quantity, "SPAN", QString::number(r.lengthTenths / 10),
+                            QString::number(r.widthTenths / 10))] = r.quantity;
+        RunSettings s = defaults();
+        s.preferHorizontalCut = mode.horizontal;
+        s.homogeneousModeChosen = mode.homogeneous;
+        s.withRemnantAreaPercent = mode.withRemnantArea;
+        s.cluster = mode.cluster;
+        s.remnantMinLength = 3000;
+        s.remnantMinWidth = 2000;
+        s.precision[8].countdown = 1;
+        FixedClockServices sv(500);
+        const MaterialResult res = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+        const QString context = QStringLiteral("mode %1").arg(m);
+        ASSERT_TRUE(res.ok) << context.toStdString() << res.batchErrors.toStdString();
+        checkResult(res.lines, ordered, context);
+        ++m;
+    }
+    // Bars: lengths of 150 to 1400 mm on 6000 mm bars.
+    PlainMasterData md;
+    md.bars.append(bar("ROHR", 6000, 500, "3"));
+    cutsize::PlainOrderRows order;
+    std::map<int, int> ordered;
+    const benchorders::Order o = benchorders::generate(31, 120, false);
+    for (const auto& r : o.rows)
+        ordered[addPart(order, "R", r.quantity * 3, "ROHR", QString::number(r.lengthTenths / 10), "0")] = r.quantity * 3;
+    FixedClockServices sv(500);
+    const MaterialResult res = OptimiseOneMaterial(defaults(), order, md, sv, "ROHR");
+    ASSERT_TRUE(res.ok) << res.batchErrors.toStdString();
+    checkResult(res.lines, ordered, QStringLiteral("bars"));
 }
