@@ -556,6 +556,22 @@ QStringList GroupedLookupList(const QString& table, const QString& text)
     return list;
 }
 
+std::optional<QString> PickGroupedKey(const QString& table, const QString& start)
+{
+    QString entry = start.startsWith(QLatin1Char('>')) ? start : QString();
+    for (;;) {
+        const QStringList items = GroupedLookupList(table, entry);
+        if (items.isEmpty())
+            return std::nullopt;
+        const int k = platform::chooseItem(QStringLiteral("Material"), QStringLiteral("Material auswählen"), items);
+        if (k < 0)
+            return std::nullopt;
+        entry = items.at(k);
+        if (!entry.startsWith(QLatin1Char('>')))
+            return entry;
+    }
+}
+
 // ------------------------------------------------------------ spreadsheet import
 
 void PrepareExcelGrid(TFO_Grundwerte& f)
@@ -662,10 +678,15 @@ void ShowCustomerImportPage(TFO_Grundwerte& f)
         m->SetCellText(3, r, QString());
     }
     const QString customer = Order().Header.text(QStringLiteral("Kunde"));
-    QString text;
-    const bool found = Kunden && !customer.trimmed().isEmpty() && LocateKey(customer, Kunden);
-    if (found)
-        text = Kunden->GetField(13);
+    std::optional<QString> stored;
+    if (!customer.trimmed().isEmpty()) {
+        if (GrundwertHook().ReadCustomerDefinition)
+            stored = GrundwertHook().ReadCustomerDefinition(customer);
+        else if (Kunden && LocateKey(customer, Kunden))
+            stored = Kunden->GetField(13);
+    }
+    const bool found = stored.has_value();
+    const QString text = stored.value_or(QString());
     if (found && !text.isEmpty()) {
         ApplyCustomerImportText(f, text);
     } else {
@@ -684,7 +705,13 @@ void StoreCustomerImportDefinition(TFO_Grundwerte& f)
     if (loadingCustomer())
         return;
     const QString customer = f.property("customerLoaded").toString();
-    if (customer.isEmpty() || !Kunden || !LocateKey(customer, Kunden))
+    if (customer.isEmpty())
+        return;
+    if (GrundwertHook().WriteCustomerDefinition) {
+        GrundwertHook().WriteCustomerDefinition(customer, CustomerImportText(f));
+        return;
+    }
+    if (!Kunden || !LocateKey(customer, Kunden))
         return;
     Kunden->Edit();
     Kunden->SetField(13, CustomerImportText(f));
@@ -733,10 +760,16 @@ QStringList TableGroups(const QString& table)
 {
     QStringList groups;
     TDatenBank* t = tableByName(table);
-    if (!t || !t->HasField(QStringLiteral("Gruppe")) || !t->First())
+    if (!t)
+        return groups;
+    int field = 0;
+    for (int i = 1; i <= t->FieldCount() && field == 0; ++i)
+        if (t->FieldName(i).compare(QLatin1String("Gruppe"), Qt::CaseInsensitive) == 0)
+            field = i;
+    if (field == 0 || !t->First())
         return groups;
     do {
-        const QString g = t->GetFieldByName(QStringLiteral("Gruppe")).trimmed();
+        const QString g = t->GetFieldByIndex(field).trimmed();
         if (!g.isEmpty() && !groups.contains(g))
             groups << g;
     } while (t->Next());
@@ -1072,20 +1105,26 @@ void InstallGrundwertBehaviour(TFO_Grundwerte& f)
             const int col = m->dataColOfIndex(i.column()), row = m->dataRowOfIndex(i.row());
             if (col != 3)
                 return;
-            QString entry;
-            for (;;) {
-                const QStringList items = GroupedLookupList(QStringLiteral("Platten"), entry);
-                if (items.isEmpty())
-                    return;
-                const int k = platform::chooseItem(QStringLiteral("Material"), QStringLiteral("Material auswählen"), items);
-                if (k < 0)
-                    return;
-                entry = items.at(k);
-                if (!entry.startsWith(QLatin1Char('>')))
-                    break;
-            }
-            m->SetCellText(3, row, entry);
+            if (const std::optional<QString> key = PickGroupedKey(QStringLiteral("Platten"), m->CellText(3, row)))
+                m->SetCellText(3, row, *key);
         });
+    // The default material of the material rows of the import definitions.
+    for (const char* n : {"ExcelGrid", "ExcelGridKunde"})
+        if (TMyGrid* g = f.grid(QString::fromLatin1(n)))
+            QObject::connect(g, &QAbstractItemView::doubleClicked, &f, [g](const QModelIndex& i) {
+                GridModel* m = g->Model();
+                const int col = m->dataColOfIndex(i.column()), row = m->dataRowOfIndex(i.row());
+                const QString title = m->CellText(1, row);
+                const bool bars = title.contains(QLatin1String("(Profile)"));
+                if (col != 3 || (!bars && !title.contains(QLatin1String("(Platten)"))))
+                    return;
+                const std::optional<QString> key =
+                    PickGroupedKey(bars ? QStringLiteral("Stangen") : QStringLiteral("Platten"), m->CellText(3, row));
+                if (key) {
+                    m->SetCellText(3, row, *key);
+                    m->EndCellEdit(3, row);
+                }
+            });
 
     // Export field lists.
     for (const QString& page : {QStringLiteral("Auftragsliste"), QStringLiteral("Refa"), QStringLiteral("Zuschnittliste"),

@@ -30,6 +30,10 @@ struct GrundwertHooks {
     std::function<bool()> SurfaceOptimisation;    // the set-up dialog's "mit Oberfläche"
     std::function<void(const QString& rate1, const QString& rate2)> ShowCurrentCalculation; // Kalkulation_R/_V
     std::function<int()> ChosenCalculation;       // KalkAuswahl item, -1 for none
+    // The per-customer import definition in the customer table (column 13 of
+    // the customer's record); the default reads and posts the record.
+    std::function<std::optional<QString>(const QString& customer)> ReadCustomerDefinition; // nullopt: no record
+    std::function<void(const QString& customer, const QString& text)> WriteCustomerDefinition;
 };
 GrundwertHooks& GrundwertHook();
 
@@ -62,6 +66,9 @@ void FillOptionsGrid(TFO_Grundwerte& f); // SG_Optionen from the order's materia
 // The keys of a grouped table: with a text beginning with ">" that group's
 // keys, else the groups (and ungrouped keys); sorted.
 QStringList GroupedLookupList(const QString& table, const QString& text);
+// A key chosen from a grouped table: groups first, then the keys of the
+// group chosen; nullopt when nothing was chosen.
+std::optional<QString> PickGroupedKey(const QString& table, const QString& start);
 
 // ---- spreadsheet import
 void PrepareExcelGrid(TFO_Grundwerte& f);

@@ -6,6 +6,8 @@
 #include "app/SettingsFiles.h"
 #include "app/SettingsProvider.h"
 #include "app/language.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
 #include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
@@ -351,6 +353,65 @@ TEST_F(GrundwertTest, CustomerDefinitionTextRoundTrip)
     EXPECT_EQ(m->CellText(2, 2), QStringLiteral("B"));
     EXPECT_EQ(m->CellText(3, 2), QStringLiteral("5"));
     EXPECT_TRUE(CustomerImportText(*form).startsWith(QStringLiteral("1|J|Blatt*\r\n2|\r\nB|5\r\n|")));
+}
+
+TEST_F(GrundwertTest, CustomerDefinitionIsSavedWhenOnlyTheUnitFilterOrCheckBoxChanges)
+{
+    QHash<QString, QString> records{{QStringLiteral("HOLZWURM"), QStringLiteral("2|N|\r\nA|\r\n|1")}};
+    QStringList writes;
+    GrundwertHook().ReadCustomerDefinition = [&](const QString& c) -> std::optional<QString> {
+        if (!records.contains(c))
+            return std::nullopt;
+        return records.value(c);
+    };
+    GrundwertHook().WriteCustomerDefinition = [&](const QString& c, const QString& text) {
+        records[c] = text;
+        writes << text;
+    };
+    Order().Header.set(QStringLiteral("Kunde"), QStringLiteral("HOLZWURM"));
+    PrepareExcelGrid(*form);
+    ShowCustomerImportPage(*form);
+    EXPECT_TRUE(writes.isEmpty()); // loading writes nothing
+    EXPECT_EQ(settings::index(QStringLiteral("ExcelEinheitKunde")), 2);
+    EXPECT_EQ(form->gridModel(QStringLiteral("ExcelGridKunde"))->CellText(2, 1), QStringLiteral("A"));
+
+    form->radioGroup(QStringLiteral("ExcelEinheitKunde"))->button(0)->click();
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_TRUE(writes.last().startsWith(QStringLiteral("0|N|\r\nA|")));
+    form->check(QStringLiteral("KeineArtikelImportierenKunde"))->click();
+    EXPECT_TRUE(writes.last().startsWith(QStringLiteral("0|J|")));
+    form->edit(QStringLiteral("ExcelSheetFilterKunde"))->setText(QStringLiteral("Liste*"));
+    emit form->edit(QStringLiteral("ExcelSheetFilterKunde"))->editingFinished();
+    EXPECT_TRUE(writes.last().startsWith(QStringLiteral("0|J|Liste*\r\n")));
+    GridModel* m = form->gridModel(QStringLiteral("ExcelGridKunde"));
+    m->SetCellText(2, 3, QStringLiteral("f"));
+    m->EndCellEdit(2, 3);
+    EXPECT_TRUE(writes.last().contains(QStringLiteral("\r\nF|")));
+
+    // A customer without a record: nothing chosen, nothing written.
+    writes.clear();
+    Order().Header.set(QStringLiteral("Kunde"), QStringLiteral("NEU"));
+    ShowCustomerImportPage(*form);
+    EXPECT_EQ(settings::index(QStringLiteral("ExcelEinheitKunde")), -1);
+    form->check(QStringLiteral("KeineArtikelImportierenKunde"))->click();
+    EXPECT_TRUE(writes.isEmpty());
+}
+
+TEST_F(GrundwertTest, MaterialsArePickedGroupByGroupAndGroupsListed)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::dataPath(QStringLiteral("masterdata"))));
+    CreateTables();
+    Platten->Open();
+    EXPECT_EQ(GroupedLookupList(QStringLiteral("Platten"), QString()),
+              (QStringList{">DEKOR", ">MDF", "ACRYL", "ZEMENT"}));
+    EXPECT_EQ(GroupedLookupList(QStringLiteral("Platten"), QStringLiteral(">MDF")), (QStringList{"MDF 19", "SPAN 19"}));
+    EXPECT_EQ(TableGroups(QStringLiteral("Platten")), (QStringList{"MDF", "DEKOR"}));
+    seam->queueIndex(1); // >MDF
+    seam->queueIndex(1); // SPAN 19
+    EXPECT_EQ(PickGroupedKey(QStringLiteral("Platten"), QString()), std::optional<QString>(QStringLiteral("SPAN 19")));
+    seam->queueIndex(-1, platform::Button::Cancel);
+    EXPECT_EQ(PickGroupedKey(QStringLiteral("Platten"), QString()), std::nullopt);
+    FreeTables();
 }
 
 TEST_F(GrundwertTest, ExportFieldLists)
