@@ -713,12 +713,17 @@ void AbortNewOptimiser()
 
 void RunNewOptimiser()
 {
+    NewEngineServices services;
+    RunNewOptimiser(services);
+}
+
+void RunNewOptimiser(NewEngineServices& services)
+{
     const classic::ClassicMasterData* master = ProgramMasterData();
     if (!master) {
         ReportNotAvailable(QStringLiteral("Stammdaten"));
         return;
     }
-    NewEngineServices services;
     RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, ReadNewEngineSettings(), *master, services);
 }
 

@@ -96,6 +96,8 @@ InspectionDxf& ExportInspectionDxf();
 // takes the current order, its result list, the settings in force, the
 // program's master data and services.
 void RunNewOptimiser();
+// The same with the run's own clock and progress window.
+void RunNewOptimiser(NewEngineServices& services);
 void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& settings,
                      const classic::ClassicMasterData& master, NewEngineServices& services);
 // Cancel: the running search finishes with its first usable results; the run
