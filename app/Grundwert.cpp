@@ -841,10 +841,6 @@ void TFO_Grundwerte::build()
                 panel->setToolTip(f.caption);
                 auto* label = new QLabel(f.caption, colours);
                 cr.pair(label, panel);
-                if (f.blackEmpties) { // the bar cutting list's colours are not in use
-                    label->hide();
-                    panel->hide();
-                }
             }
             c2->addWidget(colours);
 
@@ -895,7 +891,6 @@ void TFO_Grundwerte::build()
             br.check(QStringLiteral("CB_ProfileFarben"), QStringLiteral("Profile Schnittliste in verschiedenen Farben"));
             br.check(QStringLiteral("BemassungProTeil"), QStringLiteral("Bemaßung pro Teil"));
             br.check(QStringLiteral("PRListendruck"), QStringLiteral("Listendruck im Schnittplan"));
-            barList->hide();
             c3->addWidget(barList);
             c1->addStretch();
             c2->addStretch();
@@ -1206,6 +1201,14 @@ void TFO_Grundwerte::build()
             h->addLayout(side, 2);
         }
     }
+    // Grids whose rows are fixed: no rows inserted, moved or dropped.
+    for (const char* n : {"PfadeGrid", "KalkulationsGrid", "ExcelGrid", "ExcelGridKunde", "SDPlattenGrid",
+                          "SDStangenGrid", "SG_Optionen"})
+        if (TMyGrid* g = grid(QString::fromLatin1(n))) {
+            g->SetOptions(unsigned(TMyGridOption::opAlwaysSelectCell));
+            g->verticalHeader()->setSectionsMovable(false);
+            g->horizontalHeader()->setSectionsMovable(false);
+        }
     PageControl1->setCurrentIndex(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Grundwert.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "app/SettingsProvider.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
@@ -911,6 +912,16 @@ void DeleteUserIni()
 
 void SettingsDialogShown(TFO_Grundwerte& f)
 {
+    // The languages of [Sprachen] ("Deutsch" first); the chosen one stays.
+    if (QComboBox* languages = f.combo(QStringLiteral("Sprachen"))) {
+        QStringList items = MainSettings().Languages;
+        if (items.isEmpty())
+            items << QStringLiteral("Deutsch");
+        const QString current = languages->currentText();
+        languages->clear();
+        languages->addItems(items);
+        languages->setEditText(current.isEmpty() ? items.first() : current);
+    }
     FillOptionsGrid(f);
     UpdateTrimPictures(f);
     UpdateCalculationMarks(f);
