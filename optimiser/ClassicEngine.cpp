@@ -1,11 +1,16 @@
 #include "optimiser/ClassicEngine.h"
 
 #include "app/OrderErrors.h"
+#include "foundation/Codepage.h"
+#include "foundation/Logs.h"
 #include "optimiser/ClassicText.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -169,6 +174,7 @@ ClassicEngine::ClassicEngine(const RunSettings& s, const cutsize::OrderRows& o, 
 {
     partTypes.resize(1);
     variantBA_ = settings.editionCode == QLatin1String("BA");
+    debugTrace_ = RunningUnderDebugger();
 }
 
 void ClassicEngine::ReportOrderError(const QString& text, const QString& detail)
@@ -1113,8 +1119,11 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     std::memcpy(e.stripText, own, sizeof(own));
     e.used = AreaMm2(a, b) * inx * iny;
     e.score = e.used;
-    if (qty.priority[t])
+    if (qty.priority[t]) {
         e.score *= 10;
+        if (debugTrace_)
+            LogDebug2(QStringLiteral("FIX:"), partTypes[t].row);
+    }
     e.score = SmallPartScore(e.score, t);
     T.count = 1;
     T.usedArea = e.used;
@@ -1543,6 +1552,10 @@ void ClassicEngine::OptimiseBoard(const QString& material, bool remnant, bool pr
     double value = area > 0 ? double(plan.score) / double(area) : 0;
     if (settings.largeBoardPercent != 0 && plan.count > 0)
         value += PiecesBonus(plan);
+    if (settings.testMode) {
+        TracePlanOffcuts(plan);
+        WriteTestTrace(plan, false, bestValue, value);
+    }
     if (plan.count > 0 && value > bestValue) {
         bool accept = true;
         if (remnant || preferred) {
@@ -1555,6 +1568,7 @@ void ClassicEngine::OptimiseBoard(const QString& material, bool remnant, bool pr
         if (accept) {
             copyPlan(best, plan);
             bestValue = value;
+            lastBestValue_ = value;
             quantitiesAfter = qty.remaining;
             best.boardLength = L;
             best.boardWidth = W;
@@ -1806,6 +1820,7 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
         for (int pass = 1; pass <= 3; ++pass) {
             best.clear();
             double bestValue = 0;
+            lastBestValue_ = 0;
             int index = -1;
             while (NextStockBoard(pass, index)) {
                 PackingStopped = false;
@@ -1819,6 +1834,8 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
             if (best.count > 0)
                 break;
         }
+        if (settings.testMode)
+            WriteTestTrace(best, true, 0, lastBestValue_);
         if (best.count > 0) {
             qty.remaining = after;
             if (gfkMode)
@@ -1891,6 +1908,50 @@ void ClassicEngine::WritePartLines(const TPlanRec& plan, int i)
         else
             offX += int64_t(mb.length) + rec.kerf;
     }
+}
+
+void ClassicEngine::TracePlanOffcuts(const TPlanRec& plan)
+{
+    for (int i = 0; i < plan.count; ++i) {
+        const TPlanEntryRec& e = plan.entries[i];
+        if (e.partType <= 0 && e.length > 24300)
+            LogDebug2(e.length, e.width);
+    }
+}
+
+void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double bestValue, double value)
+{
+    const QString path = settings.testTracePath;
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString t;
+    const TBestandRec* entry = rec.currentEntry >= 0 && rec.currentEntry < int(rec.stock.size()) ? &rec.stock[rec.currentEntry] : nullptr;
+    t += QStringLiteral("Platte:") + rec.name + QStringLiteral("   ") + QString::number(entry ? entry->length / 10 : 0) +
+         QStringLiteral(" x ") + QString::number(entry ? entry->width / 10 : 0) + CrLf;
+    if (plan.count == 0) {
+        t += QStringLiteral("Kein Ergebnis gefunden") + CrLf;
+    } else {
+        t += final ? QStringLiteral("=  ") : QStringLiteral("    ");
+        for (int i = 0; i < plan.count; ++i) {
+            const int pt = plan.entries[i].partType;
+            if (pt > 0 && pt <= PartTypeCount)
+                t += QStringLiteral(" #") + QString::number(partTypes[pt].row);
+            else
+                t += QStringLiteral(" #(") + QString::number(i) + QLatin1Char(')');
+        }
+        t += QStringLiteral("  Wert= ") + text::formatNumber(value * 100, 1);
+        if (final)
+            t += QStringLiteral(" Schnittplan #") + QString::number(++tracePlanNumber_) + CrLf;
+        else if (value > bestValue)
+            t += QStringLiteral(" OK");
+        else
+            t += QStringLiteral(" ( Bester = ") + text::formatNumber(bestValue * 100, 1) + QLatin1Char(')');
+        t += CrLf;
+    }
+    QFile f(path);
+    if (f.open(QIODevice::Append))
+        f.write(codepage::toAnsi(t));
 }
 
 void ClassicEngine::WritePlanLines(const TPlanRec& plan, int count, int32_t L, int32_t W, bool remnant)

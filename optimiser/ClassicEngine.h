@@ -162,6 +162,11 @@ private:
     void CheckRemnantsOfPlan(const TPlanRec& plan);
     void ShowBoardProgress();
     void WritePartLines(const TPlanRec& plan, int entry);
+    void WriteTestTrace(const TPlanRec& plan, bool final, double bestValue, double value);
+    void TracePlanOffcuts(const TPlanRec& plan);
+    int tracePlanNumber_ = 0;
+    bool debugTrace_ = false;
+    double lastBestValue_ = 0;
 
     BoardContext ctx_;
     bool variantBA_ = false;

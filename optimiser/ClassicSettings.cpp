@@ -5,6 +5,8 @@
 #include "foundation/Settings.h"
 #include "optimiser/ClassicText.h"
 
+#include <QDir>
+
 namespace classic {
 
 namespace {
@@ -129,6 +131,8 @@ RunSettings ReadRunSettings()
     s.waveMode = p.WaveMode;
     s.batchRunning = p.BatchRunning;
     s.testMode = p.TestMode;
+    s.testTracePath = QDir(p.HomeDirectory.isEmpty() ? QDir::currentPath() : p.HomeDirectory)
+                          .filePath(QStringLiteral("TEST/QUORIX_DEBUG.TXT"));
     s.gfkMode = ctlChecked("GFK") && optYes("Gitterrostraster", m.Gitterrostraster);
     if (s.gfkMode)
         s.cluster = false;

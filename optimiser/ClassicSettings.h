@@ -84,6 +84,8 @@ struct RunSettings {
     bool waveMode = false;            // the variant "WELLE"
     bool batchRunning = false;
     bool testMode = false;
+    // Trace file of the board choice in test mode (the run deletes it at its start).
+    QString testTracePath;
     bool gfkMode = false;
     int minimumStripLength = 0;       // BAMindestlaenge under "BA"
     int truckLargestPartMm = 0;       // truck data: largest part size (0 none)

@@ -7,6 +7,7 @@
 #include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,23 @@ TEST(ClassicBoardLoop, SeriesPartsWithoutAFittingPartKeepOnlyQualifyingOffcuts)
         EXPECT_GE(o.length, 20000);
         EXPECT_GE(o.width, 5000);
     }
+}
+
+TEST(ClassicBoardLoop, TestModeTracesTheBoardChoice)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    testsupport::TempHome home;
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 5, "0", "4", "N"));
+    cutsize::PlainOrderRows order;
+    addPart(order, "A", 1, "SPAN", "1400", "2070");
+    RunSettings s = defaults();
+    s.testMode = true;
+    s.testTracePath = home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT"));
+    FixedClockServices sv;
+    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
+    const QString trace = QString::fromLatin1(home.readFile(QStringLiteral("TEST/QUORIX_DEBUG.TXT")));
+    // The offcut beside the part has no order row: "#(1)".
+    EXPECT_EQ(trace, QStringLiteral("Platte:SPAN   2800 x 2070\r\n     #1 #(1)  Wert= 50,0 OK\r\n"
+                                    "Platte:SPAN   2800 x 2070\r\n=   #1 #(1)  Wert= 50,0 Schnittplan #1\r\n\r\n"));
 }
