@@ -1,5 +1,6 @@
 #include "app/language.h"
 
+#include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iconv.h>
 #include <memory>
 
 namespace {
@@ -75,6 +77,58 @@ bool usableAsKey(const QString& key)
     return !key.contains(QLatin1Char('=')) && !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';'));
 }
 
+// The code page of a font character set of the language file.
+const char* codePageOfCharSet(int charSet)
+{
+    switch (charSet) {
+    case 238: return "CP1250"; // Central European
+    case 204: return "CP1251"; // Cyrillic
+    case 161: return "CP1253"; // Greek
+    case 162: return "CP1254"; // Turkish
+    case 177: return "CP1255"; // Hebrew
+    case 178: return "CP1256"; // Arabic
+    case 186: return "CP1257"; // Baltic
+    case 163: return "CP1258"; // Vietnamese
+    case 222: return "CP874";  // Thai
+    case 128: return "CP932";  // Japanese
+    case 134: return "CP936";  // Simplified Chinese
+    case 129: return "CP949";  // Korean
+    case 136: return "CP950";  // Traditional Chinese
+    default: return nullptr;   // Windows-1252
+    }
+}
+
+// Translations of a language with another character set: the file's bytes
+// (read as 1252, which keeps every byte) decoded in that set's code page.
+QString decodeValue(const QString& value, int charSet)
+{
+    const char* codePage = codePageOfCharSet(charSet);
+    if (!codePage || value.isEmpty())
+        return value;
+    QByteArray in = codepage::toAnsi(value);
+    iconv_t cd = iconv_open("UTF-8", codePage);
+    if (cd == iconv_t(-1))
+        return value;
+    QByteArray out(in.size() * 4 + 4, '\0');
+    char* src = in.data();
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
+            if (dstLeft < 3)
+                break;
+            *dst++ = '?'; // a byte the code page has no character for
+            --dstLeft;
+            ++src;
+            --srcLeft;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(int(dst - out.data()));
+    return QString::fromUtf8(out);
+}
+
 struct Parts {
     QString prefix, key, suffix;
 };
@@ -108,7 +162,7 @@ void translateHint(QWidget* form, QObject* control, const std::function<QString(
     const QString key = form->objectName() + QLatin1Char('.') + control->objectName();
     const QString value = s.file->ReadString(HintSection, key, QString());
     if (!value.isEmpty()) {
-        put(fromFileForm(value));
+        put(fromFileForm(decodeValue(value, s.charSet)));
         return;
     }
     const QString current = get();
@@ -234,7 +288,7 @@ QString TranslateText(const QString& text)
         }
         return text;
     }
-    return parts.prefix + fromFileForm(value) + parts.suffix;
+    return parts.prefix + fromFileForm(decodeValue(value, s.charSet)) + parts.suffix;
 }
 
 void TranslateStrings(QStringList& list)

@@ -8,7 +8,10 @@
 // The language file has the settings-file format (Windows-1252):
 //   [<Language>]  <German text>=<translation>; a line break is "¶" in both
 //   [Hint]        <form name>.<control name>=<hint of that control>
-//   [CharSet]     CharSet=<character set of the fonts>, 0 = unchanged
+//   [CharSet]     CharSet=<character set of the fonts>, 0 = unchanged; a set
+//                 of another code page (238 Central European, 204 Cyrillic,
+//                 161 Greek, ...) has its translations in that code page
+//                 (keys and hints stay German, in 1252)
 // Keys are the German texts without leading blanks and without trailing
 // blanks, "%", "-", "." and ":", so "  Menge: " and "Menge" share one entry and
 // the translation keeps the blanks and marks of the text it replaces.

@@ -222,6 +222,14 @@ TEST_F(LanguageTest, LongTextWithoutTranslationComesBackWhole)
     EXPECT_EQ(lng.ReadString(QStringLiteral("English"), QString(999, QLatin1Char('x')), {}), QString(999, QLatin1Char('x')));
 }
 
+TEST_F(LanguageTest, TranslationsOfAnotherCharacterSet)
+{
+    load(QStringLiteral("Russian"));
+    EXPECT_EQ(LanguageCharSet(), 204);
+    EXPECT_EQ(TranslateText(QStringLiteral("Auftrag")), QStringLiteral("Заказ"));
+    EXPECT_EQ(TranslateText(QStringLiteral("  Menge:")), QStringLiteral("  Количество:"));
+}
+
 TEST_F(LanguageTest, MissingLanguageFileTranslatesNothingAndIsCreatedByTheEntry)
 {
     load(QStringLiteral("Francais"), true);
