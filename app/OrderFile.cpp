@@ -594,49 +594,45 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
         const QString line = in.next();
         if (line.startsWith(QLatin1Char('"')))
             break;
-        partRows << rowFields(line, qCols - 1);
-    }
-    q.SetRowCount(int(partRows.size()) + 1);
-    for (int j = 0; j < partRows.size(); ++j) {
-        const QStringList& f = partRows.at(j);
-        const int row = j + 1;
+        QStringList f = rowFields(line, qCols - 1);
         for (int i = 0; i < f.size(); ++i) {
             const int col = i + 1;
-            QString cell = TrimText(f.at(i));
+            QString& cell = f[i];
+            cell = TrimText(cell);
             if (col == ColNichtOptimieren) {
                 if (cell != QLatin1String("J"))
                     cell = QStringLiteral("N");
             } else if (col == ColMenge || col == ColLaenge || col == ColBreite) {
                 cell = localisedNumber(cell);
             }
-            q.SetCell(col, row, cell);
         }
+        partRows << f;
     }
+    q.ReplaceRows(partRows);
     // Extra items.
     OrderGrid& z = order.SG_Zusatz;
     QVector<QStringList> extraRows;
+    QVector<int> handPrices;
     while (!in.eof()) {
         const QString line = in.next();
         if (line.startsWith(QLatin1Char('"')))
             break;
-        extraRows << rowFields(line, z.ColCount() - 1);
-    }
-    z.SetRowCount(int(extraRows.size()) + 1);
-    for (int j = 0; j < extraRows.size(); ++j) {
-        const QStringList& f = extraRows.at(j);
-        const int row = j + 1;
+        QStringList f = rowFields(line, z.ColCount() - 1);
         for (int i = 0; i < f.size(); ++i) {
             const int col = i + 1;
-            QString cell = f.at(i);
+            QString& cell = f[i];
             if (col == 4 && cell.startsWith(QLatin1Char('+'))) {
                 cell.remove(0, 1);
-                z.SetCellColour(4, row, HandPriceColour());
+                handPrices << int(extraRows.size()) + 1;
             }
             if (col == 2 || col == 4)
                 cell = localisedNumber(cell);
-            z.SetCell(col, row, cell);
         }
+        extraRows << f;
     }
+    z.ReplaceRows(extraRows);
+    for (int row : handPrices)
+        z.SetCellColour(4, row, HandPriceColour());
     // Booking mark and summary line.
     h.set(QStringLiteral("Verbucht"), in.next().startsWith(QLatin1Char('V')));
     const QString summary = in.next();

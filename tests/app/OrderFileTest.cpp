@@ -1,6 +1,7 @@
 #include "app/OrderCommands.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
+#include "app/CommandLine.h"
 #include "app/SettingsFiles.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
@@ -384,4 +385,24 @@ TEST_F(OrderFileTest, LastFileNameRoundTrips)
 {
     WriteLastFileName("C:\\Auftraege\\Meier.WOP");
     EXPECT_EQ(ReadLastFileName(), "C:\\Auftraege\\Meier.WOP");
+}
+
+TEST_F(OrderFileTest, DemoKitchenOpensAndRoundTrips)
+{
+    // With the demo folder's settings (its notes rows and number format).
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    Program().MainIniPath = home.file("QUORIX.INI");
+    ReadSettings(CommandLine(QStringList{}));
+    const QString demo = home.file("Kueche.WOP");
+    OrderFileRead(demo);
+    EXPECT_EQ(Order().Notiz1.Heading(1), "Hinweise");
+    EXPECT_EQ(Order().Notiz1.RowCount(), 3);
+    EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join(" / ").toStdString();
+    EXPECT_EQ(Order().Header.text("Kunde"), "Meier");
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 18);
+    EXPECT_EQ(Order().RowKind(13), QChar('P'));
+    EXPECT_EQ(Order().RowKind(14), QChar('S'));
+    EXPECT_EQ(Order().RowKind(16), QChar('A'));
+    EXPECT_EQ(Order().SG_Zusatz.CellColour(4, 5), HandPriceColour());
+    EXPECT_EQ(OrderFileContent(), fileBytes(demo));
 }
