@@ -1361,12 +1361,22 @@ void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool
             return;
         forced = first;
     }
+    packedLength = length;
+    packedWidth = width;
     const TPlanRec& B = FillRectangle(Rect{0, 0, length, width}, quantities, forced, "");
     copyPlan(plan, B);
     if (plan.count == 1 && plan.entries[0].partType == 0)
         plan.count = 0;
     if (plan.count == 0)
         return;
+    packedLength = length;
+    packedWidth = width;
+    if (settings.rollOptimisation) {
+        if (rec.crossRoll)
+            packedWidth = UsedPlanWidth(plan);
+        else
+            packedLength = UsedPlanLength(plan);
+    }
     if (settings.seriesParts && !seriesFill)
         constraints->addSeriesRegions(*this, plan);
 }

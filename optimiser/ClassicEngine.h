@@ -118,6 +118,9 @@ public:
     int depth = 0;
     bool seriesFill = false;
     const int32_t* levelQuantities = nullptr; // quantities of the level choosing a part (hooks)
+    // The board the current search packs (trimmed); in roll optimisation the
+    // length (the width for a cross roll) the plan uses, once it is packed.
+    int32_t packedLength = 0, packedWidth = 0;
     int trimAnswer = -1;
     int stackLimit = 1;
     int progressBoards = 0, progressPlaced = 0, progressTotal = 0;
