@@ -44,11 +44,15 @@ void LiveControlsProvider::addForm(QObject* form)
 {
     if (form && !forms_.contains(form))
         forms_.append(form);
+    cache_.clear();
+    missing_.clear();
 }
 
 void LiveControlsProvider::removeForm(QObject* form)
 {
     forms_.removeAll(form);
+    cache_.clear();
+    missing_.clear();
 }
 
 QObject* LiveControlsProvider::findControl(const QObject* form, const QString& name)
@@ -66,9 +70,18 @@ QObject* LiveControlsProvider::findControl(const QObject* form, const QString& n
 
 QObject* LiveControlsProvider::find(const QString& name) const
 {
+    const QString key = name.toUpper();
+    if (missing_.contains(key))
+        return nullptr;
+    const auto hit = cache_.constFind(key);
+    if (hit != cache_.constEnd() && !hit.value().isNull())
+        return hit.value();
     for (const QPointer<QObject>& f : forms_)
-        if (QObject* c = findControl(f, name))
+        if (QObject* c = findControl(f, name)) {
+            cache_.insert(key, c);
             return c;
+        }
+    missing_.insert(key);
     return nullptr;
 }
 

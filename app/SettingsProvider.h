@@ -16,7 +16,9 @@
 
 #include "foundation/Settings.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 
 class QObject;
@@ -40,6 +42,9 @@ private:
     QObject* find(const QString& name) const;
     std::unique_ptr<settings::Provider> fallback_;
     QList<QPointer<QObject>> forms_;
+    // Controls found by name (upper-cased); a null entry: no form has it.
+    mutable QHash<QString, QPointer<QObject>> cache_;
+    mutable QSet<QString> missing_;
 };
 
 // Makes the form's controls answer the settings seam (installs the live
