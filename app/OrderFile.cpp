@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSignalBlocker>
 
 #include "platform/Registry.h"
 
@@ -513,6 +514,26 @@ private:
     qsizetype pos_ = 0;
 };
 
+// Fills a grid with rows of texts from data column 1 on, without a change
+// signal per cell: the views are told once, afterwards.
+void fillGrid(OrderGrid& grid, const QVector<QStringList>& rows)
+{
+    emit grid.layoutAboutToBeChanged();
+    {
+        const QSignalBlocker blocker(grid);
+        grid.SetRowCount(1);
+        grid.SetRowCount(int(rows.size()) + 1);
+        const int cols = grid.ColCount();
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& f = rows.at(r);
+            for (int i = 0; i < f.size() && i + 1 < cols; ++i)
+                if (!f.at(i).isEmpty())
+                    grid.SetCell(i + 1, r + 1, f.at(i));
+        }
+    }
+    emit grid.layoutChanged();
+}
+
 // Fields of a row line, each taken up to the next "|".
 QStringList rowFields(const QString& line, int maxFields)
 {
@@ -608,7 +629,7 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
         }
         partRows << f;
     }
-    q.ReplaceRows(partRows);
+    fillGrid(q, partRows);
     // Extra items.
     OrderGrid& z = order.SG_Zusatz;
     QVector<QStringList> extraRows;
@@ -630,7 +651,7 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
         }
         extraRows << f;
     }
-    z.ReplaceRows(extraRows);
+    fillGrid(z, extraRows);
     for (int row : handPrices)
         z.SetCellColour(4, row, HandPriceColour());
     // Booking mark and summary line.

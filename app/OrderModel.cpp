@@ -229,22 +229,6 @@ void OrderGrid::ClearData()
     currentCol_ = 1;
 }
 
-void OrderGrid::ReplaceRows(const QVector<QStringList>& rows, int firstCol)
-{
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(rows.size());
-    const int cols = ColCount();
-    for (const QStringList& r : rows) {
-        QVector<CellData> cells(cols);
-        for (int i = 0; i < r.size() && firstCol + i < cols; ++i)
-            if (firstCol + i >= 0)
-                cells[firstCol + i].text = r.at(i);
-        rows_.append(std::move(cells));
-    }
-    endResetModel();
-}
-
 void OrderGrid::SetCurrent(int col, int row)
 {
     currentCol_ = col;

@@ -84,10 +84,6 @@ public:
     void InsertDataRows(int beforeRow, int count); // beforeRow: data row (1..RowCount)
     void RemoveDataRow(int row);
     void ClearData(); // RowCount becomes 1, cells and colours gone
-    // Replaces every data row at once (one model reset): the texts of data
-    // row i + 1 from data column firstCol on; texts beyond the last column
-    // are dropped. Colours are gone.
-    void ReplaceRows(const QVector<QStringList>& rows, int firstCol = 1);
 
     int CurrentRow() const { return currentRow_; }
     int CurrentCol() const { return currentCol_; }

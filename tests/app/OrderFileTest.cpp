@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
@@ -405,4 +408,19 @@ TEST_F(OrderFileTest, DemoKitchenOpensAndRoundTrips)
     EXPECT_EQ(Order().RowKind(16), QChar('A'));
     EXPECT_EQ(Order().SG_Zusatz.CellColour(4, 5), HandPriceColour());
     EXPECT_EQ(OrderFileContent(), fileBytes(demo));
+}
+
+TEST_F(OrderFileTest, ViewsFollowALoad)
+{
+    QTableView view;
+    view.setModel(&Order().SG_Quorix);
+    view.resize(400, 300);
+    view.show();
+    OrderFileRead(fixture());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.verticalHeader()->count(), Order().SG_Quorix.rowCount());
+    EXPECT_EQ(view.model()->index(0, ColKennung).data().toString(), "Seite links");
+    NewOrder(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.verticalHeader()->count(), Order().SG_Quorix.rowCount());
 }
