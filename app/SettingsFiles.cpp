@@ -102,11 +102,14 @@ QString ChooseDatabase(const QString& datenbank, const QString& datenbank2)
     const bool e1 = !s1.isEmpty() && DiskFileExists(s1);
     const bool e2 = !s2.isEmpty() && DiskFileExists(s2);
     if (e1 && e2) {
-        const platform::Button b = platform::confirm(
-            QStringLiteral("Datenbank auswahlen:\r\n1=") + s1 + QStringLiteral("\r\n2=") + s2, platform::Icon::Question,
-            {platform::Button::Yes, platform::Button::No}, platform::Button::Yes);
-        // The captions of the two buttons are "Datenbank 1" and "Datenbank 2".
-        return b == platform::Button::No ? datenbank2 : datenbank;
+        platform::DialogRequest r;
+        r.kind = platform::DialogRequest::Kind::Confirm;
+        r.text = QStringLiteral("Datenbank auswahlen:\r\n1=") + s1 + QStringLiteral("\r\n2=") + s2;
+        r.icon = platform::Icon::Question;
+        r.buttons = {platform::Button::Yes, platform::Button::No};
+        r.buttonCaptions = {QStringLiteral("Datenbank 1"), QStringLiteral("Datenbank 2")};
+        r.defaultButton = platform::Button::Yes;
+        return platform::dialogs().exec(r).button == platform::Button::No ? datenbank2 : datenbank;
     }
     if (!e1 && e2)
         return datenbank2;
@@ -478,8 +481,7 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     s.BGRhoehe = ini.ReadInteger(w, QStringLiteral("BGRhöhe"), 500);
     s.BildAnordnung = ini.ReadInteger(w, QStringLiteral("BildAnordnung"), 0);
     if (!line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N")) {
-        if (SettingsForms().OptForm)
-            LoadControlState(SettingsForms().OptForm, ini, G);
+        loadForm(SettingsForms().OptForm, ini, G);
         s.Genauigkeit = ini.ReadInteger(G, QStringLiteral("Genauigkeit"), 8);
         if (SettingsHooks().SetAccuracyPosition)
             SettingsHooks().SetAccuracyPosition(s.Genauigkeit);

@@ -175,6 +175,7 @@ TEST_F(SettingsFilesTest, ChooseDatabaseAsksOnlyWhenBothFilesExist)
     EXPECT_EQ(ChooseDatabase(d1, d2), d1); // closed: the first
     EXPECT_EQ(ChooseDatabase("Data Source=" + home.file("fehlt.db"), d2), d2);
     EXPECT_TRUE(dialogs->asked().at(0).text.startsWith("Datenbank auswahlen:\r\n1="));
+    EXPECT_EQ(dialogs->asked().at(0).buttonCaptions, (QStringList{"Datenbank 1", "Datenbank 2"}));
 }
 
 TEST_F(SettingsFilesTest, PasswordsPlainOrAsSaltedHash)
