@@ -324,10 +324,32 @@ int GridModel::DataColAt(int displayCol) const
     return displayCol >= 1 && displayCol <= colOrder_.size() ? colOrder_[displayCol - 1] : 0;
 }
 
+namespace {
+
+// Display position of a data position through a cached inverse of the order;
+// an entry is trusted only when the order confirms it, else the cache is
+// built again.
+int positionOf(const QVector<int>& order, QVector<int>& cache, int data)
+{
+    if (data < 1 || data > order.size())
+        return 0;
+    if (cache.size() == order.size()) {
+        const int p = cache[data - 1];
+        if (p >= 1 && p <= order.size() && order[p - 1] == data)
+            return p;
+    }
+    cache.fill(0, order.size());
+    for (int i = 0; i < order.size(); ++i)
+        if (order[i] >= 1 && order[i] <= order.size())
+            cache[order[i] - 1] = i + 1;
+    return cache[data - 1];
+}
+
+} // namespace
+
 int GridModel::DisplayColOf(int dataCol) const
 {
-    const int i = colOrder_.indexOf(dataCol);
-    return i < 0 ? 0 : i + 1;
+    return positionOf(colOrder_, colPos_, dataCol);
 }
 
 int GridModel::DataRowAt(int displayRow) const
@@ -337,8 +359,7 @@ int GridModel::DataRowAt(int displayRow) const
 
 int GridModel::DisplayRowOf(int dataRow) const
 {
-    const int i = rowOrder_.indexOf(dataRow);
-    return i < 0 ? 0 : i + 1;
+    return positionOf(rowOrder_, rowPos_, dataRow);
 }
 
 void GridModel::MoveColumn(int from, int to)

@@ -292,6 +292,8 @@ private:
     QVector<RowData> rows_;
     QVector<int> colOrder_; // display index (0-based) -> data column (1-based)
     QVector<int> rowOrder_; // display index (0-based) -> data row (1-based)
+    mutable QVector<int> colPos_; // data column -> display column, rebuilt when stale
+    mutable QVector<int> rowPos_; // data row -> display row, rebuilt when stale
     GridSelection selection_;
     QString checkBoxValues_;
     bool drawRowOnTop_ = false;
