@@ -742,7 +742,7 @@ void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSetti
         return DriverObjective(en, mode, r, res, preferHorizontal);
     };
     e.Clock = [&env] { return env.nowMs(); };
-    e.Notice = [](const QString& text) { ReportOrderError(text, QString()); };
+    e.ReportError = [](const QString& text) { ReportOrderError(text, QString()); };
     g_aborted = false;
     e.Options = TOptimierung::OptFixedCutMode;
 

@@ -39,6 +39,7 @@ TOptimierung::TOptimierung()
 {
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     Notice = [](const QString& text) { platform::showNotice(text, platform::Icon::Information); };
+    ReportError = [](const QString& text) { platform::showNotice(text, platform::Icon::Error); };
 }
 
 TOptimierung::~TOptimierung() = default;
@@ -217,8 +218,8 @@ bool TOptimierung::CheckConsistency(const TErgebnis& result)
     }
     if (!ok && !consistencyReported_) {
         consistencyReported_ = true;   // once per board, not once per rectangle
-        if (Notice)
-            Notice(QStringLiteral("Falsches Ergebnis"));
+        if (ReportError)
+            ReportError(QStringLiteral("Falsches Ergebnis"));
     }
     return ok;
 }
@@ -622,6 +623,7 @@ void TOptimierung::FillSeriesRegions(TErgebnis& result)
         nested.TimeBudget = TimeBudget;
         nested.Clock = Clock;
         nested.Notice = Notice;
+        nested.ReportError = ReportError;
         nested.Parts = SeriesParts;
         nested.Material.name = Material.name;
         nested.Material.kerf = Material.kerf;

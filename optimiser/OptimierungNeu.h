@@ -186,11 +186,12 @@ public:
     double DxfOffset = 0.0;
     qint64 MemoReuses = 0;         // rectangles answered from the memo (statistics)
 
-    // Injected services: the clock (default: the system clock in ms) and the
-    // notices ("Falsches Ergebnis" and the inspection notices; default: the
-    // dialog seam).
+    // Injected services: the clock (default: the system clock in ms), the
+    // notices of the inspection output and the report of a false result
+    // ("Falsches Ergebnis"); both default to the dialog seam.
     ClockFn Clock;
     NoticeFn Notice;
+    NoticeFn ReportError;
 
     // ---- operations ----
     void AddPart(const TTeil& part) { Parts.push_back(part); }

@@ -38,6 +38,7 @@ void setup(TOptimierung& e, std::vector<QString>* notices = nullptr)
 {
     e.Clock = TickClock().fn();
     e.Notice = [notices](const QString& s) { if (notices) notices->push_back(s); };
+    e.ReportError = e.Notice;
 }
 
 TMaterial material(int kerf, int trim, bool grain, std::vector<TPlattenEintrag> boards)
