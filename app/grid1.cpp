@@ -3,6 +3,7 @@
 #include "app/Grundwert.h"
 
 #include "app/CloseQuery.h"
+#include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "foundation/ProgramState.h"
@@ -236,6 +237,14 @@ void TForm1::buildMenus()
         if (Hooks().NewOrder)
             Hooks().NewOrder(true);
     });
+    connect(menuAction(file, QStringLiteral("ffnen1"), QStringLiteral("Ö&ffnen...")), &QAction::triggered, this,
+            [] { OpenOrderCommand(); });
+    connect(menuAction(file, QStringLiteral("Speichern1"), QStringLiteral("&Speichern")), &QAction::triggered, this,
+            [] { Speichern1Click(); });
+    connect(menuAction(file, QStringLiteral("Speichernunter1"), QStringLiteral("Speichern &unter...")),
+            &QAction::triggered, this, [] { SaveOrderAs(); });
+    connect(menuAction(file, QStringLiteral("WOPDateieinfuegen1"), QStringLiteral(".WOP Datei einfügen")),
+            &QAction::triggered, this, [] { InsertOrderFile(); });
     connect(menuAction(file, QStringLiteral("Drucken1"), QStringLiteral("&Drucken...")), &QAction::triggered, this,
             [] { ShowPrintSelection(); });
     file->addSeparator();
@@ -276,8 +285,8 @@ void TForm1::buildToolBar(QWidget* panel)
         if (Hooks().NewOrder)
             Hooks().NewOrder(true);
     });
-    add(QStringLiteral("ToolButton2"), QStringLiteral("Öffnen"), [] { ReportNotAvailable(QStringLiteral("Öffnen")); });
-    add(QStringLiteral("ToolButton3"), QStringLiteral("Speichern"), [] { ReportNotAvailable(QStringLiteral("Speichern")); });
+    add(QStringLiteral("ToolButton2"), QStringLiteral("Öffnen"), [] { OpenOrderCommand(); });
+    add(QStringLiteral("ToolButton3"), QStringLiteral("Speichern"), [] { Speichern1Click(); });
     add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { ShowPrintSelection(); });
     add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { ReportNotAvailable(QStringLiteral("Optimieren")); });
     add(QStringLiteral("ImportTB"), QStringLiteral("Import"), [] { RunOrderImport(); });
