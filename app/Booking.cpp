@@ -1,0 +1,28 @@
+#include "app/Booking.h"
+
+#include "app/OrderErrors.h"
+
+#include <QString>
+
+namespace {
+BookStockHandler& handlerSlot()
+{
+    static BookStockHandler h;
+    return h;
+}
+} // namespace
+
+bool BookStock(bool unbook, bool quiet)
+{
+    if (const BookStockHandler& h = handlerSlot())
+        return h(unbook, quiet);
+    ReportNotAvailable(QStringLiteral("Lagerbuchung"));
+    return false;
+}
+
+BookStockHandler SetBookStockHandler(BookStockHandler handler)
+{
+    BookStockHandler old = std::move(handlerSlot());
+    handlerSlot() = std::move(handler);
+    return old;
+}

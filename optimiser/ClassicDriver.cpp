@@ -1,0 +1,470 @@
+#include "optimiser/ClassicDriver.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/Settings.h"
+#include "optimiser/ClassicEngine.h"
+#include "optimiser/ResultLine.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace classic {
+
+// ---- order access ------------------------------------------------------------------
+
+int GridRunOrder::lastRow() const { return grid_.DataRowCount(); }
+QString GridRunOrder::cell(int row, int column) const { return grid_.Cell(column, row); }
+void GridRunOrder::setCell(int row, int column, const QString& text) { grid_.SetCell(column, row, text); }
+
+// ---- settings -----------------------------------------------------------------------
+
+DriverSettings ReadDriverSettings()
+{
+    DriverSettings d;
+    auto opt = [](const char* key, const QString& def) {
+        return settings::text(QStringLiteral("Optimierung/") + QString::fromUtf8(key), def);
+    };
+    d.minClusterList = opt("MinCluster", QStringLiteral("3"));
+    d.maxClusterList = opt("MaxCluster", QStringLiteral("99"));
+    d.maxDepthList = opt("Max_Tiefe", QStringLiteral("10"));
+    d.precisionList = opt("Genauigkeitsliste", QString());
+    d.postOptimise = opt("Nachoptimierung", QString()) != QLatin1String("N");
+    d.carcassMaterial = opt("MaterialKorpus", QString()).trimmed().toUpper();
+    d.shelfMaterial = opt("MaterialFach", QString()).trimmed().toUpper();
+    d.frontMaterial = opt("MaterialFront", QString()).trimmed().toUpper();
+    d.plinthMaterial = opt("MaterialSockel", QString()).trimmed().toUpper();
+    return d;
+}
+
+namespace {
+
+QList<int> intList(const QString& text)
+{
+    QList<int> out;
+    if (text.isEmpty())
+        return out;
+    for (const QString& part : text.split(QLatin1Char(',')))
+        out.append(int(ParseInt(part.trimmed(), 0)));
+    return out;
+}
+
+QString mmText(int32_t tenths) { return QString::number(tenths / 10); }
+
+// Remembers the answer of the trim question for the material in hand, so
+// that its variants ask it once; everything else goes to the run's services.
+class MaterialServices : public ClassicServices {
+public:
+    explicit MaterialServices(ClassicServices& inner) : inner_(inner) {}
+    void forgetTrimAnswer() { answer_ = -1; }
+    int64_t nowMs() override { return inner_.nowMs(); }
+    double nowDays() override { return inner_.nowDays(); }
+    void processPendingMessages() override { inner_.processPendingMessages(); }
+    bool cancelRequested() override { return inner_.cancelRequested(); }
+    void showCounters(int64_t steps, int accuracy, int countdown) override { inner_.showCounters(steps, accuracy, countdown); }
+    void showUtilisation(int percent) override { inner_.showUtilisation(percent); }
+    void showBoard(const QString& text) override { inner_.showBoard(text); }
+    void showBoardProgress(int boards, int gaugePercent) override { inner_.showBoardProgress(boards, gaugePercent); }
+    int askTrimQuestion(const QString& text, const QString& secondButton, bool batchRunning) override
+    {
+        if (answer_ < 0)
+            answer_ = inner_.askTrimQuestion(text, secondButton, batchRunning);
+        return answer_;
+    }
+    void reportOrderError(const QString& text, const QString& detail) override { inner_.reportOrderError(text, detail); }
+    void notice(const QString& text, bool batchRunning) override { inner_.notice(text, batchRunning); }
+private:
+    ClassicServices& inner_;
+    int answer_ = -1;
+};
+
+void appendLines(QString& target, const QString& lines)
+{
+    // As ReportOrderError keeps them: each line once, ignoring case.
+    for (const QString& line : lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!target.contains(line + QStringLiteral("\r\n"), Qt::CaseInsensitive))
+            target += line + QStringLiteral("\r\n");
+}
+
+RunSettings variantSettings(const RunSettings& base, const ParameterVariant& v)
+{
+    RunSettings s = base;
+    s.minCluster = v.minCluster;
+    s.maxCluster = v.maxCluster;
+    s.maxDepth = v.maxDepth;
+    s.precisionPosition = v.precision;
+    return s;
+}
+
+void improvementNotice(DriverContext& ctx, const QString& material, double before, double after)
+{
+    if (!ctx.settings.testMode)
+        return;
+    QString text = QStringLiteral("Nachoptimierung ") + material + QStringLiteral("\r\n");
+    if (after < before)
+        text += QStringLiteral("Verbesserung um ") + FormatNumber(before - after, 1) + QStringLiteral("m²");
+    else
+        text += QStringLiteral("Keine Verbesserung");
+    ctx.services.notice(text, ctx.settings.batchRunning);
+}
+
+} // namespace
+
+QList<ParameterVariant> BuildParameterVariants(const DriverSettings& d, int trackBarPosition)
+{
+    QList<ParameterVariant> out;
+    QList<int> precisions = intList(d.precisionList);
+    if (precisions.isEmpty())
+        precisions.append(trackBarPosition);
+    for (int a : intList(d.minClusterList))
+        for (int b : intList(d.maxClusterList))
+            for (int c : intList(d.maxDepthList))
+                for (int p : precisions) {
+                    ParameterVariant v;
+                    v.minCluster = a;
+                    v.maxCluster = b;
+                    v.maxDepth = int16_t(c);
+                    v.precision = uint8_t(std::clamp(p, 0, 255));
+                    out.append(v);
+                }
+    return out;
+}
+
+double ResultTotals(const QStringList& lines) { return resultline::boardArea(lines); }
+
+QStringList ChooseBestVariant(const QList<ParameterVariant>& variants)
+{
+    double best = 99999999;
+    QStringList chosen;
+    for (const ParameterVariant& v : variants) {
+        if (v.result.isEmpty())
+            continue;
+        const double area = ResultTotals(v.result);
+        if (area > 0 && area < best) {
+            best = area;
+            chosen = v.result;
+        }
+    }
+    return chosen;
+}
+
+void LastPlanUtilisation(const QStringList& lines, int& totalBoards, double& utilisation)
+{
+    totalBoards = 0;
+    utilisation = 0;
+    const resultline::ParsedResult parsed = resultline::parseResult(lines);
+    for (const resultline::PlanView& p : parsed.plans)
+        totalBoards += p.header.count;
+    if (parsed.plans.isEmpty())
+        return;
+    const resultline::PlanView& last = parsed.plans.last();
+    const double boardArea = double(last.header.count) * double(last.header.length) * double(std::max<qint64>(last.header.width, 1));
+    double partsArea = 0;
+    for (const resultline::BlockRecord& t : last.parts)
+        partsArea += double(last.header.count) * double(t.length) * double(std::max<qint64>(t.width, 1)) * t.nx * t.ny;
+    if (boardArea > 0)
+        utilisation = partsArea / boardArea * 100.0;
+}
+
+int CountOpenStock(const TBestandArray& stock)
+{
+    return int(std::count_if(stock.begin(), stock.end(), [](const TBestandRec& e) { return e.used < e.count; }));
+}
+
+QString OpenStockDigits(const TBestandArray& stock)
+{
+    QString digits;
+    for (int i = 0; i < int(stock.size()) && i < 10; ++i)
+        if (stock[i].used < stock[i].count)
+            digits += QChar(QLatin1Char('0').unicode() + i);
+    return digits;
+}
+
+QStringList StockSizeCombinations(const QString& digits)
+{
+    QStringList out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i)
+        out.append(QString(digits[i]));
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            out.append(QString(digits[i]) + digits[j]);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k)
+                out.append(QString(digits[i]) + digits[j] + digits[k]);
+    return out;
+}
+
+QStringList CollectOrderMaterialsForRun(const RunSettings& s, const DriverSettings& d, const cutsize::OrderRows& order,
+                                        const ClassicMasterData& master)
+{
+    QStringList list;
+    auto add = [&list](const QString& m) {
+        if (!list.contains(m))
+            list.append(m);
+    };
+    for (int row = 1; row <= order.lastRow(); ++row) {
+        int64_t q = ParseInt(order.cell(row, 2), 0);
+        if (s.truckMode)
+            q -= ParseInt(order.cell(row, 20), 0);
+        if (q == 0 || ParseFloat(order.cell(row, 5), 0) == 0)
+            continue;
+        QString m = order.cell(row, 4).trimmed().toUpper();
+        if (m.isEmpty())
+            ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile ") + QString::number(row), QString());
+        if (m.startsWith(QLatin1Char('('))) {
+            if (m == QLatin1String("(KORPUS)"))
+                m = d.carcassMaterial;
+            else if (m == QLatin1String("(FACH)"))
+                m = d.shelfMaterial;
+            else if (m == QLatin1String("(FRONT)"))
+                m = d.frontMaterial;
+            else if (m == QLatin1String("(SOCKEL)"))
+                m = d.plinthMaterial;
+        }
+        if (s.rollOptimisation && s.editionCode == QLatin1String("TP")) {
+            // A part wider than the roll is cut across it.
+            if (const auto rec = master.board(m)) {
+                const double w = ParseFloat(order.cell(row, 6), 0);
+                if (w > ParseFloat(rec->field(3), 0) && w > ParseFloat(rec->field(9), 0))
+                    m += QStringLiteral("-QUER");
+            }
+        }
+        add(m);
+        if (s.withCoatings) {
+            for (int col : {11, 12}) {
+                QString c = order.cell(row, col).trimmed().toUpper();
+                if (c.size() == 1)
+                    c = master.coatingNameOfCode(c).trimmed().toUpper();
+                add(c);
+            }
+        }
+    }
+    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return list;
+}
+
+// ---- the program's material engine ------------------------------------------------------
+
+ClassicMaterialEngine::ClassicMaterialEngine(const cutsize::OrderRows& order, const ClassicMasterData& master,
+                                             ClassicServices& services, ClassicConstraints* constraints)
+    : order_(order), master_(master), services_(services), constraints_(constraints)
+{
+}
+
+ClassicMaterialEngine::~ClassicMaterialEngine() = default;
+
+void ClassicMaterialEngine::PrepareStock(const RunSettings& settings, const QString& material)
+{
+    engine_ = std::make_unique<ClassicEngine>(settings, order_, master_, services_, constraints_);
+    engine_->PrepareStock(material);
+}
+
+bool ClassicMaterialEngine::NotOptimised() const { return engine_ && engine_->rec.notOptimised; }
+TBestandArray& ClassicMaterialEngine::Stock() { return engine_ ? engine_->rec.stock : empty_; }
+void ClassicMaterialEngine::SetStartAccuracy(int accuracy)
+{
+    if (engine_)
+        engine_->startAccuracy = accuracy;
+}
+void ClassicMaterialEngine::SetProgress(int placed, int total)
+{
+    if (engine_) {
+        engine_->progressPlaced = placed;
+        engine_->progressTotal = total;
+    }
+}
+int ClassicMaterialEngine::ProgressPlaced() const { return engine_ ? engine_->progressPlaced : 0; }
+bool ClassicMaterialEngine::OptimiseMaterial(const QString& material) { return engine_ && engine_->OptimiseMaterial(material); }
+QStringList ClassicMaterialEngine::Result() const { return engine_ ? engine_->result : QStringList(); }
+QString ClassicMaterialEngine::FailureText() const
+{
+    if (!engine_)
+        return {};
+    QString t = engine_->batchErrors;
+    if (!engine_->runError.isEmpty())
+        appendLines(t, engine_->runError);
+    return t;
+}
+bool ClassicMaterialEngine::IsBarMaterial() const
+{
+    return engine_ && engine_->PartTypeCount >= 1 && engine_->partTypes.size() > 1 && engine_->partTypes[1].width <= 1;
+}
+
+// ---- improvement steps ------------------------------------------------------------------
+
+void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen)
+{
+    const double before = ResultTotals(chosen);
+    if (ctx.gauge)
+        ctx.gauge(0);
+    ctx.services.processPendingMessages();
+    ctx.engine.PrepareStock(s, material);
+    ctx.engine.SetStartAccuracy(1);
+    ctx.engine.SetProgress(0, 0);
+    double after = before;
+    if (ctx.engine.OptimiseMaterial(material)) {
+        const QStringList lines = ctx.engine.Result();
+        const double area = ResultTotals(lines);
+        if (!lines.isEmpty() && area < before) {
+            chosen = lines;
+            after = area;
+        }
+    }
+    improvementNotice(ctx, material, before, after);
+}
+
+void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen)
+{
+    // The open stock sizes of the material as its last pass left them.
+    const TBestandArray stock = ctx.engine.Stock();
+    if (CountOpenStock(stock) <= 1)
+        return;
+    int boards = 0;
+    double utilisation = 0;
+    LastPlanUtilisation(chosen, boards, utilisation);
+    if (!(utilisation < 80 && boards >= 2 && boards <= 4))
+        return;
+    const double before = ResultTotals(chosen);
+    double best = before;
+    const QStringList combinations = StockSizeCombinations(OpenStockDigits(stock));
+    for (int i = 0; i < combinations.size(); ++i) {
+        ctx.engine.PrepareStock(s, material);
+        TBestandArray& fresh = ctx.engine.Stock();
+        for (TBestandRec& e : fresh)
+            e.special = false;
+        for (QChar c : combinations[i]) {
+            const int pos = c.unicode() - '0';
+            if (pos < int(fresh.size()))
+                fresh[pos].special = true;
+        }
+        ctx.engine.SetProgress(0, 0);
+        if (ctx.gauge)
+            ctx.gauge(i * 100 / int(combinations.size()));
+        ctx.services.processPendingMessages();
+        if (ctx.engine.OptimiseMaterial(material)) {
+            const QStringList lines = ctx.engine.Result();
+            const double area = ResultTotals(lines);
+            if (!lines.isEmpty() && area < best) {
+                best = area;
+                chosen = lines;
+            }
+        }
+    }
+    improvementNotice(ctx, material, before, best);
+}
+
+// ---- the run ------------------------------------------------------------------------------
+
+DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
+{
+    DriverOutcome out;
+    // The engine tells variants of a precision list by the list itself.
+    RunSettings base = ctx.settings;
+    base.precisionList = ctx.driver.precisionList;
+    QStringList accumulator;
+    if (base.truckMode) {
+        for (int row = 1; row <= ctx.order.lastRow(); ++row) {
+            const QString records = ctx.order.cell(row, 9);
+            ctx.order.setCell(row, 20, QString::number(records.isEmpty() ? 0 : records.split(QLatin1Char('#')).size()));
+        }
+    }
+    const QList<ParameterVariant> variantTemplate = BuildParameterVariants(ctx.driver, base.trackBarPrecision);
+    QList<ParameterVariant> variants = variantTemplate;
+    const QStringList materials = CollectOrderMaterialsForRun(base, ctx.driver, ctx.order, ctx.master);
+    result.clear();
+    int placed = 0;
+    const int total = ctx.progressTotal * int(variants.size());
+
+    for (const QString& material : materials) {
+        const QString batchErrorsBefore = BatchErrors;
+        const bool errorFlagBefore = OrderErrorFlag;
+        QString keptReports;          // what succeeding variants reported
+        bool keptFlag = false;
+        QString failureText;
+        bool succeeded = false;
+        bool ran = false;
+        bool notOptimised = false;
+        RunSettings lastSettings = base;
+        for (ParameterVariant& v : variants)
+            v.result.clear();
+        for (int i = 0; i < variants.size(); ++i) {
+            ParameterVariant& v = variants[i];
+            const RunSettings s = variantSettings(base, v);
+            lastSettings = s;
+            ctx.engine.PrepareStock(s, material);
+            if (base.testMode && i == 0) {
+                QString text = material + QStringLiteral("\r\n");
+                for (const TBestandRec& e : ctx.engine.Stock())
+                    text += QString::number(e.count) + QStringLiteral(" x ") + mmText(e.length) + QStringLiteral(" X ") +
+                            mmText(e.width) + QStringLiteral("\r\n");
+                ctx.services.notice(text, base.batchRunning);
+            }
+            notOptimised = ctx.engine.NotOptimised();
+            if (notOptimised)
+                continue;
+            ran = true;
+            const int reportedFrom = int(BatchErrors.size());
+            const bool flagBefore = OrderErrorFlag;
+            ctx.engine.SetProgress(placed, total);
+            const bool ok = ctx.engine.OptimiseMaterial(material);
+            placed = ctx.engine.ProgressPlaced();
+            const QString reported = BatchErrors.mid(reportedFrom);
+            if (ok) {
+                succeeded = true;
+                v.result = ctx.engine.Result();
+                appendLines(keptReports, reported);
+                keptFlag = keptFlag || (OrderErrorFlag && !flagBefore) || !reported.isEmpty();
+                if (ctx.engine.IsBarMaterial())
+                    break;   // bars are cut under their first successful variant
+            } else {
+                v.result.clear();
+                failureText = ctx.engine.FailureText();
+            }
+        }
+        if (notOptimised) {
+            if (ctx.trace)
+                ctx.trace(QStringLiteral("NICHT OPT"));
+            LogDebugVariant(QStringLiteral("NICHT OPT"));
+        } else if (succeeded) {
+            // Only what this material's failed variants reported is
+            // forgotten; earlier row errors stand.
+            BatchErrors = batchErrorsBefore;
+            appendLines(BatchErrors, keptReports);
+            OrderErrorFlag = errorFlagBefore || keptFlag;
+            QStringList chosen = ChooseBestVariant(variants);
+            if (ctx.driver.postOptimise && !chosen.isEmpty()) {
+                QuickRerun(ctx, lastSettings, material, chosen);
+                PostOptimise(ctx, lastSettings, material, chosen);
+                // The improvement runs report nothing new about the order.
+                BatchErrors = batchErrorsBefore;
+                appendLines(BatchErrors, keptReports);
+                OrderErrorFlag = errorFlagBefore || keptFlag;
+            }
+            accumulator.append(chosen);
+        } else if (ran) {
+            for (const QString& line : failureText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                ReportOrderError(line, QString());
+            out.failed = true;
+            out.failedMaterial = material;
+            break;
+        }
+    }
+
+    result.clear();
+    if (!out.failed) {
+        result.append(accumulator);
+        if (base.testMode && !BatchErrors.isEmpty())
+            ctx.services.notice(BatchErrors, base.batchRunning);
+    } else if (!base.batchRunning) {
+        ctx.services.notice(BatchErrors, false);
+    }
+    return out;
+}
+
+} // namespace classic

@@ -1,0 +1,459 @@
+// The classic driver over a scripted engine: which variants run in which
+// order, which result is kept, the improvement steps and failures.
+
+#include "app/OrderErrors.h"
+#include "foundation/LibText.h"
+#include "optimiser/ClassicDriver.h"
+#include "optimiser/ClassicEngine.h"
+#include "optimiser/ResultLine.h"
+#include "platform/Dialogs.h"
+#include "tests/optimiser/ClassicFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace classic;
+
+namespace {
+
+// A plan line of `count` boards length x width mm with one part line.
+QStringList plan(int count, int lengthMm, int widthMm, int partL = 100, int partW = 100, int nx = 1, int ny = 1)
+{
+    resultline::PlanHeader h;
+    h.material = QStringLiteral("M");
+    h.length = lengthMm * 10;
+    h.width = widthMm == 0 ? 1 : widthMm * 10;
+    h.count = count;
+    return {resultline::planLine(h),
+            resultline::partLine(resultline::Engine::Classic, 1, QStringLiteral("P"), QStringLiteral("A"), 0, 0, nx, ny,
+                                 partL * 10, partW == 0 ? 1 : partW * 10, false, 0, false, QString(), QString())};
+}
+
+struct Call {
+    QString material;
+    int minCluster, maxCluster, maxDepth, precision, startAccuracy;
+    QString marks;   // positions of marked stock entries
+};
+
+// Answers each OptimiseMaterial from a script function of the call.
+class ScriptedEngine : public MaterialEngine {
+public:
+    std::function<bool(const Call&, QStringList& lines)> script;
+    std::function<bool(const QString& material)> notOptimised = [](const QString&) { return false; };
+    std::function<bool(const QString& material)> bar = [](const QString&) { return false; };
+    TBestandArray stockTemplate;
+    QList<Call> calls;
+    QString failure = QStringLiteral("Material X nicht vorhanden!");
+
+    void PrepareStock(const RunSettings& s, const QString& material) override
+    {
+        settings_ = s;
+        material_ = material;
+        stock_ = stockTemplate;
+        startAccuracy_ = 100;
+    }
+    bool NotOptimised() const override { return notOptimised(material_); }
+    TBestandArray& Stock() override { return stock_; }
+    void SetStartAccuracy(int a) override { startAccuracy_ = a; }
+    void SetProgress(int placed, int total) override { placed_ = placed, total_ = total; }
+    int ProgressPlaced() const override { return placed_; }
+    bool OptimiseMaterial(const QString& material) override
+    {
+        Call c{material, settings_.minCluster, settings_.maxCluster, settings_.maxDepth, settings_.precisionPosition,
+               startAccuracy_, QString()};
+        for (int i = 0; i < int(stock_.size()); ++i)
+            if (stock_[i].special)
+                c.marks += QString::number(i);
+        calls.append(c);
+        lines_.clear();
+        const bool ok = script ? script(c, lines_) : false;
+        // A pass uses one board of the first size.
+        if (!stock_.empty())
+            stock_[0].used = stock_[0].count;
+        return ok;
+    }
+    QStringList Result() const override { return lines_; }
+    QString FailureText() const override { return failure; }
+    bool IsBarMaterial() const override { return bar(material_); }
+
+    QStringList variantTexts() const
+    {
+        QStringList out;
+        for (const Call& c : calls)
+            out.append(QStringLiteral("%1/%2/%3/%4").arg(c.minCluster).arg(c.maxCluster).arg(c.maxDepth).arg(c.precision));
+        return out;
+    }
+
+private:
+    RunSettings settings_;
+    QString material_;
+    TBestandArray stock_;
+    QStringList lines_;
+    int startAccuracy_ = 100;
+    int placed_ = 0, total_ = 0;
+};
+
+class RecordingServices : public FixedClockServices {
+public:
+    QStringList notices;
+    void notice(const QString& text, bool batchRunning) override
+    {
+        if (!batchRunning)
+            notices.append(text);
+    }
+};
+
+class ClassicDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        driver.postOptimise = false;
+        classictest::addPart(rows, QStringLiteral("1"), 2, QStringLiteral("Buche"), QStringLiteral("500"), QStringLiteral("400"));
+        classictest::addPart(rows, QStringLiteral("2"), 1, QStringLiteral("ahorn"), QStringLiteral("300"), QStringLiteral("200"));
+    }
+
+    DriverOutcome run(QStringList& result)
+    {
+        DriverContext ctx{classictest::defaults(), driver, order, master, services, engine, 3, {}, {}};
+        return OptimiseAllMaterials(ctx, result);
+    }
+
+    cutsize::PlainOrderRows rows;
+    PlainRunOrder order{rows};
+    PlainMasterData master;
+    RecordingServices services;
+    ScriptedEngine engine;
+    DriverSettings driver;
+};
+
+} // namespace
+
+TEST(ParameterVariants, NestedInTheOrderOfTheLists)
+{
+    DriverSettings d;
+    EXPECT_EQ(BuildParameterVariants(d, 7).size(), 1);
+    EXPECT_EQ(BuildParameterVariants(d, 7)[0].precision, 7);
+
+    d.precisionList = QStringLiteral("3,5,8");
+    QList<ParameterVariant> v = BuildParameterVariants(d, 7);
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_EQ(v[0].precision, 3);
+    EXPECT_EQ(v[1].precision, 5);
+    EXPECT_EQ(v[2].precision, 8);
+
+    d.minClusterList = QStringLiteral("3,4");
+    d.precisionList = QStringLiteral("3,8");
+    v = BuildParameterVariants(d, 7);
+    ASSERT_EQ(v.size(), 4);
+    EXPECT_EQ(v[0].minCluster, 3);
+    EXPECT_EQ(v[0].precision, 3);
+    EXPECT_EQ(v[1].minCluster, 3);
+    EXPECT_EQ(v[1].precision, 8);
+    EXPECT_EQ(v[2].minCluster, 4);
+    EXPECT_EQ(v[2].precision, 3);
+
+    d.minClusterList = QStringLiteral("3,,5");
+    d.precisionList.clear();
+    v = BuildParameterVariants(d, 7);
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_EQ(v[1].minCluster, 0);
+    EXPECT_EQ(v[2].minCluster, 5);
+
+    for (QString DriverSettings::*list : {&DriverSettings::minClusterList, &DriverSettings::maxClusterList, &DriverSettings::maxDepthList}) {
+        DriverSettings e;
+        e.*list = QString();
+        EXPECT_TRUE(BuildParameterVariants(e, 7).isEmpty());
+    }
+}
+
+TEST(ParameterVariants, ChooseTheSmallestAreaTheEarlierOfEqualOnes)
+{
+    QList<ParameterVariant> v(4);
+    v[0].result = plan(5, 1000, 1000);   // 5 m²
+    v[1].result = plan(4, 1000, 1000);   // 4 m²
+    v[2].result = plan(2, 2000, 1000);   // 4 m², later
+    v[3].result.clear();                 // failed
+    EXPECT_EQ(ChooseBestVariant(v), v[1].result);
+    EXPECT_DOUBLE_EQ(ResultTotals(v[0].result), 5.0);
+    EXPECT_DOUBLE_EQ(ResultTotals(plan(3, 6000, 0)), 18.0);   // a bar counts running metres
+    EXPECT_TRUE(ChooseBestVariant(QList<ParameterVariant>(2)).isEmpty());
+}
+
+TEST(ParameterVariants, StockCombinationsTakeEveryOpenSize)
+{
+    EXPECT_EQ(StockSizeCombinations(QStringLiteral("02")), QStringList({"0", "2", "02"}));
+    EXPECT_EQ(StockSizeCombinations(QStringLiteral("013")),
+              QStringList({"0", "1", "3", "01", "03", "13", "013"}));
+    TBestandArray stock(12);
+    for (auto& e : stock)
+        e.count = 1;
+    stock[1].used = 1;
+    stock[11].used = 0;
+    EXPECT_EQ(OpenStockDigits(stock), QStringLiteral("023456789"));
+    EXPECT_EQ(CountOpenStock(stock), 11);
+}
+
+TEST(ParameterVariants, LastPlanUtilisation)
+{
+    QStringList lines = plan(2, 1000, 1000, 500, 500, 2, 1);      // last plan half used
+    lines += plan(1, 1000, 1000, 1000, 900);                      // 90 %
+    int boards = 0;
+    double use = 0;
+    LastPlanUtilisation(lines, boards, use);
+    EXPECT_EQ(boards, 3);
+    EXPECT_NEAR(use, 90.0, 1e-9);
+}
+
+TEST_F(ClassicDriverTest, VariantCallsInOrderPerMaterialAndBestKept)
+{
+    driver.precisionList = QStringLiteral("3,5,8");
+    driver.maxDepthList = QStringLiteral("10,12");
+    // Area by precision: 3 -> 4 boards, 5 -> 3 boards, 8 -> 3 boards (equal: 5 wins).
+    engine.script = [](const Call& c, QStringList& lines) {
+        const int boards = c.precision == 3 ? 4 : 3;
+        lines = plan(boards, 1000, 1000);
+        lines[1].replace(QStringLiteral("|A|"), QStringLiteral("|%1-%2|").arg(c.maxDepth).arg(c.precision));
+        return true;
+    };
+    QStringList result;
+    const DriverOutcome out = run(result);
+    EXPECT_FALSE(out.failed);
+    // Materials sorted without regard to case, each through every variant.
+    ASSERT_EQ(engine.calls.size(), 12);
+    EXPECT_EQ(engine.calls[0].material, QStringLiteral("AHORN"));
+    EXPECT_EQ(engine.calls[6].material, QStringLiteral("BUCHE"));
+    EXPECT_EQ(engine.variantTexts().mid(0, 6),
+              QStringList({"3/99/10/3", "3/99/10/5", "3/99/10/8", "3/99/12/3", "3/99/12/5", "3/99/12/8"}));
+    ASSERT_EQ(result.size(), 4);
+    EXPECT_TRUE(result[1].contains(QStringLiteral("|10-5|"))) << result[1].toStdString();
+}
+
+TEST_F(ClassicDriverTest, BarStopsAfterItsFirstSuccessfulVariant)
+{
+    driver.precisionList = QStringLiteral("3,5,8");
+    engine.bar = [](const QString&) { return true; };
+    engine.script = [](const Call& c, QStringList& lines) {
+        lines = plan(1, 6000, 0);
+        return c.precision != 3;   // the first variant of each material fails
+    };
+    QStringList result;
+    EXPECT_FALSE(run(result).failed);
+    EXPECT_EQ(engine.calls.size(), 4);   // fail + success, twice
+}
+
+TEST_F(ClassicDriverTest, FailedMaterialEndsTheRunWithAnEmptyResult)
+{
+    driver.precisionList = QStringLiteral("3,5");
+    engine.script = [](const Call& c, QStringList& lines) {
+        lines = plan(1, 1000, 1000);
+        return c.material != QLatin1String("AHORN");
+    };
+    QStringList result{QStringLiteral("old")};
+    const DriverOutcome out = run(result);
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.failedMaterial, QStringLiteral("AHORN"));
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(engine.calls.size(), 2);   // BUCHE never runs
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Material X nicht vorhanden!")));
+    EXPECT_TRUE(OrderErrorFlag);
+    ASSERT_EQ(services.notices.size(), 1);
+    EXPECT_TRUE(services.notices[0].contains(QStringLiteral("nicht vorhanden")));
+}
+
+TEST_F(ClassicDriverTest, FailedMaterialInABatchShowsNothing)
+{
+    engine.script = [](const Call&, QStringList&) { return false; };
+    QStringList result;
+    DriverContext ctx{classictest::defaults(), driver, order, master, services, engine, 3, {}, {}};
+    ctx.settings.batchRunning = true;
+    EXPECT_TRUE(OptimiseAllMaterials(ctx, result).failed);
+    EXPECT_TRUE(services.notices.isEmpty());
+    EXPECT_FALSE(BatchErrors.isEmpty());
+}
+
+TEST_F(ClassicDriverTest, SuccessForgetsOnlyTheFailedVariantsReports)
+{
+    // A row error reported before the run stands; what a failed variant of
+    // a material that then succeeds reported is forgotten.
+    ReportOrderError(QStringLiteral("Zeile 7: Fugengruppe unvollständig"), QString());
+    driver.precisionList = QStringLiteral("3,5");
+    engine.script = [](const Call& c, QStringList& lines) {
+        if (c.precision == 3) {
+            ReportOrderError(QStringLiteral("Teil ist zu groß!"), QString());
+            return false;
+        }
+        lines = plan(1, 1000, 1000);
+        return true;
+    };
+    QStringList result;
+    EXPECT_FALSE(run(result).failed);
+    EXPECT_FALSE(result.isEmpty());
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Fugengruppe")));
+    EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß")));
+    EXPECT_TRUE(OrderErrorFlag);
+
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    engine.calls.clear();
+    EXPECT_FALSE(run(result).failed);
+    EXPECT_TRUE(BatchErrors.isEmpty());
+    EXPECT_FALSE(OrderErrorFlag);
+}
+
+TEST_F(ClassicDriverTest, NotOptimisedMaterialAddsNothing)
+{
+    engine.notOptimised = [](const QString& m) { return m == QLatin1String("AHORN"); };
+    engine.script = [](const Call&, QStringList& lines) {
+        lines = plan(1, 1000, 1000);
+        return true;
+    };
+    QStringList result;
+    EXPECT_FALSE(run(result).failed);
+    ASSERT_EQ(engine.calls.size(), 1);
+    EXPECT_EQ(engine.calls[0].material, QStringLiteral("BUCHE"));
+    EXPECT_EQ(result.size(), 2);
+}
+
+TEST_F(ClassicDriverTest, PostOptimisationRunsUnlessSwitchedOffExactly)
+{
+    engine.stockTemplate.resize(3);
+    for (auto& e : engine.stockTemplate)
+        e.count = 5;
+    // Two boards, last plan 25 % used: both steps run. The rerun starts at
+    // accuracy 1; the combinations mark the open sizes.
+    engine.script = [](const Call& c, QStringList& lines) {
+        if (c.marks == QLatin1String("12"))
+            lines = plan(1, 1000, 1000, 500, 500);
+        else
+            lines = plan(2, 1000, 1000, 500, 500);
+        return true;
+    };
+    for (const char* value : {"N", "n", "nein", ""}) {
+        driver.postOptimise = QString::fromLatin1(value) != QLatin1String("N");
+        engine.calls.clear();
+        QStringList result;
+        run(result);
+        if (QString::fromLatin1(value) == QLatin1String("N")) {
+            EXPECT_EQ(engine.calls.size(), 2) << value;
+            continue;
+        }
+        // Per material: the variant, the rerun, and the combinations of the
+        // two sizes still open after it ("1", "2", "12").
+        ASSERT_EQ(engine.calls.size(), 10) << value;
+        EXPECT_EQ(engine.calls[1].startAccuracy, 1);
+        EXPECT_EQ(engine.calls[2].marks, QStringLiteral("1"));
+        EXPECT_EQ(engine.calls[4].marks, QStringLiteral("12"));
+        // The smaller result of the combination "12" is kept.
+        EXPECT_DOUBLE_EQ(ResultTotals(result), 2.0);
+    }
+}
+
+TEST_F(ClassicDriverTest, PostOptimisationGates)
+{
+    driver.postOptimise = true;
+    struct Case {
+        int boards;
+        int partMm;
+        int openSizes;
+        bool runs;
+    } cases[] = {
+        {2, 500, 3, true},    // 25 % on two boards
+        {1, 500, 3, false},   // one board
+        {5, 500, 3, false},   // more than four boards
+        {2, 900, 3, false},   // 81 %
+        {2, 500, 2, false},   // one size left open after the pass
+    };
+    for (const Case& k : cases) {
+        engine.stockTemplate.assign(k.openSizes, TBestandRec{});
+        for (auto& e : engine.stockTemplate)
+            e.count = 5;
+        engine.calls.clear();
+        engine.script = [k](const Call&, QStringList& lines) {
+            lines = plan(k.boards, 1000, 1000, k.partMm, 1000);
+            return true;
+        };
+        QStringList result;
+        run(result);
+        // Two materials, each: the variant and the rerun, then the combinations.
+        const bool combinations = engine.calls.size() > 4;
+        EXPECT_EQ(combinations, k.runs) << k.boards << " " << k.partMm << " " << k.openSizes;
+    }
+}
+
+TEST_F(ClassicDriverTest, MaterialListWithPlaceholdersCoatingsAndTruckCounts)
+{
+    rows.rows().clear();
+    classictest::addPart(rows, QStringLiteral("1"), 1, QStringLiteral("(korpus)"), QStringLiteral("500"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("2"), 1, QString(), QStringLiteral("500"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("3"), 1, QStringLiteral("Eiche"), QStringLiteral("500"), QStringLiteral("400"),
+                         {{11, QStringLiteral("hpl weiss")}, {12, QStringLiteral("1")}});
+    classictest::addPart(rows, QStringLiteral("4"), 0, QStringLiteral("Nicht"), QStringLiteral("500"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("5"), 2, QStringLiteral("Fertig"), QStringLiteral("500"), QStringLiteral("400"),
+                         {{20, QStringLiteral("2")}});
+    class CodeMaster : public PlainMasterData {
+    public:
+        QString coatingNameOfCode(const QString& t) const override { return t == QLatin1String("1") ? QStringLiteral("cpl grau") : t; }
+    } codes;
+    RunSettings s = classictest::defaults();
+    s.withCoatings = true;
+    s.truckMode = true;
+    driver.carcassMaterial = QStringLiteral("SPAN 19");
+    const QStringList list = CollectOrderMaterialsForRun(s, driver, rows, codes);
+    EXPECT_EQ(list, QStringList({"", "CPL GRAU", "EICHE", "HPL WEISS", "SPAN 19"}));
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 2")));
+}
+
+TEST_F(ClassicDriverTest, TruckModeCountsPlacementRecordsFirst)
+{
+    rows.setCell(1, 9, QStringLiteral("1/0/0/J#1/500/0/J"));
+    engine.script = [](const Call&, QStringList& lines) {
+        lines = plan(1, 1000, 1000);
+        return true;
+    };
+    DriverContext ctx{classictest::defaults(), driver, order, master, services, engine, 3, {}, {}};
+    ctx.settings.truckMode = true;
+    QStringList result;
+    OptimiseAllMaterials(ctx, result);
+    EXPECT_EQ(rows.cell(1, 20), QStringLiteral("2"));
+    EXPECT_EQ(rows.cell(2, 20), QStringLiteral("0"));
+    // Row 1 (BUCHE) has all its pieces placed: only AHORN runs.
+    ASSERT_EQ(engine.calls.size(), 1);
+    EXPECT_EQ(engine.calls[0].material, QStringLiteral("AHORN"));
+}
+
+// The program's engine under the driver: a real order of two materials.
+TEST(ClassicDriverEngine, RealEngineThroughTheDriver)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    cutsize::PlainOrderRows rows;
+    classictest::addPart(rows, QStringLiteral("A"), 4, QStringLiteral("SPAN 19"), QStringLiteral("600"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("B"), 2, QStringLiteral("MDF 10"), QStringLiteral("900"), QStringLiteral("500"));
+    PlainRunOrder order(rows);
+    PlainMasterData master;
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("N")));
+    master.boards.append(classictest::board(QStringLiteral("MDF 10"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("N"), 10));
+    FixedClockServices services;
+    ClassicMaterialEngine engine(order, master, services);
+    DriverSettings driver;
+    driver.precisionList = QStringLiteral("2,5");
+    DriverContext ctx{classictest::defaults(), driver, order, master, services, engine, 6, {}, {}};
+    QStringList result;
+    const DriverOutcome out = OptimiseAllMaterials(ctx, result);
+    ASSERT_FALSE(out.failed) << BatchErrors.toStdString();
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    ASSERT_EQ(parsed.plans.size(), 2);
+    EXPECT_EQ(parsed.plans[0].header.material, QStringLiteral("MDF 10"));
+    EXPECT_EQ(parsed.plans[1].header.material, QStringLiteral("SPAN 19"));
+    // Variants under a precision list are marked "L".
+    EXPECT_EQ(parsed.plans[0].header.precisionSource, QLatin1Char('L'));
+    int pieces = 0;
+    for (const auto& p : parsed.plans)
+        for (const auto& t : p.parts)
+            pieces += int(p.piecesOf(t));
+    EXPECT_EQ(pieces, 6);
+}
