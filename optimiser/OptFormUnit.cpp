@@ -45,6 +45,8 @@ QPointer<TOptForm>& formSlot()
     return f;
 }
 
+TOptForm* oversizeHooksOwner = nullptr;
+
 const classic::ClassicMasterData* master() { return RunHooksInUse().master ? RunHooksInUse().master() : nullptr; }
 
 struct ColumnSpec {
@@ -293,17 +295,20 @@ TOptForm::TOptForm(QWidget* parent) : QDialog(parent)
             return;
         const int col = grid()->DataColAt(tl.column() + 1);
         const int row = grid()->DataRowAt(tl.row() + 1);
+        filling_ = true;
         if (col == 1 && row >= 1) {
             FillMaterialOptionsRow(row);
         } else if ((col == 9 || col == 5 || col == 11) && row >= 1) {
             UpdateCellColours(row);
         }
+        filling_ = false;
         publishGrid();
     });
     connect(m, &GridModel::rowsInserted, this, [this] { publishGrid(); });
     connect(m, &GridModel::rowsRemoved, this, [this] { publishGrid(); });
 
     // The order file keeps the rows of this grid.
+    oversizeHooksOwner = this;
     OrderHooks().ReadOversizeGrid = [this] {
         QVector<QStringList> rows;
         GridModel* g = grid();
@@ -331,6 +336,18 @@ TOptForm::TOptForm(QWidget* parent) : QDialog(parent)
     ApplyVisibility();
     ShowCutDirection();
     PublishSettings();
+}
+
+TOptForm::~TOptForm()
+{
+    if (oversizeHooksOwner != this)
+        return;
+    oversizeHooksOwner = nullptr;
+    // The order file keeps the rows itself again.
+    const QVector<QStringList> rows = CurrentOversizeRows();
+    OrderHooks().ReadOversizeGrid = nullptr;
+    OrderHooks().WriteOversizeGrid = nullptr;
+    SetOversizeRows(rows);
 }
 
 GridModel* TOptForm::grid() const { return UebermassGrid->Model(); }

@@ -42,6 +42,7 @@ class TOptForm : public QDialog {
     Q_OBJECT
 public:
     explicit TOptForm(QWidget* parent = nullptr);
+    ~TOptForm() override;
 
     QComboBox* OptimierungsModus = nullptr;
     TMyGrid* UebermassGrid = nullptr;

@@ -1,0 +1,494 @@
+// The optimisation run over the current order: its checks, the booking, the
+// closing line, the engine choice and the guard of the plans tab.
+
+#include "app/Booking.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "export/Services.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
+#include "optimiser/optimieren.h"
+#include "platform/Dialogs.h"
+#include "tests/optimiser/ClassicFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using platform::Button;
+
+namespace {
+
+class RecordingProgress : public RunProgress {
+public:
+    QStringList events;
+    void begin() override { events.append(QStringLiteral("begin")); }
+    void end() override { events.append(QStringLiteral("end")); }
+    void setPiecesToCut(int total) override { events.append(QStringLiteral("pieces %1").arg(total)); }
+    void processPendingMessages() override {}
+};
+
+// One engine pass per call: records the settings it ran with.
+class FakeEngine : public classic::MaterialEngine {
+public:
+    explicit FakeEngine(QStringList& log, std::function<bool(const QString&, QStringList&)> script)
+        : log_(log), script_(std::move(script))
+    {
+    }
+    void PrepareStock(const classic::RunSettings& s, const QString& m) override
+    {
+        settings = s;
+        material_ = m;
+    }
+    bool NotOptimised() const override { return false; }
+    classic::TBestandArray& Stock() override { return stock_; }
+    void SetStartAccuracy(int) override {}
+    void SetProgress(int, int) override {}
+    int ProgressPlaced() const override { return 0; }
+    bool OptimiseMaterial(const QString& m) override
+    {
+        log_.append(QStringLiteral("optimise ") + m + (settings.cluster ? QString() : QStringLiteral(" no-cluster")));
+        lines_.clear();
+        return script_(m, lines_);
+    }
+    QStringList Result() const override { return lines_; }
+    QString FailureText() const override { return QStringLiteral("Material ") + material_ + QStringLiteral(" nicht vorhanden!"); }
+    bool IsBarMaterial() const override { return false; }
+    classic::RunSettings settings;
+private:
+    QStringList& log_;
+    std::function<bool(const QString&, QStringList&)> script_;
+    classic::TBestandArray stock_;
+    QStringList lines_;
+    QString material_;
+};
+
+QStringList onePlan(const QString& material)
+{
+    resultline::PlanHeader h;
+    h.material = material;
+    h.length = 28000;
+    h.width = 20700;
+    return {resultline::planLine(h), resultline::partLine(resultline::Engine::Classic, 1, QStringLiteral("P"), QString(), 0, 0, 1,
+                                                          1, 5000, 4000, false, 0, false, QString(), QString())};
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto d = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = d.get();
+        oldDialogs = platform::setDialogs(std::move(d));
+        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        Program().reset();
+        Order().Reset();
+        Order().SG_Quorix.SetColCount(OrderColumnCount);
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        RunState() = OptimisationRunState();
+        ResetRunHooks();
+        RunHooks& h = RunHooksInUse();
+        h.progress = &progress;
+        h.master = [this] { return &master; };
+        h.classicEngine = [this](const cutsize::OrderRows&, const classic::ClassicMasterData&, classic::ClassicServices&) {
+            return std::make_unique<FakeEngine>(log, [this](const QString& m, QStringList& lines) {
+                if (inEngine)
+                    inEngine();
+                lines = onePlan(m);
+                return !failing.contains(m);
+            });
+        };
+        h.newEngine = [this] {
+            log.append(QStringLiteral("new engine"));
+            Order().OptimisationResult = onePlan(QStringLiteral("NEU")) << QStringLiteral("Z|0,25");
+        };
+        h.nowDays = [this] { return clock += 0.5; };
+        h.showPlans = [this] { log.append(QStringLiteral("plans")); };
+        h.showOrderTab = [this] { log.append(QStringLiteral("order tab")); };
+        SetBookStockHandler([this](bool unbook, bool quiet) {
+            log.append(QStringLiteral("book %1 %2").arg(unbook).arg(quiet));
+            return bookAnswer;
+        });
+        master.edges.append({QStringLiteral("ABS WEISS"), QStringLiteral("2")});
+    }
+    void TearDown() override
+    {
+        SetBookStockHandler({});
+        ResetRunHooks();
+        Order().Reset();
+        Program().reset();
+        settings::setProvider(std::move(oldSettings));
+        platform::setDialogs(std::move(oldDialogs));
+    }
+    void rows(const QList<QStringList>& r)
+    {
+        OrderGrid& g = Order().SG_Quorix;
+        g.SetRowCount(int(r.size()) + 1);
+        for (int i = 0; i < r.size(); ++i) {
+            g.SetCell(ColMenge, i + 1, r[i].value(0));
+            g.SetCell(ColMaterial, i + 1, r[i].value(1));
+            g.SetCell(ColLaenge, i + 1, r[i].value(2));
+            g.SetCell(ColBreite, i + 1, r[i].value(3));
+            g.SetCell(ColKanteVorne, i + 1, r[i].value(4));
+            g.SetCell(ColKanteHinten, i + 1, r[i].value(5));
+        }
+    }
+
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> oldDialogs;
+    std::unique_ptr<settings::Provider> oldSettings;
+    RecordingProgress progress;
+    classic::PlainMasterData master;
+    QStringList log;
+    QStringList failing;
+    std::function<void()> inEngine;
+    bool bookAnswer = true;
+    double clock = 100.0;
+};
+
+} // namespace
+
+TEST(RunClock, AdvanceClockCycles)
+{
+    int code = 183;
+    QList<int> seen;
+    for (int i = 0; i < 5; ++i)
+        seen.append(code = AdvanceClock(code));
+    EXPECT_EQ(seen, QList<int>({195, 199, 198, 202, 195}));
+}
+
+TEST(RunClock, OptimisationTimeFromTheClosingLine)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(QStringList{QStringLiteral("P|x"), QStringLiteral("Z|0,5|N|N")}), 0.5);
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(QStringList{QStringLiteral("Z|0,25")}), 0.25);
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(QStringList{QStringLiteral("T|0,5")}), 0);
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(QStringList{QStringLiteral("ZZ|0,5")}), 0);
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(QStringList{}), 0);
+}
+
+TEST_F(RunTest, ClassicRunClosesWithTheZLineAndShowsThePlans)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    rows({{"2", "Buche", "500", "400"}, {"1", "Ahorn", "300", "200"}});
+    CreatedCpoutFiles() = QStringLiteral("alt.CPOUT");
+    RunOptimisation();
+    const QStringList& r = Order().OptimisationResult;
+    ASSERT_EQ(r.size(), 5);
+    EXPECT_TRUE(r[0].startsWith(QStringLiteral("P|AHORN|")));
+    EXPECT_EQ(r.last(), QStringLiteral("Z|0,5|N|N"));
+    EXPECT_DOUBLE_EQ(GetOptimisationTime(), 0.5);
+    EXPECT_EQ(progress.events, QStringList({"begin", "pieces 3", "end"}));
+    EXPECT_EQ(log.last(), QStringLiteral("plans"));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_FALSE(OrderErrorFlag);
+    EXPECT_TRUE(CreatedCpoutFiles().isEmpty());
+    EXPECT_EQ(RunState().engine, 1);
+}
+
+TEST_F(RunTest, NewEngineChosenByTheProfileKey)
+{
+    settings::set(QStringLiteral("Optimierung/NeueOptimierung"), QStringLiteral("J"));
+    rows({{"2", "Buche", "500", "400"}});
+    RunOptimisation();
+    EXPECT_EQ(log, QStringList({"new engine", "plans"}));
+    EXPECT_EQ(Order().OptimisationResult.last(), QStringLiteral("Z|0,25"));   // its own closing line
+    EXPECT_EQ(RunState().engine, 2);
+}
+
+TEST_F(RunTest, EmptyResultIsReportedWithoutADialog)
+{
+    rows({});
+    RunOptimisation();
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral(
+        "Keine Daten zum Optimieren gefunden!  Evtl. Passen Materialdaten und Zuschnittliste nicht zusammen!")));
+    EXPECT_FALSE(log.contains(QStringLiteral("plans")));
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(Order().OrderModified);
+}
+
+TEST_F(RunTest, FailedMaterialLeavesTheResultEmpty)
+{
+    rows({{"2", "Buche", "500", "400"}, {"1", "Ahorn", "300", "200"}});
+    failing = {QStringLiteral("AHORN")};
+    RunOptimisation();
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_EQ(log, QStringList({"optimise AHORN"}));
+    // The driver's message, then nothing more.
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("Material AHORN nicht vorhanden!")));
+}
+
+TEST_F(RunTest, MinimumLengthTable)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    settings::set(QStringLiteral("MindestlaengePlatten"), QStringLiteral("1200"));
+    settings::set(QStringLiteral("MindestlaengeStangen"), QStringLiteral("500"));
+    struct Case {
+        QList<QStringList> rows;
+        const char* message;   // "" passes without a question
+    } cases[] = {
+        {{{"1", "A", "1500", "1300"}, {"0", "A", "100", "100"}}, ""},
+        {{{"1", "A", "1500", "1300"}, {"1", "A", "600", ""}, {"1", "A", "1500", "1000"}, {"1", "A", "100", "100"}},
+         "Teil 3 ist kleiner als die Mindestlänge (1.200,0 mm)"},
+        {{{"1", "A", "300", "0"}}, "Teil 1 ist kleiner als die Mindestlänge (500,0 mm)"},
+    };
+    for (const Case& c : cases) {
+        rows(c.rows);
+        dialogs->clearAsked();
+        const bool asks = !QString::fromUtf8(c.message).isEmpty();
+        if (asks)
+            dialogs->queueButton(Button::Ignore);
+        EXPECT_TRUE(CheckMinimumLengths());
+        if (!asks) {
+            EXPECT_TRUE(dialogs->asked().isEmpty());
+        } else {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked()[0].text, QString::fromUtf8(c.message));
+            EXPECT_EQ(dialogs->asked()[0].buttons, QList<Button>({Button::Abort, Button::Ignore}));
+        }
+    }
+    settings::set(QStringLiteral("MindestlaengePlatten"), QStringLiteral("0"));
+    settings::set(QStringLiteral("MindestlaengeStangen"), QString());
+    rows({{"1", "A", "1", "1"}});
+    dialogs->clearAsked();
+    EXPECT_TRUE(CheckMinimumLengths());
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+}
+
+TEST_F(RunTest, MinimumLengthAbortEndsTheRunBeforeAnyWindow)
+{
+    settings::set(QStringLiteral("MindestlaengePlatten"), QStringLiteral("1200"));
+    rows({{"1", "Buche", "500", "400"}});
+    Order().OptimisationResult = onePlan(QStringLiteral("ALT"));
+    dialogs->queueButton(Button::Abort);
+    RunOptimisation();
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(progress.events.isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(RunTest, MinimumLengthInABatchReportsAndAborts)
+{
+    settings::set(QStringLiteral("MindestlaengePlatten"), QStringLiteral("1200"));
+    Program().BatchRunning = true;
+    rows({{"1", "Buche", "500", "400"}});
+    RunOptimisation();
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Teil 1 ist kleiner als die Mindestlänge")));
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(RunTest, BookedOrderIsUnbookedFirstEvenWhenTheRunFails)
+{
+    rows({{"1", "Buche", "500", "400"}});
+    Order().Header.set(QStringLiteral("Verbucht"), true);
+    failing = {QStringLiteral("BUCHE")};
+    RunOptimisation();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("book 1 0"));
+    EXPECT_EQ(log[1], QStringLiteral("optimise BUCHE"));
+}
+
+TEST_F(RunTest, BookedOrderStaysWithItsResultWhenNotUnbooked)
+{
+    rows({{"1", "Buche", "500", "400"}});
+    Order().Header.set(QStringLiteral("Verbucht"), true);
+    const QStringList booked = onePlan(QStringLiteral("GEBUCHT"));
+    Order().OptimisationResult = booked;
+    bookAnswer = false;
+    RunOptimisation();
+    EXPECT_EQ(log, QStringList({"book 1 0"}));
+    EXPECT_EQ(Order().OptimisationResult, booked);
+    EXPECT_TRUE(progress.events.isEmpty());
+
+    // The abort of the minimum-length check un-books before the result
+    // goes; when un-booking fails the result stays.
+    settings::set(QStringLiteral("MindestlaengePlatten"), QStringLiteral("1200"));
+    log.clear();
+    dialogs->queueButton(Button::Abort);
+    RunOptimisation();
+    EXPECT_EQ(log, QStringList({"book 1 0"}));
+    EXPECT_EQ(Order().OptimisationResult, booked);
+    bookAnswer = true;
+    log.clear();
+    dialogs->queueButton(Button::Abort);
+    RunOptimisation();
+    EXPECT_EQ(log, QStringList({"book 1 0"}));
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+}
+
+TEST_F(RunTest, UnbookingInABatchIsQuietAndWithoutBookingNotAvailable)
+{
+    Program().BatchRunning = true;
+    rows({{"1", "Buche", "500", "400"}});
+    Order().Header.set(QStringLiteral("Verbucht"), true);
+    RunOptimisation();
+    EXPECT_EQ(log.value(0), QStringLiteral("book 1 1"));
+
+    // Without the booking installed a booked order is not optimised.
+    SetBookStockHandler({});
+    log.clear();
+    BatchErrors.clear();
+    Order().OptimisationResult = onePlan(QStringLiteral("GEBUCHT"));
+    RunOptimisation();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Lagerbuchung")));
+}
+
+TEST_F(RunTest, EdgeCheckWarnsOncePerEdgeAndAbortEmptiesTheResult)
+{
+    Order().Header.set(QStringLiteral("Kante2"), QStringLiteral("ABS WEISS"));
+    rows({{"1", "Buche", "500", "400", "PVC ROT"}, {"1", "Buche", "500", "400", "2", "PVC ROT"}, {"1", "Buche", "500", "400", "PVC ROT"}});
+    dialogs->queueButton(Button::Ignore);
+    EXPECT_TRUE(CheckOrderEdges());
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Zeile 1: Kante \"PVC ROT\" nicht gefunden- "));
+
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Abort);
+    RunOptimisation();
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    EXPECT_FALSE(log.contains(QStringLiteral("optimise BUCHE")));
+    EXPECT_EQ(progress.events, QStringList({"begin", "end"}));
+}
+
+TEST_F(RunTest, EdgeCheckSkipsPlacementRecordsInTruckModeAndTheWholeCheckInABatch)
+{
+    rows({{"1", "Buche", "500", "400", "", "1/0/0/J#1/500/0/J"}});
+    Program().TruckMode = true;
+    EXPECT_TRUE(CheckOrderEdges());
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    Program().TruckMode = false;
+
+    rows({{"1", "Buche", "500", "400", "PVC ROT"}});
+    Program().BatchRunning = true;
+    RunOptimisation();
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+}
+
+TEST_F(RunTest, PiecesToCutCountCoatingsAndTruckProduction)
+{
+    rows({{"3", "Buche", "500", "400"}, {"2", "", "500", "400"}, {"4", "Buche", "", "400"}});
+    Order().SG_Quorix.SetCell(ColBelagOben, 1, QStringLiteral("HPL"));
+    Order().SG_Quorix.SetCell(ColGefertigt, 1, QStringLiteral("1"));
+    EXPECT_EQ(CountPiecesToCut(), 3);
+    settings::set(QStringLiteral("CB_furnier_optimieren"), true);
+    EXPECT_EQ(CountPiecesToCut(), 6);
+    Program().TruckMode = true;
+    EXPECT_EQ(CountPiecesToCut(), 4);
+}
+
+TEST_F(RunTest, GfkRunSwitchesClusteringOffForItselfOnly)
+{
+    settings::set(QStringLiteral("Optimierung/Gitterrostraster"), QStringLiteral("1"));
+    settings::set(QStringLiteral("Optimierung/Cluster"), QStringLiteral("1"));
+    settings::set(QStringLiteral("GFK"), true);
+    rows({{"1", "Buche", "500", "400"}});
+    RunOptimisation();
+    EXPECT_EQ(log.value(0), QStringLiteral("optimise BUCHE no-cluster"));
+    EXPECT_TRUE(RunState().gfkMode);
+    EXPECT_EQ(settings::text(QStringLiteral("Optimierung/Cluster")), QStringLiteral("1"));
+
+    settings::set(QStringLiteral("GFK"), false);
+    log.clear();
+    RunOptimisation();
+    EXPECT_EQ(log.value(0), QStringLiteral("optimise BUCHE"));
+}
+
+TEST_F(RunTest, NoSecondRunWhileOneRuns)
+{
+    settings::set(QStringLiteral("Optimierung/Nachoptimierung"), QStringLiteral("N"));
+    rows({{"1", "Buche", "500", "400"}});
+    int nested = 0;
+    inEngine = [&nested] {
+        if (nested++ == 0)
+            RunOptimisation();
+    };
+    RunOptimisation();
+    EXPECT_EQ(log.count(QStringLiteral("optimise BUCHE")), 1);
+    EXPECT_FALSE(RunState().running);
+    RunOptimisation();   // afterwards a new run starts
+    EXPECT_EQ(log.count(QStringLiteral("optimise BUCHE")), 2);
+}
+
+TEST_F(RunTest, CentimetreInputSetsTheDivisors)
+{
+    settings::set(QStringLiteral("CMEingabe"), true);
+    rows({});
+    RunOptimisation();
+    EXPECT_EQ(Program().LengthDivisor, 100);
+    EXPECT_EQ(Program().AreaDivisor, 10000);
+}
+
+TEST_F(RunTest, EnsureOptimisedAsksAndRuns)
+{
+    Program().ViewOnlyMode = true;
+    EXPECT_TRUE(EnsureOptimised());
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    Program().ViewOnlyMode = false;
+
+    rows({{"1", "Buche", "500", "400"}});
+    dialogs->queueButton(Button::No);
+    EXPECT_FALSE(EnsureOptimised());
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked()[0].caption, QStringLiteral("Auftrag noch nicht optimiert"));
+    EXPECT_EQ(log, QStringList({"order tab"}));
+
+    dialogs->queueButton(Button::Yes);
+    EXPECT_TRUE(EnsureOptimised());
+    dialogs->clearAsked();
+    EXPECT_TRUE(EnsureOptimised());
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+}
+
+TEST_F(RunTest, CancelReachesTheEngineThroughTheProgress)
+{
+    EXPECT_FALSE(progress.cancelRequested());
+    RunState().stopRequested = true;
+    EXPECT_TRUE(progress.cancelRequested());
+}
+
+// The program's own engine and the order file: a saved optimised order reads
+// back with the same result lines.
+TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    testsupport::TempHome home;
+    Program().HomeDirectory = home.path();
+    RunHooks& h = RunHooksInUse();
+    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
+        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
+    };
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
+                                            QStringLiteral("N")));
+    master.bars.append(classictest::bar(QStringLiteral("LEISTE"), 3000, 10, QStringLiteral("4")));
+    rows({{"4", "Span 19", "600", "400"}, {"3", "Leiste", "900", ""}});
+    RunOptimisation();
+    const QStringList lines = Order().OptimisationResult;
+    ASSERT_FALSE(lines.isEmpty()) << BatchErrors.toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+    const resultline::ParsedResult parsed = resultline::parseResult(lines);
+    int pieces = 0;
+    for (const auto& p : parsed.plans)
+        for (const auto& t : p.parts)
+            pieces += int(p.piecesOf(t));
+    EXPECT_EQ(pieces, 7);
+
+    Order().CurrentOrderFile = home.file(QStringLiteral("Run.WOP"));
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    Order().OptimisationResult.clear();
+    OrderFileRead(home.file(QStringLiteral("Run.WOP")));
+    EXPECT_EQ(Order().OptimisationResult, lines);
+    CloseOrderFile();
+}
