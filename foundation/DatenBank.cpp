@@ -130,23 +130,24 @@ QString TDatenBank::DatPath() const
     return found.isEmpty() ? wanted : found;
 }
 
-void TDatenBank::Open()
+bool TDatenBank::Open()
 {
+    bool ok = true;
     if (table_) {
         if (!table_->Active()) {
             try {
                 table_->Open();
+                WriteDatabaseLog(QStringLiteral("OPEN %1 %2").arg(name_).arg(table_->RecordCount()));
             } catch (const SqlError& e) {
                 platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
-                modified_ = false;
-                return;
+                ok = false;
             }
-            WriteDatabaseLog(QStringLiteral("OPEN %1 %2").arg(name_).arg(table_->RecordCount()));
         }
     } else {
-        LoadFromDat(fileName_);
+        ok = LoadFromDat(fileName_);
     }
     modified_ = false;
+    return ok;
 }
 
 bool TDatenBank::Close()
@@ -166,18 +167,20 @@ bool TDatenBank::Close()
     return ok;
 }
 
-void TDatenBank::LoadFromDat(const QString& fileName)
+bool TDatenBank::LoadFromDat(const QString& fileName)
 {
     if (!memory_)
-        return;
+        return true;
     const QString path = fileName == fileName_ ? DatPath()
                                                : FindFileNoCase(QDir(MasterDataFolder()).filePath(fileName));
     const QString usePath = path.isEmpty() ? QDir(MasterDataFolder()).filePath(fileName) : path;
     QString error;
-    if (!mastertable::loadTable(*memory_, usePath, &error))
+    const bool ok = mastertable::loadTable(*memory_, usePath, &error);
+    if (!ok)
         platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(usePath, error));
     if (fileName == fileName_)
         loadedPath_ = usePath;
+    return ok;
 }
 
 bool TDatenBank::SaveToDat(const QString& fileName)
@@ -198,6 +201,20 @@ bool TDatenBank::SaveToDat(const QString& fileName)
         return false;
     }
     return true;
+}
+
+TDatenBank* MasterTableByName(const QString& name)
+{
+    const std::pair<const char*, TDatenBank**> all[] = {
+        {"Artikel", &Artikel}, {"ArtikelLookup", &ArtikelLookup}, {"Kunden", &Kunden}, {"Adressen", &Kunden},
+        {"Platten", &Platten}, {"PlattenLookup", &PlattenLookup}, {"Stangen", &Stangen},
+        {"Laengenwerkstoff", &Stangen}, {"StangenLookup", &StangenLookup}, {"Kanten", &Kanten},
+        {"KantenLookup", &KantenLookup}, {"Service", &Service}, {"ServiceLookup", &ServiceLookup},
+        {"Rest", &Rest}, {"RestLookup", &RestLookup}};
+    for (const auto& [n, p] : all)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return *p;
+    return nullptr;
 }
 
 // --- cursor moves ----------------------------------------------------------------

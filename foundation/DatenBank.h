@@ -43,7 +43,9 @@ public:
     std::function<void()> BeforeMoveHook;
     std::function<void()> ClientSlot; // kept for the master-data editor
 
-    void Open();
+    // True when the table could be read (a missing text table is empty and
+    // counts as read).
+    bool Open();
     // Writes the file (text tables) or applies the pending changes (database)
     // when the table was changed. False when the text table could not be
     // written (a notice names the file; the table stays modified).
@@ -84,7 +86,7 @@ public:
     void GetGroupList(QStringList& list, const QString& group);
 
     // Reading and writing the text table (text-table back end).
-    void LoadFromDat(const QString& fileName);
+    bool LoadFromDat(const QString& fileName);
     bool SaveToDat(const QString& fileName);
     // The path of the text table on disk: found in the data folder without
     // regard to case, else the name as it stands.
@@ -148,6 +150,10 @@ extern TDatenBank* Service;
 extern TDatenBank* ServiceLookup;
 extern TDatenBank* Rest;
 extern TDatenBank* RestLookup;
+
+// The master-table object of a name ("Platten", "RestLookup", ...; also the
+// database names "Adressen" and "Laengenwerkstoff"); nullptr when none.
+TDatenBank* MasterTableByName(const QString& name);
 
 // The folder of the text tables: the home folder when set, else the current
 // folder.

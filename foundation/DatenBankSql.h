@@ -32,6 +32,12 @@ public:
 
     QString ComponentName() const { return component_; }
     QString TableName() const { return table_; }
+    // Another database table for a closed component.
+    void SetTableName(const QString& name)
+    {
+        if (!Active())
+            table_ = name;
+    }
     void SetConnectionName(const QString& name) { connection_ = name; }
     QString ConnectionName() const { return connection_; }
     // Runs before a row is posted (the remnant table sets an ID 0 to 1).

@@ -292,3 +292,17 @@ TEST_F(DatenModulTest, LogLines)
                                                          "02.01.2024 03:04:05  Ben  DEL Service: BOHREN\r\n"
                                                          "02.01.2024 03:04:05  Ben  CLOSE Service 2\r\n"));
 }
+
+TEST_F(DatenModulTest, OpeningReportsAMissingDatabaseTable)
+{
+    useSqlite();
+    EXPECT_EQ(MasterTableByName("Laengenwerkstoff"), Stangen);
+    EXPECT_EQ(MasterTableByName("adressen"), Kunden);
+    EXPECT_EQ(MasterTableByName("Nichts"), nullptr);
+    Stangen->Table()->SetTableName(QString::fromUtf8("Längenwerkstoff"));
+    EXPECT_FALSE(Stangen->Open());
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().startsWith("Datenbank-Fehler:"));
+    Stangen->Table()->SetTableName(QStringLiteral("Laengenwerkstoff"));
+    EXPECT_TRUE(Stangen->Open());
+}
