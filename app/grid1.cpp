@@ -1,4 +1,5 @@
 #include "app/grid1.h"
+#include "optimiser/PlansTab.h"
 
 #include "app/Grundwert.h"
 
@@ -185,6 +186,7 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     pages_->addTab(buildOrderPage(), QStringLiteral("Auftrag"));
     auto* plans = new QWidget(pages_);
     plans->setObjectName(QStringLiteral("TabSheet7"));
+    plans::BuildPlansTab(plans);
     pages_->addTab(plans, QStringLiteral("Schnittpläne"));
     pages_->addTab(buildMasterDataPage(), QStringLiteral("Stammdaten"));
     auto* kelva = new QWidget(pages_);
