@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Grundwert.h"
+#include "optimiser/OptFormUnit.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "platform/CrashReport.h"
@@ -43,6 +44,7 @@ int QuorixMain(int argc, char** argv)
     Info = new TInfo;
     Form1 = new TForm1(Info);
     InstallSettingsForms();
+    CreateOptForm(Form1);
     Form1->FormCreate(line);
     StartUp(line, *Form1);
     Info->hide();

@@ -1,6 +1,8 @@
 #include "app/grid1.h"
 #include "optimiser/PlansTab.h"
 
+#include "optimiser/optimieren.h"
+
 #include "app/Grundwert.h"
 
 #include "app/CloseQuery.h"
@@ -257,6 +259,9 @@ void TForm1::buildMenus()
     QAction* blank = menuAction(edit, QStringLiteral("WeitermitLeerzeile1"), QStringLiteral("Weiter mit Leerzeile"));
     blank->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
     connect(blank, &QAction::triggered, this, [] { ReportNotAvailable(QStringLiteral("Weiter mit Leerzeile")); });
+    QAction* optimise = bar->addAction(QStringLiteral("&Optimieren"));
+    optimise->setObjectName(QStringLiteral("Optimieren1"));
+    connect(optimise, &QAction::triggered, this, [] { OptimiseMenuClick(); });
     QMenu* settingsMenu = bar->addMenu(QStringLiteral("E&instellungen"));
     settingsMenu->setObjectName(QStringLiteral("Einstellungen"));
     connect(menuAction(settingsMenu, QStringLiteral("Grundwerte1"), QStringLiteral("Grundwerte")), &QAction::triggered,
@@ -290,7 +295,7 @@ void TForm1::buildToolBar(QWidget* panel)
     add(QStringLiteral("ToolButton2"), QStringLiteral("Öffnen"), [] { OpenOrderCommand(); });
     add(QStringLiteral("ToolButton3"), QStringLiteral("Speichern"), [] { Speichern1Click(); });
     add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { ShowPrintSelection(); });
-    add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { ReportNotAvailable(QStringLiteral("Optimieren")); });
+    add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { OptimiseToolButtonClick(); });
     add(QStringLiteral("ImportTB"), QStringLiteral("Import"), [] { RunOrderImport(); });
     add(QStringLiteral("ToolButton8"), QStringLiteral("Grundwerte"), [] {
         if (AskPassword(Frame().SettingsDialogPassword))

@@ -4,6 +4,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/PathMacros.h"
+#include "app/SettingsFiles.h"
 #include "export/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibText.h"
@@ -117,8 +118,22 @@ TOptForm* OptForm() { return formSlot(); }
 
 TOptForm* CreateOptForm(QWidget* parent)
 {
-    if (!formSlot())
-        formSlot() = new TOptForm(parent);
+    if (!formSlot()) {
+        TOptForm* f = new TOptForm(parent);
+        formSlot() = f;
+        // The settings files store the dialog's controls in [Grundwerte] and
+        // its track bar as "Genauigkeit".
+        SettingsForms().OptForm = f;
+        SettingsHooks().AccuracyPosition = [] { return OptForm() ? OptForm()->SB_Genauigkeit->value() : 8; };
+        SettingsHooks().SetAccuracyPosition = [](int v) {
+            if (OptForm())
+                OptForm()->SB_Genauigkeit->setValue(std::clamp(v, 0, 10));
+        };
+        QObject::connect(f, &QObject::destroyed, [f] {
+            if (SettingsForms().OptForm == f)
+                SettingsForms().OptForm = nullptr;
+        });
+    }
     return formSlot();
 }
 
@@ -267,8 +282,14 @@ TOptForm::TOptForm(QWidget* parent) : QDialog(parent)
         b->setChecked(settings::checked(b->objectName(), false));
     if (!SchnittrichtungSenkrecht->isChecked() && !SchnittrichtungWaagerecht->isChecked())
         SchnittrichtungSenkrecht->setChecked(true);
-    for (QComboBox* c : {OptimierungsModus, Optimierungsfenster, ReihenfolgeAufsteigend})
-        c->setCurrentIndex(std::clamp(settings::index(c->objectName(), 0), 0, c->count() - 1));
+    for (QComboBox* c : {OptimierungsModus, Optimierungsfenster, ReihenfolgeAufsteigend}) {
+        // Kept as the item index, or as the item's text when the settings
+        // file gave it.
+        int i = settings::index(c->objectName(), -1);
+        if (i < 0)
+            i = c->findText(settings::text(c->objectName()));
+        c->setCurrentIndex(std::clamp(i, 0, c->count() - 1));
+    }
     SB_Genauigkeit->setValue(std::clamp(settings::index(QStringLiteral("SB_Genauigkeit"), 8), 0, 10));
     Palettenreihenfolge->setText(settings::text(QStringLiteral("Palettenreihenfolge")));
     if (auto v = settings::value(QStringLiteral("UebermassGrid"))) {

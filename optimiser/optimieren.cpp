@@ -13,10 +13,13 @@
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +135,24 @@ bool unbookIfBooked()
 }
 
 } // namespace
+
+void PublishOptimiserSettings()
+{
+    QString path = Program().MainIniPath;
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isRelative() && !Program().HomeDirectory.isEmpty())
+        path = QDir(Program().HomeDirectory).filePath(path);
+    platform::IniFile ini(path);
+    for (const QString& line : ini.ReadSectionValues(QStringLiteral("Optimierung"))) {
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0)
+            continue;
+        const QString key = QStringLiteral("Optimierung/") + line.left(eq).trimmed();
+        if (!settings::value(key))
+            settings::set(key, line.mid(eq + 1).trimmed());
+    }
+}
 
 RunHooks& RunHooksInUse()
 {
@@ -319,6 +340,7 @@ void RunOptimisation()
         platform::showMessage(QStringLiteral("Alternative Optimierung=") + (homogeneous ? QStringLiteral("J") : QStringLiteral("N")) +
                               QStringLiteral("\r\nWaagerecht Schneiden=") +
                               (st.preferHorizontalCut ? QStringLiteral("J") : QStringLiteral("N")));
+    PublishOptimiserSettings();
     OrderErrorFlag = false;
     const bool cm = settings::checked(QStringLiteral("CMEingabe"));
     program.LengthDivisor = cm ? 100 : 1000;

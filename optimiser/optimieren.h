@@ -74,6 +74,10 @@ RunHooks& RunHooksInUse();
 // Back to the program's defaults (tests).
 void ResetRunHooks();
 
+// The keys of [Optimierung] of the main settings file into the settings in
+// force as "Optimierung/<key>", where a profile has not set them already.
+void PublishOptimiserSettings();
+
 // The run. Ignored while a run is in progress.
 void RunOptimisation();
 // The guard of the plans tab.

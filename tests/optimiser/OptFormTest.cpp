@@ -4,6 +4,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
@@ -207,6 +208,10 @@ TEST_F(OptFormTest, ControlsAreSettingsAndButtonsFillColumns)
         Order().SG_Quorix.SetCell(ColBemerkung, row, row == 1 ? QStringLiteral("A") : QStringLiteral("B"));
     }
     CreateOptForm();   // the program's dialog receives the order
+    EXPECT_EQ(SettingsForms().OptForm, OptForm());
+    SettingsHooks().SetAccuracyPosition(3);
+    EXPECT_EQ(SettingsHooks().AccuracyPosition(), 3);
+    EXPECT_EQ(settings::index(QStringLiteral("SB_Genauigkeit")), 3);
     dialogs->queueIndex(1);
     OptForm()->SortButtonClick();
     EXPECT_EQ(OptForm()->Palettenreihenfolge->text(), QStringLiteral("A-B"));
@@ -216,6 +221,7 @@ TEST_F(OptFormTest, ControlsAreSettingsAndButtonsFillColumns)
     OptForm()->SortButtonClick();
     EXPECT_EQ(OptForm()->Palettenreihenfolge->text(), QString());
     delete OptForm();
+    EXPECT_EQ(SettingsForms().OptForm, nullptr);
 }
 
 TEST_F(OptFormTest, CollectOrderMaterialsKeepsOptionsOfMaterialsStillUsed)

@@ -492,3 +492,15 @@ TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
     EXPECT_EQ(Order().OptimisationResult, lines);
     CloseOrderFile();
 }
+
+TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
+{
+    testsupport::TempHome home;
+    home.writeFile(QStringLiteral("QUORIX.INI"), "[Optimierung]\r\nMinCluster=3,4\r\nNeueOptimierung=N\r\n");
+    Program().HomeDirectory = home.path();
+    Program().MainIniPath = QStringLiteral("QUORIX.INI");
+    settings::set(QStringLiteral("Optimierung/NeueOptimierung"), QStringLiteral("J"));   // from a profile
+    PublishOptimiserSettings();
+    EXPECT_EQ(settings::text(QStringLiteral("Optimierung/MinCluster")), QStringLiteral("3,4"));
+    EXPECT_EQ(settings::text(QStringLiteral("Optimierung/NeueOptimierung")), QStringLiteral("J"));
+}
