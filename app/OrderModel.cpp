@@ -10,133 +10,19 @@
 
 QColor HandPriceColour()
 {
-    // 0xD1B499 is stored as blue, green, red bytes.
-    return QColor(0x99, 0xB4, 0xD1);
+    return grid::toQColor(0xD1B499);
 }
 
 // ---------------------------------------------------------------- OrderGrid
 
 OrderGrid::OrderGrid(const QString& name, const QString& layoutName, QObject* parent)
-    : QAbstractTableModel(parent), layoutName_(layoutName)
+    : TMyStringGrid(parent), layoutName_(layoutName)
 {
     setObjectName(name);
-    columns_.resize(1);
-}
-
-void OrderGrid::SetRowCount(int count)
-{
-    const int wanted = qMax(0, count - 1);
-    const int have = int(rows_.size());
-    if (wanted == have)
-        return;
-    if (wanted > have) {
-        beginInsertRows({}, have, wanted - 1);
-        for (int i = have; i < wanted; ++i)
-            rows_.append(QVector<CellData>(ColCount()));
-        endInsertRows();
-    } else {
-        beginRemoveRows({}, wanted, have - 1);
-        rows_.resize(wanted);
-        endRemoveRows();
-    }
-}
-
-void OrderGrid::SetColCount(int count)
-{
-    count = qMax(1, count);
-    const int have = ColCount();
-    if (count == have)
-        return;
-    if (count > have) {
-        beginInsertColumns({}, have, count - 1);
-        columns_.resize(count);
-        for (auto& r : rows_)
-            r.resize(count);
-        endInsertColumns();
-    } else {
-        beginRemoveColumns({}, count, have - 1);
-        columns_.resize(count);
-        for (auto& r : rows_)
-            r.resize(count);
-        endRemoveColumns();
-    }
-}
-
-QString OrderGrid::Cell(int col, int row) const
-{
-    if (col < 0 || col >= ColCount())
-        return {};
-    if (row == 0)
-        return columns_.at(col).heading;
-    if (row < 1 || row > int(rows_.size()))
-        return {};
-    return rows_.at(row - 1).at(col).text;
-}
-
-void OrderGrid::SetCell(int col, int row, const QString& text)
-{
-    if (col < 0 || col >= ColCount())
-        return;
-    if (row == 0) {
-        SetHeading(col, text);
-        return;
-    }
-    if (row < 1 || row > int(rows_.size()))
-        return;
-    CellData& c = rows_[row - 1][col];
-    if (c.text == text)
-        return;
-    c.text = text;
-    const QModelIndex i = index(row - 1, col);
-    emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
-}
-
-QString OrderGrid::Heading(int col) const
-{
-    return (col >= 0 && col < ColCount()) ? columns_.at(col).heading : QString();
-}
-
-void OrderGrid::SetHeading(int col, const QString& text)
-{
-    if (col < 0 || col >= ColCount())
-        return;
-    columns_[col].heading = text;
-    emit headerDataChanged(Qt::Horizontal, col, col);
-}
-
-QColor OrderGrid::CellColour(int col, int row) const
-{
-    if (col < 0 || col >= ColCount() || row < 1 || row > int(rows_.size()))
-        return {};
-    return rows_.at(row - 1).at(col).colour;
-}
-
-void OrderGrid::SetCellColour(int col, int row, const QColor& colour)
-{
-    if (col < 0 || col >= ColCount() || row < 1 || row > int(rows_.size()))
-        return;
-    rows_[row - 1][col].colour = colour;
-    const QModelIndex i = index(row - 1, col);
-    emit dataChanged(i, i, {Qt::BackgroundRole});
-}
-
-int OrderGrid::FormatCode(int col) const { return (col >= 0 && col < ColCount()) ? columns_.at(col).format : 0; }
-void OrderGrid::SetFormatCode(int col, int code)
-{
-    if (col >= 0 && col < ColCount())
-        columns_[col].format = code & 0xFF;
-}
-int OrderGrid::ColumnWidth(int col) const { return (col >= 0 && col < ColCount()) ? columns_.at(col).width : 0; }
-void OrderGrid::SetColumnWidth(int col, int width)
-{
-    if (col >= 0 && col < ColCount())
-        columns_[col].width = width;
-}
-QColor OrderGrid::ColumnColour(int col) const { return (col >= 0 && col < ColCount()) ? columns_.at(col).colour : QColor(); }
-void OrderGrid::SetColumnColour(int col, const QColor& colour)
-{
-    if (col >= 0 && col < ColCount())
-        columns_[col].colour = colour;
+    SetColCount(1);
+    SetRowCount(1);
+    SetFixedCols(1);
+    SetFixedRows(1);
 }
 
 QString OrderGrid::LayoutKey(const QString& layoutName, int dataCol)
@@ -151,32 +37,32 @@ int leadingInt(const QString& text)
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : 0;
 }
-QColor fromColourRef(int value)
-{
-    // Colours are stored as B, G, R bytes of one number.
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 } // namespace
 
 void OrderGrid::LoadLayoutEntry(int dataCol, const QString& value)
 {
-    if (dataCol < 0)
+    if (dataCol < 0 || dataCol >= kMaxColumns)
         return;
-    if (dataCol >= ColCount())
+    int p = DisplayColOf(dataCol);
+    if (p < 0) {
+        // A column beyond the count: the count grows to reach it.
         SetColCount(dataCol + 1);
+        p = DisplayColOf(dataCol);
+        if (p < 0)
+            return;
+    }
     const QStringList f = value.split(QLatin1Char('|'));
-    SetHeading(dataCol, f.value(0));
-    const int format = leadingInt(f.value(1));
-    if (dataCol == 0) {
-        SetFormatCode(0, format | 4);
+    SetDisplayCell(p, 0, f.value(0));
+    if (p == 0) {
+        SetColumnFormat(0, leadingInt(f.value(1)) | 4);
         SetColumnWidth(0, leadingInt(f.value(2)));
         return;
     }
-    SetFormatCode(dataCol, format);
-    SetColumnWidth(dataCol, leadingInt(f.value(2)));
+    SetColumnFormat(p, leadingInt(f.value(1)));
+    SetColumnWidth(p, leadingInt(f.value(2)));
     const int colour = leadingInt(f.value(3));
     if (colour != 0)
-        SetColumnColour(dataCol, fromColourRef(colour));
+        SetColumnColor(p, quint32(colour));
 }
 
 int OrderGrid::LoadLayout(const std::function<QString(const QString& key)>& read)
@@ -195,102 +81,104 @@ void OrderGrid::SetDefaultLayout(const QStringList& headings)
 {
     SetColCount(int(headings.size()));
     for (int c = 0; c < headings.size(); ++c) {
-        SetHeading(c, headings.at(c));
-        SetColumnWidth(c, c == 0 ? 30 : 80);
+        SetDisplayCell(DisplayColOf(c), 0, headings.at(c));
+        SetColumnWidth(DisplayColOf(c), c == 0 ? 30 : 80);
     }
+    SetColumnFormat(DisplayColOf(0), 4 | 1);
+}
+
+void OrderGrid::ReplaceRows(const QVector<QStringList>& rows, int firstCol)
+{
+    {
+        const QSignalBlocker quiet(this);
+        SetRowCount(1);
+        SetRowCount(int(rows.size()) + 1);
+        const int cols = GetColCount();
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& cells = rows.at(r);
+            for (int i = 0; i < cells.size() && firstCol + i < cols; ++i)
+                if (firstCol + i >= 0)
+                    GridModel::SetCell(firstCol + i + 1, r + 1, cells.at(i));
+        }
+    }
+    beginResetModel();
+    endResetModel();
+}
+
+QColor OrderGrid::CellColour(int col, int row) const
+{
+    const quint32 c = CellColor(col + 1, row);
+    return c == grid::kColorNone ? QColor() : grid::toQColor(c);
+}
+
+QString OrderGrid::Cell(int col, int row) const
+{
+    if (row == 0)
+        return Heading(col);
+    const QVariant v = GridModel::Cell(col + 1, row);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return GetCells(col, row);
+}
+
+void OrderGrid::SetCell(int col, int row, const QString& text)
+{
+    if (row == 0)
+        SetHeading(col, text);
+    else
+        GridModel::SetCell(col + 1, row, text);
+}
+
+QColor OrderGrid::ColumnColour(int col) const
+{
+    const int p = DisplayColOf(col);
+    const quint32 c = p < 0 ? grid::kColorNone : GetColumnColor(p);
+    return c == grid::kColorNone ? QColor() : grid::toQColor(c);
+}
+
+void OrderGrid::SetCellColour(int col, int row, const QColor& colour)
+{
+    SetCellColor(col + 1, row, colour.isValid() ? grid::fromQColor(colour) : grid::kColorNone);
 }
 
 void OrderGrid::InsertDataRows(int beforeRow, int count)
 {
     if (count <= 0)
         return;
-    beforeRow = qBound(1, beforeRow, RowCount());
-    beginInsertRows({}, beforeRow - 1, beforeRow - 1 + count - 1);
-    for (int i = 0; i < count; ++i)
-        rows_.insert(beforeRow - 1, QVector<CellData>(ColCount()));
-    endInsertRows();
-}
-
-void OrderGrid::RemoveDataRow(int row)
-{
-    if (row < 1 || row > int(rows_.size()))
-        return;
-    beginRemoveRows({}, row - 1, row - 1);
-    rows_.removeAt(row - 1);
-    endRemoveRows();
-}
-
-void OrderGrid::ClearData()
-{
-    beginResetModel();
-    rows_.clear();
-    endResetModel();
-    currentRow_ = 1;
-    currentCol_ = 1;
+    beforeRow = qBound(1, beforeRow, GetRowCount());
+    const int oldRows = GetRowCount() - 1;
+    SetRowCount(GetRowCount() + count);
+    // Move the rows at and after beforeRow down by count (text, colour).
+    for (int r = oldRows; r >= beforeRow; --r) {
+        for (int c = 1; c <= Cols(); ++c) {
+            GridModel::SetCell(c, r + count, GridModel::Cell(c, r));
+            SetCellColor(c, r + count, CellColor(c, r));
+        }
+    }
+    for (int r = beforeRow; r < beforeRow + count; ++r) {
+        for (int c = 1; c <= Cols(); ++c) {
+            GridModel::SetCell(c, r, QVariant());
+            SetCellColor(c, r, grid::kColorNone);
+        }
+    }
 }
 
 void OrderGrid::SetCurrent(int col, int row)
 {
-    currentCol_ = col;
-    currentRow_ = row;
-}
-
-int OrderGrid::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int OrderGrid::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColCount(); }
-
-QVariant OrderGrid::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    const int col = index.column();
-    const int row = index.row() + 1;
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        if (col == 0 && role == Qt::DisplayRole)
-            return QString::number(row); // the running number
-        return Cell(col, row);
-    case Qt::BackgroundRole: {
-        QColor c = CellColour(col, row);
-        if (!c.isValid())
-            c = ColumnColour(col);
-        return c.isValid() ? QVariant(c) : QVariant();
-    }
-    default:
-        return {};
-    }
+    if (row > 0)
+        SetRow(row);
+    SetCol(DisplayColOf(col));
 }
 
 bool OrderGrid::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
-        return false;
-    const int col = index.column();
-    const int row = index.row() + 1;
-    if (Cell(col, row) == value.toString())
-        return true;
-    SetCell(col, row, value.toString());
-    emit cellEdited(col, row);
-    return true;
-}
-
-QVariant OrderGrid::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return Heading(section);
-    return section + 1;
-}
-
-Qt::ItemFlags OrderGrid::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() > 0)
-        f |= Qt::ItemIsEditable;
-    return f;
+    const int col = dataColOfIndex(index.column()) - 1;
+    const int row = dataRowOfIndex(index.row());
+    const QString before = GetCells(col, row);
+    const bool done = TMyStringGrid::setData(index, value, role);
+    if (done && role == Qt::EditRole && GetCells(col, row) != before)
+        emit cellEdited(col, row);
+    return done;
 }
 
 // -------------------------------------------------------------- OrderHeader
@@ -431,15 +319,15 @@ void OrderModel::MarkOrderModified(bool discardResult)
 
 void OrderModel::ColourOrderRow(int row, const QColor& colour)
 {
-    for (int c = 1; c < SG_Quorix.ColCount(); ++c)
+    for (int c = 1; c < SG_Quorix.GetColCount(); ++c)
         SG_Quorix.SetCellColour(c, row, colour);
 }
 
 QChar OrderModel::RowKind(int row) const
 {
-    if (SG_Quorix.Cell(ColLaenge, row).isEmpty())
+    if (SG_Quorix.GetCells(ColLaenge, row).isEmpty())
         return QLatin1Char('A');
-    if (SG_Quorix.Cell(ColBreite, row).isEmpty())
+    if (SG_Quorix.GetCells(ColBreite, row).isEmpty())
         return QLatin1Char('S');
     return QLatin1Char('P');
 }

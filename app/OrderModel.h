@@ -9,6 +9,8 @@
 // the running number. The columns come from the [Spalten] layout: a column
 // outside the layout reads "" and ignores writes.
 
+#include "foundation/TopGridAnpassung.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
@@ -31,13 +33,13 @@ enum OrderColumn {
 };
 constexpr int OrderColumnCount = 32;
 constexpr int ExtraItemsColumnCount = 6;
-// Colour of a price typed by hand in SG_Zusatz (0xD1B499 as B, G, R bytes).
+// Colour of a price typed by hand in SG_Zusatz (0xD1B499, red in the low byte).
 QColor HandPriceColour();
 
-// A grid of text cells with per-cell colours and per-column heading, format
-// code, width and colour. Model row i is data row i + 1; the heading row is the
-// model's horizontal header.
-class OrderGrid : public QAbstractTableModel {
+// An order grid: a string grid (column 0 the running number, row 0 the
+// headings) whose columns come from its layout in [Spalten] under its layout
+// name ("Auftrag", "Zusatz").
+class OrderGrid : public TMyStringGrid {
     Q_OBJECT
 public:
     OrderGrid(const QString& name, const QString& layoutName, QObject* parent = nullptr);
@@ -45,34 +47,9 @@ public:
     QString name() const { return objectName(); }
     QString layoutName() const { return layoutName_; }
 
-    int RowCount() const { return int(rows_.size()) + 1; }
-    void SetRowCount(int count); // data rows + 1; at least 1
-    int ColCount() const { return int(columns_.size()); }
-    void SetColCount(int count);
-    int DataRowCount() const { return int(rows_.size()); }
-
-    // Row 0 is the heading row: its cells are the headings.
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
-    QString Heading(int col) const;
-    void SetHeading(int col, const QString& text);
-
-    QColor CellColour(int col, int row) const; // invalid: none set
-    void SetCellColour(int col, int row, const QColor& colour);
-
-    int FormatCode(int col) const;
-    void SetFormatCode(int col, int code);
-    int ColumnWidth(int col) const;
-    void SetColumnWidth(int col, int width);
-    QColor ColumnColour(int col) const;
-    void SetColumnColour(int col, const QColor& colour);
-    // Column order as the layout stores it ("n|" per display position); kept
-    // for the view, which applies it.
-    QString ColumnOrder() const { return columnOrder_; }
-    void SetColumnOrder(const QString& order) { columnOrder_ = order; }
-
-    // One layout entry "heading|format|width|colour|" for a data column; the
-    // column count is raised when the column lies beyond it.
+    // One layout entry "heading|format|width|colour|" for a data column (the
+    // column at its display position); the column count is raised when the
+    // column lies beyond it.
     void LoadLayoutEntry(int dataCol, const QString& value);
     // Loads the entries layoutName + "%2d" for data columns 0, 1, 2, ... until
     // one is missing or empty. Returns the number of entries loaded.
@@ -81,43 +58,50 @@ public:
     void SetDefaultLayout(const QStringList& headings);
     static QString LayoutKey(const QString& layoutName, int dataCol);
 
-    void InsertDataRows(int beforeRow, int count); // beforeRow: data row (1..RowCount)
-    void RemoveDataRow(int row);
-    void ClearData(); // RowCount becomes 1, cells and colours gone
+    // Empties the grid: only the heading row stays.
+    void ClearData() { SetRowCount(1); }
+    // Replaces every data row at once (one model reset): the texts of data
+    // row i + 1 from data column firstCol on; texts beyond the last column
+    // are dropped. Colours are gone.
+    void ReplaceRows(const QVector<QStringList>& rows, int firstCol = 1);
 
-    int CurrentRow() const { return currentRow_; }
-    int CurrentCol() const { return currentCol_; }
+    // Short names used throughout the program, all in string-grid terms
+    // (0-based column, row 0 the headings). Cell and SetCell deliberately
+    // replace the grid model's 1-based variant access for order grids.
+    // SetCell stores the text exactly as given (files, imports, code) and
+    // Cell gives it back unchanged; SetCells treats a text as typed by the
+    // user (format of the column).
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    QString Heading(int col) const { return GetCells(col, 0); }
+    void SetHeading(int col, const QString& text) { GridModel::SetHeading(col + 1, text); }
+    // Layout of a data column: format code, width, colour (invalid: none).
+    int FormatCode(int col) const { return GetColumnFormat(DisplayColOf(col)); }
+    int ColumnWidth(int col) const { return GetColumnWidth(DisplayColOf(col)); }
+    QColor ColumnColour(int col) const;
+    QString ColumnOrder() const { return GetColumnOrder(); }
+    int RowCount() const { return GetRowCount(); }
+    int ColCount() const { return GetColCount(); }
+    int DataRowCount() const { return GetRowCount() - 1; }
+    QColor CellColour(int col, int row) const;   // invalid: none set
+    void SetCellColour(int col, int row, const QColor& colour);
+    // Inserts empty data rows before a data row (1..RowCount).
+    void InsertDataRows(int beforeRow, int count);
+    void RemoveDataRow(int row) { DeleteDataRow(row); }
+    int CurrentRow() const { return GetRow(); }
+    int CurrentCol() const { return DataColOf(GetCol()); }
+    // Makes a cell current (data column, data row); row 0 keeps the row.
     void SetCurrent(int col, int row);
 
-    // QAbstractTableModel
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // A cell was changed through the view (typing), not by code.
+    // A cell was changed through the view (typing), not by code; string-grid
+    // column and row.
     void cellEdited(int col, int row);
 
 private:
-    struct Column {
-        QString heading;
-        int format = 0;
-        int width = 64;
-        QColor colour;
-    };
-    struct CellData {
-        QString text;
-        QColor colour;
-    };
     QString layoutName_;
-    QVector<Column> columns_;
-    QVector<QVector<CellData>> rows_; // each row has ColCount cells
-    QString columnOrder_;
-    int currentRow_ = 1;
-    int currentCol_ = 1;
 };
 
 // The header of the order: values of the main window's header controls by

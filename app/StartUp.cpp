@@ -135,14 +135,18 @@ QString StartStatusText(const QString& tableName)
 
 void TranslateGridHeadings(OrderGrid& grid)
 {
-    for (int c = 0; c < grid.ColCount(); ++c) {
-        if (grid.Heading(c) != QLatin1String("?"))
+    // Each display position names a data column; the heading at the display
+    // position of that number is the one looked at (the same column while
+    // the columns are in their natural order).
+    for (int d = 0; d < grid.GetColCount(); ++d) {
+        const int n = grid.DataColOf(d);
+        if (n < 0 || grid.GetDisplayCell(n, 0) != QLatin1String("?"))
             continue;
-        const QString key = grid.name() + QLatin1Char('.') + QString::number(c);
+        const QString key = grid.name() + QLatin1Char('.') + QString::number(n);
         const QString t = translate(key);
         // Without a translation (German) the heading stays "?".
         if (t != key && !t.isEmpty())
-            grid.SetHeading(c, t);
+            grid.SetDisplayCell(n, 0, t);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
+#include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
 #include "masterdata/Services.h"
 #include "reports/Services.h"
@@ -77,20 +78,11 @@ QString TInfo::statusText() const { return status_->text(); }
 
 namespace {
 
-QTableView* gridView(const QString& name, OrderGrid* model, QWidget* parent)
+TMyGrid* gridView(const QString& name, OrderGrid* model, QWidget* parent)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new TMyGrid(model, parent);
     view->setObjectName(name);
-    view->setModel(model);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionsMovable(true);
-    view->verticalHeader()->setDefaultSectionSize(22);
-    for (int c = 0; c < model->ColCount(); ++c)
-        view->setColumnWidth(c, model->ColumnWidth(c) > 0 ? model->ColumnWidth(c) : 64);
-    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, [view, model] {
-        for (int c = 0; c < model->ColCount(); ++c)
-            view->setColumnWidth(c, model->ColumnWidth(c));
-    });
+    view->applyLayout();
     return view;
 }
 
@@ -534,7 +526,7 @@ void TForm1::showMainWindow()
 {
     pages_->setCurrentIndex(1);
     pages_->setCurrentIndex(0);
-    Order().SG_Zusatz.SetCurrent(1, Order().SG_Zusatz.CurrentRow());
+    Order().SG_Zusatz.SetCol(1);
     UpdateCaption();
     show();
 }

@@ -16,7 +16,7 @@ class QLabel;
 class QStatusBar;
 class QPlainTextEdit;
 class QTabWidget;
-class QTableView;
+class TMyGrid;
 class QToolBar;
 class QAction;
 class QMenu;
@@ -49,8 +49,8 @@ public:
     QString OrderName() const;
 
     QTabWidget* PageControl1() const { return pages_; }
-    QTableView* SG_QuorixView() const { return quorixView_; }
-    QTableView* SG_ZusatzView() const { return zusatzView_; }
+    TMyGrid* SG_QuorixView() const { return quorixView_; }
+    TMyGrid* SG_ZusatzView() const { return zusatzView_; }
 
     // StartUpSurface
     void setProgramDateCaption(const QString& caption) override;
@@ -75,8 +75,8 @@ private:
 
     TInfo* info_ = nullptr;
     QTabWidget* pages_ = nullptr;
-    QTableView* quorixView_ = nullptr;
-    QTableView* zusatzView_ = nullptr;
+    TMyGrid* quorixView_ = nullptr;
+    TMyGrid* zusatzView_ = nullptr;
     QWidget* panelToolBar_ = nullptr;
     QToolBar* toolBar1_ = nullptr;
     QLabel* hinweisPanel_ = nullptr;

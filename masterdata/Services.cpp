@@ -73,7 +73,7 @@ bool CheckRowMasterData(int row, bool, bool, const QStringList&)
 {
     if (!Program().BatchRunning && !settings::checked(QStringLiteral("StammdatenAutomatischAbfragen")))
         return true;
-    const QString key = Order().SG_Quorix.Cell(ColMaterial, row).trimmed();
+    const QString key = Order().SG_Quorix.GetCells(ColMaterial, row).trimmed();
     if (key.isEmpty() || key.startsWith(QLatin1Char('<')) || key.startsWith(QLatin1Char('"')))
         return true;
     ReportNotAvailable(QStringLiteral("Stammdaten prüfen"));

@@ -59,8 +59,8 @@ void PrintBarCuttingPlan(int, const QString&) { ReportNotAvailable(QStringLitera
 bool OrderHasPartKind(const QString& kind)
 {
     const OrderModel& order = Order();
-    for (int row = 1; row < order.SG_Quorix.RowCount(); ++row) {
-        if (!order.SG_Quorix.Cell(ColMaterial, row).isEmpty() && kind == QString(order.RowKind(row)))
+    for (int row = 1; row < order.SG_Quorix.GetRowCount(); ++row) {
+        if (!order.SG_Quorix.GetCells(ColMaterial, row).isEmpty() && kind == QString(order.RowKind(row)))
             return true;
     }
     return false;

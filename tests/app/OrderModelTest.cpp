@@ -32,28 +32,31 @@ TEST(OrderGrid, ColumnsComeFromTheLayout)
     section["Auftrag 2"] = "Stück|12|40|255|";
     const int n = grid.LoadLayout([&](const QString& key) { return section.value(key); });
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(grid.ColCount(), 3);
-    EXPECT_EQ(grid.Heading(2), "Stück");
-    EXPECT_EQ(grid.FormatCode(0), 4); // the running-number kind
-    EXPECT_EQ(grid.FormatCode(2), 12);
-    EXPECT_EQ(grid.ColumnWidth(1), 90);
-    EXPECT_EQ(grid.ColumnColour(2), QColor(255, 0, 0));
+    EXPECT_EQ(grid.GetColCount(), 3);
+    EXPECT_EQ(grid.GetCells(2, 0), "Stück");
+    EXPECT_EQ(grid.GetColumnFormat(0) & 4, 4); // the running-number kind
+    EXPECT_EQ(grid.GetColumnFormat(2), 12);
+    EXPECT_EQ(grid.GetColumnWidth(1), 90);
+    EXPECT_EQ(grid.GetColumnColor(2), 255u);
     EXPECT_EQ(OrderGrid::LayoutKey("Auftrag", 5), "Auftrag 5");
     EXPECT_EQ(OrderGrid::LayoutKey("Auftrag", 12), "Auftrag12");
 
     grid.SetRowCount(3);
-    EXPECT_EQ(grid.DataRowCount(), 2);
-    grid.SetCell(1, 1, "A1");
-    grid.SetCell(5, 1, "2400"); // outside the layout: ignored
-    EXPECT_EQ(grid.Cell(1, 1), "A1");
-    EXPECT_EQ(grid.Cell(5, 1), "");
-    EXPECT_EQ(grid.Cell(1, 0), "Kennung"); // row 0 is the heading row
-    EXPECT_EQ(grid.Cell(1, 9), "");
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    grid.SetCells(1, 1, "A1");
+    grid.SetCells(5, 1, "2400"); // outside the layout: ignored
+    EXPECT_EQ(grid.GetCells(1, 1), "A1");
+    EXPECT_EQ(grid.GetCells(5, 1), "");
+    EXPECT_EQ(grid.GetCells(1, 0), "Kennung"); // row 0 is the heading row
+    grid.SetHeading(1, "Teil");
+    EXPECT_EQ(grid.Heading(1), "Teil");
+    EXPECT_EQ(grid.Heading(0), "Nr");
+    EXPECT_EQ(grid.GetCells(1, 9), "");
     // A later entry beyond the count raises it.
     grid.LoadLayoutEntry(31, "Übermaß Breite|0|50|");
-    EXPECT_EQ(grid.ColCount(), 32);
-    grid.SetCell(31, 2, "3");
-    EXPECT_EQ(grid.Cell(31, 2), "3");
+    EXPECT_EQ(grid.GetColCount(), 32);
+    grid.SetCells(31, 2, "3");
+    EXPECT_EQ(grid.GetCells(31, 2), "3");
 }
 
 TEST(OrderGrid, ViewEditsReachTheCellsAndAreSignalled)
@@ -70,9 +73,10 @@ TEST(OrderGrid, ViewEditsReachTheCellsAndAreSignalled)
         ++edited;
     });
     EXPECT_TRUE(grid.setData(grid.index(0, 2), "4", Qt::EditRole));
-    EXPECT_EQ(grid.Cell(2, 1), "4");
+    EXPECT_EQ(grid.GetCells(2, 1), "4");
     EXPECT_EQ(edited, 1);
-    EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString(), "1"); // running number
+    grid.SetCells(2, 1, "5"); // code writes are not typing
+    EXPECT_EQ(edited, 1);
 }
 
 TEST(OrderModel, RowKindFollowsLengthThenWidth)
@@ -80,8 +84,8 @@ TEST(OrderModel, RowKindFollowsLengthThenWidth)
     OrderModel order;
     order.SG_Quorix.SetRowCount(5);
     auto row = [&](int r, const QString& l, const QString& w) {
-        order.SG_Quorix.SetCell(ColLaenge, r, l);
-        order.SG_Quorix.SetCell(ColBreite, r, w);
+        order.SG_Quorix.SetCells(ColLaenge, r, l);
+        order.SG_Quorix.SetCells(ColBreite, r, w);
     };
     row(1, "600", "400");
     row(2, "2000", "");
@@ -137,11 +141,11 @@ TEST(OrderModel, ColourOrderRowColoursColumnsOneToTheLast)
 {
     OrderModel order;
     order.SG_Quorix.SetRowCount(3);
-    order.ColourOrderRow(2, QColor(0xC8, 0xFF, 0xC8));
-    EXPECT_FALSE(order.SG_Quorix.CellColour(0, 2).isValid());
+    order.ColourOrderRow(2, grid::toQColor(0xC8FFC8));
+    EXPECT_EQ(order.SG_Quorix.CellColor(1, 2), grid::kColorNone); // column 0
     for (int c = 1; c < OrderColumnCount; ++c)
-        EXPECT_EQ(order.SG_Quorix.CellColour(c, 2), QColor(0xC8, 0xFF, 0xC8)) << c;
-    EXPECT_FALSE(order.SG_Quorix.CellColour(1, 1).isValid());
+        EXPECT_EQ(order.SG_Quorix.CellColor(c + 1, 2), 0xC8FFC8u) << c;
+    EXPECT_EQ(order.SG_Quorix.CellColor(2, 1), grid::kColorNone);
 }
 
 TEST(OrderModel, IsExtraItemsGridAndImagesDirectory)

@@ -327,15 +327,15 @@ TEST_F(StartUpTest, ColumnLayoutAndHeadingsFromTheSettings)
                                  "Auftrag 1=Kennung|1|80|\r\nAuftrag 2=?|0|40|\r\nZusatz 0=Nr|0|30|\r\n");
     Hooks().TranslateText = [](const QString& t) { return t == "SG_Quorix.2" ? QStringLiteral("Qty") : t; };
     start({"/HOME=" + home.path()});
-    EXPECT_EQ(Order().SG_Quorix.ColCount(), 3);
-    EXPECT_EQ(Order().SG_Quorix.Heading(2), "Qty");
-    EXPECT_EQ(Order().SG_Zusatz.ColCount(), 1);
+    EXPECT_EQ(Order().SG_Quorix.GetColCount(), 3);
+    EXPECT_EQ(Order().SG_Quorix.GetCells(2, 0), "Qty");
+    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), 1);
     // German: the heading stays "?".
     OrderGrid grid("SG_Quorix", "Auftrag");
     grid.SetDefaultLayout({"Nr", "?"});
     Hooks().TranslateText = nullptr;
     TranslateGridHeadings(grid);
-    EXPECT_EQ(grid.Heading(1), "?");
+    EXPECT_EQ(grid.GetCells(1, 0), "?");
 }
 
 TEST(StartUpHelpers, ProgramDateAndImportFilter)

@@ -1,0 +1,167 @@
+#include "app/CloseQuery.h"
+#include "app/OrderModel.h"
+#include "app/StartUp.h"
+#include "app/grid1.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldDir = QDir::currentPath();
+        Program().reset();
+        Frame().reset();
+        InstallDefaultHooks();
+        Hooks().AppDataSettingsFile = [this] { return home.path() + "/appdata.ini"; };
+        Order().Reset();
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        oldSeam = platform::setDialogs(std::move(s));
+        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    }
+    void TearDown() override
+    {
+        platform::setDialogs(std::move(oldSeam));
+        QDir::setCurrent(oldDir);
+        Program().reset();
+        Frame().reset();
+        Order().Reset();
+    }
+    QStringList visibleTabs(TForm1& w) const
+    {
+        QStringList tabs;
+        for (int i = 0; i < w.PageControl1()->count(); ++i)
+            if (w.PageControl1()->isTabVisible(i))
+                tabs << w.PageControl1()->tabText(i);
+        return tabs;
+    }
+    void start(TForm1& w, const QStringList& params)
+    {
+        const CommandLine line(params);
+        w.FormCreate(line);
+        StartUp(line, w);
+    }
+    testsupport::TempHome home;
+    QString oldDir;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> oldSeam;
+};
+} // namespace
+
+TEST_F(MainWindowTest, DemoStartsCleanlyWithPagesCaptionAndGrids)
+{
+    TInfo info;
+    TForm1 w(&info);
+    start(w, {"/HOME=" + home.path()});
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    EXPECT_FALSE(Frame().TerminateRequested);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Morvi [STD] ");
+    EXPECT_EQ(visibleTabs(w), QStringList({"Auftrag", "Schnittpläne", "Stammdaten", "KELVA", "Notizen"}));
+    EXPECT_EQ(info.statusText(), "Programm starten");
+    EXPECT_EQ(Order().SG_Quorix.GetColCount(), OrderColumnCount);
+    EXPECT_EQ(Order().SG_Quorix.GetCells(ColLaenge, 0), "Länge");
+    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), ExtraItemsColumnCount);
+    EXPECT_FALSE(Order().OrderModified); // a new, unmodified order
+    for (const QString& name : OrderHeader::ControlNames())
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name.toStdString();
+    EXPECT_NE(w.findChild<QWidget*>("SG_Quorix"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("SG_Zusatz"), nullptr);
+    EXPECT_TRUE(w.findChild<QLabel*>("ExeVersion")->text().startsWith("Ver."));
+    Order().CurrentOrderFile = "/srv/auftraege/Kueche.WOP";
+    w.UpdateCaption();
+    EXPECT_EQ(w.windowTitle(), "Morvi [STD] Kueche.WOP");
+}
+
+TEST_F(MainWindowTest, HeaderControlsShowTheOrderHeader)
+{
+    TForm1 w;
+    auto* betreff = w.findChild<QLineEdit*>("Betreff");
+    auto* exportStatus = w.findChild<QCheckBox*>("ExportStatus");
+    auto* preis = w.findChild<QComboBox*>("Preisauswahl");
+    Order().Header.set("Betreff", "Küche Meier");
+    EXPECT_EQ(betreff->text(), "Küche Meier");
+    Order().Header.set("ExportStatus", true);
+    Order().Header.setHint("ExportStatus", "auftrag.xlsx");
+    EXPECT_TRUE(exportStatus->isChecked());
+    EXPECT_EQ(exportStatus->toolTip(), "auftrag.xlsx");
+    preis->setCurrentIndex(1);
+    EXPECT_EQ(Order().Header.index("Preisauswahl"), 1);
+    // Discarding a result unticks the box on screen too.
+    Order().OptimisationResult = {"P|1|"};
+    Order().MarkOrderModified(true);
+    EXPECT_FALSE(exportStatus->isChecked());
+}
+
+TEST_F(MainWindowTest, TypingMarksTheOrderModified)
+{
+    TForm1 w;
+    Order().SG_Quorix.SetRowCount(2);
+    Order().OptimisationResult = {"P|1|"};
+    OrderGrid& g = Order().SG_Quorix;
+    // The remark keeps the plans, the quantity discards them.
+    g.setData(g.index(0, g.DisplayColOf(ColBemerkung)), "links", Qt::EditRole);
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_EQ(Order().OptimisationResult.size(), 1);
+    g.setData(g.index(0, g.DisplayColOf(ColMenge)), "3", Qt::EditRole);
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(w.findChild<QLabel*>("HinweisPanel")->isVisibleTo(&w));
+}
+
+TEST_F(MainWindowTest, ViewOnlyLeavesOnlyOpenAndSavesNothing)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path(), "/ANZEIGE"});
+    EXPECT_EQ(visibleTabs(w), QStringList({"Schnittpläne"}));
+    EXPECT_TRUE(w.menuBar()->actions().isEmpty());
+    QStringList visible;
+    for (QAction* a : w.findChild<QToolBar*>("ToolBar1")->actions())
+        if (a->isVisible() && a->isEnabled())
+            visible << a->objectName();
+    EXPECT_EQ(visible, QStringList({"ToolButton2"}));
+    QCloseEvent close;
+    Order().OrderModified = true;
+    QApplication::sendEvent(&w, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
+TEST_F(MainWindowTest, MasterDataOnlyShowsTheMasterDataPage)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path(), "/Stammdaten"});
+    EXPECT_EQ(visibleTabs(w), QStringList({"Stammdaten"}));
+    EXPECT_TRUE(w.menuBar()->actions().isEmpty());
+    EXPECT_FALSE(w.findChild<QWidget*>("PanelToolBar")->isVisibleTo(&w));
+    EXPECT_TRUE(w.findChild<QWidget*>("StammdatenPanel")->isVisibleTo(&w));
+}
+
+TEST_F(MainWindowTest, CloseCancelledAtTheOrderQuestionKeepsTheWindow)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    Order().OrderModified = true;
+    seam->queueButton(platform::Button::Cancel);
+    QCloseEvent close;
+    QApplication::sendEvent(&w, &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_TRUE(seam->asked().at(0).buttons.contains(platform::Button::Cancel));
+    EXPECT_TRUE(Order().OrderModified);
+}
