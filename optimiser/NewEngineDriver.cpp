@@ -8,6 +8,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "optimiser/ResultLine.h"
+#include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
@@ -192,6 +193,9 @@ public:
             list.append(current(Rest));
         return list;
     }
+    // Edge and coating codes of the order header.
+    QString edgeNameOfCode(const QString& text) const override { return ::EdgeNameOfCode(text); }
+    QString coatingNameOfCode(const QString& text) const override { return ::CoatingNameOfCode(text); }
     std::optional<QString> edgeThicknessText(const QString& edgeName) const override
     {
         if (!Kanten || edgeName.isEmpty() || !LocateKey(edgeName, Kanten))
