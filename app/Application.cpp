@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include "app/Batch.h"
 #include "app/CommandLine.h"
+#include "foundation/ProgramState.h"
 #include "app/Grundwert.h"
 #include "optimiser/OptFormUnit.h"
 #include "app/StartUp.h"
@@ -22,6 +24,12 @@ bool DisplayAvailable()
 
 int QuorixMain(int argc, char** argv)
 {
+    bool batchRun = false;
+    for (int i = 1; i < argc; ++i)
+        batchRun = batchRun || QByteArray(argv[i]).toUpper().startsWith("/BATCH=");
+    // A batch run needs no display: it works on the offscreen platform.
+    if (batchRun && !DisplayAvailable() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!DisplayAvailable() && qgetenv("QT_QPA_PLATFORM").isEmpty()) {
         std::fprintf(stderr, "RV QUORIX: Für die Bedienoberfläche wird eine Anzeige benötigt.\n");
         return 2;
@@ -48,6 +56,8 @@ int QuorixMain(int argc, char** argv)
     Form1->FormCreate(line);
     StartUp(line, *Form1);
     Info->hide();
+    if (Program().BatchRunning)
+        return BatchExitCode(); // the batch run is over; the program ends
     if (Frame().TerminateRequested)
         return 1;
     Form1->UpdateCaption();

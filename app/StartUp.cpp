@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "app/Batch.h"
 #include "app/OrderCommands.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
@@ -101,10 +102,7 @@ void InstallDefaultHooks()
     h.OrderFileWrite = OrderFileWrite;
     h.CloseOrderFile = CloseOrderFile;
     h.ReadLastFileName = ReadLastFileName;
-    h.RunBatchScript = [](const QString&) {
-        ReportNotAvailable(QStringLiteral("Batch"));
-        Frame().TerminateRequested = true;
-    };
+    h.RunBatchScript = [](const QString& script) { RunBatchScript(script); };
 }
 
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)

@@ -1,0 +1,601 @@
+#include "app/Batch.h"
+
+#include "app/CloseQuery.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/PathLookup.h"
+#include "app/SettingsFiles.h"
+#include "app/StartUp.h"
+#include "export/Services.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibOrder.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "foundation/SharedFile.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+#include "reports/Services.h"
+
+#if __has_include("optimiser/optimieren.h")
+#include "optimiser/optimieren.h"
+#include "optimiser/Profile.h"
+#define QUORIX_HAS_RUN_OPTIMISATION 1
+#else
+#include "optimiser/NewEngineDriver.h"
+#endif
+#if __has_include("app/Booking.h")
+#include "app/Booking.h"
+#define QUORIX_HAS_BOOKING 1
+#endif
+
+#include <QApplication>
+#include <QStringDecoder>
+#include "foundation/Codepage.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+int exitCode = 0;
+
+QString homeFolder()
+{
+    const QString home = Program().HomeDirectory;
+    return home.isEmpty() ? QDir::currentPath() : DiskPath(home);
+}
+
+void logLine(const QString& text)
+{
+    if (!LogFileIsOpen())
+        return;
+    try {
+        WriteLogLine(text, true);
+    } catch (const LogWriteError&) {
+        // A log that cannot be written does not stop the run.
+    }
+}
+
+void showProgress()
+{
+    if (BatchHooks().ShowProgress)
+        BatchHooks().ShowProgress(Batch().ProgressText);
+}
+
+// Without a display there is nobody to answer; the notice goes to the log.
+bool displayThere()
+{
+    return platform::dialogs().interactive();
+}
+
+QString fileBaseName(const QString& path)
+{
+    QString name = path;
+    const int slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+// The master tables the runner's commands work on; the start-up normally
+// opens them, a run started without them opens them here.
+void ensureMasterTables()
+{
+    if (Platten)
+        return;
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest}) {
+        if (t)
+            t->Open();
+    }
+}
+
+TDatenBank* tableNamed(const QString& name)
+{
+    for (TDatenBank* t : {Platten, Rest, Artikel, Service, Kanten, Kunden, Stangen}) {
+        if (t && t->TableName() == name)
+            return t;
+    }
+    return nullptr;
+}
+
+// The close query's saving, without a single question.
+void defaultCloseMainWindow()
+{
+    ProgramState& p = Program();
+    StartHooks& h = Hooks();
+    QDir::setCurrent(homeFolder());
+    if (p.ViewOnlyMode)
+        return;
+    if (!Frame().SettingsPassword.isEmpty())
+        logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
+    for (const QString& table : CloseTableOrder()) {
+        if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
+            logLine(QStringLiteral("Plattendaten werden nicht gespeichert"));
+            continue;
+        }
+        if (h.SaveTable) {
+            h.SaveTable(table);
+        } else if (TDatenBank* t = tableNamed(table)) {
+            if (!t->Close())
+                logLine(QStringLiteral("FEHLER: ") + table + QStringLiteral(" konnte nicht gespeichert werden"));
+        }
+    }
+    if (Frame().SelectionModified && h.SaveSelectionWindow)
+        h.SaveSelectionWindow();
+    OrderModel& order = Order();
+    if (order.OrderModified && !order.CurrentOrderFile.isEmpty()) {
+        if (!OrderFileWrite(false, false, false))
+            logLine(QStringLiteral("FEHLER: Auftrag konnte nicht gespeichert werden"));
+    }
+    CloseOrderFile();
+    if (AssemblyModifiedFlags().Formulas || AssemblyModifiedFlags().Data)
+        logLine(QStringLiteral("Änderungen der Baugruppen im automatischen Ablauf nicht gespeichert"));
+    if (h.WriteSettings)
+        h.WriteSettings();
+    if (h.SaveFormulaCollection)
+        h.SaveFormulaCollection();
+    if (p.FlawMode && p.IniVersion != QLatin1String("LFT") && h.SaveFlawData)
+        h.SaveFlawData();
+}
+
+void defaultOptimise()
+{
+    ensureMasterTables();
+#ifdef QUORIX_HAS_RUN_OPTIMISATION
+    LoadOptimisationProfile(QString());
+    RunOptimisation();
+#else
+    optneu::RunNewOptimiser();
+#endif
+}
+
+bool defaultBookStock(bool unbook, bool quiet)
+{
+    ensureMasterTables();
+#ifdef QUORIX_HAS_BOOKING
+    return BookStock(unbook, quiet);
+#else
+    (void)unbook;
+    (void)quiet;
+    ReportNotAvailable(QStringLiteral("Lagerbuchung"));
+    return false;
+#endif
+}
+
+bool orderHasPartRow()
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        if (!g.Cell(ColMaterial, r).trimmed().isEmpty() || ParseInt(g.Cell(ColMenge, r), 0) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Runs an operation that reports its errors through ReportOrderError; the
+// line fails when it reported one.
+bool withoutReportedError(const std::function<void()>& operation)
+{
+    OrderErrorFlag = false;
+    operation();
+    return !OrderErrorFlag;
+}
+
+bool runCommand(const QString& command, const QString& argument)
+{
+    BatchState& b = Batch();
+    OrderModel& order = Order();
+    if (command == QStringLiteral("ÖFFNEN")) {
+        if (!DiskFileExists(argument)) {
+            logLine(QStringLiteral("Fehler: Datei ist nicht vorhanden!"));
+            return false;
+        }
+        OrderFileRead(argument);
+        Frame().BatchImportName = fileBaseName(argument);
+        return true;
+    }
+    if (command == QLatin1String("AUFTRAGSNUMMER")) {
+        SetBatchOrderNumber(argument);
+        b.ProgressText += QStringLiteral(" ") + Frame().BatchOrderNumber;
+        return true;
+    }
+    if (command == QLatin1String("CSV_DATEI")) {
+        b.CsvFile = argument;
+        return true;
+    }
+    if (command == QLatin1String("IMPORT IMP")) {
+        ImportQuantityFactor() = 1;
+        ImportByDefinition(argument, b.CsvFile);
+        b.ProgressText += QStringLiteral(" ") + b.CsvFile;
+        return orderHasPartRow();
+    }
+    if (command == QLatin1String("OPTIMIEREN")) {
+        OrderErrorFlag = false;
+        if (BatchHooks().Optimise)
+            BatchHooks().Optimise();
+        const QString subject = BatchLogSubject(Frame().BatchImportName);
+        if (OrderErrorFlag || order.OptimisationResult.isEmpty()) {
+            logLine(subject + QStringLiteral(":   Fehler in der Optimierung"));
+            return false;
+        }
+        logLine(subject + QStringLiteral(":   OPTIMIERUNG OK"));
+        return true;
+    }
+    if (command == QLatin1String("SPEICHERN")) {
+        order.CurrentOrderFile = WithExtension(order.CurrentOrderFile, QStringLiteral(".WOP"));
+        if (!OrderFileWrite(false, false, false))
+            return false;
+        // A save that wrote nothing (no file) is a failed save here.
+        return QFileInfo::exists(OrderFileDiskPath(order.CurrentOrderFile)) && !order.OrderModified;
+    }
+    if (command == QLatin1String("MELDUNG")) {
+        if (!displayThere()) {
+            logLine(QStringLiteral("Meldung ohne Anzeige mit OK beantwortet: ") + argument);
+            return true;
+        }
+        const platform::Button b2 = platform::confirm(argument, platform::Icon::Information,
+                                                      {platform::Button::Ok, platform::Button::Abort});
+        return b2 != platform::Button::Abort;
+    }
+    if (command == QLatin1String("EXPORT CSV")) {
+        return withoutReportedError([&] {
+            if (MainSettings().Sondereinstellung == QLatin1String("RIR"))
+                ExportRawMaterialListCsv(argument);
+            else
+                ExportPurchaseListCsv(argument);
+        });
+    }
+    if (command == QLatin1String("EXPORT TEILELISTE"))
+        return withoutReportedError([&] { ExportPartsListCsv(argument); });
+    if (command == QLatin1String("EXPORT PLATTENLISTE"))
+        return withoutReportedError([&] { ExportBoardFeedbackList(argument); });
+    if (command == QLatin1String("EXPORT DXF")) {
+        b.DxfExportDir = argument;
+        return true;
+    }
+    if (command == QLatin1String("EXPORT JPG")) {
+        b.JpgExportDir = argument;
+        return true;
+    }
+    if (command == QLatin1String("EXPORT ALTENDORF")) {
+        if (order.OptimisationResult.isEmpty())
+            return true;
+        return withoutReportedError([&] {
+            ExportAltendorf(argument, settings::checked(QStringLiteral("PlanGespiegeltH")),
+                            settings::checked(QStringLiteral("PlanGespiegelt")), true);
+        });
+    }
+    if (command == QLatin1String("EXPORT HOLZMA")) {
+        if (order.OptimisationResult.isEmpty())
+            return true;
+        return withoutReportedError([&] { ExportPtxOrScm(argument, QStringLiteral("PTX"), true); });
+    }
+    if (command == QLatin1String("PDF DIR")) {
+        settings::set(QStringLiteral("PDF_Pfad"),
+                      argument == QLatin1String("$USER") ? Program().UserDirectory : argument);
+        return true;
+    }
+    if (command == QLatin1String("PDF SCHNITTPLAN")) {
+        return withoutReportedError([&] {
+            if (OrderHasPartKind(QStringLiteral("P")))
+                PrintCuttingPlans(-1, QStringLiteral("$"));
+            if (OrderHasPartKind(QStringLiteral("S")))
+                PrintBarCuttingPlan(-1, QStringLiteral("$"));
+        });
+    }
+    if (command == QLatin1String("PDF MENGENLISTE"))
+        return withoutReportedError([&] { PrintQuantityList(-1, QStringLiteral("$"), 0, false); });
+    if (command == QLatin1String("PDF STATISTIK"))
+        return withoutReportedError([&] { PrintStatistics(-1, QStringLiteral("$"), 1, false); });
+    if (command == QLatin1String("PDF PLATTENBEDARF"))
+        return withoutReportedError([&] { PrintQuantityListAs(-1, QStringLiteral("$"), argument); });
+    if (command == QLatin1String("VERBUCHEN")) {
+        if (BatchHooks().BookStock)
+            BatchHooks().BookStock(false, true);
+        return true;
+    }
+    if (command == QLatin1String("DATEI KOPIEREN"))
+        return CopyFileCommand(argument);
+    if (command == QLatin1String("WARTEN")) {
+        WaitSeconds(argument);
+        return true;
+    }
+    if (command == QLatin1String("ENDE")) {
+        order.OrderModified = false;
+        order.CurrentOrderFile.clear();
+        if (BatchHooks().CloseMainWindow)
+            BatchHooks().CloseMainWindow();
+        return true;
+    }
+    // Unknown commands and empty lines do nothing.
+    return true;
+}
+
+} // namespace
+
+BatchState& Batch()
+{
+    static BatchState state;
+    return state;
+}
+
+BatchRunHooks& BatchHooks()
+{
+    static BatchRunHooks hooks = [] {
+        BatchRunHooks h;
+        h.Optimise = defaultOptimise;
+        h.BookStock = defaultBookStock;
+        h.CloseMainWindow = defaultCloseMainWindow;
+        h.ShowProgress = [](const QString& text) {
+            if (!displayThere())
+                return;
+            QWidget* main = QApplication::activeWindow();
+            const QPoint at = main ? main->pos() : QPoint(0, 0);
+            ShowHintAt(text, at.x() + 50, at.y() + 350);
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+void ResetBatchHooks()
+{
+    BatchRunHooks fresh;
+    fresh.Optimise = defaultOptimise;
+    fresh.BookStock = defaultBookStock;
+    fresh.CloseMainWindow = defaultCloseMainWindow;
+    fresh.ShowProgress = [](const QString&) {};
+    BatchHooks() = fresh;
+}
+
+QStringList ScriptLines(const QByteArray& bytes)
+{
+    // Scripts are Windows-1252 text; one written in UTF-8 is taken as such.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    bool nonAscii = false;
+    for (char c : bytes)
+        nonAscii = nonAscii || (static_cast<unsigned char>(c) >= 0x80);
+    if (utf8.hasError() || !nonAscii)
+        text = codepage::fromAnsi(bytes);
+    QStringList lines = codepage::splitLines(text);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+int BatchExitCode()
+{
+    return exitCode;
+}
+
+QString WithExtension(const QString& fileName, const QString& extension)
+{
+    const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot) + extension;
+    return fileName + extension;
+}
+
+void SetBatchOrderNumber(const QString& value)
+{
+    QString number = value;
+    if (value.startsWith(QLatin1String("COPY("))) {
+        QString rest = value.mid(5);
+        const QString text = TakeField(rest, QStringLiteral(","));
+        const int start = ParseInt(TakeField(rest, QStringLiteral(",")), 0);
+        const int count = ParseInt(TakeField(rest, QStringLiteral(",")), 0);
+        number = (start >= 1 && count > 0) ? text.mid(start - 1, count) : QString();
+    }
+    Frame().BatchOrderNumber = number;
+}
+
+QString ReplaceBatchPlaceholders(const QString& argument)
+{
+    QString s = argument;
+    s.replace(QStringLiteral("<AUFTRAGSNUMMER>"), Frame().BatchOrderNumber, Qt::CaseInsensitive);
+    s.replace(QStringLiteral("<DATEINAME>"), Frame().BatchImportName, Qt::CaseInsensitive);
+    s.replace(QStringLiteral("<CSV_DATEINAME>"), Batch().CsvFile, Qt::CaseInsensitive);
+    return s;
+}
+
+bool CopyFileCommand(const QString& argument)
+{
+    QString source;
+    QString target;
+    const QString arg = argument.trimmed();
+    if (arg.startsWith(QLatin1Char('"'))) {
+        // A name in double quotes may hold blanks.
+        const int close = arg.indexOf(QLatin1Char('"'), 1);
+        if (close < 0)
+            return false;
+        source = arg.mid(1, close - 1);
+        target = arg.mid(close + 1).trimmed();
+    } else {
+        const int blank = argument.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            return false;
+        source = argument.left(blank);
+        target = argument.mid(blank + 1);
+    }
+    if (target.startsWith(QLatin1Char('"')) && target.endsWith(QLatin1Char('"')) && target.size() >= 2)
+        target = target.mid(1, target.size() - 2);
+    const QString from = DiskPath(source);
+    const QString to = DiskPath(target);
+    if (source.isEmpty() || target.isEmpty() || !QFileInfo(from).isFile())
+        return false;
+    if (QFileInfo::exists(to))
+        QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+void WaitSeconds(const QString& argument)
+{
+    int seconds = ParseInt(argument, 0);
+    if (seconds <= 0)
+        seconds = 99999;
+    const QString text = QStringLiteral("Warten...") + argument + QStringLiteral(" Sek");
+    if (!displayThere()) {
+        logLine(text + QStringLiteral(" ohne Anzeige übergangen"));
+        return;
+    }
+    TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, seconds);
+}
+
+QString BatchLogSubject(const QString& name)
+{
+    int boardLines = 0;
+    const QString boards = FindFileNoCase(QStringLiteral("Platten.Dat"));
+    if (!boards.isEmpty()) {
+        QFile f(boards);
+        if (f.open(QIODevice::ReadOnly)) {
+            QString line;
+            while (ReadStreamLine(f, line))
+                ++boardLines;
+        }
+    }
+    const OrderGrid& g = Order().SG_Quorix;
+    bool hasBoards = false;
+    bool hasBars = false;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        if (ParseInt(g.Cell(ColMenge, r), 0) <= 0 || ParseFloat(g.Cell(ColLaenge, r), 0) <= 0)
+            continue;
+        if (ParseFloat(g.Cell(ColBreite, r), 0) > 0)
+            hasBoards = true;
+        else
+            hasBars = true;
+    }
+    QString kind;
+    if (hasBoards && hasBars)
+        kind = QStringLiteral("PlaProf ");
+    else if (hasBoards)
+        kind = QStringLiteral("Platten ");
+    else if (hasBars)
+        kind = QStringLiteral("Profile ");
+    return QStringLiteral("%1 %2 ").arg(boardLines, 3, 10, QLatin1Char('0')).arg(g.RowCount(), 3, 10, QLatin1Char('0')) +
+           kind + fileBaseName(name);
+}
+
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text)
+{
+    const QString errFile = WithExtension(orderFile, QStringLiteral(".ERR"));
+    const QString path = orderFile.isEmpty() ? errFile : OrderFileDiskPath(errFile);
+    return WriteFileText(path, text);
+}
+
+bool RunBatchScript(const QString& scriptFile)
+{
+    BatchState& b = Batch();
+    OrderModel& order = Order();
+    b = BatchState();
+    exitCode = 0;
+    Program().BatchRunning = true;
+
+    // 1. The script.
+    const QString scriptPath = QFileInfo(DiskPath(scriptFile)).absoluteFilePath();
+    b.ScriptFile = scriptPath;
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Batch-Datei %s kann nicht gelesen werden\n", scriptPath.toLocal8Bit().constData());
+        exitCode = 2;
+        return false;
+    }
+    const QStringList lines = ScriptLines(script.readAll());
+    script.close();
+    BatchErrors.clear();
+    b.ProgressText = QStringLiteral("Automatischer Programmablauf") + CrLf + QString(47, QLatin1Char('=')) + CrLf;
+
+    // 2. Unattended output.
+    TPrintOutputSettings& out = PrintOutputSettings();
+    out.OutputMode = 2;
+    out.Orientation = QStringLiteral("H");
+    out.Target.clear();
+    out.Merge = false;
+    SetBatchLogWriter([](const QString& text) { logLine(text); });
+
+    // 3. The lock shared with other runs on this data folder.
+    b.LogFile = QStringLiteral("QUORIX.LOG");
+    b.ProgressText += QStringLiteral("Warten auf PDF.LOCK...");
+    showProgress();
+    QDir::setCurrent(homeFolder());
+    SharedFileHandle lock;
+    OpenSharedFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, true);
+    b.ProgressText += QStringLiteral("[OK]") + CrLf;
+    showProgress();
+
+    // 4. The lines.
+    for (int i = 0; i < lines.size() && !b.Stop; ++i) {
+        const QString& line = lines.at(i);
+        b.ProgressText += line + QStringLiteral(" ...");
+        showProgress();
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString command = (eq >= 0 ? line.left(eq) : line).toUpper();
+        QString argument = eq >= 0 ? line.mid(eq + 1) : QString();
+        if (!argument.isEmpty())
+            argument = ReplaceBatchPlaceholders(argument);
+        if (!Frame().BatchOrderNumber.isEmpty()) {
+            order.CurrentOrderFile = Frame().BatchOrderNumber;
+            order.Header.set(QStringLiteral("Auftragsdatei"), OrderFileShortName(order.CurrentOrderFile));
+        }
+        logLine(command + QLatin1Char('=') + argument);
+        if (command == QLatin1String("LOGFILE"))
+            b.LogFile = argument;
+        if (i == 0 && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
+            AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
+        bool ok = true;
+        try {
+            ok = command == QLatin1String("LOGFILE") || runCommand(command, argument);
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("FEHLER: ") + QString::fromLocal8Bit(e.what()));
+            ok = false;
+        }
+        ++b.LinesRun;
+        if (ok) {
+            b.ProgressText += QStringLiteral(" [OK]") + CrLf;
+            logLine(QStringLiteral("[OK] ") + LastReportFileName());
+        } else {
+            b.ProgressText += QStringLiteral(" [FEHLER]") + CrLf;
+            logLine(QStringLiteral("[FEHLER]"));
+            b.Stop = true;
+            b.Failed = true;
+        }
+        showProgress();
+    }
+
+    // 5. End of the run; the next waiting run may start.
+    logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);
+    CloseLogFile();
+    lock.close();
+
+    // 6. The report.
+    if (b.Failed) {
+        const QString text = QStringLiteral("In der automatischen Optimierung ist ein Fehler aufgetreten.") + CrLf +
+                             QStringLiteral("Der automatische Ablauf wird beendet") + CrLf + BatchErrors;
+        if (displayThere())
+            TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, 4);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        WriteBatchErrorFile(order.CurrentOrderFile, BatchErrors);
+        exitCode = 1;
+    } else if (!b.CsvFile.isEmpty()) {
+        ArchiveImportedFile(b.CsvFile, false);
+    }
+
+    // 7. The program ends.
+    HideHint();
+    order.OrderModified = false;
+    order.CurrentOrderFile.clear();
+    if (BatchHooks().CloseMainWindow)
+        BatchHooks().CloseMainWindow();
+    return !b.Failed;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The batch runner: an unattended run of the program ("/BATCH=script").
+//
+// A script has one command per line, "NAME=argument" or "NAME". The runner
+// takes the lock file "PDF.LOCK" of the home folder (a second run on the same
+// data folder waits until the first has released it), writes every step to
+// the batch log ("QUORIX.LOG" unless the first line names another), stops at
+// the first failing line and leaves the collected errors in a ".ERR" file
+// next to the order. Nothing in a run waits for a person except for another
+// run's lock: questions are answered by their defaults and notices go to the
+// log.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The state of the run in progress (and of the last run).
+struct BatchState {
+    QString ScriptFile;        // absolute path of the script
+    QString LogFile;           // batch log name; "N" or "" for none
+    QString CsvFile;           // BatchCsvFile, set by "CSV_DATEI"
+    QString DxfExportDir;      // "EXPORT DXF": plans also written as DXF there
+    QString JpgExportDir;      // "EXPORT JPG": the same as JPEG
+    QString ProgressText;      // text of the hint window near the main window
+    bool Stop = false;         // set by a failing line; no further line runs
+    bool Failed = false;       // the run ended with a failing line
+    int LinesRun = 0;
+};
+BatchState& Batch();
+
+// The parts of the program a run drives. Defaults: the program's own.
+struct BatchRunHooks {
+    // Loads the default optimisation profile and runs the optimisation.
+    std::function<void()> Optimise;
+    // Books (unbook false) or unbooks the optimised order's stock.
+    std::function<bool(bool unbook, bool quiet)> BookStock;
+    // The end of the main window: the close query's saving without questions.
+    std::function<void()> CloseMainWindow;
+    // The progress text in the hint window.
+    std::function<void(const QString& text)> ShowProgress;
+};
+BatchRunHooks& BatchHooks();
+void ResetBatchHooks();
+
+// Runs the script; true when every line succeeded. Afterwards the program
+// is to end (the caller returns BatchExitCode()).
+bool RunBatchScript(const QString& scriptFile);
+// 0 after a successful run, 1 after a failing line, 2 when the script could
+// not be read.
+int BatchExitCode();
+
+// BatchOrderNumber := Value; "COPY(text,start,count" takes count characters
+// of text from position start (counted from 1).
+void SetBatchOrderNumber(const QString& value);
+// Copies the source (the text before the first blank, or a name in double
+// quotes) onto the target (the rest), overwriting it. False when it failed.
+bool CopyFileCommand(const QString& argument);
+// The self-closing "Warten..." notice for the argument's seconds (0 or less:
+// 99999); OK ends it early.
+void WaitSeconds(const QString& argument);
+// "nnn rrr Kind Name": the board table's line count, the order grid's row
+// count (with the heading row), the kind of rows and the name without
+// folder and extension.
+QString BatchLogSubject(const QString& name);
+// Writes Text into the order file's name with the extension ".ERR".
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text);
+// The placeholders "<AUFTRAGSNUMMER>", "<DATEINAME>" and "<CSV_DATEINAME>"
+// replaced, without regard to case.
+QString ReplaceBatchPlaceholders(const QString& argument);
+// The file name with its extension replaced (or added).
+QString WithExtension(const QString& fileName, const QString& extension);
+// The lines of a script file's content.
+QStringList ScriptLines(const QByteArray& bytes);

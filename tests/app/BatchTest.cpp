@@ -1,0 +1,251 @@
+#include "app/Batch.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/StartUp.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/SharedFile.h"
+#include "optimiser/ResultLine.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---------------------------------------------------------------- in process
+
+class BatchUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        Frame().reset();
+        Batch() = BatchState();
+        Order().Reset();
+        QDir::setCurrent(home.path());
+    }
+    testsupport::TempHome home;
+};
+
+TEST_F(BatchUnitTest, OrderNumberFromCopy)
+{
+    struct Case {
+        const char* value;
+        const char* number;
+    } cases[] = {
+        {"COPY(ABCDEF,2,3", "BCD"},
+        {"COPY(ABCDEF,1,6)", "ABCDEF"},
+        {"COPY(ABCDEF,5,9)", "EF"},   // count beyond the end takes the rest
+        {"COPY(ABCDEF,2,3)", "BCD"},  // the closing ")" is ignored
+        {"COPY(ABCDEF,x,3)", ""},     // start 0: nothing
+        {"copy(ABCDEF,2,3)", "copy(ABCDEF,2,3)"}, // only in capitals
+        {"4711", "4711"},
+    };
+    for (const Case& c : cases) {
+        SetBatchOrderNumber(QString::fromUtf8(c.value));
+        EXPECT_EQ(Frame().BatchOrderNumber, QString::fromUtf8(c.number)) << c.value;
+    }
+}
+
+TEST_F(BatchUnitTest, PlaceholdersIgnoreCaseAndEmptyValuesVanish)
+{
+    Frame().BatchOrderNumber = QStringLiteral("4711");
+    Frame().BatchImportName = QStringLiteral("Kueche");
+    Batch().CsvFile.clear();
+    EXPECT_EQ(ReplaceBatchPlaceholders(QStringLiteral("<auftragsnummer>_<DateiName>.pdf<csv_dateiname>")),
+              QStringLiteral("4711_Kueche.pdf"));
+    SetBatchOrderNumber(ReplaceBatchPlaceholders(QStringLiteral("COPY(<DATEINAME>,1,3)")));
+    EXPECT_EQ(Frame().BatchOrderNumber, QStringLiteral("Kue"));
+}
+
+TEST_F(BatchUnitTest, ExtensionsAndScriptLines)
+{
+    EXPECT_EQ(WithExtension(QStringLiteral("BCD"), QStringLiteral(".WOP")), QStringLiteral("BCD.WOP"));
+    EXPECT_EQ(WithExtension(QStringLiteral("a.b\\Kueche.WOP"), QStringLiteral(".ERR")),
+              QStringLiteral("a.b\\Kueche.ERR"));
+    EXPECT_EQ(WithExtension(QString(), QStringLiteral(".ERR")), QStringLiteral(".ERR"));
+    // 1252 and UTF-8 scripts both give the umlaut command.
+    const QStringList ansi = ScriptLines(QByteArray("\xD6" "FFNEN=a.WOP\r\nSPEICHERN\r\n"));
+    const QStringList utf8 = ScriptLines(QByteArray("\xC3\x96" "FFNEN=a.WOP\nSPEICHERN\n"));
+    EXPECT_EQ(ansi, (QStringList{QStringLiteral("ÖFFNEN=a.WOP"), QStringLiteral("SPEICHERN")}));
+    EXPECT_EQ(utf8, ansi);
+}
+
+TEST_F(BatchUnitTest, CopyFileCommandTakesQuotedSourceAndOverwrites)
+{
+    home.writeFile("a b.txt", "neu");
+    home.writeFile("ziel.txt", "alt");
+    EXPECT_TRUE(CopyFileCommand(QStringLiteral("\"") + home.file("a b.txt") + QStringLiteral("\" ") + home.file("ziel.txt")));
+    EXPECT_EQ(home.readFile("ziel.txt"), QByteArray("neu"));
+    // Unquoted: the source ends at the first blank, so this names "a".
+    EXPECT_FALSE(CopyFileCommand(home.file("a b.txt") + QStringLiteral(" ") + home.file("z2.txt")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("z2.txt")));
+    EXPECT_FALSE(CopyFileCommand(home.file("fehlt.txt") + QStringLiteral(" ") + home.file("z3.txt")));
+}
+
+TEST_F(BatchUnitTest, LogSubjectCountsBoardLinesRowsAndKind)
+{
+    home.writeFile("PLATTEN.DAT", "a\r\nb\r\nc\r\n");
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCell(ColMenge, 1, QStringLiteral("2"));
+    g.SetCell(ColLaenge, 1, QStringLiteral("1000"));
+    g.SetCell(ColBreite, 1, QStringLiteral("0"));
+    EXPECT_EQ(BatchLogSubject(QStringLiteral("/x/Auftrag.csv")), QStringLiteral("003 003 Profile Auftrag"));
+    g.SetCell(ColMenge, 2, QStringLiteral("1"));
+    g.SetCell(ColLaenge, 2, QStringLiteral("500"));
+    g.SetCell(ColBreite, 2, QStringLiteral("300"));
+    EXPECT_EQ(BatchLogSubject(QStringLiteral("Auftrag")), QStringLiteral("003 003 PlaProf Auftrag"));
+    g.SetCell(ColMenge, 1, QStringLiteral("0"));
+    EXPECT_EQ(BatchLogSubject(QString()), QStringLiteral("003 003 Platten "));
+    QFile::remove(home.file("PLATTEN.DAT"));
+    g.SetRowCount(1);
+    EXPECT_EQ(BatchLogSubject(QStringLiteral("x")), QStringLiteral("000 001 x"));
+}
+
+// ---------------------------------------------------------------- the program
+
+// Runs the built program on a script in a home folder, without a display.
+class BatchProgramTest : public ::testing::Test {
+protected:
+    QProcess* start(const QString& script)
+    {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("HOME"), home.file("user"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(home.path());
+        p->start(testsupport::programPath(),
+                 {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file(script)});
+        processes.emplace_back(p);
+        return p;
+    }
+    int run(const QString& script)
+    {
+        QProcess* p = start(script);
+        if (!p->waitForFinished(120000))
+            return -1;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    }
+    void writeScript(const QString& name, const QString& text)
+    {
+        home.writeFile(name, codepage::toAnsi(text));
+    }
+    QStringList logLines() const
+    {
+        return codepage::splitLines(codepage::fromAnsi(home.readFile("QUORIX.LOG")));
+    }
+    void TearDown() override
+    {
+        for (auto& p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+    testsupport::TempHome home;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(BatchProgramTest, CopiedOrderNumberNamesTheSavedFile)
+{
+    writeScript("a.bat", "AUFTRAGSNUMMER=COPY(ABCDEF,2,3)\r\nSPEICHERN\r\n");
+    ASSERT_EQ(run("a.bat"), 0);
+    EXPECT_TRUE(QFileInfo::exists(home.file("BCD.WOP")));
+    const QStringList log = logLines();
+    // The first line is not logged: the log opens with it.
+    ASSERT_EQ(log.size(), 4) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("  [OK] ")));
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("  SPEICHERN=")));
+    EXPECT_TRUE(log[3].contains(QStringLiteral("ENDE QuorixBatch=")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("BCD.ERR")));
+}
+
+TEST_F(BatchProgramTest, OptimisingAnEmptyOrderFailsAndStops)
+{
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\nAUFTRAGSNUMMER=NIE\r\nSPEICHERN\r\n");
+    EXPECT_NE(run("a.bat"), 0);
+    const QStringList log = logLines();
+    const QString all = log.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral(":   Fehler in der Optimierung"))) << all.toStdString();
+    EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].endsWith(QStringLiteral("  [FEHLER]"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("AUFTRAGSNUMMER")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("NIE.WOP")));
+    // An unnamed order leaves ".ERR" in the home folder.
+    EXPECT_TRUE(QFileInfo::exists(home.file(".ERR")));
+}
+
+TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
+{
+    writeScript("a.bat", "LOGFILE=N\r\nÖFFNEN=fehlt.WOP\r\n");
+    EXPECT_EQ(run("a.bat"), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
+}
+
+TEST_F(BatchProgramTest, TwoRunsFollowOneAnotherThroughTheLock)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=A1\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nCSV_DATEI=A2\r\n");
+    writeScript("b.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=B1\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nCSV_DATEI=B2\r\n");
+    // Both runs start while the lock is held here, so both wait for it.
+    SharedFileHandle lock;
+    ASSERT_EQ(OpenSharedFile(home.file("PDF.LOCK"), lock, false), SharedOk);
+    QProcess* a = start("a.bat");
+    QProcess* b = start("b.bat");
+    QThread::msleep(1500);
+    EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
+    lock.close();
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+    const QStringList log = logLines();
+    const QString all = log.join('\n');
+    // Whichever ran first ended before the other logged anything.
+    int firstEnd = -1, secondStart = -1;
+    for (int i = 0; i < log.size(); ++i) {
+        if (firstEnd < 0 && log[i].contains(QStringLiteral("ENDE QuorixBatch=")))
+            firstEnd = i;
+    }
+    ASSERT_GE(firstEnd, 0) << all.toStdString();
+    const bool aFirst = log[firstEnd].endsWith(QStringLiteral("a.bat"));
+    const QString second = aFirst ? QStringLiteral("CSV_DATEI=B") : QStringLiteral("CSV_DATEI=A");
+    const QString first = aFirst ? QStringLiteral("CSV_DATEI=A2") : QStringLiteral("CSV_DATEI=B2");
+    for (int i = 0; i < log.size(); ++i) {
+        if (secondStart < 0 && log[i].contains(second))
+            secondStart = i;
+    }
+    EXPECT_GT(secondStart, firstEnd) << all.toStdString();
+    EXPECT_LT(all.indexOf(first), all.indexOf(QStringLiteral("ENDE QuorixBatch=")));
+    EXPECT_EQ(all.count(QStringLiteral("OPTIMIERUNG OK")), 2) << all.toStdString();
+}
+
+TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    ASSERT_EQ(run("Demo.BAT"), 0) << logLines().join('\n').toStdString();
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
+    const int dash = lines.lastIndexOf(QStringLiteral("-")) >= 0 ? lines.lastIndexOf(QStringLiteral("-"))
+                                                                : lines.lastIndexOf(QStringLiteral("Verbucht"));
+    ASSERT_GE(dash, 0);
+    const resultline::ParsedResult result = resultline::parseResult(lines.mid(dash + 2));
+    EXPECT_FALSE(result.plans.isEmpty());
+    EXPECT_TRUE(result.hasClosingLine);
+}
+
+} // namespace
