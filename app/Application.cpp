@@ -47,6 +47,7 @@ int QuorixMain(int argc, char** argv)
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
 
     InstallDefaultHooks();
+    Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
 
     // The forms, in their order; the main window first.
     Info = new TInfo;

@@ -1,6 +1,5 @@
 #include "app/StartUp.h"
 
-#include "app/Batch.h"
 #include "app/OrderCommands.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
@@ -102,7 +101,10 @@ void InstallDefaultHooks()
     h.OrderFileWrite = OrderFileWrite;
     h.CloseOrderFile = CloseOrderFile;
     h.ReadLastFileName = ReadLastFileName;
-    h.RunBatchScript = [](const QString& script) { RunBatchScript(script); };
+    h.RunBatchScript = [](const QString&) {
+        ReportNotAvailable(QStringLiteral("Batch"));
+        Frame().TerminateRequested = true;
+    };
 }
 
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)
