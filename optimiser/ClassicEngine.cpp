@@ -1849,7 +1849,7 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
         if (best.count > 0) {
             qty.remaining = after;
             if (gfkMode)
-                constraints->gfkPostProcess(best);
+                constraints->gfkPostProcess(*this, best);
             int stack = 1;
             if (AllPartsPlaced(qty.remaining.data())) {
                 if (!settings.rollOptimisation && !best.remnant && WithRemnants(m))

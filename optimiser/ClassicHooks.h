@@ -134,7 +134,9 @@ public:
     virtual bool cutSequenceAllowed(const char* text) { (void)text; return true; }
     // GFK raster.
     virtual void alignToRaster(Rect& r) { (void)r; }
-    virtual void gfkPostProcess(TPlanRec& plan) { (void)plan; }
+    // GFK mode: a finished plan's pieces pushed to the far edges and its
+    // offcuts rebuilt (the default does exactly that, see GfkPost.h).
+    virtual void gfkPostProcess(ClassicEngine& engine, TPlanRec& plan);
     // Series parts: after a board is packed. The default keeps the offcuts
     // that qualify as remnants and drops the others (no series part fits).
     virtual void addSeriesRegions(ClassicEngine& engine, TPlanRec& plan);
