@@ -8,6 +8,8 @@
 #include "app/PathLookup.h"
 #include "app/StartSettings.h"
 #include "masterdata/Services.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
@@ -101,6 +103,17 @@ void InstallDefaultHooks()
     h.OrderFileWrite = OrderFileWrite;
     h.CloseOrderFile = CloseOrderFile;
     h.ReadLastFileName = ReadLastFileName;
+    h.StopRefreshTimer = [] { QuorixDataModule().RefreshTimer.stop(); };
+    h.CreateTables = [] { ::CreateTables(); };
+    h.OpenTable = [](const QString& table) {
+        TDatenBank* t = MasterTableByName(table);
+        return t && t->Open();
+    };
+    // Written, not closed: a cancelled exit leaves the tables in use.
+    h.SaveTable = [](const QString& table) {
+        TDatenBank* t = MasterTableByName(table);
+        return t && t->Close();
+    };
     h.RunBatchScript = [](const QString&) {
         ReportNotAvailable(QStringLiteral("Batch"));
         Frame().TerminateRequested = true;
