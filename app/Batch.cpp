@@ -299,9 +299,13 @@ bool runCommand(const QString& command, const QString& argument)
     if (command == QLatin1String("PDF PLATTENBEDARF"))
         return withoutReportedError([&] { PrintQuantityListAs(-1, QStringLiteral("$"), argument); });
     if (command == QLatin1String("VERBUCHEN")) {
+        // A booking that is not there yet fails the line instead of
+        // pretending the stock was booked.
+        OrderErrorFlag = false;
+        BatchErrors.remove(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung\r\n"));
         if (BatchHooks().BookStock)
             BatchHooks().BookStock(false, true);
-        return true;
+        return !BatchErrors.contains(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung"));
     }
     if (command == QLatin1String("DATEI KOPIEREN"))
         return CopyFileCommand(argument);

@@ -197,6 +197,16 @@ TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
     EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
 }
 
+TEST_F(BatchProgramTest, BookingNotThereYetFailsTheLine)
+{
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nVERBUCHEN\r\n");
+    const int code = run("a.bat");
+    const QString all = logLines().join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung"))) << all.toStdString();
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(all.contains(QStringLiteral("[FEHLER]")));
+}
+
 TEST_F(BatchProgramTest, TwoRunsFollowOneAnotherThroughTheLock)
 {
     ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
