@@ -100,19 +100,6 @@ int parseCount(const QString& field, int fallback)
     return int(negative ? -v : v);
 }
 
-QString TakeBarField(QString& source)
-{
-    const int p = source.indexOf(Bar);
-    if (p < 0) {
-        QString all = source;
-        source.clear();
-        return all;
-    }
-    QString f = source.left(p);
-    source.remove(0, p + 1);
-    return f;
-}
-
 // ---- writing ---------------------------------------------------------------
 
 QString planLine(const PlanHeader& h)

@@ -16,6 +16,8 @@
 // documents) takes a `ParsedResult` instead of splitting lines itself.
 
 #include <QList>
+#include "foundation/LibOrder.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -43,9 +45,8 @@ qint64 parseTenths(const QString& field, qint64 fallback = 0);
 // A plain integer field (counts, rows); `fallback` when not an integer.
 int parseCount(const QString& field, int fallback = 0);
 
-// Takes the text up to the next "|" from `source` and removes it together
-// with the separator; without a separator the whole rest is taken.
-QString TakeBarField(QString& source);
+// The routine library's reader of "|" fields.
+using ::TakeBarField;
 
 // ---- lines -----------------------------------------------------------------
 
