@@ -840,8 +840,10 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     return ok;
 }
 
-void OrderFileRead(const QString& fileName)
+void OrderFileRead(const QString& requestedFile)
 {
+    // A copy: callers pass CurrentOrderFile itself, which NewOrder empties.
+    const QString fileName = requestedFile;
     OrderModel& order = Order();
     // A modified order that could not be saved stays as it is.
     if (!NewOrder(false))

@@ -129,6 +129,16 @@ TEST_F(OrderFileTest, FixtureLoadsEverySection)
     EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join(" / ").toStdString();
 }
 
+TEST_F(OrderFileTest, ReadingTheCurrentFileNameItselfLoadsTheOrder)
+{
+    // Start-up passes CurrentOrderFile itself, which the reader empties first.
+    Order().CurrentOrderFile = fixture();
+    OrderFileRead(Order().CurrentOrderFile);
+    EXPECT_EQ(Order().CurrentOrderFile, fixture());
+    EXPECT_EQ(Order().Header.text("Kunde"), "Meier");
+    EXPECT_GT(Order().SG_Quorix.RowCount(), 1);
+}
+
 TEST_F(OrderFileTest, WrittenFileRoundTripsByteForByte)
 {
     const QByteArray original = fileBytes(fixture());
