@@ -1,5 +1,7 @@
 #include "optimiser/optimieren.h"
 
+#include "optimiser/PlansTab.h"
+
 #include "app/Booking.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
@@ -119,7 +121,12 @@ RunHooks defaultHooks()
         ReportNotAvailable(QStringLiteral("LKW-Daten"));
         return false;
     };
-    h.showPlans = [] { defaultShowTab(QStringLiteral("TabSheet7")); };
+    h.showPlans = [] {
+        defaultShowTab(QStringLiteral("TabSheet7"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (plans::PlansTab* tab : w->findChildren<plans::PlansTab*>())
+                tab->ShowFirstPlan();
+    };
     h.showOrderTab = [] { defaultShowTab(QStringLiteral("TabSheet1")); };
     return h;
 }
