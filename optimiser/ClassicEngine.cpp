@@ -85,22 +85,26 @@ std::optional<std::pair<QString, QString>> ClassicMasterData::boardOversizeText(
     return std::nullopt;
 }
 
-std::optional<MasterRecord> PlainMasterData::board(const QString& material) const
+namespace {
+// The first record whose name (field 1) equals the material, letter case aside.
+std::optional<MasterRecord> recordNamed(const QList<MasterRecord>& records, const QString& material)
 {
     const QString m = material.toUpper();
-    for (const MasterRecord& r : boards)
+    for (const MasterRecord& r : records)
         if (r.field(1).toUpper() == m)
             return r;
     return std::nullopt;
 }
+} // namespace
+
+std::optional<MasterRecord> PlainMasterData::board(const QString& material) const
+{
+    return recordNamed(boards, material);
+}
 
 std::optional<MasterRecord> PlainMasterData::bar(const QString& material) const
 {
-    const QString m = material.toUpper();
-    for (const MasterRecord& r : bars)
-        if (r.field(1).toUpper() == m)
-            return r;
-    return std::nullopt;
+    return recordNamed(bars, material);
 }
 
 std::optional<QString> PlainMasterData::edgeThicknessText(const QString& edgeName) const
