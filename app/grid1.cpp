@@ -8,6 +8,7 @@
 #include "app/CloseQuery.h"
 #include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
+#include "app/OrderHeader.h"
 #include "app/OrderModel.h"
 #include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
@@ -311,7 +312,7 @@ QWidget* TForm1::buildOrderPage()
     auto* kunde = combo(QStringLiteral("Kunde"), head);
     auto* neuerKunde = new QPushButton(QStringLiteral("Neuen Kunden anlegen"), head);
     neuerKunde->setObjectName(QStringLiteral("NeuerKunde"));
-    connect(neuerKunde, &QPushButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Neuen Kunden anlegen")); });
+    connect(neuerKunde, &QPushButton::clicked, this, [] { NeuerKundeClick(); });
     auto* adresse = new QPlainTextEdit(head);
     adresse->setObjectName(QStringLiteral("Adresse"));
     adresse->setMaximumHeight(70);
@@ -412,6 +413,7 @@ void TForm1::bindHeader(QWidget* page)
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
             bindPlainText(plain, name);
     }
+    ConnectOrderHeader(page);
 }
 
 QWidget* TForm1::buildMasterDataPage()

@@ -169,26 +169,6 @@ RunHooks& RunHooksInUse()
 
 void ResetRunHooks() { RunHooksInUse() = defaultHooks(); }
 
-// ---- codes of the order header ------------------------------------------------------------
-
-QString EdgeNameOfCode(const QString& text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (!ok || t.size() > 2 || n < 0 || n > 10 || (t.size() == 2 && t != QLatin1String("10")))
-        return text;
-    return Order().Header.text(QStringLiteral("Kante") + QString::number(n == 0 ? 10 : n));
-}
-
-QString CoatingNameOfCode(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.size() != 1 || t[0] < QLatin1Char('1') || t[0] > QLatin1Char('5'))
-        return text;
-    return Order().Header.text(QStringLiteral("Belag") + t);
-}
-
 // ---- checks ------------------------------------------------------------------------------
 
 bool CheckMinimumLengths()

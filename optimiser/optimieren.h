@@ -9,6 +9,7 @@
 // calls (new engine, flaw data, plans tab) go through RunHooks, so tests run
 // the whole run without a window.
 
+#include "app/OrderHeader.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
 
@@ -90,9 +91,6 @@ double GetOptimisationTime(const QStringList& result);
 bool CheckMinimumLengths();
 bool CheckOrderEdges();
 int CountPiecesToCut();
-// Edge and coating codes of the order header.
-QString EdgeNameOfCode(const QString& text);
-QString CoatingNameOfCode(const QString& text);
 
 // The clock symbol: 195 -> 199 -> 198 -> 202 -> 195; any other code -> 195.
 int AdvanceClock(int code);

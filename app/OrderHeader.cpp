@@ -1,0 +1,416 @@
+#include "app/OrderHeader.h"
+
+#include "app/Grundwert.h"
+#include "app/GrundwertBehaviour.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "foundation/DatenBank.h"
+#include "foundation/MyGrid.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+// ------------------------------------------------------------------ codes
+
+namespace {
+
+bool panelsShown[3] = {true, true, true};
+
+bool isOneDigit(const QString& text)
+{
+    return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString EdgeNameOfCode(const QString& text)
+{
+    if (text == QLatin1String("10"))
+        return Order().Header.text(QStringLiteral("Kante10"));
+    if (!isOneDigit(text))
+        return text;
+    const int n = text[0].unicode() - '0';
+    return Order().Header.text(QStringLiteral("Kante") + QString::number(n == 0 ? 10 : n));
+}
+
+QString CoatingNameOfCode(const QString& text)
+{
+    if (text.size() != 1 || text[0] < QLatin1Char('1') || text[0] > QLatin1Char('5'))
+        return text;
+    return Order().Header.text(QStringLiteral("Belag") + text);
+}
+
+void SetHeaderPanelShown(HeaderPanel panel, bool shown) { panelsShown[int(panel)] = shown; }
+
+bool HeaderPanelShown(HeaderPanel panel) { return panelsShown[int(panel)]; }
+
+bool IsEdgeDigitCode(const QString& text)
+{
+    return (HeaderPanelShown(HeaderPanel::Kante1Panel) || HeaderPanelShown(HeaderPanel::Kante2Panel)) &&
+           isOneDigit(text);
+}
+
+bool IsCoatingDigitCode(const QString& text)
+{
+    return HeaderPanelShown(HeaderPanel::BelagPanel) && isOneDigit(text);
+}
+
+// ------------------------------------------------------------ calculation
+
+namespace {
+
+// The settings grid of the schemes; the built-in sets while the settings
+// dialog does not exist.
+const GridModel& calculationGrid()
+{
+    if (TFO_Grundwerte* f = FO_Grundwerte())
+        if (GridModel* m = f->gridModel(QStringLiteral("KalkulationsGrid")))
+            return *m;
+    static GridModel* builtIn = [] {
+        auto* m = new GridModel(6, 7);
+        FillCalculationBuiltIns(*m, false);
+        return m;
+    }();
+    return *builtIn;
+}
+
+QString rateText(int rate) { return QString::number(rate) + QStringLiteral(" %"); }
+
+} // namespace
+
+TKalkulation CurrentCalculation()
+{
+    const int item = Order().Header.index(QStringLiteral("KalkAuswahl"));
+    const int col = item >= 0 ? item + 2 : 2;
+    const GridModel& g = calculationGrid();
+    TKalkulation k;
+    k.Name = g.CellText(col, 1);
+    for (int i = 0; i < 5; ++i)
+        k.Values[i] = int(g.CellInt(col, i + 3));
+    return k;
+}
+
+QStringList CalculationNames()
+{
+    const GridModel& g = calculationGrid();
+    QStringList names;
+    for (int col = 2; col <= 6; ++col)
+        names << g.CellText(col, 1);
+    return names;
+}
+
+void KalkAuswahlChanged()
+{
+    const TKalkulation k = CurrentCalculation();
+    Order().Header.set(QStringLiteral("Kalkulation_R"), rateText(k.Values[0]));
+    Order().Header.set(QStringLiteral("Kalkulation_V"), rateText(k.Values[1]));
+}
+
+void UpdateCalculationItems(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    const QStringList names = CalculationNames();
+    const QSignalBlocker block(combo);
+    const int chosen = combo->currentIndex();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString name = names.at(i).isEmpty() ? QStringLiteral("Kalku%1").arg(i + 1) : names.at(i);
+        if (i < combo->count())
+            combo->setItemText(i, name);
+        else
+            combo->addItem(name);
+    }
+    combo->setCurrentIndex(chosen);
+}
+
+// ---------------------------------------------------------------- customer
+
+namespace {
+
+// Keeps the cursor of a master table where it was.
+class KeepPosition {
+public:
+    explicit KeepPosition(TDatenBank* t) : t_(t), mark_(t ? t->GetBookmark() : QString()) {}
+    ~KeepPosition()
+    {
+        if (t_)
+            t_->SetBookmark(mark_);
+    }
+
+private:
+    TDatenBank* t_;
+    QString mark_;
+};
+
+void appendAddressLine(QString& address, const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    if (!address.isEmpty())
+        address += QStringLiteral("\r\n");
+    address += line;
+}
+
+// The customer text that was last accepted (to undo a refused entry).
+QString& acceptedCustomer()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
+
+QString CustomerAddressText(const QString& key)
+{
+    if (!Kunden || !LocateKey(key, Kunden))
+        return {};
+    QString address;
+    appendAddressLine(address, Kunden->GetField(1) + QLatin1Char(' ') + Kunden->GetField(4));
+    appendAddressLine(address, Kunden->GetField(10));
+    appendAddressLine(address, Kunden->GetField(2));
+    appendAddressLine(address, Kunden->GetField(3));
+    if (const QString phone = Kunden->GetField(6); !phone.isEmpty())
+        appendAddressLine(address, QStringLiteral("Telefon: ") + phone);
+    if (const QString fax = Kunden->GetField(7); !fax.isEmpty())
+        appendAddressLine(address, QStringLiteral("Telefax: ") + fax);
+    return address;
+}
+
+void FillAddressFromCustomer()
+{
+    OrderHeader& h = Order().Header;
+    h.set(QStringLiteral("Adresse"), CustomerAddressText(h.text(QStringLiteral("Kunde"))));
+}
+
+bool CustomerEdited(const QString& text)
+{
+    OrderHeader& h = Order().Header;
+    const QString problem = OrderEntryProblem(OrderEntryKind::Customer, text);
+    if (!problem.isEmpty()) {
+        platform::showMessage(problem);
+        h.set(QStringLiteral("Kunde"), acceptedCustomer());
+        return false;
+    }
+    acceptedCustomer() = text;
+    if (h.text(QStringLiteral("Kunde")) != text)
+        h.set(QStringLiteral("Kunde"), text);
+    FillAddressFromCustomer();
+    return true;
+}
+
+void EditCustomerRecord(QString& key)
+{
+    if (!Kunden)
+        return;
+    if (LocateKey(key, Kunden)) {
+        ShowStammdaten(Kunden, 1, key);
+        // The editor may have changed the key of the record it was opened on.
+        const QString now = Kunden->GetField(Kunden->KeyColumn());
+        if (!now.isEmpty())
+            key = now;
+        return;
+    }
+    QStringList before;
+    Kunden->GetKeyList(before);
+    ShowStammdaten(Kunden, 2, key);
+    // Only a record the editor made replaces the key: without one (editor
+    // cancelled or not there) the current record is someone else's.
+    QStringList after;
+    const QString mark = Kunden->GetBookmark();
+    Kunden->GetKeyList(after);
+    Kunden->SetBookmark(mark);
+    const QString now = Kunden->GetField(Kunden->KeyColumn());
+    if (!now.isEmpty() && after.size() > before.size() && !before.contains(now))
+        key = now;
+}
+
+void NeuerKundeClick()
+{
+    OrderHeader& h = Order().Header;
+    QString key = h.text(QStringLiteral("Kunde"));
+    EditCustomerRecord(key);
+    h.set(QStringLiteral("Kunde"), key);
+    acceptedCustomer() = key;
+    FillAddressFromCustomer();
+}
+
+QStringList CustomerItems()
+{
+    QStringList keys;
+    if (Kunden) {
+        const KeepPosition keep(Kunden);
+        Kunden->GetKeyList(keys);
+    }
+    return keys;
+}
+
+// ------------------------------------------------------- edges and coatings
+
+QStringList EdgeItems(const QString& group)
+{
+    QStringList items;
+    if (Kanten) {
+        const KeepPosition keep(Kanten);
+        Kanten->GetGroupList(items, group);
+    }
+    return items;
+}
+
+QStringList CoatingItems(const QString& group)
+{
+    QStringList items;
+    if (Platten) {
+        const KeepPosition keep(Platten);
+        Platten->GetGroupList(items, group);
+    }
+    return items;
+}
+
+namespace {
+
+void setItemsKeepingText(QComboBox* combo, const QStringList& items)
+{
+    const QString text = combo->currentText();
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setEditText(text);
+}
+
+bool isEdgeCombo(const QComboBox* combo) { return combo->objectName().startsWith(QLatin1String("Kante")); }
+
+} // namespace
+
+void FillEdgeItems(QComboBox* combo, const QString& group)
+{
+    if (combo)
+        setItemsKeepingText(combo, EdgeItems(group));
+}
+
+void FillCoatingItems(QComboBox* combo, const QString& group)
+{
+    if (combo)
+        setItemsKeepingText(combo, CoatingItems(group));
+}
+
+bool HeaderComboTextChosen(QComboBox* combo, const QString& text)
+{
+    if (!combo || !text.startsWith(QLatin1Char('>')))
+        return false;
+    const QString group = text.mid(1);
+    if (isEdgeCombo(combo))
+        FillEdgeItems(combo, group);
+    else
+        FillCoatingItems(combo, group);
+    const QSignalBlocker block(combo);
+    combo->setEditText(QString());
+    Order().Header.set(combo->objectName(), QString());
+    return true;
+}
+
+// ------------------------------------------------------------ installation
+
+void InstallOrderHeaderHooks()
+{
+    OrderHooks().FillAddressFromCustomer = [] {
+        FillAddressFromCustomer();
+        acceptedCustomer() = Order().Header.text(QStringLiteral("Kunde"));
+    };
+    OrderHooks().CurrentCalculation = [] {
+        const TKalkulation k = CurrentCalculation();
+        return std::make_pair(k.Values[0], k.Values[1]);
+    };
+    OrderHooks().KalkAuswahlChanged = [] { KalkAuswahlChanged(); };
+    GrundwertHook().ShowCurrentCalculation = [](const QString& rate1, const QString& rate2) {
+        Order().Header.set(QStringLiteral("Kalkulation_R"), rate1);
+        Order().Header.set(QStringLiteral("Kalkulation_V"), rate2);
+    };
+}
+
+namespace {
+
+// Refills a combo's items just before its list opens (mouse press on the
+// combo, F4 or Alt+Down).
+class DropDownFiller : public QObject {
+public:
+    DropDownFiller(QComboBox* combo, std::function<void(QComboBox*)> fill)
+        : QObject(combo), combo_(combo), fill_(std::move(fill))
+    {
+        combo->installEventFilter(this);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        bool opens = false;
+        if (e->type() == QEvent::MouseButtonPress) {
+            opens = !combo_->view()->isVisible();
+        } else if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            opens = k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+        }
+        if (opens)
+            fill_(combo_);
+        return false;
+    }
+
+private:
+    QComboBox* combo_;
+    std::function<void(QComboBox*)> fill_;
+};
+
+void connectGroupCombo(QComboBox* combo, bool edge)
+{
+    new DropDownFiller(combo, [edge](QComboBox* c) {
+        if (edge)
+            FillEdgeItems(c, QString());
+        else
+            FillCoatingItems(c, QString());
+    });
+    QObject::connect(combo, &QComboBox::textActivated, combo, [combo](const QString& text) {
+        if (HeaderComboTextChosen(combo, text)) {
+            const QPointer<QComboBox> guard(combo);
+            QTimer::singleShot(0, combo, [guard] {
+                if (guard && guard->isVisible())
+                    guard->showPopup();
+            });
+        }
+    });
+}
+
+} // namespace
+
+void ConnectOrderHeader(QWidget* page)
+{
+    InstallOrderHeaderHooks();
+    if (!page)
+        return;
+    if (auto* kunde = page->findChild<QComboBox*>(QStringLiteral("Kunde"))) {
+        new DropDownFiller(kunde, [](QComboBox* c) { setItemsKeepingText(c, CustomerItems()); });
+        if (kunde->lineEdit())
+            QObject::connect(kunde->lineEdit(), &QLineEdit::textEdited, kunde,
+                             [](const QString& text) { CustomerEdited(text); });
+        QObject::connect(kunde, &QComboBox::textActivated, kunde, [](const QString& text) { CustomerEdited(text); });
+    }
+    for (int i = 1; i <= 10; ++i)
+        if (auto* c = page->findChild<QComboBox*>(QStringLiteral("Kante%1").arg(i)))
+            connectGroupCombo(c, true);
+    for (int i = 1; i <= 5; ++i)
+        if (auto* c = page->findChild<QComboBox*>(QStringLiteral("Belag%1").arg(i)))
+            connectGroupCombo(c, false);
+    if (auto* kalk = page->findChild<QComboBox*>(QStringLiteral("KalkAuswahl"))) {
+        UpdateCalculationItems(kalk);
+        new DropDownFiller(kalk, [](QComboBox* c) { UpdateCalculationItems(c); });
+        QObject::connect(kalk, &QComboBox::activated, kalk, [](int) { KalkAuswahlChanged(); });
+    }
+}

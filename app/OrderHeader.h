@@ -1,0 +1,107 @@
+#pragma once
+// The header of the current order on the page "Auftrag": the customer with
+// the address built from the customer table, the order's ten edge bandings
+// (Kante1..Kante10) and five coatings (Belag1..Belag5) that the digit codes
+// of the part rows name, and the calculation scheme (KalkAuswahl).
+//
+// The values live in Order().Header; the functions here work on it and on
+// the master tables, the main window's controls only call them.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QComboBox;
+class QWidget;
+
+// --- Codes of the part rows ---------------------------------------------------
+
+// "10" and "0" give the text of Kante10, a one-character "1" to "9" the text
+// of Kante1 to Kante9; any other text comes back unchanged.
+QString EdgeNameOfCode(const QString& text);
+// A one-character "1" to "5" gives the text of Belag1 to Belag5; any other
+// text comes back unchanged.
+QString CoatingNameOfCode(const QString& text);
+
+// The header panels that show the order's edges and coatings. A digit typed
+// into an edge or coating cell names a header entry only while its panel is
+// shown. All panels are shown unless the main window says otherwise.
+enum class HeaderPanel { Kante1Panel, Kante2Panel, BelagPanel };
+void SetHeaderPanelShown(HeaderPanel panel, bool shown);
+bool HeaderPanelShown(HeaderPanel panel);
+// One digit while one of the two edge panels is shown.
+bool IsEdgeDigitCode(const QString& text);
+// One digit while the coating panel is shown.
+bool IsCoatingDigitCode(const QString& text);
+
+// --- Calculation scheme ---------------------------------------------------------
+
+// A calculation scheme: its name and five whole per-cent rates (remnants,
+// waste, overheads of boards, bars and articles/edges).
+struct TKalkulation {
+    QString Name;
+    std::array<int, 5> Values{};
+};
+// The scheme chosen by KalkAuswahl: column item + 2 of the settings grid
+// KalkulationsGrid (column 2 when no item is chosen), the name from row 1,
+// the rates from rows 3 to 7. Without the settings dialog the built-in sets
+// answer.
+TKalkulation CurrentCalculation();
+// The names of the five schemes (row 1 of columns 2 to 6).
+QStringList CalculationNames();
+// Change of KalkAuswahl: Kalkulation_R and Kalkulation_V show the first and
+// second rate of the chosen scheme followed by " %".
+void KalkAuswahlChanged();
+// Gives the items of the KalkAuswahl combo the scheme names, keeping the
+// chosen item.
+void UpdateCalculationItems(QComboBox* combo);
+
+// --- Customer and address ---------------------------------------------------------
+
+// The address lines of a customer ("" when the key is not in the customer
+// table): name and first name, contact person, street, town, "Telefon: "
+// and "Telefax: " when filled; empty lines are left out, CR LF between lines.
+QString CustomerAddressText(const QString& key);
+// Adresse := the address of the customer Kunde (empty for a customer that is
+// not in the table).
+void FillAddressFromCustomer();
+// The user changed the text of Kunde: the address is rebuilt. Leaving the
+// field without a change does nothing, so an address loaded with the order
+// stays. A text the order file could not keep is refused with a message and
+// the previous customer comes back; false then.
+bool CustomerEdited(const QString& text);
+// Opens the master-data editor on the customer's record, or on a new
+// customer record for a key the table lacks. Afterwards Key is the key of
+// the record the editor left current; when no record was found or made the
+// key stays as it was.
+void EditCustomerRecord(QString& key);
+// "Neuen Kunden anlegen": EditCustomerRecord with Kunde, the result back
+// into Kunde, then the address is rebuilt.
+void NeuerKundeClick();
+// The items of the Kunde drop-down: the key list of the customer table.
+QStringList CustomerItems();
+
+// --- Edge and coating combos ---------------------------------------------------------
+
+// Items of an edge combo from the edge table, of a coating combo from the
+// board table: without a group the group entries (">" and the group) and the
+// keys without a group; with a group ">" and the keys of that group.
+QStringList EdgeItems(const QString& group);
+QStringList CoatingItems(const QString& group);
+void FillEdgeItems(QComboBox* combo, const QString& group);
+void FillCoatingItems(QComboBox* combo, const QString& group);
+// A combo of Kante1..Kante10 or Belag1..Belag5 got a text: a group entry
+// (">" and a group; ">" alone for the list of groups) empties the combo and
+// fills it with that group. True when the text was a group entry; the
+// caller then opens the list again.
+bool HeaderComboTextChosen(QComboBox* combo, const QString& text);
+
+// --- Installation ---------------------------------------------------------------------
+
+// Installs the header's calls for the order file and the settings dialog
+// (address from the customer table, the current calculation, the change of
+// KalkAuswahl).
+void InstallOrderHeaderHooks();
+// Connects the header controls found below the page (by control name) and
+// installs the hooks.
+void ConnectOrderHeader(QWidget* page);
