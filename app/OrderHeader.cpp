@@ -1,5 +1,6 @@
 #include "app/OrderHeader.h"
 
+#include "app/ExtraItems.h"
 #include "app/Grundwert.h"
 #include "app/GrundwertBehaviour.h"
 #include "app/OrderFile.h"
@@ -413,4 +414,5 @@ void ConnectOrderHeader(QWidget* page)
         new DropDownFiller(kalk, [](QComboBox* c) { UpdateCalculationItems(c); });
         QObject::connect(kalk, &QComboBox::activated, kalk, [](int) { KalkAuswahlChanged(); });
     }
+    ConnectExtraItems(page);
 }

@@ -102,6 +102,6 @@ bool HeaderComboTextChosen(QComboBox* combo, const QString& text);
 // (address from the customer table, the current calculation, the change of
 // KalkAuswahl).
 void InstallOrderHeaderHooks();
-// Connects the header controls found below the page (by control name) and
-// installs the hooks.
+// Connects the header controls found below the page (by control name), the
+// extra items and the price choice, and installs the hooks.
 void ConnectOrderHeader(QWidget* page);
