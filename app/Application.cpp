@@ -6,6 +6,7 @@
 #include "app/Grundwert.h"
 #include "optimiser/OptFormUnit.h"
 #include "app/StartUp.h"
+#include "app/StockBooking.h"
 #include "app/grid1.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
@@ -55,6 +56,7 @@ int QuorixMain(int argc, char** argv)
     InstallSettingsForms();
     CreateOptForm(Form1);
     Form1->FormCreate(line);
+    InstallStockBooking(Form1);
     StartUp(line, *Form1);
     Info->hide();
     if (Program().BatchRunning)

@@ -299,13 +299,18 @@ bool runCommand(const QString& command, const QString& argument)
     if (command == QLatin1String("PDF PLATTENBEDARF"))
         return withoutReportedError([&] { PrintQuantityListAs(-1, QStringLiteral("$"), argument); });
     if (command == QLatin1String("VERBUCHEN")) {
-        // A booking that is not there yet fails the line instead of
-        // pretending the stock was booked.
-        OrderErrorFlag = false;
-        BatchErrors.remove(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung\r\n"));
-        if (BatchHooks().BookStock)
-            BatchHooks().BookStock(false, true);
-        return !BatchErrors.contains(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung"));
+        // A booked order is not booked a second time.
+        if (order.Header.checked(QStringLiteral("Verbucht"))) {
+            logLine(QStringLiteral("Auftrag ist bereits verbucht"));
+            return true;
+        }
+        // A booking that did not happen (not optimised, not saved, not
+        // available) fails the line instead of passing for a booked order.
+        if (!BatchHooks().BookStock || !BatchHooks().BookStock(false, true)) {
+            logLine(QStringLiteral("Fehler: Lagerbestand wurde nicht verbucht"));
+            return false;
+        }
+        return true;
     }
     if (command == QLatin1String("DATEI KOPIEREN"))
         return CopyFileCommand(argument);
@@ -576,7 +581,11 @@ bool RunBatchScript(const QString& scriptFile)
         showProgress();
     }
 
-    // 5. End of the run; the next waiting run may start.
+    // 5. End of the run; the next waiting run may start. The end saves what
+    // the close query saves without asking for the settings password; the
+    // log says so while it is still open.
+    if (!Frame().SettingsPassword.isEmpty())
+        logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);
     CloseLogFile();
     lock.close();

@@ -113,6 +113,32 @@ TEST_F(BatchUnitTest, LogSubjectCountsBoardLinesRowsAndKind)
     EXPECT_EQ(BatchLogSubject(QStringLiteral("x")), QStringLiteral("000 001 x"));
 }
 
+TEST_F(BatchUnitTest, VerbuchenBooksOnlyAnUnbookedOrderAndFailsWhenBookingFails)
+{
+    ResetBatchHooks();
+    int calls = 0;
+    bool answer = true;
+    BatchHooks().BookStock = [&](bool unbook, bool quiet) {
+        EXPECT_FALSE(unbook);
+        EXPECT_TRUE(quiet);
+        ++calls;
+        return answer;
+    };
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("a.bat", "LOGFILE=N\r\nVERBUCHEN\r\n");
+    Order().Header.set(QStringLiteral("Verbucht"), true);
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(calls, 0);
+    Order().Header.set(QStringLiteral("Verbucht"), false);
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(calls, 1);
+    answer = false;
+    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(BatchExitCode(), 1);
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+}
+
 // ---------------------------------------------------------------- the program
 
 // Runs the built program on a script in a home folder, without a display.
@@ -197,14 +223,15 @@ TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
     EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
 }
 
-TEST_F(BatchProgramTest, BookingNotThereYetFailsTheLine)
+TEST_F(BatchProgramTest, BookingAnUnoptimisedOrderFailsTheLine)
 {
-    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nVERBUCHEN\r\n");
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nVERBUCHEN\r\nSPEICHERN\r\n");
     const int code = run("a.bat");
     const QString all = logLines().join('\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("Funktion nicht verfügbar: Lagerbuchung"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Lagerbestand wurde nicht verbucht"))) << all.toStdString();
     EXPECT_NE(code, 0);
     EXPECT_TRUE(all.contains(QStringLiteral("[FEHLER]")));
+    EXPECT_FALSE(all.contains(QStringLiteral("SPEICHERN")));
 }
 
 TEST_F(BatchProgramTest, TwoRunsFollowOneAnotherThroughTheLock)
@@ -245,6 +272,26 @@ TEST_F(BatchProgramTest, TwoRunsFollowOneAnotherThroughTheLock)
     EXPECT_EQ(all.count(QStringLiteral("OPTIMIERUNG OK")), 2) << all.toStdString();
 }
 
+// The first line of a master table whose key starts with the text.
+QStringList tableRow(const QByteArray& table, const QString& key)
+{
+    for (const QString& line : codepage::splitLines(codepage::fromAnsi(table)))
+        if (line.startsWith(key + QLatin1Char('|')))
+            return line.split(QLatin1Char('|'));
+    return {};
+}
+
+// Boards of one material and size over the P lines of a result.
+int boardsUsed(const resultline::ParsedResult& result, const QString& material, qint64 length, qint64 width)
+{
+    int n = 0;
+    for (const resultline::PlanView& p : result.plans)
+        if (p.header.material == material && p.header.length == length * 10 && p.header.width == width * 10 &&
+            !p.header.remnant)
+            n += p.header.count;
+    return n;
+}
+
 TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
 {
     ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
@@ -256,6 +303,49 @@ TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
     const resultline::ParsedResult result = resultline::parseResult(lines.mid(dash + 2));
     EXPECT_FALSE(result.plans.isEmpty());
     EXPECT_TRUE(result.hasClosingLine);
+}
+
+// The demo with stock and remnant booking on, run by a script that books,
+// while a settings password is set: the run ends by itself, the saved order
+// is optimised and booked, the stock is reduced and the offcuts are in.
+TEST_F(BatchProgramTest, DemoOrderIsBookedAndTheRunEndsDespiteAPassword)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    QString ini = codepage::fromAnsi(home.readFile("QUORIX.INI"));
+    ASSERT_TRUE(ini.contains(QStringLiteral("Plattenbestand=1")) && ini.contains(QStringLiteral("Restbestand=1")));
+    ini.replace(QStringLiteral("\r\nPasswort=\r\n"), QStringLiteral("\r\nPasswort=geheim\r\n"));
+    home.writeFile("QUORIX.INI", codepage::toAnsi(ini));
+    const QByteArray boardsBefore = home.readFile("Platten.DAT");
+    const int remnantsBefore = codepage::splitLines(codepage::fromAnsi(home.readFile("Rest.DAT"))).size();
+    writeScript("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n");
+    ASSERT_EQ(run("b.bat"), 0) << logLines().join('\n').toStdString();
+    const QString log = logLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("übergangen"))) << log.toStdString();
+
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
+    const int booked = lines.lastIndexOf(QStringLiteral("Verbucht"));
+    ASSERT_GE(booked, 0);
+    const QStringList resultLines = lines.mid(booked + 2);
+    const resultline::ParsedResult result = resultline::parseResult(resultLines);
+    ASSERT_FALSE(result.plans.isEmpty());
+    // MDF 19 is stocked as 2800 x 2070 in slot 1 (column 15).
+    const int used = boardsUsed(result, QStringLiteral("MDF 19"), 2800, 2070);
+    ASSERT_GT(used, 0);
+    const int before = tableRow(boardsBefore, QStringLiteral("MDF 19")).value(14).toInt();
+    EXPECT_EQ(tableRow(home.readFile("Platten.DAT"), QStringLiteral("MDF 19")).value(14).toInt(), before - used);
+    // Every offcut was booked in: its line names a remnant record of this order.
+    const QByteArray rest = home.readFile("Rest.DAT");
+    int offcuts = 0;
+    for (const QString& line : resultLines) {
+        if (!line.startsWith(QStringLiteral("R|")))
+            continue;
+        ++offcuts;
+        const QString id = line.section(QLatin1Char('|'), 2, 2);
+        EXPECT_NE(id, QStringLiteral("0")) << line.toStdString();
+        EXPECT_EQ(tableRow(rest, id).value(5), QStringLiteral("Kueche")) << line.toStdString();
+    }
+    EXPECT_GT(offcuts, 0);
+    EXPECT_GT(codepage::splitLines(codepage::fromAnsi(rest)).size(), remnantsBefore);
 }
 
 } // namespace

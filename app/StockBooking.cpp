@@ -1,0 +1,719 @@
+#include "app/StockBooking.h"
+
+#include "app/Booking.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/language.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibText.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/Services.h"
+#include "optimiser/ResultLine.h"
+#include "platform/Dialogs.h"
+
+#include <QAbstractItemDelegate>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QChar FlawSeparator(0x00B6); // "¶"
+
+QStringList& skips()
+{
+    static QStringList list;
+    return list;
+}
+
+bool checkedSetting(const char* name) { return settings::checked(QString::fromLatin1(name)); }
+
+// A notice that booking shows even when quiet; while a batch runs nobody is
+// there to read it, so it goes to the batch log.
+void tell(const QString& text)
+{
+    if (Program().BatchRunning) {
+        WriteBatchLogLine(text);
+        return;
+    }
+    platform::showNotice(text, platform::Icon::Warning);
+}
+
+void skipped(const QString& what, const QString& reason)
+{
+    const QString text = QStringLiteral("Nicht verbucht: ") + what + QStringLiteral(" (") + reason + QLatin1Char(')');
+    skips().append(text);
+    if (Program().BatchRunning)
+        WriteBatchLogLine(text);
+}
+
+QString withoutFolder(const QString& path)
+{
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash >= 0 ? path.mid(slash + 1) : path;
+}
+
+// The order file's name without folder and extension: the origin of the
+// remnants an order books in.
+QString orderName(const QString& path)
+{
+    const QString name = withoutFolder(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString field(const QStringList& f, int n) { return n >= 1 && n <= f.size() ? f.at(n - 1) : QString(); }
+
+double mm(const QString& text) { return double(resultline::parseTenths(text)) / 10.0; }
+
+// Fields 10 and 11 of an R line: whole numbers of 0 to 65535; anything else
+// counts as 0 pieces.
+int pieceCount(const QString& text)
+{
+    const int n = resultline::parseCount(text, -1);
+    return n >= 0 && n <= 65535 ? n : 0;
+}
+
+void writeField(TDatenBank* table, int column, const QString& text)
+{
+    table->Edit();
+    table->SetField(column, text);
+}
+
+QString sizeText(const QString& material, double length, double width)
+{
+    QString text = material + QStringLiteral("  ") + FormatMm(length, true);
+    if (width > 0)
+        text += QStringLiteral("x") + FormatMm(width, true);
+    return text;
+}
+
+QString translated(const QString& text)
+{
+    return TranslateText(text);
+}
+
+// One P line on stock boards or bars.
+void bookStockBoards(const QString& line, const QString& material, double length, double width, int q)
+{
+    const bool bar = width <= 1;
+    TDatenBank* table = bar ? Stangen : Platten;
+    if (!table || !LocateKey(material, table)) {
+        skipped(line, QStringLiteral("Material ") + material + QStringLiteral(" nicht im Bestand"));
+        return;
+    }
+    if (!BookSlot(table, bar, length, width, q)) {
+        skipped(line, QStringLiteral("keine passende Größe bei ") + material);
+        return;
+    }
+    table->TryPost();
+}
+
+// One P line on a remnant board of the remnant table.
+void bookRemnantBoard(const QString& remnantId, const QString& material, double length, double width, int q)
+{
+    if (!FindOrAddRemnant(remnantId, material, length, width))
+        return;
+    const int count = ParseInt(Rest->GetField(5), 0) - q;
+    if (count < 0)
+        tell(QStringLiteral("Achtung! Von der Restplatte ") + material +
+             QStringLiteral(" sind nicht genügend Platten auf Lager."));
+    writeField(Rest, 5, count < 1 ? QStringLiteral("0") : QString::number(count));
+    writeField(Rest, 2, material);
+    writeField(Rest, 3, FloatToStrGeneral(length));
+    writeField(Rest, 4, FloatToStrGeneral(width));
+    Rest->TryPost();
+}
+
+struct RunState {
+    bool unbook = false;
+    QString material;
+    int boards = 0;
+    QString storagePlace = QStringLiteral(" ");
+    QString origin;
+    QStringList touched; // remnant records this run has counted
+};
+
+// One R line; returns the line as it is to stand in the result.
+QString bookOffcut(const QString& line, RunState& s)
+{
+    const QStringList f = line.split(QLatin1Char('|'));
+    const QString id = field(f, 3);
+    const double length = mm(field(f, 12));
+    const double width = mm(field(f, 13));
+    if (!(length > 0) || width < 0)
+        return line;
+    int pieces = pieceCount(field(f, 10)) * pieceCount(field(f, 11)) * s.boards;
+    if (s.unbook) {
+        // An offcut that was never booked in (entered by hand) has no record
+        // of its own; taking any remnant of that size would touch another
+        // order's stock.
+        if (id.trimmed() == QLatin1String("0")) {
+            if (pieces != 0)
+                skipped(line, QStringLiteral("Rest ohne ID"));
+            return line;
+        }
+        pieces = -pieces;
+    } else if (checkedSetting("NeueResteManuellErfassen")) {
+        pieces = 0;
+    }
+    if (pieces == 0)
+        return line;
+    if (!FindOrAddRemnant(id, s.material, length, width))
+        return line;
+    const int count = ParseInt(Rest->GetField(5), 0) + pieces;
+    s.touched << Rest->GetField(1);
+    if (!s.unbook) {
+        writeField(Rest, 6, s.origin);
+        if (checkedSetting("LagerortAbfrage")) {
+            // A batch run takes the remembered place; nobody is there to ask.
+            if (!Program().BatchRunning) {
+                const std::optional<QString> place = platform::inputText(
+                    translated(QStringLiteral("Lagerort für Reste")), sizeText(s.material, length, width),
+                    s.storagePlace);
+                if (place)
+                    s.storagePlace = *place;
+            }
+            writeField(Rest, 7, s.storagePlace);
+        }
+    }
+    if (count < 1) {
+        writeField(Rest, 5, QStringLiteral("0"));
+    } else {
+        writeField(Rest, 5, QString::number(count));
+        if (checkedSetting("NeueResteSperren"))
+            writeField(Rest, 8, QStringLiteral("J"));
+        if (checkedSetting("EigeneResteID"))
+            SplitRemnantIntoSingles(count);
+    }
+    QString result = line;
+    if (id == QLatin1String("0")) {
+        // The booked offcut keeps the ID of its record, so that un-booking
+        // finds the same record again.
+        QStringList g = f;
+        g[1] = QStringLiteral("Rest");
+        g[2] = Rest->GetField(1);
+        result = g.join(QLatin1Char('|'));
+    }
+    Rest->TryPost();
+    return result;
+}
+
+// A service of the extra items (kind "S") is no article, so it is not
+// reported when the article table does not know it.
+void bookArticle(const QString& key, double quantity, bool unbook, bool service = false)
+{
+    if (key.trimmed().isEmpty() || quantity == 0)
+        return;
+    if (!Artikel || !LocateKey(key, Artikel)) {
+        if (!service)
+            skipped(QStringLiteral("Artikel ") + key, QStringLiteral("nicht im Bestand"));
+        return;
+    }
+    const double stock = ParseFloat(Artikel->GetField(4), 0) + (unbook ? quantity : -quantity);
+    writeField(Artikel, 4, FloatToStrGeneral(stock));
+    Artikel->TryPost();
+}
+
+void bookArticles(bool unbook)
+{
+    OrderModel& order = Order();
+    const OrderGrid& g = order.SG_Quorix;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        if (ParseFloat(g.Cell(ColLaenge, r), 0) != 0)
+            continue;
+        bookArticle(g.Cell(ColMaterial, r), ParseFloat(g.Cell(ColMenge, r), 0), unbook);
+    }
+    const OrderGrid& z = order.SG_Zusatz;
+    for (int r = 1; r < z.RowCount(); ++r)
+        bookArticle(z.Cell(1, r), ParseFloat(z.Cell(2, r), 0), unbook,
+                    z.Cell(5, r).trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0);
+}
+
+void setBooked(bool booked) { Order().Header.set(QStringLiteral("Verbucht"), booked); }
+
+} // namespace
+
+// ---- slots -----------------------------------------------------------------------
+
+const QList<StockSlot>& BoardSlots()
+{
+    static const QList<StockSlot> table = [] {
+        QList<StockSlot> s{{2, 3, 15}, {8, 9, 16}, {10, 11, 17}};
+        for (int k = 4; k <= 10; ++k)
+            s.append({2 * k + 14, 2 * k + 15, k + 32});
+        return s;
+    }();
+    return table;
+}
+
+const QList<StockSlot>& BarSlots()
+{
+    static const QList<StockSlot> table = [] {
+        QList<StockSlot> s{{2, 0, 10}, {5, 0, 11}, {6, 0, 12}};
+        for (int k = 4; k <= 10; ++k)
+            s.append({k + 17, 0, k + 34});
+        return s;
+    }();
+    return table;
+}
+
+bool BookSlot(TDatenBank* table, bool bar, double length, double width, int q)
+{
+    for (const StockSlot& slot : bar ? BarSlots() : BoardSlots()) {
+        const int slotLength = ParseInt(table->GetField(slot.lengthCol), 0);
+        if (slotLength <= 0 || double(slotLength) != length)
+            continue;
+        if (!bar && double(ParseInt(table->GetField(slot.widthCol), 0)) != width)
+            continue;
+        const int stock = ParseInt(table->GetField(slot.stockCol), 0) - q;
+        writeField(table, slot.stockCol, QString::number(stock));
+        return true;
+    }
+    return false;
+}
+
+// ---- remnants ----------------------------------------------------------------------
+
+void ClearOrderRemnantStock(const QString& orderName, const QStringList& keepIds)
+{
+    if (!Rest || !Rest->Last())
+        return;
+    do {
+        if (Rest->GetField(6) == orderName && !keepIds.contains(Rest->GetField(1))) {
+            writeField(Rest, 5, QStringLiteral("0"));
+            Rest->TryPost();
+        }
+    } while (Rest->Prior());
+}
+
+void SplitRemnantIntoSingles(int count)
+{
+    if (count <= 1 || !Rest)
+        return;
+    const bool lock = checkedSetting("NeueResteSperren");
+    QStringList fields;
+    const int n = std::min(Rest->FieldCount(), 40);
+    for (int i = 1; i <= n; ++i)
+        fields << Rest->GetFieldByIndex(i);
+    for (int i = 1; i < count; ++i) {
+        writeField(Rest, 5, QStringLiteral("1"));
+        if (lock)
+            writeField(Rest, 8, QStringLiteral("J"));
+        Rest->TryPost();
+        const QString id = NewRemnantId();
+        Rest->Append();
+        for (int c = 1; c <= fields.size(); ++c)
+            Rest->SetFieldByIndex(c, fields.at(c - 1));
+        Rest->SetField(1, id);
+        Rest->SetField(5, QStringLiteral("1"));
+        if (lock)
+            Rest->SetField(8, QStringLiteral("J"));
+        FillRemnantFromBoard();
+        Rest->TryPost();
+    }
+}
+
+// ---- the booking -------------------------------------------------------------------
+
+const QStringList& LastBookingSkips() { return skips(); }
+
+bool RunStockBooking(bool unbook, bool quiet)
+{
+    OrderModel& order = Order();
+    ProgramState& program = Program();
+    skips().clear();
+    if (order.OptimisationResult.isEmpty()) {
+        if (!quiet)
+            platform::showMessage(translated(QStringLiteral("Der Auftrag wurde noch nicht optimiert!")));
+        setBooked(unbook);
+        return false;
+    }
+    if (order.CurrentOrderFile.isEmpty()) {
+        if (!quiet)
+            platform::showMessage(translated(QStringLiteral("Der Auftrag muss vorher gespeichert werden!")));
+        setBooked(unbook);
+        return false;
+    }
+    if (!quiet) {
+        const QString text = unbook ? QStringLiteral("Soll der Lagerbestand zurückgebucht werden?")
+                                    : QStringLiteral("Soll der Lagerbestand aktualisiert werden?");
+        const platform::Button answer =
+            platform::confirm(translated(text), platform::Icon::Error, {platform::Button::Yes, platform::Button::No},
+                              platform::Button::None, translated(QStringLiteral("Lagerbestand verbuchen")));
+        if (answer != platform::Button::Yes) {
+            setBooked(unbook);
+            return false;
+        }
+    }
+    if (program.FlawMode) {
+        FlawListAccess& flaws = FlawListHooks();
+        if (!flaws.LoadFlawData || !flaws.LoadFlawData())
+            return false;
+    }
+
+    const bool boards = checkedSetting("Plattenbestand");
+    const bool remnants = checkedSetting("Restbestand");
+    RunState s;
+    s.unbook = unbook;
+    s.origin = orderName(order.CurrentOrderFile);
+    QStringList& result = order.OptimisationResult;
+    for (int i = 0; i < result.size(); ++i) {
+        const QString line = result.at(i);
+        if (line.startsWith(QLatin1String("P|"))) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            s.material = UpperText(field(f, 2));
+            const double length = mm(field(f, 4));
+            const double width = mm(field(f, 5));
+            s.boards = resultline::parseCount(field(f, 9), 0);
+            if (!boards && !remnants && !program.FlawMode)
+                continue;
+            const int q = unbook ? -s.boards : s.boards;
+            if (field(f, 10) != QLatin1String("T")) {
+                if (boards)
+                    bookStockBoards(line, s.material, length, width, q);
+            } else if (program.FlawMode) {
+                MarkFlawBoardCut(field(f, 12), q);
+            } else if (remnants) {
+                bookRemnantBoard(field(f, 11), s.material, length, width, q);
+            }
+        } else if (line.startsWith(QLatin1String("R|")) && remnants) {
+            result[i] = bookOffcut(line, s);
+        }
+    }
+    // Offcuts booked into a record that already held stock (same size, no own
+    // IDs) took that record's origin; the un-booking has just subtracted
+    // exactly what the order added there, so zeroing it would throw the
+    // older stock away.
+    if (unbook)
+        ClearOrderRemnantStock(s.origin, s.touched);
+    if (boards)
+        bookArticles(unbook);
+
+    order.MarkOrderModified(false);
+    setBooked(!unbook);
+    const bool saved = OrderFileWrite(false, false, false) && !order.OrderModified;
+    if (!quiet && !Program().BatchRunning && !skips().isEmpty())
+        platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
+                             translated(QStringLiteral("Lagerbestand verbuchen")));
+    return saved;
+}
+
+// ---- the flaw list -------------------------------------------------------------------
+
+namespace {
+
+FlawListAccess defaultFlawAccess()
+{
+    FlawListAccess a;
+    a.LoadFlawData = [] {
+        ReportNotAvailable(QStringLiteral("Fehlstellen"));
+        return false;
+    };
+    a.FlawList = []() -> QStringList* { return nullptr; };
+    a.Now = [] { return QDateTime::currentDateTime(); };
+    return a;
+}
+
+QStringList* loadedFlawList()
+{
+    FlawListAccess& a = FlawListHooks();
+    return a.FlawList ? a.FlawList() : nullptr;
+}
+
+QDateTime now()
+{
+    FlawListAccess& a = FlawListHooks();
+    return a.Now ? a.Now() : QDateTime::currentDateTime();
+}
+
+// A flaw-list line taken apart: fields 1 to 11 and the flaw records.
+struct FlawLine {
+    QStringList fields; // always 11
+    QString records;
+};
+
+FlawLine splitFlawLine(const QString& line)
+{
+    FlawLine l;
+    int pos = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int bar = line.indexOf(QLatin1Char('|'), pos);
+        if (bar < 0) {
+            l.fields << line.mid(pos);
+            pos = line.size();
+            continue;
+        }
+        l.fields << line.mid(pos, bar - pos);
+        pos = bar + 1;
+    }
+    while (l.fields.size() < 7)
+        l.fields << QString();
+    const QString rest = line.mid(pos);
+    const int mark = rest.indexOf(FlawSeparator);
+    if (mark >= 0) {
+        QStringList more = rest.left(mark).split(QLatin1Char('|'));
+        for (int i = 0; i < 4; ++i)
+            l.fields << (i < more.size() ? more.at(i) : QString());
+        l.records = rest.mid(mark + 1);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            l.fields << QString();
+        l.records = rest;
+    }
+    return l;
+}
+
+int findFlawLine(const QStringList& list, const QString& id)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        const QString& line = list.at(i);
+        const int bar = line.indexOf(QLatin1Char('|'));
+        if ((bar >= 0 ? line.left(bar) : line) == id)
+            return i;
+    }
+    return -1;
+}
+
+QString twoDigits(int n) { return n < 100 ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n); }
+
+} // namespace
+
+FlawListAccess& FlawListHooks()
+{
+    static FlawListAccess a = defaultFlawAccess();
+    return a;
+}
+
+void ResetFlawListHooks() { FlawListHooks() = defaultFlawAccess(); }
+
+double DateTimeToDays(const QDateTime& at)
+{
+    static const QDate base(1899, 12, 30);
+    return double(base.daysTo(at.date())) + double(at.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QString FlawRecordsOfBoard(const QStringList& list, const QString& id)
+{
+    const int i = findFlawLine(list, id);
+    return i < 0 ? QString() : splitFlawLine(list.at(i)).records;
+}
+
+bool FlawBoardMarked(const QString& id)
+{
+    QStringList* list = loadedFlawList();
+    if (!list)
+        return false;
+    const int i = findFlawLine(*list, id);
+    if (i < 0)
+        return false;
+    const FlawLine l = splitFlawLine(list->at(i));
+    return l.fields.at(7) == QLatin1String("J") || l.fields.at(10) == QLatin1String("J");
+}
+
+int MarkFlawLineCut(QStringList& list, const QString& id, int count, const QString& orderFileName,
+                    const QDateTime& at)
+{
+    const int i = findFlawLine(list, id);
+    if (i < 0)
+        return 1;
+    FlawLine l = splitFlawLine(list.at(i));
+    if (count < 1) {
+        l.fields[6].clear();
+        l.fields[10] = QStringLiteral("N");
+    } else {
+        if (l.fields.at(10) == QLatin1String("J"))
+            return 2;
+        l.fields[6] = at.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + withoutFolder(orderFileName);
+        l.fields[10] = QStringLiteral("J");
+    }
+    l.fields[9] = FloatToStrGeneral(DateTimeToDays(at));
+    list[i] = l.fields.join(QLatin1Char('|')) + FlawSeparator + l.records;
+    return 0;
+}
+
+int MarkFlawBoardCut(const QString& id, int count)
+{
+    QStringList* list = loadedFlawList();
+    const int result = list ? MarkFlawLineCut(*list, id, count, Order().CurrentOrderFile, now()) : 1;
+    if (result == 1)
+        tell(QStringLiteral("Platte ") + id + QStringLiteral(" ist in der Fehlstellen.Dat nicht vorhanden"));
+    else if (result == 2)
+        tell(QStringLiteral("Diese Platte wurde bereits zugeschnitten"));
+    return result;
+}
+
+QString NextFlawRemnantId(const QStringList& list, const QString& baseId)
+{
+    const int dash = baseId.indexOf(QLatin1Char('-'));
+    const QString base = dash >= 0 ? baseId.mid(dash + 1) : QString();
+    // The number runs from the third character up to the first "-", so
+    // offcuts past !R99 (!R100-...) keep counting instead of repeating.
+    int highest = 0;
+    for (const QString& line : list) {
+        const int bar = line.indexOf(QLatin1Char('|'));
+        const QString id = bar >= 0 ? line.left(bar) : line;
+        if (!id.startsWith(QLatin1String("!R")))
+            continue;
+        const int idDash = id.indexOf(QLatin1Char('-'), 2);
+        if (idDash < 0 || id.mid(idDash + 1) != base)
+            continue;
+        const int n = ParseInt(id.mid(2, idDash - 2), 0);
+        highest = std::max(highest, n);
+    }
+    return QStringLiteral("!R") + twoDigits(highest + 1) + QLatin1Char('-') + base;
+}
+
+void AddFlawRemnant(const QString& material, const QString& baseId, int count, double length, double width,
+                    const QString& flawRecords)
+{
+    (void)count;
+    QStringList* list = loadedFlawList();
+    if (!list)
+        return;
+    const QStringList fields{NextFlawRemnantId(*list, baseId),
+                             material,
+                             QStringLiteral("J"),
+                             FloatToStrGeneral(length),
+                             FloatToStrGeneral(width),
+                             QStringLiteral("0"),
+                             withoutFolder(Order().CurrentOrderFile),
+                             QString(),
+                             QStringLiteral("10"),
+                             FloatToStrGeneral(DateTimeToDays(now()))};
+    list->append(fields.join(QLatin1Char('|')) + FlawSeparator + flawRecords);
+}
+
+// ---- the header's check box ------------------------------------------------------------
+
+namespace {
+
+bool toggleBooking()
+{
+    const bool booked = Order().Header.checked(QStringLiteral("Verbucht"));
+    BookStock(booked, false);
+    return Order().Header.checked(QStringLiteral("Verbucht"));
+}
+
+// The box never toggles itself: a click or key books, and the box shows
+// the header's state afterwards.
+class VerbuchtFilter : public QObject {
+public:
+    using QObject::QObject;
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* box = qobject_cast<QCheckBox*>(watched);
+        if (!box)
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                show(box, VerbuchtMouseDown());
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Backtab)
+                return false;
+            show(box, VerbuchtKeyPress());
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+private:
+    static void show(QCheckBox* box, bool booked)
+    {
+        const QSignalBlocker block(box);
+        box->setChecked(booked);
+    }
+};
+
+} // namespace
+
+bool VerbuchtMouseDown() { return toggleBooking(); }
+bool VerbuchtKeyPress() { return toggleBooking(); }
+
+void InstallVerbuchtEvents(QCheckBox* box)
+{
+    if (!box)
+        return;
+    box->installEventFilter(new VerbuchtFilter(box));
+}
+
+// ---- the stock panel -----------------------------------------------------------------------
+
+QWidget* BuildStockPanel(QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    auto* button = new QPushButton(QStringLiteral("Bestand verwalten"), holder);
+    button->setObjectName(QStringLiteral("BestandButton"));
+    row->addWidget(button);
+    row->addStretch(1);
+    outer->addLayout(row);
+
+    auto* panel = new QWidget(holder);
+    panel->setObjectName(QStringLiteral("BestandPanel"));
+    auto* v = new QVBoxLayout(panel);
+    auto* search = new QLineEdit(panel);
+    search->setObjectName(QStringLiteral("Suchbegriff"));
+    search->setReadOnly(true);
+    v->addWidget(search);
+    auto* model = new GridModel(7, 1, panel);
+    const QStringList headings{QStringLiteral("Länge"),   QStringLiteral("Breite"),  QStringLiteral("Alter Bestand"),
+                               QStringLiteral("Gesperrt"), QStringLiteral("Lager +"), QStringLiteral("Lager -"),
+                               QStringLiteral("Neuer Bestand")};
+    for (int c = 0; c < headings.size(); ++c)
+        model->SetHeading(c + 1, headings.at(c));
+    auto* grid = new TMyGrid(model, panel);
+    grid->setObjectName(QStringLiteral("BestandGrid"));
+    v->addWidget(grid);
+    panel->hide();
+    outer->addWidget(panel);
+
+    QObject::connect(button, &QPushButton::clicked, button, [] { BestandButtonClick(); });
+    // The end of a cell edit by the user (filling the grid from code is none).
+    QObject::connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, grid, [grid] {
+        const QModelIndex at = grid->currentIndex();
+        if (at.isValid())
+            BestandGridEndCellEdit(at.column(), at.row());
+    });
+    return holder;
+}
+
+void BestandButtonClick() { ShowStockPanel(); }
+
+void BestandGridEndCellEdit(int col, int row) { UpdateStockRow(col, row); }
+
+// ---- installation -------------------------------------------------------------------------
+
+void InstallStockBooking(QWidget* mainWindow)
+{
+    SetBookStockHandler(RunStockBooking);
+    if (!mainWindow)
+        return;
+    InstallVerbuchtEvents(mainWindow->findChild<QCheckBox*>(QStringLiteral("Verbucht")));
+    if (QWidget* page = mainWindow->findChild<QWidget*>(QStringLiteral("TabSheet2"))) {
+        if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
+            if (!page->findChild<QWidget*>(QStringLiteral("BestandButton")))
+                layout->insertWidget(layout->count() - 1, BuildStockPanel(page));
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Stock booking of the current order's result.
+//
+// Booking takes the stock boards and bars that the cutting plans use out of
+// the board and bar tables ("Platten", "Stangen"), the remnant boards that
+// the plans cut out of the remnant table ("Rest"), books the offcuts the
+// plans keep into the remnant table and takes the order's articles out of
+// "Artikel". Un-booking returns all of it. The header's check box
+// "Verbucht" records the booked state and the order is saved at once, so
+// that the remnant IDs written into the R lines reach the file with it.
+//
+// In flaw mode a remnant board of a plan is a board of the flaw list: it is
+// marked cut there instead. The flaw list itself belongs to the flaw data;
+// booking reaches it through FlawListHooks(), whose defaults say the flaw
+// data are not available.
+//
+// There is no transaction: a write that fails cancels that record (the
+// table's post reports it) and booking goes on with the next line.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QWidget;
+class TDatenBank;
+
+// ---- the booking -------------------------------------------------------------
+
+// Books (unbook false) or returns (unbook true) the stock of the current
+// order's result. Quiet asks nothing and shows no notice except the remnant
+// deficit and the flaw-board notices; while a batch runs those go to the batch
+// log and the storage-place prompt takes its default. True when the booking
+// was done and the order saved.
+bool RunStockBooking(bool unbook, bool quiet);
+
+// What the last booking left out: one text per result line (or article) that
+// could not be booked, with the reason.
+const QStringList& LastBookingSkips();
+
+// Makes RunStockBooking the program's BookStock and wires the header's
+// "Verbucht" check box and the stock panel of the master-data tab when the
+// main window has them.
+void InstallStockBooking(QWidget* mainWindow = nullptr);
+
+// Size slots of the board and bar tables, in the order they are visited:
+// length column, width column (0 for bars), stock column.
+struct StockSlot {
+    int lengthCol;
+    int widthCol;
+    int stockCol;
+};
+const QList<StockSlot>& BoardSlots();
+const QList<StockSlot>& BarSlots();
+
+// Takes q boards (q < 0: returns them) of the first slot of the table's
+// current record whose size equals length x width (bars: length), the slot
+// sizes compared as whole numbers. False when no slot matches.
+bool BookSlot(TDatenBank* table, bool bar, double length, double width, int q);
+
+// "Bestand" := 0 in every remnant record whose "Ursprung" is the name, except
+// the records of keepIds.
+void ClearOrderRemnantStock(const QString& orderName, const QStringList& keepIds = {});
+// The current remnant record of stock count becomes count records of stock 1,
+// each with an ID of its own; the last one stays current.
+void SplitRemnantIntoSingles(int count);
+
+// ---- the flaw list -------------------------------------------------------------
+
+// What booking needs of the flaw data. The flaw data install the real ones;
+// the defaults behave as if there were no flaw list.
+struct FlawListAccess {
+    // Loads the flaw list (once) and holds it; false when it cannot be loaded.
+    std::function<bool()> LoadFlawData;
+    // The lines of the loaded flaw list; nullptr while none is loaded.
+    std::function<QStringList*()> FlawList;
+    // The clock of the cut notes and time stamps.
+    std::function<QDateTime()> Now;
+};
+FlawListAccess& FlawListHooks();
+void ResetFlawListHooks();
+
+// True when the flaw list holds the board and it is marked (field 8) or cut
+// (field 11).
+bool FlawBoardMarked(const QString& id);
+// Marks a flaw board cut (count >= 1) or not cut. 0 done, 1 the board is not
+// in the flaw list, 2 it was cut already. The two refusals are told to the
+// user (in a batch: the log).
+int MarkFlawBoardCut(const QString& id, int count);
+// Appends a flaw-list line for an offcut of a cut flaw board; flawRecords are
+// "x1;x2;y1;y2|" records. count is not used.
+void AddFlawRemnant(const QString& material, const QString& baseId, int count, double length, double width,
+                    const QString& flawRecords);
+
+// The same on a given list, without notices (what the calls above do).
+int MarkFlawLineCut(QStringList& list, const QString& id, int count, const QString& orderFileName,
+                    const QDateTime& now);
+QString NextFlawRemnantId(const QStringList& list, const QString& baseId);
+// The flaw records of a board (the text after the "¶" of its line, or after
+// field 7 when the line has none); "" when the board is not in the list.
+QString FlawRecordsOfBoard(const QStringList& list, const QString& id);
+// A date and time as days since 30 December 1899 with fraction.
+double DateTimeToDays(const QDateTime& at);
+
+// ---- the header's check box and the stock panel ----------------------------------
+
+// A left click or any key on "Verbucht": books an unbooked and returns a
+// booked order. Returns the state the check box is to show.
+bool VerbuchtMouseDown();
+bool VerbuchtKeyPress();
+// Lets the check box change only through booking.
+void InstallVerbuchtEvents(QCheckBox* box);
+
+// The stock panel of the master-data tab ("BestandPanel" with "BestandGrid",
+// "Suchbegriff" and the button "BestandButton").
+QWidget* BuildStockPanel(QWidget* parent);
+void BestandButtonClick();
+void BestandGridEndCellEdit(int col, int row);
