@@ -13,6 +13,7 @@
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptFormUnit.h"
+#include "optimiser/PalletForm.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -437,7 +438,7 @@ int AdvanceClock(int code)
 void OptimiseToolButtonClick()
 {
     if (Program().PalletMode) {
-        ReportNotAvailable(QStringLiteral("Palettierung"));
+        ShowPalletOptimisation(false);
         return;
     }
     TOptForm* f = OptForm();
