@@ -8,6 +8,7 @@
 #include "app/CloseQuery.h"
 #include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
+#include "app/OrderGridEditing.h"
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
 #include "foundation/MyGrid.h"
@@ -251,7 +252,7 @@ void TForm1::buildMenus()
     edit->setObjectName(QStringLiteral("Bearbeiten1"));
     QAction* blank = menuAction(edit, QStringLiteral("WeitermitLeerzeile1"), QStringLiteral("Weiter mit Leerzeile"));
     blank->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
-    connect(blank, &QAction::triggered, this, [] { ReportNotAvailable(QStringLiteral("Weiter mit Leerzeile")); });
+    connect(blank, &QAction::triggered, this, [] { ContinueWithEmptyRow(); });
     QAction* optimise = bar->addAction(QStringLiteral("&Optimieren"));
     optimise->setObjectName(QStringLiteral("Optimieren1"));
     connect(optimise, &QAction::triggered, this, [] { OptimiseMenuClick(); });
@@ -393,6 +394,7 @@ QWidget* TForm1::buildOrderPage()
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
+    InstallOrderGridEditing(this, quorixView_, zusatzView_);
 
     bindHeader(page);
     return page;
