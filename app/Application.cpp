@@ -7,6 +7,7 @@
 #include "optimiser/OptFormUnit.h"
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
+#include "app/ToolDialogs.h"
 #include "app/grid1.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
@@ -48,6 +49,7 @@ int QuorixMain(int argc, char** argv)
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
 
     InstallDefaultHooks();
+    InstallToolHooks();
     Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
 
     // The forms, in their order; the main window first.

@@ -404,9 +404,9 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     // [Import]
     s.XlsStart = ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("XLS START"), 3);
     s.KuhnleImportSortiert = ini.ReadBool(QStringLiteral("Import"), QStringLiteral("KuhnleImportSortiert"), false);
-    // [Farben]: rules 1 to 12
+    // [Farben]: all 16 rules the colour table writes
     s.ColourRules.clear();
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= 16; ++n) {
         ColourRule r;
         r.Colour = ReadColourEntry(ini, QStringLiteral("Farbe%1").arg(n), (1 << 29) - 1);
         r.SearchText = ini.ReadString(QStringLiteral("Farben"), QStringLiteral("Suchbegriff%1").arg(n), QString());

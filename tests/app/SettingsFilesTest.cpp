@@ -70,7 +70,7 @@ TEST_F(SettingsFilesTest, DefaultsOfAFileWithOnlyTheVersion)
     EXPECT_EQ(s.PTXAnschnitt, "LLQQQ");
     EXPECT_EQ(Frame().Startfenster, 2000);
     EXPECT_EQ(s.GenauigkeitAnz[10], 5);
-    EXPECT_EQ(s.ColourRules.size(), 12);
+    EXPECT_EQ(s.ColourRules.size(), 16);
     EXPECT_EQ(s.ColourRules.at(0).Colour, (1 << 29) - 1);
     EXPECT_EQ(s.Languages, QStringList{"Deutsch"});
     EXPECT_FALSE(Program().DatabaseMode);

@@ -1,0 +1,432 @@
+#include "app/OrderModel.h"
+#include "app/ToolDialogs.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One order row: material, length, width, edges front/left/back/right, coatings top/bottom.
+struct Row {
+    const char* material;
+    const char* length;
+    const char* width;
+    const char* front = "";
+    const char* left = "";
+    const char* back = "";
+    const char* right = "";
+    const char* top = "";
+    const char* bottom = "";
+};
+
+class ToolDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = s.get();
+        oldDialogs = platform::setDialogs(std::move(s));
+        Program().reset();
+        Program().HomeDirectory = home.path();
+        Order().Reset();
+        SetToolDialogRunner({});
+        SetTakeAlongClock({});
+        oldCurrent = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        SetTakeAlongClock({});
+        QDir::setCurrent(oldCurrent);
+        platform::setDialogs(std::move(oldDialogs));
+    }
+    static void fill(const QVector<Row>& rows)
+    {
+        OrderGrid& g = Order().SG_Quorix;
+        g.SetRowCount(rows.size() + 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& r = rows.at(i);
+            const int row = i + 1;
+            g.SetCell(ColMaterial, row, r.material);
+            g.SetCell(ColLaenge, row, r.length);
+            g.SetCell(ColBreite, row, r.width);
+            g.SetCell(ColKanteVorne, row, r.front);
+            g.SetCell(ColKanteLinks, row, r.left);
+            g.SetCell(ColKanteHinten, row, r.back);
+            g.SetCell(ColKanteRechts, row, r.right);
+            g.SetCell(ColBelagOben, row, r.top);
+            g.SetCell(ColBelagUnten, row, r.bottom);
+        }
+    }
+    static QString cell(int col, int row) { return Order().SG_Quorix.Cell(col, row); }
+    // The five rows every swap case starts from.
+    static void standardOrder()
+    {
+        fill({{"Buche", "500", "300", "Buche", "abs2", "ABS2", "", "Buche", ""},
+              {"spanplatte", "400", "200", "ABS2", "", "", "", "", "Buche"},
+              {"Spanplatte", "300", "100", "K1"},
+              {"Alu", "1000", "", "ABS2"},
+              {"Schraube", "", "", ""}});
+    }
+
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> oldDialogs;
+    QString oldCurrent;
+};
+
+QStringList swapMaterials(const GridModel& swaps)
+{
+    QStringList list;
+    for (int r = 1; r <= swaps.Rows(); ++r)
+        list << swaps.CellText(1, r);
+    return list;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ material swap
+
+TEST_F(ToolDialogsTest, SwapRowsListEachBoardMaterialOnceInItsFirstSpelling)
+{
+    GridModel swaps(8, 0);
+    standardOrder();
+    FillSwapRows(swaps, Order().SG_Quorix);
+    EXPECT_EQ(swapMaterials(swaps), QStringList({"(Alle Platten)", "Buche", "spanplatte"}));
+
+    fill({{"Alu", "1000", ""}, {"Schraube", "", ""}});
+    FillSwapRows(swaps, Order().SG_Quorix);
+    EXPECT_EQ(swapMaterials(swaps), QStringList({"(Alle Platten)"}));
+}
+
+TEST_F(ToolDialogsTest, AllBoardsRowClearsTheFrontEdgeOfBoardRowsOnly)
+{
+    standardOrder();
+    GridModel swaps(8, 0);
+    FillSwapRows(swaps, Order().SG_Quorix);
+    swaps.SetCellText(3, 1, "----"); // Kante V
+    EXPECT_EQ(ApplyMaterialSwapsToOrder(swaps), 3);
+    EXPECT_EQ(cell(ColKanteVorne, 1), "");
+    EXPECT_EQ(cell(ColKanteVorne, 2), "");
+    EXPECT_EQ(cell(ColKanteVorne, 3), "");
+    EXPECT_EQ(cell(ColKanteVorne, 4), "ABS2"); // the bar
+    EXPECT_EQ(cell(ColMaterial, 1), "Buche");  // empty "gegen Material" leaves it
+    EXPECT_TRUE(Order().OrderModified);
+}
+
+TEST_F(ToolDialogsTest, MaterialSwapReplacesEdgesAndCoatingsToo)
+{
+    standardOrder();
+    GridModel swaps(8, 0);
+    FillSwapRows(swaps, Order().SG_Quorix);
+    ASSERT_EQ(swaps.CellText(1, 2), "Buche");
+    swaps.SetCellText(2, 2, "Eiche");
+    swaps.SetCellText(4, 2, "K7"); // Kante H: only rows whose material was Buche
+    ApplyMaterialSwaps(swaps, Order().SG_Quorix);
+    // Row 1: the edge first (back edge K7), then Buche -> Eiche wherever it stands.
+    EXPECT_EQ(cell(ColMaterial, 1), "Eiche");
+    EXPECT_EQ(cell(ColKanteHinten, 1), "K7");
+    EXPECT_EQ(cell(ColKanteVorne, 1), "Eiche");
+    EXPECT_EQ(cell(ColBelagOben, 1), "Eiche");
+    // Row 2 is no Buche row: its back edge stays, its coating Buche becomes Eiche.
+    EXPECT_EQ(cell(ColKanteHinten, 2), "");
+    EXPECT_EQ(cell(ColBelagUnten, 2), "Eiche");
+    EXPECT_EQ(cell(ColMaterial, 2), "spanplatte");
+}
+
+TEST_F(ToolDialogsTest, ASwapThatChangesNothingLeavesTheOrderUnmodified)
+{
+    standardOrder();
+    Order().OptimisationResult = QStringList{"P|1|"};
+    GridModel swaps(8, 0);
+    FillSwapRows(swaps, Order().SG_Quorix);
+    swaps.SetCellText(2, 2, "Buche"); // the same text wherever Buche stands
+    EXPECT_EQ(ApplyMaterialSwapsToOrder(swaps), 0);
+    EXPECT_FALSE(Order().OrderModified);
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+
+    swaps.SetCellText(2, 2, "");
+    swaps.SetCellText(2, 3, "MDF");
+    EXPECT_EQ(ApplyMaterialSwapsToOrder(swaps), 2); // rows 2 and 3, any spelling
+    EXPECT_EQ(cell(ColMaterial, 3), "MDF");
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+}
+
+TEST_F(ToolDialogsTest, MaterialSwapDialogAppliesOnOkOnly)
+{
+    standardOrder();
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<TFO_Mat_tauschen&>(d);
+        f.Swaps->SetCellText(2, 1, "MDF");
+        return int(ToolResultAbort);
+    });
+    EXPECT_FALSE(ShowMaterialSwapDialog());
+    EXPECT_EQ(cell(ColMaterial, 1), "Buche");
+
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<TFO_Mat_tauschen&>(d);
+        EXPECT_EQ(f.objectName(), "FO_Mat_tauschen");
+        EXPECT_EQ(f.Swaps->Rows(), 3); // filled afresh on each showing
+        f.Swaps->SetCellText(2, 1, "MDF");
+        f.OkButton->click();
+        return f.result();
+    });
+    EXPECT_TRUE(ShowMaterialSwapDialog());
+    EXPECT_EQ(cell(ColMaterial, 1), "MDF");
+    EXPECT_EQ(cell(ColMaterial, 4), "Alu");
+    EXPECT_TRUE(Order().OrderModified);
+}
+
+TEST_F(ToolDialogsTest, SwapComboListsStartWithTheClearEntry)
+{
+    // Without master tables only the clear entry is offered.
+    EXPECT_EQ(SwapComboItems(3, "Buche", ""), QStringList({"----"}));
+    EXPECT_EQ(SwapTargetColumn(3), ColKanteVorne);
+    EXPECT_EQ(SwapTargetColumn(4), ColKanteHinten);
+    EXPECT_EQ(SwapTargetColumn(5), ColKanteLinks);
+    EXPECT_EQ(SwapTargetColumn(6), ColKanteRechts);
+    EXPECT_EQ(SwapTargetColumn(8), ColBelagUnten);
+}
+
+// -------------------------------------------------------------- column swap
+
+TEST_F(ToolDialogsTest, SwapKindOfAColumn)
+{
+    standardOrder();
+    const struct {
+        int col, row;
+        char kind;
+    } cases[] = {{ColMaterial, 1, 'P'}, {ColMaterial, 4, 'S'}, {ColMaterial, 5, 'A'}, {ColBelagOben, 4, 'P'},
+                 {ColBelagUnten, 1, 'P'}, {ColKanteHinten, 1, 'K'}, {ColKanteVorne, 5, 'K'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SwapKindFor(Order().SG_Quorix, c.col, c.row), QLatin1Char(c.kind)) << c.col << "/" << c.row;
+}
+
+TEST_F(ToolDialogsTest, ColumnSwapOfAnEdgeReplacesItInAllFourEdgeColumns)
+{
+    standardOrder();
+    Order().SG_Quorix.SetCurrent(ColKanteHinten, 1);
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<TTauschenForm2&>(d);
+        EXPECT_EQ(f.MaterialLabel->text(), "Material \"ABS2\" tauschen gegen:");
+        EXPECT_EQ(f.Material->text(), "ABS2");
+        f.Material->setText("K9");
+        return int(ToolResultOk);
+    });
+    EXPECT_TRUE(SwapMaterialInColumn(1));
+    EXPECT_EQ(SwapKind(), QLatin1Char('K'));
+    EXPECT_EQ(cell(ColKanteLinks, 1), "K9"); // abs2 as well
+    EXPECT_EQ(cell(ColKanteHinten, 1), "K9");
+    EXPECT_EQ(cell(ColKanteVorne, 2), "K9");
+    EXPECT_EQ(cell(ColKanteVorne, 4), "K9"); // every row
+    EXPECT_EQ(cell(ColKanteVorne, 3), "K1");
+    EXPECT_TRUE(Order().OrderModified);
+}
+
+TEST_F(ToolDialogsTest, ColumnSwapWithEmptyValues)
+{
+    standardOrder();
+    OrderGrid& g = Order().SG_Quorix;
+    // An empty new value clears every match.
+    EXPECT_EQ(SwapValueInColumn(g, ColMaterial, "SPANPLATTE", "", QLatin1Char('P')), 2);
+    EXPECT_EQ(cell(ColMaterial, 2), "");
+    EXPECT_EQ(cell(ColMaterial, 3), "");
+    // An empty old value fills every empty cell of the column ...
+    standardOrder();
+    EXPECT_EQ(SwapValueInColumn(g, ColBelagOben, "", "HPL", QLatin1Char('P')), 4);
+    EXPECT_EQ(cell(ColBelagOben, 1), "Buche");
+    EXPECT_EQ(cell(ColBelagOben, 5), "HPL");
+    // ... and of all four edge columns for edge bandings.
+    standardOrder();
+    SwapValueInColumn(g, ColKanteRechts, "", "K0", QLatin1Char('K'));
+    EXPECT_EQ(cell(ColKanteRechts, 1), "K0");
+    EXPECT_EQ(cell(ColKanteLinks, 2), "K0");
+    EXPECT_EQ(cell(ColKanteVorne, 5), "K0");
+    EXPECT_EQ(cell(ColKanteVorne, 1), "Buche");
+    EXPECT_EQ(cell(ColBelagUnten, 1), ""); // no edge column
+}
+
+TEST_F(ToolDialogsTest, CancelledColumnSwapChangesNothing)
+{
+    standardOrder();
+    Order().SG_Quorix.SetCurrent(ColMaterial, 2);
+    SetToolDialogRunner([](QDialog& d) {
+        static_cast<TTauschenForm2&>(d).Material->setText("MDF");
+        return int(ToolResultAbort);
+    });
+    EXPECT_FALSE(SwapMaterialInColumn(2));
+    EXPECT_EQ(cell(ColMaterial, 2), "spanplatte");
+    EXPECT_FALSE(Order().OrderModified);
+}
+
+// ---------------------------------------------------------- customer choice
+
+TEST_F(ToolDialogsTest, CustomerDialogDatesAndTimes)
+{
+    EXPECT_EQ(DueDayText(QDate(2026, 12, 7)), "Mo 07.12.2026");
+    EXPECT_EQ(DueDayText(QDate(2026, 12, 13)), "So 13.12.2026");
+    const QStringList times = DueTimeItems();
+    ASSERT_EQ(times.size(), 24);
+    EXPECT_EQ(times.first(), "07:00");
+    EXPECT_EQ(times.at(1), "07:30");
+    EXPECT_EQ(times.last(), "18:30");
+
+    Tkunden_form& f = kunden_form();
+    f.datum_auswahl->setDate(QDate(2027, 1, 4));
+    f.DateChosen();
+    EXPECT_EQ(f.Datum_fertig->currentText(), "Mo 04.01.2027");
+    const QDate today(2026, 12, 12);
+    f.PrepareShow(today);
+    ASSERT_EQ(f.Datum_fertig->count(), 21);
+    EXPECT_EQ(f.Datum_fertig->itemText(0), "Sa 12.12.2026");
+    EXPECT_EQ(f.Datum_fertig->itemText(20), "Fr 01.01.2027");
+    EXPECT_EQ(f.Datum_fertig->currentText(), "Mo 04.01.2027"); // the last choice stays
+}
+
+TEST_F(ToolDialogsTest, CustomerDialogResults)
+{
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<Tkunden_form&>(d);
+        EXPECT_EQ(f.Kundenauswahl->currentText(), ""); // emptied on each showing
+        f.Kundenauswahl->setEditText("MEIER");
+        f.Uhrzeit_fertig->setEditText("08:30");
+        f.BitBtn3->click();
+        return f.result();
+    });
+    kunden_form().Kundenauswahl->setEditText("ALT");
+    CustomerDialogResult r = ShowCustomerDialog();
+    EXPECT_EQ(r.result, CustomerDialogResult::NewCustomer);
+    EXPECT_EQ(r.Kundenauswahl, "MEIER");
+    EXPECT_EQ(r.Uhrzeit_fertig, "08:30");
+
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_EQ(ShowCustomerDialog().result, CustomerDialogResult::Abort);
+    SetToolDialogRunner([](QDialog&) { return int(ToolResultOk); });
+    EXPECT_EQ(ShowCustomerDialog().result, CustomerDialogResult::Ok);
+}
+
+// ---------------------------------------------------------- take-along copy
+
+namespace {
+
+void writeFileAt(const QString& path, const QByteArray& content, const QDateTime& modified)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(ToolDialogsTest, TakeAlongCopiesOnlyRecentOrdersWithoutDatabase)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("Alt.WOP"), "alt", now.addDays(-10));
+    writeFileAt(home.file("Kunden/Neu.wop"), "neu", now.addSecs(-3600));
+    writeFileAt(home.file("Neu.TXT"), "text", now);
+    const QString target = home.file("Stick");
+    const TakeAlongResult r = CopyRecentOrdersRun(3, target, now);
+    EXPECT_EQ(r.Counter, 1);
+    EXPECT_EQ(r.ErrorText, "");
+    EXPECT_EQ(r.Message, "1 Aufträge wurden kopiert");
+    EXPECT_TRUE(QFile::exists(target + "/Neu.wop"));
+    EXPECT_FALSE(QFile::exists(target + "/Alt.WOP"));
+    EXPECT_EQ(QDir::currentPath(), home.path());
+
+    // A second run overwrites the earlier copy and does not find the copies themselves.
+    writeFileAt(home.file("Kunden/Neu.wop"), "neuer", now.addSecs(-60));
+    const TakeAlongResult again = CopyRecentOrdersRun(3, target, now);
+    EXPECT_EQ(again.Message, "1 Aufträge wurden kopiert");
+    EXPECT_EQ(home.readFile("Stick/Neu.wop"), "neuer");
+}
+
+TEST_F(ToolDialogsTest, TakeAlongWithNothingToCopy)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("A.WOP"), "a", now.addSecs(-1));
+    const TakeAlongResult r = CopyRecentOrdersRun(0, home.file("Ziel"), now);
+    EXPECT_EQ(r.Counter, 0);
+    EXPECT_EQ(r.Message, "Fehler beim Kopieren der Daten:\r\nKeine Aufträge gefunden\r\n");
+}
+
+TEST_F(ToolDialogsTest, TakeAlongReportsOrdersOfOneNameFromDifferentFolders)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("a/Tisch.WOP"), "erster", now.addSecs(-10));
+    writeFileAt(home.file("b/TISCH.wop"), "zweiter", now.addSecs(-10));
+    const TakeAlongResult r = CopyRecentOrdersRun(1, home.file("Ziel"), now);
+    EXPECT_EQ(r.Counter, 1);
+    EXPECT_TRUE(r.Failed());
+    EXPECT_TRUE(r.Message.startsWith("Fehler beim Kopieren der Daten:\r\n"));
+    EXPECT_TRUE(r.ErrorText.contains("b/TISCH.wop")) << r.ErrorText.toStdString();
+    EXPECT_TRUE(r.ErrorText.contains("a/Tisch.WOP"));
+    EXPECT_EQ(home.readFile("Ziel/Tisch.WOP"), "erster");
+    EXPECT_FALSE(QFile::exists(home.file("Ziel/TISCH.wop")));
+}
+
+TEST_F(ToolDialogsTest, TakeAlongCopiesTheDatabaseFileWithoutCountingIt)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("stamm.db"), "db", now.addDays(-100));
+    writeFileAt(home.file("A.WOP"), "a", now);
+    Program().DatabaseString = "Provider=SQLite;Data Source=stamm.db;User=x";
+    TakeAlongResult r = CopyRecentOrdersRun(1, home.file("Ziel"), now);
+    EXPECT_EQ(r.Message, "1 Aufträge wurden kopiert");
+    EXPECT_EQ(home.readFile("Ziel/stamm.db"), "db");
+
+    // A database file that is not there is an error, the orders are copied all the same.
+    Program().DatabaseString = "Data Source=fehlt.db";
+    r = CopyRecentOrdersRun(1, home.file("Ziel"), now);
+    EXPECT_EQ(r.Counter, 1);
+    EXPECT_TRUE(r.ErrorText.contains("fehlt.db"));
+}
+
+TEST_F(ToolDialogsTest, TakeAlongNeedsATargetFolder)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("A.WOP"), "a", now);
+    const TakeAlongResult r = CopyRecentOrdersRun(1, "  ", now);
+    EXPECT_TRUE(r.Failed());
+    EXPECT_EQ(home.readFile("A.WOP"), "a");
+}
+
+TEST_F(ToolDialogsTest, TakeAlongDialogWritesBackDaysAndFolder)
+{
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
+    writeFileAt(home.file("A.WOP"), "a", now.addDays(-2));
+    SetTakeAlongClock([now] { return now; });
+    const QString target = home.file("Ziel");
+    SetToolDialogRunner([target](QDialog& d) {
+        auto& f = static_cast<TMitnehmenForm&>(d);
+        EXPECT_EQ(f.Tage->value(), 1);
+        EXPECT_EQ(f.Verzeichnis->text(), "alt");
+        f.Tage->setValue(5);
+        f.Verzeichnis->setText(target);
+        return int(ToolResultOk);
+    });
+    int days = 1;
+    QString folder = "alt";
+    EXPECT_TRUE(CopyRecentOrders(days, folder));
+    EXPECT_EQ(days, 5);
+    EXPECT_EQ(folder, target);
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"1 Aufträge wurden kopiert"}));
+
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(CopyRecentOrders(days, folder));
+    EXPECT_EQ(days, 5);
+}
