@@ -1,9 +1,11 @@
 #include "app/OrderGridEditing.h"
 
+#include "app/ExtraItems.h"
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
+#include "app/PickLists.h"
 #include "app/SettingsFiles.h"
 #include "foundation/Calculator.h"
 #include "foundation/DatenBank.h"
@@ -564,19 +566,6 @@ std::optional<QString> OrderCellDisplayText(const OrderGrid& grid, int col, int 
 
 // ------------------------------------------------------------ cell events
 
-namespace {
-// Hooks into the pick lists and extra items of the order header.
-struct PickHooks {
-    LookupFillProc Fill;                                   // the cell's type-ahead list
-    std::function<void(OrderGrid& grid, QWidget* view)> AcceptPick; // F2
-    std::function<bool(const QString& key, int row)> LookupExtraItem;
-};
-PickHooks& pickHooks()
-{
-    static PickHooks h;
-    return h;
-}
-} // namespace
 
 bool IsOrderLookupColumn(int col)
 {
@@ -592,18 +581,7 @@ void OrderCellEditEnded(int col, int row)
     MarkVeneerSizes();
 }
 
-void ExtraCellEditEnded(int col, int row)
-{
-    OrderGrid& g = Order().SG_Zusatz;
-    if (col == 1) {
-        if (g.Cell(5, row).isEmpty())
-            g.SetCell(5, row, QStringLiteral("A"));
-        if (pickHooks().LookupExtraItem)
-            pickHooks().LookupExtraItem(g.Cell(1, row), row);
-    } else if (col == 4) {
-        g.SetCellColour(4, row, HandPriceColour());
-    }
-}
+void ExtraCellEditEnded(int col, int row) { ExtraItemCellEdited(col, row); }
 
 void OrderCellEntered(int col, int row)
 {
@@ -630,14 +608,6 @@ bool currentCell(const TMyGrid* view, int& col, int& row)
     col = view->Model()->dataColOfIndex(idx.column()) - 1;
     row = view->Model()->dataRowOfIndex(idx.row());
     return col >= 0 && row >= 1;
-}
-
-LookupFillProc cellFiller()
-{
-    return [](QWidget* control, QListWidget* list, const QString& text) {
-        if (pickHooks().Fill)
-            pickHooks().Fill(control, list, text);
-    };
 }
 
 // Cells show the running number and the checked letter; the editor of a
@@ -753,14 +723,13 @@ private:
         if (lookup) {
             if (key->key() == Qt::Key_F2) {
                 follow(g, col, row, line->text());
-                if (!LookupListVisible() && pickHooks().AcceptPick)
-                    pickHooks().AcceptPick(g, view_);
+                AcceptPick(view_, g, CellPickListFiller(g));
                 return;
             }
             // The list is filled from the text typed so far.
             follow(g, col, row, line->text());
             int k = key->key();
-            LookupListKeyUp(view_, k, key->modifiers(), cellFiller());
+            LookupListKeyUp(view_, k, key->modifiers(), CellPickListFiller(g));
             return;
         }
         if (isParts(view_) && IsCalculatorColumn(col)) {

@@ -437,11 +437,11 @@ void type(QWidget* w, const QString& text)
 }
 } // namespace
 
-class GridViewEditingTest : public OrderGridEditingTest {
+class GridViewEditingTest : public MasterDataEditingTest {
 protected:
     void SetUp() override
     {
-        OrderGridEditingTest::SetUp();
+        MasterDataEditingTest::SetUp();
         window = std::make_unique<QWidget>();
         view = new TMyGrid(&Order().SG_Quorix, window.get());
         view->setObjectName("SG_Quorix");
@@ -454,7 +454,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        OrderGridEditingTest::TearDown();
+        MasterDataEditingTest::TearDown();
     }
     // Opens the editor of a cell and returns it.
     QLineEdit* edit(int col, int row)
@@ -462,6 +462,10 @@ protected:
         const QModelIndex idx = g().index(g().DisplayRowOf(row) - 1, g().DisplayColOf(col));
         view->setCurrentIndex(idx);
         view->edit(idx);
+        return openEditor();
+    }
+    QLineEdit* openEditor()
+    {
         for (QLineEdit* e : view->findChildren<QLineEdit*>())
             if (e->isVisible())
                 return e;
@@ -477,23 +481,38 @@ protected:
     TMyGrid* view = nullptr;
 };
 
-TEST_F(GridViewEditingTest, TypedRowWithEdgeCodeReachesTheModel)
+TEST_F(GridViewEditingTest, TypedRowWithMaterialLookupAndEdgeCodes)
 {
     rows({{}});
+    const QList<QPair<int, QString>> typed = {{ColLaenge, "600"}, {ColBreite, "400"}, {ColKanteHinten, "Furnier"},
+                                              {ColKanteRechts, "2"}};
+    for (const auto& [col, text] : typed) {
+        QLineEdit* e = edit(col, 1);
+        ASSERT_NE(e, nullptr);
+        type(e, text);
+        enter(e);
+    }
+    // "MD" lists the boards beginning with it; Return takes the entry.
     QLineEdit* e = edit(ColMaterial, 1);
     ASSERT_NE(e, nullptr);
-    type(e, "MDF 19");
-    enter(e);
-    e = edit(ColLaenge, 1);
+    type(e, "MD");
+    ASSERT_TRUE(LookupListVisible());
+    ASSERT_EQ(LookupListBox()->count(), 1);
+    EXPECT_EQ(LookupListBox()->item(0)->text(), "MDF 19");
+    key(e, Qt::Key_Return);
+    EXPECT_FALSE(LookupListVisible());
+    e = openEditor();
     ASSERT_NE(e, nullptr);
-    type(e, "600");
+    EXPECT_EQ(e->text(), "MDF 19");
     enter(e);
+    // The edge code replaces the typed edges.
     e = edit(ColKantencode, 1);
     ASSERT_NE(e, nullptr);
     type(e, "lb");
     enter(e);
     EXPECT_EQ(g().Cell(ColMaterial, 1), "MDF 19");
     EXPECT_EQ(g().Cell(ColLaenge, 1), "600");
+    EXPECT_EQ(g().Cell(ColBreite, 1), "400");
     EXPECT_EQ(edges(1), (QStringList{"Uml", "Uml", "", ""}));
     EXPECT_TRUE(Order().OrderModified);
 
@@ -505,6 +524,7 @@ TEST_F(GridViewEditingTest, TypedRowWithEdgeCodeReachesTheModel)
     QApplication::processEvents();
     EXPECT_EQ(column(ColMenge), (QStringList{"4", "4"}));
     EXPECT_EQ(column(ColMaterial), (QStringList{"MDF 19", "MDF 19"}));
+    EXPECT_EQ(edges(2), (QStringList{"Uml", "Uml", "", ""}));
 }
 
 TEST_F(GridViewEditingTest, TypingKeepsOrDiscardsTheResult)
