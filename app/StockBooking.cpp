@@ -418,8 +418,12 @@ namespace {
 FlawListAccess defaultFlawAccess()
 {
     FlawListAccess a;
+    // Said once: the plans tab asks at every drawing.
     a.LoadFlawData = [] {
-        ReportNotAvailable(QStringLiteral("Fehlstellen"));
+        static bool told = false;
+        if (!told || Program().BatchRunning)
+            ReportNotAvailable(QStringLiteral("Fehlstellen"));
+        told = true;
         return false;
     };
     a.FlawList = []() -> QStringList* { return nullptr; };
@@ -548,11 +552,16 @@ int MarkFlawBoardCut(const QString& id, int count)
 {
     QStringList* list = loadedFlawList();
     const int result = list ? MarkFlawLineCut(*list, id, count, Order().CurrentOrderFile, now()) : 1;
+    TellFlawBoardRefusal(id, result);
+    return result;
+}
+
+void TellFlawBoardRefusal(const QString& id, int result)
+{
     if (result == 1)
         tell(QStringLiteral("Platte ") + id + QStringLiteral(" ist in der Fehlstellen.Dat nicht vorhanden"));
     else if (result == 2)
         tell(QStringLiteral("Diese Platte wurde bereits zugeschnitten"));
-    return result;
 }
 
 QString NextFlawRemnantId(const QStringList& list, const QString& baseId)

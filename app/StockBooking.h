@@ -89,6 +89,9 @@ bool FlawBoardMarked(const QString& id);
 // in the flaw list, 2 it was cut already. The two refusals are told to the
 // user (in a batch: the log).
 int MarkFlawBoardCut(const QString& id, int count);
+// Tells the user (in a batch: the log) why a board could not be marked cut
+// (result 1 or 2 of MarkFlawBoardCut).
+void TellFlawBoardRefusal(const QString& id, int result);
 // Appends a flaw-list line for an offcut of a cut flaw board; flawRecords are
 // "x1;x2;y1;y2|" records. count is not used.
 void AddFlawRemnant(const QString& material, const QString& baseId, int count, double length, double width,

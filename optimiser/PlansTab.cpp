@@ -1,7 +1,10 @@
 #include "optimiser/PlansTab.h"
 
+#include "app/OrderModel.h"
+#include "app/StockBooking.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
+#include "optimiser/ResultLine.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -104,10 +107,43 @@ PlansTab::PlansTab(QWidget* parent) : QWidget(parent)
     });
     connect(darstellung_, &QComboBox::activated, this, [this](int) { DarstellungChange(); });
     connect(material_, &QComboBox::textActivated, this, &PlansTab::TE_PlattenartChange);
-    // The cut-board booking needs the flaw list, which is not available yet.
-    connect(cut_, &QPushButton::clicked, this, [] {});
+    connect(cut_, &QPushButton::clicked, this, &PlansTab::ZuschnittButtonClick);
 
     Hooks().showPlanFields = [this](const resultline::PlanHeader& h) { showPlanFields(h); };
+    Hooks().updateCutButton = [this](int page) { UpdateCutButton(page); };
+}
+
+PlansTab::~PlansTab()
+{
+    Hooks().showPlanFields = {};
+    Hooks().updateCutButton = {};
+}
+
+void PlansTab::UpdateCutButton(int page)
+{
+    if (cut_->isHidden())
+        return;
+    cut_->setEnabled(true);
+    FlawListAccess& flaws = FlawListHooks();
+    if (!flaws.LoadFlawData || !flaws.LoadFlawData()) {
+        cut_->hide();
+        return;
+    }
+    int first = -1, last = -1;
+    FindPlanLines(page, first, last);
+    const QStringList& lines = PlanResult();
+    const int idField = Program().FlawMode ? 12 : 11;
+    for (int i = std::max(first, 0); i <= last && i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QLatin1String("P|")) &&
+            FlawBoardMarked(lines.at(i).section(QLatin1Char('|'), idField - 1, idField - 1)))
+            cut_->setEnabled(false);
+    }
+}
+
+void PlansTab::ZuschnittButtonClick()
+{
+    BookCutBoard();
+    cut_->setEnabled(false);
 }
 
 void PlansTab::showPlanFields(const resultline::PlanHeader& h)
@@ -205,6 +241,117 @@ void PlansTab::TE_PlattenartChange(const QString& material)
     UpdatePlansPerPage();
     pager_.ShowPlanOfMaterial(material);
     syncButtons();
+}
+
+QList<FlawArea> FlawAreasOfRecords(const QString& records, qint64 length, qint64 width)
+{
+    QList<FlawArea> out;
+    for (const QString& record : records.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList n = record.split(QLatin1Char(';'));
+        if (record.trimmed().isEmpty())
+            continue;
+        const qint64 a = resultline::parseTenths(n.value(0));
+        const qint64 b = resultline::parseTenths(n.value(1));
+        const qint64 c = resultline::parseTenths(n.value(2));
+        const qint64 d = resultline::parseTenths(n.value(3));
+        FlawArea f;
+        f.x1 = a;
+        f.x2 = b == 0 ? length : b;
+        f.y1 = width - (d == 0 ? width : d);
+        f.y2 = width - c;
+        out.append(f);
+    }
+    return out;
+}
+
+QString FlawsInside(const QList<FlawArea>& flaws, qint64 x, qint64 y, qint64 length, qint64 width)
+{
+    QString out;
+    auto mm = [](qint64 tenths) { return FloatToStrGeneral(double(tenths) / 10.0); };
+    for (const FlawArea& f : flaws) {
+        if (x >= f.x2 || f.x1 >= x + length || y >= f.y2 || f.y1 >= y + width)
+            continue;
+        out += mm(std::max<qint64>(0, f.x1 - x)) + QLatin1Char(';') + mm(std::min(length, f.x2 - x)) +
+               QLatin1Char(';') + mm(std::max<qint64>(0, f.y1 - y)) + QLatin1Char(';') +
+               mm(std::min(width, f.y2 - y)) + QLatin1Char('|');
+    }
+    return out;
+}
+
+bool BookCutBoard()
+{
+    const ProgramState& program = Program();
+    FlawListAccess& access = FlawListHooks();
+    if (program.TruckMode || !access.LoadFlawData || !access.LoadFlawData())
+        return false;
+    QStringList* flawList = access.FlawList ? access.FlawList() : nullptr;
+    if (!flawList)
+        return false;
+    int first = -1, last = -1;
+    FindPlanLines(DrawState().CurrentPlanPage, first, last);
+    if (first < 0 || first > last)
+        return true;
+    const QStringList lines = PlanResult();
+    last = std::min<int>(last, int(lines.size()) - 1);
+    const int idField = program.FlawMode ? 12 : 11;
+    auto fieldOf = [](const QString& line, int n) { return line.section(QLatin1Char('|'), n - 1, n - 1); };
+
+    // Every board of the page first: one that cannot be booked stops the
+    // booking before anything has changed.
+    {
+        QStringList trial = *flawList;
+        const QDateTime now = access.Now ? access.Now() : QDateTime::currentDateTime();
+        for (int i = first; i <= last; ++i) {
+            const QString& line = lines.at(i);
+            if (!line.startsWith(QLatin1String("P|")))
+                continue;
+            const QString id = fieldOf(line, idField);
+            const int c = resultline::parseCount(fieldOf(line, 9), 0);
+            if (const int refused = MarkFlawLineCut(trial, id, c, Order().CurrentOrderFile, now)) {
+                TellFlawBoardRefusal(id, refused);
+                return false;
+            }
+        }
+    }
+
+    OrderGrid& grid = Order().SG_Quorix;
+    QString material;
+    QString boardId;
+    QList<FlawArea> boardFlaws;
+    int c = 0;
+    for (int i = first; i <= last; ++i) {
+        const QString& line = lines.at(i);
+        if (line.startsWith(QLatin1String("P|"))) {
+            material = fieldOf(line, 2);
+            boardId = fieldOf(line, idField);
+            c = resultline::parseCount(fieldOf(line, 9), 0);
+            if (MarkFlawBoardCut(boardId, c) != 0)
+                return false;
+            boardFlaws = FlawAreasOfRecords(FlawRecordsOfBoard(*flawList, boardId),
+                                            resultline::parseTenths(fieldOf(line, 4)),
+                                            resultline::parseTenths(fieldOf(line, 5)));
+        } else if (line.startsWith(QLatin1String("R|"))) {
+            const auto r = resultline::parseBlockLine(line);
+            if (!r)
+                continue;
+            const qint64 width = r->width == 1 ? 0 : r->width;
+            AddFlawRemnant(material, boardId, c, double(r->length) / 10.0, double(width) / 10.0,
+                           FlawsInside(boardFlaws, r->x, r->y, r->length, width));
+        } else if (line.startsWith(QLatin1String("T|"))) {
+            // Only parts of boards and bars are produced pieces of a row.
+            const auto t = resultline::parseBlockLine(line);
+            if (!t || t->field4 != QLatin1String("P"))
+                continue;
+            const int row = t->row();
+            if (row < 1 || row >= grid.RowCount())
+                continue;
+            const qint64 done = resultline::parseCount(grid.Cell(ColGefertigt, row), 0) + qint64(t->pieces()) * c;
+            grid.SetCell(ColGefertigt, row, QString::number(done));
+        }
+    }
+    // The result stays: the plans are still those of this order.
+    Order().MarkOrderModified(false);
+    return true;
 }
 
 PlansTab* BuildPlansTab(QWidget* page)
