@@ -317,6 +317,21 @@ bool HeaderComboTextChosen(QComboBox* combo, const QString& text)
     return true;
 }
 
+bool HeaderEntryEdited(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return true;
+    const QString problem = OrderEntryProblem(OrderEntryKind::PartCell, text);
+    if (problem.isEmpty())
+        return true;
+    platform::showMessage(problem);
+    QString kept = text;
+    kept.remove(QLatin1Char('|')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    combo->setEditText(kept);
+    Order().Header.set(combo->objectName(), kept);
+    return false;
+}
+
 // ------------------------------------------------------------ installation
 
 void InstallOrderHeaderHooks()
@@ -378,6 +393,9 @@ void connectGroupCombo(QComboBox* combo, bool edge)
         else
             FillCoatingItems(c, QString());
     });
+    if (combo->lineEdit())
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                         [combo](const QString& text) { HeaderEntryEdited(combo, text); });
     QObject::connect(combo, &QComboBox::textActivated, combo, [combo](const QString& text) {
         if (HeaderComboTextChosen(combo, text)) {
             const QPointer<QComboBox> guard(combo);

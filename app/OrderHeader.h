@@ -96,6 +96,11 @@ void FillCoatingItems(QComboBox* combo, const QString& group);
 // caller then opens the list again.
 bool HeaderComboTextChosen(QComboBox* combo, const QString& text);
 
+// The user typed into an edge or coating combo: a text the order file could
+// not keep ("|", a line break) is refused with a message and the offending
+// characters are taken out of it. False then.
+bool HeaderEntryEdited(QComboBox* combo, const QString& text);
+
 // --- Installation ---------------------------------------------------------------------
 
 // Installs the header's calls for the order file and the settings dialog

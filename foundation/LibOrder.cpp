@@ -1,5 +1,6 @@
 #include "foundation/LibOrder.h"
 
+#include "app/OrderHeader.h"
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
@@ -167,6 +168,14 @@ QString GetBoardLocation(const QString& material, double length, double width)
 QString GetBarLocation(const QString& material)
 {
     return fieldOf(Stangen, material, 55);
+}
+
+void GetCalculationRates(double& rate1, double& rate2, double& rate3)
+{
+    const TKalkulation k = CurrentCalculation();
+    rate1 = k.Values[2];
+    rate2 = k.Values[3];
+    rate3 = k.Values[4];
 }
 
 void SetPalletBoardSelectedCheck(const PalletBoardCheck& check)

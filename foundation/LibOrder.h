@@ -51,6 +51,9 @@ QString GetRemnantLocation(const QString& remnantId);
 // Storage place of a board when one of its ten sizes is Length x Width.
 QString GetBoardLocation(const QString& material, double length, double width);
 QString GetBarLocation(const QString& material);
+// The overheads of the calculation scheme chosen in the main window: the
+// third, fourth and fifth rate (boards, bars, articles and edges) in per cent.
+void GetCalculationRates(double& rate1, double& rate2, double& rate3);
 
 // --- Order stock (boards of the pallet window kept with the order) ----------
 

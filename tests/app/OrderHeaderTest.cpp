@@ -250,3 +250,17 @@ TEST_F(OrderHeaderTest, GroupEntriesOfEdgeAndCoatingCombos)
     EXPECT_EQ(belag.count(), 2);
     EXPECT_EQ(belag.itemText(1), QStringLiteral("Dekor 1"));
 }
+
+TEST_F(OrderHeaderTest, AnEdgeTextTheOrderFileCannotKeepIsRefused)
+{
+    QComboBox combo;
+    combo.setObjectName(QStringLiteral("Kante2"));
+    combo.setEditable(true);
+    EXPECT_TRUE(HeaderEntryEdited(&combo, QStringLiteral("ABS 2")));
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+    combo.setEditText(QStringLiteral("ABS|2"));
+    EXPECT_FALSE(HeaderEntryEdited(&combo, QStringLiteral("ABS|2")));
+    EXPECT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("ABS2"));
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Kante2")), QStringLiteral("ABS2"));
+}
