@@ -173,8 +173,6 @@ void ConnectExtraItems(QWidget* page)
 {
     if (!page)
         return;
-    QObject::connect(&Order().SG_Zusatz, &OrderGrid::cellEdited, page,
-                     [](int col, int row) { ExtraItemCellEdited(col, row); });
     if (auto* price = page->findChild<QComboBox*>(QStringLiteral("Preisauswahl")))
         QObject::connect(price, &QComboBox::activated, price, [](int) { RefreshExtraItemPrices(); });
 }

@@ -31,5 +31,5 @@ void RefreshExtraItemPrices();
 // hand-price mark.
 void ExtraItemCellEdited(int col, int row);
 
-// Connects SG_Zusatz and the price choice below the page.
+// Connects the price choice below the page (a choice of the user reprices).
 void ConnectExtraItems(QWidget* page);

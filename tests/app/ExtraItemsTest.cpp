@@ -118,8 +118,4 @@ TEST_F(ExtraItemsTest, ThePriceChoiceOfTheWindowRepricesOnlyOnTheUsersChoice)
     EXPECT_EQ(Order().SG_Zusatz.Cell(4, 1), QStringLiteral("1.234,50"));
     emit price->activated(1);
     EXPECT_EQ(Order().SG_Zusatz.Cell(4, 1), QStringLiteral("1.500,00"));
-    // A key typed into the grid fills its row.
-    OrderGrid& z = Order().SG_Zusatz;
-    z.setData(z.index(0, z.DisplayColOf(1)), QStringLiteral("Anfahrt"), Qt::EditRole);
-    EXPECT_EQ(row(1), (QStringList{"Anfahrt", "1", "pausch", "30,00", "S"}));
 }
