@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -249,6 +250,21 @@ bool SaveFormulaFile(const GridModel& grid, const QString& path, QString* error)
 
 namespace {
 
+// The formulas are shown in a typewriter font.
+class FormulaDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QFont font(QStringLiteral("Courier New"));
+        font.setStyleHint(QFont::TypeWriter);
+        option->font = font;
+    }
+};
+
 QPointer<TFormelsammlungForm>& formSlot()
 {
     static QPointer<TFormelsammlungForm> form;
@@ -282,6 +298,7 @@ TFormelsammlungForm::TFormelsammlungForm(QWidget* parent) : QWidget(parent, Qt::
     };
     FormelGrid = new TMyGrid(Formulas, this);
     FormelGrid->setObjectName(QStringLiteral("FormelGrid"));
+    FormelGrid->setItemDelegateForColumn(Formulas->DisplayColOf(2) - 1, new FormulaDelegate(FormelGrid));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FormelGrid);

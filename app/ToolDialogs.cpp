@@ -4,6 +4,7 @@
 #include "app/GrundwertBehaviour.h"
 #include "app/OrderModel.h"
 #include "app/PathLookup.h"
+#include "app/PickLists.h"
 #include "app/PlanColours.h"
 #include "app/SelectionWindow.h"
 #include "app/SettingsFiles.h"
@@ -144,13 +145,9 @@ QStringList CustomerKeys(TDatenBank* customers)
     QStringList keys;
     if (!customers)
         return keys;
-    customers->First();
-    // Eof is the test; a step that fails ends the walk as well.
-    while (!customers->Eof()) {
+    // An empty table has no first row; a step that fails ends the walk.
+    for (bool row = customers->First(); row && !customers->Eof(); row = customers->Next())
         keys << customers->GetField(5);
-        if (!customers->Next())
-            break;
-    }
     return keys;
 }
 
@@ -586,26 +583,13 @@ QString ColumnSwapCaption(const QString& value)
 
 namespace {
 
-SwapLookupFill& lookupFillSlot()
-{
-    static SwapLookupFill fill;
-    return fill;
-}
-
+// The pick list of Material: the keys of the kind in SwapKind.
 LookupFillProc swapFillProc()
 {
-    return [](QWidget* control, QListWidget* list, const QString& text) {
-        if (lookupFillSlot())
-            lookupFillSlot()(control, list, text, SwapKind());
-    };
+    return [](QWidget*, QListWidget* list, const QString& text) { FillLookupList(list, text, QString(SwapKind())); };
 }
 
 } // namespace
-
-void SetSwapLookupFill(SwapLookupFill fill)
-{
-    lookupFillSlot() = std::move(fill);
-}
 
 TTauschenForm2::TTauschenForm2(QWidget* parent) : QDialog(parent)
 {
@@ -637,7 +621,7 @@ TTauschenForm2::TTauschenForm2(QWidget* parent) : QDialog(parent)
 
 bool TTauschenForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Material && lookupFillSlot()) {
+    if (watched == Material) {
         if (event->type() == QEvent::KeyPress) {
             auto* e = static_cast<QKeyEvent*>(event);
             int key = e->key();

@@ -156,10 +156,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 TTauschenForm2& TauschenForm2();
-// The fill procedure of the pick list of Material (the pick lists put theirs
-// in; without one the edit has no list).
-using SwapLookupFill = std::function<void(QWidget* control, class QListWidget* list, const QString& text, QChar kind)>;
-void SetSwapLookupFill(SwapLookupFill fill);
 // Context menu "Tausche Material...": swaps the value of the current column
 // in the data row. True when the dialog ended with OK.
 bool SwapMaterialInColumn(int row);

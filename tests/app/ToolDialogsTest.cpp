@@ -1,4 +1,5 @@
 #include "app/OrderModel.h"
+#include "tests/app/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
@@ -429,4 +430,55 @@ TEST_F(ToolDialogsTest, TakeAlongDialogWritesBackDaysAndFolder)
     SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     EXPECT_FALSE(CopyRecentOrders(days, folder));
     EXPECT_EQ(days, 5);
+}
+
+// ------------------------------------------------- with master tables
+
+namespace {
+
+class ToolDialogsTablesTest : public masterfixture::MasterDataTest {};
+
+QStringList expectedCombo(TDatenBank* table, const QString& group)
+{
+    QStringList list;
+    table->GetGroupList(list, group);
+    list.sort();
+    list.prepend("----");
+    return list;
+}
+
+} // namespace
+
+TEST_F(ToolDialogsTablesTest, SwapComboListsComeFromTheTableOfTheMaterial)
+{
+    const QStringList edges = SwapComboItems(3, "SP19", "");
+    EXPECT_EQ(edges, expectedCombo(Kanten, ""));
+    EXPECT_TRUE(edges.contains("3mm Buche"));
+    EXPECT_EQ(SwapComboItems(4, "SP19", ">ABS"), expectedCombo(Kanten, "ABS"));
+    EXPECT_TRUE(SwapComboItems(4, "SP19", ">ABS").contains("ABS2"));
+    EXPECT_EQ(SwapComboItems(2, "ALU20", ""), expectedCombo(Stangen, ""));
+    EXPECT_TRUE(SwapComboItems(2, "ALU20", "").contains("ALU20"));
+    EXPECT_EQ(SwapComboItems(7, "SP19", ""), expectedCombo(Platten, ""));
+    EXPECT_EQ(SwapComboItems(2, "(Alle Platten)", ""), expectedCombo(Platten, "")); // found nowhere: boards
+    EXPECT_EQ(SwapComboItems(2, "SP19", ">Span"), expectedCombo(Platten, "Span"));
+    EXPECT_TRUE(SwapComboItems(2, "SP19", ">Span").contains("SP19"));
+}
+
+
+TEST_F(ToolDialogsTablesTest, CustomerListIsTheKeyColumnInTableOrder)
+{
+    ASSERT_TRUE(Kunden->Open());
+    EXPECT_TRUE(CustomerKeys(Kunden).isEmpty());
+    for (const char* key : {"MEIER", "ABEL"}) {
+        Kunden->Append();
+        Kunden->SetField(1, QString("Firma ") + key);
+        Kunden->SetField(5, key);
+        Kunden->Post();
+    }
+    EXPECT_EQ(CustomerKeys(Kunden), QStringList({"MEIER", "ABEL"}));
+    Tkunden_form& f = kunden_form();
+    f.Kundenauswahl->setEditText("AB");
+    f.FillCustomerList();
+    EXPECT_EQ(f.Kundenauswahl->count(), 2);
+    EXPECT_EQ(f.Kundenauswahl->currentText(), "AB"); // the typed text stays
 }
