@@ -7,6 +7,7 @@
 #include "app/OrderModel.h"
 #include "app/PickLists.h"
 #include "app/SettingsFiles.h"
+#include "app/ToolDialogs.h"
 #include "foundation/Calculator.h"
 #include "foundation/DatenBank.h"
 #include "foundation/GridDialogs.h"
@@ -877,7 +878,7 @@ QMenu* buildPartsMenu(QWidget* window, TMyGrid* view)
                          view->syncSelectionToView();
                      });
     QObject::connect(item(menu, "Materialtauschen2", QStringLiteral("Tausche Material...")), &QAction::triggered, view,
-                     [] { ReportNotAvailable(QStringLiteral("Tausche Material")); });
+                     [] { SwapMaterialInColumn(parts().CurrentRow()); });
     QObject::connect(item(menu, "TauscheLaengeBreite1", QStringLiteral("Tausche Länge<->Breite")), &QAction::triggered,
                      view, [] { SwapLengthWidth(SelectedDataRows(parts())); });
     QObject::connect(item(menu, "Zeilefarbigmarkieren1", QStringLiteral("Zeile farbig markieren")),
