@@ -139,6 +139,18 @@ TEST_F(BatchUnitTest, VerbuchenBooksOnlyAnUnbookedOrderAndFailsWhenBookingFails)
     Program().BatchRunning = false;
 }
 
+TEST_F(BatchUnitTest, AFailedSaveFailsTheLine)
+{
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("a.bat", ("LOGFILE=N\r\nAUFTRAGSNUMMER=" + home.file("fehlt/X").toUtf8() + "\r\nSPEICHERN\r\n"));
+    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(BatchExitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.file("fehlt/X.WOP")));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+}
+
 // ---------------------------------------------------------------- the program
 
 // Runs the built program on a script in a home folder, without a display.
@@ -346,6 +358,24 @@ TEST_F(BatchProgramTest, DemoOrderIsBookedAndTheRunEndsDespiteAPassword)
     }
     EXPECT_GT(offcuts, 0);
     EXPECT_GT(codepage::splitLines(codepage::fromAnsi(rest)).size(), remnantsBefore);
+}
+
+// "ENDE" in the middle of a script saves the master tables and leaves them
+// in use: the lines after it still optimise and book.
+TEST_F(BatchProgramTest, EndInTheMiddleKeepsTheMasterTablesInUse)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    const QByteArray boardsBefore = home.readFile("Platten.DAT");
+    writeScript("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nENDE\r\n"
+                         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n");
+    ASSERT_EQ(run("b.bat"), 0) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines().join('\n').count(QStringLiteral("OPTIMIERUNG OK")), 2);
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
+    const int booked = lines.lastIndexOf(QStringLiteral("Verbucht"));
+    ASSERT_GE(booked, 0);
+    const int used = boardsUsed(resultline::parseResult(lines.mid(booked + 2)), QStringLiteral("MDF 19"), 2800, 2070);
+    const int before = tableRow(boardsBefore, QStringLiteral("MDF 19")).value(14).toInt();
+    EXPECT_EQ(tableRow(home.readFile("Platten.DAT"), QStringLiteral("MDF 19")).value(14).toInt(), before - used);
 }
 
 } // namespace

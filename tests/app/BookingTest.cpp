@@ -12,7 +12,14 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -437,6 +444,58 @@ TEST_F(FlawBookingTest, WithoutFlawDataNothingIsBooked)
     EXPECT_FALSE(book({QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"), Closing}));
     EXPECT_EQ(cell(Platten, "SPAN19", 16), "7");
     EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+}
+
+// ---------------------------------------------------------------- the main window
+
+TEST(StockBookingInstallTest, CheckBoxChangesOnlyThroughBookingAndThePanelIsThere)
+{
+    QWidget window;
+    auto* box = new QCheckBox(QStringLiteral("Gebucht"), &window);
+    box->setObjectName(QStringLiteral("Verbucht"));
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("TabSheet2"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    const BookStockHandler original = SetBookStockHandler({});
+    InstallStockBooking(&window);
+    EXPECT_NE(window.findChild<QPushButton*>(QStringLiteral("BestandButton")), nullptr);
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("BestandGrid")), nullptr);
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("Suchbegriff"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isReadOnly());
+
+    Order().Reset();
+    QList<QPair<bool, bool>> calls;
+    bool succeed = false;
+    const BookStockHandler previous = SetBookStockHandler([&](bool unbook, bool quiet) {
+        calls.append({unbook, quiet});
+        if (succeed)
+            Order().Header.set(QStringLiteral("Verbucht"), !unbook);
+        return succeed;
+    });
+    auto click = [box] {
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::sendEvent(box, &release);
+    };
+    click(); // refused: the box stays unticked
+    EXPECT_FALSE(box->isChecked());
+    succeed = true;
+    click();
+    EXPECT_TRUE(box->isChecked());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(box, &space);
+    EXPECT_FALSE(box->isChecked());
+    const QList<QPair<bool, bool>> expected{{false, false}, {false, false}, {true, false}};
+    EXPECT_EQ(calls, expected);
+    (void)previous;
+    SetBookStockHandler(original);
+    Order().Reset();
 }
 
 } // namespace
