@@ -357,6 +357,42 @@ TEST_F(BookingTest, ClearOrderRemnantStockTouchesOnlyThatOrigin)
     EXPECT_EQ(cell(Rest, "2", 5), "5");
 }
 
+// The same booking on the database back end (SQLite), converted from the
+// text tables of the fixture.
+TEST_F(BookingTest, BookingWorksOnTheDatabaseToo)
+{
+    FreeTables();
+    Program().DatabaseMode = true;
+    Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Platten, Stangen, Rest})
+        t->ImportDat();
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Platten, Stangen, Rest})
+        ASSERT_TRUE(t->Open());
+    const QStringList result{QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"),
+                             QStringLiteral("R|Rest|0||0|Rest||0|600|1|1|450|300|F|0|F|"),
+                             QStringLiteral("P|LEISTE|0|3000|0|3|0;0;0;0;|F|2|F|8S"), Closing};
+    ASSERT_TRUE(book(result));
+    EXPECT_EQ(cell(Platten, "SPAN19", 16).toInt(), 4);
+    EXPECT_EQ(cell(Platten, "SPAN19", 17).toInt(), 4);
+    EXPECT_EQ(cell(Stangen, "LEISTE", 11).toInt(), 3);
+    const QString id = Order().OptimisationResult[1].section(QLatin1Char('|'), 2, 2);
+    EXPECT_EQ(id.toInt(), 4);
+    EXPECT_EQ(cell(Rest, id, 5).toInt(), 3);
+    EXPECT_EQ(cell(Rest, id, 6), "Auftrag1");
+    ASSERT_TRUE(book({}, true));
+    EXPECT_EQ(cell(Platten, "SPAN19", 16).toInt(), 7);
+    EXPECT_EQ(cell(Stangen, "LEISTE", 11).toInt(), 5);
+    EXPECT_EQ(cell(Rest, id, 5).toInt(), 0);
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('\n').toStdString();
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    Program().DatabaseMode = false;
+}
+
 // ---------------------------------------------------------------- flaw list
 
 const QDateTime At(QDate(2026, 12, 12), QTime(12, 0));
