@@ -109,6 +109,34 @@ TEST(PalletStacking, HandWorkedFixtureLogsOneBlock)
                 EXPECT_TRUE(s.placed) << "row " << s.row;
 }
 
+// Pallets P (70 x row 1, rows 2, 3), R (row 4), S (2 x row 5), T (15 x row 6),
+// two pallet places. Plan 1 (70 x row 1, row 3: 700 - 502) goes first and
+// leaves row 3 waiting. Then plan 2 (row 2 with row 3 waiting, rows 4 and
+// 5: 10 + TeilAusStapel + 10 + 20) competes with plan 3 (15 x row 6: 150).
+// With 200 plan 2 wins; S finds no free place, so two pieces wait when plan
+// 3 starts: measure 2. With 100 plan 3 goes first and nothing but row 3
+// ever waits at a board start: measure 1, smaller, so a second block follows.
+TEST(PalletStacking, SecondCombinationLogsWhenSmaller)
+{
+    Quiet q;
+    TempHome home;
+    const QVector<PalletOrderRow> rows = rowsOf(fixtureLines(QStringLiteral("zwei_kombinationen.auftrag")));
+    const QStringList result = fixtureLines(QStringLiteral("zwei_kombinationen.ergebnis"));
+    const PalletSimulationOutcome out = RunPalletSimulation(result, rows, 2, home.file("SchnittOpt.log"));
+    EXPECT_EQ(out.first, 2);
+    EXPECT_EQ(out.best, 1);
+    EXPECT_TRUE(out.notices.isEmpty());
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("SchnittOpt.log")), logBlock(2, 200) + logBlock(1, 100));
+
+    StackingSimulation sim(BuildPalletPlans(result, rows), BuildPallets(rows), 2);
+    StackingWeights w;
+    EXPECT_EQ(sim.Simulate(w), 2);
+    EXPECT_EQ(sim.cutOrder(), (QVector<int>{0, 1, 2}));
+    w.teilAusStapel = 100;
+    EXPECT_EQ(sim.Simulate(w), 1);
+    EXPECT_EQ(sim.cutOrder(), (QVector<int>{0, 2, 1}));
+}
+
 TEST(PalletStacking, PlansAndPalletsFromResultAndOrder)
 {
     const QVector<PalletOrderRow> rows = rowsOf({"A7|25|500|400", "|3|100|100", "B|0|100|100", "C|4|100|", "Ab|1|200|200"});
@@ -193,6 +221,19 @@ TEST(PalletStacking, EdgeCases)
     EXPECT_EQ(out.best, 0);
     EXPECT_EQ(out.notices, (QStringList{"Fehler im Aufhebestapel", "Fehler im Aufhebestapel"}));
     EXPECT_EQ(q.seam->askedTexts(), out.notices);
+}
+
+// A piece that follows directly on a row already counted for its pallet in
+// the same plan scores as if it were the next one: plan 1 (rows 1 and 2 of
+// A) scores 20 and goes before plan 2 (row 3 of B, 10).
+TEST(PalletStacking, RowsFollowingInOnePlanScoreAsPlaceable)
+{
+    Quiet q;
+    const QVector<PalletOrderRow> rows = rowsOf({"A1|1|500|400", "A2|1|500|400", "B1|1|300|200"});
+    StackingSimulation sim(BuildPalletPlans({planLine(1), blockLine(1), blockLine(2), planLine(1), blockLine(3)}, rows),
+                           BuildPallets(rows), 2);
+    EXPECT_EQ(sim.Simulate(StackingWeights{}), 0);
+    EXPECT_EQ(sim.cutOrder(), (QVector<int>{0, 1}));
 }
 
 // Any first character can be a pallet key: 150 pallets, one plan each, all
