@@ -6,6 +6,16 @@
 #include "app/Grundwert.h"
 
 #include "app/CloseQuery.h"
+#include "platform/Dialogs.h"
+#include "app/GrundwertBehaviour.h"
+#include "app/HelpPrograms.h"
+#include "app/MainCommands.h"
+#include "app/OrderFile.h"
+#include "app/ServicePackage.h"
+#include "export/Services.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/Settings.h"
 #include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
 #include "app/OrderGridEditing.h"
@@ -19,6 +29,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -182,12 +199,14 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     pages_->addTab(buildOrderPage(), QStringLiteral("Auftrag"));
     auto* plans = new QWidget(pages_);
     plans->setObjectName(QStringLiteral("TabSheet7"));
-    plans::BuildPlansTab(plans);
+    plansTab_ = plans::BuildPlansTab(plans);
+    auto* search = new QPushButton(QStringLiteral("Suchen"), plansTab_);
+    search->setObjectName(QStringLiteral("BitBtn4"));
+    connect(search, &QPushButton::clicked, this, [this] { PartSearchClick(); });
+    plansTab_->addControl(search);
     pages_->addTab(plans, QStringLiteral("Schnittpläne"));
     pages_->addTab(buildMasterDataPage(), QStringLiteral("Stammdaten"));
-    auto* kelva = new QWidget(pages_);
-    kelva->setObjectName(QStringLiteral("TabSheet9"));
-    pages_->addTab(kelva, QStringLiteral("KELVA"));
+    pages_->addTab(buildAssembliesPage(), QStringLiteral("KELVA"));
     pages_->addTab(buildNotesPage(), QStringLiteral("Notizen"));
     layout->addWidget(pages_, 1);
     setCentralWidget(central);
@@ -214,6 +233,18 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     });
     connect(&Order().SG_Zusatz, &OrderGrid::cellEdited, this, [](int, int) { Order().MarkOrderModified(true); });
     connect(&Order(), &OrderModel::modifiedChanged, this, [this] { UpdateCaption(); });
+    // A change of the tab by the user shows the new tab's content; start-up
+    // switches tabs before the window is shown and must not ask anything.
+    connect(pages_, &QTabWidget::currentChanged, this, [this] {
+        if (pages_->currentWidget() && pages_->currentWidget()->objectName() == QLatin1String("TabSheet2"))
+            MasterDataPageShown(HeldModifiers().testFlag(Qt::AltModifier));
+        if (isVisible())
+            ShowActivePageContent();
+    });
+    OrderHooks().ShowPlansTab = [this] { ShowPlansTab(); };
+    OrderHooks().ShowOrderPage = [this] { pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("TabSheet1"))); };
+    OrderHooks().UpdateOrderListStatus = [] { UpdateOrderListStatus(); };
+    OrderListStatusView() = [this](const OrderListStatus& st) { ShowOrderListStatus(st); };
     resize(1280, 800);
     UpdateCaption();
 }
@@ -241,34 +272,113 @@ void TForm1::buildMenus()
             [] { Speichern1Click(); });
     connect(menuAction(file, QStringLiteral("Speichernunter1"), QStringLiteral("Speichern &unter...")),
             &QAction::triggered, this, [] { SaveOrderAs(); });
-    connect(menuAction(file, QStringLiteral("WOPDateieinfuegen1"), QStringLiteral(".WOP Datei einfügen")),
+    connect(menuAction(file, QStringLiteral("Baugruppeeinfgen1"), QStringLiteral(".WOP Datei einfügen")),
             &QAction::triggered, this, [] { InsertOrderFile(); });
+    file->addSeparator();
+    connect(menuAction(file, QStringLiteral("Auftragexportieren1"), QStringLiteral("Export Auftrag")),
+            &QAction::triggered, this, [] { ExportOrderListFile(true); });
+    connect(menuAction(file, QStringLiteral("Zuschnittlisteexportieren1"), QStringLiteral("Export Zuschnittliste")),
+            &QAction::triggered, this, [] { ExportCutListFile(true); });
+    file->addSeparator();
     connect(menuAction(file, QStringLiteral("Drucken1"), QStringLiteral("&Drucken...")), &QAction::triggered, this,
-            [] { ShowPrintSelection(); });
+            [] { PrintCommand(); });
+    connect(menuAction(file, QStringLiteral("Druckereinrichtung1"), QStringLiteral("Drucker&einrichtung...")),
+            &QAction::triggered, this, [] { PrinterSetupCommand(); });
     file->addSeparator();
     connect(menuAction(file, QStringLiteral("Beenden1"), QStringLiteral("&Beenden")), &QAction::triggered, this,
             [this] { close(); });
+
     QMenu* edit = bar->addMenu(QStringLiteral("&Bearbeiten"));
     edit->setObjectName(QStringLiteral("Bearbeiten1"));
+    auto rowCommand = [this](QMenu* menu, const char* name, const QString& caption, RowCommand command) {
+        QAction* a = menuAction(menu, QString::fromLatin1(name), caption);
+        connect(a, &QAction::triggered, this, [this, command] {
+            RunRowCommand(command, zusatzView_->hasFocus(), orderTabActive());
+        });
+    };
+    rowCommand(edit, "Einfgen1", QStringLiteral("Zeile &Einfügen"), RowCommand::Insert);
+    rowCommand(edit, "ZeileDuplizieren1", QStringLiteral("Zeile &Duplizieren"), RowCommand::Duplicate);
+    rowCommand(edit, "ZeileLoeschen", QStringLiteral("Zeile &Löschen"), RowCommand::Delete);
     QAction* blank = menuAction(edit, QStringLiteral("WeitermitLeerzeile1"), QStringLiteral("Weiter mit Leerzeile"));
     blank->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
+    // Shift+Enter itself is a key of the order grid; the menu only names it.
+    blank->setShortcutContext(Qt::WidgetShortcut);
     connect(blank, &QAction::triggered, this, [] { ContinueWithEmptyRow(); });
+    edit->addSeparator();
+    connect(menuAction(edit, QStringLiteral("Schriftart1"), QStringLiteral("&Schriftart")), &QAction::triggered, this, [] {
+        if (MainHooks().ChooseOrderFont)
+            MainHooks().ChooseOrderFont();
+        else if (GrundwertHook().ChooseOrderFont)
+            GrundwertHook().ChooseOrderFont();
+        else
+            ReportNotAvailable(QStringLiteral("Schriftart"));
+    });
+    connect(menuAction(edit, QStringLiteral("Materialtauschen1"), QStringLiteral("Material tauschen")),
+            &QAction::triggered, this, [] {
+                if (MainHooks().ShowMaterialSwap)
+                    MainHooks().ShowMaterialSwap();
+                else
+                    ReportNotAvailable(QStringLiteral("Material tauschen"));
+            });
+
     QAction* optimise = bar->addAction(QStringLiteral("&Optimieren"));
     optimise->setObjectName(QStringLiteral("Optimieren1"));
     connect(optimise, &QAction::triggered, this, [] { OptimiseMenuClick(); });
+
     QMenu* settingsMenu = bar->addMenu(QStringLiteral("E&instellungen"));
     settingsMenu->setObjectName(QStringLiteral("Einstellungen"));
     connect(menuAction(settingsMenu, QStringLiteral("Grundwerte1"), QStringLiteral("Grundwerte")), &QAction::triggered,
-            this, [] {
-                if (AskPassword(Frame().SettingsDialogPassword))
-                    ShowSettingsDialog();
-            });
+            this, [] { SettingsCommand(); });
+    connect(menuAction(settingsMenu, QStringLiteral("Einstellungen1"), QStringLiteral("Ei&nstellungen")),
+            &QAction::triggered, this, [] { PreferencesCommand(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&?"));
+    help->setObjectName(QStringLiteral("Hilfe1"));
+    helpMenu_ = help->addMenu(QStringLiteral("&Hilfe"));
+    helpMenu_->setObjectName(QStringLiteral("OnlineHilfe"));
+    connect(menuAction(helpMenu_, QStringLiteral("HilfeAllgemein"), QStringLiteral("Allgemein")), &QAction::triggered,
+            this, [] { ReportNotAvailable(QStringLiteral("Allgemein")); });
+    connect(helpMenu_, &QMenu::aboutToShow, this, [this] { BuildHelpMenu(); });
+    QAction* manual = menuAction(help, QStringLiteral("Handbuch1"), QStringLiteral("Handbuch"));
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    manual->setShortcutContext(Qt::ApplicationShortcut);
+    connect(manual, &QAction::triggered, this, [] { OpenManual(); });
+    connect(menuAction(help, QStringLiteral("Service"), QStringLiteral("Service")), &QAction::triggered, this,
+            [] { CreateServicePackage(); });
+    connect(menuAction(help, QStringLiteral("OnlineHelp"), QStringLiteral("Home")), &QAction::triggered, this,
+            [] { OpenHomePage(); });
+    connect(menuAction(help, QStringLiteral("Fernwartung1"), QStringLiteral("Online Support")), &QAction::triggered,
+            this, [] { StartRemoteSupport(); });
+    connect(menuAction(help, QStringLiteral("Fehlerberichtsenden1"), QStringLiteral("Fehlerbericht senden")),
+            &QAction::triggered, this, [] { SendSampleErrorReport(); });
+    QAction* version = menuAction(help, QStringLiteral("ExeVersionItem"), QStringLiteral("Programmversion"));
+    connect(version, &QAction::triggered, this, [this] { platform::showMessage(exeVersion_->text()); });
+
     // The program date, right-justified in the menu bar.
     exeVersion_ = new QLabel(bar);
     exeVersion_->setObjectName(QStringLiteral("ExeVersion"));
     exeVersion_->setContentsMargins(8, 0, 8, 0);
     bar->setCornerWidget(exeVersion_, Qt::TopRightCorner);
 }
+
+void TForm1::BuildHelpMenu()
+{
+    const QList<QAction*> items = helpMenu_->actions();
+    for (int i = 1; i < items.size(); ++i) {
+        helpMenu_->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    const QString home = Program().HomeDirectory.isEmpty() ? QDir::currentPath() : Program().HomeDirectory;
+    for (const HelpMenuEntry& e : HelpMenuEntries(home)) {
+        QAction* a = helpMenu_->addAction(e.caption);
+        a->setToolTip(e.target);
+        a->setStatusTip(e.target);
+        const QString target = e.target;
+        connect(a, &QAction::triggered, this, [target] { OpenHelpTarget(target); });
+    }
+}
+
+bool TForm1::orderTabActive() const { return pages_->currentWidget() && pages_->currentWidget()->objectName() == QLatin1String("TabSheet1"); }
 
 void TForm1::buildToolBar(QWidget* panel)
 {
@@ -288,13 +398,22 @@ void TForm1::buildToolBar(QWidget* panel)
     });
     add(QStringLiteral("ToolButton2"), QStringLiteral("Öffnen"), [] { OpenOrderCommand(); });
     add(QStringLiteral("ToolButton3"), QStringLiteral("Speichern"), [] { Speichern1Click(); });
-    add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { ShowPrintSelection(); });
+    add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { PrintCommand(); });
+    toolBar1_->addSeparator();
     add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { OptimiseToolButtonClick(); });
-    add(QStringLiteral("ImportTB"), QStringLiteral("Import"), [] { RunOrderImport(); });
-    add(QStringLiteral("ToolButton8"), QStringLiteral("Grundwerte"), [] {
-        if (AskPassword(Frame().SettingsDialogPassword))
-            ShowSettingsDialog();
+    add(QStringLiteral("ToolButton16"), QStringLiteral("Setzen"), [] {
+        if (MainHooks().ShowMaterialSwap)
+            MainHooks().ShowMaterialSwap();
+        else
+            ReportNotAvailable(QStringLiteral("Material tauschen"));
     });
+    add(QStringLiteral("ToolButton9"), QStringLiteral("Mitnehmen"), [] { TakeAlongCommand(); });
+    toolBar1_->addSeparator();
+    add(QStringLiteral("ImportTB"), QStringLiteral("Import"), [] { RunOrderImport(); });
+    add(QStringLiteral("ExportTB"), QStringLiteral("Export"), [] { RunOrderExport(false); });
+    add(QStringLiteral("MaschinendatenTB"), QStringLiteral("MDM"), [] { MachineDataCommand(); });
+    toolBar1_->addSeparator();
+    add(QStringLiteral("ToolButton8"), QStringLiteral("Grundwerte"), [] { SettingsCommand(); });
     layout->addWidget(toolBar1_);
     layout->addStretch(1);
 }
@@ -370,14 +489,10 @@ QWidget* TForm1::buildOrderPage()
     flags->addWidget(export_);
     cf->addRow(flags);
     grid->addWidget(calc, 0, 4, 4, 1);
+    buildOrderListPanel(head, grid);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 2);
     layout->addWidget(head);
-
-    auto* text = new QTextEdit(page);
-    text->setObjectName(QStringLiteral("auftragstext"));
-    text->hide(); // shown on its own page "Text"
-    connect(text, &QTextEdit::textChanged, this, [text] { Order().Header.set(QStringLiteral("auftragstext"), text->toPlainText()); });
 
     hinweisPanel_ = new QLabel(OrderModel::HinweisText(), page);
     hinweisPanel_->setObjectName(QStringLiteral("HinweisPanel"));
@@ -395,6 +510,18 @@ QWidget* TForm1::buildOrderPage()
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     InstallOrderGridEditing(this, quorixView_, zusatzView_);
+    buildQuorixPopupMenu();
+
+    connect(quorixView_, &QAbstractItemView::doubleClicked, this, [this] {
+        if (!DoubleClickCopy(Order().SG_Quorix, settings::checked(QStringLiteral("DoppelklickKopieren"))))
+            return;
+        // The copied text stands; an editor the double click opened goes unsaved.
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && editor != quorixView_ && quorixView_->isAncestorOf(editor)) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(editor, &esc);
+        }
+    });
 
     bindHeader(page);
     return page;
@@ -431,15 +558,29 @@ QWidget* TForm1::buildMasterDataPage()
         auto* b = new QPushButton(t.second, page);
         b->setObjectName(t.first);
         b->setMinimumHeight(40);
-        connect(b, &QPushButton::clicked, this, [] { ShowStammdaten(nullptr, 0, QString()); });
+        const QString table = t.second == QLatin1String("Adressen") ? QStringLiteral("Kunden")
+                            : t.second == QLatin1String("Reste")    ? QStringLiteral("Rest")
+                                                                     : t.second;
+        connect(b, &QPushButton::clicked, this, [table] { ShowStammdaten(MasterTableByName(table), 0, QString()); });
+        // The right mouse button shows the table's field list.
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this, [table] {
+            if (TDatenBank* db = MasterTableByName(table))
+                db->ShowFieldList();
+        });
         buttons->addWidget(b);
     }
     auto* convert = new QPushButton(QStringLiteral("DB Konvertieren"), page);
     convert->setObjectName(QStringLiteral("ButtonKonvertieren"));
     convert->hide();
+    connect(convert, &QPushButton::clicked, this, [] { ConvertMasterDataCommand(); });
     auto* upgrade = new QPushButton(QStringLiteral("DB Upgrade"), page);
     upgrade->setObjectName(QStringLiteral("DBUpgrade"));
     upgrade->hide();
+    connect(upgrade, &QPushButton::clicked, this, [upgrade] {
+        if (DatabaseUpgradeCommand())
+            upgrade->hide();
+    });
     buttons->addWidget(convert);
     buttons->addWidget(upgrade);
     buttons->addStretch(1);
@@ -456,9 +597,45 @@ QWidget* TForm1::buildNotesPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet11"));
-    auto* layout = new QHBoxLayout(page);
+    auto* outer = new QVBoxLayout(page);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(gridView(QStringLiteral("Notiz1"), &Order().Notiz1, page));
     layout->addWidget(gridView(QStringLiteral("Notiz2"), &Order().Notiz2, page));
+    outer->addLayout(layout, 2);
+
+    // The order text with its own small tool bar.
+    auto* textBar = new QToolBar(page);
+    textBar->setObjectName(QStringLiteral("ToolBar2"));
+    textBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    textBar->addWidget(new QLabel(QStringLiteral("Auftragstext  "), textBar));
+    QAction* newText = textBar->addAction(QStringLiteral("Neu"));
+    newText->setObjectName(QStringLiteral("ToolButton17"));
+    connect(newText, &QAction::triggered, this, [] { NewOrderText(); });
+    QAction* openText = textBar->addAction(QStringLiteral("Öffnen"));
+    openText->setObjectName(QStringLiteral("ToolButton18"));
+    connect(openText, &QAction::triggered, this, [] {
+        if (!platform::dialogs().interactive())
+            return;
+        const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Öffnen"), QString(),
+                                                          QStringLiteral("Textdateien (*.RTF *.rtf);;Alle Dateien (*)"));
+        if (!file.isEmpty())
+            LoadOrderText(file);
+    });
+    outer->addWidget(textBar);
+    auto* text = new QTextEdit(page);
+    text->setObjectName(QStringLiteral("auftragstext"));
+    text->setAcceptRichText(false);
+    text->setPlainText(Order().Header.text(QStringLiteral("auftragstext")));
+    connect(text, &QTextEdit::textChanged, this, [text] {
+        if (Order().Header.text(QStringLiteral("auftragstext")) != text->toPlainText())
+            Order().Header.set(QStringLiteral("auftragstext"), text->toPlainText());
+    });
+    connect(&Order().Header, &OrderHeader::changed, text, [text](const QString& n) {
+        if (n.compare(QLatin1String("auftragstext"), Qt::CaseInsensitive) == 0
+            && text->toPlainText() != Order().Header.text(QStringLiteral("auftragstext")))
+            text->setPlainText(Order().Header.text(QStringLiteral("auftragstext")));
+    });
+    outer->addWidget(text, 1);
     return page;
 }
 
@@ -572,4 +749,283 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+TForm1::~TForm1()
+{
+    OrderHooks().ShowPlansTab = nullptr;
+    OrderHooks().ShowOrderPage = nullptr;
+    OrderHooks().UpdateOrderListStatus = nullptr;
+    OrderListStatusView() = nullptr;
+}
+
+// ------------------------------------------------------- tabs and their content
+
+void TForm1::ShowActivePageContent()
+{
+    QWidget* page = pages_->currentWidget();
+    if (!page)
+        return;
+    if (page->objectName() == QLatin1String("TabSheet7")) {
+        if (EnsureOptimised()) {
+            plansTab_->UpdatePlansPerPage();
+            plansTab_->ShowFirstPlan();
+            plansTab_->FillPlanMaterialCombo();
+        }
+    } else if (page->objectName() == QLatin1String("TabSheet9")) {
+        LoadDefaultAssemblyFiles();
+    }
+}
+
+void TForm1::ShowPlansTab()
+{
+    {
+        const QSignalBlocker block(pages_);
+        pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("TabSheet7")));
+    }
+    ShowActivePageContent();
+}
+
+void TForm1::MasterDataPageShown(bool altHeld)
+{
+    const MasterDataButtons b = CurrentMasterDataButtons(altHeld);
+    if (auto* w = findChild<QWidget*>(QStringLiteral("ButtonKonvertieren")))
+        w->setVisible(b.convertVisible);
+    if (auto* w = findChild<QWidget*>(QStringLiteral("DBUpgrade")))
+        w->setVisible(b.upgradeVisible);
+}
+
+void TForm1::PartSearchClick()
+{
+    if (PartSearch(plansTab_->pager(), plansTab_->DarstellungIndex()))
+        plansTab_->refresh();
+    plansTab_->FillPlanMaterialCombo();
+}
+
+// ------------------------------------------------------------ order grid menu
+
+void TForm1::buildQuorixPopupMenu()
+{
+    // The grid editing builds the menu with its own commands; the row and
+    // file commands of the window go in front of them.
+    quorixPopup_ = quorixView_->findChild<QMenu*>(QStringLiteral("QuorixPopupMenu"));
+    if (!quorixPopup_) {
+        quorixPopup_ = new QMenu(quorixView_);
+        quorixPopup_->setObjectName(QStringLiteral("QuorixPopupMenu"));
+    }
+    QAction* before = quorixPopup_->actions().value(0);
+    auto item = [this, before](const char* name, const QString& caption, std::function<void()> action) {
+        auto* a = new QAction(caption, quorixPopup_);
+        a->setObjectName(QString::fromLatin1(name));
+        quorixPopup_->insertAction(before, a);
+        connect(a, &QAction::triggered, this, std::move(action));
+        return a;
+    };
+    auto veneer = [] {
+        if (OrderHooks().MarkVeneerSizes)
+            OrderHooks().MarkVeneerSizes();
+    };
+    item("WeitermitLeerzeile2", QStringLiteral("Weiter mit Leerzeile"), [] { ContinueWithEmptyRow(); });
+    item("Leerzeileeinfgen1", QStringLiteral("Leerzeile einfügen"), [this, veneer] {
+        RunRowCommand(RowCommand::Insert, false, orderTabActive());
+        quorixView_->syncSelectionToView();
+        veneer();
+    });
+    item("Zeileduplizieren2", QStringLiteral("Zeile duplizieren"), [this, veneer] {
+        RunRowCommand(RowCommand::Duplicate, false, orderTabActive());
+        quorixView_->syncSelectionToView();
+        veneer();
+    });
+    item("Zeilelschen1", QStringLiteral("Zeile löschen"), [this] {
+        RunRowCommand(RowCommand::Delete, false, true);
+        quorixView_->syncSelectionToView();
+    });
+    item("Auftragimportieren2", QStringLiteral("Auftrag importieren"), [] { RunOrderImport(); });
+    item("WOPDateieinfgen1", QStringLiteral(".WOP Datei einfügen"), [] { InsertOrderFile(); });
+    item("VaZODExport1", QStringLiteral("Export VaZOD"), [] { RunMachineExport(false, 0); });
+    if (before)
+        quorixPopup_->insertSeparator(before);
+    connect(quorixPopup_, &QMenu::aboutToShow, this, [this] { QuorixPopupMenuPopup(); });
+}
+
+void TForm1::QuorixPopupMenuPopup()
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    const bool rowsSelected = !g.Selection().rows.isEmpty();
+    const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+    const OrderGridMenuState st = OrderGridMenuStateFor(g, rowsSelected, clip);
+    for (QAction* a : quorixPopup_->actions()) {
+        const QString n = a->objectName();
+        if (n == QLatin1String("WeitermitLeerzeile2"))
+            a->setVisible(st.continueVisible);
+        else if (n == QLatin1String("Materialtauschen2"))
+            a->setVisible(st.swapMaterialVisible);
+        else if (n == QLatin1String("TauscheLaengeBreite1"))
+            a->setEnabled(st.swapLengthWidthEnabled);
+        else if (n == QLatin1String("MarkierteZeilekopieren1"))
+            a->setEnabled(st.copySelectedEnabled);
+        else if (n == QLatin1String("MarkierteZeileeinfuegen1"))
+            a->setEnabled(st.pasteSelectedEnabled);
+    }
+}
+
+// ------------------------------------------------------------- order-list status
+
+void TForm1::buildOrderListPanel(QWidget* parent, QGridLayout* grid)
+{
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* info = new QFrame(box);
+    info->setObjectName(QStringLiteral("AuflisteInfo"));
+    info->setFrameShape(QFrame::StyledPanel);
+    info->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(info);
+    h->addWidget(new QLabel(QStringLiteral("Auftragsliste"), info));
+    const char* names[3] = {"AufListeStatusRot", "AufListeStatusGelb", "AufListeStatusGruen"};
+    for (int i = 0; i < 3; ++i) {
+        auto* shape = new QFrame(info);
+        shape->setObjectName(QString::fromLatin1(names[i]));
+        shape->setFixedSize(18, 18);
+        shape->setStyleSheet(QStringLiteral("background:#c0c0c0; border:1px solid #606060; border-radius:9px;"));
+        h->addWidget(shape);
+        statusShapes_[i] = shape;
+    }
+    info->installEventFilter(this);
+    for (QFrame* f : statusShapes_)
+        f->installEventFilter(this);
+    info->hide();
+    auflisteInfo_ = info;
+    v->addWidget(info);
+    auto* wop = new QPushButton(QStringLiteral("WOP einfügen"), box);
+    wop->setObjectName(QStringLiteral("BitBtn5"));
+    connect(wop, &QPushButton::clicked, this, [] { InsertOrderFile(); });
+    auto* import = new QPushButton(QStringLiteral("Auftrag importieren"), box);
+    import->setObjectName(QStringLiteral("BitBtn6"));
+    connect(import, &QPushButton::clicked, this, [] { RunOrderImport(); });
+    bitBtn5_ = wop;
+    bitBtn6_ = import;
+    v->addWidget(wop);
+    v->addWidget(import);
+    v->addStretch(1);
+    grid->addWidget(box, 0, 5, 4, 1);
+}
+
+void TForm1::ShowOrderListStatus(const OrderListStatus& status)
+{
+    auflisteInfo_->setVisible(status.programExists);
+    bitBtn5_->setVisible(!status.programExists);
+    bitBtn6_->setVisible(!status.programExists);
+    const QString grey = QStringLiteral("background:#c0c0c0; border:1px solid #606060; border-radius:9px;");
+    for (QFrame* f : statusShapes_) {
+        f->setStyleSheet(grey);
+        f->setToolTip(QString());
+    }
+    int lit = -1;
+    QString colour;
+    switch (status.state) {
+    case OrderListState::NotDone: lit = 0; colour = QStringLiteral("#ff0000"); break;
+    case OrderListState::InWork: lit = 1; colour = QStringLiteral("#00ffff"); break;
+    case OrderListState::Done: lit = 2; colour = QStringLiteral("#00ff00"); break;
+    default: break;
+    }
+    if (lit >= 0) {
+        statusShapes_[lit]->setStyleSheet(QStringLiteral("background:%1; border:1px solid #606060; border-radius:9px;").arg(colour));
+        statusShapes_[lit]->setToolTip(OrderListStateHint(status.state));
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == auflisteInfo_ || watched == statusShapes_[0] || watched == statusShapes_[1]
+            || watched == statusShapes_[2])) {
+        OrderListClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --------------------------------------------------------------- assemblies tab
+
+namespace {
+// A drawing of the assemblies tab: its file name is its hint; a double click
+// edits it.
+class DrawingImage : public QLabel {
+public:
+    explicit DrawingImage(const QString& name, QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(name);
+        setAlignment(Qt::AlignCenter);
+        setMinimumSize(40, 40);
+        setFrameShape(QFrame::StyledPanel);
+        setStatusTip(QStringLiteral("Doppellick zum Ändern"));
+    }
+    QString fileName;
+    void reload()
+    {
+        setToolTip(fileName.isEmpty() ? QStringLiteral("Doppellick zum Ändern") : fileName);
+        const QPixmap pm(ToDiskPath(fileName));
+        if (pm.isNull())
+            setText(QString());
+        else
+            setPixmap(pm.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (EditDrawing(fileName))
+            reload();
+    }
+};
+} // namespace
+
+QWidget* TForm1::buildAssembliesPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet9"));
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Anordnung der Zeichnungen"), page));
+    auto* arrange = combo(QStringLiteral("Anordnung"), page, false);
+    arrange->addItems({QStringLiteral("Einzeln"), QStringLiteral("Neben"), QStringLiteral("Über")});
+    top->addWidget(arrange);
+    top->addStretch(1);
+    layout->addLayout(top);
+    auto* body = new QSplitter(Qt::Horizontal, page);
+    auto* values = new GridModel(2, 0, page);
+    values->setObjectName(QStringLiteral("BgrWerteModel"));
+    auto* valuesGrid = new TMyGrid(values, body);
+    valuesGrid->setObjectName(QStringLiteral("BgrWerteGrid"));
+    valuesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* colourMenu = new QMenu(valuesGrid);
+    connect(valuesGrid, &QWidget::customContextMenuRequested, this, [valuesGrid, values, colourMenu](const QPoint& pos) {
+        // "Farbe ändern" joins the grid's menu on the first right click only.
+        if (!colourMenu->findChild<QAction*>(QStringLiteral("FarbeAendern"))) {
+            QAction* a = colourMenu->addAction(QStringLiteral("Farbe ändern"));
+            a->setObjectName(QStringLiteral("FarbeAendern"));
+            QObject::connect(a, &QAction::triggered, valuesGrid, [values] {
+                const int row = values->Selection().currentRow;
+                if (row < 1 || !GrundwertHook().ChooseColour)
+                    return;
+                const std::optional<QColor> c = GrundwertHook().ChooseColour(QColor(Qt::white));
+                if (c)
+                    values->SetCellColor(1, row, c->red() | (c->green() << 8) | (c->blue() << 16));
+            });
+        }
+        colourMenu->popup(valuesGrid->viewport()->mapToGlobal(pos));
+    });
+    body->addWidget(valuesGrid);
+    imagePanel_ = new QSplitter(Qt::Horizontal, body);
+    imagePanel_->setObjectName(QStringLiteral("ImagePanel"));
+    auto* image1 = new DrawingImage(QStringLiteral("BGRImage"), imagePanel_);
+    auto* image2 = new DrawingImage(QStringLiteral("BGRImage2"), imagePanel_);
+    imagePanel_->addWidget(image1);
+    imagePanel_->addWidget(image2);
+    image2->hide();
+    body->addWidget(imagePanel_);
+    body->setStretchFactor(1, 3);
+    layout->addWidget(body, 1);
+    connect(arrange, &QComboBox::activated, this, [this, image2](int mode) { ArrangeDrawings(imagePanel_, image2, mode); });
+    return page;
 }

@@ -20,6 +20,12 @@ class TMyGrid;
 class QToolBar;
 class QAction;
 class QMenu;
+class QSplitter;
+class QFrame;
+struct OrderListStatus;
+namespace plans {
+class PlansTab;
+}
 
 // The start window: a status bar with one panel and the memo of the user
 // header lines.
@@ -39,6 +45,7 @@ class TForm1 : public QMainWindow, public StartUpSurface {
     Q_OBJECT
 public:
     explicit TForm1(TInfo* info = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The creation step: folders and settings files from the command line,
     // the program date; the window stays invisible.
@@ -49,6 +56,23 @@ public:
     QString OrderName() const;
 
     QTabWidget* PageControl1() const { return pages_; }
+    plans::PlansTab* PlansTab() const { return plansTab_; }
+
+    // The content of the active tab: the plans (after the optimisation
+    // guard) or the assemblies' default files.
+    void ShowActivePageContent();
+    // Makes the plans tab active and shows its content.
+    void ShowPlansTab();
+    // The master-data tab was entered (Alt held or not).
+    void MasterDataPageShown(bool altHeld);
+    // The order grid's context menu is about to open.
+    void QuorixPopupMenuPopup();
+    // "Suchen" of the plans tab.
+    void PartSearchClick();
+    // Rebuilds the help submenu from "Online-Hilfe.txt".
+    void BuildHelpMenu();
+    // Shows the state of the order-list program.
+    void ShowOrderListStatus(const OrderListStatus& status);
     TMyGrid* SG_QuorixView() const { return quorixView_; }
     TMyGrid* SG_ZusatzView() const { return zusatzView_; }
 
@@ -63,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -72,6 +97,10 @@ private:
     QWidget* buildNotesPage();
     void bindHeader(QWidget* page);
     QAction* menuAction(QMenu* menu, const QString& name, const QString& caption);
+    QWidget* buildAssembliesPage();
+    void buildQuorixPopupMenu();
+    void buildOrderListPanel(QWidget* parent, class QGridLayout* grid);
+    bool orderTabActive() const;
 
     TInfo* info_ = nullptr;
     QTabWidget* pages_ = nullptr;
@@ -82,6 +111,14 @@ private:
     QLabel* hinweisPanel_ = nullptr;
     QLabel* exeVersion_ = nullptr;
     QWidget* stammdatenPanel_ = nullptr;
+    plans::PlansTab* plansTab_ = nullptr;
+    QMenu* quorixPopup_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QSplitter* imagePanel_ = nullptr;
+    QWidget* auflisteInfo_ = nullptr;
+    QFrame* statusShapes_[3] = {nullptr, nullptr, nullptr};
+    QWidget* bitBtn5_ = nullptr;
+    QWidget* bitBtn6_ = nullptr;
     bool busy_ = false;
 };
 

@@ -60,6 +60,7 @@ PlansTab::PlansTab(QWidget* parent) : QWidget(parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     auto* row = new QHBoxLayout;
+    row_ = row;
     first_ = button(this, row, "BBErsteSeite", QStringLiteral("Erste Seite"));
     previous_ = button(this, row, "BBSeiteZurueck", QStringLiteral("Seite zurück"));
     next_ = button(this, row, "BBSeiteVor", QStringLiteral("Seite vor"));
@@ -97,14 +98,8 @@ PlansTab::PlansTab(QWidget* parent) : QWidget(parent)
     connect(last_, &QPushButton::clicked, this, &PlansTab::BBLetzteSeiteClick);
     connect(matPrevious_, &QPushButton::clicked, this, &PlansTab::BBMatZurueckClick);
     connect(matNext_, &QPushButton::clicked, this, &PlansTab::BBMatVorClick);
-    connect(previous_, &QPushButton::clicked, this, [this] {
-        pager_.ShowPreviousPage();
-        syncButtons();
-    });
-    connect(next_, &QPushButton::clicked, this, [this] {
-        pager_.ShowNextPage();
-        syncButtons();
-    });
+    connect(previous_, &QPushButton::clicked, this, &PlansTab::BBSeiteZurueckClick);
+    connect(next_, &QPushButton::clicked, this, &PlansTab::BBSeiteVorClick);
     connect(darstellung_, &QComboBox::activated, this, [this](int) { DarstellungChange(); });
     connect(material_, &QComboBox::textActivated, this, &PlansTab::TE_PlattenartChange);
     connect(cut_, &QPushButton::clicked, this, &PlansTab::ZuschnittButtonClick);
@@ -227,6 +222,30 @@ void PlansTab::BBMatVorClick()
     pager_.ShowNextMaterial();
     syncButtons();
     FillPlanMaterialCombo();
+}
+
+void PlansTab::BBSeiteVorClick()
+{
+    UpdatePlansPerPage();
+    pager_.ShowNextPage();
+    syncButtons();
+    FillPlanMaterialCombo();
+}
+
+void PlansTab::BBSeiteZurueckClick()
+{
+    UpdatePlansPerPage();
+    pager_.ShowPreviousPage();
+    syncButtons();
+    FillPlanMaterialCombo();
+}
+
+int PlansTab::DarstellungIndex() const { return darstellung_->currentIndex(); }
+
+void PlansTab::addControl(QWidget* control)
+{
+    // Before the stretch at the end of the row.
+    row_->insertWidget(row_->count() - 1, control);
 }
 
 void PlansTab::DarstellungChange()

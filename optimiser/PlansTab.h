@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -28,6 +29,8 @@ public:
     void BBLetzteSeiteClick();
     void BBMatZurueckClick();
     void BBMatVorClick();
+    void BBSeiteVorClick();
+    void BBSeiteZurueckClick();
     void DarstellungChange();
     // Acts only on a choice made by the user (the combo's own activation),
     // never when code fills the combo.
@@ -41,6 +44,12 @@ public:
     // "Platte wurde zugeschnitten": books the page's boards, then disables
     // the button.
     void ZuschnittButtonClick();
+    // The display combo's item (0 one plan, 1 four plans).
+    int DarstellungIndex() const;
+    // Adds a control of the main window to the tab's button row.
+    void addControl(QWidget* control);
+    // Brings the buttons and the paint box in line with the pager.
+    void refresh() { syncButtons(); }
 
 private:
     void syncButtons();
@@ -50,6 +59,7 @@ private:
                 *matNext_ = nullptr, *cut_ = nullptr;
     QComboBox *material_ = nullptr, *darstellung_ = nullptr;
     QLineEdit *kerf_ = nullptr, *grain_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
 };
 
 // The flaws of a board (tenths of a millimetre, board coordinates) that

@@ -1,0 +1,304 @@
+#include "app/HelpPrograms.h"
+
+#include "app/OrderCommands.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/Services.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/Logs.h"
+#include "foundation/Settings.h"
+#include "platform/CrashReport.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+// ---- starting programs ---------------------------------------------------------------------
+
+int ShellExecuteProgram(const QString& file, const QString& parameters, const QString& directory)
+{
+    if (ExecuteFile(file, parameters, directory, false))
+        return 42;
+    return errno == 0 ? 2 : errno;
+}
+
+int RunAndWait(const QString& program, const QStringList& arguments, const QString& directory)
+{
+    const QString folder = directory.isEmpty() ? QDir::currentPath() : ToDiskPath(directory);
+    const platform::WaitResult r = platform::startAndWait(ToDiskPath(program), arguments, folder, 100,
+                                                          [] { QCoreApplication::processEvents(); });
+    if (!r.started) {
+        errno = QFileInfo(folder).isDir() ? ENOENT : ENOTDIR;
+        return errno;
+    }
+    return r.crashed ? -1 : r.exitCode;
+}
+
+QString BaseNameOf(const QString& path)
+{
+    int cut = -1;
+    for (QChar sep : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
+        cut = std::max(cut, int(path.lastIndexOf(sep)));
+    QString name = path.mid(cut + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+namespace {
+QString& imageEditor()
+{
+    static QString p;
+    return p;
+}
+QString programFolder() { return QCoreApplication::applicationDirPath(); }
+} // namespace
+
+void SetImageEditorProgram(const QString& program) { imageEditor() = program; }
+
+QString ImageEditorProgram()
+{
+    if (!imageEditor().isEmpty())
+        return imageEditor();
+    for (const char* name : {"pinta", "kolourpaint", "mtpaint", "gimp"})
+        if (const QString p = platform::findProgram(QString::fromLatin1(name)); !p.isEmpty())
+            return p;
+    return {};
+}
+
+QString RemoteSupportProgramName() { return QStringLiteral("QuorixFernwartung"); }
+QString HomePageAddress() { return QStringLiteral("https://www.rv-quorix.de"); }
+QString ServiceMailAddress() { return QStringLiteral("service@rv-quorix.de"); }
+
+// ---- help menu -----------------------------------------------------------------------------
+
+QList<HelpMenuEntry> ParseHelpMenuText(const QString& text)
+{
+    QList<HelpMenuEntry> entries;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString caption = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (caption.isEmpty())
+            continue;
+        entries.append({caption, eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+    }
+    return entries;
+}
+
+QList<HelpMenuEntry> HelpMenuEntries(const QString& homeFolder)
+{
+    const QString file = JoinPath(homeFolder, QStringLiteral("Online-Hilfe.txt"));
+    QString text = ReadFileText(file);
+    LogDebug2(file, text);
+    if (text.isEmpty())
+        text = QStringLiteral("Online-Hilfe.txt nicht vorhanden!");
+    return ParseHelpMenuText(text);
+}
+
+void OpenHelpTarget(const QString& target)
+{
+    if (target.isEmpty())
+        return;
+    ExecuteFile(target, QString(), QString(), true);
+}
+
+void OpenManual() { ExecuteFile(JoinPath(programFolder(), QStringLiteral("QUORIX.PDF")), QString(), QString(), true); }
+
+void OpenHomePage() { ShellExecuteProgram(HomePageAddress(), QString(), QString()); }
+
+bool StartRemoteSupport()
+{
+    const QString path = JoinPath(programFolder(), RemoteSupportProgramName());
+    errno = 0;
+    const int result = ShellExecuteProgram(path, QString(), QString());
+    if (result > 32)
+        return true;
+    platform::showNotice(path + QStringLiteral("\r\nkonnte nicht gestartet werden. (ERROR %1)\r\n").arg(result)
+                             + LastErrorText(result),
+                         platform::Icon::Error);
+    return false;
+}
+
+QString SendSampleErrorReport()
+{
+    const QString reason = QStringLiteral("Beispiel Fehlermeldung");
+    const QString path = platform::WriteCrashReport(reason);
+    if (path.isEmpty()) {
+        platform::showNotice(reason + QStringLiteral("\r\nDer Fehlerbericht konnte nicht geschrieben werden."),
+                             platform::Icon::Error);
+        return {};
+    }
+    const auto answer = platform::confirm(reason + QStringLiteral("\r\n\r\nFehlerbericht: ") + path
+                                              + QStringLiteral("\r\nSoll der Fehlerbericht per Mail versendet werden?"),
+                                          platform::Icon::Error, {platform::Button::Yes, platform::Button::No},
+                                          platform::Button::No);
+    if (answer == platform::Button::Yes)
+        SendMail(ServiceMailAddress(), QStringLiteral("Fehlerbericht"), reason, false, true, {path});
+    return path;
+}
+
+// ---- order-list program --------------------------------------------------------------------
+
+OrderListState OrderListStateOfExitCode(int code)
+{
+    switch (code) {
+    case 1: return OrderListState::NotDone;
+    case 2: return OrderListState::InWork;
+    case 3: return OrderListState::Done;
+    default: return OrderListState::Unknown;
+    }
+}
+
+QString OrderListStateHint(OrderListState state)
+{
+    switch (state) {
+    case OrderListState::NotDone: return QStringLiteral("Nicht fertig");
+    case OrderListState::InWork: return QStringLiteral("In Arbeit");
+    case OrderListState::Done: return QStringLiteral("Fertig");
+    default: return {};
+    }
+}
+
+std::function<void(const OrderListStatus&)>& OrderListStatusView()
+{
+    static std::function<void(const OrderListStatus&)> view;
+    return view;
+}
+
+namespace {
+QString orderListProgram()
+{
+    QString path = settings::text(QStringLiteral("AuflistePfad"));
+    if (OrderHooks().ResolvePathMacros)
+        path = OrderHooks().ResolvePathMacros(path);
+    if (path.isEmpty())
+        return {};
+    const QString disk = FindFileNoCase(path);
+    return !disk.isEmpty() && QFileInfo(disk).isFile() ? disk : QString();
+}
+void show(const OrderListStatus& s)
+{
+    if (OrderListStatusView())
+        OrderListStatusView()(s);
+}
+} // namespace
+
+OrderListStatus UpdateOrderListStatus()
+{
+    OrderListStatus s;
+    const QString program = orderListProgram();
+    s.programExists = !program.isEmpty();
+    if (s.programExists && !Order().CurrentOrderFile.isEmpty()) {
+        show(s); // grey while the program answers
+        const int code = RunAndWait(program, {QStringLiteral("/Status=") + BaseNameOf(Order().CurrentOrderFile)},
+                                    programFolder());
+        s.state = OrderListStateOfExitCode(code);
+    }
+    show(s);
+    return s;
+}
+
+void OrderListClick()
+{
+    if (Order().CurrentOrderFile.isEmpty())
+        SaveOrderAs();
+    if (Order().CurrentOrderFile.isEmpty())
+        return;
+    const QString program = orderListProgram();
+    if (program.isEmpty()) {
+        platform::showNotice(QStringLiteral("Das Auftragslisten-Programm wurde nicht gefunden:\r\n")
+                                 + settings::text(QStringLiteral("AuflistePfad")),
+                             platform::Icon::Error);
+        return;
+    }
+    RunAndWait(program, {QStringLiteral("/Administrator"), QStringLiteral("/Auftrag=") + BaseNameOf(Order().CurrentOrderFile)},
+               QFileInfo(program).absolutePath());
+    UpdateOrderListStatus();
+}
+
+// ---- list exports --------------------------------------------------------------------------
+
+QString ListFileExtension(int formatIndex)
+{
+    switch (formatIndex) {
+    case 0: return QStringLiteral(".XLS");
+    case 1: return QStringLiteral(".CSV");
+    default: return QStringLiteral(".TXT");
+    }
+}
+
+namespace {
+QString exportList(bool cutList, bool fromMenu)
+{
+    const int format = settings::index(cutList ? QStringLiteral("ZuschnittDateiformat") : QStringLiteral("Dateiformat"), 0);
+    const QString folder = settings::text(cutList ? QStringLiteral("ZuschnittlistePfad") : QStringLiteral("AuflistePfad"));
+    const QString pattern = cutList ? MainSettings().ZListe : MainSettings().AListe;
+    QString file;
+    BuildExportFileName(folder, pattern, ListFileExtension(format), file, Order().CurrentOrderFile);
+    if (file.isEmpty())
+        return {};
+    const QString disk = ToDiskPath(file);
+    const QDateTime before = QFileInfo(disk).lastModified();
+    const bool existed = QFileInfo::exists(disk);
+    if (cutList)
+        ExportCutList(file, QString());
+    else
+        ExportOrderList(format, file, settings::text(QStringLiteral("ListBox2")));
+    const QFileInfo after(disk);
+    // Only a file that the export wrote counts as exported.
+    if (!after.exists() || (existed && after.lastModified() == before))
+        return {};
+    if (fromMenu)
+        platform::showMessage(cutList ? QStringLiteral(" Zuschnittliste wurde nach ") + after.absoluteFilePath()
+                                            + QStringLiteral(" exportiert")
+                                      : QStringLiteral(" Auftragsliste wurde nach ") + file + QStringLiteral(" exportiert"));
+    return file;
+}
+} // namespace
+
+QString ExportOrderListFile(bool fromMenu) { return exportList(false, fromMenu); }
+QString ExportCutListFile(bool fromMenu) { return exportList(true, fromMenu); }
+
+// ---- header texts --------------------------------------------------------------------------
+
+QStringList& UserHeaderLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QString UserHeaderText()
+{
+    QString text = QStringLiteral("  ");
+    for (int i = 0; i < 5; ++i)
+        text += QStringLiteral("  ") + UserHeaderLines().value(i);
+    return text;
+}
+
+QString OrderAddressText()
+{
+    const QString memo = Order().Header.text(QStringLiteral("Adresse"));
+    if (memo.isEmpty())
+        return {};
+    QString text;
+    for (const QString& line : memo.split(QLatin1Char('\n')))
+        text += QString(line).remove(QLatin1Char('\r')) + QStringLiteral("\r\n");
+    return text;
+}
+
+QString CustomerNumberText()
+{
+    const QString key = Order().Header.text(QStringLiteral("Kunde"));
+    if (!Kunden || key.isEmpty() || !LocateKey(key, Kunden))
+        return {};
+    return Kunden->GetField(12) + QLatin1Char(' ') + Kunden->GetField(1);
+}

@@ -1,0 +1,313 @@
+#include "app/ServicePackage.h"
+
+#include "app/Grundwert.h"
+#include "app/HelpPrograms.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibFiles.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <minizip/zip.h>
+
+QString ServicePackageName(const QDate& date)
+{
+    return QStringLiteral("MorviService") + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".ZIP");
+}
+
+QString RedactSettingsText(const QString& text)
+{
+    static const QRegularExpression secretKey(QStringLiteral("passw|kennw|pwd|secret|token"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression connectionSecret(QStringLiteral("((?:password|pwd)\\s*=)[^;]*"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    // Keep the line ends exactly as they are: split after each LF.
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? text.size() : end + 1;
+        lines << text.mid(start, end - start);
+        start = end;
+    }
+    for (QString& line : lines) {
+        QString body = line;
+        QString eol;
+        while (!body.isEmpty() && (body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')))) {
+            eol.prepend(body.back());
+            body.chop(1);
+        }
+        const qsizetype eq = body.indexOf(QLatin1Char('='));
+        if (eq <= 0 || body.startsWith(QLatin1Char('[')) || body.startsWith(QLatin1Char(';')))
+            continue;
+        const QString key = body.left(eq);
+        QString value = body.mid(eq + 1);
+        if (secretKey.match(key).hasMatch()) {
+            if (!value.trimmed().isEmpty())
+                value = QStringLiteral("***");
+        } else {
+            value.replace(connectionSecret, QStringLiteral("\\1***"));
+        }
+        line = key + QLatin1Char('=') + value + eol;
+    }
+    return lines.join(QString());
+}
+
+bool ZipFiles(const QString& zipPath, const QStringList& files, QString* error)
+{
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString partial = zipPath + QStringLiteral(".part");
+    zipFile zf = zipOpen64(QFile::encodeName(partial).constData(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(zipPath));
+    bool ok = true;
+    QString reason;
+    for (const QString& path : files) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ok = false;
+            reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
+            break;
+        }
+        const QFileInfo fi(path);
+        zip_fileinfo info{};
+        const QDateTime t = fi.lastModified();
+        info.tmz_date.tm_sec = uInt(t.time().second());
+        info.tmz_date.tm_min = uInt(t.time().minute());
+        info.tmz_date.tm_hour = uInt(t.time().hour());
+        info.tmz_date.tm_mday = uInt(t.date().day());
+        info.tmz_date.tm_mon = uInt(t.date().month() - 1);
+        info.tmz_date.tm_year = uInt(t.date().year());
+        const QByteArray name = codepage::toAnsi(fi.fileName());
+        if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, fi.size() >= 0xFFFFFFFFLL ? 1 : 0)
+            != ZIP_OK) {
+            ok = false;
+            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
+            break;
+        }
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty() && in.error() != QFile::NoError)
+                ok = false;
+            else if (zipWriteInFileInZip(zf, chunk.constData(), unsigned(chunk.size())) != ZIP_OK)
+                ok = false;
+        }
+        if (zipCloseFileInZip(zf) != ZIP_OK)
+            ok = false;
+        if (!ok) {
+            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
+            break;
+        }
+    }
+    if (zipClose(zf, nullptr) != ZIP_OK && ok) {
+        ok = false;
+        reason = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        return fail(reason);
+    }
+    QFile::remove(zipPath);
+    if (!QFile::rename(partial, zipPath)) {
+        QFile::remove(partial);
+        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath));
+    }
+    return true;
+}
+
+QString FolderListing(const QString& folder)
+{
+    const QDir dir(folder);
+    QString text = QStringLiteral(" Verzeichnis von ") + QDir::toNativeSeparators(dir.absolutePath()) + QStringLiteral("\r\n\r\n");
+    qint64 bytes = 0;
+    int fileCount = 0, dirCount = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& fi : entries) {
+        const QString when = fi.lastModified().toString(QStringLiteral("dd.MM.yyyy  HH:mm"));
+        QString size;
+        if (fi.isDir()) {
+            size = QStringLiteral("<DIR>");
+            ++dirCount;
+        } else {
+            size = QString::number(fi.size());
+            bytes += fi.size();
+            ++fileCount;
+        }
+        text += when + QStringLiteral("    ") + size.rightJustified(14) + QLatin1Char(' ') + fi.fileName() + QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("%1 Datei(en), %2 Bytes\r\n%3 Verzeichnis(se)\r\n").arg(fileCount).arg(bytes).arg(dirCount);
+    return text;
+}
+
+bool SaveScreenshot(const QString& file)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect desktop = screen->virtualGeometry();
+    const QPixmap shot = screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height());
+    return !shot.isNull() && shot.save(file, "BMP");
+}
+
+namespace {
+bool writeText(const QString& path, const QString& text, bool utf8)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = utf8 ? text.toUtf8() : codepage::toAnsi(text);
+    return f.write(bytes) == bytes.size();
+}
+QString inHome(const QString& home, const QString& name) { return FindFileNoCase(JoinPath(home, name)); }
+} // namespace
+
+ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
+{
+    ServicePackageResult r;
+    QTemporaryDir staging;
+    if (!staging.isValid()) {
+        r.error = QStringLiteral("Kein temporäres Verzeichnis für das Service-Paket.");
+        return r;
+    }
+    QStringList files;
+    auto add = [&files](const QString& path) {
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            files << QFileInfo(path).absoluteFilePath();
+    };
+    // Settings go in as redacted copies of the same name.
+    auto addRedacted = [&](const QString& path) {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QString copy = QDir(staging.path()).filePath(QFileInfo(path).fileName());
+        if (writeText(copy, RedactSettingsText(codepage::fromAnsi(f.readAll())), false))
+            files << copy;
+    };
+
+    const QString shot = JoinPath(in.homeFolder, QStringLiteral("ScreenShot.BMP"));
+    if (in.screenshot && SaveScreenshot(ToDiskPath(shot)))
+        add(ToDiskPath(shot));
+    add(inHome(in.homeFolder, QStringLiteral("Bugreport.txt")));
+    if (in.databaseMode) {
+        add(FindFileNoCase(in.databaseFile));
+    } else {
+        add(inHome(in.homeFolder, QStringLiteral("Platten.Dat")));
+        add(inHome(in.homeFolder, QStringLiteral("Stangen.Dat")));
+    }
+    addRedacted(FindFileNoCase(in.mainSettingsFile));
+    addRedacted(inHome(in.homeFolder, QStringLiteral("PDF.INI")));
+    if (!in.programFile.isEmpty() && QFileInfo(in.programFile).isFile()) {
+        const QString copy = QDir(staging.path()).filePath(QFileInfo(in.programFile).completeBaseName() + QStringLiteral("._X_"));
+        if (QFile::copy(in.programFile, copy))
+            files << copy;
+    }
+    add(FindFileNoCase(in.orderFile));
+    const QString pathInfo = ToDiskPath(JoinPath(in.homeFolder, QStringLiteral("PfadeInfo.TXT")));
+    if (writeText(pathInfo, in.pathInfoLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), false))
+        add(pathInfo);
+    const QString dirInfo = ToDiskPath(JoinPath(in.homeFolder, QStringLiteral("DirInfo.TXT")));
+    if (writeText(dirInfo, FolderListing(ToDiskPath(in.homeFolder)), true))
+        add(dirInfo);
+
+    QDir().mkpath(in.documentsFolder);
+    const QString package = QDir(in.documentsFolder).filePath(ServicePackageName(in.date));
+    if (!ZipFiles(package, files, &r.error))
+        return r;
+    r.package = package;
+    for (const QString& f : files)
+        r.entries << QFileInfo(f).fileName();
+    return r; // the staging folder with the program copy goes with it
+}
+
+std::function<void(ServicePackageInput&)>& ServicePackageInputHook()
+{
+    static std::function<void(ServicePackageInput&)> hook;
+    return hook;
+}
+
+ServicePackageInput CurrentServicePackageInput()
+{
+    ServicePackageInput in;
+    in.homeFolder = Program().HomeDirectory.isEmpty() ? QDir::currentPath() : Program().HomeDirectory;
+    in.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (in.documentsFolder.isEmpty())
+        in.documentsFolder = QDir::homePath();
+    in.date = QDate::currentDate();
+    in.databaseMode = Program().DatabaseMode;
+    if (in.databaseMode)
+        in.databaseFile = DataSourceOfConnection(Program().DatabaseString);
+    in.mainSettingsFile = Program().MainIniPath.isEmpty() ? QStringLiteral("QUORIX.INI") : Program().MainIniPath;
+    if (IsRelativePath(in.mainSettingsFile))
+        in.mainSettingsFile = JoinPath(in.homeFolder, in.mainSettingsFile);
+    in.programFile = QCoreApplication::applicationFilePath();
+    in.orderFile = Order().CurrentOrderFile;
+    if (TFO_Grundwerte* f = FO_Grundwerte()) {
+        const QStringList& titles = TFO_Grundwerte::PathTitles();
+        for (int row = 1; row <= titles.size(); ++row) {
+            const QLineEdit* e = f->pathEdit(row);
+            in.pathInfoLines << titles.at(row - 1) + QStringLiteral(" = ") + (e ? e->text() : QString());
+        }
+    }
+    if (ServicePackageInputHook())
+        ServicePackageInputHook()(in);
+    return in;
+}
+
+QString ServicePackageQuestion(const ServicePackageResult& result)
+{
+    QString text = QStringLiteral("Die Datei ") + result.package + QStringLiteral(" wurde erzeugt\r\n\r\nEnthaltene Dateien:\r\n");
+    for (const QString& e : result.entries)
+        text += QStringLiteral("  ") + e + QStringLiteral("\r\n");
+    text += QStringLiteral("\r\nPasswörter und Zugangsdaten der Einstellungen sind entfernt.\r\n"
+                           "Soll die Datei per Mail versendet werden?");
+    return text;
+}
+
+ServicePackageResult CreateServicePackage()
+{
+    const ServicePackageInput in = CurrentServicePackageInput();
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(ToDiskPath(in.homeFolder));
+    ServicePackageResult r = BuildServicePackage(in);
+    QDir::setCurrent(oldDir);
+    if (r.package.isEmpty()) {
+        platform::showNotice(QStringLiteral("Das Service-Paket konnte nicht erzeugt werden.\r\n") + r.error,
+                             platform::Icon::Error);
+        return r;
+    }
+    const auto answer = platform::confirm(ServicePackageQuestion(r), platform::Icon::Question,
+                                          {platform::Button::Yes, platform::Button::No});
+    if (answer == platform::Button::Yes) {
+        SendMail(ServiceMailAddress(), QStringLiteral("Service-Daten"), QStringLiteral("ZIP-Datei der Service-Daten"),
+                 false, true, {r.package});
+    } else {
+        QString why;
+        if (!platform::openDocument(QFileInfo(r.package).absolutePath(), &why))
+            platform::showNotice(QStringLiteral("Das Service-Paket liegt in ") + r.package, platform::Icon::Information);
+    }
+    return r;
+}

@@ -1,0 +1,166 @@
+#include "app/HelpPrograms.h"
+#include "app/OrderModel.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HelpProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program().reset();
+        Order().Reset();
+        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        oldSeam = platform::setDialogs(std::move(s));
+    }
+    void TearDown() override
+    {
+        platform::setDialogs(std::move(oldSeam));
+        settings::setProvider(std::move(oldSettings));
+        Order().Reset();
+        UserHeaderLines().clear();
+    }
+    // An executable shell script in the temp home.
+    QString script(const QString& name, const QString& body)
+    {
+        EXPECT_TRUE(home.writeFile(name, ("#!/bin/sh\n" + body + "\n").toUtf8()));
+        QFile::setPermissions(home.file(name), QFile::permissions(home.file(name)) | QFile::ExeOwner);
+        return home.file(name);
+    }
+    testsupport::TempHome home;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> oldSeam;
+    std::unique_ptr<settings::Provider> oldSettings;
+};
+
+} // namespace
+
+TEST_F(HelpProgramsTest, BaseNameOfDropsFolderDriveAndLastExtension)
+{
+    struct Case { QString path, base; };
+    const Case cases[] = {
+        {"C:\\a\\b.c.WOP", "b.c"}, {"D:x.WOP", "x"}, {"/srv/auftraege/Kueche.WOP", "Kueche"},
+        {"ohne", "ohne"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path.toStdString();
+}
+
+TEST_F(HelpProgramsTest, HelpFileLinesBecomeMenuItems)
+{
+    const QList<HelpMenuEntry> e = ParseHelpMenuText("Handbuch = /x.pdf\r\n=y\r\nWeb=\r\n\r\nSeite=https://a.de/?q=1\r\n");
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_EQ(e[0].caption, "Handbuch");
+    EXPECT_EQ(e[0].target, "/x.pdf");
+    EXPECT_EQ(e[1].caption, "Web");
+    EXPECT_EQ(e[1].target, "");
+    EXPECT_EQ(e[2].target, "https://a.de/?q=1"); // cut at the first "=" only
+
+    // Missing file: the single line that says so; the file is found in the home folder.
+    const QList<HelpMenuEntry> none = HelpMenuEntries(home.path());
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none[0].caption, "Online-Hilfe.txt nicht vorhanden!");
+    ASSERT_TRUE(home.writeFile("Online-Hilfe.txt", "Handbuch=" + home.file("h.pdf").toUtf8() + "\r\n"));
+    EXPECT_EQ(HelpMenuEntries(home.path()).value(0).caption, "Handbuch");
+    OpenHelpTarget(QString()); // an item without a target does nothing
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
+TEST_F(HelpProgramsTest, RunAndWaitGivesTheExitCodeAndPassesLongArgumentsWhole)
+{
+    const QString prog = script("prog", QString("printf '%s' \"$1\" > '%1'\nexit 3").arg(home.file("arg")));
+    const QString longArg = "/Status=" + QString(3000, QChar('x')) + " mit Leerzeichen";
+    EXPECT_EQ(RunAndWait(prog, {longArg}, home.path()), 3);
+    EXPECT_EQ(QString::fromUtf8(home.readFile("arg")), longArg);
+    EXPECT_EQ(RunAndWait(home.file("fehlt"), {}, home.path()), 2);
+}
+
+TEST_F(HelpProgramsTest, OrderListStatusFollowsTheProgramsExitCode)
+{
+    struct Case { int code; OrderListState state; QString hint; };
+    const Case cases[] = {
+        {1, OrderListState::NotDone, "Nicht fertig"}, {2, OrderListState::InWork, "In Arbeit"},
+        {3, OrderListState::Done, "Fertig"}, {7, OrderListState::Unknown, ""}, {0, OrderListState::Unknown, ""},
+    };
+    QList<OrderListStatus> shown;
+    OrderListStatusView() = [&shown](const OrderListStatus& s) { shown << s; };
+    Order().CurrentOrderFile = home.path() + "/Küche Meier.WOP";
+    for (const Case& c : cases) {
+        const QString prog = script("liste", QString("echo \"$@\" > '%1'\nexit %2").arg(home.file("args")).arg(c.code));
+        settings::set("AuflistePfad", prog);
+        const OrderListStatus s = UpdateOrderListStatus();
+        EXPECT_TRUE(s.programExists);
+        EXPECT_EQ(s.state, c.state) << c.code;
+        EXPECT_EQ(OrderListStateHint(s.state), c.hint);
+        EXPECT_EQ(QString::fromUtf8(home.readFile("args")).trimmed(), "/Status=Küche Meier");
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().state, OrderListState::Unknown);
+
+    // A click runs the administration with the order's name, then asks again.
+    script("liste", QString("echo \"$@\" >> '%1'\nexit 2").arg(home.file("log")));
+    OrderListClick();
+    EXPECT_EQ(QString::fromUtf8(home.readFile("log")), "/Administrator /Auftrag=Küche Meier\n/Status=Küche Meier\n");
+
+    // No program there: the panel goes, nothing is run.
+    settings::set("AuflistePfad", home.file("fehlt.exe"));
+    EXPECT_FALSE(UpdateOrderListStatus().programExists);
+    EXPECT_FALSE(shown.last().programExists);
+    OrderListStatusView() = nullptr;
+}
+
+TEST_F(HelpProgramsTest, RemoteSupportMissingIsReportedByName)
+{
+    EXPECT_FALSE(StartRemoteSupport());
+    ASSERT_EQ(seam->asked().size(), 1);
+    const QString text = seam->asked().at(0).text;
+    EXPECT_TRUE(text.contains(RemoteSupportProgramName()));
+    EXPECT_TRUE(text.contains("konnte nicht gestartet werden. (ERROR 2)"));
+}
+
+TEST_F(HelpProgramsTest, ListExportsReportNothingWhileTheExportIsNotThere)
+{
+    // The export part is not built: no file, no success notice.
+    EXPECT_EQ(ExportOrderListFile(true), "");
+    EXPECT_EQ(ExportCutListFile(true), "");
+    for (const platform::DialogRequest& r : seam->asked())
+        EXPECT_FALSE(r.text.contains("exportiert")) << r.text.toStdString();
+    EXPECT_EQ(ListFileExtension(0), ".XLS");
+    EXPECT_EQ(ListFileExtension(1), ".CSV");
+    EXPECT_EQ(ListFileExtension(2), ".TXT");
+}
+
+TEST_F(HelpProgramsTest, HeaderTexts)
+{
+    EXPECT_EQ(UserHeaderText(), "            ");
+    UserHeaderLines() = {"A", "B"};
+    EXPECT_EQ(UserHeaderText(), "    A  B      ");
+    UserHeaderLines() = {"1", "2", "3", "4", "5", "6"};
+    EXPECT_EQ(UserHeaderText(), "    1  2  3  4  5");
+    EXPECT_EQ(OrderAddressText(), "");
+    Order().Header.set("Adresse", "Meier GmbH\nHauptstr. 1");
+    EXPECT_EQ(OrderAddressText(), "Meier GmbH\r\nHauptstr. 1\r\n");
+    EXPECT_EQ(CustomerNumberText(), ""); // no customer table
+}
+
+TEST_F(HelpProgramsTest, SampleErrorReportIsWrittenAndOfferedForSending)
+{
+    seam->queueButton(platform::Button::No);
+    const QString path = SendSampleErrorReport();
+    ASSERT_FALSE(path.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Beispiel Fehlermeldung"));
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_TRUE(seam->asked().at(0).text.contains(path));
+    f.remove();
+}

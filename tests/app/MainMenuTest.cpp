@@ -1,0 +1,250 @@
+// The main window's menu items and tool buttons, run offscreen on the demo
+// order; each check looks at the order model or at what the user was asked.
+#include "app/CloseQuery.h"
+#include "app/Grundwert.h"
+#include "app/HelpPrograms.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/StartUp.h"
+#include "app/grid1.h"
+#include "foundation/ProgramState.h"
+#include "optimiser/OptFormUnit.h"
+#include "optimiser/PlanDrawing.h"
+#include "optimiser/PlansTab.h"
+#include "optimiser/optimieren.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldDir = QDir::currentPath();
+        Program().reset();
+        Frame().reset();
+        InstallDefaultHooks();
+        Hooks().AppDataSettingsFile = [this] { return home.path() + "/appdata.ini"; };
+        Order().Reset();
+        auto s = std::make_unique<platform::ScriptedDialogs>();
+        seam = s.get();
+        oldSeam = platform::setDialogs(std::move(s));
+        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        w = std::make_unique<TForm1>();
+        const CommandLine line({"/HOME=" + home.path()});
+        w->FormCreate(line);
+        StartUp(line, *w);
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 1);
+        seam->clearAsked();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        DestroySettingsDialog();
+        platform::setDialogs(std::move(oldSeam));
+        QDir::setCurrent(oldDir);
+        Program().reset();
+        Frame().reset();
+        Order().Reset();
+    }
+    QAction* action(const char* name) const
+    {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    void trigger(const char* name) const
+    {
+        if (QAction* a = action(name))
+            a->trigger();
+    }
+    void showTab(const char* name) const
+    {
+        w->PageControl1()->setCurrentWidget(w->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+    testsupport::TempHome home;
+    QString oldDir;
+    platform::ScriptedDialogs* seam = nullptr;
+    std::unique_ptr<platform::Dialogs> oldSeam;
+    std::unique_ptr<TForm1> w;
+};
+
+} // namespace
+
+TEST_F(MainMenuTest, RowCommandsOfTheEditMenu)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    const int rows = g.DataRowCount();
+    const QString first = g.Cell(ColMaterial, 1);
+    g.SetCurrent(ColMaterial, 1);
+    showTab("TabSheet7"); // not on the order tab: the commands do nothing
+    trigger("Einfgen1");
+    EXPECT_EQ(g.DataRowCount(), rows);
+    showTab("TabSheet1");
+    trigger("Einfgen1");
+    EXPECT_EQ(g.DataRowCount(), rows + 1);
+    EXPECT_EQ(g.Cell(ColMaterial, 1), "");
+    EXPECT_EQ(g.Cell(ColMaterial, 2), first);
+    trigger("ZeileLoeschen");
+    EXPECT_EQ(g.DataRowCount(), rows);
+    EXPECT_EQ(g.Cell(ColMaterial, 1), first);
+    trigger("ZeileDuplizieren1");
+    EXPECT_EQ(g.DataRowCount(), rows + 1);
+    EXPECT_EQ(g.Cell(ColMaterial, 2), first);
+    EXPECT_TRUE(Order().OrderModified);
+    g.SetCurrent(ColMaterial, g.DataRowCount());
+    trigger("WeitermitLeerzeile1");
+    EXPECT_EQ(g.DataRowCount(), rows + 2);
+    EXPECT_EQ(g.CurrentRow(), rows + 2);
+}
+
+TEST_F(MainMenuTest, OptimiseMenuRunsAtOnceToolButtonOpensTheSetUp)
+{
+    trigger("ToolButton10");
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    ASSERT_NE(OptForm(), nullptr);
+    EXPECT_TRUE(OptForm()->isVisible());
+    OptForm()->hide();
+    trigger("Optimieren1");
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_EQ(w->PageControl1()->currentWidget()->objectName(), "TabSheet7");
+    EXPECT_EQ(plans::DrawState().CurrentPlanPage, 1);
+}
+
+TEST_F(MainMenuTest, BothSettingsItemsAskTheSettingsPassword)
+{
+    Frame().SettingsDialogPassword = "geheim";
+    for (const char* item : {"Grundwerte1", "Einstellungen1", "ToolButton8"}) {
+        DestroySettingsDialog();
+        seam->clearAsked();
+        seam->queueText("falsch");
+        trigger(item);
+        EXPECT_TRUE(FO_Grundwerte() == nullptr || !FO_Grundwerte()->isVisible()) << item;
+        ASSERT_GE(seam->asked().size(), 1) << item;
+        EXPECT_TRUE(seam->asked().at(0).masked) << item;
+        seam->queueText("geheim");
+        trigger(item);
+        ASSERT_NE(FO_Grundwerte(), nullptr);
+        EXPECT_TRUE(FO_Grundwerte()->isVisible()) << item;
+        FO_Grundwerte()->hide();
+    }
+    // "Grundwerte" opens on the first page, "Einstellungen" where it was left.
+    FO_Grundwerte()->PageControl1->setCurrentIndex(2);
+    seam->queueText("geheim");
+    trigger("Einstellungen1");
+    EXPECT_EQ(FO_Grundwerte()->PageControl1->currentIndex(), 2);
+    FO_Grundwerte()->hide();
+    seam->queueText("geheim");
+    trigger("Grundwerte1");
+    EXPECT_EQ(FO_Grundwerte()->PageControl1->currentIndex(), 0);
+    FO_Grundwerte()->hide();
+    // Without a password nothing is asked.
+    Frame().SettingsDialogPassword.clear();
+    seam->clearAsked();
+    trigger("Einstellungen1");
+    EXPECT_TRUE(seam->asked().isEmpty());
+    EXPECT_TRUE(FO_Grundwerte()->isVisible());
+}
+
+TEST_F(MainMenuTest, CommandsOfMissingPartsSayTheyAreNotThere)
+{
+    // Machine data: the export is not built, so nothing was written.
+    trigger("MaschinendatenTB");
+    const QStringList asked = seam->askedTexts();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last(), "Export nicht OK\r\n");
+    seam->clearAsked();
+    trigger("Drucken1");
+    trigger("Auftragexportieren1");
+    for (const QString& t : seam->askedTexts())
+        EXPECT_FALSE(t.contains("exportiert")) << t.toStdString();
+    EXPECT_TRUE(Frame().TerminateRequested == false);
+}
+
+TEST_F(MainMenuTest, FileMenuNewAndSave)
+{
+    Order().CurrentOrderFile = home.file("Kopie.WOP");
+    Order().MarkOrderModified(false);
+    trigger("ToolButton3");
+    EXPECT_TRUE(QFileInfo::exists(home.file("Kopie.WOP")));
+    EXPECT_FALSE(Order().OrderModified);
+    trigger("Neu1");
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), "");
+    EXPECT_TRUE(Order().CurrentOrderFile.isEmpty());
+}
+
+TEST_F(MainMenuTest, HelpMenuIsBuiltFromTheHelpFile)
+{
+    ASSERT_TRUE(home.writeFile("Online-Hilfe.txt", "Handbuch=QUORIX.PDF\r\nVideos = https://example.org/v\r\n"));
+    QMenu* help = w->findChild<QMenu*>("OnlineHilfe");
+    ASSERT_NE(help, nullptr);
+    w->BuildHelpMenu();
+    w->BuildHelpMenu(); // again: the items are replaced, not added
+    QStringList captions;
+    for (QAction* a : help->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Allgemein", "Handbuch", "Videos"}));
+    EXPECT_EQ(help->actions().at(2)->toolTip(), "https://example.org/v");
+}
+
+TEST_F(MainMenuTest, ContextMenuOfTheOrderGrid)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetCurrent(ColMaterial, g.DataRowCount());
+    w->QuorixPopupMenuPopup();
+    EXPECT_TRUE(action("WeitermitLeerzeile2")->isVisible());
+    EXPECT_TRUE(action("Materialtauschen2")->isVisible());
+    g.SetCurrent(ColMenge, 1);
+    w->QuorixPopupMenuPopup();
+    EXPECT_FALSE(action("WeitermitLeerzeile2")->isVisible());
+    EXPECT_FALSE(action("Materialtauschen2")->isVisible());
+    EXPECT_FALSE(action("TauscheLaengeBreite1")->isEnabled());
+    const int rows = g.DataRowCount();
+    action("Zeilelschen1")->trigger();
+    EXPECT_EQ(g.DataRowCount(), rows - 1);
+}
+
+TEST_F(MainMenuTest, MasterDataButtonsFollowTheModeAndAlt)
+{
+    auto* convert = w->findChild<QPushButton*>("ButtonKonvertieren");
+    w->MasterDataPageShown(true);
+    EXPECT_FALSE(!convert->isHidden()); // file mode
+    Program().DatabaseMode = true;
+    w->MasterDataPageShown(true);
+    EXPECT_TRUE(!convert->isHidden());
+    w->MasterDataPageShown(false);
+    EXPECT_FALSE(!convert->isHidden());
+}
+
+TEST_F(MainMenuTest, PlansTabAsksBeforeOptimisingAndPagesAfterwards)
+{
+    w->show();
+    seam->queueButton(platform::Button::No);
+    showTab("TabSheet7");
+    ASSERT_EQ(seam->asked().size(), 1); // "not optimised yet"
+    EXPECT_EQ(w->PageControl1()->currentWidget()->objectName(), "TabSheet1");
+    seam->queueButton(platform::Button::Yes);
+    showTab("TabSheet7");
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_EQ(w->PageControl1()->currentWidget()->objectName(), "TabSheet7");
+    auto* next = w->findChild<QPushButton*>("BBSeiteVor");
+    auto* material = w->findChild<QComboBox*>("TE_Plattenart");
+    EXPECT_GT(material->count(), 0);
+    if (next->isEnabled()) {
+        next->click();
+        EXPECT_EQ(plans::DrawState().CurrentPlanPage, 2);
+    }
+}

@@ -1,0 +1,148 @@
+#include "app/ServicePackage.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QMap>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+namespace {
+
+// The entries of a ZIP archive with their contents.
+QMap<QString, QByteArray> readZip(const QString& path)
+{
+    QMap<QString, QByteArray> out;
+    unzFile z = unzOpen64(QFile::encodeName(path).constData());
+    if (!z)
+        return out;
+    for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
+        char name[512];
+        unz_file_info64 info;
+        unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        QByteArray data(qsizetype(info.uncompressed_size), '\0');
+        unzOpenCurrentFile(z);
+        unzReadCurrentFile(z, data.data(), unsigned(data.size()));
+        unzCloseCurrentFile(z);
+        out.insert(QString::fromLatin1(name), data);
+    }
+    unzClose(z);
+    return out;
+}
+
+const QByteArray kIni = "[Grundwerte]\r\nPasswort=geheim\r\nStammdatenPasswort=\r\nMinLänge=5\r\n"
+                        "[Datenbank]\r\nDatenbankString=Provider=PG;Data Source=srv;User ID=quorix;Password=xyz;Port=5432\r\n"
+                        "MailKennwort=abc\r\n";
+
+} // namespace
+
+TEST(ServicePackage, SettingsCopiesLoseSecretsOnly)
+{
+    const QString text = QString::fromLatin1(kIni);
+    const QString red = RedactSettingsText(text);
+    EXPECT_EQ(red, QString::fromLatin1("[Grundwerte]\r\nPasswort=***\r\nStammdatenPasswort=\r\nMinLänge=5\r\n"
+                                       "[Datenbank]\r\nDatenbankString=Provider=PG;Data Source=srv;User ID=quorix;Password=***;Port=5432\r\n"
+                                       "MailKennwort=***\r\n"));
+    EXPECT_EQ(RedactSettingsText("a=1\nb=2"), "a=1\nb=2"); // nothing else changes, line ends kept
+}
+
+TEST(ServicePackage, PackageHoldsTheFilesWithRedactedSettings)
+{
+    testsupport::TempHome home, docs;
+    ASSERT_TRUE(home.writeFile("QUORIX.INI", kIni));
+    ASSERT_TRUE(home.writeFile("pdf.ini", "[Mail]\r\nSmtpPasswort=pw\r\n"));
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "SPAN19|19|\r\n"));
+    ASSERT_TRUE(home.writeFile("Stangen.Dat", "LEISTE|\r\n"));
+    ASSERT_TRUE(home.writeFile("Bugreport.txt", "Absturz\r\n"));
+    ASSERT_TRUE(home.writeFile("Kueche.WOP", "[Auftrag]\r\n"));
+    ASSERT_TRUE(home.writeFile("quorix", "ELF-Programm"));
+    ServicePackageInput in;
+    in.homeFolder = home.path();
+    in.documentsFolder = docs.path() + "/Dokumente";
+    in.date = QDate(2026, 3, 7);
+    in.mainSettingsFile = home.file("QUORIX.INI");
+    in.programFile = home.file("quorix");
+    in.orderFile = home.file("Kueche.WOP");
+    in.pathInfoLines = {"Auftragspfad = C:\\Auftraege"};
+    in.screenshot = false;
+
+    const ServicePackageResult r = BuildServicePackage(in);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.package, docs.path() + "/Dokumente/MorviService20260307.ZIP");
+    EXPECT_EQ(r.entries, QStringList({"Bugreport.txt", "Platten.DAT", "Stangen.Dat", "QUORIX.INI", "pdf.ini", "quorix._X_",
+                                      "Kueche.WOP", "PfadeInfo.TXT", "DirInfo.TXT"}));
+    const QMap<QString, QByteArray> zip = readZip(r.package);
+    EXPECT_EQ(zip.keys().size(), r.entries.size());
+    EXPECT_TRUE(zip.value("QUORIX.INI").contains("Passwort=***"));
+    EXPECT_FALSE(zip.value("QUORIX.INI").contains("geheim"));
+    EXPECT_FALSE(zip.value("QUORIX.INI").contains("xyz"));
+    EXPECT_TRUE(zip.value("pdf.ini").contains("SmtpPasswort=***"));
+    EXPECT_EQ(zip.value("quorix._X_"), "ELF-Programm");
+    EXPECT_EQ(zip.value("PfadeInfo.TXT"), "Auftragspfad = C:\\Auftraege\r\n");
+    EXPECT_TRUE(zip.value("DirInfo.TXT").contains("Kueche.WOP"));
+    EXPECT_EQ(home.readFile("QUORIX.INI"), kIni); // the original keeps everything
+    EXPECT_FALSE(QFileInfo::exists(home.file("quorix._X_")));
+
+    const QString question = ServicePackageQuestion(r);
+    EXPECT_TRUE(question.startsWith("Die Datei " + r.package + " wurde erzeugt\r\n"));
+    for (const QString& e : r.entries)
+        EXPECT_TRUE(question.contains("  " + e + "\r\n")) << e.toStdString();
+    EXPECT_TRUE(question.endsWith("Soll die Datei per Mail versendet werden?"));
+}
+
+TEST(ServicePackage, DatabaseModePacksTheDatabaseInsteadOfTheTables)
+{
+    testsupport::TempHome home, docs;
+    ASSERT_TRUE(home.writeFile("Platten.Dat", "x"));
+    ASSERT_TRUE(home.writeFile("stamm.db", "SQLite"));
+    ServicePackageInput in;
+    in.homeFolder = home.path();
+    in.documentsFolder = docs.path();
+    in.date = QDate(2026, 12, 12);
+    in.databaseMode = true;
+    in.databaseFile = home.file("stamm.db");
+    in.screenshot = false;
+    const ServicePackageResult r = BuildServicePackage(in);
+    EXPECT_TRUE(r.entries.contains("stamm.db"));
+    EXPECT_FALSE(r.entries.contains("Platten.Dat"));
+}
+
+TEST(ServicePackage, UnwritableTargetIsAnErrorAndLeavesNoPackage)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.writeFile("a.txt", "x"));
+    QString error;
+    EXPECT_FALSE(ZipFiles(home.path() + "/fehlt/p.ZIP", {home.file("a.txt")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ZipFiles(home.file("p.ZIP"), {home.file("fehlt.txt")}, &error));
+    EXPECT_TRUE(error.contains("fehlt.txt"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("p.ZIP")));
+}
+
+TEST(ServicePackage, MenuCommandAsksWithTheListAndShowsTheFolderOnNo)
+{
+    testsupport::TempHome home, docs;
+    ASSERT_TRUE(home.writeFile("QUORIX.INI", kIni));
+    auto s = std::make_unique<platform::ScriptedDialogs>();
+    platform::ScriptedDialogs* seam = s.get();
+    auto old = platform::setDialogs(std::move(s));
+    const QString opener = platform::documentOpener();
+    platform::setDocumentOpener("true");
+    ServicePackageInputHook() = [&](ServicePackageInput& in) {
+        in.homeFolder = home.path();
+        in.documentsFolder = docs.path();
+        in.mainSettingsFile = home.file("QUORIX.INI");
+        in.programFile.clear();
+        in.screenshot = false;
+    };
+    seam->queueButton(platform::Button::No);
+    const ServicePackageResult r = CreateServicePackage();
+    ServicePackageInputHook() = nullptr;
+    platform::setDocumentOpener(opener);
+    EXPECT_TRUE(QFileInfo::exists(r.package));
+    EXPECT_TRUE(r.package.startsWith(docs.path()));
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_TRUE(seam->asked().at(0).text.contains("  QUORIX.INI\r\n"));
+    platform::setDialogs(std::move(old));
+}
