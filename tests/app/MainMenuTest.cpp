@@ -7,6 +7,7 @@
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
+#include "foundation/DatenModul.h"
 #include "foundation/ProgramState.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/PlanDrawing.h"
@@ -54,6 +55,7 @@ protected:
     {
         w.reset();
         DestroySettingsDialog();
+        FreeTables(); // the master tables the start opened
         platform::setDialogs(std::move(oldSeam));
         QDir::setCurrent(oldDir);
         Program().reset();
