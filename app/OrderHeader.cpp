@@ -431,6 +431,12 @@ void ConnectOrderHeader(QWidget* page)
         UpdateCalculationItems(kalk);
         new DropDownFiller(kalk, [](QComboBox* c) { UpdateCalculationItems(c); });
         QObject::connect(kalk, &QComboBox::activated, kalk, [](int) { KalkAuswahlChanged(); });
+        // The names come from the settings, which are read after the window
+        // exists: a loaded or new order shows them too.
+        QObject::connect(&Order().Header, &OrderHeader::changed, kalk, [kalk](const QString& name) {
+            if (name.compare(QLatin1String("KalkAuswahl"), Qt::CaseInsensitive) == 0)
+                UpdateCalculationItems(kalk);
+        });
     }
     ConnectExtraItems(page);
 }

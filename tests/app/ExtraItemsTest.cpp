@@ -119,3 +119,14 @@ TEST_F(ExtraItemsTest, ThePriceChoiceOfTheWindowRepricesOnlyOnTheUsersChoice)
     emit price->activated(1);
     EXPECT_EQ(Order().SG_Zusatz.Cell(4, 1), QStringLiteral("1.500,00"));
 }
+
+TEST_F(ExtraItemsTest, APriceWithThousandsSeparatorsSurvivesTheOrderFile)
+{
+    setExtraItems({{"Griff"}});
+    ASSERT_TRUE(LookupExtraItem(QStringLiteral("Griff"), 1));
+    ASSERT_EQ(Order().SG_Zusatz.Cell(4, 1), QStringLiteral("1.234,50"));
+    const QStringList lines = OrderFileLines();
+    ApplyOrderFileLines(lines, QStringLiteral("x.WOP"), false);
+    EXPECT_EQ(Order().SG_Zusatz.Cell(4, 1), QStringLiteral("1.234,50"));
+    EXPECT_EQ(ParseFloat(Order().SG_Zusatz.Cell(4, 1), 0), 1234.5);
+}

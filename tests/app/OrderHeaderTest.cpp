@@ -3,6 +3,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
+#include "app/grid1.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
@@ -17,6 +18,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -263,4 +266,26 @@ TEST_F(OrderHeaderTest, AnEdgeTextTheOrderFileCannotKeepIsRefused)
     EXPECT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(combo.currentText(), QStringLiteral("ABS2"));
     EXPECT_EQ(Order().Header.text(QStringLiteral("Kante2")), QStringLiteral("ABS2"));
+}
+
+TEST_F(OrderHeaderTest, TheMainWindowsHeaderControlsAreConnected)
+{
+    openTables();
+    TForm1 w;
+    auto* kunde = w.findChild<QComboBox*>(QStringLiteral("Kunde"));
+    auto* adresse = w.findChild<QPlainTextEdit*>(QStringLiteral("Adresse"));
+    auto* kalk = w.findChild<QComboBox*>(QStringLiteral("KalkAuswahl"));
+    auto* rate = w.findChild<QLineEdit*>(QStringLiteral("Kalkulation_R"));
+    auto* neu = w.findChild<QPushButton*>(QStringLiteral("NeuerKunde"));
+    ASSERT_TRUE(kunde && adresse && kalk && rate && neu);
+    emit kunde->lineEdit()->textEdited(QStringLiteral("HOLZ"));
+    EXPECT_TRUE(adresse->toPlainText().startsWith(QStringLiteral("Holz AG")));
+    // The button opens the customer's record; the key stays.
+    neu->click();
+    EXPECT_EQ(kunde->currentText(), QStringLiteral("HOLZ"));
+    EXPECT_TRUE(adresse->toPlainText().startsWith(QStringLiteral("Holz AG")));
+    kalk->setCurrentIndex(1);
+    emit kalk->activated(1);
+    EXPECT_EQ(rate->text(), QStringLiteral("50 %"));
+    EXPECT_EQ(OrderHooks().CurrentCalculation(), std::make_pair(50, 100));
 }
