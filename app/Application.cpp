@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "foundation/ProgramState.h"
 #include "app/Grundwert.h"
+#include "optimiser/FlawData.h"
 #include "optimiser/OptFormUnit.h"
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
@@ -51,6 +52,7 @@ int QuorixMain(int argc, char** argv)
     InstallDefaultHooks();
     InstallToolHooks();
     Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
+    flaw::InstallFlawHooks();
 
     // The forms, in their order; the main window first.
     Info = new TInfo;

@@ -6,6 +6,7 @@
 #include "foundation/Logs.h"
 #include "foundation/Settings.h"
 #include "optimiser/ClassicEngine.h"
+#include "optimiser/Constraints.h"
 #include "optimiser/ResultLine.h"
 
 #include <QCoreApplication>
@@ -261,7 +262,13 @@ ClassicMaterialEngine::~ClassicMaterialEngine() = default;
 
 void ClassicMaterialEngine::PrepareStock(const RunSettings& settings, const QString& material)
 {
-    engine_ = std::make_unique<ClassicEngine>(settings, order_, master_, services_, constraints_);
+    engine_.reset();
+    ClassicConstraints* c = constraints_;
+    if (!c) {
+        own_ = MakeProgramConstraints(settings, order_);
+        c = own_.get();
+    }
+    engine_ = std::make_unique<ClassicEngine>(settings, order_, master_, services_, c);
     engine_->PrepareStock(material);
 }
 

@@ -138,6 +138,9 @@ private:
     const ClassicMasterData& master_;
     ClassicServices& services_;
     ClassicConstraints* constraints_;
+    // Without given constraints: the program's own, made for each material's
+    // settings.
+    std::unique_ptr<ClassicConstraints> own_;
     std::unique_ptr<ClassicEngine> engine_;
     TBestandArray empty_;
 };

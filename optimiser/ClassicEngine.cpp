@@ -1100,7 +1100,7 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     const int64_t W = (int64_t(a) + k) * inx;
     const int64_t H = (int64_t(b) + k) * iny;
     if (ctx_.safetyActive && (!vertical || boardRect) &&
-        !constraints->blockInSafetyZone(R.x, R.y, int32_t(W), int32_t(H)).isEmpty())
+        !constraints->blockInSafetyZone(*this, R.x, R.y, int32_t(W), int32_t(H)).isEmpty())
         return;
     qt[t] -= inx * iny;
     char own[11] = {0}, other[11] = {0};
@@ -1143,8 +1143,8 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
         c2 = Rect{R.x, int32_t(R.y + H), R.dx, int32_t(R.dy - H)};
     }
     if (gfkMode) {
-        constraints->alignToRaster(c1);
-        constraints->alignToRaster(c2);
+        constraints->alignToRaster(*this, c1);
+        constraints->alignToRaster(*this, c2);
     }
     if (vertical ? c2.dx <= 0 : c2.dy < 1)
         e.stripSize = 0;
@@ -1321,6 +1321,30 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
         sufMinSide_[k] = std::min(sufMinSide_[k + 1], std::min(l, w));
         sufMinLong_[k] = std::min(sufMinLong_[k + 1], std::max(l, w));
     }
+}
+
+TPlanRec ClassicEngine::FillWithTable(const QuantityTable& table, const Rect& r)
+{
+    QuantityTable board = std::move(qty);
+    qty = table;
+    const bool seriesBefore = seriesFill;
+    const int depthBefore = depth;
+    const bool stoppedBefore = PackingStopped;
+    seriesFill = true;
+    depth = 0;
+    ensureWorkspace();
+    std::vector<int32_t> q = qty.remaining;
+    q.resize(size_t(qty.count) + 1, 0);
+    RebuildActiveParts(q.data());
+    TPlanRec out;
+    copyPlan(out, FillRectangle(r, q.data(), -1, ""));
+    qty = std::move(board);
+    seriesFill = seriesBefore;
+    depth = depthBefore;
+    PackingStopped = stoppedBefore;
+    ensureWorkspace();
+    RebuildActiveParts(qty.remaining.data());
+    return out;
 }
 
 void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool remnantOrPreferred, TPlanRec& plan,
@@ -1550,6 +1574,8 @@ void ClassicEngine::OptimiseBoard(const QString& material, bool remnant, bool pr
                            : material + QLatin1Char(' ') + QString::number(L / 10) + QStringLiteral(" X ") + QString::number(W / 10));
     const std::vector<int32_t> saved = qty.remaining;
     static thread_local TPlanRec plan;
+    if (settings.flawMode)
+        constraints->useFlawBoardOf(*this, rec.currentEntry, rec.trims);
     PackBoard(tL, tW, rec.turnable, remnant || preferred, plan, qty.remaining.data());
     if ((!remnant || settings.remnantsWithTrim) && rec.reducedTrim >= 0 && plan.count > 0) {
         const int answerBefore = trimAnswer;
@@ -1559,6 +1585,8 @@ void ClassicEngine::OptimiseBoard(const QString& material, bool remnant, bool pr
             tL = L;
             tW = W;
             TrimmedBoardSize(tL, tW, remnant, false);
+            if (settings.flawMode)
+                constraints->useFlawBoardOf(*this, rec.currentEntry, rec.trims);
             PackBoard(tL, tW, rec.turnable, remnant || preferred, plan, qty.remaining.data());
         }
     }
@@ -1806,8 +1834,11 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
         stackLimit = settings.stackHeight / rec.thickness;
 
     BuildPartTypeTable(m);
-    if (settings.truckMode && settings.truckLargestPartMm > 0)
-        DropOversizedParts(settings.truckLargestPartMm * 10);
+    if (settings.truckMode) {
+        const int largest = settings.truckLargestPartMm > 0 ? settings.truckLargestPartMm : constraints->truckLargestPartMm();
+        if (largest > 0)
+            DropOversizedParts(largest * 10);
+    }
     if (!CheckPartsFitStock())
         return false;
     SortPartTypes();
@@ -2028,8 +2059,10 @@ void ClassicEngine::WritePlanLines(const TPlanRec& plan, int count, int32_t L, i
                                                  e.turned, e.stripSize, e.stripAlongY));
         }
     }
-    if (settings.flawMode)
+    if (settings.flawMode) {
+        constraints->useFlawBoardOf(*this, plan.stockIndex, plan.trims);
         constraints->writeFlawLines(result, settings.truckMode);
+    }
 }
 
 } // namespace classic

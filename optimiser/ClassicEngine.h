@@ -64,6 +64,10 @@ public:
     // search starts; a hook that fills with another quantity table (series
     // parts) calls this first, and again with the board's table afterwards.
     void RebuildActiveParts(const int32_t* quantities);
+    // Fills one rectangle of the packed board with the parts of another
+    // quantity table (series parts), as a series fill; the board's table is
+    // back in force afterwards. Call only between searches.
+    TPlanRec FillWithTable(const QuantityTable& table, const Rect& r);
     int32_t UsedPlanLength(const TPlanRec& plan) const;
     int32_t UsedPlanWidth(const TPlanRec& plan) const;
 

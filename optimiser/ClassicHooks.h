@@ -123,17 +123,31 @@ public:
     }
     // Flaw mode: flaw boards of the material into the stock list.
     virtual bool addFlawBoards(const QString& material, TBestandArray& stock) { (void)material, (void)stock; return false; }
+    // Flaw mode: the flaws in force become those of the board of stock entry
+    // `stockIndex` (none for an entry that is no flaw board), in the
+    // coordinates inside the given trims. Called before a board is packed and
+    // before a plan's lines are written.
+    virtual void useFlawBoardOf(ClassicEngine& engine, int stockIndex, const std::array<int32_t, 4>& trims)
+    {
+        (void)engine, (void)stockIndex, (void)trims;
+    }
+    // Truck mode: parts larger than this in both directions are dropped (mm, 0 none).
+    virtual int truckLargestPartMm() { return 0; }
     virtual void clearFlawBoard() {}
     virtual int flawUtilisation() { return 1; }
     // F lines (or truck T lines) of the current flaw board.
     virtual void writeFlawLines(QStringList& result, bool truckMode) { (void)result, (void)truckMode; }
     // Safety zones: letters of the zones a block lies in wholly ("" none).
-    virtual QString blockInSafetyZone(int32_t x, int32_t y, int32_t w, int32_t h) { (void)x, (void)y, (void)w, (void)h; return {}; }
+    virtual QString blockInSafetyZone(ClassicEngine& engine, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        (void)engine, (void)x, (void)y, (void)w, (void)h;
+        return {};
+    }
     // Cut-sequence limit (Schnittfolge not empty).
     virtual void cutSequenceText(const char* text, char letter, char* out11) { (void)text, (void)letter; out11[0] = 0; }
     virtual bool cutSequenceAllowed(const char* text) { (void)text; return true; }
     // GFK raster.
-    virtual void alignToRaster(Rect& r) { (void)r; }
+    virtual void alignToRaster(ClassicEngine& engine, Rect& r) { (void)engine, (void)r; }
     // GFK mode: a finished plan's pieces pushed to the far edges and its
     // offcuts rebuilt (the default does exactly that, see GfkPost.h).
     virtual void gfkPostProcess(ClassicEngine& engine, TPlanRec& plan);

@@ -11,6 +11,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "optimiser/ClassicEngine.h"
+#include "optimiser/FlawData.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/PalletForm.h"
@@ -115,13 +116,13 @@ RunHooks defaultHooks()
     };
     h.nowDays = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0; };
     h.loadFlawData = [] {
-        ReportNotAvailable(QStringLiteral("Fehlstellen"));
-        return false;
+        flaw::FlawData& d = flaw::ProgramFlawData();
+        if (!d.LoadFlawData())
+            return false;
+        d.ReadFlawSettings();
+        return true;
     };
-    h.loadTruckData = [] {
-        ReportNotAvailable(QStringLiteral("LKW-Daten"));
-        return false;
-    };
+    h.loadTruckData = [] { return flaw::ProgramFlawData().LoadTruckData(); };
     h.showPlans = [] {
         defaultShowTab(QStringLiteral("TabSheet7"));
         for (QWidget* w : QApplication::topLevelWidgets())
