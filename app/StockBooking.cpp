@@ -437,6 +437,13 @@ QStringList* loadedFlawList()
     return a.FlawList ? a.FlawList() : nullptr;
 }
 
+void flawListChanged()
+{
+    FlawListAccess& a = FlawListHooks();
+    if (a.FlawListChanged)
+        a.FlawListChanged();
+}
+
 QDateTime now()
 {
     FlawListAccess& a = FlawListHooks();
@@ -558,6 +565,8 @@ int MarkFlawBoardCut(const QString& id, int count)
 
 void TellFlawBoardRefusal(const QString& id, int result)
 {
+    if (result == 0)
+        flawListChanged();
     if (result == 1)
         tell(QStringLiteral("Platte ") + id + QStringLiteral(" ist in der Fehlstellen.Dat nicht vorhanden"));
     else if (result == 2)
@@ -603,6 +612,7 @@ void AddFlawRemnant(const QString& material, const QString& baseId, int count, d
                              QStringLiteral("10"),
                              FloatToStrGeneral(DateTimeToDays(now()))};
     list->append(fields.join(QLatin1Char('|')) + FlawSeparator + flawRecords);
+    flawListChanged();
 }
 
 // ---- the header's check box ------------------------------------------------------------

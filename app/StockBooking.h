@@ -78,6 +78,9 @@ struct FlawListAccess {
     std::function<QStringList*()> FlawList;
     // The clock of the cut notes and time stamps.
     std::function<QDateTime()> Now;
+    // Told after a board was marked or an offcut added, so the flaw data can
+    // write the list back at once.
+    std::function<void()> FlawListChanged;
 };
 FlawListAccess& FlawListHooks();
 void ResetFlawListHooks();

@@ -1,6 +1,7 @@
 #include "optimiser/FlawData.h"
 
 #include "app/StartUp.h"
+#include "app/StockBooking.h"
 #include "foundation/Codepage.h"
 #include "foundation/IniReader.h"
 #include "foundation/LibFiles.h"
@@ -328,6 +329,18 @@ FlawData& ProgramFlawData()
 void InstallFlawHooks()
 {
     Hooks().SaveFlawData = [] { ProgramFlawData().SaveFlawData(); };
+    FlawListAccess& booking = FlawListHooks();
+    booking.LoadFlawData = [] {
+        FlawData& d = ProgramFlawData();
+        return Program().TruckMode ? d.LoadTruckData() : d.LoadFlawData();
+    };
+    booking.FlawList = []() -> QStringList* {
+        FlawData& d = ProgramFlawData();
+        return d.loaded() ? &d.lines() : nullptr;
+    };
+    // Cut marks and new offcut boards reach the file when the booking makes
+    // them, not only at the end of the program.
+    booking.FlawListChanged = [] { ProgramFlawData().WriteFlawData(); };
 }
 
 } // namespace flaw

@@ -1,5 +1,7 @@
 // Flaw boards, trucks and the flaw file held by one workstation at a time.
 
+#include "app/StartUp.h"
+#include "app/StockBooking.h"
 #include "foundation/Codepage.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SharedFile.h"
@@ -317,5 +319,33 @@ TEST(FlawData, RunLoadsFlawDataThroughTheProgramHook)
     EXPECT_TRUE(RunHooksInUse().loadFlawData());
     EXPECT_EQ(ProgramFlawData().settings.utilisation, 60);
     EXPECT_TRUE(ProgramFlawData().lockHeld());
+    ProgramFlawData().reset();
+}
+
+TEST(FlawData, BookingWritesCutMarksAtOnce)
+{
+    Home h;
+    Seam seam;
+    ProgramFlawData().reset();
+    const std::function<void()> savedSave = Hooks().SaveFlawData;
+    InstallFlawHooks();
+    ASSERT_TRUE(h.home.writeFile(QStringLiteral("Fehlstellen.DAT"),
+                                 codepage::toAnsi(QStringLiteral("B1|EICHE|N|2000|1000|0||N|10|0|N") + P + QStringLiteral("0;300;0;200\r\n"))));
+    ASSERT_TRUE(FlawListHooks().LoadFlawData());
+    ASSERT_EQ(MarkFlawBoardCut(QStringLiteral("B1"), 1), 0);
+    const QString afterCut = codepage::fromAnsi(h.home.readFile(QStringLiteral("Fehlstellen.DAT")));
+    ASSERT_EQ(afterCut.count(QStringLiteral("\r\n")), 1);
+    EXPECT_TRUE(ParseFlawBoardLine(afterCut.trimmed(), 0, FlawSettings()).cut);
+    AddFlawRemnant(QStringLiteral("EICHE"), QStringLiteral("B1"), 1, 600, 400, QStringLiteral("10;20;10;20"));
+    const QStringList onDisk = codepage::splitLines(codepage::fromAnsi(h.home.readFile(QStringLiteral("Fehlstellen.DAT"))));
+    ASSERT_EQ(onDisk.size(), 2);
+    EXPECT_TRUE(onDisk[1].startsWith(QStringLiteral("!R01-|EICHE|J|600|400|")));
+    // The file stays held by this workstation.
+    EXPECT_TRUE(ProgramFlawData().lockHeld());
+    // At the end of the program the list is written and the file let go.
+    Hooks().SaveFlawData();
+    EXPECT_FALSE(ProgramFlawData().lockHeld());
+    Hooks().SaveFlawData = savedSave;
+    ResetFlawListHooks();
     ProgramFlawData().reset();
 }
