@@ -111,10 +111,15 @@ void bindCombo(QComboBox* box, const QString& name, bool byIndex)
     OrderHeader& header = Order().Header;
     auto load = [box, name, byIndex, &header] {
         const QSignalBlocker block(box);
-        if (byIndex)
+        if (byIndex) {
             box->setCurrentIndex(header.index(name));
-        else
+        } else {
             box->setEditText(header.text(name));
+            // A long key shows its beginning; the hint shows it whole.
+            if (box->lineEdit())
+                box->lineEdit()->setCursorPosition(0);
+            box->setToolTip(header.text(name));
+        }
     };
     load();
     QObject::connect(&header, &OrderHeader::changed, box, [load, name](const QString& n) {
@@ -244,6 +249,10 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     OrderHooks().ShowPlansTab = [this] { ShowPlansTab(); };
     OrderHooks().ShowOrderPage = [this] { pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("TabSheet1"))); };
     OrderHooks().UpdateOrderListStatus = [] { UpdateOrderListStatus(); };
+    // The order file names its order; the caption keeps the window's own
+    // form: CaptionBase, a blank and the order name.
+    OrderHooks().SetWindowCaption = [this](const QString&) { UpdateCaption(); };
+    OrderHooks().SetBusyCursor = [this](bool busy) { setBusyCursor(busy); };
     OrderListStatusView() = [this](const OrderListStatus& st) { ShowOrderListStatus(st); };
     resize(1280, 800);
     UpdateCaption();
@@ -450,11 +459,17 @@ QWidget* TForm1::buildOrderPage()
     auto* eg = new QGridLayout(edges);
     for (int i = 1; i <= 10; ++i) {
         eg->addWidget(new QLabel(QString::number(i % 10), edges), (i - 1) / 5, ((i - 1) % 5) * 2);
-        eg->addWidget(combo(QStringLiteral("Kante%1").arg(i), edges), (i - 1) / 5, ((i - 1) % 5) * 2 + 1);
+        QComboBox* edge = combo(QStringLiteral("Kante%1").arg(i), edges);
+        edge->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        edge->setMinimumContentsLength(4);
+        eg->addWidget(edge, (i - 1) / 5, ((i - 1) % 5) * 2 + 1);
     }
     for (int i = 1; i <= 5; ++i) {
         eg->addWidget(new QLabel(QStringLiteral("B%1").arg(i), edges), 2, (i - 1) * 2);
-        eg->addWidget(combo(QStringLiteral("Belag%1").arg(i), edges), 2, (i - 1) * 2 + 1);
+        QComboBox* coating = combo(QStringLiteral("Belag%1").arg(i), edges);
+        coating->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        coating->setMinimumContentsLength(4);
+        eg->addWidget(coating, 2, (i - 1) * 2 + 1);
     }
     grid->addWidget(edges, 0, 3, 4, 1);
 
@@ -472,6 +487,7 @@ QWidget* TForm1::buildOrderPage()
     preis->addItems({"Preis1", "Preis2"});
     auto* termin = new QLineEdit(calc);
     termin->setObjectName(QStringLiteral("TerminEingabe"));
+    termin->setMinimumWidth(termin->fontMetrics().horizontalAdvance(QStringLiteral("Mi 30.12.2026 08:00")) + 12);
     auto* verbucht = new QCheckBox(QStringLiteral("Gebucht"), calc);
     verbucht->setObjectName(QStringLiteral("Verbucht"));
     auto* export_ = new QCheckBox(QStringLiteral("Export"), calc);
@@ -511,6 +527,19 @@ QWidget* TForm1::buildOrderPage()
     layout->addWidget(splitter, 1);
     InstallOrderGridEditing(this, quorixView_, zusatzView_);
     buildQuorixPopupMenu();
+
+    // Headings wrap onto two lines, so narrow columns still show their
+    // heading instead of its middle; the layout may set the height again.
+    for (TMyGrid* view : {quorixView_, zusatzView_}) {
+        auto headings = [view] {
+            QHeaderView* h = view->horizontalHeader();
+            h->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+            h->setMinimumHeight(std::max(h->minimumHeight(), 2 * view->fontMetrics().height() + 6));
+        };
+        headings();
+        connect(view->Model(), &GridModel::columnLayoutChanged, view, headings);
+        connect(view->Model(), &QAbstractItemModel::modelReset, view, headings);
+    }
 
     connect(quorixView_, &QAbstractItemView::doubleClicked, this, [this] {
         if (!DoubleClickCopy(Order().SG_Quorix, settings::checked(QStringLiteral("DoppelklickKopieren"))))
@@ -756,6 +785,8 @@ TForm1::~TForm1()
     OrderHooks().ShowPlansTab = nullptr;
     OrderHooks().ShowOrderPage = nullptr;
     OrderHooks().UpdateOrderListStatus = nullptr;
+    OrderHooks().SetWindowCaption = nullptr;
+    OrderHooks().SetBusyCursor = nullptr;
     OrderListStatusView() = nullptr;
 }
 

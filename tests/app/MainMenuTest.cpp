@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -248,5 +249,24 @@ TEST_F(MainMenuTest, PlansTabAsksBeforeOptimisingAndPagesAfterwards)
     if (next->isEnabled()) {
         next->click();
         EXPECT_EQ(plans::DrawState().CurrentPlanPage, 2);
+    }
+}
+
+TEST_F(MainMenuTest, DemoWorkspaceShowsTheOrderWithRowNumbers)
+{
+    w->resize(1280, 800);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowTitle(), "Morvi [STD] Kueche.WOP");
+    EXPECT_EQ(w->findChild<QComboBox*>("Kunde")->currentText(), Order().Header.text("Kunde"));
+    // Narrow columns keep their headings readable on two lines.
+    EXPECT_TRUE(w->SG_QuorixView()->horizontalHeader()->defaultAlignment() & int(Qt::TextWordWrap));
+    EXPECT_GE(w->SG_QuorixView()->horizontalHeader()->height(), 2 * w->SG_QuorixView()->fontMetrics().height());
+    const QString shot = qEnvironmentVariable("QUORIX_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        w->grab().save(shot);
+        showTab("TabSheet7");
+        QApplication::processEvents();
+        w->grab().save(QString(shot).replace(".png", "-plans.png"));
     }
 }
