@@ -538,7 +538,9 @@ void ClassicEngine::PrepareStock(const QString& materialIn)
             return;
         }
         if (rec.stock.empty() && !WithRemnants(m)) {
-            ReportOrderError(QStringLiteral("Material ") + m + QStringLiteral(" Kein Lagerbestand vorhanden!"));
+            // Flaw boards (or truck load areas) of the material are stock too.
+            if (!(settings.flawMode && constraints->addFlawBoards(m, rec.stock)))
+                ReportOrderError(QStringLiteral("Material ") + m + QStringLiteral(" Kein Lagerbestand vorhanden!"));
             return;
         }
     }

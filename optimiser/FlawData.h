@@ -125,6 +125,11 @@ public:
     void SelectFlawBoard(int index);
     void SelectTruck(int index, const cutsize::OrderRows& order);
     void ClearFlawBoard();
+    // Axle loads of the current truck (see the free function).
+    bool AddAxleLoad(double& front, double& rear, double& total, double weight, double position) const
+    {
+        return flaw::AddAxleLoad(front, rear, total, weight, position, board.frontAxle(), board.rearAxle());
+    }
 
     // Forgets everything (tests).
     void reset();

@@ -375,3 +375,60 @@ TEST(Constraints, OffcutsOfAPackedBoardAndSeriesParts)
     EXPECT_EQ(parsed.plans[0].offcuts.size(), 1);
     EXPECT_TRUE(parsed.plans[0].series.isEmpty());
 }
+
+namespace {
+struct NoticeServices : FixedClockServices {
+    void notice(const QString& text, bool) override { notices.append(text); }
+    QStringList notices;
+};
+} // namespace
+
+TEST(Constraints, TruckIsLoadedAroundThePartsAlreadyOnIt)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    PlainMasterData md;
+    // The load areas are the only "stock" of the material.
+    md.boards.append(board("LKW", 13600, 2450, 0, "0", "0", "N"));
+    cutsize::PlainOrderRows order;
+    // Row 1: 3 pieces, one of them already on truck 7 near the front.
+    const int placedRow = addPart(order, "A", 3, "LKW", "1200", "800", {{9, QStringLiteral("7/700/500/N")}, {20, QStringLiteral("1")}});
+    addPart(order, "B", 4, "LKW", "1000", "1000");
+    addPart(order, "C", 1, "LKW", "3000", "2600"); // larger than the truck takes
+    RunSettings s = defaults();
+    s.flawMode = true;
+    s.truckMode = true;
+    flaw::FlawData trucks;
+    trucks.setLines({QStringLiteral("7|Sattel 1|13600|2450|0|0|0|1000|5000|0||2500")}, true);
+    ProgramConstraints c(s, order, trucks);
+    NoticeServices sv;
+    const MaterialResult r = OptimiseOneMaterial(s, order, md, sv, "LKW", &c);
+    ASSERT_TRUE(r.ok) << r.batchErrors.toStdString();
+    ASSERT_EQ(sv.notices.size(), 1);
+    EXPECT_TRUE(sv.notices[0].startsWith(QStringLiteral("Maximale Teilegröße = 2500")));
+    EXPECT_TRUE(sv.notices[0].contains(QStringLiteral("Teil zu groß: Zeile 3"))) << sv.notices[0].toStdString();
+
+    const auto parsed = resultline::parseResult(r.lines);
+    ASSERT_EQ(parsed.plans.size(), 1);
+    const resultline::PlanView& plan = parsed.plans[0];
+    EXPECT_EQ(plan.header.stockText, QStringLiteral("Sattel 1"));
+    // The part on the truck is written as a fixed T line.
+    const Box fixed{1000, 1000, 13000, 9000};
+    int rows[4] = {0, 0, 0, 0};
+    int fixedLines = 0;
+    for (const auto& t : plan.parts) {
+        if (t.row() < 0) {
+            ++fixedLines;
+            EXPECT_EQ(t.field3, QString::number(placedRow) + QStringLiteral("-FIX"));
+            EXPECT_EQ(t.x, fixed.x1);
+            EXPECT_EQ(t.y, fixed.y1);
+            continue;
+        }
+        rows[t.row()] += t.pieces();
+        for (const Box& p : piecesOf(plan, t))
+            EXPECT_FALSE(overlaps(p, fixed)) << "piece at " << p.x1 << "," << p.y1;
+    }
+    EXPECT_EQ(fixedLines, 1);
+    EXPECT_EQ(rows[1], 2); // the piece already loaded is not loaded again
+    EXPECT_EQ(rows[2], 4);
+    EXPECT_EQ(rows[3], 0);
+}

@@ -164,6 +164,14 @@ TEST(FlawData, AxleLoads)
         EXPECT_DOUBLE_EQ(total, 30 + c.weight);
     }
     EXPECT_FALSE(EqualAxlesText().isEmpty());
+    // The current truck's axles (fields 8 and 9).
+    FlawData d;
+    d.setLines({QStringLiteral("7|Sattel 1|13600|2450|0|0|0|1000|5000|0||2500")}, true);
+    d.SelectTruck(0, cutsize::PlainOrderRows());
+    double front = 0, rear = 0, total = 0;
+    EXPECT_TRUE(d.AddAxleLoad(front, rear, total, 100, 2000));
+    EXPECT_DOUBLE_EQ(front, 75);
+    EXPECT_DOUBLE_EQ(rear, 25);
 }
 
 TEST(FlawData, LoadsOnceFromTheHomeFolderAndWritesThroughTheLock)
