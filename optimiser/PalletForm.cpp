@@ -147,7 +147,7 @@ void TPalettenForm::StoreToOrder() { Order().PalletBoardList = StoreBoardGrid(*b
 
 void TPalettenForm::BitBtn2Click() { RunPalletOptimisation(); }
 
-void TPalettenForm::BestandEinlesenClick() { ReadBoardSizes(*boards_, boards_->CellText(PalPlattenart, 1)); }
+void TPalettenForm::BestandEinlesenClick() { ReadBoardSizes(*boards_, FirstOrderMaterial(Order().SG_Quorix)); }
 
 void TPalettenForm::PlattenGridEndCellEdit(int col, int row) { PalletGridEndCellEdit(*boards_, col, row); }
 

@@ -236,6 +236,21 @@ TEST(PalletStacking, RowsFollowingInOnePlanScoreAsPlaceable)
     EXPECT_EQ(sim.cutOrder(), (QVector<int>{0, 1}));
 }
 
+// Two pieces of row 1 wait while B holds the only place; at the end the
+// first goes onto A, the second is one more than A expects: it counts as
+// taken and the error is reported.
+TEST(PalletStacking, SurplusPieceOnTheHoldingStack)
+{
+    Quiet q;
+    const QVector<PalletOrderRow> rows = rowsOf({"A1|1|500|400", "A2|1|500|400", "B1|1|300|200"});
+    StackingSimulation sim(BuildPalletPlans({planLine(1), blockLine(3), blockLine(1, 2, 1)}, rows), BuildPallets(rows), 1);
+    EXPECT_EQ(sim.Simulate(StackingWeights{}), 0);
+    EXPECT_EQ(sim.notices(), QStringList{"Fehler 100 beim Palettieren"});
+    EXPECT_EQ(sim.waitingCount(), 0);
+    EXPECT_TRUE(sim.pallets()[0].layers[0][0].placed);
+    EXPECT_FALSE(sim.pallets()[0].layers[0][1].placed);
+}
+
 // Any first character can be a pallet key: 150 pallets, one plan each, all
 // with the same score, so they are cut from the last plan to the first.
 TEST(PalletStacking, ManyKeysAndEqualScores)
@@ -473,6 +488,7 @@ TEST_F(PalletWindow, PalletOrderStartsTheSimulationAndReloadsSettings)
     MainSettings().PalettenAblageAnzahl = 1;
     settings::set(QStringLiteral("Palettenreihenfolge"), QStringLiteral("A-B"));
     settings::set(QStringLiteral("OptimierungNachPalette"), true);
+    Program().TestMode = true;
     PalletOptimisationStarter() = [this] {
         Order().OptimisationResult = fixtureLines(QStringLiteral("zwei_paletten.ergebnis"));
         Order().SG_Quorix.SetRowCount(4);
@@ -488,6 +504,7 @@ TEST_F(PalletWindow, PalletOrderStartsTheSimulationAndReloadsSettings)
     QDir::setCurrent(oldCurrent);
 
     EXPECT_EQ(codepage::fromAnsi(home.readFile("SchnittOpt.log")), logBlock(1, 200));
+    EXPECT_EQ(q.seam->askedTexts(), QStringList{"Maximale Anzahl der Teile im Aufhebestapel: 1 (1)"});
     EXPECT_FALSE(settings::checked(QStringLiteral("OptimierungNachPalette"), true));
     EXPECT_EQ(settings::index(QStringLiteral("ReihenfolgeAufsteigend")), 1);
     EXPECT_EQ(MainSettings().MinCluster, "5");
