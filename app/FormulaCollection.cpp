@@ -1,6 +1,7 @@
 #include "app/FormulaCollection.h"
 
 #include "app/PathLookup.h"
+#include "app/ToolDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -276,6 +277,7 @@ QPointer<TFormelsammlungForm>& formSlot()
 TFormelsammlungForm::TFormelsammlungForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FormelsammlungForm"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Formelsammlung"));
     Formulas = new GridModel(kColumns, 1, this);
     Formulas->SetOptions(TMyGridOption::opSelectLine | TMyGridOption::opAlwaysSelectCell | TMyGridOption::opDragDrop
@@ -319,7 +321,7 @@ TFormelsammlungForm* FormelsammlungForm()
 void ShowFormulaCollection()
 {
     if (!formSlot()) {
-        formSlot() = new TFormelsammlungForm;
+        formSlot() = new TFormelsammlungForm(ToolWindowParent());
         TFormelsammlungForm* f = formSlot();
         RestoreWindowPos(f, QStringLiteral("Formelsammlung"), true);
         QString error;

@@ -178,7 +178,7 @@ TFarbenForm& FarbenForm()
 {
     static QPointer<TFarbenForm> form;
     if (!form)
-        form = new TFarbenForm;
+        form = new TFarbenForm(ToolWindowParent());
     return *form;
 }
 

@@ -3,6 +3,7 @@
 #include "app/PathLookup.h"
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
+#include "app/ToolDialogs.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibOrder.h"
 #include "foundation/LibText.h"
@@ -221,6 +222,7 @@ void TSelectionGrid::keyPressEvent(QKeyEvent* e)
 Tausw_fenster::Tausw_fenster(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("ausw_fenster"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Auswahl Fenster"));
     Cells = new TMyStringGrid(this);
     Cells->setObjectName(QStringLiteral("auswahl_grid"));
@@ -273,7 +275,7 @@ Tausw_fenster& ausw_fenster()
 {
     static QPointer<Tausw_fenster> form;
     if (!form) {
-        form = new Tausw_fenster;
+        form = new Tausw_fenster(ToolWindowParent());
         // The window starts small.
         const MainSettingsValues& s = MainSettings();
         SelectionMinimised() = true;

@@ -9,6 +9,7 @@
 #include "app/SelectionWindow.h"
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
+#include "app/grid1.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
@@ -92,12 +93,12 @@ bool setOrderCell(OrderGrid& order, int col, int row, const QString& text)
     return true;
 }
 
-QWidget* dialogParent()
-{
-    return nullptr;
-}
-
 } // namespace
+
+QWidget* ToolWindowParent()
+{
+    return Form1;
+}
 
 void SetToolDialogRunner(ToolDialogRunner runner)
 {
@@ -262,7 +263,7 @@ Tkunden_form& kunden_form()
 {
     static QPointer<Tkunden_form> form;
     if (!form)
-        form = new Tkunden_form(dialogParent());
+        form = new Tkunden_form(ToolWindowParent());
     return *form;
 }
 
@@ -514,7 +515,7 @@ TFO_Mat_tauschen& FO_Mat_tauschen()
 {
     static QPointer<TFO_Mat_tauschen> form;
     if (!form)
-        form = new TFO_Mat_tauschen(dialogParent());
+        form = new TFO_Mat_tauschen(ToolWindowParent());
     return *form;
 }
 
@@ -645,7 +646,7 @@ TTauschenForm2& TauschenForm2()
 {
     static QPointer<TTauschenForm2> form;
     if (!form)
-        form = new TTauschenForm2(dialogParent());
+        form = new TTauschenForm2(ToolWindowParent());
     return *form;
 }
 
@@ -835,7 +836,7 @@ TMitnehmenForm& MitnehmenForm()
 {
     static QPointer<TMitnehmenForm> form;
     if (!form)
-        form = new TMitnehmenForm(dialogParent());
+        form = new TMitnehmenForm(ToolWindowParent());
     return *form;
 }
 

@@ -34,6 +34,10 @@ class TMyGrid;
 // runner the dialog runs modally when a person can be asked; otherwise it is
 // rejected at once. Tests put a runner in; an empty function restores the
 // default.
+// The window the workspace's tool windows belong to: the main window once it
+// exists (so they stay with it and never keep the program running alone).
+QWidget* ToolWindowParent();
+
 using ToolDialogRunner = std::function<int(QDialog& dialog)>;
 void SetToolDialogRunner(ToolDialogRunner runner);
 int RunToolDialog(QDialog& dialog);

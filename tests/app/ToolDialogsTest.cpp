@@ -41,6 +41,12 @@ protected:
         Program().reset();
         Program().HomeDirectory = home.path();
         Order().Reset();
+        // The designed columns, whatever layout an earlier test read.
+        const OrderModel fresh;
+        QStringList headings;
+        for (int c = 0; c < fresh.SG_Quorix.ColCount(); ++c)
+            headings << fresh.SG_Quorix.Heading(c);
+        Order().SG_Quorix.SetDefaultLayout(headings);
         SetToolDialogRunner({});
         SetTakeAlongClock({});
         oldCurrent = QDir::currentPath();
@@ -193,6 +199,7 @@ TEST_F(ToolDialogsTest, MaterialSwapDialogAppliesOnOkOnly)
 TEST_F(ToolDialogsTest, SwapComboListsStartWithTheClearEntry)
 {
     // Without master tables only the clear entry is offered.
+    FreeTables();
     EXPECT_EQ(SwapComboItems(3, "Buche", ""), QStringList({"----"}));
     EXPECT_EQ(SwapTargetColumn(3), ColKanteVorne);
     EXPECT_EQ(SwapTargetColumn(4), ColKanteHinten);
