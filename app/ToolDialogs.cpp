@@ -2,6 +2,7 @@
 
 #include "app/FormulaCollection.h"
 #include "app/GrundwertBehaviour.h"
+#include "app/MainCommands.h"
 #include "app/OrderModel.h"
 #include "app/PathLookup.h"
 #include "app/PickLists.h"
@@ -870,4 +871,6 @@ void InstallToolHooks()
     Hooks().SaveSelectionWindow = [] { SaveSelectionWindow(); };
     Hooks().SaveFormulaCollection = [] { SaveFormulaCollection(); };
     GrundwertHook().ShowCuttingPlanColours = [] { ShowCuttingPlanColours(); };
+    MainHooks().ShowMaterialSwap = [] { ShowMaterialSwapDialog(); };
+    MainHooks().CopyRecentOrders = [] { CopyRecentOrdersCommand(); };
 }

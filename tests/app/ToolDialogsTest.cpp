@@ -1,4 +1,7 @@
+#include "app/GrundwertBehaviour.h"
+#include "app/MainCommands.h"
 #include "app/OrderModel.h"
+#include "app/StartUp.h"
 #include "tests/app/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
 #include "foundation/LibText.h"
@@ -488,4 +491,30 @@ TEST_F(ToolDialogsTablesTest, CustomerListIsTheKeyColumnInTableOrder)
     f.FillCustomerList();
     EXPECT_EQ(f.Kundenauswahl->count(), 2);
     EXPECT_EQ(f.Kundenauswahl->currentText(), "AB"); // the typed text stays
+}
+
+TEST_F(ToolDialogsTest, MainWindowCommandsReachTheDialogs)
+{
+    const MainCommandHooks mainHooks = MainHooks();
+    const OrderCommandHooks commandHooks = CommandHooks();
+    const StartHooks startHooks = Hooks();
+    const GrundwertHooks settingsHooks = GrundwertHook();
+    InstallToolHooks();
+    Program().MainIniPath = home.file("QUORIX.INI");
+    QStringList shown;
+    SetToolDialogRunner([&shown](QDialog& d) {
+        shown << d.objectName();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(MainHooks().ShowMaterialSwap);
+    MainHooks().ShowMaterialSwap();
+    TakeAlongCommand();
+    CommandHooks().ShowCustomerDialog();
+    GrundwertHook().ShowCuttingPlanColours();
+    MainHooks() = mainHooks;
+    CommandHooks() = commandHooks;
+    Hooks() = startHooks;
+    GrundwertHook() = settingsHooks;
+    EXPECT_EQ(shown, QStringList({"FO_Mat_tauschen", "MitnehmenForm", "kunden_form", "FarbenForm"}));
+    EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join("\n").toStdString();
 }
