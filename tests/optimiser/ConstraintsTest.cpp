@@ -220,16 +220,19 @@ TEST(Constraints, NoBlockLiesWhollyInAnActiveEdgeZone)
 TEST(Constraints, CutSequenceLimitsTheResult)
 {
     PlainMasterData md;
-    md.boards.append(board("SPAN", 1000, 600, 10, "0", "0", "N"));
+    md.boards.append(board("SPAN", 1000, 600, 10, "0", "0", "J"));
     cutsize::PlainOrderRows order;
-    addPart(order, "A", 9, "SPAN", "300", "180");
+    // Packed freely, the small parts would need a third cut "SWS".
+    addPart(order, "A", 1, "SPAN", "900", "500");
+    addPart(order, "B", 4, "SPAN", "300", "80");
     RunSettings s = defaults();
+    s.cluster = false;
     s.cutSequence = QStringLiteral("SW");
     flaw::FlawData none;
     ProgramConstraints c(s, order, none);
     FixedClockServices sv;
     const MaterialResult r = OptimiseOneMaterial(s, order, md, sv, "SPAN", &c);
-    EXPECT_EQ(placedPieces(r.lines), 9);
+    EXPECT_EQ(placedPieces(r.lines), 5);
     for (const auto& plan : resultline::parseResult(r.lines).plans)
         for (const auto& t : plan.parts)
             EXPECT_TRUE(CutSequenceAllowed(QStringLiteral("SW"), t.field18)) << t.field18.toStdString();
