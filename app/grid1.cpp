@@ -877,6 +877,17 @@ void TForm1::buildQuorixPopupMenu()
     if (before)
         quorixPopup_->insertSeparator(before);
     connect(quorixPopup_, &QMenu::aboutToShow, this, [this] { QuorixPopupMenuPopup(); });
+
+    // "Zeile löschen" of the extra-items grid's menu works on that grid.
+    if (QMenu* extras = zusatzView_->findChild<QMenu*>(QStringLiteral("ZusatzPopupMenu"))) {
+        auto* a = new QAction(QStringLiteral("Zeile löschen"), extras);
+        a->setObjectName(QStringLiteral("Zeilelschen2"));
+        extras->insertAction(extras->actions().value(0), a);
+        connect(a, &QAction::triggered, this, [this] {
+            RunRowCommand(RowCommand::Delete, true, true);
+            zusatzView_->syncSelectionToView();
+        });
+    }
 }
 
 void TForm1::QuorixPopupMenuPopup()

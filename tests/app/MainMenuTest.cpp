@@ -218,6 +218,16 @@ TEST_F(MainMenuTest, ContextMenuOfTheOrderGrid)
     const int rows = g.DataRowCount();
     action("Zeilelschen1")->trigger();
     EXPECT_EQ(g.DataRowCount(), rows - 1);
+    // The extra-items grid's own "Zeile löschen" deletes there.
+    OrderGrid& z = Order().SG_Zusatz;
+    const int extras = z.DataRowCount();
+    ASSERT_GT(extras, 1);
+    const QString second = z.Cell(1, 2);
+    z.SetCurrent(1, 1);
+    action("Zeilelschen2")->trigger();
+    EXPECT_EQ(z.DataRowCount(), extras - 1);
+    EXPECT_EQ(z.Cell(1, 1), second);
+    EXPECT_EQ(g.DataRowCount(), rows - 1);
 }
 
 TEST_F(MainMenuTest, MasterDataButtonsFollowTheModeAndAlt)
@@ -259,6 +269,9 @@ TEST_F(MainMenuTest, DemoWorkspaceShowsTheOrderWithRowNumbers)
     QApplication::processEvents();
     EXPECT_EQ(w->windowTitle(), "Morvi [STD] Kueche.WOP");
     EXPECT_EQ(w->findChild<QComboBox*>("Kunde")->currentText(), Order().Header.text("Kunde"));
+    // The header texts of the printed documents come from this order.
+    EXPECT_EQ(CustomerNumberText(), "10002 Meier");
+    EXPECT_TRUE(OrderAddressText().startsWith("Anna Meier\r\nLindenweg 3\r\n"));
     // Narrow columns keep their headings readable on two lines.
     EXPECT_TRUE(w->SG_QuorixView()->horizontalHeader()->defaultAlignment() & int(Qt::TextWordWrap));
     EXPECT_GE(w->SG_QuorixView()->horizontalHeader()->height(), 2 * w->SG_QuorixView()->fontMetrics().height());

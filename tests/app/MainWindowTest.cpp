@@ -2,6 +2,7 @@
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
+#include "foundation/DatenModul.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeTables(); // the master tables the start opened
         platform::setDialogs(std::move(oldSeam));
         QDir::setCurrent(oldDir);
         Program().reset();
