@@ -174,5 +174,8 @@ void ConnectExtraItems(QWidget* page)
     if (!page)
         return;
     if (auto* price = page->findChild<QComboBox*>(QStringLiteral("Preisauswahl")))
-        QObject::connect(price, &QComboBox::activated, price, [](int) { RefreshExtraItemPrices(); });
+        QObject::connect(price, &QComboBox::activated, price, [](int) {
+            RefreshExtraItemPrices();
+            Order().MarkOrderModified(false);
+        });
 }

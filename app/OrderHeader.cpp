@@ -160,13 +160,6 @@ void appendAddressLine(QString& address, const QString& line)
     address += line;
 }
 
-// The customer text that was last accepted (to undo a refused entry).
-QString& acceptedCustomer()
-{
-    static QString text;
-    return text;
-}
-
 } // namespace
 
 QString CustomerAddressText(const QString& key)
@@ -194,17 +187,22 @@ void FillAddressFromCustomer()
 bool CustomerEdited(const QString& text)
 {
     OrderHeader& h = Order().Header;
-    const QString problem = OrderEntryProblem(OrderEntryKind::Customer, text);
+    QString problem = OrderEntryProblem(OrderEntryKind::Customer, text);
+    // The customer line of the order file ends the name at the first "|".
+    if (problem.isEmpty() && text.contains(QLatin1Char('|')))
+        problem = QStringLiteral("Das Zeichen \"|\" ist im Kundenfeld nicht erlaubt.");
+    QString kept = text;
     if (!problem.isEmpty()) {
         platform::showMessage(problem);
-        h.set(QStringLiteral("Kunde"), acceptedCustomer());
-        return false;
+        kept.remove(QLatin1Char('|')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        if (!OrderEntryProblem(OrderEntryKind::Customer, kept).isEmpty())
+            kept.clear();
     }
-    acceptedCustomer() = text;
-    if (h.text(QStringLiteral("Kunde")) != text)
-        h.set(QStringLiteral("Kunde"), text);
+    if (h.text(QStringLiteral("Kunde")) != kept)
+        h.set(QStringLiteral("Kunde"), kept);
     FillAddressFromCustomer();
-    return true;
+    Order().MarkOrderModified(false);
+    return problem.isEmpty();
 }
 
 void EditCustomerRecord(QString& key)
@@ -239,7 +237,6 @@ void NeuerKundeClick()
     QString key = h.text(QStringLiteral("Kunde"));
     EditCustomerRecord(key);
     h.set(QStringLiteral("Kunde"), key);
-    acceptedCustomer() = key;
     FillAddressFromCustomer();
 }
 
@@ -321,6 +318,8 @@ bool HeaderEntryEdited(QComboBox* combo, const QString& text)
 {
     if (!combo)
         return true;
+    // The rows' digit codes name these entries: the cut sizes change.
+    Order().MarkOrderModified(true);
     const QString problem = OrderEntryProblem(OrderEntryKind::PartCell, text);
     if (problem.isEmpty())
         return true;
@@ -336,10 +335,7 @@ bool HeaderEntryEdited(QComboBox* combo, const QString& text)
 
 void InstallOrderHeaderHooks()
 {
-    OrderHooks().FillAddressFromCustomer = [] {
-        FillAddressFromCustomer();
-        acceptedCustomer() = Order().Header.text(QStringLiteral("Kunde"));
-    };
+    OrderHooks().FillAddressFromCustomer = [] { FillAddressFromCustomer(); };
     OrderHooks().CurrentCalculation = [] {
         const TKalkulation k = CurrentCalculation();
         return std::make_pair(k.Values[0], k.Values[1]);
@@ -397,7 +393,9 @@ void connectGroupCombo(QComboBox* combo, bool edge)
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
                          [combo](const QString& text) { HeaderEntryEdited(combo, text); });
     QObject::connect(combo, &QComboBox::textActivated, combo, [combo](const QString& text) {
-        if (HeaderComboTextChosen(combo, text)) {
+        if (!HeaderComboTextChosen(combo, text)) {
+            Order().MarkOrderModified(true);
+        } else {
             const QPointer<QComboBox> guard(combo);
             QTimer::singleShot(0, combo, [guard] {
                 if (guard && guard->isVisible())
@@ -430,7 +428,10 @@ void ConnectOrderHeader(QWidget* page)
     if (auto* kalk = page->findChild<QComboBox*>(QStringLiteral("KalkAuswahl"))) {
         UpdateCalculationItems(kalk);
         new DropDownFiller(kalk, [](QComboBox* c) { UpdateCalculationItems(c); });
-        QObject::connect(kalk, &QComboBox::activated, kalk, [](int) { KalkAuswahlChanged(); });
+        QObject::connect(kalk, &QComboBox::activated, kalk, [](int) {
+            KalkAuswahlChanged();
+            Order().MarkOrderModified(false);
+        });
         // The names come from the settings, which are read after the window
         // exists: a loaded or new order shows them too.
         QObject::connect(&Order().Header, &OrderHeader::changed, kalk, [kalk](const QString& name) {

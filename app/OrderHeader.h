@@ -65,10 +65,11 @@ QString CustomerAddressText(const QString& key);
 // Adresse := the address of the customer Kunde (empty for a customer that is
 // not in the table).
 void FillAddressFromCustomer();
-// The user changed the text of Kunde: the address is rebuilt. Leaving the
-// field without a change does nothing, so an address loaded with the order
-// stays. A text the order file could not keep is refused with a message and
-// the previous customer comes back; false then.
+// The user changed the text of Kunde: the address is rebuilt and the order
+// counts as modified (the result stays). Leaving the field without a change
+// does nothing, so an address loaded with the order stays. A text the order
+// file could not keep ("|", a line break) is refused with a message and the
+// offending characters are taken out; false then.
 bool CustomerEdited(const QString& text);
 // Opens the master-data editor on the customer's record, or on a new
 // customer record for a key the table lacks. Afterwards Key is the key of
@@ -96,9 +97,11 @@ void FillCoatingItems(QComboBox* combo, const QString& group);
 // caller then opens the list again.
 bool HeaderComboTextChosen(QComboBox* combo, const QString& text);
 
-// The user typed into an edge or coating combo: a text the order file could
-// not keep ("|", a line break) is refused with a message and the offending
-// characters are taken out of it. False then.
+// The user typed into an edge or coating combo: the order counts as
+// modified and its result is discarded (the rows' digit codes name these
+// entries). A text the order file could not keep ("|", a line break) is
+// refused with a message and the offending characters are taken out of it;
+// false then.
 bool HeaderEntryEdited(QComboBox* combo, const QString& text);
 
 // --- Installation ---------------------------------------------------------------------

@@ -201,11 +201,19 @@ TEST_F(OrderHeaderTest, LeavingTheCustomerUnchangedKeepsTheLoadedAddress)
 TEST_F(OrderHeaderTest, ACustomerTheOrderFileCannotKeepIsRefused)
 {
     openTables();
-    CustomerEdited(QStringLiteral("MEIER"));
-    EXPECT_FALSE(CustomerEdited(QStringLiteral("Zeile 1\nZeile 2")));
-    EXPECT_EQ(seam->askedTexts().size(), 1);
-    EXPECT_EQ(Order().Header.text(QStringLiteral("Kunde")), QStringLiteral("MEIER"));
-    EXPECT_TRUE(Order().Header.text(QStringLiteral("Adresse")).startsWith(QStringLiteral("Meier GmbH")));
+    Order().OptimisationResult = QStringList{"P|x|"};
+    EXPECT_TRUE(CustomerEdited(QStringLiteral("MEIER")));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+    const std::pair<QString, QString> cases[] = {{"ME\nIER", "MEIER"}, {"ME|IER", "MEIER"}, {"|", ""}};
+    for (const auto& [typed, kept] : cases) {
+        seam->clearAsked();
+        EXPECT_FALSE(CustomerEdited(typed));
+        EXPECT_EQ(seam->askedTexts().size(), 1);
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Kunde")), kept);
+    }
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Adresse")), QString());
 }
 
 TEST_F(OrderHeaderTest, NewCustomerKeepsTheKeyWhenNoRecordIsMade)
@@ -259,8 +267,12 @@ TEST_F(OrderHeaderTest, AnEdgeTextTheOrderFileCannotKeepIsRefused)
     QComboBox combo;
     combo.setObjectName(QStringLiteral("Kante2"));
     combo.setEditable(true);
+    Order().OptimisationResult = QStringList{"P|x|"};
     EXPECT_TRUE(HeaderEntryEdited(&combo, QStringLiteral("ABS 2")));
     EXPECT_TRUE(seam->askedTexts().isEmpty());
+    // The digit codes of the rows name this edge: the plans are gone.
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
     combo.setEditText(QStringLiteral("ABS|2"));
     EXPECT_FALSE(HeaderEntryEdited(&combo, QStringLiteral("ABS|2")));
     EXPECT_EQ(seam->askedTexts().size(), 1);
