@@ -1,6 +1,7 @@
 #include "app/OrderGridEditing.h"
 
 #include "app/ExtraItems.h"
+#include "app/GrundwertBehaviour.h"
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderHeader.h"
@@ -22,12 +23,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -565,6 +570,72 @@ std::optional<QString> OrderCellDisplayText(const OrderGrid& grid, int col, int 
     return std::nullopt;
 }
 
+// -------------------------------------------------------------- order font
+
+namespace {
+std::function<std::optional<QFont>(const QFont&)>& fontChooser()
+{
+    static std::function<std::optional<QFont>(const QFont&)> chooser;
+    return chooser;
+}
+
+int pixelHeight(const QFont& font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return int(RoundHalfAway(font.pointSizeF() * 96.0 / 72.0));
+}
+} // namespace
+
+void SetOrderFontChooser(std::function<std::optional<QFont>(const QFont&)> chooser) { fontChooser() = std::move(chooser); }
+
+void ApplyOrderFont(TMyGrid* quorix, TMyGrid* zusatz, const QFont& font)
+{
+    if (!quorix)
+        return;
+    GridModel* m = quorix->Model();
+    const double oldSize = quorix->font().pointSizeF() > 0 ? quorix->font().pointSizeF() : m->FontSize();
+    const double newSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    const int rowHeight = 2 * pixelHeight(font);
+    quorix->setFont(font);
+    quorix->horizontalHeader()->setFont(font);
+    m->SetDefaultRowHeight(rowHeight);
+    m->SetFontSize(int(RoundHalfAway(newSize)));
+    if (oldSize > 0 && newSize > 0)
+        for (int c = 1; c <= m->Cols(); ++c)
+            m->SetColumnWidth(c, int(RoundHalfAway(m->Column(c).width * newSize / oldSize)));
+    quorix->applyLayout();
+    if (zusatz) {
+        zusatz->setFont(font);
+        zusatz->horizontalHeader()->setFont(font);
+        zusatz->Model()->SetDefaultRowHeight(rowHeight);
+        zusatz->Model()->SetFontSize(int(RoundHalfAway(newSize)));
+        zusatz->applyLayout();
+    }
+    MainSettings().FontName = font.family();
+    MainSettings().FontSize = int(RoundHalfAway(newSize));
+    settings::set(QStringLiteral("ED_Schriftart"), font.family() + QStringLiteral(", ") + FloatToStrGeneral(newSize));
+}
+
+bool ChooseOrderFont(TMyGrid* quorix, TMyGrid* zusatz)
+{
+    if (!quorix)
+        return false;
+    std::optional<QFont> chosen;
+    if (fontChooser()) {
+        chosen = fontChooser()(quorix->font());
+    } else if (platform::dialogs().interactive()) {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, quorix->font(), quorix->window());
+        if (ok)
+            chosen = font;
+    }
+    if (!chosen)
+        return false;
+    ApplyOrderFont(quorix, zusatz, *chosen);
+    return true;
+}
+
 // ------------------------------------------------------------ cell events
 
 
@@ -970,4 +1041,23 @@ void InstallOrderGridEditing(QWidget* window, TMyGrid* quorix, TMyGrid* zusatz)
         installView(window, quorix, buildPartsMenu(window, quorix));
     if (zusatz)
         installView(window, zusatz, buildExtrasMenu(zusatz));
+    if (quorix) {
+        QPointer<TMyGrid> q = quorix, z = zusatz;
+        GrundwertHook().ChooseOrderFont = [q, z] { ChooseOrderFont(q, z); };
+    }
+    if (!window)
+        return;
+    // The grids of the page "Auftrag" are never squeezed below 20 pixels.
+    if (auto* splitter = window->findChild<QSplitter*>(QStringLiteral("Splitter1"))) {
+        splitter->setChildrenCollapsible(false);
+        for (int i = 0; i < splitter->count(); ++i)
+            splitter->widget(i)->setMinimumHeight(20);
+    }
+    // The right button on the import tool button imports by a definition.
+    if (auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBar1")))
+        if (auto* action = bar->findChild<QAction*>(QStringLiteral("ImportTB")))
+            if (QWidget* button = bar->widgetForAction(action)) {
+                button->setContextMenuPolicy(Qt::CustomContextMenu);
+                QObject::connect(button, &QWidget::customContextMenuRequested, button, [] { QuickImportByDefinition(); });
+            }
 }

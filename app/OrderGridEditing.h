@@ -11,6 +11,7 @@
 
 #include <QChar>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -124,6 +125,19 @@ QString OrderCellEntryProblem(const OrderGrid& grid, int col, const QString& tex
 // Texts shown for cells: column 0 the data row number, an empty cell of
 // column 15 the column's checked letter; nullopt: the cell's own text.
 std::optional<QString> OrderCellDisplayText(const OrderGrid& grid, int col, int row);
+
+// ---- the order font ----------------------------------------------------------
+
+// Gives the order grids a font: SG_Quorix gets it with a row height of twice
+// the font's pixel height and its column widths scaled by the ratio of the
+// new to the old size; SG_Zusatz gets the font, the heading font and the row
+// height. The font is kept in the main settings ([Schriftart]) and shown in
+// the settings dialog.
+void ApplyOrderFont(TMyGrid* quorix, TMyGrid* zusatz, const QFont& font);
+// The font dialog of "Schriftart"; false when cancelled.
+bool ChooseOrderFont(TMyGrid* quorix, TMyGrid* zusatz);
+// Replaces the font dialog (tests); an empty function restores it.
+void SetOrderFontChooser(std::function<std::optional<QFont>(const QFont& current)> chooser);
 
 // ---- cell events ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "app/OrderGridEditing.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "foundation/Calculator.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -592,4 +593,47 @@ TEST_F(GridViewEditingTest, ContextMenuCommands)
     SetRowColourChooser([] { return std::optional<QColor>(QColor(0xC8, 0xC8, 0xFF)); });
     menu->findChild<QAction*>("Zeilefarbigmarkieren1")->trigger();
     EXPECT_EQ(g().CellColour(ColMaterial, 1), QColor(0xC8, 0xC8, 0xFF));
+}
+
+TEST_F(OrderGridEditingTest, OrderFontScalesWidthsAndRowHeight)
+{
+    GridModel& parts = g();
+    GridModel& extras = Order().SG_Zusatz;
+    QVector<int> widths;
+    for (int c = 1; c <= parts.Cols(); ++c)
+        widths << parts.Column(c).width;
+    const int partsHeight = parts.DefaultRowHeight(), extrasHeight = extras.DefaultRowHeight();
+    const int partsSize = parts.FontSize(), extrasSize = extras.FontSize();
+    const MainSettingsValues keptSettings = MainSettings();
+    {
+        TMyGrid quorix(&parts), zusatz(&extras);
+        QFont small(QStringLiteral("Arial"));
+        small.setPointSizeF(10);
+        quorix.setFont(small);
+        parts.SetColumnWidth(ColMaterial + 1, 120);
+        bool asked = false;
+        SetOrderFontChooser([&asked](const QFont&) {
+            asked = true;
+            QFont big(QStringLiteral("Arial"));
+            big.setPointSizeF(15);
+            return std::optional<QFont>(big);
+        });
+        EXPECT_TRUE(ChooseOrderFont(&quorix, &zusatz));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(parts.Column(ColMaterial + 1).width, 180);
+        EXPECT_EQ(parts.DefaultRowHeight(), 40); // twice 20 pixels
+        EXPECT_EQ(extras.DefaultRowHeight(), 40);
+        EXPECT_EQ(zusatz.font().pointSizeF(), 15);
+        EXPECT_EQ(settings::text("ED_Schriftart"), "Arial, 15");
+        SetOrderFontChooser([](const QFont&) { return std::optional<QFont>(); });
+        EXPECT_FALSE(ChooseOrderFont(&quorix, &zusatz));
+        SetOrderFontChooser({});
+    }
+    for (int c = 1; c <= parts.Cols(); ++c)
+        parts.SetColumnWidth(c, widths[c - 1]);
+    parts.SetDefaultRowHeight(partsHeight);
+    extras.SetDefaultRowHeight(extrasHeight);
+    parts.SetFontSize(partsSize);
+    extras.SetFontSize(extrasSize);
+    MainSettings() = keptSettings;
 }
