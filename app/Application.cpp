@@ -10,6 +10,8 @@
 #include "app/StockBooking.h"
 #include "app/ToolDialogs.h"
 #include "app/grid1.h"
+#include "foundation/Logs.h"
+#include "foundation/LookupList.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/QtDialogs.h"
@@ -27,6 +29,8 @@ bool DisplayAvailable()
 
 int QuorixMain(int argc, char** argv)
 {
+    // The stop-watch of the diagnostic log's timings runs from here.
+    StartStopwatch();
     bool batchRun = false;
     for (int i = 1; i < argc; ++i)
         batchRun = batchRun || QByteArray(argv[i]).toUpper().startsWith("/BATCH=");
@@ -48,6 +52,8 @@ int QuorixMain(int argc, char** argv)
     platform::InstallCrashHandler(batch);
     if (DisplayAvailable())
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
+    // Decided once, before any window exists.
+    DecideTestMode();
 
     InstallDefaultHooks();
     InstallToolHooks();
@@ -61,6 +67,10 @@ int QuorixMain(int argc, char** argv)
     CreateOptForm(Form1);
     Form1->FormCreate(line);
     InstallStockBooking(Form1);
+    // The shared type-ahead list (hidden) and, with "/DEBUG", the diagnostic
+    // log window, owned by the main window.
+    CreateLookupList();
+    EnsureLogWindow();
     StartUp(line, *Form1);
     Info->hide();
     if (Program().BatchRunning)

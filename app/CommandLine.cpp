@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "foundation/LibFiles.h"
 
 namespace {
 
@@ -101,4 +102,9 @@ QString CommandLine::mainSettingsParameter() const
 
 const CommandLine& ProgramCommandLine() { return current(); }
 
-void SetProgramCommandLine(const CommandLine& commandLine) { current() = commandLine; }
+void SetProgramCommandLine(const CommandLine& commandLine)
+{
+    current() = commandLine;
+    // The routine library's switch finders read the same parameters.
+    SetCommandLineParams(commandLine.params());
+}

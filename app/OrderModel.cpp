@@ -1,7 +1,9 @@
 #include "app/OrderModel.h"
 
+#include "app/OrderHeader.h"
 #include "app/PathLookup.h"
 #include "export/Services.h"
+#include "foundation/LibOrder.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
@@ -356,6 +358,23 @@ OrderModel& Order()
     static OrderModel* model = new OrderModel; // lives until the program ends
     return *model;
 }
+
+namespace {
+// The routine library reads the current order through this access.
+[[maybe_unused]] const bool orderAccessInstalled = [] {
+    CurrentOrderAccess access;
+    access.Cell = [](int col, int row) { return Order().SG_Quorix.Cell(col, row); };
+    access.RowKind = [](int row) { return Order().RowKind(row); };
+    access.HeaderIndex = [](const QString& control) { return Order().Header.index(control); };
+    access.PalletBoardList = [] { return Order().PalletBoardList; };
+    access.CalculationRates = [] {
+        const TKalkulation k = CurrentCalculation();
+        return std::array<int, 3>{k.Values[2], k.Values[3], k.Values[4]};
+    };
+    SetCurrentOrderAccess(access);
+    return true;
+}();
+} // namespace
 
 bool IsExtraItemsGrid(const QObject* sender)
 {

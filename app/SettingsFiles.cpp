@@ -8,12 +8,18 @@
 
 #include "export/Services.h"
 #include "foundation/LibText.h"
+#include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QWidget>
@@ -415,6 +421,10 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     // [Schriftart]
     s.FontName = ini.ReadString(QStringLiteral("Schriftart"), QStringLiteral("Name"), QString());
     s.FontSize = ini.ReadInteger(QStringLiteral("Schriftart"), QStringLiteral("Größe"), 0);
+    if (s.FontSize > 0) {
+        Order().SG_Quorix.SetFontSize(s.FontSize);
+        Order().SG_Quorix.SetDefaultRowHeight(FontPixelHeight(s.FontSize) + 8);
+    }
     // [Sprachen]
     s.Languages = QStringList{QStringLiteral("Deutsch")};
     for (int k = 1; k <= 20; ++k) {
@@ -425,6 +435,7 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     p.CurrentLanguage = settings::text(QStringLiteral("Sprachen"));
     if (!p.CurrentLanguage.isEmpty() && !s.Languages.contains(p.CurrentLanguage))
         s.Languages << p.CurrentLanguage;
+    ApplyGridFont();
     // [Auswahl]
     const QString a = QStringLiteral("Auswahl");
     s.Breite_Min = ini.ReadInteger(a, QStringLiteral("Breite_Min"), 100);
@@ -518,6 +529,71 @@ void ReadSettings(const CommandLine& line)
 
 void ReadSettings() { ReadSettings(CommandLine::fromArguments(QCoreApplication::arguments())); }
 
+// ------------------------------------------------------------ grid font
+
+namespace {
+
+// Every widget of this class and object name in the program's windows.
+template <typename W>
+QList<W*> widgetsNamed(const QString& name)
+{
+    QList<W*> out;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* w = qobject_cast<W*>(top); w && top->objectName() == name)
+            out << w;
+        out << top->findChildren<W*>(name);
+    }
+    return out;
+}
+
+} // namespace
+
+int FontPixelHeight(int pointSize)
+{
+    qreal dpi = 96;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
+        dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    return int(RoundHalfAway(pointSize * dpi / 72.0));
+}
+
+QFont OrderGridFont()
+{
+    const QList<QTableView*> views = widgetsNamed<QTableView>(QStringLiteral("SG_Quorix"));
+    QFont font = views.isEmpty() ? QFont() : views.first()->font();
+    if (!MainSettings().FontName.isEmpty())
+        font.setFamily(MainSettings().FontName);
+    if (Order().SG_Quorix.FontSize() > 0)
+        font.setPointSize(Order().SG_Quorix.FontSize());
+    return font;
+}
+
+void ApplyGridFont()
+{
+    OrderGrid& quorix = Order().SG_Quorix;
+    OrderGrid& zusatz = Order().SG_Zusatz;
+    zusatz.SetFontSize(quorix.FontSize());
+    zusatz.SetDefaultRowHeight(quorix.DefaultRowHeight());
+    const QFont font = OrderGridFont();
+    for (const QString& name : {QStringLiteral("SG_Quorix"), QStringLiteral("SG_Zusatz")}) {
+        for (QTableView* view : widgetsNamed<QTableView>(name)) {
+            view->setFont(font);
+            view->horizontalHeader()->setFont(font);
+            if (auto* grid = qobject_cast<TMyGrid*>(view))
+                grid->applyLayout();
+        }
+    }
+    const QString text = font.family() + QLatin1Char(' ') + QString::number(font.pointSize());
+    QList<QLineEdit*> fields;
+    if (SettingsForms().FO_Grundwerte)
+        fields = SettingsForms().FO_Grundwerte->findChildren<QLineEdit*>(QStringLiteral("ED_Schriftart"));
+    if (fields.isEmpty())
+        fields = widgetsNamed<QLineEdit>(QStringLiteral("ED_Schriftart"));
+    for (QLineEdit* field : fields)
+        field->setText(text);
+}
+
 // ------------------------------------------------------------------ writing
 
 namespace {
@@ -525,7 +601,17 @@ namespace {
 // The first failed write of a block ends it.
 class Writer {
 public:
-    explicit Writer(platform::IniFile& ini) : ini_(ini) {}
+    // The whole block is written to the file at once, by finish().
+    explicit Writer(platform::IniFile& ini) : ini_(ini) { ini_.BeginUpdate(); }
+    ~Writer() { finish(); }
+    void finish()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        if (!ini_.EndUpdate() && ok_)
+            fail();
+    }
     bool ok() const { return ok_; }
     QString error() const { return error_; }
     void str(const QString& section, const QString& key, const QString& value)
@@ -561,6 +647,7 @@ private:
     }
     platform::IniFile& ini_;
     bool ok_ = true;
+    bool finished_ = false;
     QString error_;
 };
 
@@ -661,6 +748,7 @@ void WriteSettings()
         platform::IniFile main(DiskPath(p.MainIniPath));
         Writer w(main);
         writeMain(w);
+        w.finish();
         if (!w.ok())
             platform::showMessage(QStringLiteral("Fehler beim Schreiben der Quorix.INI (") + p.MainIniPath +
                                   QStringLiteral(")\r\n") + w.error());
@@ -669,6 +757,7 @@ void WriteSettings()
         platform::IniFile user(DiskPath(p.UserIniPath));
         Writer w(user);
         writeUser(w);
+        w.finish();
         if (!w.ok())
             platform::showMessage(QStringLiteral("Fehler beim Schreiben der UserINI (") + p.UserIniPath +
                                   QStringLiteral(")\r\n") + w.error());

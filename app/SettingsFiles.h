@@ -14,6 +14,7 @@
 // reader knows (passwords, [Version], [Optimierung], ...) are never written.
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -133,7 +134,8 @@ struct MainSettingsValues {
     bool KuhnleImportSortiert = false;
     // [Farben]
     QVector<ColourRule> ColourRules;
-    // [Schriftart]
+    // [Schriftart]: the order grid's font (empty / 0: the grid keeps its
+    // own). The font dialog of the order grid sets both and calls ApplyGridFont.
     QString FontName;
     int FontSize = 0;
     // [Sprachen]: "Deutsch" and the languages of keys 1 to 20
@@ -186,6 +188,17 @@ void ParsePrintOrder(const QString& text);
 // hash form "SHA256:<salt>:<hex digest of salt + upper-case password>".
 bool PasswordMatches(const QString& stored, const QString& answer);
 QString HashPassword(const QString& password, const QString& salt);
+
+// The absolute height in pixels of a font of this point size on the screen.
+int FontPixelHeight(int pointSize);
+// The order grid's font: [Schriftart] Name (when set) on the grid view's
+// own font, in the size of SG_Quorix.
+QFont OrderGridFont();
+// SG_Zusatz takes the font, heading font and default row height of
+// SG_Quorix; the views of both grids (found by their object names) show the
+// font; the settings dialog's ED_Schriftart shows the font name, a blank and
+// the size.
+void ApplyGridFont();
 
 // Reads both files (the main file first). The command line gives "/DB" and
 // "/NOUSERINI"; without one the program's arguments are taken.

@@ -10,6 +10,7 @@
 #include "masterdata/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
+#include "foundation/Logs.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
@@ -114,10 +115,8 @@ void InstallDefaultHooks()
         TDatenBank* t = MasterTableByName(table);
         return t && t->Close();
     };
-    h.RunBatchScript = [](const QString&) {
-        ReportNotAvailable(QStringLiteral("Batch"));
-        Frame().TerminateRequested = true;
-    };
+    // The settings step's time goes to the diagnostic log (with "/DEBUG").
+    h.LogElapsed = [](const QString& text) { LogElapsed(text, 0); };
 }
 
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)

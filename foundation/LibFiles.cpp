@@ -1,6 +1,5 @@
 #include "foundation/LibFiles.h"
 
-#include "app/CommandLine.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibText.h"
@@ -195,9 +194,22 @@ int startTarget(const Target& t, const QString& params)
 
 // ---------------------------------------------------------------- command line
 
+namespace {
+QStringList& commandLineParams()
+{
+    static QStringList params;
+    return params;
+}
+} // namespace
+
 QStringList CommandLineParams()
 {
-    return ProgramCommandLine().params();
+    return commandLineParams();
+}
+
+void SetCommandLineParams(const QStringList& params)
+{
+    commandLineParams() = params;
 }
 
 QString SwitchValue(const QString& name, const QString& def)

@@ -27,9 +27,11 @@ class QWidget;
 
 // ---------------------------------------------------------------- command line
 
-// The parameters of the command line, without the program itself: those of
-// ProgramCommandLine() (set by the program body; tests set their own).
+// The parameters of the command line, without the program itself. The
+// program body hands them over once (SetCommandLineParams, done by
+// SetProgramCommandLine); tests set their own.
 QStringList CommandLineParams();
+void SetCommandLineParams(const QStringList& params);
 
 // Value of the first parameter that begins with Name + "=" (any case); Default
 // when none does. Name includes the slash, as in "/User".

@@ -1,11 +1,10 @@
 #include "foundation/LibOrder.h"
 
-#include "app/OrderHeader.h"
-#include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
+#include "foundation/MyGrid.h"
 #include "foundation/Settings.h"
 #include "foundation/SharedFile.h"
 #include "foundation/TopGridAnpassung.h"
@@ -36,9 +35,21 @@ PalletBoardCheck& palletCheck()
     return c;
 }
 
+CurrentOrderAccess& orderAccess()
+{
+    static CurrentOrderAccess access;
+    return access;
+}
+
+QString orderCell(int col, int row)
+{
+    return orderAccess().Cell ? orderAccess().Cell(col, row) : QString();
+}
+
 bool firstPriceSelected()
 {
-    return Order().Header.index(QStringLiteral("Preisauswahl")) == 0;
+    const auto& index = orderAccess().HeaderIndex;
+    return index && index(QStringLiteral("Preisauswahl")) == 0;
 }
 
 QString fieldOf(TDatenBank* table, const QString& key, int column)
@@ -73,9 +84,15 @@ QString MaterialShortCode(const QString& material)
     return out;
 }
 
+void SetCurrentOrderAccess(const CurrentOrderAccess& access)
+{
+    orderAccess() = access;
+}
+
 QChar RowKind(int row)
 {
-    return Order().RowKind(row);
+    // An empty row has no length: an article.
+    return orderAccess().RowKind ? orderAccess().RowKind(row) : QLatin1Char('A');
 }
 
 QString IdentifierText(QChar kind, int row, int mode)
@@ -105,13 +122,12 @@ QString IdentifierText(QChar kind, int row, int mode)
     QString sep = settings::text(sepControl);
     if (sep.isEmpty())
         sep = QStringLiteral(", ");
-    const OrderGrid& grid = Order().SG_Quorix;
     auto cellText = [&](int n) -> QString {
         if (n == 90)
-            return grid.Cell(1, row) + sep + grid.Cell(3, row);
+            return orderCell(1, row) + sep + orderCell(3, row);
         if (n == 91)
-            return grid.Cell(3, row) + sep + grid.Cell(1, row);
-        return grid.Cell(n, row);   // a column outside the grid reads ""
+            return orderCell(3, row) + sep + orderCell(1, row);
+        return orderCell(n, row);   // a column outside the grid reads ""
     };
     auto field = [&](const QString& setting) -> QString {
         const int n = TextToInt(setting);
@@ -172,10 +188,11 @@ QString GetBarLocation(const QString& material)
 
 void GetCalculationRates(double& rate1, double& rate2, double& rate3)
 {
-    const TKalkulation k = CurrentCalculation();
-    rate1 = k.Values[2];
-    rate2 = k.Values[3];
-    rate3 = k.Values[4];
+    const auto& rates = orderAccess().CalculationRates;
+    const std::array<int, 3> r = rates ? rates() : std::array<int, 3>{};
+    rate1 = r[0];
+    rate2 = r[1];
+    rate3 = r[2];
 }
 
 void SetPalletBoardSelectedCheck(const PalletBoardCheck& check)
@@ -215,7 +232,7 @@ void GetOrderStockFrom(const QString& palletBoardList, const QString& material, 
 
 void GetOrderStock(const QString& material, TAuftragsBestand& items)
 {
-    GetOrderStockFrom(Order().PalletBoardList, material, items);
+    GetOrderStockFrom(orderAccess().PalletBoardList ? orderAccess().PalletBoardList() : QString(), material, items);
 }
 
 bool HasOrderStock(const QString& material)

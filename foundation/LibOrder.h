@@ -6,12 +6,28 @@
 #include <QChar>
 #include <QString>
 #include <QVector>
+#include <array>
 #include <functional>
 
 class TMyStringGrid;
 namespace platform {
 class IniFile;
 }
+
+// --- The current order ------------------------------------------------------
+
+// What the routines below read of the current order. The order model installs
+// it when the program links it; until then the order is empty (no rows, no
+// header values, no order stock).
+struct CurrentOrderAccess {
+    std::function<QString(int col, int row)> Cell;          // the order grid; "" outside it
+    std::function<QChar(int row)> RowKind;
+    std::function<int(const QString& control)> HeaderIndex; // item index of a header control; -1 when none
+    std::function<QString()> PalletBoardList;
+    // The third, fourth and fifth rate of the chosen calculation scheme.
+    std::function<std::array<int, 3>()> CalculationRates;
+};
+void SetCurrentOrderAccess(const CurrentOrderAccess& access);
 
 // --- Fields of result lines -------------------------------------------------
 

@@ -143,6 +143,9 @@ IniFile::Stamp IniFile::stampOfFile() const
 
 void IniFile::refresh() const
 {
+    // Inside an update the lines in memory hold changes not yet written.
+    if (updateDepth_ > 0 && loaded_)
+        return;
     Stamp now = stampOfFile();
     if (!now.exists) {
         resolvePath();
@@ -192,8 +195,53 @@ double IniFile::ReadFloat(const QString& section, const QString& key, double def
     return StrictTextToFloat(text, &v) ? v : def;
 }
 
-template <typename Edit>
-bool IniFile::change(Edit edit)
+bool IniFile::change(const LineEdit& edit)
+{
+    if (updateDepth_ == 0)
+        return commit(edit);
+    lastError_.clear();
+    if (edit(lines_))
+        pending_ << edit;
+    return true;
+}
+
+void IniFile::BeginUpdate()
+{
+    if (updateDepth_++ > 0)
+        return;
+    loaded_ = false;
+    resolvePath();
+    refresh();
+    updateBase_ = lines_;
+    pending_.clear();
+}
+
+bool IniFile::EndUpdate()
+{
+    if (updateDepth_ == 0 || --updateDepth_ > 0)
+        return true;
+    const QVector<LineEdit> edits = std::move(pending_);
+    pending_.clear();
+    const QStringList base = std::move(updateBase_);
+    updateBase_.clear();
+    const QStringList edited = lines_;
+    loaded_ = false;
+    if (edits.isEmpty())
+        return true;
+    return commit([&](QStringList& lines) {
+        // Unchanged since the update began: the edited lines are the result.
+        if (lines == base) {
+            lines = edited;
+            return true;
+        }
+        bool any = false;
+        for (const LineEdit& e : edits)
+            any = e(lines) || any;
+        return any;
+    });
+}
+
+bool IniFile::commit(const LineEdit& edit)
 {
     lastError_.clear();
     resolvePath();
@@ -234,7 +282,7 @@ bool IniFile::change(Edit edit)
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     const QString v = oneLine(value);
-    return change([&](QStringList& lines) {
+    return change([section, key, v](QStringList& lines) {
         const int at = findKey(lines, section, key);
         if (at >= 0) {
             const QString& line = lines.at(at);
@@ -330,9 +378,9 @@ bool IniFile::ValueExists(const QString& section, const QString& key) const
 bool IniFile::EraseSection(const QString& section)
 {
     resolvePath();
-    if (!stampOfFile().exists)
+    if (updateDepth_ == 0 && !stampOfFile().exists)
         return true;
-    return change([&](QStringList& lines) {
+    return change([section](QStringList& lines) {
         const int header = findSection(lines, section);
         if (header < 0)
             return false;
@@ -344,9 +392,9 @@ bool IniFile::EraseSection(const QString& section)
 bool IniFile::DeleteKey(const QString& section, const QString& key)
 {
     resolvePath();
-    if (!stampOfFile().exists)
+    if (updateDepth_ == 0 && !stampOfFile().exists)
         return true;
-    return change([&](QStringList& lines) {
+    return change([section, key](QStringList& lines) {
         const int at = findKey(lines, section, key);
         if (at < 0)
             return false;

@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <functional>
 
 namespace platform {
 
@@ -62,6 +64,15 @@ public:
     // Changes are already on disk; kept for callers that flush explicitly.
     bool UpdateFile() { return true; }
 
+    // A save of many keys: between BeginUpdate and EndUpdate changes are made
+    // in memory (reads see them) and EndUpdate writes the file once, under the
+    // lock, applying the changes to the file as it is at that moment (so keys
+    // another program wrote meanwhile are kept). Calls may nest; the outermost
+    // EndUpdate writes. EndUpdate gives false when the file cannot be
+    // written; LastError() then says why and the file is left as it was.
+    void BeginUpdate();
+    bool EndUpdate();
+
     QString LastError() const { return lastError_; }
 
 private:
@@ -77,8 +88,11 @@ private:
     Stamp stampOfFile() const;
     void refresh() const;
     void resolvePath() const;
-    // Runs an edit of the lines under the file lock and writes the result.
-    template <typename Edit> bool change(Edit edit);
+    using LineEdit = std::function<bool(QStringList&)>;
+    // Runs an edit of the lines: at once under the file lock (writing the
+    // result), or, inside BeginUpdate/EndUpdate, in memory for EndUpdate.
+    bool change(const LineEdit& edit);
+    bool commit(const LineEdit& edit);
 
     mutable QString path_;
     mutable QStringList lines_;
@@ -86,6 +100,9 @@ private:
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
     QString lastError_;
+    int updateDepth_ = 0;
+    QStringList updateBase_;        // the lines as the update found them
+    QVector<LineEdit> pending_;     // the changes of the update, in order
 };
 
 } // namespace platform

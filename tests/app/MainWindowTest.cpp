@@ -31,15 +31,11 @@ protected:
         InstallDefaultHooks();
         Hooks().AppDataSettingsFile = [this] { return home.path() + "/appdata.ini"; };
         Order().Reset();
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
         ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
     }
     void TearDown() override
     {
         FreeTables(); // the master tables the start opened
-        platform::setDialogs(std::move(oldSeam));
         QDir::setCurrent(oldDir);
         Program().reset();
         Frame().reset();
@@ -61,8 +57,8 @@ protected:
     }
     testsupport::TempHome home;
     QString oldDir;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
 };
 } // namespace
 

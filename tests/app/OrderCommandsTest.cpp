@@ -18,12 +18,6 @@ class OrderCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        dialogs = s.get();
-        oldDialogs = platform::setDialogs(std::move(s));
-        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
-        Program().reset();
-        Program().HomeDirectory = home.path();
         OrderHooks() = OrderFileHooks();
         CommandHooks() = OrderCommandHooks();
         CloseOrderFile();
@@ -36,16 +30,11 @@ protected:
     {
         platform::setRegistryFolder(QString());
         CloseOrderFile();
-        platform::setDialogs(std::move(oldDialogs));
-        settings::setProvider(std::move(oldSettings));
     }
     QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
 
-    ScopedNumberFormat german{QStringLiteral(",.")};
-    testsupport::TempHome home;
-    platform::ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<platform::Dialogs> oldDialogs;
-    std::unique_ptr<settings::Provider> oldSettings;
+    testsupport::ProgramHome home;
+    platform::ScriptedDialogs* dialogs = home.dialogs.seam;
 };
 
 } // namespace

@@ -28,12 +28,6 @@ class OrderFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        dialogs = s.get();
-        oldDialogs = platform::setDialogs(std::move(s));
-        Program().reset();
-        Program().HomeDirectory = home.path();
-        settings::setProvider(std::make_unique<settings::MemoryProvider>());
         OrderHooks() = OrderFileHooks();
         CommandHooks() = OrderCommandHooks();
         MainSettings() = MainSettingsValues();
@@ -48,15 +42,12 @@ protected:
     void TearDown() override
     {
         CloseOrderFile();
-        platform::setDialogs(std::move(oldDialogs));
         platform::setRegistryFolder(QString());
     }
     QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
 
-    ScopedNumberFormat german{QStringLiteral(",.")};
-    testsupport::TempHome home;
-    platform::ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<platform::Dialogs> oldDialogs;
+    testsupport::ProgramHome home;
+    platform::ScriptedDialogs* dialogs = home.dialogs.seam;
 };
 
 QByteArray fileBytes(const QString& path)

@@ -4,12 +4,14 @@
 #include "app/StartUp.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
+#include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QWidget>
@@ -21,34 +23,20 @@ class SettingsFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        dialogs = s.get();
-        oldDialogs = platform::setDialogs(std::move(s));
-        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
-        Program().reset();
         Frame().reset();
         Order().Reset();
         SettingsForms() = SettingsFormsRegistry();
         SettingsHooks() = SettingsFileHooks();
-        Program().HomeDirectory = home.path();
         Program().MainIniPath = home.file("QUORIX.INI");
         Program().UserIniPath = home.file("USER.INI");
-    }
-    void TearDown() override
-    {
-        platform::setDialogs(std::move(oldDialogs));
-        settings::setProvider(std::move(oldSettings));
     }
     void writeMain(const QString& text) { ASSERT_TRUE(home.writeFile("QUORIX.INI", codepage::toAnsi(text))); }
     void writeUser(const QString& text) { ASSERT_TRUE(home.writeFile("USER.INI", codepage::toAnsi(text))); }
     QString mainText() const { return codepage::fromAnsi(home.readFile("QUORIX.INI")); }
     void read(const QStringList& args = {}) { ReadSettings(CommandLine(args)); }
 
-    ScopedNumberFormat german{QStringLiteral(",.")};
-    testsupport::TempHome home;
-    platform::ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<platform::Dialogs> oldDialogs;
-    std::unique_ptr<settings::Provider> oldSettings;
+    testsupport::ProgramHome home;
+    platform::ScriptedDialogs* dialogs = home.dialogs.seam;
 };
 
 } // namespace
@@ -300,4 +288,57 @@ TEST_F(SettingsFilesTest, FormsNotBuiltLeaveTheirKeysToTheSettingsSeam)
     EXPECT_EQ(MainSettings().Languages, (QStringList{"Deutsch", "Englisch", "Polnisch"}));
     WriteSettings();
     EXPECT_TRUE(mainText().contains("Datenpfad=C:\\Auftraege\r\n"));
+}
+
+// [Schriftart] sets the order grid's font; SG_Zusatz follows it and the
+// settings dialog shows it.
+TEST_F(SettingsFilesTest, GridFontGoesToBothGridsAndTheSettingsField)
+{
+    OrderGrid& quorix = Order().SG_Quorix;
+    OrderGrid& zusatz = Order().SG_Zusatz;
+    const int oldSize = quorix.FontSize(), oldHeight = quorix.DefaultRowHeight();
+    const int oldZusatzSize = zusatz.FontSize(), oldZusatzHeight = zusatz.DefaultRowHeight();
+    QWidget window;
+    auto* quorixView = new TMyGrid(&quorix, &window);
+    quorixView->setObjectName("SG_Quorix");
+    auto* zusatzView = new TMyGrid(&zusatz, &window);
+    zusatzView->setObjectName("SG_Zusatz");
+    QWidget grundwerte;
+    auto* field = new QLineEdit(&grundwerte);
+    field->setObjectName("ED_Schriftart");
+    SettingsForms().FO_Grundwerte = &grundwerte;
+
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Schriftart]\r\nName=Arial\r\nGröße=12\r\n");
+    read();
+    // 12 points are 16 pixels on the 96-dpi screen; the row 8 more.
+    EXPECT_EQ(FontPixelHeight(12), 16);
+    for (OrderGrid* g : {&quorix, &zusatz}) {
+        EXPECT_EQ(g->FontSize(), 12);
+        EXPECT_EQ(g->DefaultRowHeight(), 24);
+    }
+    for (TMyGrid* v : {quorixView, zusatzView}) {
+        EXPECT_EQ(v->font().family(), "Arial");
+        EXPECT_EQ(v->font().pointSize(), 12);
+        EXPECT_EQ(v->horizontalHeader()->font().pointSize(), 12);
+        EXPECT_EQ(v->verticalHeader()->defaultSectionSize(), 24);
+    }
+    EXPECT_EQ(field->text(), "Arial 12");
+    WriteSettings();
+    EXPECT_TRUE(mainText().contains("[Schriftart]\r\nName=Arial\r\nGröße=12\r\n"));
+
+    // Without [Schriftart] the grid keeps its font; the field still shows it.
+    quorix.SetFontSize(9);
+    quorix.SetDefaultRowHeight(20);
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n");
+    MainSettings().FontName.clear();
+    read();
+    EXPECT_EQ(zusatz.FontSize(), 9);
+    EXPECT_EQ(zusatz.DefaultRowHeight(), 20);
+    EXPECT_EQ(field->text(), quorixView->font().family() + " 9");
+
+    SettingsForms() = SettingsFormsRegistry();
+    quorix.SetFontSize(oldSize);
+    quorix.SetDefaultRowHeight(oldHeight);
+    zusatz.SetFontSize(oldZusatzSize);
+    zusatz.SetDefaultRowHeight(oldZusatzHeight);
 }

@@ -3,6 +3,7 @@
 #include "app/OrderModel.h"
 #include "app/StartSettings.h"
 #include "app/StartUp.h"
+#include "foundation/Logs.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/Services.h"
@@ -10,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using platform::Button;
@@ -53,9 +55,6 @@ protected:
         Order().Reset();
         AssemblyModifiedFlags() = TAssemblyModifiedFlags();
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
         StartHooks& h = Hooks();
         h.ComputerName = [] { return QStringLiteral("WERKSTATT"); };
         h.AppDataSettingsFile = [this] { return home.path() + "/appdata/Quorix/Quorix.INI"; };
@@ -98,7 +97,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::setDialogs(std::move(oldSeam));
         QDir::setCurrent(oldDir);
         InstallDefaultHooks();
         Program().reset();
@@ -126,8 +124,8 @@ protected:
 
     testsupport::TempHome home;
     QString oldDir;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
     QStringList trace;
     QMap<QString, FakeTable> tables;
     QString lastFile;
@@ -480,4 +478,28 @@ TEST_F(StartUpTest, AssemblyQuestionAndFlawData)
     EXPECT_TRUE(seam->asked().isEmpty());
     EXPECT_TRUE(FormCloseQuery());
     EXPECT_EQ(trace.last(), "SaveFlawData");
+}
+
+// The settings step's time goes to the diagnostic log, which only "/DEBUG" opens.
+TEST_F(StartUpTest, SettingsStepTimeGoesToTheDiagnosticLog)
+{
+    const struct {
+        QStringList extra;
+        int lines;
+    } cases[] = {{{}, 0}, {{"/DEBUG"}, 1}, {{"/DEBUG", "/NODEBUG"}, 0}};
+    for (const auto& c : cases) {
+        const QStringList params = QStringList{"/HOME=" + home.path()} + c.extra;
+        SetProgramCommandLine(CommandLine(params));
+        ResetDebugLog();
+        StartStopwatch();
+        start(params);
+        const QStringList lines = DebugLogLines();
+        ASSERT_EQ(lines.size(), c.lines) << c.extra.join(' ').toStdString();
+        if (c.lines) {
+            EXPECT_TRUE(QRegularExpression("^Grundwerte einstellen \\d+ mSec$").match(lines.first()).hasMatch())
+                << lines.first().toStdString();
+        }
+    }
+    ResetDebugLog();
+    SetProgramCommandLine(CommandLine());
 }

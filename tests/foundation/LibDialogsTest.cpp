@@ -1,4 +1,5 @@
 #include "foundation/LibDialogs.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,17 +16,7 @@ using platform::Button;
 using platform::DialogRequest;
 
 namespace {
-struct SeamGuard {
-    platform::ScriptedDialogs* seam;
-    std::unique_ptr<platform::Dialogs> old;
-    SeamGuard()
-    {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        old = platform::setDialogs(std::move(s));
-    }
-    ~SeamGuard() { platform::setDialogs(std::move(old)); }
-};
+using SeamGuard = testsupport::ScriptedSeam;
 } // namespace
 
 TEST(MessageDlgCaptions, ButtonsInStandardOrderAnswerTheirNumber)

@@ -20,17 +20,7 @@ using platform::Button;
 
 namespace {
 
-struct SeamGuard {
-    platform::ScriptedDialogs* seam;
-    std::unique_ptr<platform::Dialogs> old;
-    SeamGuard()
-    {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        old = platform::setDialogs(std::move(s));
-    }
-    ~SeamGuard() { platform::setDialogs(std::move(old)); }
-};
+using SeamGuard = testsupport::ScriptedSeam;
 
 // A registry of its own in a temporary folder, and a clean command line.
 struct RegistryHome {

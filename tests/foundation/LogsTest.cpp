@@ -16,17 +16,7 @@ using namespace testsupport;
 using platform::Button;
 
 namespace {
-struct SeamGuard {
-    platform::ScriptedDialogs* seam;
-    std::unique_ptr<platform::Dialogs> old;
-    SeamGuard()
-    {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        old = platform::setDialogs(std::move(s));
-    }
-    ~SeamGuard() { platform::setDialogs(std::move(old)); }
-};
+using SeamGuard = testsupport::ScriptedSeam;
 
 struct LogHome {
     TempHome home;

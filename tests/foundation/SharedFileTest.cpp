@@ -89,17 +89,7 @@ struct LockHoldChild {
 };
 const LockHoldChild lockHoldChild;
 
-struct SeamGuard {
-    platform::ScriptedDialogs* seam;
-    std::unique_ptr<platform::Dialogs> old;
-    SeamGuard()
-    {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        old = platform::setDialogs(std::move(s));
-    }
-    ~SeamGuard() { platform::setDialogs(std::move(old)); }
-};
+using SeamGuard = testsupport::ScriptedSeam;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -147,4 +148,72 @@ TEST(IniFile, FileNameIsFoundWithoutRegardToCase)
     ASSERT_TRUE(ini.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("Dorna")));
     // The LF line ends of the file are kept.
     EXPECT_EQ(home.readFile(QStringLiteral("Quorix.ini")), QByteArray("[Version]\nQuorix_Version=BA 1\nKunde=Dorna\n"));
+}
+
+// The same edits, once key by key and once as one update, give the same bytes;
+// the update leaves the file alone until its end and then writes it once.
+TEST_F(IniFileTest, AnUpdateWritesTheSameBytesOnceAtItsEnd)
+{
+    auto edits = [](IniFile& ini) {
+        EXPECT_TRUE(ini.WriteString(QStringLiteral("GRUNDWERTE"), QStringLiteral("MINLÄNGE"), QStringLiteral("7")));
+        EXPECT_TRUE(ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Höhe"), QStringLiteral("3 €")));
+        EXPECT_TRUE(ini.WriteInteger(QStringLiteral("Office"), QStringLiteral("6"), 42));
+        EXPECT_TRUE(ini.WriteBool(QStringLiteral("Fenster"), QStringLiteral("Aktiv"), true));
+        EXPECT_TRUE(ini.DeleteKey(QStringLiteral("Grundwerte"), QStringLiteral("Zahl")));
+        EXPECT_TRUE(ini.WriteString(QStringLiteral("Fenster"), QStringLiteral("Aktiv"), QStringLiteral("0")));
+    };
+    ASSERT_TRUE(home.writeFile(QStringLiteral("KEY.INI"), original));
+    IniFile keyByKey(home.file(QStringLiteral("KEY.INI")));
+    edits(keyByKey);
+
+    IniFile ini(path);
+    ini.BeginUpdate();
+    edits(ini);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Höhe"), QString()), QStringLiteral("3 €"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Grundwerte"), QStringLiteral("Zahl")));
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), original);
+    ASSERT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), home.readFile(QStringLiteral("KEY.INI")));
+    EXPECT_NE(home.readFile(QStringLiteral("QUORIX.INI")), original);
+}
+
+TEST_F(IniFileTest, AnUpdateKeepsWhatAnotherWriterChangedMeanwhile)
+{
+    IniFile mine(path);
+    mine.BeginUpdate();
+    mine.BeginUpdate(); // nested: only the outermost end writes
+    ASSERT_TRUE(mine.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("X")));
+    IniFile theirs(path);
+    ASSERT_TRUE(theirs.WriteInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 99));
+    ASSERT_TRUE(mine.EndUpdate());
+    EXPECT_EQ(theirs.ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QString()), QString());
+    ASSERT_TRUE(mine.EndUpdate());
+    EXPECT_EQ(theirs.ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QString()), QStringLiteral("X"));
+    EXPECT_EQ(theirs.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 99);
+    EXPECT_EQ(mine.ReadInteger(QStringLiteral("Grundwerte"), QStringLiteral("MinLänge"), 0), 99);
+}
+
+TEST_F(IniFileTest, AnUpdateThatCannotBeWrittenFails)
+{
+    IniFile ini(path);
+    ini.BeginUpdate();
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("X")));
+    // The file's place is taken by a folder before the update ends.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("QUORIX.INI")));
+    EXPECT_FALSE(ini.EndUpdate());
+    EXPECT_TRUE(ini.LastError().startsWith(QStringLiteral("Die Datei \"")));
+    // Nothing of the failed update is left behind.
+    ASSERT_TRUE(QDir(home.path()).rmdir(QStringLiteral("QUORIX.INI")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QString()), QString());
+}
+
+TEST(IniFile, AnUpdateWithoutChangesCreatesNoFile)
+{
+    testsupport::TempHome home;
+    IniFile ini(home.file(QStringLiteral("NEU.INI")));
+    ini.BeginUpdate();
+    EXPECT_TRUE(ini.DeleteKey(QStringLiteral("A"), QStringLiteral("B")));
+    EXPECT_TRUE(ini.EndUpdate());
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("NEU.INI"))));
 }

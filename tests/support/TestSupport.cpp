@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -60,6 +63,28 @@ QByteArray TempHome::readFile(const QString& name) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+ScriptedSeam::ScriptedSeam()
+{
+    auto s = std::make_unique<platform::ScriptedDialogs>();
+    seam = s.get();
+    old_ = platform::setDialogs(std::move(s));
+}
+
+ScriptedSeam::~ScriptedSeam() { platform::setDialogs(std::move(old_)); }
+
+ProgramHome::ProgramHome()
+{
+    oldSettings_ = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+    Program().reset();
+    Program().HomeDirectory = path();
+}
+
+ProgramHome::~ProgramHome()
+{
+    Program().reset();
+    settings::setProvider(std::move(oldSettings_));
 }
 
 } // namespace testsupport

@@ -1,9 +1,17 @@
 #pragma once
-// Helpers shared by the tests: fixture paths and throw-away home folders.
+// Helpers shared by the tests: fixture paths, throw-away home folders and a
+// fresh program state around a test.
+
+#include "foundation/LibText.h"
+#include "platform/Dialogs.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+namespace settings {
+class Provider;
+}
 
 namespace testsupport {
 
@@ -25,6 +33,36 @@ public:
     QByteArray readFile(const QString& name) const;
 private:
     QTemporaryDir dir_;
+};
+
+// Scripted dialogs for the life of the object: questions are answered from
+// the queue and recorded; the previous dialogs come back afterwards.
+class ScriptedSeam {
+public:
+    ScriptedSeam();
+    ~ScriptedSeam();
+    ScriptedSeam(const ScriptedSeam&) = delete;
+    ScriptedSeam& operator=(const ScriptedSeam&) = delete;
+    platform::ScriptedDialogs* seam = nullptr;
+private:
+    std::unique_ptr<platform::Dialogs> old_;
+};
+
+// A fresh program in a temporary home folder for the life of the object:
+// scripted dialogs, settings in memory, Program() reset with the folder as
+// its home, and the number format of the fixtures (",."). The previous
+// dialogs and settings come back afterwards; Program() is reset again.
+class ProgramHome : public TempHome {
+public:
+    ProgramHome();
+    ~ProgramHome();
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+
+    ScriptedSeam dialogs;
+private:
+    std::unique_ptr<settings::Provider> oldSettings_;
+    ScopedNumberFormat format_{QStringLiteral(",.")};
 };
 
 } // namespace testsupport
