@@ -576,13 +576,23 @@ void ApplyGridFont()
     zusatz.SetFontSize(quorix.FontSize());
     zusatz.SetDefaultRowHeight(quorix.DefaultRowHeight());
     const QFont font = OrderGridFont();
+    // Without [Schriftart] the views keep the font they were built with.
+    const bool fontSet = !MainSettings().FontName.isEmpty() || MainSettings().FontSize > 0;
     for (const QString& name : {QStringLiteral("SG_Quorix"), QStringLiteral("SG_Zusatz")}) {
         for (QTableView* view : widgetsNamed<QTableView>(name)) {
-            view->setFont(font);
-            view->horizontalHeader()->setFont(font);
-            if (auto* grid = qobject_cast<TMyGrid*>(view))
-                grid->applyLayout();
+            if (fontSet) {
+                view->setFont(font);
+                view->horizontalHeader()->setFont(font);
+            }
         }
+    }
+    // The views take the row heights, and their headings the new font's
+    // height, as after any change of the column layout.
+    for (OrderGrid* grid : {&quorix, &zusatz}) {
+        if (grid->Cols() > 0)
+            grid->ColumnChanged(grid->DataColAt(1));
+        else if (TMyGrid* view = grid->View())
+            view->applyLayout();
     }
     const QString text = font.family() + QLatin1Char(' ') + QString::number(font.pointSize());
     QList<QLineEdit*> fields;
