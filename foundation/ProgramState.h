@@ -30,3 +30,7 @@ struct ProgramState {
 
 // The one instance.
 ProgramState& Program();
+
+// The main settings file on disk: MainIniPath, a relative name taken in the
+// home folder; empty when no settings file is set.
+QString MainIniFilePath();

@@ -654,11 +654,9 @@ void PalletSimulation()
 
 void ReloadOptimisationSettings()
 {
-    QString path = Program().MainIniPath;
+    const QString path = MainIniFilePath();
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).isRelative() && !Program().HomeDirectory.isEmpty())
-        path = QDir(Program().HomeDirectory).filePath(path);
     platform::IniFile ini(path);
     const QString O = QStringLiteral("Optimierung");
     MainSettingsValues& s = MainSettings();

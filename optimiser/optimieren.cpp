@@ -147,11 +147,9 @@ bool unbookIfBooked()
 
 void PublishOptimiserSettings()
 {
-    QString path = Program().MainIniPath;
+    const QString path = MainIniFilePath();
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).isRelative() && !Program().HomeDirectory.isEmpty())
-        path = QDir(Program().HomeDirectory).filePath(path);
     platform::IniFile ini(path);
     for (const QString& line : ini.ReadSectionValues(QStringLiteral("Optimierung"))) {
         const int eq = int(line.indexOf(QLatin1Char('=')));

@@ -11,6 +11,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
+#include "tests/app/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -26,14 +27,7 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray tableLine(const QMap<int, QString>& fields)
-{
-    const int last = fields.isEmpty() ? 1 : fields.lastKey();
-    QString line;
-    for (int c = 1; c <= last; ++c)
-        line += fields.value(c) + QLatin1Char('|');
-    return line.toLatin1() + "\r\n";
-}
+using masterfixture::tableLine;
 
 class OrderHeaderTest : public ::testing::Test {
 protected:
