@@ -59,6 +59,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 TForm1* Form1 = nullptr;
 TInfo* Info = nullptr;
 
@@ -144,7 +146,11 @@ void bindLine(QLineEdit* edit, const QString& name)
         if (n.compare(name, Qt::CaseInsensitive) == 0)
             load();
     });
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [name, &header](const QString& t) { header.set(name, t); });
+    // A typed change is an edit of the order (the plans stay valid).
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [name, &header](const QString& t) {
+        header.set(name, t);
+        Order().MarkOrderModified(false);
+    });
 }
 
 void bindCheck(QCheckBox* box, const QString& name)
@@ -166,16 +172,28 @@ void bindCheck(QCheckBox* box, const QString& name)
 void bindPlainText(QPlainTextEdit* edit, const QString& name)
 {
     OrderHeader& header = Order().Header;
-    auto load = [edit, name, &header] {
-        if (edit->toPlainText() != header.text(name))
+    // Text put in from the header is not an edit by the user.
+    auto loading = std::make_shared<bool>(false);
+    auto load = [edit, name, &header, loading] {
+        if (edit->toPlainText() != header.text(name)) {
+            *loading = true;
             edit->setPlainText(header.text(name));
+            *loading = false;
+        }
     };
     load();
     QObject::connect(&header, &OrderHeader::changed, edit, [load, name](const QString& n) {
         if (n.compare(name, Qt::CaseInsensitive) == 0)
             load();
     });
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, name, &header] { header.set(name, edit->toPlainText()); });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, name, &header, loading] {
+        const QString text = edit->toPlainText();
+        if (text == header.text(name))
+            return;
+        header.set(name, text);
+        if (!*loading)
+            Order().MarkOrderModified(false);
+    });
 }
 
 QComboBox* combo(const QString& name, QWidget* parent, bool editable = true)

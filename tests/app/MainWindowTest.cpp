@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -120,6 +123,36 @@ TEST_F(MainWindowTest, TypingMarksTheOrderModified)
     g.setData(g.index(0, g.DisplayColOf(ColMenge)), "3", Qt::EditRole);
     EXPECT_TRUE(Order().OptimisationResult.isEmpty());
     EXPECT_TRUE(w.findChild<QLabel*>("HinweisPanel")->isVisibleTo(&w));
+}
+
+// Key presses as the user types them.
+static void typeInto(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+TEST_F(MainWindowTest, TypedAddressAndSubjectMarkTheOrderModified)
+{
+    TForm1 w;
+    Order().OptimisationResult = {"P|1|"};
+    // Loading the header is no edit.
+    Order().Header.set("Adresse", "Anna Meier");
+    Order().Header.set("Betreff", "Küche");
+    EXPECT_FALSE(Order().OrderModified);
+    typeInto(w.findChild<QLineEdit*>("Betreff"), " neu");
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_EQ(Order().Header.text("Betreff"), "Küche neu");
+    Order().OrderModified = false;
+    auto* adresse = w.findChild<QPlainTextEdit*>("Adresse");
+    adresse->moveCursor(QTextCursor::End);
+    adresse->insertPlainText("\nLindenweg 3");
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_EQ(Order().Header.text("Adresse"), "Anna Meier\nLindenweg 3");
+    // The typed changes keep the plans.
+    EXPECT_EQ(Order().OptimisationResult.size(), 1);
 }
 
 TEST_F(MainWindowTest, ViewOnlyLeavesOnlyOpenAndSavesNothing)
