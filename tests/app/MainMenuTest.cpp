@@ -14,6 +14,7 @@
 #include "optimiser/PlansTab.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
+#include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -30,20 +31,13 @@
 
 namespace {
 
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public DemoWorkspaceTest {
 protected:
     void SetUp() override
     {
-        oldDir = QDir::currentPath();
-        Program().reset();
-        Frame().reset();
-        InstallDefaultHooks();
-        Hooks().AppDataSettingsFile = [this] { return home.path() + "/appdata.ini"; };
-        Order().Reset();
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
-        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        DemoWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         w = std::make_unique<TForm1>();
         const CommandLine line({"/HOME=" + home.path()});
         w->FormCreate(line);
@@ -56,12 +50,7 @@ protected:
     {
         w.reset();
         DestroySettingsDialog();
-        FreeTables(); // the master tables the start opened
-        platform::setDialogs(std::move(oldSeam));
-        QDir::setCurrent(oldDir);
-        Program().reset();
-        Frame().reset();
-        Order().Reset();
+        DemoWorkspaceTest::TearDown();
     }
     QAction* action(const char* name) const
     {
@@ -78,10 +67,6 @@ protected:
     {
         w->PageControl1()->setCurrentWidget(w->findChild<QWidget*>(QString::fromLatin1(name)));
     }
-    testsupport::TempHome home;
-    QString oldDir;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
     std::unique_ptr<TForm1> w;
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/DatenModul.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -24,26 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public DemoWorkspaceTest {
 protected:
-    void SetUp() override
-    {
-        oldDir = QDir::currentPath();
-        Program().reset();
-        Frame().reset();
-        InstallDefaultHooks();
-        Hooks().AppDataSettingsFile = [this] { return home.path() + "/appdata.ini"; };
-        Order().Reset();
-        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-    }
-    void TearDown() override
-    {
-        FreeTables(); // the master tables the start opened
-        QDir::setCurrent(oldDir);
-        Program().reset();
-        Frame().reset();
-        Order().Reset();
-    }
     QStringList visibleTabs(TForm1& w) const
     {
         QStringList tabs;
@@ -58,10 +41,6 @@ protected:
         w.FormCreate(line);
         StartUp(line, w);
     }
-    testsupport::TempHome home;
-    QString oldDir;
-    testsupport::ScriptedSeam scripted;
-    platform::ScriptedDialogs* seam = scripted.seam;
 };
 } // namespace
 
