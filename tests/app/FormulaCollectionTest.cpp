@@ -14,9 +14,6 @@ class FormulaCollectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        dialogs = s.get();
-        oldDialogs = platform::setDialogs(std::move(s));
         Program().reset();
         Program().HomeDirectory = home.path();
         platform::setRegistryFolder(home.file("registry"));
@@ -26,7 +23,6 @@ protected:
     {
         QDir::setCurrent(oldCurrent);
         platform::setRegistryFolder(QString());
-        platform::setDialogs(std::move(oldDialogs));
     }
     static void setRow(GridModel& g, int row, const QString& a, const QString& b)
     {
@@ -37,8 +33,8 @@ protected:
     }
 
     testsupport::TempHome home;
-    platform::ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<platform::Dialogs> oldDialogs;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* dialogs = scripted.seam;
     QString oldCurrent;
 };
 

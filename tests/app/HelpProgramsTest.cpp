@@ -18,13 +18,9 @@ protected:
         Program().reset();
         Order().Reset();
         oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
     }
     void TearDown() override
     {
-        platform::setDialogs(std::move(oldSeam));
         settings::setProvider(std::move(oldSettings));
         Order().Reset();
         UserHeaderLines().clear();
@@ -37,8 +33,8 @@ protected:
         return home.file(name);
     }
     testsupport::TempHome home;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
     std::unique_ptr<settings::Provider> oldSettings;
 };
 

@@ -24,16 +24,12 @@ protected:
         Program().reset();
         Order().Reset();
         oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
         oldDir = QDir::currentPath();
     }
     void TearDown() override
     {
         QDir::setCurrent(oldDir);
         SetImageEditorProgram(QString());
-        platform::setDialogs(std::move(oldSeam));
         settings::setProvider(std::move(oldSettings));
         Order().Reset();
         Program().reset();
@@ -48,8 +44,8 @@ protected:
             g.SetCell(ColMenge, r, "1");
         }
     }
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
     std::unique_ptr<settings::Provider> oldSettings;
     QString oldDir;
 };

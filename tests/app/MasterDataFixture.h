@@ -32,9 +32,6 @@ class MasterDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
         Program().reset();
         Program().HomeDirectory = home.path();
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
@@ -68,14 +65,13 @@ protected:
         Order().Reset();
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
         Program().reset();
-        platform::setDialogs(std::move(oldSeam));
     }
     // Extra-item rows: key, quantity, unit, price, category.
     void setExtraItems(const QVector<QStringList>& rows) { Order().SG_Zusatz.ReplaceRows(rows); }
 
     testsupport::TempHome home;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
     ScopedNumberFormat format{QStringLiteral(",.")};
 };
 

@@ -33,9 +33,6 @@ class OrderHeaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        seam = s.get();
-        oldSeam = platform::setDialogs(std::move(s));
         Program().reset();
         Program().HomeDirectory = home.path();
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
@@ -53,7 +50,6 @@ protected:
         Order().Reset();
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
         Program().reset();
-        platform::setDialogs(std::move(oldSeam));
     }
     void openTables()
     {
@@ -71,8 +67,8 @@ protected:
     }
 
     TempHome home;
-    platform::ScriptedDialogs* seam = nullptr;
-    std::unique_ptr<platform::Dialogs> oldSeam;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* seam = scripted.seam;
     ScopedNumberFormat format{QStringLiteral(",.")};
 };
 

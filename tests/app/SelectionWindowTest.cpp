@@ -18,9 +18,6 @@ class SelectionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto s = std::make_unique<platform::ScriptedDialogs>();
-        dialogs = s.get();
-        oldDialogs = platform::setDialogs(std::move(s));
         Program().reset();
         Frame().reset();
         MainSettings() = MainSettingsValues();
@@ -30,13 +27,12 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(oldCurrent);
-        platform::setDialogs(std::move(oldDialogs));
     }
     QStringList fileLines() const { return codepage::fromAnsi(home.readFile("Auswahl.DAT")).split("\r\n"); }
 
     testsupport::TempHome home;
-    platform::ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<platform::Dialogs> oldDialogs;
+    testsupport::ScriptedSeam scripted;
+    platform::ScriptedDialogs* dialogs = scripted.seam;
     QString oldCurrent;
 };
 
