@@ -1,4 +1,5 @@
 #include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,4 +16,9 @@ QString MainIniFilePath()
     if (p.MainIniPath.isEmpty() || !QFileInfo(p.MainIniPath).isRelative() || p.HomeDirectory.isEmpty())
         return p.MainIniPath;
     return QDir(p.HomeDirectory).filePath(p.MainIniPath);
+}
+
+bool Unattended()
+{
+    return Program().BatchRunning || !platform::dialogs().interactive();
 }

@@ -34,3 +34,8 @@ ProgramState& Program();
 // The main settings file on disk: MainIniPath, a relative name taken in the
 // home folder; empty when no settings file is set.
 QString MainIniFilePath();
+
+// True when no one can answer a question: a batch runs, or the dialog seam has
+// no person behind it (no display, tests). Every question, notice and dialog
+// asks this one rule; in a batch only the script's own MELDUNG and WARTEN wait.
+bool Unattended();
