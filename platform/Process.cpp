@@ -167,7 +167,20 @@ bool openDocument(const QString& path, QString* error)
     return false;
 }
 
-bool printFile(const QString& path, const QString& printer, QString* error)
+QStringList printArguments(const QString& path, const PrintJob& job)
+{
+    QStringList args;
+    if (!job.printer.isEmpty())
+        args << QStringLiteral("-d") << job.printer;
+    if (job.copies > 1)
+        args << QStringLiteral("-n") << QString::number(job.copies);
+    if (!job.media.isEmpty())
+        args << QStringLiteral("-o") << QStringLiteral("media=") + job.media;
+    args << QFileInfo(path).absoluteFilePath();
+    return args;
+}
+
+bool printFile(const QString& path, const PrintJob& job, QString* error)
 {
     const QFileInfo fi(path);
     if (!fi.isFile()) {
@@ -175,11 +188,12 @@ bool printFile(const QString& path, const QString& printer, QString* error)
             *error = QStringLiteral("Datei nicht gefunden: %1").arg(path);
         return false;
     }
-    QStringList args;
-    if (!printer.isEmpty())
-        args << QStringLiteral("-d") << printer;
-    args << fi.absoluteFilePath();
-    const WaitResult r = startAndWait(printProgram(), args);
+    if (job.copies < 1) {
+        if (error)
+            *error = QStringLiteral("Ungültige Anzahl Exemplare (%1): %2").arg(job.copies).arg(path);
+        return false;
+    }
+    const WaitResult r = startAndWait(printProgram(), printArguments(path, job));
     if (!r.started) {
         if (error)
             *error = r.error;

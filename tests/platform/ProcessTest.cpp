@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -61,10 +63,50 @@ TEST(Processes, DocumentsGoToTheOpenerFilesToThePrintCommand)
     EXPECT_TRUE(error.startsWith("Datei nicht gefunden"));
     setDocumentOpener("xdg-open");
     setPrintCommand("true");
-    EXPECT_TRUE(printFile(home.file("plan.pdf"), "Werkstatt", &error));
+    EXPECT_TRUE(printFile(home.file("plan.pdf"), PrintJob{"Werkstatt", 1, {}}, &error));
     setPrintCommand("false");
     EXPECT_FALSE(printFile(home.file("plan.pdf"), {}, &error));
     EXPECT_TRUE(error.startsWith("Drucken fehlgeschlagen"));
+    setPrintCommand("lp");
+}
+
+TEST(Processes, PrintJobsBecomeLpArguments)
+{
+    struct Case {
+        PrintJob job;
+        QStringList args;
+    };
+    const QString file = QDir("/tmp/druck").absoluteFilePath("plan 1.pdf");
+    const Case cases[] = {
+        {{}, {file}},
+        {{"Werkstatt", 1, {}}, {"-d", "Werkstatt", file}},
+        {{{}, 3, {}}, {"-n", "3", file}},
+        {{{}, 1, "A3"}, {"-o", "media=A3", file}},
+        {{"Etiketten", 2, "Custom.100x50mm"}, {"-d", "Etiketten", "-n", "2", "-o", "media=Custom.100x50mm", file}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printArguments(file, c.job), c.args) << c.args.join(' ').toStdString();
+}
+
+TEST(Processes, PrintFileHandsEachValueOverAsOneArgument)
+{
+    testsupport::TempHome home;
+    home.writeFile("plan.pdf", "%PDF");
+    // A stand-in for lp that writes each argument it was given on a line of its own.
+    home.writeFile("lp.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+    QFile::setPermissions(home.file("lp.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setPrintCommand(home.file("lp.sh"));
+    QString error;
+    PrintJob job{"Drucker; rm -rf $HOME", 2, "A4 `x`"};
+    ASSERT_TRUE(printFile(home.file("plan.pdf"), job, &error)) << error.toStdString();
+    QFile args(home.file("args.txt"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"-d", "Drucker; rm -rf $HOME", "-n", "2", "-o", "media=A4 `x`",
+                           QFileInfo(home.file("plan.pdf")).absoluteFilePath()}));
+    job.copies = 0;
+    EXPECT_FALSE(printFile(home.file("plan.pdf"), job, &error));
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8("Ungültige Anzahl"))) << error.toStdString();
     setPrintCommand("lp");
 }
 
