@@ -10,6 +10,7 @@
 #include "optimiser/ResultLine.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <algorithm>
 
 namespace classic {
@@ -33,10 +34,6 @@ DriverSettings ReadDriverSettings()
     d.maxDepthList = opt("Max_Tiefe", QStringLiteral("10"));
     d.precisionList = opt("Genauigkeitsliste", QString());
     d.postOptimise = opt("Nachoptimierung", QString()) != QLatin1String("N");
-    d.carcassMaterial = opt("MaterialKorpus", QString()).trimmed().toUpper();
-    d.shelfMaterial = opt("MaterialFach", QString()).trimmed().toUpper();
-    d.frontMaterial = opt("MaterialFront", QString()).trimmed().toUpper();
-    d.plinthMaterial = opt("MaterialSockel", QString()).trimmed().toUpper();
     return d;
 }
 
@@ -199,8 +196,7 @@ QStringList StockSizeCombinations(const QString& digits)
     return out;
 }
 
-QStringList CollectOrderMaterialsForRun(const RunSettings& s, const DriverSettings& d, const cutsize::OrderRows& order,
-                                        const ClassicMasterData& master)
+QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master)
 {
     QStringList list;
     auto add = [&list](const QString& m) {
@@ -213,35 +209,13 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const DriverSettin
             q -= ParseInt(order.cell(row, 20), 0);
         if (q == 0 || ParseFloat(order.cell(row, 5), 0) == 0)
             continue;
-        QString m = order.cell(row, 4).trimmed().toUpper();
+        const QString m = RowRunMaterial(s, order, master, row);
         if (m.isEmpty())
             ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile ") + QString::number(row), QString());
-        if (m.startsWith(QLatin1Char('('))) {
-            if (m == QLatin1String("(KORPUS)"))
-                m = d.carcassMaterial;
-            else if (m == QLatin1String("(FACH)"))
-                m = d.shelfMaterial;
-            else if (m == QLatin1String("(FRONT)"))
-                m = d.frontMaterial;
-            else if (m == QLatin1String("(SOCKEL)"))
-                m = d.plinthMaterial;
-        }
-        if (s.rollOptimisation && s.editionCode == QLatin1String("TP")) {
-            // A part wider than the roll is cut across it.
-            if (const auto rec = master.board(m)) {
-                const double w = ParseFloat(order.cell(row, 6), 0);
-                if (w > ParseFloat(rec->field(3), 0) && w > ParseFloat(rec->field(9), 0))
-                    m += QStringLiteral("-QUER");
-            }
-        }
         add(m);
         if (s.withCoatings) {
-            for (int col : {11, 12}) {
-                QString c = order.cell(row, col).trimmed().toUpper();
-                if (c.size() == 1)
-                    c = master.coatingNameOfCode(c).trimmed().toUpper();
-                add(c);
-            }
+            add(RowCoatingMaterial(order, master, row, 0));
+            add(RowCoatingMaterial(order, master, row, 1));
         }
     }
     std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
@@ -301,6 +275,16 @@ QString ClassicMaterialEngine::FailureText() const
 bool ClassicMaterialEngine::IsBarMaterial() const
 {
     return engine_ && engine_->PartTypeCount >= 1 && engine_->partTypes.size() > 1 && engine_->partTypes[1].width <= 1;
+}
+std::optional<QList<int>> ClassicMaterialEngine::RowsTaken() const
+{
+    QList<int> rows;
+    if (!engine_)
+        return rows;
+    for (int t = 1; t <= engine_->PartTypeCount && t < int(engine_->partTypes.size()); ++t)
+        if (engine_->partTypes[t].kind == QLatin1Char('P'))
+            rows.append(engine_->partTypes[t].row);
+    return rows;
 }
 
 // ---- improvement steps ------------------------------------------------------------------
@@ -383,7 +367,11 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
     }
     const QList<ParameterVariant> variantTemplate = BuildParameterVariants(ctx.driver, base.trackBarPrecision);
     QList<ParameterVariant> variants = variantTemplate;
-    const QStringList materials = CollectOrderMaterialsForRun(base, ctx.driver, ctx.order, ctx.master);
+    const QStringList materials = CollectOrderMaterialsForRun(base, ctx.order, ctx.master);
+    // Rows whose board parts a part table took, or whose material is not to
+    // be optimised: every other row to cut must have been reported.
+    QSet<int> rowsAccounted;
+    bool engineTellsRows = true;
     result.clear();
     int placed = 0;
     const int total = ctx.progressTotal * int(variants.size());
@@ -425,6 +413,11 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
             if (ok) {
                 succeeded = true;
                 v.result = ctx.engine.Result();
+                if (const std::optional<QList<int>> taken = ctx.engine.RowsTaken())
+                    for (int row : *taken)
+                        rowsAccounted.insert(row);
+                else
+                    engineTellsRows = false;
                 appendLines(keptReports, reported);
                 keptFlag = keptFlag || (OrderErrorFlag && !flagBefore) || !reported.isEmpty();
                 if (ctx.engine.IsBarMaterial())
@@ -435,6 +428,9 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
             }
         }
         if (notOptimised) {
+            for (int row = 1; row <= ctx.order.lastRow(); ++row)
+                if (RowRunMaterial(base, ctx.order, ctx.master, row) == material)
+                    rowsAccounted.insert(row);
             if (ctx.trace)
                 ctx.trace(QStringLiteral("NICHT OPT"));
             LogDebugVariant(QStringLiteral("NICHT OPT"));
@@ -460,6 +456,18 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
             out.failed = true;
             out.failedMaterial = material;
             break;
+        }
+    }
+
+    if (!out.failed && engineTellsRows) {
+        // A row to cut that no part table took would be on no plan without a
+        // word: name it, so that the run does not pass as complete.
+        for (int row = 1; row <= ctx.order.lastRow(); ++row) {
+            if (rowsAccounted.contains(row) || !RowToCut(base, ctx.order, row))
+                continue;
+            ReportOrderError(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": Teil wurde nicht optimiert (Material ") +
+                                 RowRunMaterial(base, ctx.order, ctx.master, row) + QStringLiteral(")"),
+                             QString());
         }
     }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OrderGrid;
 
@@ -58,10 +59,6 @@ struct DriverSettings {
     QString maxDepthList = QStringLiteral("10");    // Max_Tiefe
     QString precisionList;                          // Genauigkeitsliste
     bool postOptimise = true;                       // Nachoptimierung is not exactly "N"
-    // Default materials of the placeholders "(KORPUS)", "(FACH)", "(FRONT)"
-    // and "(SOCKEL)" (keys MaterialKorpus, MaterialFach, MaterialFront,
-    // MaterialSockel; empty when not set).
-    QString carcassMaterial, shelfMaterial, frontMaterial, plinthMaterial;
 };
 DriverSettings ReadDriverSettings();
 
@@ -94,9 +91,9 @@ int CountOpenStock(const TBestandArray& stock);
 // order within a selection.
 QStringList StockSizeCombinations(const QString& digits);
 
-// The material list of a run (sorted, upper case).
-QStringList CollectOrderMaterialsForRun(const RunSettings& s, const DriverSettings& d, const cutsize::OrderRows& order,
-                                        const ClassicMasterData& master);
+// The material list of a run (sorted, upper case): every row's material as
+// RowRunMaterial gives it, and with coatings its two coating materials.
+QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master);
 
 // One engine pass over one material. The program's implementation builds a
 // fresh classic engine at every PrepareStock; tests script it.
@@ -115,6 +112,9 @@ public:
     virtual QString FailureText() const = 0;
     // The first part type of the last pass is a bar (width at most 1).
     virtual bool IsBarMaterial() const = 0;
+    // The order rows whose board parts the last pass took into its part
+    // table; none when the engine does not tell.
+    virtual std::optional<QList<int>> RowsTaken() const { return std::nullopt; }
 };
 
 class ClassicMaterialEngine : public MaterialEngine {
@@ -132,6 +132,7 @@ public:
     QStringList Result() const override;
     QString FailureText() const override;
     bool IsBarMaterial() const override;
+    std::optional<QList<int>> RowsTaken() const override;
     ClassicEngine* engine() const { return engine_.get(); }
 private:
     const cutsize::OrderRows& order_;

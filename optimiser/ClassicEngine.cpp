@@ -587,7 +587,7 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
     e.identifier = order.cell(row, 1).left(80);
     e.quantity = QuantityToCut(row);
     e.priority = false;
-    e.material = order.cell(row, 4).toUpper().left(80);
+    e.material = RowBaseMaterial(settings, order, row).left(80);
     e.thickness = rec.thickness;
     e.length = int32_t(roundHalfAway(parseFloat(order.cell(row, 5), 0) * 10));
     e.width = int32_t(roundHalfAway(parseFloat(order.cell(row, 6), 0) * 10));
@@ -602,7 +602,7 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
         e.edges[k] = edge;
     }
     for (int k = 0; k < 2; ++k)
-        e.coatings[k] = master.coatingNameOfCode(order.cell(row, 11 + k).toUpper()).left(80);
+        e.coatings[k] = RowCoatingMaterial(order, master, row, k).left(80);
     if (e.width == 1) {
         e.edges = {};
         e.coatings = {};
@@ -642,10 +642,7 @@ void ClassicEngine::BuildPartTypeTable(const QString& materialIn)
             if (e.quantity <= 0)
                 continue;
             if (kind == QLatin1Char('P')) {
-                QString rowMaterial = e.material;
-                if (settings.rollOptimisation && settings.editionCode == QLatin1String("TP") && RowNeedsCrossRoll(j))
-                    rowMaterial += QStringLiteral("-QUER");
-                if (rowMaterial != m)
+                if (RowRunMaterial(settings, order, master, j) != m)
                     continue;
             }
             if (PartTypeCount >= MaxPartTypes) {
@@ -752,7 +749,8 @@ void ClassicEngine::BuildVeneerGroup(int r, QChar kind, const QString& m, int co
         TPartTypeRec e;
         int role = 0;
         FillPartTypeFromRow(e, mb.row, kind, role);
-        const QString memberMaterial = kind == QLatin1Char('P') ? e.material : e.coatings[kind == QLatin1Char('1') ? 0 : 1];
+        const QString memberMaterial =
+            kind == QLatin1Char('P') ? RowRunMaterial(settings, order, master, mb.row) : e.coatings[kind == QLatin1Char('1') ? 0 : 1];
         if (memberMaterial != m)
             ReportOrderError(QStringLiteral("Durchgehendes Furnier kann nur gesetzt werden,wenn beide Teile das gleiche Material "
                                             "haben! (#") +
@@ -856,14 +854,57 @@ void ClassicEngine::PrepareQuantities()
 
 bool ClassicEngine::RowNeedsCrossRoll(int row) const
 {
+    return classic::RowNeedsCrossRoll(order, master, row, RowBaseMaterial(settings, order, row));
+}
+
+QString RowBaseMaterial(const RunSettings& s, const cutsize::OrderRows& order, int row)
+{
+    const QString m = order.cell(row, 4).trimmed().toUpper();
+    if (!m.startsWith(QLatin1Char('(')))
+        return m;
+    if (m == QLatin1String("(KORPUS)"))
+        return s.carcassMaterial;
+    if (m == QLatin1String("(FACH)"))
+        return s.shelfMaterial;
+    if (m == QLatin1String("(FRONT)"))
+        return s.frontMaterial;
+    if (m == QLatin1String("(SOCKEL)"))
+        return s.plinthMaterial;
+    return m;
+}
+
+bool RowNeedsCrossRoll(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, const QString& baseMaterial)
+{
     const double w = parseFloat(order.cell(row, 6), 0);
-    const auto r = master.board(order.cell(row, 4).toUpper());
+    const auto r = master.board(baseMaterial);
     if (!r)
         return false;
     auto covers = [&](int sizeColumn, int offColumn) {
         return r->field(offColumn).trimmed().toUpper() != QLatin1String("J") && parseFloat(r->field(sizeColumn), 0) >= w;
     };
     return !covers(3, 19) && !covers(9, 20);
+}
+
+QString RowRunMaterial(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master, int row)
+{
+    QString m = RowBaseMaterial(s, order, row);
+    if (s.rollOptimisation && s.editionCode == QLatin1String("TP") && RowNeedsCrossRoll(order, master, row, m))
+        m += QStringLiteral("-QUER");
+    return m;
+}
+
+QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, int index)
+{
+    const QString c = order.cell(row, 11 + index).trimmed().toUpper();
+    return c.size() == 1 ? master.coatingNameOfCode(c).trimmed().toUpper() : c;
+}
+
+bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
+{
+    int64_t q = textToInt(order.cell(row, 2));
+    if (s.truckMode)
+        q -= textToInt(order.cell(row, 20));
+    return q > 0 && parseFloat(order.cell(row, 5), 0) != 0 && order.cell(row, 15).trimmed().toUpper() != QLatin1String("J");
 }
 
 void ClassicEngine::DropOversizedParts(int32_t largest)

@@ -27,6 +27,27 @@ struct QuantityTable {
     int count = 0;                  // part types in use (1..count)
 };
 
+// ---- what an order row is optimised under ---------------------------------------
+// The material list of a run and the part table of each material both ask
+// these, so that every row is listed under the material whose table takes it.
+
+// Column 4 trimmed and in upper case, a placeholder "(KORPUS)", "(FACH)",
+// "(FRONT)" or "(SOCKEL)" replaced by its default material.
+QString RowBaseMaterial(const RunSettings& s, const cutsize::OrderRows& order, int row);
+// In roll optimisation: the row's part is wider than both roll sizes of its
+// material that are in use (a size switched off in columns 19 and 20 of the
+// board table does not count), so it is cut across the roll.
+bool RowNeedsCrossRoll(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, const QString& baseMaterial);
+// The material the row's board part is optimised under: RowBaseMaterial,
+// with "-QUER" under roll optimisation of the edition "TP" for a cross roll.
+QString RowRunMaterial(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master, int row);
+// The top (index 0) or bottom (1) coating material of a row: trimmed, upper
+// case, a one-character code replaced by its coating's name.
+QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, int index);
+// The row has pieces left to cut (quantity, less the produced count in truck
+// mode, above 0), a length, and is not marked "Teil nicht Optimieren".
+bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row);
+
 class ClassicEngine {
 public:
     ClassicEngine(const RunSettings& settings, const cutsize::OrderRows& order, const ClassicMasterData& master,

@@ -139,6 +139,11 @@ RunSettings ReadRunSettings()
     s.minimumStripLength =
         s.editionCode == QLatin1String("BA") ? int(text::parseInt(settings::text(QStringLiteral("BAMindestlaenge")), 80)) : 0;
     s.precisionPosition = s.trackBarPrecision;
+    auto placeholder = [](const char* name) { return opt(name).trimmed().toUpper(); };
+    s.carcassMaterial = placeholder("MaterialKorpus");
+    s.shelfMaterial = placeholder("MaterialFach");
+    s.frontMaterial = placeholder("MaterialFront");
+    s.plinthMaterial = placeholder("MaterialSockel");
     return s;
 }
 

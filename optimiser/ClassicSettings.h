@@ -93,6 +93,11 @@ struct RunSettings {
     // The precision position the run (or a parameter variant) chose.
     int precisionPosition = 8;
 
+    // Default materials of the placeholders "(KORPUS)", "(FACH)", "(FRONT)"
+    // and "(SOCKEL)" ([Optimierung] MaterialKorpus, MaterialFach,
+    // MaterialFront, MaterialSockel; upper case, empty when not set).
+    QString carcassMaterial, shelfMaterial, frontMaterial, plinthMaterial;
+
     // The row of UebermassGrid for a material (compared in upper case);
     // nullptr without one.
     const QStringList* materialRow(const QString& material) const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <functional>
 
 using namespace classic;
@@ -400,8 +401,8 @@ TEST_F(ClassicDriverTest, MaterialListWithPlaceholdersCoatingsAndTruckCounts)
     RunSettings s = classictest::defaults();
     s.withCoatings = true;
     s.truckMode = true;
-    driver.carcassMaterial = QStringLiteral("SPAN 19");
-    const QStringList list = CollectOrderMaterialsForRun(s, driver, rows, codes);
+    s.carcassMaterial = QStringLiteral("SPAN 19");
+    const QStringList list = CollectOrderMaterialsForRun(s, rows, codes);
     EXPECT_EQ(list, QStringList({"", "CPL GRAU", "EICHE", "HPL WEISS", "SPAN 19"}));
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 2")));
 }
@@ -456,4 +457,96 @@ TEST(ClassicDriverEngine, RealEngineThroughTheDriver)
         for (const auto& t : p.parts)
             pieces += int(p.piecesOf(t));
     EXPECT_EQ(pieces, 6);
+}
+
+// Every row to cut ends on a plan or in a report: a placeholder row and a
+// material typed with a trailing blank are packed under their material.
+TEST(ClassicDriverEngine, PlaceholderAndTrailingBlankRowsArePacked)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    cutsize::PlainOrderRows rows;
+    classictest::addPart(rows, QStringLiteral("A"), 2, QStringLiteral("SPAN 19"), QStringLiteral("600"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("B"), 3, QStringLiteral("(korpus)"), QStringLiteral("700"), QStringLiteral("300"));
+    classictest::addPart(rows, QStringLiteral("C"), 1, QStringLiteral("span 19 "), QStringLiteral("500"), QStringLiteral("250"));
+    PlainRunOrder order(rows);
+    PlainMasterData master;
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("N")));
+    FixedClockServices services;
+    ClassicMaterialEngine engine(order, master, services);
+    DriverContext ctx{classictest::defaults(), DriverSettings(), order, master, services, engine, 6, {}, {}};
+    ctx.settings.carcassMaterial = QStringLiteral("SPAN 19");
+    QStringList result;
+    ASSERT_FALSE(OptimiseAllMaterials(ctx, result).failed) << BatchErrors.toStdString();
+    EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
+    QMap<int, int> piecesOfRow;
+    for (const auto& p : resultline::parseResult(result).plans)
+        for (const auto& t : p.parts)
+            piecesOfRow[t.row()] += int(p.piecesOf(t));
+    EXPECT_EQ(piecesOfRow, (QMap<int, int>{{1, 2}, {2, 3}, {3, 1}}));
+}
+
+// An engine whose part table loses a row: the run names the row instead of
+// passing as complete.
+TEST(ClassicDriverEngine, RowOnNoPlanIsReported)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    cutsize::PlainOrderRows rows;
+    classictest::addPart(rows, QStringLiteral("A"), 2, QStringLiteral("SPAN 19"), QStringLiteral("600"), QStringLiteral("400"));
+    classictest::addPart(rows, QStringLiteral("B"), 1, QStringLiteral("SPAN 19"), QStringLiteral("700"), QStringLiteral("300"));
+    classictest::addPart(rows, QStringLiteral("C"), 1, QStringLiteral("SPAN 19"), QStringLiteral("700"), QStringLiteral("300"),
+                         {{15, QStringLiteral("J")}});
+    PlainRunOrder order(rows);
+    PlainMasterData master;
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"), QStringLiteral("N")));
+    FixedClockServices services;
+    class LosingEngine : public ClassicMaterialEngine {
+    public:
+        using ClassicMaterialEngine::ClassicMaterialEngine;
+        std::optional<QList<int>> RowsTaken() const override
+        {
+            QList<int> rows = *ClassicMaterialEngine::RowsTaken();
+            rows.removeAll(2);
+            return rows;
+        }
+    } engine(order, master, services);
+    DriverContext ctx{classictest::defaults(), DriverSettings(), order, master, services, engine, 3, {}, {}};
+    QStringList result;
+    OptimiseAllMaterials(ctx, result);
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Zeile 2: Teil wurde nicht optimiert (Material SPAN 19)")))
+        << BatchErrors.toStdString();
+    // Row 3 is marked not to be cut: no report.
+    EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 3"))) << BatchErrors.toStdString();
+}
+
+// Roll optimisation: the material list and the part table decide the cross
+// roll alike, also when one roll size is switched off.
+TEST(ClassicDriverEngine, CrossRollWithASizeSwitchedOff)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    BatchErrors.clear();
+    cutsize::PlainOrderRows rows;
+    classictest::addPart(rows, QStringLiteral("A"), 1, QStringLiteral("FOLIE"), QStringLiteral("600"), QStringLiteral("1200"));
+    classictest::addPart(rows, QStringLiteral("B"), 1, QStringLiteral("folie "), QStringLiteral("600"), QStringLiteral("800"));
+    PlainMasterData master;
+    // Roll widths 1000 and 1500; the 1500 roll is switched off (column 20).
+    master.boards.append(PlainMasterData::record({{1, QStringLiteral("FOLIE")}, {2, QStringLiteral("50000")}, {3, QStringLiteral("1000")},
+                                                  {9, QStringLiteral("1500")}, {20, QStringLiteral("J")}}));
+    RunSettings s = classictest::defaults();
+    s.rollOptimisation = true;
+    s.editionCode = QStringLiteral("TP");
+    EXPECT_EQ(CollectOrderMaterialsForRun(s, rows, master), QStringList({"FOLIE", "FOLIE-QUER"}));
+    EXPECT_EQ(RowRunMaterial(s, rows, master, 1), QStringLiteral("FOLIE-QUER"));
+    EXPECT_EQ(RowRunMaterial(s, rows, master, 2), QStringLiteral("FOLIE"));
+    FixedClockServices services;
+    for (const QString& m : {QStringLiteral("FOLIE-QUER"), QStringLiteral("FOLIE")}) {
+        ClassicEngine e(s, rows, master, services);
+        e.BuildPartTypeTable(m);
+        ASSERT_EQ(e.PartTypeCount, 1) << m.toStdString();
+        EXPECT_EQ(e.partTypes[1].row, m.endsWith(QLatin1String("QUER")) ? 1 : 2);
+    }
 }
