@@ -1,0 +1,805 @@
+#include "platform/PdfWriter.h"
+
+#include "foundation/Codepage.h"
+#include "platform/PdfFontWidths.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QSaveFile>
+#include <QTimeZone>
+
+// The qpdf headers ask which smart pointer their API hands out: the standard one.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace platform {
+
+bool& RightToLeftText()
+{
+    static bool on = false;
+    return on;
+}
+
+QString HebrewEncodingDifferences()
+{
+    QString list;
+    auto add = [&list](int fromCode, int toCode, int firstGlyph) {
+        for (int code = fromCode; code <= toCode; ++code)
+            list += QString("%1 /uni%2 ").arg(code).arg(
+                QString::number(firstGlyph + code - fromCode, 16).toUpper().rightJustified(4, '0'));
+    };
+    add(192, 201, 0x05B0);
+    add(203, 211, 0x05BB);
+    add(212, 216, 0x05F0);
+    add(224, 250, 0x05D0);
+    return list;
+}
+
+QString StandardFontName(const QString& name)
+{
+    static const QHash<QString, QString> map = {
+        {"Arial", "Helvetica"},
+        {"Arial-Bold", "Helvetica-Bold"},
+        {"Arial-Italic", "Helvetica-Oblique"},
+        {"Arial-BoldItalic", "Helvetica-BoldOblique"},
+        {"FixedWidth", "Courier"},
+        {"FixedWidth-Bold", "Courier-Bold"},
+        {"FixedWidth-Italic", "Courier-Oblique"},
+        {"FixedWidth-BoldItalic", "Courier-BoldOblique"},
+        {"Times", "Times-Roman"},
+        // A handwriting face is none of the standard fonts; the italic serif
+        // comes closest on every viewer.
+        {"Script", "Times-Italic"},
+    };
+    const auto it = map.constFind(name);
+    if (it != map.constEnd())
+        return *it;
+    if (StandardFontWidths(name.toLatin1().constData()))
+        return name;
+    return "Courier";
+}
+
+namespace {
+
+QByteArray num(double v)
+{
+    if (std::fabs(v) < 0.00005)
+        return "0";
+    QByteArray s = QByteArray::number(v, 'f', 4);
+    while (s.endsWith('0'))
+        s.chop(1);
+    if (s.endsWith('.'))
+        s.chop(1);
+    return s;
+}
+
+QByteArray pdfString(const QByteArray& bytes)
+{
+    QByteArray out = "(";
+    for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    out += ')';
+    return out;
+}
+
+// A PDF name of letters, digits and a few signs: anything else becomes "_".
+QByteArray resourceName(const QString& name)
+{
+    QByteArray out;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-' || u == '.')
+            out += char(u);
+        else
+            out += '_';
+    }
+    return out;
+}
+
+std::string flate(const QByteArray& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+QByteArray pdfDate(const QDateTime& when)
+{
+    QByteArray s = "D:" + when.toString("yyyyMMddHHmmss").toLatin1();
+    const int offset = when.offsetFromUtc();
+    if (offset == 0)
+        return s + "Z";
+    const int minutes = std::abs(offset) / 60;
+    s += offset > 0 ? '+' : '-';
+    s += QString("%1'%2'").arg(minutes / 60, 2, 10, QChar('0')).arg(minutes % 60, 2, 10, QChar('0')).toLatin1();
+    return s;
+}
+
+const char* pageModeName(PdfPageMode mode)
+{
+    switch (mode) {
+    case PdfPageMode::UseOutlines: return "/UseOutlines";
+    case PdfPageMode::UseThumbs: return "/UseThumbs";
+    case PdfPageMode::FullScreen: return "/FullScreen";
+    case PdfPageMode::UseNone: break;
+    }
+    return "/UseNone";
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ document
+
+struct PdfDocument::Impl {
+    QPDF pdf;
+    bool useOutlines = false;
+    bool compress = true;
+    std::vector<std::unique_ptr<PdfCanvas>> pages;
+    QHash<QString, QByteArray> fontResource;      // standard font -> /F name
+    QHash<QString, QPDFObjectHandle> fontObject;  // standard font -> font dictionary
+    struct Image {
+        QByteArray resource;
+        QPDFObjectHandle object;
+        int width = 0;
+        int height = 0;
+    };
+    QHash<QString, Image> images;
+    QSet<QByteArray> imageResources;
+    QMap<QString, QPDFObjectHandle> info;
+    PdfPageMode pageMode = PdfPageMode::UseNone;
+    PdfPageMode nonFullScreenMode = PdfPageMode::UseNone;
+    PdfPageLayout layout = PdfPageLayout::SinglePage;
+    bool layoutSet = false;
+    int viewerPreferences = 0;
+    bool hasOpenAction = false;
+    int openPage = 0;
+    double openLeft = 0, openTop = 0, openZoom = 1;
+    struct Outline {
+        QString title;
+        int page = 0;
+        double top = 0;
+    };
+    QList<Outline> outlines;
+
+    QByteArray fontFor(const QString& baseFont)
+    {
+        auto it = fontResource.constFind(baseFont);
+        if (it != fontResource.constEnd())
+            return *it;
+        QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
+        font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+        font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+        font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + baseFont.toStdString()));
+        if (baseFont != "Symbol" && baseFont != "ZapfDingbats") {
+            if (RightToLeftText())
+                addHebrewEncoding(font);
+            else
+                font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+        }
+        const QByteArray name = "F" + QByteArray::number(fontResource.size() + 1);
+        fontResource.insert(baseFont, name);
+        fontObject.insert(baseFont, pdf.makeIndirectObject(font));
+        return name;
+    }
+
+    void addHebrewEncoding(QPDFObjectHandle& font)
+    {
+        QPDFObjectHandle encoding = QPDFObjectHandle::newDictionary();
+        encoding.replaceKey("/Type", QPDFObjectHandle::newName("/Encoding"));
+        encoding.replaceKey("/BaseEncoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+        QPDFObjectHandle differences = QPDFObjectHandle::newArray();
+        const QStringList entries = HebrewEncodingDifferences().split(' ', Qt::SkipEmptyParts);
+        for (const QString& entry : entries) {
+            if (entry.startsWith('/'))
+                differences.appendItem(QPDFObjectHandle::newName(entry.toStdString()));
+            else
+                differences.appendItem(QPDFObjectHandle::newInteger(entry.toInt()));
+        }
+        encoding.replaceKey("/Differences", differences);
+        font.replaceKey("/Encoding", pdf.makeIndirectObject(encoding));
+    }
+
+    QByteArray newImageResource(const QString& name)
+    {
+        const QByteArray base = "Im_" + resourceName(name);
+        QByteArray candidate = base;
+        for (int n = 2; imageResources.contains(candidate); ++n)
+            candidate = base + "_" + QByteArray::number(n);
+        imageResources.insert(candidate);
+        return candidate;
+    }
+};
+
+PdfDocument::PdfDocument(bool useOutlines, bool compress) : d(std::make_unique<Impl>())
+{
+    d->pdf.emptyPDF();
+    d->useOutlines = useOutlines;
+    d->compress = compress;
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::SetInfo(const QString& key, const QString& value)
+{
+    d->info.insert(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+}
+
+void PdfDocument::SetInfoDate(const QString& key, const QDateTime& when)
+{
+    if (!when.isValid())
+        return;
+    d->info.insert(key, QPDFObjectHandle::newString(pdfDate(when).toStdString()));
+}
+
+void PdfDocument::SetPageMode(PdfPageMode mode) { d->pageMode = mode; }
+void PdfDocument::SetNonFullScreenPageMode(PdfPageMode mode)
+{
+    d->nonFullScreenMode = mode == PdfPageMode::FullScreen ? PdfPageMode::UseNone : mode;
+}
+void PdfDocument::SetPageLayout(PdfPageLayout layout)
+{
+    d->layout = layout;
+    d->layoutSet = true;
+}
+void PdfDocument::SetViewerPreference(int flags) { d->viewerPreferences = flags; }
+
+PdfCanvas& PdfDocument::AddPage(int width, int height)
+{
+    d->pages.push_back(std::unique_ptr<PdfCanvas>(new PdfCanvas(this, width, height)));
+    return *d->pages.back();
+}
+
+int PdfDocument::PageCount() const { return int(d->pages.size()); }
+
+PdfCanvas* PdfDocument::Canvas() { return d->pages.empty() ? nullptr : d->pages.back().get(); }
+
+bool PdfDocument::HasImage(const QString& name) const { return d->images.contains(name); }
+int PdfDocument::ImageWidth(const QString& name) const { return d->images.value(name).width; }
+int PdfDocument::ImageHeight(const QString& name) const { return d->images.value(name).height; }
+int PdfDocument::ImageCount() const { return d->images.size(); }
+
+void PdfDocument::AddImage(const QString& name, const QImage& image)
+{
+    QImage rgb = image;
+    if (rgb.hasAlphaChannel()) {
+        QImage flat(rgb.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgb p = rgb.pixel(x, y);
+                const int a = qAlpha(p);
+                auto mix = [a](int c) { return (c * a + 255 * (255 - a)) / 255; };
+                flat.setPixel(x, y, qRgb(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p))));
+            }
+        rgb = flat;
+    } else {
+        rgb = rgb.convertToFormat(QImage::Format_RGB888);
+    }
+    QByteArray raw;
+    raw.reserve(rgb.width() * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    QPDFObjectHandle stream = d->pdf.newStream();
+    stream.replaceStreamData(flate(raw), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(rgb.width()));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(rgb.height()));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    d->images.insert(name, {d->newImageResource(name), stream, rgb.width(), rgb.height()});
+}
+
+bool PdfDocument::AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (error)
+            *error = QString("Kein lesbares JPEG-Bild: %1").arg(QString::fromLocal8Bit(err.message));
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    const int width = int(info.image_width);
+    const int height = int(info.image_height);
+    const int components = info.num_components;
+    const bool adobeInverted = info.saw_Adobe_marker && components == 4;
+    jpeg_destroy_decompress(&info);
+
+    QPDFObjectHandle stream = d->pdf.newStream();
+    stream.replaceStreamData(jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(components == 1   ? "/DeviceGray"
+                                                             : components == 4 ? "/DeviceCMYK"
+                                                                               : "/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    if (adobeInverted)
+        dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+    d->images.insert(name, {d->newImageResource(name), stream, width, height});
+    return true;
+}
+
+void PdfDocument::SetOpenActionXYZ(int pageIndex, double left, double top, double zoom)
+{
+    d->hasOpenAction = true;
+    d->openPage = pageIndex;
+    d->openLeft = left;
+    d->openTop = top;
+    d->openZoom = zoom;
+}
+
+bool PdfDocument::HasOpenAction() const { return d->hasOpenAction; }
+void PdfDocument::ClearOpenAction() { d->hasOpenAction = false; }
+
+void PdfDocument::AddOutline(const QString& title, int pageIndex, double top)
+{
+    if (d->useOutlines)
+        d->outlines.append({title, pageIndex, top});
+}
+
+bool PdfDocument::UseOutlines() const { return d->useOutlines; }
+
+QByteArray PdfDocument::SaveToBytes(QString* error)
+{
+    try {
+        QPDF& pdf = d->pdf;
+        QPDFPageDocumentHelper pageHelper(pdf);
+        // Pages are put into the file once, when it is written; later saves
+        // of the same document rebuild only what changed.
+        for (QPDFPageObjectHelper& page : pageHelper.getAllPages())
+            pageHelper.removePage(page);
+        std::vector<QPDFObjectHandle> pageObjects;
+        for (const auto& canvas : d->pages) {
+            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            QPDFObjectHandle box = QPDFObjectHandle::newArray();
+            box.appendItem(QPDFObjectHandle::newInteger(0));
+            box.appendItem(QPDFObjectHandle::newInteger(0));
+            box.appendItem(QPDFObjectHandle::newReal(num(canvas->width_ / 2.0).toStdString()));
+            box.appendItem(QPDFObjectHandle::newReal(num(canvas->height_ / 2.0).toStdString()));
+            page.replaceKey("/MediaBox", box);
+            QPDFObjectHandle contents = pdf.newStream();
+            if (d->compress)
+                contents.replaceStreamData(flate(canvas->content_), QPDFObjectHandle::newName("/FlateDecode"),
+                                           QPDFObjectHandle::newNull());
+            else
+                contents.replaceStreamData(canvas->content_.toStdString(), QPDFObjectHandle::newNull(),
+                                           QPDFObjectHandle::newNull());
+            page.replaceKey("/Contents", contents);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            QPDFObjectHandle procSet = QPDFObjectHandle::parse("[/PDF /Text /ImageB /ImageC /ImageI]");
+            resources.replaceKey("/ProcSet", procSet);
+            if (!canvas->usedFonts_.isEmpty()) {
+                QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+                for (const QString& base : canvas->usedFonts_)
+                    fonts.replaceKey("/" + d->fontResource.value(base).toStdString(), d->fontObject.value(base));
+                resources.replaceKey("/Font", fonts);
+            }
+            if (!canvas->usedImages_.isEmpty()) {
+                QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+                for (const QString& name : canvas->usedImages_) {
+                    const Impl::Image image = d->images.value(name);
+                    xobjects.replaceKey("/" + image.resource.toStdString(), image.object);
+                }
+                resources.replaceKey("/XObject", xobjects);
+            }
+            page.replaceKey("/Resources", resources);
+            QPDFPageObjectHelper helper(pdf.makeIndirectObject(page));
+            pageHelper.addPage(helper, false);
+            pageObjects.push_back(helper.getObjectHandle());
+        }
+
+        QPDFObjectHandle root = pdf.getRoot();
+        root.replaceKey("/PageMode", QPDFObjectHandle::newName(pageModeName(d->pageMode)));
+        if (d->layoutSet) {
+            static const char* names[] = {"/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight"};
+            root.replaceKey("/PageLayout", QPDFObjectHandle::newName(names[int(d->layout)]));
+        }
+        if (d->viewerPreferences != 0 || d->nonFullScreenMode != PdfPageMode::UseNone) {
+            QPDFObjectHandle prefs = QPDFObjectHandle::newDictionary();
+            static const std::pair<int, const char*> flags[] = {{vpHideToolbar, "/HideToolbar"},
+                                                                {vpHideMenubar, "/HideMenubar"},
+                                                                {vpHideWindowUI, "/HideWindowUI"},
+                                                                {vpFitWindow, "/FitWindow"},
+                                                                {vpCenterWindow, "/CenterWindow"}};
+            for (const auto& [flag, name] : flags)
+                if (d->viewerPreferences & flag)
+                    prefs.replaceKey(name, QPDFObjectHandle::newBool(true));
+            if (d->nonFullScreenMode != PdfPageMode::UseNone)
+                prefs.replaceKey("/NonFullScreenPageMode",
+                                 QPDFObjectHandle::newName(pageModeName(d->nonFullScreenMode)));
+            root.replaceKey("/ViewerPreferences", prefs);
+        } else {
+            root.removeKey("/ViewerPreferences");
+        }
+        auto destination = [&](int pageIndex, double left, double top, double zoom) {
+            QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+            dest.appendItem(pageObjects.at(size_t(pageIndex)));
+            dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
+            dest.appendItem(QPDFObjectHandle::newReal(num(left / 2).toStdString()));
+            dest.appendItem(QPDFObjectHandle::newReal(num(top / 2).toStdString()));
+            dest.appendItem(zoom > 0 ? QPDFObjectHandle::newReal(num(zoom).toStdString()) : QPDFObjectHandle::newNull());
+            return dest;
+        };
+        if (d->hasOpenAction && d->openPage >= 0 && d->openPage < int(pageObjects.size()))
+            root.replaceKey("/OpenAction", destination(d->openPage, d->openLeft, d->openTop, d->openZoom));
+        else
+            root.removeKey("/OpenAction");
+        if (d->useOutlines) {
+            QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+            std::vector<QPDFObjectHandle> items;
+            for (const Impl::Outline& o : d->outlines) {
+                if (o.page < 0 || o.page >= int(pageObjects.size()))
+                    continue;
+                QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(o.title.toStdString()));
+                item.replaceKey("/Parent", outlines);
+                item.replaceKey("/Dest", destination(o.page, 0, o.top, 0));
+                if (!items.empty()) {
+                    item.replaceKey("/Prev", items.back());
+                    items.back().replaceKey("/Next", item);
+                }
+                items.push_back(item);
+            }
+            if (!items.empty()) {
+                outlines.replaceKey("/First", items.front());
+                outlines.replaceKey("/Last", items.back());
+            }
+            outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(int(items.size())));
+            root.replaceKey("/Outlines", outlines);
+        }
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        for (auto it = d->info.cbegin(); it != d->info.cend(); ++it)
+            info.replaceKey("/" + it.key().toStdString(), it.value());
+        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(false);
+        writer.setDeterministicID(true);
+        writer.setMinimumPDFVersion("1.4");
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return {};
+    }
+}
+
+bool PdfDocument::SaveToFile(const QString& path, QString* error)
+{
+    QString why;
+    const QByteArray bytes = SaveToBytes(&why);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------- canvas
+
+void PdfCanvas::op(const QByteArray& text)
+{
+    content_ += text;
+    content_ += '\n';
+}
+
+void PdfCanvas::record(const QString& name, QVector<double> args, const QString& text)
+{
+    if (!Recording)
+        return;
+    PdfCanvasRecord r;
+    r.Op = name;
+    r.Args = std::move(args);
+    r.Text = text;
+    r.Font = fontName_;
+    r.Size = fontSize_;
+    Records.append(r);
+}
+
+void PdfCanvas::SetPageSize(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+}
+
+void PdfCanvas::SetFont(const QString& name, double size)
+{
+    fontName_ = name;
+    baseFont_ = StandardFontName(name);
+    widths_ = StandardFontWidths(baseFont_.toLatin1().constData());
+    fontSize_ = size;
+    fontInStream_ = false;
+}
+
+void PdfCanvas::selectFontInStream()
+{
+    if (fontInStream_)
+        return;
+    const QByteArray resource = doc_->d->fontFor(baseFont_);
+    if (!usedFonts_.contains(baseFont_))
+        usedFonts_.append(baseFont_);
+    op("/" + resource + " " + num(fontSize_ / 2) + " Tf");
+    fontInStream_ = true;
+}
+
+void PdfCanvas::SetCharSpace(double value)
+{
+    charSpace_ = value;
+    op(num(value) + " Tc");
+}
+
+void PdfCanvas::SetWordSpace(double value)
+{
+    wordSpace_ = value;
+    op(num(value / 2) + " Tw");
+}
+
+void PdfCanvas::SetLeading(double value)
+{
+    leading_ = value;
+    op(num(value / 2) + " TL");
+}
+
+void PdfCanvas::SetHorizontalScaling(double percent)
+{
+    scaling_ = percent;
+    op(num(percent) + " Tz");
+}
+
+void PdfCanvas::SetRGBFillColor(const QColor& colour)
+{
+    op(num(colour.redF()) + " " + num(colour.greenF()) + " " + num(colour.blueF()) + " rg");
+}
+
+void PdfCanvas::SetRGBStrokeColor(const QColor& colour)
+{
+    op(num(colour.redF()) + " " + num(colour.greenF()) + " " + num(colour.blueF()) + " RG");
+}
+
+void PdfCanvas::SetLineWidth(double points)
+{
+    lineWidth_ = points;
+    op(num(points) + " w");
+}
+
+void PdfCanvas::SetDash(const QVector<double>& pattern, double phase)
+{
+    QByteArray list = "[";
+    for (int i = 0; i < pattern.size(); ++i)
+        list += (i ? " " : "") + num(pattern[i]);
+    op(list + "] " + num(phase) + " d");
+    record("dash", pattern);
+}
+
+void PdfCanvas::MoveTo(double x, double y)
+{
+    pathX_ = startX_ = x;
+    pathY_ = startY_ = y;
+    op(num(x / 2) + " " + num(y / 2) + " m");
+}
+
+void PdfCanvas::LineTo(double x, double y)
+{
+    record("line", {pathX_, pathY_, x, y, lineWidth_});
+    pathX_ = x;
+    pathY_ = y;
+    op(num(x / 2) + " " + num(y / 2) + " l");
+}
+
+void PdfCanvas::Rectangle(double x, double y, double w, double h)
+{
+    record("rect", {x, y, w, h});
+    op(num(x / 2) + " " + num(y / 2) + " " + num(w / 2) + " " + num(h / 2) + " re");
+}
+
+void PdfCanvas::ClosePath()
+{
+    op("h");
+}
+
+void PdfCanvas::Stroke()
+{
+    record("stroke", {});
+    op("S");
+}
+
+void PdfCanvas::Fill()
+{
+    record("fill", {});
+    op("f");
+}
+
+void PdfCanvas::ClosePathFill()
+{
+    record("fill", {});
+    op("h f");
+}
+
+void PdfCanvas::Clip()
+{
+    op("W n");
+}
+
+void PdfCanvas::NewPath()
+{
+    op("n");
+}
+
+void PdfCanvas::GSave()
+{
+    op("q");
+}
+
+void PdfCanvas::GRestore()
+{
+    op("Q");
+    // The font chosen inside is forgotten with the graphics state.
+    fontInStream_ = false;
+}
+
+void PdfCanvas::BeginText()
+{
+    op("BT");
+    inText_ = true;
+    textX_ = textY_ = 0;
+}
+
+void PdfCanvas::EndText()
+{
+    op("ET");
+    inText_ = false;
+}
+
+void PdfCanvas::MoveTextPoint(double x, double y)
+{
+    textX_ += x;
+    textY_ += y;
+    op(num(x / 2) + " " + num(y / 2) + " Td");
+}
+
+void PdfCanvas::ShowText(const QString& text)
+{
+    selectFontInStream();
+    const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
+    op(pdfString(symbolic ? text.toLatin1() : codepage::toAnsi(text)) + " Tj");
+    record("text", {textX_, textY_}, text);
+}
+
+void PdfCanvas::TextOut(double x, double y, const QString& text)
+{
+    BeginText();
+    MoveTextPoint(x, y);
+    ShowText(text);
+    EndText();
+}
+
+int PdfCanvas::GlyphWidth(QChar c) const
+{
+    if (!widths_)
+        return 0;
+    const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
+    const QByteArray bytes = symbolic ? QString(c).toLatin1() : codepage::toAnsi(QString(c));
+    if (bytes.isEmpty())
+        return 0;
+    return widths_[static_cast<unsigned char>(bytes[0])];
+}
+
+double PdfCanvas::TextWidth(const QString& text) const
+{
+    double width = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int glyph = GlyphWidth(text[i]);
+        double w = glyph * fontSize_ / 1000.0;
+        if (scaling_ != 100)
+            w = w * scaling_ / 100;
+        width += w;
+        if (glyph > 0)
+            width += charSpace_;
+        if (text[i] == ' ' && i < text.size() - 1)
+            width += wordSpace_;
+    }
+    if (!text.isEmpty())
+        width -= charSpace_;
+    return width;
+}
+
+int PdfCanvas::MeasureText(const QString& text, double width) const
+{
+    double running = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int glyph = GlyphWidth(text[i]);
+        double w = glyph * fontSize_ / 1000.0;
+        if (scaling_ != 100)
+            w = w * scaling_ / 100;
+        running += w;
+        if (glyph > 0)
+            running += charSpace_;
+        if (text[i] == ' ' && i < text.size() - 1)
+            running += wordSpace_;
+        if (running > width)
+            return i;
+    }
+    return int(text.size());
+}
+
+void PdfCanvas::DrawImage(const QString& name, double x, double y, double w, double h)
+{
+    if (!doc_->d->images.contains(name))
+        return;
+    if (!usedImages_.contains(name))
+        usedImages_.append(name);
+    const QByteArray resource = doc_->d->images.value(name).resource;
+    op("q " + num(w / 2) + " 0 0 " + num(h / 2) + " " + num(x / 2) + " " + num(y / 2) + " cm /" + resource + " Do Q");
+    record("image", {x, y, w, h}, name);
+}
+
+} // namespace platform

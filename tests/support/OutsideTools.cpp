@@ -1,0 +1,28 @@
+#include "OutsideTools.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+
+ToolResult runTool(const QString& program, const QStringList& arguments)
+{
+    ToolResult result;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return result;
+    result.found = true;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(path, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+} // namespace testsupport
