@@ -52,8 +52,3 @@ void ExportPartsListCsv(const QString&) { ReportNotAvailable(QStringLiteral("Tei
 void ExportBoardFeedbackList(const QString&) { ReportNotAvailable(QStringLiteral("Plattenrückmeldung")); }
 void ExportAltendorf(const QString&, bool, bool, bool) { ReportNotAvailable(QStringLiteral("Sägeprogramm")); }
 void ExportPtxOrScm(const QString&, const QString& format, bool) { ReportNotAvailable(format); }
-
-void DXFSetColor(const QColor&) { ReportNotAvailable(QStringLiteral("DXF")); }
-void DXFLine(double, double, double, double) { ReportNotAvailable(QStringLiteral("DXF")); }
-void DXFRectangle(double, double, double, double) { ReportNotAvailable(QStringLiteral("DXF")); }
-void DXFText(const QString&, int, int, double, double, double, double) { ReportNotAvailable(QStringLiteral("DXF")); }

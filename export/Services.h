@@ -46,9 +46,5 @@ void ExportBoardFeedbackList(const QString& target);
 void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch);
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic);
 
-// Entities of the open DXF document.
-void DXFSetColor(const QColor& colour);
-void DXFLine(double x1, double y1, double x2, double y2);
-void DXFRectangle(double x1, double y1, double x2, double y2);
-void DXFText(const QString& text, int horizontalAlign, int verticalAlign, double angle, double height,
-             double y, double x);
+// The open DXF document (DXFBegin ... WriteDxfDocument).
+#include "export/DxfDocument.h"

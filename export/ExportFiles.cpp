@@ -1,0 +1,46 @@
+#include "export/ExportFiles.h"
+
+#include "app/OrderErrors.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void ReportExportError(const QString& text)
+{
+    if (Unattended()) {
+        const qsizetype cut = text.indexOf(QLatin1String("\r\n"));
+        if (cut < 0)
+            ReportOrderError(text, QString());
+        else
+            ReportOrderError(text.left(cut), text.mid(cut + 2).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+        return;
+    }
+    platform::showNotice(text, platform::Icon::Error);
+}
+
+void ReportFileWriteError(const QString& fileName, const QString& reason)
+{
+    ReportExportError(QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason +
+                      QStringLiteral("\r\n") + LastErrorText());
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Writing and reporting the files of the machine and plan exports.
+
+#include <QByteArray>
+#include <QString>
+
+// Writes the bytes to path under a temporary name and renames it into place
+// once every byte is flushed; an older file stays when that fails. On failure
+// *error (when given) holds the reason.
+bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// "Fehler beim Speichern der Datei <name>", CR LF, the reason: a notice when
+// someone can answer, an error line of the order (the batch line fails)
+// otherwise.
+void ReportFileWriteError(const QString& fileName, const QString& reason);
+// Any other failure of an export, reported the same way.
+void ReportExportError(const QString& text);

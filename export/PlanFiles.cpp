@@ -1,0 +1,395 @@
+#include "export/PlanFiles.h"
+
+#include "app/Batch.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/DxfDocument.h"
+#include "export/ExportFiles.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "optimiser/PlanDrawing.h"
+#include "optimiser/ResultLine.h"
+#include "platform/Dialogs.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+const QString NotOptimised = QStringLiteral("Der Auftrag wurde noch nicht optimiert!");
+const QString CutLayer = QStringLiteral("SCHNITT");
+constexpr int Red = 0x0000FF;
+constexpr int Black = 0;
+
+// Name and extension (with its point) of a file name; the extension is what
+// follows the last point of the last path component.
+void splitExtension(const QString& fileName, QString& base, QString& ext)
+{
+    const qsizetype sep = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > sep) {
+        base = fileName.left(dot);
+        ext = fileName.mid(dot);
+    } else {
+        base = fileName;
+        ext.clear();
+    }
+}
+
+double mm(qint64 tenths)
+{
+    return double(tenths) / 10.0;
+}
+
+// Draws plans into the open DXF document.
+class PlanDrawer {
+public:
+    PlanDrawer(const DxfPlanOptions& o, double kerf) : o_(o), kerf_(kerf) {}
+
+    QPointF T(double x, double y) const
+    {
+        if (o_.mirrorVertical)
+            y = -y;
+        if (o_.mirrorHorizontal)
+            x = -x;
+        return QPointF(x, -y);
+    }
+    void line(double x1, double y1, double x2, double y2) const
+    {
+        const QPointF a = T(x1, y1), b = T(x2, y2);
+        DXFLine(a.x(), a.y(), b.x(), b.y());
+    }
+    void rectangle(double x1, double y1, double x2, double y2) const
+    {
+        const QPointF a = T(x1, y1), b = T(x2, y2);
+        DXFRectangle(a.x(), a.y(), b.x(), b.y());
+    }
+    // A cut across (constant x, from y over length) with its kerf line beside it.
+    void cutAcross(double x, double y, double length, bool trimSide = false) const
+    {
+        DXFSetColor(Black);
+        line(x, y, x, y + length);
+        const double k = trimSide ? -kerf_ : kerf_;
+        line(x + k, y, x + k, y + length);
+    }
+    // A cut along (constant y, from x over length), drawn from its far end.
+    void cutAlong(double x, double y, double length, bool trimSide = false) const
+    {
+        DXFSetColor(Black);
+        line(x + length, y, x, y);
+        const double k = trimSide ? -kerf_ : kerf_;
+        line(x + length, y + k, x, y + k);
+    }
+    void label(const QString& text, double x, double y, double width) const
+    {
+        double height = double(RoundHalfAway((width - 10) / 2));
+        if (height > 40)
+            height = 40;
+        DXFSetColor(Black);
+        const QPointF p = T(x + 10, y + 10);
+        DXFText(text, 0, 3, p.x(), p.y(), height, 0);
+    }
+
+    // One T line (or an offcut drawn like one).
+    void block(const resultline::BlockRecord& b, bool offcut, int mode) const
+    {
+        const double x = mm(b.x), y = mm(b.y);
+        const double L = mm(b.turned ? b.width : b.length), W = mm(b.turned ? b.length : b.width);
+        const double S = mm(b.stripSize);
+        const int n = b.nx, m = b.ny;
+        const double k = kerf_;
+        auto labelText = [&]() -> QString {
+            if (o_.rir && PlanDocumentNumber() > 0) {
+                if (offcut)
+                    return QStringLiteral("90 ") + QString::number(PlanPartCounter());
+                return QString::number(++PlanPartCounter());
+            }
+            return offcut ? QStringLiteral("-1") : b.field3;
+        };
+        if (mode == 3) {
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < m; ++j) {
+                    const double px = x + i * (L + k), py = y + j * (W + k);
+                    DXFSetColor(Black);
+                    DXFBeginBlock(0, 0, 0);
+                    rectangle(px, py, px + L, py + W);
+                    label(labelText(), px, py, W);
+                    DXFEndBlock();
+                }
+            return;
+        }
+        const double totalL = n * L + (n - 1) * k, totalW = m * W + (m - 1) * k;
+        DXFSetLayer(CutLayer);
+        if (b.stripAlongY) { // strip direction "T": columns first
+            for (int i = 1; i < n; ++i)
+                cutAcross(x + i * L + (i - 1) * k, y, totalW);
+            cutAcross(x + n * L + (n - 1) * k, y, S);
+            for (int j = 1; j <= m; ++j)
+                cutAlong(x, y + j * W + (j - 1) * k, totalL);
+        } else {             // "F": rows first
+            for (int j = 1; j < m; ++j)
+                cutAlong(x, y + j * W + (j - 1) * k, totalL);
+            cutAlong(x, y + m * W + (m - 1) * k, S);
+            for (int i = 1; i <= n; ++i)
+                cutAcross(x + i * L + (i - 1) * k, y, totalW);
+        }
+        DXFSetLayer(QString());
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < m; ++j)
+                label(labelText(), x + i * (L + k), y + j * (W + k), W);
+    }
+
+private:
+    DxfPlanOptions o_;
+    double kerf_;
+};
+
+QString planTitle(const resultline::PlanHeader& h)
+{
+    return QString::number(h.count) + QStringLiteral("x ") + h.material + QStringLiteral("  ") +
+           FormatNumber(mm(h.length), 0) + QStringLiteral(" x ") + FormatNumber(mm(h.width), 0) + QStringLiteral(" x ") +
+           FormatNumber(h.thickness, 0);
+}
+
+// Starts the plan's document and draws title, outline and trim cuts.
+void beginPlan(const resultline::PlanHeader& h, const DxfPlanOptions& o, const QString& fileName, bool withTitle)
+{
+    DXFBegin(fileName, true);
+    const PlanDrawer d(o, mm(h.kerf));
+    const double L = mm(h.length), W = mm(h.width);
+    const double left = mm(h.trimLeft()), bottom = mm(h.trimBottom());
+    DXFSetColor(Red);
+    if (o.rir && PlanDocumentNumber() > 0) {
+        DXFText(QStringLiteral("P ") + QString::number(PlanDocumentNumber()), 2, 0, L / 2, -60, 40, 0);
+    } else if (withTitle) {
+        const QPointF p = d.T(0, -100);
+        DXFText(planTitle(h), 0, 0, p.x(), p.y(), 40, 0);
+    }
+    DXFBeginBlock(0, 0, 0);
+    DXFSetColor(Red);
+    d.rectangle(-left, -bottom, L - left, W - bottom);
+    DXFEndBlock();
+    if (left > 0) {
+        DXFSetLayer(CutLayer);
+        d.cutAcross(0, -bottom, W, true);
+    }
+    if (bottom > 0) {
+        DXFSetLayer(CutLayer);
+        d.cutAlong(-left, 0, L, true);
+    }
+    DXFSetLayer(QString());
+}
+
+} // namespace
+
+int& PlanDocumentNumber()
+{
+    return plans::DrawState().PieceTotal;
+}
+
+int& PlanPartCounter()
+{
+    return plans::DrawState().PieceCounter;
+}
+
+DxfPlanOptions CurrentDxfPlanOptions()
+{
+    DxfPlanOptions o;
+    o.mirrorVertical = settings::checked(QStringLiteral("PlanGespiegelt"));
+    o.mirrorHorizontal = settings::checked(QStringLiteral("PlanGespiegeltH"));
+    o.rir = MainSettings().Sondereinstellung == QLatin1String("RIR");
+    return o;
+}
+
+QString NumberedPlanFileName(const QString& fileName, int plan)
+{
+    QString base, ext;
+    splitExtension(fileName, base, ext);
+    return base + QLatin1Char('-') + QStringLiteral("%1").arg(plan, 3, 10, QLatin1Char('0')) + ext;
+}
+
+bool RemoveNumberedPlanFiles(const QString& fileName)
+{
+    QString base, ext;
+    splitExtension(ToDiskPath(fileName), base, ext);
+    const QFileInfo info(base);
+    const QDir dir = info.dir();
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
+                                         QStringLiteral("-[0-9]{3,}") + QRegularExpression::escape(ext) +
+                                         QLatin1Char('$'),
+                                     QRegularExpression::CaseInsensitiveOption);
+    bool ok = true;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.remove()) {
+            ReportExportError(QStringLiteral("Die alte Datei ") + dir.filePath(name) +
+                              QStringLiteral(" konnte nicht gelöscht werden.\r\n") + f.errorString());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
+                    int planNumber, bool withTitle, int mode)
+{
+    if (result.isEmpty()) {
+        platform::showMessage(NotOptimised);
+        return false;
+    }
+    const bool all = planNumber == -1;
+    bool ok = true;
+    if (all)
+        ok = RemoveNumberedPlanFiles(fileName);
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    for (int pi = 0; pi < parsed.plans.size(); ++pi) {
+        PlanPartCounter() = 0;
+        const int count = pi + 1;
+        if (!all && count != planNumber)
+            continue;
+        if (DxfDocumentOpen())
+            ok = WriteDxfDocument() && ok;
+        const resultline::PlanView& plan = parsed.plans[pi];
+        const resultline::PlanHeader& h = plan.header;
+        if (h.width <= 1)
+            continue; // a bar plan: no file, its number used up
+        beginPlan(h, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle);
+        const PlanDrawer d(options, mm(h.kerf));
+        const int end = pi + 1 < parsed.plans.size() ? parsed.plans[pi + 1].lineIndex : int(result.size());
+        for (int li = plan.lineIndex + 1; li < end; ++li) {
+            const auto b = resultline::parseBlockLine(result[li]);
+            if (!b)
+                continue;
+            if (b->kind == QLatin1Char('T')) {
+                d.block(*b, false, mode);
+            } else if (b->kind == QLatin1Char('R') && options.rir) {
+                PlanPartCounter() = resultline::parseCount(b->field3, 0);
+                d.block(*b, true, mode);
+            }
+        }
+    }
+    if (DxfDocumentOpen())
+        ok = WriteDxfDocument() && ok;
+    return ok;
+}
+
+bool ExportDxfPlans(const QString& fileName, int planNumber, bool withTitle, int mode)
+{
+    return ExportDxfPlans(Order().OptimisationResult, CurrentDxfPlanOptions(), fileName, planNumber, withTitle, mode);
+}
+
+bool ExportDxfSawPlans(const QString& fileName, int planNumber, bool withTitle)
+{
+    return ExportDxfPlans(fileName, planNumber, withTitle, 1);
+}
+
+bool ExportDxfCncPlans(const QString& fileName, int planNumber, bool withTitle)
+{
+    return ExportDxfPlans(fileName, planNumber, withTitle, 3);
+}
+
+bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality, qint64 maxBytes)
+{
+    int q = quality > 0 ? std::min(quality, 100) : 90;
+    QByteArray bytes;
+    for (bool retry = false;; retry = true) {
+        if (retry) {
+            const int next = q <= 20 ? q - 2 : q - 10;
+            if (next < 1)
+                break; // the last picture is kept
+            q = next;
+        }
+        QByteArray attempt;
+        QBuffer buffer(&attempt);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(q);
+        writer.setProgressiveScanWrite(true);
+        if (!writer.write(image)) {
+            ReportFileWriteError(fileName, writer.errorString());
+            return false;
+        }
+        bytes = attempt;
+        if (maxBytes <= 0 || bytes.size() <= maxBytes)
+            break;
+    }
+    QString error;
+    if (!WriteExportFile(ToDiskPath(fileName), bytes, &error)) {
+        ReportFileWriteError(fileName, error);
+        return false;
+    }
+    return true;
+}
+
+bool ExportPlanImages(const QString& fileName, int planNumber)
+{
+    if (plans::PlanResult().isEmpty()) {
+        platform::showMessage(NotOptimised);
+        return false;
+    }
+    const bool all = planNumber == -1;
+    bool ok = true;
+    if (all)
+        ok = RemoveNumberedPlanFiles(fileName);
+    const int perPage = plans::PlansPerPage();
+    plans::SetPlansPerPage(1);
+    for (int n = all ? 1 : planNumber;; ++n) {
+        QImage image(1000, 1000, QImage::Format_RGB888);
+        image.fill(Qt::white);
+        plans::TPlanCanvasRec rec;
+        bool drawn;
+        {
+            QPainter painter(&image);
+            rec.Canvas = &painter;
+            rec.Left = 0;
+            rec.Top = 0;
+            rec.Right = 1000;
+            rec.Bottom = 1000;
+            rec.ScreenMode = false;
+            rec.SingleBoard = true;
+            rec.CharWidth = 200;
+            rec.LineHeight = 200;
+            rec.FontScale = 1;
+            drawn = plans::DrawPlan(n, rec);
+        }
+        if (!drawn) {
+            if (!all)
+                ok = false; // the plan asked for does not exist
+            break;
+        }
+        const QRect& b = rec.BoardRect;
+        const int w = std::clamp(b.x() + b.width() + 2, 1, 1000), h = std::clamp(b.y() + b.height() + 2, 1, 1000);
+        ok = SaveBitmapAsJpeg(all ? NumberedPlanFileName(fileName, n) : fileName, image.copy(0, 0, w, h)) && ok;
+        if (!all)
+            break;
+    }
+    plans::SetPlansPerPage(perPage);
+    return ok;
+}
+
+bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber)
+{
+    auto target = [&](const QString& folder, const QString& ext) {
+        QString dir = folder;
+        if (IsRelativePath(dir))
+            dir = JoinPath(Program().HomeDirectory, dir);
+        QDir().mkpath(ToDiskPath(dir));
+        return JoinPath(dir, orderName + QLatin1Char('-') + QString::number(number) + ext);
+    };
+    bool ok = true;
+    if (!Batch().DxfExportDir.isEmpty())
+        ok = ExportDxfSawPlans(target(Batch().DxfExportDir, QStringLiteral(".DXF")), planNumber, true) && ok;
+    if (!Batch().JpgExportDir.isEmpty())
+        ok = ExportPlanImages(target(Batch().JpgExportDir, QStringLiteral(".JPG")), planNumber) && ok;
+    return ok;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The cutting plans of the optimised order as files: one DXF drawing per
+// plan (saw: the cut lines with their kerf; CNC: every piece as a block with
+// its outline) and one JPEG picture per plan.
+//
+// With all plans (plan -1) the files are numbered by the plan's position
+// among the plans: order.DXF gives order-001.DXF, order-002.DXF, ...; a bar
+// plan uses up its number without a file. A single plan is written under the
+// name given. Every routine answers whether every file it had to write was
+// written; failures are reported ("Fehler beim Speichern der Datei ...").
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// How the drawings are laid out (the settings "Vertikal", "Horizontal" of the
+// plan mirroring and the variant "RIR").
+struct DxfPlanOptions {
+    bool mirrorVertical = false;   // PlanGespiegelt
+    bool mirrorHorizontal = false; // PlanGespiegeltH
+    bool rir = false;              // [Grundwerte] Sondereinstellung "RIR"
+};
+DxfPlanOptions CurrentDxfPlanOptions();
+
+// mode 1 saw, 3 CNC; planNumber -1 all plans, else the plan counted from 1.
+bool ExportDxfPlans(const QString& fileName, int planNumber, bool withTitle, int mode);
+bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
+                    int planNumber, bool withTitle, int mode);
+bool ExportDxfSawPlans(const QString& fileName, int planNumber, bool withTitle);
+bool ExportDxfCncPlans(const QString& fileName, int planNumber, bool withTitle);
+
+// One picture per plan (planNumber -1: all plans, else that plan).
+bool ExportPlanImages(const QString& fileName, int planNumber);
+// Saves the image as a progressive JPEG of the quality (0 or less: 90); while
+// the file would be larger than maxBytes (0 or less: no limit) the quality is
+// lowered by 10, by 2 at 20 or below; at the lowest quality the last file is
+// kept.
+bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality = 0, qint64 maxBytes = 0);
+
+// The running number of the printed plan document and the part counter of a
+// plan (variant "RIR"), shared with the plan drawing.
+int& PlanDocumentNumber();
+int& PlanPartCounter();
+
+// "<name without extension>-<nnn><extension>".
+QString NumberedPlanFileName(const QString& fileName, int plan);
+// Removes every "<base>-<three or more digits><extension>" beside fileName
+// (names compared without regard to case); false, after reporting, when one
+// cannot be removed.
+bool RemoveNumberedPlanFiles(const QString& fileName);
+
+// The plan just printed as one board file each: "<name>-<n>.DXF" into the
+// batch's DXF folder and "<name>-<n>.JPG" into its JPEG folder (relative
+// folders in the home folder); nothing for a folder not set.
+bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber);

@@ -1,0 +1,22 @@
+#pragma once
+// Helpers of the export tests: reading written files back and asking the
+// workshop's own tools about them.
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace exporttest {
+
+// The file's lines; *crlf is false when any line does not end with CR LF.
+QStringList fileLines(const QString& path, bool* crlf = nullptr);
+// DXF groups (code, value) of a file.
+QList<QPair<int, QString>> dxfGroups(const QString& path);
+
+// Runs a Python snippet with ezdxf on the files (argv[1..]); the snippet's
+// output, or a null string when python3 with ezdxf is missing.
+QString runEzdxf(const QString& script, const QStringList& files);
+bool haveEzdxf();
+
+} // namespace exporttest
