@@ -1,0 +1,936 @@
+#include "platform/Spreadsheet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include <freexl.h>
+#include <minizip/unzip.h>
+#include <xlsxwriter.h>
+
+namespace platform {
+
+namespace {
+
+// Highest row and column an .xlsx sheet can have; cells beyond are damage.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+// Largest part of an .xlsx file that is unpacked (guards against packed bombs).
+constexpr qint64 kMaxPartSize = 512LL * 1024 * 1024;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString damagedText(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" ist beschädigt oder keine Excel-Arbeitsmappe.").arg(shown(path));
+}
+
+QString passwordText(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" ist mit einem Kennwort geschützt und kann nicht gelesen werden.")
+        .arg(shown(path));
+}
+
+QString missingText(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" ist nicht vorhanden oder kann nicht gelesen werden.").arg(shown(path));
+}
+
+QString binaryWorkbookText(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" ist eine binäre Excel-Arbeitsmappe (XLSB); dieses Format kann nicht "
+                          "gelesen werden. Bitte die Arbeitsmappe als XLSX oder XLS speichern.")
+        .arg(shown(path));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// First bytes of the file: the compound-file signature of .xls (and of
+// password-protected .xlsx files), or the zip signature of .xlsx.
+QByteArray fileStart(const QString& path, int count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(count);
+}
+
+bool isCompoundFile(const QByteArray& start)
+{
+    return start.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+}
+
+bool isZip(const QByteArray& start)
+{
+    return start.startsWith("PK");
+}
+
+// A password-protected .xlsx is a compound file holding an "EncryptedPackage" stream.
+bool isEncryptedPackage(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.read(1024 * 1024);
+    const QString name = QStringLiteral("EncryptedPackage");
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return data.contains(utf16);
+}
+
+// --- dates of the spreadsheet serial numbers --------------------------------
+
+enum class DateKind { None, Date, Time };
+
+QVariant serialToDate(double serial, DateKind kind)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return serial;
+    const QDate base(1899, 12, 30);
+    const double whole = std::floor(serial);
+    const qint64 ms = qint64(std::llround((serial - whole) * 86400000.0));
+    if (kind == DateKind::Time && whole == 0)
+        return QTime(0, 0).addMSecs(int(ms % 86400000));
+    const QDate day = base.addDays(qint64(whole));
+    if (ms == 0)
+        return day;
+    return QDateTime(day, QTime(0, 0)).addMSecs(ms);
+}
+
+// Whether a number format code shows a date or a time: its letters outside
+// quoted texts, brackets and escaped characters.
+DateKind formatCodeKind(const QString& code)
+{
+    bool date = false, time = false;
+    bool quoted = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int end = code.indexOf(QLatin1Char(']'), i);
+            if (end < 0)
+                break;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            if (inner == QLatin1String("h") || inner == QLatin1String("hh") || inner == QLatin1String("m")
+                || inner == QLatin1String("mm") || inner == QLatin1String("s") || inner == QLatin1String("ss"))
+                time = true;
+            i = end;
+        } else {
+            const QChar l = c.toLower();
+            if (l == QLatin1Char('d') || l == QLatin1Char('y') || l == QLatin1Char('j') || l == QLatin1Char('t'))
+                date = true;
+            else if (l == QLatin1Char('h') || l == QLatin1Char('s'))
+                time = true;
+        }
+    }
+    if (date)
+        return DateKind::Date;
+    return time ? DateKind::Time : DateKind::None;
+}
+
+DateKind builtinFormatKind(int id)
+{
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return DateKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return DateKind::Time;
+    return DateKind::None;
+}
+
+// --- the zipped XML format --------------------------------------------------
+
+class ZipArchive {
+public:
+    explicit ZipArchive(const QString& path) { zip_ = unzOpen64(QFile::encodeName(path).constData()); }
+    ~ZipArchive()
+    {
+        if (zip_)
+            unzClose(zip_);
+    }
+    bool isOpen() const { return zip_ != nullptr; }
+    bool has(const QString& name) { return zip_ && unzLocateFile(zip_, name.toUtf8().constData(), 2) == UNZ_OK; }
+    // The unpacked part; false when it is missing or damaged (then *damaged is set).
+    bool read(const QString& name, QByteArray* out, bool* damaged)
+    {
+        out->clear();
+        if (!has(name))
+            return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || qint64(info.uncompressed_size) > kMaxPartSize) {
+            *damaged = true;
+            return false;
+        }
+        if (unzOpenCurrentFile(zip_) != UNZ_OK) {
+            *damaged = true;
+            return false;
+        }
+        out->reserve(int(info.uncompressed_size));
+        char buffer[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip_, buffer, sizeof buffer)) > 0) {
+            if (out->size() + n > kMaxPartSize)
+                break;
+            out->append(buffer, n);
+        }
+        const int closed = unzCloseCurrentFile(zip_);
+        if (n < 0 || closed != UNZ_OK || quint64(out->size()) != info.uncompressed_size) {
+            *damaged = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    unzFile zip_ = nullptr;
+};
+
+// The folder part of a part name ("xl/workbook.xml" -> "xl/").
+QString partFolder(const QString& part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target resolved against the folder of its source part.
+QString resolveTarget(const QString& folder, const QString& target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folder + target;
+    QStringList parts;
+    for (const QString& p : path.split(QLatin1Char('/'))) {
+        if (p == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (!p.isEmpty() && p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// Relationship id -> target of a .rels part.
+QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder)
+{
+    QHash<QString, QString> rels;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+            const auto a = r.attributes();
+            if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
+                rels.insert(a.value(QLatin1String("Id")).toString(),
+                            resolveTarget(folder, a.value(QLatin1String("Target")).toString()));
+        }
+    }
+    return rels;
+}
+
+// The texts of the <t> elements inside the current element (a shared string
+// or an inline string, plain or in runs), leaving out phonetic runs.
+QString readStringItem(QXmlStreamReader& r)
+{
+    QString text;
+    int depth = 1;
+    int skip = 0;
+    while (depth > 0 && !r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (r.name() == QLatin1String("rPh"))
+                ++skip;
+            else if (r.name() == QLatin1String("t") && skip == 0) {
+                text += r.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+            }
+        } else if (r.isEndElement()) {
+            --depth;
+            if (r.name() == QLatin1String("rPh"))
+                --skip;
+        }
+    }
+    return text;
+}
+
+// Unescapes the _xHHHH_ forms that stand for characters XML cannot carry.
+QString unescapeOoxml(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('_') && i + 6 < s.size() && s.at(i + 1) == QLatin1Char('x')
+            && s.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += s.at(i);
+    }
+    return out;
+}
+
+bool parseCellReference(QStringView ref, int* row, int* column)
+{
+    int i = 0, col = 0, rw = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) {
+        const char16_t c = ref.at(i).toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            return false;
+        col = col * 26 + (c - u'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    for (; i < ref.size(); ++i) {
+        if (!ref.at(i).isDigit())
+            return false;
+        rw = rw * 10 + ref.at(i).digitValue();
+        if (rw > kMaxRows)
+            return false;
+    }
+    if (rw < 1)
+        return false;
+    *row = rw - 1;
+    *column = col - 1;
+    return true;
+}
+
+double xmlNumber(QStringView text, bool* ok)
+{
+    // The file format writes numbers in the C form, whatever the locale.
+    return text.trimmed().toDouble(ok);
+}
+
+bool readSheetXml(const QByteArray& xml, const QStringList& shared, const QVector<DateKind>& styleKinds,
+                  SheetData* sheet)
+{
+    QXmlStreamReader r(xml);
+    int row = -1, column = -1;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("row")) {
+            const auto rr = r.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const int n = rr.toInt(&ok);
+            row = (ok && n >= 1 && n <= kMaxRows) ? n - 1 : row + 1;
+            column = -1;
+        } else if (r.name() == QLatin1String("c")) {
+            const auto a = r.attributes();
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
+            const auto ref = a.value(QLatin1String("r"));
+            int cr = row < 0 ? 0 : row, cc = column + 1;
+            if (!ref.isEmpty() && !parseCellReference(ref, &cr, &cc)) {
+                r.skipCurrentElement();
+                continue;
+            }
+            row = cr;
+            column = cc;
+            QString value;
+            QString inlineText;
+            bool hasValue = false, hasInline = false;
+            while (r.readNextStartElement()) {
+                if (r.name() == QLatin1String("v")) {
+                    value = r.readElementText();
+                    hasValue = true;
+                } else if (r.name() == QLatin1String("is")) {
+                    inlineText = readStringItem(r);
+                    hasInline = true;
+                } else {
+                    r.skipCurrentElement();
+                }
+            }
+            QVariant cell;
+            if (type == QLatin1String("inlineStr")) {
+                if (hasInline)
+                    cell = unescapeOoxml(inlineText);
+            } else if (!hasValue) {
+                // no value: an empty (formatted) cell
+            } else if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int idx = value.trimmed().toInt(&ok);
+                if (ok && idx >= 0 && idx < shared.size())
+                    cell = shared.at(idx);
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                cell = unescapeOoxml(value);
+            } else if (type == QLatin1String("b")) {
+                cell = value.trimmed() == QLatin1String("1");
+            } else if (type == QLatin1String("d")) {
+                const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+                if (dt.isValid())
+                    cell = dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+                else
+                    cell = value;
+            } else {
+                bool ok = false;
+                const double d = xmlNumber(value, &ok);
+                if (ok) {
+                    const DateKind kind = style >= 0 && style < styleKinds.size() ? styleKinds.at(style) : DateKind::None;
+                    cell = kind == DateKind::None ? QVariant(d) : serialToDate(d, kind);
+                } else {
+                    cell = value;
+                }
+            }
+            if (cell.isValid())
+                sheet->setCell(row, column, cell);
+        }
+    }
+    return !r.hasError();
+}
+
+QStringList readSharedStrings(const QByteArray& xml, bool* ok)
+{
+    QStringList strings;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("si"))
+            strings << unescapeOoxml(readStringItem(r));
+    }
+    *ok = !r.hasError();
+    return strings;
+}
+
+// The date kind of every cell format (index = the "s" attribute of a cell).
+QVector<DateKind> readStyleKinds(const QByteArray& xml)
+{
+    QHash<int, DateKind> custom;
+    QVector<DateKind> kinds;
+    QXmlStreamReader r(xml);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto a = r.attributes();
+            if (r.name() == QLatin1String("numFmt")) {
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                              formatCodeKind(a.value(QLatin1String("formatCode")).toString()));
+            } else if (r.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && r.name() == QLatin1String("xf")) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                kinds << (custom.contains(id) ? custom.value(id) : builtinFormatKind(id));
+            }
+        } else if (r.isEndElement() && r.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return kinds;
+}
+
+} // namespace
+
+// --- SheetData ---------------------------------------------------------------
+
+int SheetData::rowCount() const
+{
+    return rows_.empty() ? 0 : rows_.rbegin()->first + 1;
+}
+
+QVariant SheetData::cell(int row, int column) const
+{
+    const auto it = rows_.find(row);
+    if (it == rows_.end() || column < 0 || column >= int(it->second.size()))
+        return {};
+    return it->second[size_t(column)];
+}
+
+void SheetData::setCell(int row, int column, const QVariant& value)
+{
+    if (row < 0 || column < 0 || !value.isValid())
+        return;
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return;
+    auto& cells = rows_[row];
+    if (int(cells.size()) <= column)
+        cells.resize(size_t(column) + 1);
+    cells[size_t(column)] = value;
+    columns_ = std::max(columns_, column + 1);
+}
+
+// --- Workbook ----------------------------------------------------------------
+
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
+
+void Workbook::clear()
+{
+    sheets_.clear();
+    fileName_.clear();
+}
+
+SheetData& Workbook::addSheet(const QString& name)
+{
+    sheets_.push_back(std::make_unique<SheetData>());
+    sheets_.back()->name = name;
+    return *sheets_.back();
+}
+
+QStringList Workbook::sheetNames() const
+{
+    QStringList names;
+    for (const auto& s : sheets_)
+        names << s->name;
+    return names;
+}
+
+int Workbook::sheetIndex(const QString& name) const
+{
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i]->name == name)
+            return int(i);
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i]->name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const SheetData* Workbook::sheet(int index) const
+{
+    return index >= 0 && index < int(sheets_.size()) ? sheets_[size_t(index)].get() : nullptr;
+}
+
+bool Workbook::load(const QString& path, QString* error)
+{
+    const bool biff = QFileInfo(path).suffix().toUpper() == QLatin1String("XLS");
+    return biff ? loadBiff(path, error) : loadXml(path, error);
+}
+
+bool Workbook::loadBiff(const QString& path, QString* error)
+{
+    clear();
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
+        setError(error, missingText(path));
+        return false;
+    }
+    const QByteArray start = fileStart(path, 8);
+    if (isZip(start))   // an .xlsx under the old extension
+        return loadXml(path, error);
+    if (isCompoundFile(start) && isEncryptedPackage(path)) {
+        setError(error, passwordText(path));
+        return false;
+    }
+    const void* handle = nullptr;
+    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+    struct Closer {
+        const void*& h;
+        ~Closer()
+        {
+            if (h)
+                freexl_close(h);
+        }
+    } closer{handle};
+    if (rc != FREEXL_OK) {
+        setError(error, rc == FREEXL_FILE_NOT_FOUND ? missingText(path) : damagedText(path));
+        return false;
+    }
+    unsigned int password = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
+        && password == FREEXL_BIFF_OBFUSCATED) {
+        setError(error, passwordText(path));
+        return false;
+    }
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        setError(error, damagedText(path));
+        return false;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_get_worksheet_name(handle, (unsigned short)i, &name) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, (unsigned short)i) != FREEXL_OK
+            || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            clear();
+            setError(error, damagedText(path));
+            return false;
+        }
+        SheetData& sheet = addSheet(QString::fromUtf8(name ? name : ""));
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                QVariant cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT: cell = double(v.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: cell = v.value.double_value; break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT: cell = QString::fromUtf8(v.value.text_value); break;
+                case FREEXL_CELL_DATE: {
+                    const QDate d = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
+                    cell = d.isValid() ? QVariant(d) : QVariant(QString::fromLatin1(v.value.text_value));
+                    break;
+                }
+                case FREEXL_CELL_DATETIME: {
+                    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    cell = dt.isValid() ? (dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt))
+                                        : QVariant(QString::fromLatin1(v.value.text_value));
+                    break;
+                }
+                case FREEXL_CELL_TIME: {
+                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss"));
+                    cell = t.isValid() ? QVariant(t) : QVariant(QString::fromLatin1(v.value.text_value));
+                    break;
+                }
+                default: break;
+                }
+                sheet.setCell(int(r), int(c), cell);
+            }
+        }
+    }
+    fileName_ = path;
+    return true;
+}
+
+bool Workbook::loadXml(const QString& path, QString* error)
+{
+    clear();
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
+        setError(error, missingText(path));
+        return false;
+    }
+    const QByteArray start = fileStart(path, 8);
+    if (isCompoundFile(start)) {
+        if (isEncryptedPackage(path)) {
+            setError(error, passwordText(path));
+            return false;
+        }
+        return loadBiff(path, error);   // an .xls under another extension
+    }
+    ZipArchive zip(path);
+    if (!zip.isOpen()) {
+        setError(error, damagedText(path));
+        return false;
+    }
+    bool damaged = false;
+    QByteArray data;
+    // The workbook part named by the package relationships, else the usual one.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (zip.read(QStringLiteral("_rels/.rels"), &data, &damaged)) {
+        QXmlStreamReader r(data);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship")
+                && r.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument")))
+                workbookPart = resolveTarget(QString(), r.attributes().value(QLatin1String("Target")).toString());
+        }
+    }
+    if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) || zip.has(QStringLiteral("xl/workbook.bin"))) {
+        setError(error, binaryWorkbookText(path));
+        return false;
+    }
+    if (!zip.read(workbookPart, &data, &damaged)) {
+        setError(error, damagedText(path));
+        return false;
+    }
+    struct SheetRef {
+        QString name, rid;
+    };
+    QVector<SheetRef> refs;
+    {
+        QXmlStreamReader r(data);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                const auto a = r.attributes();
+                QString rid;
+                for (const auto& attr : a)
+                    if (attr.name() == QLatin1String("id") && attr.prefix() == QLatin1String("r"))
+                        rid = attr.value().toString();
+                if (rid.isEmpty())
+                    for (const auto& attr : a)
+                        if (attr.name() == QLatin1String("id"))
+                            rid = attr.value().toString();
+                refs.push_back({a.value(QLatin1String("name")).toString(), rid});
+            }
+        }
+        if (r.hasError()) {
+            setError(error, damagedText(path));
+            return false;
+        }
+    }
+    const QString folder = partFolder(workbookPart);
+    const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) + QStringLiteral(".rels");
+    QHash<QString, QString> rels;
+    if (zip.read(relsPart, &data, &damaged))
+        rels = readRelationships(data, folder);
+    QStringList shared;
+    QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
+    QString stylesPart = folder + QStringLiteral("styles.xml");
+    {
+        // The parts named by the relationships win over the usual names.
+        QXmlStreamReader r(zip.read(relsPart, &data, &damaged) ? data : QByteArray());
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement() || r.name() != QLatin1String("Relationship"))
+                continue;
+            const auto type = r.attributes().value(QLatin1String("Type"));
+            const QString target = resolveTarget(folder, r.attributes().value(QLatin1String("Target")).toString());
+            if (type.endsWith(QLatin1String("/sharedStrings")))
+                sharedPart = target;
+            else if (type.endsWith(QLatin1String("/styles")))
+                stylesPart = target;
+        }
+    }
+    if (zip.read(sharedPart, &data, &damaged)) {
+        bool ok = false;
+        shared = readSharedStrings(data, &ok);
+        if (!ok) {
+            setError(error, damagedText(path));
+            return false;
+        }
+    }
+    QVector<DateKind> styleKinds;
+    if (zip.read(stylesPart, &data, &damaged))
+        styleKinds = readStyleKinds(data);
+    if (damaged) {
+        setError(error, damagedText(path));
+        return false;
+    }
+    for (const SheetRef& ref : refs) {
+        SheetData& sheet = addSheet(ref.name);
+        QString part = rels.value(ref.rid);
+        if (part.isEmpty())
+            continue;   // a chart sheet or a sheet without a part: empty
+        if (!zip.read(part, &data, &damaged)) {
+            if (damaged) {
+                clear();
+                setError(error, damagedText(path));
+                return false;
+            }
+            continue;
+        }
+        if (!readSheetXml(data, shared, styleKinds, &sheet)) {
+            clear();
+            setError(error, damagedText(path));
+            return false;
+        }
+    }
+    fileName_ = path;
+    return true;
+}
+
+// --- writing -----------------------------------------------------------------
+
+namespace {
+
+// Sheet names of the format: at most 31 characters, none of []:*?/\, unique.
+QString validSheetName(QString name, QSet<QString>* used)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    for (QChar& c : name)
+        if (forbidden.contains(c))
+            c = QLatin1Char('_');
+    name = name.trimmed();
+    if (name.startsWith(QLatin1Char('\'')))
+        name[0] = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("Tabelle");
+    name = name.left(31);
+    QString candidate = name;
+    for (int n = 2; used->contains(candidate.toUpper()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        candidate = name.left(31 - suffix.size()) + suffix;
+    }
+    used->insert(candidate.toUpper());
+    return candidate;
+}
+
+QString valueText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default: return v.toString();
+    }
+}
+
+bool syncFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    return ::fsync(f.handle()) == 0;
+}
+
+} // namespace
+
+bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, bool inlineStrings)
+{
+    const QFileInfo target(targetFile);
+    const QString failed = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden").arg(shown(targetFile));
+    if (!target.absoluteDir().exists()) {
+        setError(error, failed + QStringLiteral(": Der Ordner ist nicht vorhanden."));
+        return false;
+    }
+    if (target.exists() && !target.isFile()) {
+        setError(error, failed + QStringLiteral(": Unter diesem Namen besteht ein Ordner."));
+        return false;
+    }
+    QString tempName;
+    {
+        QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            setError(error, failed + QStringLiteral(": ") + temp.errorString());
+            return false;
+        }
+        tempName = temp.fileName();
+    }
+    auto fail = [&](const QString& why) {
+        QFile::remove(tempName);
+        setError(error, failed + QStringLiteral(": ") + why);
+        return false;
+    };
+    lxw_workbook_options options{};
+    options.constant_memory = inlineStrings ? 1 : 0;
+    const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
+    options.tmpdir = const_cast<char*>(tmpDir.constData());
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
+    if (!wb)
+        return fail(QStringLiteral("Die Arbeitsmappe kann nicht angelegt werden."));
+    lxw_error firstError = LXW_NO_ERROR;
+    auto note = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR && firstError == LXW_NO_ERROR)
+            firstError = e;
+    };
+    QSet<QString> used;
+    const int count = std::max(1, book.sheetCount());
+    for (int s = 0; s < count; ++s) {
+        const SheetData* data = book.sheet(s);
+        const QByteArray name = validSheetName(data ? data->name : QString(), &used).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+        if (!ws) {
+            note(LXW_ERROR_SHEETNAME_ALREADY_USED);
+            break;
+        }
+        if (!data)
+            continue;
+        for (int r = 0; r < data->rowCount(); ++r) {
+            for (int c = 0; c < data->columnCount(); ++c) {
+                const QVariant v = data->cell(r, c);
+                if (!v.isValid())
+                    continue;
+                if (r >= kMaxRows || c >= kMaxColumns) {
+                    note(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+                    continue;
+                }
+                const int t = v.typeId();
+                if (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float
+                    || t == QMetaType::UInt || t == QMetaType::ULongLong) {
+                    const double d = v.toDouble();
+                    if (std::isfinite(d))
+                        note(worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), d, nullptr));
+                } else if (t == QMetaType::Bool) {
+                    note(worksheet_write_boolean(ws, lxw_row_t(r), lxw_col_t(c), v.toBool() ? 1 : 0, nullptr));
+                } else {
+                    const QByteArray text = valueText(v).toUtf8();
+                    note(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.constData(), nullptr));
+                }
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(wb);
+    if (firstError != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(firstError)));
+    if (closed != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    if (!syncFile(tempName))
+        return fail(QStringLiteral("Die Daten konnten nicht vollständig auf den Datenträger geschrieben werden."));
+    if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+XlsxWriter::XlsxWriter() = default;
+XlsxWriter::~XlsxWriter() = default;
+
+void XlsxWriter::start(const QString& targetFile, const QString& firstSheet)
+{
+    target_ = targetFile;
+    book_.clear();
+    current_ = &book_.addSheet(firstSheet);
+}
+
+void XlsxWriter::addSheet(const QString& name)
+{
+    current_ = &book_.addSheet(name);
+}
+
+void XlsxWriter::setText(int row, int column, const QString& text)
+{
+    if (current_)
+        current_->setCell(row, column, text);
+}
+
+void XlsxWriter::setNumber(int row, int column, double value)
+{
+    if (current_)
+        current_->setCell(row, column, value);
+}
+
+void XlsxWriter::setValue(int row, int column, const QVariant& value)
+{
+    if (!current_ || !value.isValid())
+        return;
+    const int t = value.typeId();
+    if (t == QMetaType::QString || t == QMetaType::Double || t == QMetaType::Bool)
+        current_->setCell(row, column, value);
+    else if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong
+             || t == QMetaType::Float)
+        current_->setCell(row, column, value.toDouble());
+    else
+        current_->setCell(row, column, valueText(value));
+}
+
+bool XlsxWriter::finish(QString* error)
+{
+    const bool ok = WriteXlsx(book_, target_, error, inlineStrings_);
+    book_.clear();
+    current_ = nullptr;
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+// Workbooks: reading .xls (BIFF, through libfreexl) and .xlsx (the zipped XML
+// format, through minizip and QXmlStreamReader), and writing .xlsx files
+// (through libxlsxwriter).
+//
+// A workbook is read whole when it is opened; its sheets stay in memory. A
+// cell is an invalid QVariant when it is empty, otherwise a QString, a double,
+// a bool, or a QDate / QDateTime / QTime for a cell the file formats as a date
+// or time. A text cell that holds nothing counts as empty.
+//
+// Nothing in a damaged, truncated or password-protected file makes the
+// reader crash: it fails with a German message that names the file.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class SheetData {
+public:
+    QString name;
+    // The number of the last row (1-based) that holds a cell with a value; 0 when none does.
+    int rowCount() const;
+    // The number of the last column (1-based) that holds a cell with a value.
+    int columnCount() const { return columns_; }
+    // The cell at a 0-based row and column; invalid when empty or outside.
+    QVariant cell(int row, int column) const;
+    // Stores a value; an invalid value or an empty text stores nothing.
+    void setCell(int row, int column, const QVariant& value);
+
+private:
+    std::map<int, std::vector<QVariant>> rows_;
+    int columns_ = 0;
+};
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // Reads a workbook: the BIFF reader when the upper-cased extension is
+    // exactly ".XLS", the XML reader otherwise. False, with a German message
+    // naming the file in error, when it cannot be read; the workbook is then empty.
+    bool load(const QString& path, QString* error = nullptr);
+    // The same, choosing the reader explicitly.
+    bool loadBiff(const QString& path, QString* error = nullptr);
+    bool loadXml(const QString& path, QString* error = nullptr);
+
+    QString fileName() const { return fileName_; }
+    int sheetCount() const { return int(sheets_.size()); }
+    QStringList sheetNames() const;
+    // The index of the sheet of that name (exact first, then without regard to
+    // case); -1 when there is none.
+    int sheetIndex(const QString& name) const;
+    // The sheet at a 0-based index; nullptr outside.
+    const SheetData* sheet(int index) const;
+
+    // For the writer's tests and for programs that build a workbook in memory.
+    SheetData& addSheet(const QString& name);
+    void clear();
+
+private:
+    QString fileName_;
+    std::vector<std::unique_ptr<SheetData>> sheets_;
+};
+
+// Writes a workbook of text and number cells as an .xlsx file. The file is
+// written under a temporary name in the target's folder and renamed to the
+// target only when it is complete; a failure leaves any old file untouched.
+class XlsxWriter {
+public:
+    XlsxWriter();
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Starts a workbook for the target file, with one sheet (more by addSheet).
+    void start(const QString& targetFile, const QString& firstSheet = QStringLiteral("Tabelle1"));
+    // Adds a sheet and makes it the one the cell setters write to.
+    void addSheet(const QString& name);
+    // Cells by 0-based row and column of the current sheet.
+    void setText(int row, int column, const QString& text);
+    void setNumber(int row, int column, double value);
+    // A QString is written as text, a number as a number, a date as its text
+    // in the form "dd.MM.yyyy" (with the time when it has one), nothing for an empty value.
+    void setValue(int row, int column, const QVariant& value);
+    // Writes the file. False with a German message naming the file in error.
+    bool finish(QString* error = nullptr);
+    QString targetFile() const { return target_; }
+    // Texts stored in the cells themselves instead of one shared table: less
+    // memory for long lists; readers see no difference.
+    void setInlineStrings(bool on) { inlineStrings_ = on; }
+
+private:
+    QString target_;
+    bool inlineStrings_ = false;
+    Workbook book_;
+    SheetData* current_ = nullptr;
+};
+
+// Writes a workbook held in memory as an .xlsx file (as XlsxWriter does).
+bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error = nullptr,
+               bool inlineStrings = false);
+
+} // namespace platform

@@ -1,0 +1,297 @@
+// Reading .xls and .xlsx workbooks, writing .xlsx files, and what happens
+// with damaged files.
+
+#include "platform/Spreadsheet.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+using platform::SheetData;
+using platform::Workbook;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return testsupport::dataPath(QStringLiteral("sheets/") + name);
+}
+
+// The cells of Auftrag.xls (written by make_xls.py), as the program's writer writes them.
+void fillOrderWorkbook(platform::XlsxWriter& w)
+{
+    const QStringList head = {QStringLiteral("Bezeichnung"), QStringLiteral("Menge"), QStringLiteral("Länge"),
+                              QStringLiteral("Breite"), QStringLiteral("Text")};
+    for (int c = 0; c < head.size(); ++c)
+        w.setText(0, c, head[c]);
+    w.setText(1, 0, QStringLiteral("Tür"));
+    w.setNumber(1, 1, 2);
+    w.setNumber(1, 2, 1234.5);
+    w.setNumber(1, 3, 600);
+    w.setText(1, 4, QStringLiteral("1.234,5"));
+    w.setText(3, 0, QStringLiteral("Größe Ü"));
+    w.setNumber(3, 1, 3);
+    w.setNumber(3, 2, 60.55);
+    w.setNumber(3, 3, 0.5);
+    w.setText(3, 4, QStringLiteral("ohne"));
+    w.setText(4, 0, QStringLiteral("  "));
+    w.setText(4, 1, QString());
+    w.setText(5, 0, QStringLiteral("Seite"));
+    w.setNumber(5, 1, 1);
+    w.setNumber(5, 2, -7);
+    w.setNumber(5, 3, 1e-05);
+    w.setNumber(5, 4, 12345678901234.0);
+    w.setValue(6, 0, QDate(2026, 12, 12));
+    w.setValue(6, 1, true);
+    w.addSheet(QStringLiteral("Kanten"));
+    w.setText(0, 0, QStringLiteral("ABS weiß"));
+    w.setNumber(0, 1, 2);
+    w.setText(1, 27, QStringLiteral("AB2"));
+}
+
+void expectOrderWorkbook(const Workbook& book, bool datesAsText)
+{
+    ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("Teile"), QStringLiteral("Kanten")}));
+    const SheetData* s = book.sheet(0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->rowCount(), 7);
+    EXPECT_EQ(s->columnCount(), 5);
+    EXPECT_EQ(s->cell(0, 2), QVariant(QStringLiteral("Länge")));
+    EXPECT_EQ(s->cell(1, 0), QVariant(QStringLiteral("Tür")));
+    EXPECT_EQ(s->cell(1, 1), QVariant(2.0));
+    EXPECT_EQ(s->cell(1, 2), QVariant(1234.5));
+    EXPECT_EQ(s->cell(1, 4), QVariant(QStringLiteral("1.234,5")));   // text stays text
+    for (int c = 0; c < 5; ++c)
+        EXPECT_FALSE(s->cell(2, c).isValid()) << "blank row, column " << c;
+    EXPECT_EQ(s->cell(3, 0), QVariant(QStringLiteral("Größe Ü")));
+    EXPECT_EQ(s->cell(3, 2), QVariant(60.55));
+    EXPECT_EQ(s->cell(4, 0), QVariant(QStringLiteral("  ")));
+    EXPECT_FALSE(s->cell(4, 1).isValid());   // an empty text is an empty cell
+    EXPECT_EQ(s->cell(5, 2), QVariant(-7.0));
+    EXPECT_EQ(s->cell(5, 3), QVariant(1e-05));
+    EXPECT_EQ(s->cell(5, 4), QVariant(12345678901234.0));
+    if (datesAsText)
+        EXPECT_EQ(s->cell(6, 0), QVariant(QStringLiteral("12.12.2026")));
+    else
+        EXPECT_EQ(s->cell(6, 0), QVariant(QDate(2026, 12, 12)));
+    EXPECT_EQ(s->cell(6, 1).toBool(), true);
+    EXPECT_FALSE(s->cell(99, 0).isValid());
+    EXPECT_FALSE(s->cell(0, 99).isValid());
+    const SheetData* k = book.sheet(1);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->cell(0, 0), QVariant(QStringLiteral("ABS weiß")));
+    EXPECT_EQ(k->cell(0, 1), QVariant(2.0));
+    EXPECT_EQ(k->cell(1, 27), QVariant(QStringLiteral("AB2")));
+    EXPECT_EQ(k->rowCount(), 2);
+    EXPECT_EQ(k->columnCount(), 28);
+    EXPECT_EQ(book.sheetIndex(QStringLiteral("kanten")), 1);
+    EXPECT_EQ(book.sheetIndex(QStringLiteral("Fehlt")), -1);
+    EXPECT_EQ(book.sheet(2), nullptr);
+}
+
+} // namespace
+
+TEST(Spreadsheet, ReadsTheBiffFixture)
+{
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(fixture(QStringLiteral("Auftrag.xls")), &error)) << error.toStdString();
+    expectOrderWorkbook(book, false);
+}
+
+TEST(Spreadsheet, WriterRoundTripReadsLikeTheBiffFile)
+{
+    testsupport::TempHome home;
+    for (const bool inlineStrings : {false, true}) {
+        SCOPED_TRACE(inlineStrings ? "inline strings" : "shared strings");
+        const QString target = home.file(QStringLiteral("Auftrag.xlsx"));
+        platform::XlsxWriter w;
+        w.start(target, QStringLiteral("Teile"));
+        w.setInlineStrings(inlineStrings);
+        fillOrderWorkbook(w);
+        QString error;
+        ASSERT_TRUE(w.finish(&error)) << error.toStdString();
+        Workbook book;
+        ASSERT_TRUE(book.load(target, &error)) << error.toStdString();
+        expectOrderWorkbook(book, true);
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(2) == "PK");
+    }
+    // Nothing is left behind under a temporary name.
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Auftrag.xlsx")});
+}
+
+TEST(Spreadsheet, WorkbookToolReadsTheWrittenFile)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "xlsx2csv fehlt (scripts/install-deps installiert es)";
+    testsupport::TempHome home;
+    const QString target = home.file(QStringLiteral("Liste.xlsx"));
+    platform::XlsxWriter w;
+    w.start(target);
+    fillOrderWorkbook(w);
+    ASSERT_TRUE(w.finish());
+    QProcess p;
+    p.start(tool, {QStringLiteral("-d"), QStringLiteral(";"), target});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[1], QStringLiteral("Tür;2;1234.5;600;1.234,5"));
+    EXPECT_EQ(lines[2].remove(QLatin1Char(';')), QString());   // the blank row
+    EXPECT_EQ(lines[3], QStringLiteral("Größe Ü;3;60.55;0.5;ohne"));
+}
+
+TEST(Spreadsheet, ReadsTheXmlFormsOfOtherPrograms)
+{
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(fixture(QStringLiteral("Formen.xlsx")), &error)) << error.toStdString();
+    ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("Zweites"), QStringLiteral("Erstes")}));
+    const SheetData* z = book.sheet(0);
+    EXPECT_EQ(z->cell(2, 27), QVariant(QStringLiteral("AB3")));
+    EXPECT_EQ(z->rowCount(), 3);
+    const SheetData* s = book.sheet(1);
+    EXPECT_EQ(s->cell(0, 0), QVariant(QStringLiteral("Kante")));
+    EXPECT_EQ(s->cell(0, 1), QVariant(QStringLiteral("Größe")));       // inline string
+    EXPECT_EQ(s->cell(0, 2), QVariant(QStringLiteral("Über")));        // inline runs
+    EXPECT_EQ(s->cell(1, 0), QVariant(QStringLiteral("Tür links")));   // runs, phonetic text left out
+    EXPECT_EQ(s->cell(1, 1), QVariant(1234.5));
+    EXPECT_EQ(s->cell(1, 2), QVariant(QStringLiteral("Kantex")));      // cached formula value
+    EXPECT_EQ(s->cell(1, 3), QVariant(true));
+    EXPECT_EQ(s->cell(1, 4), QVariant(QStringLiteral("#DIV/0!")));
+    EXPECT_FALSE(s->cell(1, 5).isValid());                              // formatted, no value
+    EXPECT_EQ(s->cell(3, 0), QVariant(QDate(2026, 12, 12)));            // custom date format
+    EXPECT_EQ(s->cell(3, 1), QVariant(QDateTime(QDate(2026, 12, 12), QTime(12, 0))));
+    EXPECT_EQ(s->cell(3, 2), QVariant(QTime(18, 0)));
+    EXPECT_EQ(s->cell(3, 3), QVariant(QStringLiteral("a\rb")));
+    // A row and cells without references follow the previous ones.
+    EXPECT_EQ(s->cell(4, 0), QVariant(7.0));
+    EXPECT_EQ(s->cell(4, 1), QVariant(QStringLiteral("ohne Adresse")));
+    EXPECT_EQ(s->rowCount(), 5);   // row 9 holds only a format
+}
+
+TEST(Spreadsheet, DamagedFilesGiveAMessageNamingTheFile)
+{
+    testsupport::TempHome home;
+    QFile xls(fixture(QStringLiteral("Auftrag.xls")));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    const QByteArray biff = xls.readAll();
+    const QString xlsxPath = home.file(QStringLiteral("ganz.xlsx"));
+    platform::XlsxWriter w;
+    w.start(xlsxPath);
+    fillOrderWorkbook(w);
+    ASSERT_TRUE(w.finish());
+    const QByteArray xlsx = home.readFile(QStringLiteral("ganz.xlsx"));
+    ASSERT_FALSE(xlsx.isEmpty());
+
+    QByteArray encrypted = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
+    const QString stream = QStringLiteral("EncryptedPackage");
+    encrypted += QByteArray(reinterpret_cast<const char*>(stream.utf16()), stream.size() * 2);
+
+    QByteArray onlyRels = xlsx;
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"halb.xls", biff.left(biff.size() / 2), "beschädigt"},
+        {"kurz.xls", biff.left(600), "beschädigt"},
+        {"leer.xls", QByteArray(), "beschädigt"},
+        {"text.xls", QByteArray("Bezeichnung;Menge\nTür;2\n"), "beschädigt"},
+        {"halb.xlsx", xlsx.left(xlsx.size() / 2), "beschädigt"},
+        {"ende.xlsx", xlsx.left(xlsx.size() - 30), "beschädigt"},
+        {"bits.xlsx", QByteArray(4096, '\x5a'), "beschädigt"},
+        {"geheim.xlsx", encrypted, "Kennwort"},
+        {"geheim.xls", encrypted, "Kennwort"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(home.writeFile(QString::fromLatin1(c.name), c.content));
+        Workbook book;
+        QString error;
+        EXPECT_FALSE(book.load(home.file(QString::fromLatin1(c.name)), &error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.name))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
+        EXPECT_EQ(book.sheetCount(), 0);
+    }
+    Workbook book;
+    QString error;
+    EXPECT_FALSE(book.load(home.file(QStringLiteral("fehlt.xlsx")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("fehlt.xlsx")) && error.contains(QStringLiteral("nicht vorhanden")))
+        << error.toStdString();
+}
+
+TEST(Spreadsheet, BinaryWorkbookIsRefusedByName)
+{
+    // A zip whose workbook part is binary: the .xlsb format.
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 fehlt";
+    testsupport::TempHome home;
+    const QString path = home.file(QStringLiteral("Liste.xlsb"));
+    QProcess p;
+    p.setWorkingDirectory(home.path());
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import zipfile; z=zipfile.ZipFile('Liste.xlsb','w'); "
+                            "z.writestr('_rels/.rels','<Relationships><Relationship Id=\"r\" "
+                            "Type=\"http://x/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>'); "
+                            "z.writestr('xl/workbook.bin','\\x83\\x01\\x00'); z.close()")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(path));
+    Workbook book;
+    QString error;
+    EXPECT_FALSE(book.load(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Liste.xlsb")) && error.contains(QStringLiteral("XLSB")))
+        << error.toStdString();
+}
+
+TEST(Spreadsheet, ReaderFollowsTheContentWhenTheExtensionLies)
+{
+    testsupport::TempHome home;
+    QFile xls(fixture(QStringLiteral("Auftrag.xls")));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("alt.xlsx"), xls.readAll()));
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(home.file(QStringLiteral("alt.xlsx")), &error)) << error.toStdString();
+    expectOrderWorkbook(book, false);
+}
+
+TEST(Spreadsheet, FailedWriteKeepsTheOldFile)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.writeFile(QStringLiteral("Liste.xlsx"), "alt"));
+    platform::XlsxWriter w;
+    w.start(home.file(QStringLiteral("Liste.xlsx")));
+    w.setText(0, 0, QString(40000, QLatin1Char('x')));   // longer than a cell may hold
+    QString error;
+    EXPECT_FALSE(w.finish(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Liste.xlsx"))) << error.toStdString();
+    EXPECT_EQ(home.readFile(QStringLiteral("Liste.xlsx")), QByteArray("alt"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Liste.xlsx")});
+
+    platform::XlsxWriter missing;
+    missing.start(home.file(QStringLiteral("kein/Ordner.xlsx")));
+    missing.setNumber(0, 0, 1);
+    EXPECT_FALSE(missing.finish(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Ordner.xlsx"))) << error.toStdString();
+
+    // A good write replaces the old file.
+    platform::XlsxWriter good;
+    good.start(home.file(QStringLiteral("Liste.xlsx")));
+    good.setText(0, 0, QStringLiteral("neu"));
+    ASSERT_TRUE(good.finish(&error)) << error.toStdString();
+    Workbook book;
+    ASSERT_TRUE(book.load(home.file(QStringLiteral("Liste.xlsx"))));
+    EXPECT_EQ(book.sheet(0)->cell(0, 0), QVariant(QStringLiteral("neu")));
+}
