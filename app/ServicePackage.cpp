@@ -4,6 +4,7 @@
 #include "app/HelpPrograms.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
@@ -256,7 +257,7 @@ ServicePackageInput CurrentServicePackageInput()
     in.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (in.documentsFolder.isEmpty())
         in.documentsFolder = QDir::homePath();
-    in.date = QDate::currentDate();
+    in.date = wallclock::Date();
     in.databaseMode = Program().DatabaseMode;
     if (in.databaseMode)
         in.databaseFile = DataSourceOfConnection(Program().DatabaseString);

@@ -5,6 +5,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/language.h"
+#include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibText.h"
 #include "foundation/MyGrid.h"
@@ -427,7 +428,6 @@ FlawListAccess defaultFlawAccess()
         return false;
     };
     a.FlawList = []() -> QStringList* { return nullptr; };
-    a.Now = [] { return QDateTime::currentDateTime(); };
     return a;
 }
 
@@ -446,8 +446,7 @@ void flawListChanged()
 
 QDateTime now()
 {
-    FlawListAccess& a = FlawListHooks();
-    return a.Now ? a.Now() : QDateTime::currentDateTime();
+    return wallclock::Now();
 }
 
 // A flaw-list line taken apart: fields 1 to 11 and the flaw records.

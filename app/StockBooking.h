@@ -76,8 +76,6 @@ struct FlawListAccess {
     std::function<bool()> LoadFlawData;
     // The lines of the loaded flaw list; nullptr while none is loaded.
     std::function<QStringList*()> FlawList;
-    // The clock of the cut notes and time stamps.
-    std::function<QDateTime()> Now;
     // Told after a board was marked or an offcut added, so the flaw data can
     // write the list back at once.
     std::function<void()> FlawListChanged;

@@ -11,6 +11,7 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
+#include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
@@ -212,7 +213,7 @@ Tkunden_form::Tkunden_form(QWidget* parent) : QDialog(parent)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(ToolResultAbort); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { done(ToolResultYes); });
 
-    const QDate today = QDate::currentDate();
+    const QDate today = wallclock::Date();
     Datum_fertig->setEditText(DueDayText(today));
     datum_auswahl->setDate(today);
 }
@@ -271,7 +272,7 @@ Tkunden_form& kunden_form()
 CustomerDialogResult ShowCustomerDialog()
 {
     Tkunden_form& f = kunden_form();
-    f.PrepareShow(QDate::currentDate());
+    f.PrepareShow(wallclock::Date());
     return f.Result(RunToolDialog(f));
 }
 
@@ -674,12 +675,6 @@ bool SwapMaterialInColumn(int row)
 
 namespace {
 
-std::function<QDateTime()>& clockSlot()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
 QString canonicalOrAbsolute(const QString& path)
 {
     const QFileInfo info(path);
@@ -709,11 +704,6 @@ struct TakeAlongRun {
 };
 
 } // namespace
-
-void SetTakeAlongClock(std::function<QDateTime()> clock)
-{
-    clockSlot() = std::move(clock);
-}
 
 TakeAlongResult CopyRecentOrdersRun(int days, const QString& folder, const QDateTime& now)
 {
@@ -850,7 +840,7 @@ bool CopyRecentOrders(int& days, QString& folder)
         return false;
     days = f.Tage->value();
     folder = f.Verzeichnis->text();
-    const QDateTime now = clockSlot() ? clockSlot()() : QDateTime::currentDateTime();
+    const QDateTime now = wallclock::Now();
     const TakeAlongResult r = CopyRecentOrdersRun(days, folder, now);
     platform::showMessage(r.Message);
     return true;

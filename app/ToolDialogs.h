@@ -199,9 +199,6 @@ bool CopyRecentOrders(int& days, QString& folder);
 // The same with [Grundwerte] MitnehmenTage and MitnehmenVerzeichnis.
 bool CopyRecentOrdersCommand();
 
-// The clock of the take-along copy (tests put their own in).
-void SetTakeAlongClock(std::function<QDateTime()> clock);
-
 // Installs the dialogs of the workspace tools into the program: the customer
 // choice of NewOrder, the selection window and the formula collection of
 // start-up and close, and the plan colours of the settings dialog.

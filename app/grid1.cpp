@@ -1,4 +1,5 @@
 #include "app/grid1.h"
+#include "foundation/Clock.h"
 #include "optimiser/PlansTab.h"
 
 #include "optimiser/optimieren.h"
@@ -692,7 +693,7 @@ void TForm1::FormCreate(const CommandLine& line)
     std::optional<QDate> date;
     if (exe.exists())
         date = exe.lastModified().date();
-    setProgramDateCaption(ProgramDateCaption(date, QDate::currentDate()));
+    setProgramDateCaption(ProgramDateCaption(date, wallclock::Date()));
     ResolveStartFolders(line);
 }
 

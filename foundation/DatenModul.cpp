@@ -1,5 +1,6 @@
 #include "foundation/DatenModul.h"
 
+#include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/LibFiles.h"
@@ -240,11 +241,6 @@ QString sqlType(FT t, const QString& driver, bool key)
     return QStringLiteral("TEXT");
 }
 
-std::function<QDateTime()>& logClock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
 std::function<QString()>& logUser()
 {
     static std::function<QString()> u;
@@ -774,7 +770,6 @@ bool RunSqlScript(const QString& fileName)
 
 QString DatabaseLogFile() { return logFileName(); }
 void SetDatabaseLogFile(const QString& fileName) { logFileName() = fileName; }
-void SetDatabaseLogClock(std::function<QDateTime()> clock) { logClock() = std::move(clock); }
 void SetDatabaseLogUser(std::function<QString()> user) { logUser() = std::move(user); }
 
 void WriteDatabaseLog(const QString& text)
@@ -782,7 +777,7 @@ void WriteDatabaseLog(const QString& text)
     const QString file = logFileName();
     if (file.isEmpty())
         return;
-    const QDateTime now = logClock() ? logClock()() : QDateTime::currentDateTime();
+    const QDateTime now = wallclock::Now();
     const QString user = logUser() ? logUser()() : CurrentUserName(false, true);
     const QString line = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("  ") + user
                        + QStringLiteral("  ") + text + QStringLiteral("\r\n");

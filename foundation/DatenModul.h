@@ -82,8 +82,7 @@ QString DatabaseLogFile();
 void SetDatabaseLogFile(const QString& fileName);
 // Appends "date time  user  text" to the database log.
 void WriteDatabaseLog(const QString& text);
-// Clock and user name of the log lines (tests fix them).
-void SetDatabaseLogClock(std::function<QDateTime()> clock);
+// User name of the log lines (tests fix it).
 void SetDatabaseLogUser(std::function<QString()> user);
 
 // Called when Abort is chosen at the connection box; ends the program unless

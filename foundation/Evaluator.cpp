@@ -1,5 +1,6 @@
 #include "foundation/Evaluator.h"
 
+#include "foundation/Clock.h"
 #include "foundation/LibText.h"
 #include "platform/Dialogs.h"
 
@@ -15,15 +16,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Clock and DEBUG output
 
-std::function<QDateTime()>& clockFunction()
-{
-    static std::function<QDateTime()> f;
-    return f;
-}
-
 QDateTime now()
 {
-    return clockFunction() ? clockFunction()() : QDateTime::currentDateTime();
+    return wallclock::Now();
 }
 
 std::function<void(const QString&)>& debugOutput()
@@ -1033,6 +1028,5 @@ bool ExpressionIsNumber(const QVariant& value)
     return k == Kind::Int || k == Kind::Double;
 }
 
-void SetEvaluatorClock(std::function<QDateTime()> clock) { clockFunction() = std::move(clock); }
 
 void SetEvaluatorDebugOutput(std::function<void(const QString&)> output) { debugOutput() = std::move(output); }

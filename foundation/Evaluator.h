@@ -43,10 +43,6 @@ QString ExpressionPlainText(const QVariant& value);
 // True when the value is a number (integer or double).
 bool ExpressionIsNumber(const QVariant& value);
 
-// The clock read by DATUM, UHRZEIT and JETZT. An empty function restores the
-// system clock.
-void SetEvaluatorClock(std::function<QDateTime()> clock);
-
 // Shows the text of DEBUG(...). By default a message through the dialog seam;
 // an empty function restores that default.
 void SetEvaluatorDebugOutput(std::function<void(const QString& text)> output);

@@ -1,5 +1,6 @@
 #include "foundation/Logs.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -31,7 +32,6 @@ struct LogState {
     bool prefixUser = false;
     QString lastLine;
     QString name;
-    std::function<QDateTime()> clock;
 };
 
 LogState& logState()
@@ -63,11 +63,6 @@ QString LogTimeStamp(const QDateTime& at)
     return at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-void SetLogClock(const std::function<QDateTime()>& clock)
-{
-    logState().clock = clock;
-}
-
 void OpenLogFile(const QString& fileName, bool prefixDateTime, bool prefixUser)
 {
     startLog(fileName, prefixDateTime, prefixUser, false);
@@ -88,7 +83,7 @@ void WriteLogLine(const QString& text, bool skipRepeats)
     s.lastLine = text;
     QString line;
     if (s.prefixDateTime)
-        line += LogTimeStamp(s.clock ? s.clock() : QDateTime::currentDateTime()) + QStringLiteral("  ");
+        line += LogTimeStamp(wallclock::Now()) + QStringLiteral("  ");
     if (s.prefixUser)
         line += CurrentUserName(true, true) + QStringLiteral("  ");
     line += text;

@@ -48,8 +48,6 @@ void CloseLogFile();
 void AppendLogLine(const QString& fileName, const QString& text, bool skipRepeats = false);
 bool LogFileIsOpen();
 QString LogFileName();
-// The clock of the date-time prefix; tests fix it.
-void SetLogClock(const std::function<QDateTime()>& clock);
 // "dd.MM.yyyy hh:mm:ss": the date-time prefix without its two blanks.
 QString LogTimeStamp(const QDateTime& at);
 

@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/IniReader.h"
 #include "foundation/LibFiles.h"
@@ -153,7 +154,7 @@ QString EqualAxlesText()
 double DayNumberNow()
 {
     // 25569 days lie between 30 December 1899 and 1 January 1970.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallclock::Now();
     const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
     return 25569.0 + double(localMs) / 86400000.0;
 }

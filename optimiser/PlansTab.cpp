@@ -2,6 +2,7 @@
 
 #include "app/OrderModel.h"
 #include "app/StockBooking.h"
+#include "foundation/Clock.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "optimiser/ResultLine.h"
@@ -319,7 +320,7 @@ bool BookCutBoard()
     // booking before anything has changed.
     {
         QStringList trial = *flawList;
-        const QDateTime now = access.Now ? access.Now() : QDateTime::currentDateTime();
+        const QDateTime now = wallclock::Now();
         for (int i = first; i <= last; ++i) {
             const QString& line = lines.at(i);
             if (!line.startsWith(QLatin1String("P|")))

@@ -1,4 +1,5 @@
 #include "platform/CrashReport.h"
+#include "foundation/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -86,7 +87,7 @@ QString CrashReportText(const QString& reason, const QStringList& trace)
 {
     QStringList lines;
     lines << QStringLiteral("RV QUORIX Fehlerbericht");
-    lines << QStringLiteral("Zeit: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    lines << QStringLiteral("Zeit: ") + wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     lines << QStringLiteral("Programm: ") + QCoreApplication::applicationFilePath();
     lines << QStringLiteral("Aufruf: ") + QCoreApplication::arguments().join(QLatin1Char(' '));
     lines << QStringLiteral("Rechner: ") + QSysInfo::machineHostName();
@@ -101,7 +102,7 @@ QString CrashReportText(const QString& reason, const QStringList& trace)
 QString WriteCrashReport(const QString& reason)
 {
     const QString name = QStringLiteral("Quorix-Fehler-%1-%2.txt")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                             .arg(wallclock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(QCoreApplication::applicationPid());
     const QString path = QDir(CrashReportFolder()).filePath(name);
     QFile f(path);

@@ -3,6 +3,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/StockBooking.h"
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -448,9 +449,9 @@ protected:
                  QStringLiteral("F2|SPAN19|N|2000|1000|0|x|N|10|1|J\u00B6")};
         FlawListHooks().LoadFlawData = [] { return true; };
         FlawListHooks().FlawList = [this] { return &flaws; };
-        FlawListHooks().Now = [] { return At; };
     }
     QStringList flaws;
+    wallclock::ScopedFixedClock clock{At};
 };
 
 TEST_F(FlawBookingTest, CutFlawBoardsAreMarkedInsteadOfTheRemnantTable)

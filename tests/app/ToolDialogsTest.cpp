@@ -2,6 +2,7 @@
 #include "app/MainCommands.h"
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
+#include "foundation/Clock.h"
 #include "tests/app/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
 #include "foundation/LibText.h"
@@ -51,13 +52,11 @@ protected:
             headings << fresh.SG_Quorix.Heading(c);
         Order().SG_Quorix.SetDefaultLayout(headings);
         SetToolDialogRunner({});
-        SetTakeAlongClock({});
         oldCurrent = QDir::currentPath();
     }
     void TearDown() override
     {
         SetToolDialogRunner({});
-        SetTakeAlongClock({});
         QDir::setCurrent(oldCurrent);
         platform::setDialogs(std::move(oldDialogs));
     }
@@ -420,7 +419,7 @@ TEST_F(ToolDialogsTest, TakeAlongDialogWritesBackDaysAndFolder)
 {
     const QDateTime now(QDate(2026, 12, 12), QTime(12, 0));
     writeFileAt(home.file("A.WOP"), "a", now.addDays(-2));
-    SetTakeAlongClock([now] { return now; });
+    wallclock::ScopedFixedClock clock(now);
     const QString target = home.file("Ziel");
     SetToolDialogRunner([target](QDialog& d) {
         auto& f = static_cast<TMitnehmenForm&>(d);

@@ -1,6 +1,7 @@
 // The master-table cases over every back end: text tables, SQLite and a
 // PostgreSQL server (connection values from QUORIX_PG_*).
 
+#include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
@@ -145,7 +146,6 @@ protected:
         FreeTables();
         QuorixDataModule().Disconnect();
         SetDatabaseLogFile({});
-        SetDatabaseLogClock({});
         SetDatabaseLogUser({});
         SetDatabaseAbortHandler({});
         if (!pgDatabase.isEmpty())
@@ -310,7 +310,7 @@ TEST_P(DatenBankSuite, UnknownColumnInTheDatabase)
 TEST_P(DatenBankSuite, AppendDeleteCloseAndReopen)
 {
     SetDatabaseLogFile(home.file("db.log"));
-    SetDatabaseLogClock([] { return QDateTime(QDate(2024, 5, 17), QTime(8, 30, 5)); });
+    wallclock::ScopedFixedClock clock(QDateTime(QDate(2024, 5, 17), QTime(8, 30, 5)));
     SetDatabaseLogUser([] { return QStringLiteral("anna"); });
 
     Artikel->Append();

@@ -2,6 +2,7 @@
 // tables, remnant identifiers on posting, refresh, scripts, field list,
 // connection failures and the database log.
 
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
@@ -43,7 +44,6 @@ protected:
         FreeTables();
         QuorixDataModule().Disconnect();
         SetDatabaseLogFile({});
-        SetDatabaseLogClock({});
         SetDatabaseLogUser({});
         SetDatabaseAbortHandler({});
         Program().reset();
@@ -281,7 +281,7 @@ TEST_F(DatenModulTest, LogLines)
     QuorixDataModule().Disconnect();
     CreateTables();
     SetDatabaseLogFile(QStringLiteral("quorix-db.log"));
-    SetDatabaseLogClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    wallclock::ScopedFixedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     SetDatabaseLogUser([] { return QStringLiteral("Ben"); });
     Service->Open();
     Service->Open(); // already open: no second line

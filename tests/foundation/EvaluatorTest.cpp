@@ -1,3 +1,4 @@
+#include "foundation/Clock.h"
 #include "foundation/Evaluator.h"
 #include "foundation/LibText.h"
 #include "platform/Dialogs.h"
@@ -15,11 +16,7 @@ struct FormulaCase {
 class Evaluator : public ::testing::Test {
 protected:
     ScopedNumberFormat german{QStringLiteral(",.")};
-    void SetUp() override
-    {
-        SetEvaluatorClock([] { return QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)); });
-    }
-    void TearDown() override { SetEvaluatorClock({}); }
+    wallclock::ScopedFixedClock clock{QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9))};
 };
 
 // Evaluates and gives the value's plain text or the error text.

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "foundation/Clock.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/Logs.h"
@@ -21,16 +22,15 @@ using SeamGuard = testsupport::ScriptedSeam;
 struct LogHome {
     TempHome home;
     SeamGuard g;
+    wallclock::ScopedFixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9))};
     LogHome()
     {
         platform::setRegistryFolder(home.file("registry"));
-        SetLogClock([] { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); });
         SetProgramCommandLine(CommandLine({"/User=Säge"}));
     }
     ~LogHome()
     {
         CloseLogFile();
-        SetLogClock({});
         platform::setRegistryFolder({});
         SetProgramCommandLine(CommandLine());
         SetHeldModifiersOverride(std::nullopt);

@@ -1,5 +1,6 @@
 #include "app/OrderModel.h"
 #include "app/StockBooking.h"
+#include "foundation/Clock.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "optimiser/PlanDrawing.h"
@@ -67,7 +68,6 @@ protected:
         ResetFlawListHooks();
         FlawListHooks().LoadFlawData = [] { return true; };
         FlawListHooks().FlawList = [this] { return &flaws; };
-        FlawListHooks().Now = [] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0)); };
         Order().OptimisationResult = {
             QStringLiteral("P|SPAN19|19|2000|1000|4|0;0;0;0;|T|2|T|0|B-4711|5S"),
             QStringLiteral("T||1|P|0||A|0|0|2|1|500|400|F|0|F|||"),
@@ -92,6 +92,7 @@ protected:
     platform::ScriptedDialogs* seam = nullptr;
     std::unique_ptr<platform::Dialogs> previousSeam;
     QStringList flaws;
+    wallclock::ScopedFixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(12, 0))};
 };
 
 TEST_F(CutBoardBookingTest, APageOfTwoPlansBooksBothBoards)
