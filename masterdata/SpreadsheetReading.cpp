@@ -1,0 +1,279 @@
+#include "masterdata/SpreadsheetReading.h"
+
+#include "foundation/LibText.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace ExcelZugriff {
+
+TExcel::TExcel() = default;
+TExcel::~TExcel() = default;
+
+bool TExcel::Open(const QString& fileName)
+{
+    Close();
+    FileName = fileName;
+    LastError.clear();
+    auto book = std::make_unique<platform::Workbook>();
+    if (!book->load(fileName, &LastError))
+        return false;
+    book_ = std::move(book);
+    SheetNamesList = book_->sheetNames();
+    IsOpen = true;
+    return true;
+}
+
+void TExcel::Close()
+{
+    SheetSelected = false;
+    sheet_ = nullptr;
+    book_.reset();
+    IsOpen = false;
+}
+
+bool TExcel::SelectSheet(const QString& sheetName)
+{
+    SheetSelected = false;
+    sheet_ = nullptr;
+    if (book_) {
+        const int index = book_->sheetIndex(sheetName);
+        sheet_ = book_->sheet(index);
+        SheetSelected = sheet_ != nullptr;
+    }
+    CurrentRow = 1;
+    HeadingTexts.clear();
+    if (sheet_) {
+        for (int c = 1;; ++c) {
+            const QString text = cellText(c, 1);
+            if (text.isEmpty())
+                break;
+            HeadingTexts << text;
+        }
+    }
+    return SheetSelected;
+}
+
+int TExcel::SheetIndex(const QString& sheetName) const
+{
+    return book_ ? book_->sheetIndex(sheetName) : -1;
+}
+
+bool TExcel::First()
+{
+    CurrentRow = 1;
+    return true;
+}
+
+bool TExcel::Next()
+{
+    ++CurrentRow;
+    return CurrentRow <= RowCount();
+}
+
+bool TExcel::Eof() const
+{
+    return RowCount() < CurrentRow;
+}
+
+int TExcel::RowCount() const
+{
+    return sheet_ ? sheet_->rowCount() : 0;
+}
+
+bool TExcel::RowIsEmpty() const
+{
+    const int columns = sheet_ ? sheet_->columnCount() : 0;
+    for (int c = 1; c <= columns; ++c)
+        if (!CellText(c).isEmpty())
+            return false;
+    return true;
+}
+
+QVariant TExcel::CellValue(int column) const
+{
+    return sheet_ ? sheet_->cell(CurrentRow - 1, column - 1) : QVariant();
+}
+
+QString TExcel::cellText(int column, int row) const
+{
+    if (!sheet_ || column < 1 || row < 1)
+        return {};
+    const QVariant v = sheet_->cell(row - 1, column - 1);
+    // Yes/no cells read as 1 and 0, as the BIFF reader gives them.
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return VarToTextDef(v, QString());
+}
+
+QString TExcel::CellText(int column) const
+{
+    return cellText(column, CurrentRow).trimmed();
+}
+
+double TExcel::CellFloat(int column) const
+{
+    const QVariant v = CellValue(column);
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
+    QString text = CellText(column);
+    text.remove(CurrentNumberFormat().ThousandSeparator);
+    double value = 0;
+    if (!StrictTextToFloat(text.trimmed(), &value) || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+int TExcel::CellInt(int column) const
+{
+    int32_t value = 0;
+    if (!StrictTextToInt(CellText(column), &value))
+        return 0;
+    return value;
+}
+
+int TExcel::ColumnNumber(const QString& letters)
+{
+    const QString s = letters.trimmed().toUpper();
+    auto code = [&](int i) -> int {
+        const char16_t c = s.at(i).unicode();
+        return c >= u'A' && c <= u'Z' ? int(c) - 64 : -1;
+    };
+    if (s.isEmpty())
+        return -1;
+    if (s.size() == 1)
+        return code(0);
+    const int first = code(0), second = code(1);
+    if (first < 0 || second < 0)
+        return -1;
+    return 26 * first + second;
+}
+
+QString TExcel::CellByLetters(const QString& letters, int row) const
+{
+    return cellText(ColumnNumber(letters), row);
+}
+
+QString TExcel::CellByAddress(const QString& address) const
+{
+    const QString a = address.trimmed();
+    if (a.size() < 2)
+        return {};
+    QString letters;
+    QString rowText;
+    if (a.at(1).isDigit()) {
+        letters = a.left(1);
+        rowText = a.mid(1);
+    } else {
+        letters = a.left(2);
+        rowText = a.mid(2);
+    }
+    int32_t row = 0;
+    if (!StrictTextToInt(rowText, &row))
+        return {};
+    return CellByLetters(letters, row);
+}
+
+} // namespace ExcelZugriff
+
+namespace ExcelZugriffNeu {
+
+TExcel::TExcel() = default;
+TExcel::~TExcel() = default;
+
+bool TExcel::OpenWorkbook(const QString& fileName)
+{
+    FreeCursor();
+    cursor_ = std::make_unique<ExcelZugriff::TExcel>();
+    if (cursor_->Open(fileName)) {
+        SheetNames = cursor_->SheetNames();
+        FileName = fileName;
+        IsOpen = true;
+        LastError.clear();
+        return true;
+    }
+    LastError = cursor_->LastError;
+    if (ShowErrors)
+        platform::showMessage(QStringLiteral("Fehler beim Öffnen der EXECL-Tabelle ") + QFileInfo(fileName).absoluteFilePath()
+                              + QStringLiteral("\r\n") + LastError);
+    return false;
+}
+
+void TExcel::FreeCursor()
+{
+    IsOpen = false;
+    if (cursor_)
+        cursor_->Close();
+    cursor_.reset();
+}
+
+bool TExcel::SelectSheet(const QString& sheetName)
+{
+    return cursor_ && cursor_->SelectSheet(sheetName);
+}
+
+bool TExcel::SelectSheetByIndex(int index)
+{
+    if (index < 0 || index >= SheetNames.size())
+        return false;
+    return SelectSheet(SheetNames.at(index));
+}
+
+int TExcel::SheetIndex(const QString& sheetName) const
+{
+    return cursor_ ? cursor_->SheetIndex(sheetName) : -1;
+}
+
+bool TExcel::First()
+{
+    return cursor_ && cursor_->First();
+}
+
+bool TExcel::Next()
+{
+    return cursor_ && cursor_->Next();
+}
+
+bool TExcel::RowIsEmpty() const
+{
+    return !cursor_ || cursor_->RowIsEmpty();
+}
+
+int TExcel::CurrentRow() const
+{
+    return cursor_ ? cursor_->CurrentRow : 0;
+}
+
+int TExcel::RowCount() const
+{
+    return cursor_ ? cursor_->RowCount() : 0;
+}
+
+QString TExcel::CellText(int column) const
+{
+    return cursor_ ? cursor_->CellText(column + 1) : QString();
+}
+
+double TExcel::CellFloat(int column) const
+{
+    return cursor_ ? cursor_->CellFloat(column + 1) : 0.0;
+}
+
+int TExcel::CellInt(int column) const
+{
+    return cursor_ ? cursor_->CellInt(column + 1) : 0;
+}
+
+QString TExcel::CellTextByLetters(const QString& letters) const
+{
+    return cursor_ ? cursor_->CellByLetters(letters, cursor_->CurrentRow) : QString();
+}
+
+QString TExcel::CellByAddress(const QString& address) const
+{
+    return cursor_ ? cursor_->CellByAddress(address) : QString();
+}
+
+} // namespace ExcelZugriffNeu
