@@ -2,6 +2,7 @@
 
 #include "app/PathLookup.h"
 #include "app/ToolDialogs.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -237,14 +237,11 @@ bool SaveFormulaFile(const GridModel& grid, const QString& path, QString* error)
             }
         }
     }
-    QSaveFile out(path);
-    const QByteArray bytes = FormatFormulaFile(grid).toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    const atomicfile::WriteResult written =
+        atomicfile::writeText(path, FormatFormulaFile(grid), atomicfile::Encoding::Utf8);
+    if (!written && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "app/PathLookup.h"
 #include "app/SettingsFiles.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 #include "platform/Registry.h"
@@ -809,22 +809,9 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         !order.CurrentOrderFile.contains(QLatin1Char('\\')))
         path = DiskPath(order.CurrentOrderFile); // in the current folder
 
-    bool ok = false;
-    QString error;
-    {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = OrderFileContent();
-            if (file.write(bytes) == bytes.size() && file.commit())
-                ok = true;
-            else
-                error = file.errorString();
-            if (!ok)
-                file.cancelWriting();
-        } else {
-            error = file.errorString();
-        }
-    }
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, OrderFileContent());
+    const bool ok = written.ok;
+    const QString error = written.reason;
     if (ok) {
         OrderNameFromCustomer() = false;
         setModified(false);

@@ -4,6 +4,7 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/ToolDialogs.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibOrder.h"
 #include "foundation/LibText.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 QString SelectionFileName()
@@ -81,16 +81,13 @@ bool SaveSelectionFile(const TMyStringGrid& grid, const QString& path, QString* 
             line += SelectionCellText(grid.GetDisplayCell(c, r)) + QLatin1Char('|');
         lines << line;
     }
-    QSaveFile file(path);
-    QByteArray bytes;
+    QString text;
     for (const QString& line : lines)
-        bytes += codepage::toAnsi(line) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+        text += line + QStringLiteral("\r\n");
+    const atomicfile::WriteResult written = atomicfile::writeText(path, text);
+    if (!written && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 bool DropIntoSelection(TMyStringGrid& grid, const QString& text, int col, int row)

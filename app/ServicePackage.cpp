@@ -4,6 +4,7 @@
 #include "app/HelpPrograms.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
@@ -175,11 +176,7 @@ bool SaveScreenshot(const QString& file)
 namespace {
 bool writeText(const QString& path, const QString& text, bool utf8)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = utf8 ? text.toUtf8() : codepage::toAnsi(text);
-    return f.write(bytes) == bytes.size();
+    return atomicfile::writeText(path, text, utf8 ? atomicfile::Encoding::Utf8 : atomicfile::Encoding::Ansi).ok;
 }
 QString inHome(const QString& home, const QString& name) { return FindFileNoCase(JoinPath(home, name)); }
 } // namespace

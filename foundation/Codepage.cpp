@@ -1,5 +1,6 @@
 #include "foundation/Codepage.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Logs.h"
 
 #include <QFile>
@@ -152,13 +153,7 @@ bool readAnsiFile(const QString& path, QString* text)
 
 bool writeAnsiFile(const QString& path, const QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = toAnsi(text);
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.flush();
+    return atomicfile::writeText(path, text, atomicfile::Encoding::Ansi).ok;
 }
 
 bool readAnsiLines(const QString& path, QStringList* lines)

@@ -33,8 +33,8 @@ QByteArray toOem(const QString& text);
 QStringList splitLines(const QString& text);
 
 // Whole files in 1252. Reading fails (false) when the file cannot be opened;
-// writing creates or truncates the file and fails when it cannot be written
-// completely.
+// writing replaces the file only once it was written completely (see
+// foundation/AtomicFile.h) and fails otherwise, keeping the old file.
 bool readAnsiFile(const QString& path, QString* text);
 bool writeAnsiFile(const QString& path, const QString& text);
 // Lines of a 1252 file (see splitLines); written lines end with `eol`,

@@ -1,5 +1,6 @@
 #include "foundation/LibFiles.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibText.h"
@@ -623,16 +624,20 @@ QString ReadFileText(const QString& fileName)
 bool WriteFileText(const QString& fileName, const QString& text, bool append)
 {
     const QString disk = ToDiskPath(fileName);
-    QFile f(disk);
-    const bool add = append && f.exists();
     QString error;
-    if (!f.open(add ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = f.errorString();
-    } else {
-        const QByteArray bytes = codepage::toAnsi(text);
-        if (f.write(bytes) != bytes.size() || !f.flush())
-            error = f.errorString();
-        f.close();
+    if (append && QFileInfo::exists(disk)) {
+        // Appending cannot cost what the file held before.
+        QFile f(disk);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            error = atomicfile::germanReason(f.errorString());
+        } else {
+            const QByteArray bytes = codepage::toAnsi(text);
+            if (f.write(bytes) != bytes.size() || !f.flush())
+                error = atomicfile::germanReason(f.errorString());
+            f.close();
+        }
+    } else if (const atomicfile::WriteResult written = atomicfile::writeText(disk, text); !written) {
+        error = written.reason;
     }
     if (error.isEmpty())
         return true;

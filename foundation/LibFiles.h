@@ -138,8 +138,9 @@ QString FindFileNoCase(const QString& path);
 
 // The whole file (Windows-1252); "" when it does not exist.
 QString ReadFileText(const QString& fileName);
-// Writes the text (Windows-1252); with Append added to an existing file. A
-// failure shows "Fehler beim Speichern von " + file + CR LF + the reason.
+// Writes the text (Windows-1252); with Append added to an existing file,
+// otherwise the file is replaced only once written completely. A failure
+// shows "Fehler beim Speichern von " + file + CR LF + the reason.
 bool WriteFileText(const QString& fileName, const QString& text, bool append = false);
 // Reads one line from the stream's position (ended by CR LF, LF or a lone CR)
 // and sets the position behind the line end; false at the end of the stream.

@@ -1,12 +1,12 @@
 #include "foundation/MasterTableFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/MasterDataText.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -778,20 +778,10 @@ bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, Q
         text += l;
         text += QLatin1String("\r\n");
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = mdtext::encode1252(text);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, mdtext::encode1252(text));
+    if (!written && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 QString formatRemnantId(const QString& id)

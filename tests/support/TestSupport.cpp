@@ -8,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QString dataPath(const QString& relative)
@@ -63,6 +69,58 @@ QByteArray TempHome::readFile(const QString& name) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+SmallDisk::SmallDisk(int kilobytes)
+{
+    if (!dir_.isValid()) {
+        skipReason_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    const QByteArray options = QByteArrayLiteral("size=") + QByteArray::number(kilobytes) + "k";
+    if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
+        skipReason_ = QStringLiteral("cannot mount a small tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    mounted_ = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mounted_)
+        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+}
+
+bool SmallDisk::fill()
+{
+    if (!mounted_)
+        return false;
+    const int fd = ::open(QFile::encodeName(file(QStringLiteral(".filler"))).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), block.size()) == block.size()) {
+    }
+    // The last bytes one by one, so not even a small write fits.
+    while (::write(fd, "x", 1) == 1) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+void SmallDisk::unfill()
+{
+    QFile::remove(file(QStringLiteral(".filler")));
+}
+
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    if (!mounted_)
+        return false;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", flags, nullptr) == 0;
 }
 
 ScriptedSeam::ScriptedSeam()

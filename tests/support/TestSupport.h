@@ -35,6 +35,30 @@ private:
     QTemporaryDir dir_;
 };
 
+// A tiny file system of its own (tmpfs, needs the right to mount) for the
+// faults of a full or read-only disk. When it cannot be mounted, mounted()
+// is false and skipReason() says why: tests then GTEST_SKIP.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes = 64);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    QString skipReason() const { return skipReason_; }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    // Fills the disk with a filler file until no byte is left.
+    bool fill();
+    // Frees the room the filler took.
+    void unfill();
+    bool setReadOnly(bool readOnly);
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    QString skipReason_;
+};
+
 // Scripted dialogs for the life of the object: questions are answered from
 // the queue and recorded; the previous dialogs come back afterwards.
 class ScriptedSeam {

@@ -1,0 +1,48 @@
+#pragma once
+// Whole files written so that a failure never costs the old file.
+//
+// Everything goes to a temporary file beside the target; the writes are
+// flushed and checked, the file is synced, and only then is it renamed over
+// the target. A full disk, missing rights or a kill during the save leave the
+// old file byte for byte as it was, and a failed write is never reported as
+// done. Every whole-file save of the program goes through here.
+//
+// Appending to a file (logs, result lists that grow) is not done here: an
+// appended line cannot replace anything.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace atomicfile {
+
+struct WriteResult {
+    bool ok = false;
+    // Empty when ok. `reason` is the system's reason in German ("Kein
+    // Speicherplatz mehr auf dem Gerät"); `message` names the file too:
+    // "Fehler beim Speichern von <file>: <reason>".
+    QString reason;
+    QString message;
+    explicit operator bool() const { return ok; }
+};
+
+enum class Encoding { Ansi, Utf8 };
+
+// Replaces `path` (a path on disk) with `bytes`.
+WriteResult writeBytes(const QString& path, const QByteArray& bytes);
+// The same for text: Windows-1252 (characters it cannot hold become "?") or
+// UTF-8 without a byte order mark.
+WriteResult writeText(const QString& path, const QString& text, Encoding encoding = Encoding::Ansi);
+
+// German reason for the error text of a Qt file device (QFile, QSaveFile,
+// ...): the system's error texts the program meets are translated; anything
+// else is returned as it stands.
+QString germanReason(const QString& errorString);
+
+// Tests: while set, every write whose target path the predicate accepts
+// fails after its bytes went to the temporary file, the way a full disk
+// fails in the final flush. Pass an empty function to clear it.
+void setWriteFault(std::function<bool(const QString& path)> fails);
+
+} // namespace atomicfile
