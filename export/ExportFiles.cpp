@@ -1,29 +1,20 @@
 #include "export/ExportFiles.h"
 
 #include "app/OrderErrors.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes);
+    if (!written && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 void ReportExportError(const QString& text)

@@ -1,12 +1,12 @@
 #include "platform/PdfWriter.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "platform/PdfFontWidths.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMap>
-#include <QSaveFile>
 #include <QTimeZone>
 
 // The qpdf headers ask which smart pointer their API hands out: the standard one.
@@ -529,19 +529,10 @@ bool PdfDocument::SaveToFile(const QString& path, QString* error)
             *error = why;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes);
+    if (!written && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 // -------------------------------------------------------------------- canvas
