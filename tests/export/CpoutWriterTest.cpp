@@ -1,0 +1,281 @@
+// CPOUT saw programs: records worked out by hand, naming, the plan limit and
+// the cut lists.
+
+#include "tests/export/ExportTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/CpoutWriter.h"
+#include "export/Services.h"
+#include "foundation/Clock.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace cpout;
+
+namespace {
+
+// Names CPOUT.001, CPOUT.002, ... and keeps the texts.
+class MemorySink : public CpoutSink {
+public:
+    std::optional<QString> nextFileName(int counter) override
+    {
+        if (counter > lastNumber)
+            return std::nullopt;
+        return QStringLiteral("/tmp/x/CPOUT.%1").arg(counter, 3, 10, QLatin1Char('0'));
+    }
+    bool writeFile(const QString& name, const QString& text) override
+    {
+        files.append({name, text});
+        return true;
+    }
+    void notice(const QString& text, int seconds) override { notices << text + QStringLiteral(" /") + QString::number(seconds); }
+    QList<QPair<QString, QString>> files;
+    QStringList notices;
+    int lastNumber = 999;
+};
+
+QStringList lines(const QString& text)
+{
+    QStringList l = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(l.last(), QString()) << "the last line ends with CR LF";
+    l.removeLast();
+    return l;
+}
+
+QStringList records(const QString& text, const QString& name)
+{
+    return lines(text).filter(QRegularExpression(QLatin1Char('^') + name));
+}
+
+CpoutInput input(const QStringList& result)
+{
+    CpoutInput in;
+    in.result = result;
+    in.orderFile = QStringLiteral("C:\\Auftraege\\Meier.WOP");
+    in.now = QDateTime(QDate(2026, 12, 12), QTime(14, 5, 9));
+    // Row 0 the headings; row 1: identifier A1, 3 pieces, "Seite, links", front edge K1, back edge K2.
+    QStringList row1(24);
+    row1[1] = "A1";
+    row1[2] = "3";
+    row1[3] = "Seite, links";
+    row1[7] = "K1";
+    row1[9] = "K2";
+    QStringList row2(24);
+    row2[1] = "B2";
+    row2[2] = "7";
+    row2[22] = "REF-2";
+    row2[23] = "Nut";
+    in.rows = {QStringList(24), row1, row2};
+    return in;
+}
+
+const QString P1 = QStringLiteral("P|SPAN19|19|2800|2070|4,4|10;10;10;10;|F|2|F|5S");
+
+} // namespace
+
+TEST(CpoutWriter, FormattersKeepTheirWidths)
+{
+    testsupport::ProgramHome home; // a comma as decimal separator changes nothing
+    EXPECT_EQ(CpoutInt(3, 5), "    3");
+    EXPECT_EQ(CpoutInt(123456, 5), "123456");
+    EXPECT_EQ(CpoutZero(7, 3), "007");
+    EXPECT_EQ(CpoutZero(1234, 3), "1234");
+    EXPECT_EQ(CpoutZero(-1, 2), "-01");
+    EXPECT_EQ(CpoutText("a,b", 5), "a b  ");
+    EXPECT_EQ(CpoutText("abcdef", 3), "abc");
+    EXPECT_EQ(CpoutNumber("%14.4f", 0), "        0.0000");
+    EXPECT_EQ(CpoutNumber("%8.4f", 320 * One), "320.0000");
+    EXPECT_EQ(CpoutDim(44000), "     4.40");
+    EXPECT_EQ(CpoutDim(20000 * One), "  20000.00");
+    EXPECT_EQ(CpoutDim(123456 * One), "  123456.00");
+}
+
+// One 1000 x 500 block with strip flag "T" at (0, 0) on 2800 x 2070, the whole file by hand.
+TEST(CpoutWriter, WholeFileOfOneBlock)
+{
+    testsupport::ProgramHome home;
+    MemorySink sink;
+    const CpoutRunResult r =
+        RunCpoutExport(input({P1, "T||1|P|0||A1|0|0|1|1|1000|500|F|800|T||", "Z|0|N|N"}), sink);
+    ASSERT_EQ(sink.files.size(), 1);
+    EXPECT_EQ(r.createdFiles, "/tmp/x/CPOUT.001");
+    EXPECT_EQ(r.messages, "/tmp/x/CPOUT.001 wurde erzeugt.\r\n");
+    const QString b8(8, ' '), b16(16, ' ');
+    const QStringList expected{
+        "HDR1,001,Meier" + QString(45, ' '),
+        "HDR2,12.12.2026  ,14:05:09",
+        "HDR3,000000,5.00,CP30,BOTH",
+        "CTL1,M,M,Y,   1,0",
+        "CTL2,     4.40,     4.40,  20000.00,     0.00,     0.00,     0.00",
+        "CTL3,     4.40",
+        "THK1,    19.00,    19.00",
+        "STA1,     0,     0,     0",
+        "STA2,      0.000,      0.000,      0.000",
+        "INV1,*****,    2,320.0000,  2070.00,  2800.00,    10.00,    10.00,    10.00,    10.00",
+        "INV2,SPAN19                  ,        0.0000,        0.0000,        0.0000",
+        "INV3," + b16 + "," + b16 + ",0",
+        "ORD1,    3,    3,   500.00,  1000.00, , ",
+        "ORD2, 160.000,                        ," + b16,
+        "ORD3, 1, 1",
+        "PRT1,    3, 0,   500.00,  1000.00, 0,Seite  links            ,A1              ,#1              ," + b16,
+        "PRT2,Seite  links            ,A1              ,#1              ,1               ",
+        "PRT3,0101," + b8 + "," + b16 + "," + b8 + "," + b8 + ",K2              ," + b8 + "," + b8 + "," + b16 + "," +
+            b8 + "," + b8 + ",K1              ," + b8,
+        "PRT4,                ,*********,*********,*********,                        ,                    ",
+        "PRT5,H, ,    0,    0",
+        "PAT1,01,S,    2,    2",
+        "PAT2,  8.630,        0.5000,        0.5000,        0.0000,    3709.440",
+        "PAT3,    2,    2,    0,    2",
+        "PAT4,      3.070,      1.800,      0.000",
+        "PAT5,     0,     0,       0.000,       0.000",
+        "BCUT",
+        "CUT1,01,  1000.00,0,000",
+        "CUT1,02,   500.00,1,001",
+        "END"};
+    const QStringList got = lines(sink.files[0].second);
+    ASSERT_EQ(got.size(), expected.size()) << sink.files[0].second.toStdString();
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
+}
+
+TEST(CpoutWriter, BoardsPartsAndOffcuts)
+{
+    testsupport::ProgramHome home;
+    struct Case {
+        const char* what;
+        QStringList result;
+        QString record;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"a board wider than long: sides, trims (top, left, bottom, right) and the letter exchanged",
+         {"P|SPAN19|19|2070|2800|4|1;2;3;4;|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"},
+         "INV1|PAT1",
+         {"INV1,*****,    1,320.0000,  2070.00,  2800.00,     3.00,     1.00,     4.00,     2.00", "PAT1,01,L,    1,    1"}},
+        {"an unmatched offcut adds nothing, a matched one a part of its own",
+         {"P|SPAN19|19|2800|2070|4|0|F|1|T|5|5S", "R|Rest|6|0|0|Rest||0|600|1|1|500|400|F|0|F|",
+          "R|Rest|5|0|0|Rest||0|0|1|1|500|400|F|0|F|"},
+         "PRT2|ORD1",
+         {"ORD1,    1,    1,   400.00,   500.00, , ", "PRT2,R5                      ,REST            ,                ,5               "}},
+        {"two blocks of one row share a part with the grid's quantity; remark and column 23",
+         {P1, "T||2|P|0||B2|0|0|2|1|300|200|F|0|F||", "T||2|P|0||B2|0|300|1|1|200|300|T|0|F||"},
+         "PRT1|ORD3",
+         {"ORD3, 1, 1", "PRT1,    7, 0,   200.00,   300.00, 0,Teil 2; Nut             ,B2              ,REF-2           ,"
+                        "                "}},
+        {"a grained material and a bar plan: the bar writes a plate without blocks",
+         {"P|LEISTE|19|2500|0|4|0|T|3|F|5S", "T||1|P|0||A|0|0|1|1|2500|0|F|0|F||"},
+         "CTL1|PAT1|PAT2|INV1|BCUT|CUT1|ORD1",
+         {"CTL1,M,M,N,   1,0", "INV1,*****,    3,320.0000,     0.00,  2500.00,     0.00,     0.00,     0.00,     0.00",
+          "PAT1,01,L,    3,    3", "PAT2,  0.000,        0.0000,        0.0000,        0.0000,       0.000", "BCUT"}},
+    };
+    for (const Case& c : cases) {
+        MemorySink sink;
+        RunCpoutExport(input(c.result), sink);
+        ASSERT_EQ(sink.files.size(), 1) << c.what;
+        EXPECT_EQ(records(sink.files[0].second, c.record), c.expected) << c.what;
+    }
+}
+
+TEST(CpoutWriter, CyclesFromTheCuttingHeight)
+{
+    testsupport::ProgramHome home;
+    for (const auto& [height, cycles] : QList<QPair<int, QString>>{{0, "    7"}, {57, "    3"}, {10, "    7"}, {500, "    1"}}) {
+        CpoutInput in = input({"P|SPAN19|19|2800|2070|4|0|F|7|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"});
+        in.cuttingHeight = height;
+        MemorySink sink;
+        RunCpoutExport(in, sink);
+        EXPECT_EQ(records(sink.files[0].second, "PAT1").value(0).right(5), cycles) << height;
+    }
+}
+
+TEST(CpoutWriter, MaterialsPlanLimitAndNumbers)
+{
+    testsupport::ProgramHome home;
+    const QStringList result{"P|A|19|2800|2070|4|0|F|2|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||",
+                             "P|B|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||",
+                             "P|A|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
+    MemorySink sink;
+    CpoutRunResult r = RunCpoutExport(input(result), sink);
+    ASSERT_EQ(sink.files.size(), 2);
+    EXPECT_EQ(r.createdFiles, "/tmp/x/CPOUT.001;002");
+    EXPECT_EQ(records(sink.files[0].second, "PAT1").size(), 2); // both plans of A in one file
+    // The limit reached before the second plan line writes what was collected.
+    CpoutInput limited = input(result);
+    limited.planLimit = 2;
+    MemorySink sink2;
+    r = RunCpoutExport(limited, sink2);
+    ASSERT_EQ(sink2.files.size(), 3);
+    EXPECT_EQ(records(sink2.files[0].second, "INV2").value(0).left(6), "INV2,A");
+    EXPECT_EQ(records(sink2.files[1].second, "INV2").value(0).left(6), "INV2,B");
+    EXPECT_EQ(records(sink2.files[2].second, "INV2").value(0).left(6), "INV2,A");
+    EXPECT_EQ(records(sink2.files[2].second, "HDR1").value(0).left(8), "HDR1,003");
+    EXPECT_EQ(r.createdFiles, "/tmp/x/CPOUT.001;002;003");
+    // No free number: the run stops, the files so far are named.
+    MemorySink full;
+    full.lastNumber = 1;
+    r = RunCpoutExport(input(result), full);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(full.files.size(), 1);
+    // No kerf: the timed notice and nothing written.
+    MemorySink kerf;
+    r = RunCpoutExport(input({"P|A|19|2800|2070|0|0|F|2|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"}), kerf);
+    EXPECT_TRUE(kerf.files.isEmpty());
+    EXPECT_EQ(kerf.notices, QStringList{QString::fromUtf8("Bei A ist keine Schnittstärke eingetragen! /20")});
+    EXPECT_FALSE(r.showMessages);
+}
+
+TEST(CpoutWriter, PartsSortByTheirSizeTextAndCutsFollow)
+{
+    testsupport::ProgramHome home;
+    // Three parts of one size: sorted as texts, so index 10 would come before 2; here 0, 1, 2 keep their
+    // order, and a smaller part goes first.
+    MemorySink sink;
+    RunCpoutExport(input({P1, "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||", "T||2|P|0||B|1004,4|0|1|1|300|200|F|0|T||"}), sink);
+    const QStringList prt2 = records(sink.files[0].second, "PRT2");
+    ASSERT_EQ(prt2.size(), 2);
+    EXPECT_TRUE(prt2[0].endsWith("2               "));
+    EXPECT_TRUE(prt2[1].endsWith("1               "));
+    // The cut freeing the 1000 x 500 part names order 2.
+    EXPECT_TRUE(records(sink.files[0].second, "CUT1").contains("CUT1,02,   500.00,1,002"));
+}
+
+TEST(CpoutWriter, DeepStaircaseMakesARecutPlate)
+{
+    testsupport::ProgramHome home;
+    // Nested L shapes: each region holds the next block, so the levels climb past 99.
+    QStringList result{"P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S"};
+    const double d = 10, k = 4.4;
+    double x = 0, y = 0, V = 2700, H = 2000;
+    auto mm = [](double v) { return QString::number(v, 'f', 1).replace('.', ','); };
+    for (int j = 0; j < 80; ++j) {
+        result << QStringLiteral("T||1|P|0||A|%1|%2|1|1|%3|%4|F|0|T||").arg(mm(x), mm(y), mm(V), mm(d));
+        result << QStringLiteral("T||2|P|0||B|%1|%2|1|1|%3|%4|F|0|F||").arg(mm(x), mm(y + d + k), mm(d), mm(H));
+        x += d + k;
+        y += d + k;
+        V -= d + k;
+        H -= d + k;
+    }
+    MemorySink sink;
+    RunCpoutExport(input(result), sink);
+    ASSERT_EQ(sink.files.size(), 1);
+    const QString text = sink.files[0].second;
+    // Recut plates follow the plate, each with a board size, a pattern and its cuts.
+    const qsizetype plates = records(text, "PAT1").size();
+    EXPECT_GE(plates, 2);
+    EXPECT_EQ(records(text, "INV1").size(), plates);
+    EXPECT_EQ(records(text, "BCUT").size(), plates);
+    EXPECT_TRUE(records(text, "PAT1").value(1).startsWith("PAT1,02,"));
+    const QStringList prt2 = records(text, "PRT2");
+    ASSERT_FALSE(prt2.filter("NACHSCHNEIDEN").isEmpty()) << text.toStdString();
+    EXPECT_EQ(records(text, "ORD1").size(), prt2.size());
+    int maxLevel = 0;
+    for (const QString& c : records(text, "CUT1"))
+        maxLevel = std::max(maxLevel, c.mid(5, 2).toInt());
+    EXPECT_LE(maxLevel, 98);
+}
