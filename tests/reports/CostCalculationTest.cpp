@@ -1,4 +1,5 @@
 #include "app/OrderHeader.h"
+#include "foundation/MemGridUnit.h"
 #include "foundation/LibText.h"
 #include "reports/CostCalculation.h"
 #include "tests/reports/CalcFixture.h"
@@ -316,6 +317,37 @@ TEST_F(CostCalculationTest, WorkTimeLines)
     EXPECT_EQ(line("    SPAN")->TotalText, QStringLiteral("[27,50 €]   "));
     EXPECT_EQ(line("Arbeitszeit")->Kind, 1);
     EXPECT_DOUBLE_EQ(CalculationTotal(), 27.5);
+}
+
+} // namespace
+
+namespace {
+
+// Grating mode: one sealing line per board material from the sealing
+// statistics, processed edges at the board table's sealing price.
+TEST_F(CostCalculationTest, SealingLinesInGratingMode)
+{
+    table("Platten", {{{1, "GFK"}, {12, "10"}, {67, "2,50"}}});
+    openTables();
+    part("1", "GFK", "1000", "500");
+    Block small;
+    small.length = 400;
+    small.width = 200;
+    small.strip = 400;
+    Plan p("GFK", 1000, 500);
+    p.kerf = 0;
+    Order().OptimisationResult = {plan(p), block(small)};
+    ComputeOrderCalculation(false, cs);
+    EXPECT_FALSE(line("Versiegeln GFK"));
+    cs.GratingMode = true;
+    ComputeOrderCalculation(false, cs);
+    const TDruckDaten* s = line("Versiegeln GFK");
+    ASSERT_TRUE(s);
+    // Perimeter 1,2 m less 0,6 m unprocessed: 0,6 m x 2,50.
+    EXPECT_EQ(s->QuantityText, QStringLiteral("0,60 m"));
+    EXPECT_EQ(s->TotalText, QStringLiteral("1,50 €"));
+    EXPECT_EQ(s->Category, 12);
+    EXPECT_EQ(StatisticsTable().GetText(1, 1), QStringLiteral("P"));
 }
 
 } // namespace
