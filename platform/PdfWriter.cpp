@@ -293,6 +293,11 @@ int PdfDocument::PageCount() const { return int(d->pages.size()); }
 
 PdfCanvas* PdfDocument::Canvas() { return d->pages.empty() ? nullptr : d->pages.back().get(); }
 
+PdfCanvas* PdfDocument::Page(int index)
+{
+    return index >= 0 && index < int(d->pages.size()) ? d->pages[size_t(index)].get() : nullptr;
+}
+
 bool PdfDocument::HasImage(const QString& name) const { return d->images.contains(name); }
 int PdfDocument::ImageWidth(const QString& name) const { return d->images.value(name).width; }
 int PdfDocument::ImageHeight(const QString& name) const { return d->images.value(name).height; }

@@ -140,6 +140,9 @@ public:
     bool Recording = false;
     QList<PdfCanvasRecord> Records;
 
+    // The document the page belongs to.
+    PdfDocument* Document() const { return doc_; }
+
     // The content written so far (PDF operators).
     const QByteArray& Content() const { return content_; }
 
@@ -194,6 +197,8 @@ public:
     int PageCount() const;
     // The current page's canvas; none before the first page.
     PdfCanvas* Canvas();
+    // The canvas of page index (0-based).
+    PdfCanvas* Page(int index);
 
     bool HasImage(const QString& name) const;
     int ImageWidth(const QString& name) const;

@@ -1,0 +1,874 @@
+#include "reports/ReportEngine.h"
+
+#include "app/OrderErrors.h"
+#include "foundation/Clock.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "platform/PdfText.h"
+#include "platform/Process.h"
+#include "reports/PrintFile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <algorithm>
+
+// ------------------------------------------------------------------ colours
+
+TColor ColorToRGB(TColor colour)
+{
+    if (colour >= 0)
+        return colour;
+    switch (colour & 0xFF) {
+    case 0: return 0xC8C8C8;          // scroll bar
+    case 5: return clWhite;           // window
+    case 8: return clBlack;           // window text
+    case 13: return 0xD77800;         // highlight
+    case 14: return clWhite;          // highlight text
+    case 15: return 0xF0F0F0;         // button face
+    case 16: return 0xA0A0A0;         // button shadow
+    case 18: return clBlack;          // button text
+    case 20: return clWhite;          // button highlight
+    default: return clWhite;
+    }
+}
+
+namespace {
+
+QColor qColor(TColor colour)
+{
+    const TColor c = ColorToRGB(colour);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// Sorts stably by a key.
+template <typename Key>
+std::vector<TPRComponent*> sortedBy(std::vector<TPRComponent*> list, Key key)
+{
+    std::stable_sort(list.begin(), list.end(), [&](TPRComponent* a, TPRComponent* b) { return key(a) < key(b); });
+    return list;
+}
+
+QString bandName(const TPRComponent& band)
+{
+    return band.Name.isEmpty() ? band.ClassName() : band.Name;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- parent tree
+
+TPRComponent::TPRComponent(TPRComponent*) {}
+
+TPRComponent::~TPRComponent()
+{
+    if (parent_) {
+        auto& list = parent_->children_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    const std::vector<TPRComponent*> children = children_;
+    for (TPRComponent* child : children) {
+        child->parent_ = nullptr;
+        delete child;
+    }
+}
+
+void TPRComponent::SetParent(TPRComponent* parent)
+{
+    if (parent == parent_)
+        return;
+    if (parent_) {
+        auto& list = parent_->children_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        parent_->Realign();
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->Realign();
+    }
+}
+
+void TPRComponent::SetBounds(int left, int top, int width, int height)
+{
+    const bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (parent_ && align_ != alNone)
+        parent_->Realign();
+    if (resized)
+        Realign();
+}
+
+void TPRComponent::setBoundsQuiet(int left, int top, int width, int height)
+{
+    const bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (resized)
+        Realign();
+}
+
+void TPRComponent::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    // A newly aligned child goes after those aligned the same way already.
+    if (align == alTop)
+        top_ = 1000000;
+    else if (align == alBottom)
+        top_ = -1000000;
+    else if (align == alLeft)
+        left_ = 1000000;
+    if (parent_)
+        parent_->Realign();
+}
+
+void TPRComponent::Realign()
+{
+    if (realigning_)
+        return;
+    realigning_ = true;
+    TRect c = ClientRect();
+    auto of = [this](TAlign a) {
+        std::vector<TPRComponent*> list;
+        for (TPRComponent* child : children_)
+            if (child->align_ == a)
+                list.push_back(child);
+        return list;
+    };
+    for (TPRComponent* child : sortedBy(of(alTop), [](TPRComponent* x) { return x->top_; })) {
+        child->setBoundsQuiet(c.Left, c.Top, c.Width(), child->height_);
+        c.Top += child->height_;
+    }
+    for (TPRComponent* child : sortedBy(of(alBottom), [](TPRComponent* x) { return -(x->top_ + x->height_); })) {
+        child->setBoundsQuiet(c.Left, c.Bottom - child->height_, c.Width(), child->height_);
+        c.Bottom -= child->height_;
+    }
+    for (TPRComponent* child : sortedBy(of(alLeft), [](TPRComponent* x) { return x->left_; })) {
+        child->setBoundsQuiet(c.Left, c.Top, child->width_, c.Height());
+        c.Left += child->width_;
+    }
+    for (TPRComponent* child : sortedBy(of(alRight), [](TPRComponent* x) { return -(x->left_ + x->width_); })) {
+        child->setBoundsQuiet(c.Right - child->width_, c.Top, child->width_, c.Height());
+        c.Right -= child->width_;
+    }
+    for (TPRComponent* child : of(alClient))
+        child->setBoundsQuiet(c.Left, c.Top, std::max(0, c.Width()), std::max(0, c.Height()));
+    realigning_ = false;
+}
+
+std::vector<TPRComponent*> PrintOrder(const TPRComponent& parent)
+{
+    std::vector<TPRComponent*> list;
+    for (TPRComponent* child : parent.Children()) {
+        if (auto* item = dynamic_cast<TPRItem*>(child); item && !item->IsPrintable())
+            continue;
+        list.push_back(child);
+    }
+    return sortedBy(list, [](TPRComponent* x) { return x->Top(); });
+}
+
+namespace {
+
+// The rule of pages and bands for "printable on this page".
+bool printableOnPage(bool printable, int settings, const TPRPage* page)
+{
+    if (!printable)
+        return false;
+    if (settings == AllPagesSettings || !page || !page->Report)
+        return true;
+    if (page->Report->PageCount == 1)
+        return settings & prPrintOnFirstPage;
+    return settings & prPrintOnContinuationPages;
+}
+
+TPRPage* pageAbove(const TPRComponent* c)
+{
+    for (TPRComponent* p = c->Parent(); p; p = p->Parent())
+        if (auto* page = dynamic_cast<TPRPage*>(p))
+            return page;
+    return nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------- canvas
+
+int TPRCanvas::PageHeight() const
+{
+    return PdfCanvas ? PdfCanvas->PageHeight() : 0;
+}
+
+void TPRCanvas::SetFont(const QString& name, double size)
+{
+    if (PdfCanvas)
+        PdfCanvas->SetFont(name, size);
+}
+
+void TPRCanvas::TextOut(int x, int y, const QString& text)
+{
+    if (PdfCanvas)
+        PdfCanvas->TextOut(x, PageHeight() - y - 0.85 * PdfCanvas->FontSize(), text);
+}
+
+void TPRCanvas::TextRect(const TRect& rect, const QString& text)
+{
+    if (!PdfCanvas)
+        return;
+    const int h = PageHeight();
+    platform::PdfTextBox(*PdfCanvas, {double(rect.Left), double(h - rect.Top), double(rect.Right), double(h - rect.Bottom)},
+                         text);
+}
+
+// ------------------------------------------------------------------- report
+
+TPReport::TPReport()
+{
+    FileName = TempFolder() + "default.pdf";
+    creationDate_ = wallclock::Now();
+}
+
+TPReport::~TPReport() = default;
+
+void TPReport::checkClosed(const char* what) const
+{
+    if (doc_)
+        throw EPdfInvalidOperation(QString("%1 --invalid operation.").arg(what));
+}
+
+void TPReport::SetAuthor(const QString& v) { checkClosed("SetAuthor"); author_ = v; }
+void TPReport::SetCreator(const QString& v) { checkClosed("SetCreator"); creator_ = v; }
+void TPReport::SetTitle(const QString& v) { checkClosed("SetTitle"); title_ = v; }
+void TPReport::SetSubject(const QString& v) { checkClosed("SetSubject"); subject_ = v; }
+void TPReport::SetKeywords(const QString& v) { checkClosed("SetKeyWords"); keywords_ = v; }
+void TPReport::SetCreationDate(const QDateTime& v) { checkClosed("SetCreationDate"); creationDate_ = v; }
+void TPReport::SetModDate(const QDateTime& v) { checkClosed("SetModDate"); modDate_ = v; }
+void TPReport::SetPageLayout(platform::PdfPageLayout v) { checkClosed("SetPageLayout"); pageLayout_ = v; }
+void TPReport::SetPageMode(platform::PdfPageMode v) { checkClosed("SetPageMode"); pageMode_ = v; }
+void TPReport::SetNonFullScreenPageMode(platform::PdfPageMode v)
+{
+    checkClosed("SetNonFullScreenPageMode");
+    nonFullScreenPageMode_ = v == platform::PdfPageMode::FullScreen ? platform::PdfPageMode::UseNone : v;
+}
+void TPReport::SetUseOutlines(bool v) { checkClosed("SetUseOutlines"); useOutlines_ = v; }
+void TPReport::SetViewerPreference(int v) { checkClosed("SetViewerPreference"); viewerPreference_ = v; }
+
+void TPReport::BeginDoc()
+{
+    doc_.reset();
+    canvas_.PdfCanvas = nullptr;
+    doc_ = std::make_unique<platform::PdfDocument>(useOutlines_, CompressionFlate);
+    doc_->SetPageMode(pageMode_);
+    doc_->SetPageLayout(pageLayout_);
+    if (nonFullScreenPageMode_ != platform::PdfPageMode::UseNone)
+        doc_->SetNonFullScreenPageMode(nonFullScreenPageMode_);
+    if (viewerPreference_ != 0)
+        doc_->SetViewerPreference(viewerPreference_);
+    const std::pair<const char*, const QString*> texts[] = {
+        {"Author", &author_}, {"Creator", &creator_}, {"Keywords", &keywords_}, {"Subject", &subject_}, {"Title", &title_}};
+    for (const auto& [key, value] : texts)
+        if (!value->isEmpty())
+            doc_->SetInfo(key, *value);
+    doc_->SetInfoDate("CreationDate", creationDate_);
+    doc_->SetInfoDate("ModDate", modDate_);
+    DroppedBands.clear();
+    PageCount = 0;
+    if (BeforePrint)
+        BeforePrint(this);
+}
+
+bool TPReport::EndDoc()
+{
+    if (!doc_)
+        throw EInvalidOperation("document is null..");
+    bool written = false;
+    try {
+        written = SaveReportFile(*this);
+    } catch (...) {
+        written = false;
+    }
+    if (RecordLayout) {
+        RecordedPages.clear();
+        for (int i = 0; i < doc_->PageCount(); ++i)
+            RecordedPages.append(doc_->Page(i)->Records);
+    }
+    doc_.reset();
+    canvas_.PdfCanvas = nullptr;
+    if (AfterPrint)
+        AfterPrint(this);
+    if (!DroppedBands.isEmpty()) {
+        const QString text = QString("Im Dokument %1 fehlen Teile, die nicht gedruckt werden konnten:").arg(FileName);
+        if (Program().BatchRunning) {
+            WriteBatchLogLine(text);
+            for (const QString& line : DroppedBands)
+                WriteBatchLogLine(line);
+        } else {
+            platform::showNotice(text + "\r\n" + DroppedBands.join("\r\n"), platform::Icon::Warning);
+        }
+    }
+    return written;
+}
+
+void TPReport::AbortDoc()
+{
+    doc_.reset();
+    canvas_.PdfCanvas = nullptr;
+}
+
+void TPReport::SetOpenAction(int pageIndex, double top, double zoom)
+{
+    if (!doc_)
+        throw EPdfInvalidOperation("SetOpenAction --invalid operation.");
+    doc_->SetOpenActionXYZ(pageIndex, 0, top, zoom);
+}
+
+bool TPReport::HasOpenAction() const
+{
+    if (!doc_)
+        throw EPdfInvalidOperation("GetOpenAction --invalid operation.");
+    return doc_->HasOpenAction();
+}
+
+// --------------------------------------------------------------------- page
+
+TPRPage::TPRPage() : TPRComponent(nullptr)
+{
+    width_ = 1192;
+    height_ = 1684;
+}
+
+TRect TPRPage::ClientRect() const
+{
+    return {marginLeft_, marginTop_, width_ - marginRight_, height_ - marginBottom_};
+}
+
+void TPRPage::setMargin(int& margin, int v)
+{
+    if (v == margin || v < 0 || v >= width_ / 2)
+        return;
+    margin = v;
+    Realign();
+}
+
+void TPRPage::SetMarginTop(int v) { setMargin(marginTop_, v); }
+void TPRPage::SetMarginLeft(int v) { setMargin(marginLeft_, v); }
+void TPRPage::SetMarginRight(int v) { setMargin(marginRight_, v); }
+void TPRPage::SetMarginBottom(int v) { setMargin(marginBottom_, v); }
+
+TPageSize TPRPage::PageSize() const
+{
+    if (width_ == 1192 && height_ == 1684)
+        return psA4Portrait;
+    if (width_ == 1684 && height_ == 1192)
+        return psA4Landscape;
+    return psUserDefined;
+}
+
+void TPRPage::SetPageSize(TPageSize size)
+{
+    if (size == psA4Portrait)
+        SetBounds(left_, top_, 1192, 1684);
+    else if (size == psA4Landscape)
+        SetBounds(left_, top_, 1684, 1192);
+}
+
+void TPRPage::Print(TPRCanvas& canvas)
+{
+    if (canvas.PdfCanvas)
+        canvas.PdfCanvas->SetPageSize(width_, height_);
+    PrintPosition = marginTop_ + 1;
+    PrintBottom = height_ - marginBottom_;
+    for (TPRComponent* child : children_) {
+        auto* band = dynamic_cast<TPRPanel*>(child);
+        if (band && band->IsPrintable() && (band->BandType == btPageFooter || band->BandType == btSummary))
+            PrintBottom = std::min(PrintBottom, band->Top());
+    }
+    if (OnPrintPage)
+        OnPrintPage(this, canvas);
+    for (TPRComponent* child : children_)
+        if (auto* panel = dynamic_cast<TPRPanel*>(child))
+            panel->Print(canvas, panel->BoundsRect());
+    PrintFrame(canvas, Frame, {marginLeft_, marginTop_, width_ - marginRight_, height_ - marginBottom_}, clNone);
+}
+
+// -------------------------------------------------------------------- panel
+
+TPRPanel::TPRPanel(TPRComponent* parent) : TPRComponent(nullptr)
+{
+    height_ = 100;
+    TPRPanel::SetParent(parent);
+}
+
+void TPRPanel::SetParent(TPRComponent* parent)
+{
+    if (parent && !dynamic_cast<TPRPage*>(parent) && !dynamic_cast<TPRPanel*>(parent))
+        throw EReportError("TPRPage can not set on " + parent->ClassName());
+    TPRComponent::SetParent(parent);
+}
+
+TPRPage* TPRPanel::Page() const
+{
+    return pageAbove(this);
+}
+
+bool TPRPanel::IsPrintable() const
+{
+    return printableOnPage(Printable, PageSettings, Page());
+}
+
+void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
+{
+    if (!IsPrintable())
+        return;
+    PrintFrame(canvas, Frame, rect, Color);
+    TPRPage* page = Page();
+    int stack = 0;
+    for (TPRComponent* child : PrintOrder(*this)) {
+        TRect r = child->BoundsRect();
+        auto* text = dynamic_cast<TPRText*>(child);
+        if (text && text->IsPrintable() && canvas.PdfCanvas) {
+            text->PrepareText(*canvas.PdfCanvas, text->Text());
+            r.Bottom = r.Top + text->StretchHeight;
+        }
+        if (child->Align() == alTop) {
+            const int h = r.Height();
+            r.Top = stack;
+            r.Bottom = stack + h;
+            stack = r.Bottom;
+        }
+        r.Left += rect.Left;
+        r.Right += rect.Left;
+        r.Top += rect.Top;
+        r.Bottom += rect.Top;
+        if (auto* panel = dynamic_cast<TPRPanel*>(child)) {
+            panel->Print(canvas, r);
+            continue;
+        }
+        auto* item = dynamic_cast<TPRItem*>(child);
+        if (!item || !item->IsPrintable())
+            continue;
+        if (page && Align() == alTop && r.Bottom > page->PrintBottom) {
+            NewPageBreak(*page);
+            const int d = r.Top - page->PrintPosition;
+            r.Top -= d;
+            r.Bottom -= d;
+            rect.Top -= d;
+        }
+        item->Print(canvas, r);
+        const bool leftImage = dynamic_cast<TPRImage*>(item) && item->Align() == alLeft;
+        if (page && !leftImage)
+            page->PrintPosition = std::max(page->PrintPosition, r.Bottom);
+    }
+}
+
+// ------------------------------------------------------------ document cycle
+
+void ComputePrintBottom(TPRPage& page)
+{
+    page.PrintBottom = page.Height() - page.MarginBottom();
+    for (TPRComponent* child : page.Children()) {
+        auto* band = dynamic_cast<TPRLayoutPanel*>(child);
+        if (band && band->IsPrintable() && (band->BandType == btPageFooter || band->BandType == btSummary) &&
+            band->Align() == alBottom)
+            page.PrintBottom = std::min(page.PrintBottom, band->Top());
+    }
+}
+
+void AddReportPage(TPRPage& page, TPReport& report)
+{
+    if (report.PageCount > 0)
+        PrintDuplexPage(page, report);
+    page.Report = &report;
+    page.PrintPosition = page.MarginTop() + 1;
+    // The page is made in the page component's size from the start, so that
+    // what OnPrintPage draws is placed on the page it will have.
+    platform::PdfCanvas& pdf = report.Document()->AddPage(page.Width(), page.Height());
+    ++report.PageCount;
+    pdf.Recording = report.RecordLayout;
+    report.Canvas().PdfCanvas = &pdf;
+    if (!report.Document()->HasOpenAction() && report.ViewerDefaultZoom > 0)
+        report.SetOpenAction(report.Document()->PageCount() - 1, page.Height(), report.ViewerDefaultZoom / 100.0);
+    if (page.OnPrintPage)
+        page.OnPrintPage(&page, report.Canvas());
+    PrintFrame(report.Canvas(), page.Frame,
+               {page.MarginLeft(), page.MarginTop(), page.Width() - page.MarginRight(), page.Height() - page.MarginBottom()},
+               clNone);
+    ComputePrintBottom(page);
+}
+
+void BeginReportPage(TPRPage& page, TPReport& report)
+{
+    page.DetailCount = 0;
+    AddReportPage(page, report);
+}
+
+namespace {
+
+void printBackgroundImage(TPRPage& page, TPReport& report, const QString& fileName, bool top)
+{
+    if (fileName.isEmpty())
+        return;
+    QFile file(ToDiskPath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden.").arg(fileName));
+    TPRJpegImage image;
+    image.Name = top ? "_BackgroundImageTop" : "_BackgroundImageBottom";
+    image.SharedImage = false;
+    image.Stretch = smStretchProportional;
+    QString error;
+    if (!image.SetJpeg(file.readAll(), &error))
+        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden.\r\n%2").arg(fileName, error));
+    const int w = page.Width();
+    const double ratio = double(image.PictureWidth()) / image.PictureHeight();
+    const int h = int(RoundHalfAway(w / ratio));
+    image.SetBounds(0, 0, w, h);
+    const TRect r = top ? TRect{0, 0, w, h} : TRect{0, page.Height() - h, w, page.Height()};
+    image.Print(report.Canvas(), r);
+}
+
+} // namespace
+
+void StartNewPage(TPReport& report, TPRPage& page)
+{
+    AddReportPage(page, report);
+    if (report.PageCount == 1) {
+        printBackgroundImage(page, report, page.FirstPageTopImage, true);
+        printBackgroundImage(page, report, page.FirstPageBottomImage, false);
+        PrintBandsOfType(page, report, btTitle);
+        if (page.PrintFirstPageHeader)
+            PrintBandsOfType(page, report, btPageHeader);
+    } else {
+        printBackgroundImage(page, report, page.OtherPagesTopImage, true);
+        printBackgroundImage(page, report, page.OtherPagesBottomImage, false);
+        PrintBandsOfType(page, report, btPageHeader);
+    }
+    PrintBandsOfType(page, report, btUndefined);
+}
+
+int MeasureBand(TPRPage& page, TPReport& report, TPRLayoutPanel& band)
+{
+    platform::PdfCanvas* pdf = report.Canvas().PdfCanvas;
+    const int room = page.PrintBottom - page.PrintPosition;
+    int h = 0;
+    auto* grid = dynamic_cast<TPRGrid*>(&band);
+    if (grid && grid->IsPrintable()) {
+        h = grid->MeasureRows(report.Canvas()) + band.Top();
+        if (h > room)
+            h = room;
+    }
+    int stack = 0;
+    for (TPRComponent* child : PrintOrder(band)) {
+        if (auto* text = dynamic_cast<TPRText*>(child)) {
+            if (!text->Printable || !pdf)
+                continue;
+            text->PrepareText(*pdf, text->Text());
+            const int c = (text->Align() == alTop ? stack : text->Top()) + text->StretchHeight;
+            stack = c;
+            h = std::max(h, c);
+        } else if (auto* inner = dynamic_cast<TPRGrid*>(child)) {
+            const int c = (inner->Align() == alTop ? stack : inner->Top()) + inner->MeasureRows(report.Canvas());
+            stack = c;
+            h = std::max(h, c);
+            if (h > room)
+                h = room;
+        } else {
+            h = std::max(h, child->Height());
+        }
+    }
+    return h;
+}
+
+void PrintBand(TPRPage& page, TPReport& report, TPRLayoutPanel& band)
+{
+    TPRCanvas& canvas = report.Canvas();
+    if (canvas.PdfCanvas)
+        canvas.PdfCanvas->SetPageSize(page.Width(), page.Height());
+    auto* grid = dynamic_cast<TPRGrid*>(&band);
+    if (grid && !grid->Printable)
+        return;
+    TRect r = band.BoundsRect();
+    if (band.Align() != alClient && band.BeforePrint)
+        band.BeforePrint(&band, canvas, r);
+    const int measured = MeasureBand(page, report, band);
+    int h = band.AutoStretch ? measured : band.Height();
+    if (h > 0) {
+        switch (band.Align()) {
+        case alTop:
+            if (page.PrintPosition + h > page.PrintBottom) {
+                if (band.PageSettings & prAllowPageBreak)
+                    h = page.PrintBottom - page.PrintPosition;
+                else
+                    NewPageBreak(page);
+            }
+            r.Top = page.PrintPosition;
+            r.Bottom = page.PrintPosition + h;
+            break;
+        case alClient:
+            h = page.PrintBottom - page.PrintPosition;
+            r.Top = page.PrintPosition;
+            r.Bottom = r.Top + h;
+            band.SetHeight(h);
+            if (band.BeforePrint)
+                band.BeforePrint(&band, canvas, r);
+            break;
+        default:
+            break;
+        }
+        band.Print(canvas, r);
+    }
+    if (band.AfterPrint)
+        band.AfterPrint(&band, canvas, r);
+}
+
+void PrintBandsOfType(TPRPage& page, TPReport& report, TPRBandType type)
+{
+    for (TPRComponent* child : PrintOrder(page)) {
+        auto* band = dynamic_cast<TPRLayoutPanel*>(child);
+        if (!band || band->BandType != type)
+            continue;
+        try {
+            PrintBand(page, report, *band);
+        } catch (const EReportError& e) {
+            report.DroppedBands << QString("Seite %1, Band %2: %3").arg(report.PageCount).arg(bandName(*band), e.Message);
+        } catch (const std::exception& e) {
+            report.DroppedBands << QString("Seite %1, Band %2: %3")
+                                       .arg(report.PageCount)
+                                       .arg(bandName(*band), QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+void NewPageBreak(TPRPage& page)
+{
+    if (!page.Report)
+        return;
+    PrintBandsOfType(page, *page.Report, btPageFooter);
+    StartNewPage(*page.Report, page);
+}
+
+bool EnsurePageSpace(TPRPage& page, int height)
+{
+    if (page.PrintBottom - page.PrintPosition < height) {
+        NewPageBreak(page);
+        return true;
+    }
+    return false;
+}
+
+void PrintDuplexPage(TPRPage& page, TPReport& report)
+{
+    TPRPage* back = report.DuplexPrintPage;
+    if (!back || back == &page)
+        return;
+    StartNewPage(report, *back);
+    back->Print(report.Canvas());
+}
+
+bool PrintPages(TPReport& report, const QList<TPRPage*>& pages)
+{
+    report.BeginDoc();
+    for (TPRPage* page : pages) {
+        page->DetailCount = 0;
+        report.PageCount = 0;
+        if (page->OnBeforePrintPage)
+            page->OnBeforePrintPage(page, report.Canvas());
+        if (!page->Visible)
+            continue;
+        ComputePrintBottom(*page);
+        if (page->OnNeedData) {
+            bool more = false;
+            do {
+                more = false;
+                ++page->DetailCount;
+                page->OnNeedData(page, more, page->DetailCount);
+                if (page->DetailCount == 1)
+                    StartNewPage(report, *page);
+                if (more)
+                    PrintBandsOfType(*page, report, btDetail);
+            } while (more);
+        } else {
+            StartNewPage(report, *page);
+            PrintBandsOfType(*page, report, btDetail);
+        }
+        PrintBandsOfType(*page, report, btSummary);
+        if (page->PrintLastPageFooter)
+            PrintBandsOfType(*page, report, btPageFooter);
+        if (page->Report)
+            PrintDuplexPage(*page, *page->Report);
+    }
+    return report.EndDoc();
+}
+
+void BeginPageDocument(TPReport& report, TPRPage& page)
+{
+    report.BeginDoc();
+    page.DetailCount = 0;
+    if (page.OnBeforePrintPage)
+        page.OnBeforePrintPage(&page, report.Canvas());
+    ComputePrintBottom(page);
+    StartNewPage(report, page);
+}
+
+bool EndPageDocument(TPReport& report, TPRPage& page)
+{
+    PrintBandsOfType(page, report, btSummary);
+    if (page.PrintLastPageFooter)
+        PrintBandsOfType(page, report, btPageFooter);
+    PrintDuplexPage(page, report);
+    return report.EndDoc();
+}
+
+// ------------------------------------------------------------------- frames
+
+TRect InsetByFrame(TRect rect, const TPRFrame& frame, int top, int left, int right, int bottom)
+{
+    if (frame.FrameDrawTop)
+        rect.Top += frame.FrameWidth;
+    if (frame.FrameDrawLeft)
+        rect.Left += frame.FrameWidth;
+    if (frame.FrameDrawRight)
+        rect.Right -= frame.FrameWidth;
+    if (frame.FrameDrawBottom)
+        rect.Bottom -= frame.FrameWidth;
+    rect.Left += left + 1;
+    rect.Top += top + 1;
+    rect.Right -= right + 1;
+    rect.Bottom -= bottom + 1;
+    return rect;
+}
+
+void PrintFrame(TPRCanvas& canvas, const TPRFrame& frame, TRect rect, TColor background)
+{
+    platform::PdfCanvas* pdf = canvas.PdfCanvas;
+    if (!pdf)
+        return;
+    const int H = canvas.PageHeight();
+    const int L = rect.Left;
+    const int R = rect.Right - 1;
+    const int y1 = H - rect.Top;
+    const int y2 = H - rect.Bottom + 1;
+    auto resolve = [](TColor c) {
+        if (c == clNone)
+            return clNone;
+        const TColor rgb = ColorToRGB(c);
+        return rgb == clWhite ? clNone : rgb;
+    };
+    const TColor fill = resolve(background);
+    if (fill != clNone) {
+        pdf->SetRGBFillColor(qColor(fill));
+        pdf->Rectangle(L, y2, R - L, y1 - y2);
+        pdf->Fill();
+    }
+    const TColor stroke = resolve(frame.FrameColor);
+    if (stroke == clNone || frame.FrameStyle == psClear || frame.FrameWidth < 1)
+        return;
+    const int w = (frame.FrameWidth - 1) / 2;
+    QVector<double> dash;
+    switch (frame.FrameStyle) {
+    case psDash: dash = {16, 8}; break;
+    case psDot: dash = {3}; break;
+    case psDashDot: dash = {8, 7, 2, 7}; break;
+    case psDashDotDot: dash = {8, 4, 2, 4, 2, 4}; break;
+    default: break;
+    }
+    auto line = [&](double xa, double ya, double xb, double yb) {
+        pdf->SetDash(dash, 0);
+        pdf->MoveTo(xa, ya);
+        pdf->SetRGBStrokeColor(qColor(stroke));
+        pdf->SetLineWidth(frame.FrameWidth - 0.9);
+        pdf->LineTo(xb, yb);
+        pdf->Stroke();
+    };
+    if (frame.FrameDrawTop)
+        line(L, y1 - w, R, y1 - w);
+    if (frame.FrameDrawLeft)
+        line(L + w, y1, L + w, y2);
+    if (frame.FrameDrawRight)
+        line(R - w, y1, R - w, y2);
+    if (frame.FrameDrawBottom)
+        line(L, y2 + w, R, y2 + w);
+}
+
+// ------------------------------------------------------------------- saving
+
+bool SaveReportFile(TPReport& report)
+{
+    platform::PdfDocument* doc = report.Document();
+    if (!doc)
+        return false;
+    if (report.FileName.isEmpty())
+        report.FileName = TempFolder() + "Report.pdf";
+    else if (!report.FileName.contains('\\') && !report.FileName.contains('/'))
+        report.FileName = TempFolder() + report.FileName;
+    const QString path = ToDiskPath(report.FileName);
+    const QString shortName = QFileInfo(path).fileName();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QFile::remove(path);
+        if (QFileInfo::exists(path)) {
+            // Something holds the file: a viewer showing it, or a folder of that name.
+            if (CloseViewerOfFile(path))
+                continue;
+            const QString held = QString("Die Datei %1 wird bereits angezeigt.").arg(shortName);
+            if (Unattended()) {
+                // Nobody can close the viewer: try for ten seconds, then fail.
+                if (waited.elapsed() >= 10000) {
+                    ReportOrderError(held, report.FileName);
+                    return false;
+                }
+                QThread::msleep(1000);
+                continue;
+            }
+            const platform::Button b =
+                TimedMessageDlg(report.FileName + "\r\n" + held + "\r\nBitte die Anzeige schließen", DlgType::Error,
+                                {platform::Button::Abort}, 1);
+            if (b == platform::Button::Abort)
+                return false;
+            continue;
+        }
+        QString error;
+        if (doc->SaveToFile(path, &error))
+            return true;
+        platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + error + "\r\n" + report.FileName);
+        if (Program().BatchRunning)
+            ReportOrderError("Der Report kann nicht erstellt werden.", report.FileName);
+        return false;
+    }
+}
+
+void ShowReportFile(TPReport& report, const QString& program)
+{
+    report.FileName = QFileInfo(ToDiskPath(report.FileName)).absoluteFilePath();
+    if (program.isEmpty())
+        OpenDocumentFile(report.FileName);
+    else
+        ExecuteFile(program, "\"" + report.FileName + "\"");
+}
+
+void OutputReportFile(TPReport& report, const QString& target)
+{
+    if (target == "Monitor") {
+        ShowReportFile(report);
+        return;
+    }
+    const bool cursor = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    PrintDocumentFile(report.FileName, target);
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,264 @@
+#include "reports/ReportEngine.h"
+
+#include "foundation/Clock.h"
+
+#include "../support/TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Items : public ::testing::Test {
+protected:
+    testsupport::ProgramHome home;
+    wallclock::ScopedFixedClock clock{QDateTime(QDate(2026, 5, 7), QTime(8, 9, 10))};
+    TPReport report;
+    TPRPage page;
+    TPRLayoutPanel* band = new TPRLayoutPanel(&page);
+
+    Items()
+    {
+        report.FileName = home.file("items.pdf");
+        report.RecordLayout = true;
+    }
+
+    QList<platform::PdfCanvasRecord> records(int pageIndex, const QString& op) const
+    {
+        QList<platform::PdfCanvasRecord> out;
+        for (const auto& r : report.RecordedPages.value(pageIndex))
+            if (r.Op == op)
+                out << r;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Items, PlaceholdersAreReplaced)
+{
+    auto* text = new TPRText(band);
+    page.OnReplaceVars = [](TPRItem*, QString& name) {
+        if (name == "KUNDE")
+            name = "Schreinerei Holz";
+        else if (name == "LEER")
+            name.clear();
+    };
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"«Datum»    Seite «Seite»", "07.05.2026    Seite 1"},   // not printed yet: page 1
+        {"um «UHRZEIT» Uhr", "um 08:09 Uhr"},
+        {"«Kunde»", "Schreinerei Holz"},
+        {"«Sonst»", "SONST"},
+        {"eins\r\n«?Leer»\r\ndrei", "eins\r\ndrei"},
+        {"eins\r\nvor «?Leer» nach\r\ndrei", "eins\r\ndrei"},
+        {"«?Leer»\r\nzwei", "zwei"},
+        {"bis «DATUM", "bis 07.05.2026"},
+        {"ohne Platzhalter", "ohne Platzhalter"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(text->ReplacePlaceholders(k.text), k.expected) << qPrintable(k.text);
+    page.OnReplaceVars = nullptr;
+    EXPECT_EQ(text->ReplacePlaceholders("«Kunde»"), "KUNDE");
+}
+
+TEST_F(Items, PageNumberOnTheThirdPage)
+{
+    auto* text = new TPRText(band);
+    text->SetBounds(0, 0, 400, 40);
+    text->SetText("Seite «Seite»");
+    band->BandType = btPageHeader;
+    band->SetAlign(alTop);
+    band->SetHeight(40);
+    auto* detail = new TPRLayoutPanel(&page);
+    detail->BandType = btDetail;
+    detail->SetAlign(alTop);
+    detail->SetHeight(800);
+    auto* filler = new TPRLabel(detail);
+    filler->SetBounds(0, 0, 10, 800);
+    int calls = 0;
+    page.OnNeedData = [&](TPRPage*, bool& more, int) { more = ++calls <= 3; };
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    ASSERT_EQ(report.RecordedPages.size(), 3);
+    EXPECT_EQ(records(2, "text").first().Text, "Seite 3");
+}
+
+TEST_F(Items, TextsMeasureWrapAndRefuseBadColours)
+{
+    report.BeginDoc();
+    BeginReportPage(page, report);
+    platform::PdfCanvas& pdf = *report.Canvas().PdfCanvas;
+    auto* text = new TPRText(band);
+    text->SetAutoStretch(true);
+    text->SetLeading(24);
+    EXPECT_EQ(text->GetStretchHeight("a\r\nb"), 55);
+    EXPECT_EQ(text->GetStretchHeight(""), 0);
+    text->Frame.FrameDrawTop = true;
+    text->Frame.FrameWidth = 2;
+    EXPECT_EQ(text->GetStretchHeight("a"), 24 + 5 + 2 + 2);
+    text->Frame.FrameDrawTop = false;
+    text->SetLeading(text->FontSizeUnits());
+    EXPECT_EQ(text->Leading(), text->FontSizeUnits());
+
+    // Courier at 10 points: 12 units per character; the inner box is
+    // 2 + 2 units narrower than the text.
+    text->FontName = fnFixedWidth;
+    text->SetFontSize(10);
+    text->SetWidth(4 + 12 * 8);
+    text->WordWrap = true;
+    text->PrepareText(pdf, "aaa bbb ccc");
+    EXPECT_EQ(text->PreparedText, "aaa bbb\r\nccc");
+    text->PrepareText(pdf, "aaaaaaaaaaaa x");
+    EXPECT_EQ(text->PreparedText, "aaaaaaaaaaaa\r\nx");
+
+    text->SetText("  zwei\r\nZeilen \r\n");
+    EXPECT_EQ(text->Lines.size(), 2);
+    EXPECT_EQ(text->Text(), "zwei\r\nZeilen");
+
+    EXPECT_THROW(text->SetFontColor(clNone), EPdfInvalidValue);
+    try {
+        text->SetFontColor(0x10000000);
+    } catch (const EPdfInvalidValue& e) {
+        EXPECT_EQ(e.Message, "the color you selected is not allowed.");
+    }
+    text->SetFontColor(clWindowText);
+    EXPECT_EQ(text->FontColor(), clWindowText);
+    text->SetFontSize(-3);
+    EXPECT_EQ(text->FontSize(), 10);
+
+    // Fonts by name, bold and italic.
+    text->FontName = fnArial;
+    text->FontBold = text->FontItalic = true;
+    EXPECT_EQ(text->PdfFontName(), "Arial-BoldItalic");
+    text->FontName = fnScript;
+    EXPECT_EQ(text->PdfFontName(), "Script");
+    report.AbortDoc();
+}
+
+TEST_F(Items, PicturesFitTheirBox)
+{
+    int x = 0, y = 0, w = 100, h = 100;
+    TPRImage::FitPicture(smStretchProportional, 200, 100, x, y, w, h);
+    EXPECT_EQ(QList<int>({x, y, w, h}), QList<int>({0, 25, 100, 50}));
+    x = 0, y = 0, w = 100, h = 100;
+    TPRImage::FitPicture(smStretch, 200, 100, x, y, w, h);
+    EXPECT_EQ(QList<int>({x, y, w, h}), QList<int>({0, 0, 100, 100}));
+
+    auto* image = new TPRImage(band);
+    image->Name = "Plan";
+    image->SetBounds(10, 10, 100, 100);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    image->SetPicture(picture);
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    const auto drawn = records(0, "image");
+    ASSERT_EQ(drawn.size(), 1);
+    // The band stands where it was designed: the box spans y 10..110
+    // downwards, 1574..1674 upwards; the picture sits 25 above its bottom.
+    EXPECT_EQ(drawn[0].Args, QVector<double>({10, 1574 + 25, 100, 50}));
+
+    // Only bitmap files load.
+    ASSERT_TRUE(picture.save(home.file("plan.png")));
+    ASSERT_TRUE(picture.save(home.file("plan.bmp")));
+    try {
+        image->LoadPicture(home.file("plan.png"));
+        FAIL();
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message, "only bitmap image is allowed.");
+    }
+    image->LoadPicture(home.file("plan.bmp"));
+    EXPECT_EQ(image->Picture().width(), 200);
+    image->LoadPicture("");
+    EXPECT_TRUE(image->Picture().isNull());
+}
+
+TEST_F(Items, GridCellsColoursAndHeights)
+{
+    auto* grid = new TPRGrid(&page);
+    grid->Name = "Liste";
+    grid->SetCols(3);
+    ASSERT_EQ(grid->Cols(), 3);
+    EXPECT_EQ(grid->TextColumn(1)->Text(), "COL1");
+    EXPECT_EQ(grid->TextColumn(3)->Name, "ListeCOL3");
+    EXPECT_EQ(grid->Column(0), nullptr);
+    EXPECT_EQ(grid->Column(4), nullptr);
+    grid->SetColWidth(grid->Column(1), 300);
+    EXPECT_EQ(grid->Column(2)->Left(), 300);
+
+    grid->SetCells(1, 1, "a");
+    EXPECT_EQ(grid->Cells(3, 2), "");
+    grid->SetCells(3, 2, "c");
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(3, 2), "c");
+    grid->SetCells(0, 1, "x");
+    EXPECT_EQ(grid->Cells(0, 1), "");
+
+    EXPECT_EQ(grid->CellColors(1, 1), clNone);
+    grid->SetCellColors(2, 0, clRed);
+    EXPECT_EQ(grid->CellColors(2, 5), clRed);   // the row-0 list serves every row past the end
+    grid->SetCellColors(1, 1, clSilver);
+    EXPECT_EQ(grid->CellColors(1, 1), clSilver);
+    EXPECT_EQ(grid->CellColors(2, 1), clNone);
+    EXPECT_EQ(grid->CellColors(0, 0), clNone);
+    grid->SetRowColors(2, 0);
+    EXPECT_EQ(grid->RowColors(2), clNone);
+    grid->SetRowColors(1, clGray);
+    EXPECT_EQ(grid->RowColors(1), clGray);
+
+    grid->SetRowHeights(0, 44);
+    EXPECT_EQ(grid->RowHeights(0), 44);
+    EXPECT_EQ(grid->RowHeights(9), 0);
+    grid->Clear();
+    EXPECT_EQ(grid->RowCount(), 0);
+    EXPECT_EQ(grid->RowColors(1), clNone);
+    EXPECT_EQ(grid->CellColors(2, 5), clNone);
+    EXPECT_EQ(grid->RowHeights(0), 44);
+
+    grid->SetCols(1);
+    EXPECT_EQ(grid->Cols(), 1);
+    EXPECT_EQ(grid->TextColumn(1)->Text(), "COL1");
+}
+
+TEST_F(Items, AGridRowThatDoesNotFitGoesToTheNextPageBelowTheRepeatedHeading)
+{
+    delete band;
+    auto* footer = new TPRLayoutPanel(&page);
+    footer->BandType = btPageFooter;
+    footer->SetAlign(alBottom);
+    footer->SetHeight(47);
+    auto* footerText = new TPRLabel(footer);
+    footerText->Caption = "Fuss";
+    auto* grid = new TPRGrid(&page);
+    grid->SetAlign(alTop);
+    grid->SetCols(2);
+    grid->PrintHeading = true;
+    grid->SetHeight(100);
+    grid->TextColumn(1)->SetText("Teil");
+    grid->TextColumn(2)->SetText("Menge");
+    for (int row = 1; row <= 20; ++row) {
+        grid->SetCells(1, row, QString("Teil %1").arg(row));
+        grid->SetCells(2, row, QString::number(row));
+    }
+    QList<int> printed;
+    grid->BeforePrint = [&](TPRLayoutPanel*, TPRCanvas&, TRect) { printed << grid->PrintingRow; };
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    ASSERT_EQ(report.RecordedPages.size(), 2);
+    // Rows of 100 overlap by one unit: from 33, heading and 14 rows reach 1518;
+    // the fifteenth would pass the footer's top at 1605 and starts page 2.
+    QStringList first, second;
+    for (const auto& r : records(0, "text"))
+        first << r.Text;
+    for (const auto& r : records(1, "text"))
+        second << r.Text;
+    EXPECT_EQ(first.mid(0, 4), QStringList({"Teil", "Menge", "Teil 1", "1"}));
+    EXPECT_TRUE(first.contains("Teil 14"));
+    EXPECT_FALSE(first.contains("Teil 15"));
+    EXPECT_TRUE(first.contains("Fuss"));
+    EXPECT_EQ(second.mid(0, 3), QStringList({"Teil", "Menge", "Teil 15"}));
+    EXPECT_TRUE(second.contains("Fuss"));
+    // Before-print around every row, once around the whole band.
+    EXPECT_EQ(printed.count(0), 3);
+}
