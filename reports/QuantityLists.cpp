@@ -292,6 +292,20 @@ bool addBoardNeeds(const QString& kind, const QString& materialText, const resul
     return written;
 }
 
+// An article row with the order number, stock and unit of the article
+// table (empty and 0 for a key that is not there).
+void addArticleRow(const QString& key, double quantity)
+{
+    QString orderNumber, unit;
+    double stock = 0;
+    if (Locate(Artikel, key)) {
+        orderNumber = Field(Artikel, 5);
+        stock = TextToInt(Field(Artikel, 4));
+        unit = Field(Artikel, 8);
+    }
+    AddTabellenRec(QStringLiteral("A"), key, orderNumber, 0, 0, 0, QString(), unit, stock, quantity);
+}
+
 bool addArticleNeeds(const QString& key, int fromRow)
 {
     const QString k = UpperText(key);
@@ -303,14 +317,7 @@ bool addArticleNeeds(const QString& key, int fromRow)
         quantity += Number(Cell(2, row));
         any = true;
     }
-    QString orderNumber, unit;
-    double stock = 0;
-    if (Locate(Artikel, key)) {
-        orderNumber = Field(Artikel, 5);
-        stock = TextToInt(Field(Artikel, 4));
-        unit = Field(Artikel, 8);
-    }
-    AddTabellenRec(QStringLiteral("A"), key, orderNumber, 0, 0, 0, QString(), unit, stock, quantity);
+    addArticleRow(key, quantity);
     return any;
 }
 
@@ -463,15 +470,7 @@ void BuildMengenliste(const QString& kind, const QStringList& resultLines, const
             const QString key = ExtraCell(1, row);
             if (s.Seitenwechsel == 2 && !IsSupplierCurrent(QStringLiteral("A"), key))
                 continue;
-            QString orderNumber, unit;
-            double stock = 0;
-            if (Locate(Artikel, key)) {
-                orderNumber = Field(Artikel, 5);
-                stock = TextToInt(Field(Artikel, 4));
-                unit = Field(Artikel, 8);
-            }
-            AddTabellenRec(QStringLiteral("A"), key, orderNumber, 0, 0, 0, QString(), unit, stock,
-                           Number(ExtraCell(2, row)));
+            addArticleRow(key, Number(ExtraCell(2, row)));
         }
     }
     SortQuantityListRows();

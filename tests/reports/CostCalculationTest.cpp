@@ -1,6 +1,7 @@
 #include "app/OrderHeader.h"
 #include "foundation/MemGridUnit.h"
 #include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
 #include "reports/CostCalculation.h"
 #include "tests/reports/CalcFixture.h"
 
@@ -348,6 +349,42 @@ TEST_F(CostCalculationTest, SealingLinesInGratingMode)
     EXPECT_EQ(s->TotalText, QStringLiteral("1,50 €"));
     EXPECT_EQ(s->Category, 12);
     EXPECT_EQ(StatisticsTable().GetText(1, 1), QStringLiteral("P"));
+}
+
+} // namespace
+
+namespace {
+
+// In flaw mode a plan without stock text marks the material; the price typed
+// in the optimisation's material grid comes before the board table's.
+TEST_F(CostCalculationTest, FlawMarkAndOrderPrice)
+{
+    table("Platten", {{{1, "SPAN"}, {12, "10"}}});
+    openTables();
+    part("1", "SPAN", "1000", "500");
+    Block b;
+    b.length = 1000;
+    b.width = 500;
+    Plan stock("SPAN");
+    stock.stockText = QStringLiteral("Lager 1");
+    Order().OptimisationResult = {plan(stock), block(b)};
+    Program().FlawMode = true;
+    ComputeOrderCalculation(false, cs);
+    EXPECT_TRUE(line("SPAN"));
+    Order().OptimisationResult = {plan(stock), block(b), plan(Plan("SPAN"))};
+    ComputeOrderCalculation(false, cs);
+    ASSERT_TRUE(line("SPAN *"));
+    EXPECT_TRUE(line("SPAN Zuschnitte"));
+    EXPECT_EQ(line("SPAN *")->UnitPriceText, QStringLiteral("13,00 €"));
+
+    QStringList cells(13);
+    cells[1] = QStringLiteral("span");
+    cells[9] = QStringLiteral("20");
+    settings::set(QStringLiteral("UebermassGrid"), QVariantList{cells});
+    EXPECT_DOUBLE_EQ(MaterialOrderPrice(QStringLiteral("SPAN")), 20);
+    EXPECT_DOUBLE_EQ(MaterialOrderPrice(QStringLiteral("MDF")), 0);
+    ComputeOrderCalculation(false, cs);
+    EXPECT_EQ(line("SPAN *")->UnitPriceText, QStringLiteral("26,00 €"));
 }
 
 } // namespace

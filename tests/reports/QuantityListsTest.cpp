@@ -230,3 +230,25 @@ TEST_F(QuantityListsTest, SortMixedKindsStaysInTheList)
 }
 
 } // namespace
+
+namespace {
+
+// In flaw mode the stock text is the size key and remnant plans count.
+TEST_F(QuantityListsTest, FlawModeKeysByStockText)
+{
+    openTables();
+    part("1", "SPAN", "500", "500");
+    Plan a("SPAN");
+    a.stockText = QStringLiteral("SPAN L7");
+    a.remnantId = QStringLiteral("5");
+    Plan b("SPAN", 2000, 1000);
+    b.stockText = QStringLiteral("SPAN L7");
+    b.count = 2;
+    Order().OptimisationResult = {plan(a), plan(b)};
+    s.FlawMode = true;
+    BuildMengenliste(QStringLiteral("P"), s);
+    ASSERT_EQ(keys(), QStringList({"SPAN L7"}));
+    EXPECT_EQ(QuantityListRows().first().Quantity, 3);
+}
+
+} // namespace
