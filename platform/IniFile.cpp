@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -241,18 +243,47 @@ bool IniFile::EndUpdate()
     });
 }
 
+namespace {
+
+// True when the open file is still the one the path names: another writer
+// may have renamed a new file into place while this one waited for the lock.
+bool stillInPlace(int fd, const QString& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+} // namespace
+
 bool IniFile::commit(const LineEdit& edit)
 {
     lastError_.clear();
     resolvePath();
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadWrite)) {
+    const auto fail = [this](const QString& reason) {
         lastError_ = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                         .arg(QDir::toNativeSeparators(path_), file.errorString());
+                         .arg(QDir::toNativeSeparators(path_), reason);
+        loaded_ = false;
         return false;
+    };
+    // The lock on the file in place guards reading, editing and replacing
+    // it, so two programs writing at the same moment keep each other's keys.
+    // The new content is renamed into place (a full disk or a kill leaves the
+    // old file whole); a writer that waited for the lock of a file replaced
+    // meanwhile takes the lock again on the file now in place.
+    QFile file;
+    bool created = false;
+    for (;;) {
+        file.setFileName(path_);
+        const bool exists = QFileInfo::exists(path_);
+        if (!file.open(exists ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+            return fail(atomicfile::germanReason(file.errorString()));
+        created = !exists;
+        ::flock(file.handle(), LOCK_EX);
+        if (stillInPlace(file.handle(), path_))
+            break;
+        file.close();
     }
-    // Released when the file is closed.
-    ::flock(file.handle(), LOCK_EX);
     const QString text = codepage::fromAnsi(file.readAll());
     QString eol = text.isEmpty() ? eol_ : detectEol(text);
     QStringList lines = codepage::splitLines(text);
@@ -262,13 +293,12 @@ bool IniFile::commit(const LineEdit& edit)
             out += l;
             out += eol;
         }
-        const QByteArray bytes = codepage::toAnsi(out);
-        const bool ok = file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
-        if (!ok) {
-            lastError_ = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                             .arg(QDir::toNativeSeparators(path_), file.errorString());
-            loaded_ = false;
-            return false;
+        const atomicfile::WriteResult written = atomicfile::writeText(path_, out);
+        if (!written) {
+            // A file this write created stays no empty remnant.
+            if (created && text.isEmpty())
+                QFile::remove(path_);
+            return fail(written.reason);
         }
     }
     file.close();

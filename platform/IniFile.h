@@ -16,7 +16,9 @@
 //  - Reading follows changes that other programs or users made to the file
 //    (the file is read again when its size or time changed). A change is
 //    made under an exclusive lock on the file, so two programs that write the
-//    same file at the same moment do not lose each other's keys.
+//    same file at the same moment do not lose each other's keys. The changed
+//    file is written beside the old one and renamed into place, so a full
+//    disk or a kill during the write leaves the old file whole.
 //  - A file name that does not exist with its exact letter case is looked up
 //    in its folder without regard to case.
 // Write operations return false when the file cannot be written; LastError()

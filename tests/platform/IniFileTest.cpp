@@ -1,3 +1,4 @@
+#include "foundation/AtomicFile.h"
 #include "foundation/LibText.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using platform::IniFile;
 
@@ -216,4 +219,70 @@ TEST(IniFile, AnUpdateWithoutChangesCreatesNoFile)
     EXPECT_TRUE(ini.DeleteKey(QStringLiteral("A"), QStringLiteral("B")));
     EXPECT_TRUE(ini.EndUpdate());
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("NEU.INI"))));
+}
+
+// Two writers at the same moment, each on an object of its own: every write
+// replaces the file, and a writer that waited for the lock of a file that was
+// replaced meanwhile must not write back what it read from the old one.
+TEST_F(IniFileTest, ConcurrentWritersKeepEachOthersKeys)
+{
+    constexpr int kKeys = 40;
+    auto writer = [&](const QString& section) {
+        IniFile ini(path);
+        for (int i = 0; i < kKeys; ++i)
+            ini.WriteInteger(section, QStringLiteral("K%1").arg(i), i);
+    };
+    std::thread a(writer, QStringLiteral("Eins"));
+    std::thread b(writer, QStringLiteral("Zwei"));
+    a.join();
+    b.join();
+    IniFile check(path);
+    for (const QString& section : {QStringLiteral("Eins"), QStringLiteral("Zwei")})
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(check.ReadInteger(section, QStringLiteral("K%1").arg(i), -1), i) << section.toStdString() << i;
+    // What was in the file before is still there.
+    EXPECT_TRUE(home.readFile(QStringLiteral("QUORIX.INI")).startsWith(original.left(original.indexOf('\n') + 1)));
+}
+
+// A write that fails (here a full disk, injected) leaves the file byte for
+// byte as it was and says why; so does an update.
+TEST_F(IniFileTest, AFailedWriteLeavesTheFileAsItWas)
+{
+    atomicfile::setWriteFault([](const QString&) { return true; });
+    IniFile ini(path);
+    EXPECT_FALSE(ini.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("X")));
+    EXPECT_TRUE(ini.LastError().contains(QStringLiteral("Kein Speicherplatz"))) << ini.LastError().toStdString();
+    ini.BeginUpdate();
+    ini.WriteString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("Y"));
+    EXPECT_FALSE(ini.EndUpdate());
+    atomicfile::setWriteFault({});
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), original);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("-")),
+              IniFile(path).ReadString(QStringLiteral("Version"), QStringLiteral("Kunde"), QStringLiteral("-")));
+
+    // A file the failed write would have created is not left behind empty.
+    atomicfile::setWriteFault([](const QString&) { return true; });
+    IniFile fresh(home.file(QStringLiteral("NEU.INI")));
+    EXPECT_FALSE(fresh.WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")));
+    atomicfile::setWriteFault({});
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("NEU.INI"))));
+}
+
+TEST_F(IniFileTest, FullDiskLeavesTheSettingsWhole)
+{
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString ini = disk.file(QStringLiteral("QUORIX.INI"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(original), original.size());
+    f.close();
+    ASSERT_TRUE(disk.fill());
+    IniFile settings(ini);
+    EXPECT_FALSE(settings.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Neu"), QStringLiteral("1")));
+    EXPECT_TRUE(settings.LastError().contains(QStringLiteral("Kein Speicherplatz")));
+    QFile back(ini);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), original);
 }
