@@ -57,9 +57,23 @@ void SetPrintToCommand(const QString& extension, const QString& command)
     RegWriteValue(RegRoot::CurrentUser, TemplateKey, extension + ".printto", command);
 }
 
+namespace {
+QString& builtInCommand()
+{
+    static QString command;
+    return command;
+}
+
+} // namespace
+
 QString BuiltInPrintToCommand()
 {
-    return "lpr -P \"%2\" \"%1\"";
+    return builtInCommand().isEmpty() ? QString("lpr -P \"%2\" \"%1\"") : builtInCommand();
+}
+
+void SetBuiltInPrintToCommand(const QString& command)
+{
+    builtInCommand() = command;
 }
 
 PrintCommandLine SplitPrintCommand(const QString& command, const QString& file, const QString& printer,
@@ -145,7 +159,7 @@ void ChoosePrintCommand(const QString& extension)
         QString name;
         QString command;
     };
-    const QList<Choice> choices = {{"Drucken mit lp", LpCommand}, {"Drucken mit lpr", BuiltInPrintToCommand()}};
+    const QList<Choice> choices = {{"Drucken mit lp", LpCommand}, {"Drucken mit lpr", "lpr -P \"%2\" \"%1\""}};
     const QString stored = GetPrintToCommand(extension);
     QStringList items;
     for (const Choice& c : choices)

@@ -29,8 +29,10 @@ bool OpenDocumentFile(const QString& fileName);
 QString GetPrintToCommand(const QString& extension);
 void SetPrintToCommand(const QString& extension, const QString& command);
 
-// The template used when nothing else printed (lpr of the BSD print commands).
+// The template used when nothing else printed (lpr of the BSD print
+// commands); tests and unusual desktops may set another (empty: lpr).
 QString BuiltInPrintToCommand();
+void SetBuiltInPrintToCommand(const QString& command);
 
 // A template split into the program and the filled arguments.
 struct PrintCommandLine {
