@@ -237,6 +237,8 @@ private:
         const int repeats = vertical ? b.ny : b.nx, inner = vertical ? b.nx : b.ny;
         for (int i = 0; i < repeats; ++i) {
             TCpoutCut c = c2;
+            if (i > 0) // a gap before the block goes with the first cut only
+                c.position = vertical ? b.width : b.length;
             if (inner > 1)
                 c.part = 0;
             addCut(c);
@@ -294,6 +296,20 @@ private:
         }
         const TCpoutBlock b = plate().blocks[bi];
         const bool single = b.nx == 1 && b.ny == 1;
+        const Fix k = m_.kerf;
+        // A block that does not start at the region's corner: the waste before
+        // it is cut off first (a gap not wider than the kerf goes with the cut),
+        // so no position leaves out the block's offset.
+        const Fix offX = std::max<Fix>(0, b.x - r.x), offY = std::max<Fix>(0, b.y - r.y);
+        auto leadingWaste = [&](int lvl, Fix offset, Fix length, quint8 orientation) -> Fix {
+            if (offset <= 0)
+                return 0;
+            if (offset > k) {
+                addCut(TCpoutCut{lvl, 0, offset - k, length, -1, orientation});
+                return 0;
+            }
+            return offset;
+        };
         TCpoutCut c1, c2;
         Region A, Bb;
         int oA, oB;
@@ -307,12 +323,17 @@ private:
                     c1.part = n;
                 if (o == 1 && last_ == c1.level - 2)
                     addCut(TCpoutCut{c1.level - 1, 0, r.h, r.w, -1, 0});
+                if (const Fix extra = leadingWaste(c1.level, offX, r.h, 1); extra > 0) {
+                    c1.position += extra;
+                    c1.part = 0;
+                }
                 if (!checkLevel(c1, r))
                     return;
                 addCut(c1);
             }
             c2 = TCpoutCut{c1.level + 1, n, b.width, part.length, bi, 0};
-            if (r.h >= b.width) {
+            if (r.h - offY >= b.width) {
+                c2.position += leadingWaste(c2.level, offY, bex, 0);
                 if (single) {
                     if (!(r.h == b.width && c1.part != 0 && c2.level > 1) && checkCrossLevel(c1, c2, r))
                         addCut(c2);
@@ -320,9 +341,9 @@ private:
                     addGridCuts(c2, b, true);
                 }
             }
-            A = Region{r.x, r.y + bey + m_.kerf, bex, r.h - bey - m_.kerf};
+            A = Region{r.x, b.y + bey + k, b.x + bex - r.x, r.y + r.h - (b.y + bey + k)};
             oA = 0;
-            Bb = Region{r.x + bex + m_.kerf, r.y, r.w - bex - m_.kerf, r.h};
+            Bb = Region{b.x + bex + k, r.y, r.x + r.w - (b.x + bex + k), r.h};
             oB = 1;
         } else {
             if (std::abs(bey - r.h) < 1 && o == 1) {
@@ -332,12 +353,17 @@ private:
                 c1.level = nextLevel(level, false, r);
                 if (std::abs(b.length - r.w) < 1 && single && c1.level > 1)
                     c1.part = n;
+                if (const Fix extra = leadingWaste(c1.level, offY, r.w, 0); extra > 0) {
+                    c1.position += extra;
+                    c1.part = 0;
+                }
                 if (!checkLevel(c1, r))
                     return;
                 addCut(c1);
             }
             c2 = TCpoutCut{c1.level + 1, n, b.length, part.width, bi, 1};
-            if (r.w >= b.length) {
+            if (r.w - offX >= b.length) {
+                c2.position += leadingWaste(c2.level, offX, bey, 1);
                 if (single) {
                     if (!(r.w == b.length && c1.part != 0 && c2.level > 2) && checkCrossLevel(c1, c2, r))
                         addCut(c2);
@@ -345,9 +371,9 @@ private:
                     addGridCuts(c2, b, false);
                 }
             }
-            A = Region{r.x + bex + m_.kerf, r.y, r.w - bex - m_.kerf, bey};
+            A = Region{b.x + bex + k, r.y, r.x + r.w - (b.x + bex + k), b.y + bey - r.y};
             oA = 1;
-            Bb = Region{r.x, r.y + bey + m_.kerf, r.w, r.h - bey - m_.kerf};
+            Bb = Region{r.x, b.y + bey + k, r.w, r.y + r.h - (b.y + bey + k)};
             oB = 0;
         }
         cutRegion(A, false, c2.level, oA);
@@ -356,7 +382,8 @@ private:
             TCpoutCut c3 = o == 0 ? TCpoutCut{c2.level - 2, 0, rest.h, rest.w, -1, 0}
                                   : TCpoutCut{c1.level - 1, 0, rest.w, rest.h, -1, 1};
             addCut(c3);
-            cutRegion(rest, false, c3.level + 1, o);
+            // The remainder is what c3 cuts off: its cuts run across c3.
+            cutRegion(rest, false, c3.level + 1, 1 - o);
         }
     }
 
