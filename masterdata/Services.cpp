@@ -43,32 +43,6 @@ void LoadDefaultAssemblyFiles()
     // No message on failure; the assemblies tab does not hold its grids yet.
 }
 
-void RunOrderImport() { ReportNotAvailable(QStringLiteral("Auftrag importieren")); }
-
-void QuickImportByDefinition() { ReportNotAvailable(QStringLiteral("Auftrag importieren")); }
-
-void ImportByDefinition(const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Import")); }
-
-double& ImportQuantityFactor()
-{
-    static double factor = 1;
-    return factor;
-}
-
-const QStringList& ImportTypeTable()
-{
-    static const QStringList table;
-    return table;
-}
-
-int ShowImportDialog(TImportData&)
-{
-    ReportNotAvailable(QStringLiteral("Auftrag Importieren"));
-    return 2;
-}
-
-void ArchiveImportedFile(const QString&, bool) { ReportNotAvailable(QStringLiteral("In Archiv verschieben")); }
-
 bool CheckRowMasterData(int row, bool, bool, const QStringList&)
 {
     if (!Program().BatchRunning && !settings::checked(QStringLiteral("StammdatenAutomatischAbfragen")))

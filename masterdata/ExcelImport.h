@@ -1,0 +1,41 @@
+#pragma once
+// Spreadsheet order import by an Excel definition: which rows of the sheet
+// are read, and for each order-grid column an expression over the sheet's
+// columns ("C", "C+D", "A&\" - \"&B") with a default.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A parsed definition.
+struct TExcelDefinition {
+    int Unit = 0;              // 0 metres, 1 centimetres, 2 millimetres
+    QChar ArticleMode = QLatin1Char(' ');   // "J" import, "N" skip, "U" to the extra items; blank acts as "J"
+    QString SheetFilter;
+    int Accuracy = -1;         // 0 whole mm, 1 tenths, -1 no rounding
+    struct Row {
+        QString Expression;
+        QString Default;
+    };
+    QList<Row> Rows;           // definition row k is Rows[k - 1]
+
+    static TExcelDefinition Parse(const QString& text);
+    int RowCount() const { return int(Rows.size()); }
+    // Row k (1-based); an empty row when there is none.
+    Row RowAt(int k) const { return k >= 1 && k <= Rows.size() ? Rows.at(k - 1) : Row(); }
+};
+
+// The workbook named (with its sheet suffix) read by the definition of a
+// source: 0 the settings, 1 the customer's address, 2 an address the user picks.
+void ImportExcelByDefinition(const QString& fileName, int source);
+
+// The value of an expression for the current row of the open workbook
+// (exposed for the tests of the expression rules).
+namespace ExcelZugriffNeu {
+class TExcel;
+}
+QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& sheet, const QString& expression);
+// A number of the sheet: trimmed, thousands separators removed; 0 when it is none.
+double ExcelNumber(const QString& text);
+// A size in millimetres from the sheet's unit, rounded to the accuracy.
+double ExcelSize(const QString& text, int unit, int accuracy);

@@ -1,0 +1,413 @@
+#include "masterdata/ImportDefinition.h"
+
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/PathMacros.h"
+#include "app/language.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/Settings.h"
+#include "masterdata/ImportChecks.h"
+#include "masterdata/OrderImport.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+enum class RowKind { Board, Bar, Article };
+
+RowKind kindOfRow(int row)
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    const double length = ParseFloat(g.GetCells(ColLaenge, row), 0);
+    const double width = ParseFloat(g.GetCells(ColBreite, row), 0);
+    if (length > 0 && width > 0)
+        return RowKind::Board;
+    return length > 0 ? RowKind::Bar : RowKind::Article;
+}
+
+struct TargetColumns {
+    int board = 0, bar = 0, article = 0;
+    bool comma = false;
+};
+
+// The "S_" targets: columns of the board, bar and article tables.
+const QHash<QString, TargetColumns>& requestTargets()
+{
+    static const QHash<QString, TargetColumns> t = [] {
+        QHash<QString, TargetColumns> m;
+        auto add = [&](const char* name, int board, int bar, int article, bool comma) {
+            m.insert(QString::fromUtf8(name).toUpper(), {board, bar, article, comma});
+        };
+        add("Länge", 2, 0, 0, true);
+        add("Breite", 3, 0, 0, true);
+        add("Länge1", 2, 2, 0, true);
+        add("Breite1", 3, 0, 0, true);
+        add("Bestand1", 15, 10, 4, true);
+        add("Länge2", 8, 5, 0, true);
+        add("Breite2", 9, 0, 0, true);
+        add("Bestand2", 16, 11, 0, true);
+        add("Länge3", 10, 6, 0, true);
+        add("Breite3", 11, 0, 0, true);
+        add("Bestand3", 17, 12, 0, true);
+        add("Lieferant", 45, 20, 6, false);
+        add("Bestellnummer", 14, 9, 5, false);
+        add("Bestellnummer1", 14, 9, 5, false);
+        for (int n = 2; n <= 9; ++n)
+            m.insert(QStringLiteral("BESTELLNUMMER%1").arg(n), {48 + n, 0, 0, false});
+        add("Bestellnummer10", 58, 0, 0, false);
+        add("Restartikelnummer", 58, 0, 0, false);
+        add("Preis", 12, 7, 3, true);
+        add("Anschnitt", 5, 17, 0, true);
+        add("Schnittstärke", 6, 4, 0, true);
+        add("Struktur", 7, 0, 0, false);
+        add("Gewicht", 13, 8, 0, true);
+        add("Einheit", 0, 0, 8, false);
+        return m;
+    }();
+    return t;
+}
+
+// The "Stammdaten." targets: columns of the board and bar tables.
+const QHash<QString, TargetColumns>& silentTargets()
+{
+    static const QHash<QString, TargetColumns> t = [] {
+        QHash<QString, TargetColumns> m;
+        auto board = [&](const QString& name, int column) { m[name.toUpper()].board = column; };
+        auto bar = [&](const QString& name, int column) { m[name.toUpper()].bar = column; };
+        board(QStringLiteral("Länge"), 2);
+        board(QStringLiteral("Länge1"), 2);
+        board(QStringLiteral("Breite"), 3);
+        board(QStringLiteral("Breite1"), 3);
+        board(QStringLiteral("Bestand"), 15);
+        board(QStringLiteral("Bestand1"), 15);
+        board(QStringLiteral("Länge2"), 8);
+        board(QStringLiteral("Breite2"), 9);
+        board(QStringLiteral("Bestand2"), 16);
+        board(QStringLiteral("Länge3"), 10);
+        board(QStringLiteral("Breite3"), 11);
+        board(QStringLiteral("Bestand3"), 17);
+        for (int n = 4; n <= 10; ++n) {
+            board(QStringLiteral("Länge%1").arg(n), 22 + 2 * (n - 4));
+            board(QStringLiteral("Breite%1").arg(n), 23 + 2 * (n - 4));
+            board(QStringLiteral("Bestand%1").arg(n), 36 + (n - 4));
+        }
+        board(QStringLiteral("Lieferant"), 45);
+        board(QStringLiteral("Bestellnummer"), 14);
+        board(QStringLiteral("Bestellnummer1"), 14);
+        for (int n = 2; n <= 10; ++n)
+            board(QStringLiteral("Bestellnummer%1").arg(n), 48 + n);
+        board(QStringLiteral("Preis"), 12);
+        board(QStringLiteral("Anschnitt"), 5);
+        board(QStringLiteral("Schnittstärke"), 6);
+        board(QStringLiteral("Struktur"), 7);
+        board(QStringLiteral("Gewicht"), 13);
+        bar(QStringLiteral("Länge1"), 2);
+        bar(QStringLiteral("Bestand1"), 10);
+        bar(QStringLiteral("Länge2"), 5);
+        bar(QStringLiteral("Bestand2"), 11);
+        bar(QStringLiteral("Länge3"), 6);
+        bar(QStringLiteral("Bestand3"), 12);
+        bar(QStringLiteral("Lieferant"), 20);
+        bar(QStringLiteral("Bestellnummer"), 9);
+        bar(QStringLiteral("Preis"), 7);
+        bar(QStringLiteral("Anschnitt"), 17);
+        bar(QStringLiteral("Schnittstärke"), 4);
+        return m;
+    }();
+    return t;
+}
+
+int currentRow()
+{
+    return std::max(1, ImportState().ImportRowCursor);
+}
+
+QString rowMaterial()
+{
+    return Order().SG_Quorix.GetCells(ColMaterial, currentRow()).trimmed();
+}
+
+// The lines of a Windows-1252 text file; false when it cannot be read.
+bool readTextLines(const QString& path, QStringList* lines)
+{
+    QFile f(ToDiskPath(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString text = codepage::fromAnsi(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    *lines = text.split(QLatin1Char('\n'));
+    if (!lines->isEmpty() && lines->last().isEmpty())
+        lines->removeLast();
+    return true;
+}
+
+} // namespace
+
+int RowAfterLastFilledRow()
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    for (int row = g.GetRowCount() - 1; row >= 1; --row)
+        for (int c = 1; c < g.GetColCount(); ++c)
+            if (!g.GetCells(c, row).trimmed().isEmpty())
+                return row + 1;
+    return 1;
+}
+
+void ShowImportedFileName(const QString& fileName)
+{
+    const QString field = FileNameNoExt(FileNamePart(SplitSheetSuffix(fileName))) + QStringLiteral(".WOP");
+    Order().Header.set(QStringLiteral("Auftragsdatei"), field);
+    if (OrderHooks().SetWindowCaption)
+        OrderHooks().SetWindowCaption(ProductName() + QLatin1Char(' ') + field);
+}
+
+void ImportMasterDataTarget(const QString& name, const QString& value)
+{
+    const QString material = rowMaterial();
+    const QString key = name.toUpper();
+    const RowKind kind = kindOfRow(currentRow());
+    if (kind == RowKind::Board) {
+        static const QStringList sides = {QStringLiteral("STÄRKEV"), QStringLiteral("STÄRKEL"),
+                                          QStringLiteral("STÄRKEH"), QStringLiteral("STÄRKER")};
+        const int side = int(sides.indexOf(key));
+        if (side >= 0) {
+            const QString edge = Order().SG_Quorix.GetCells(ColKanteVorne + side, currentRow()).trimmed();
+            if (edge.isEmpty() || !Kanten)
+                return;
+            if (!LocateKey(edge, Kanten)) {
+                Kanten->Append();
+                Kanten->SetField(1, edge);
+            }
+            Kanten->SetField(2, value);
+            return;
+        }
+    }
+    const auto it = requestTargets().constFind(key);
+    if (it == requestTargets().constEnd() || material.isEmpty())
+        return;
+    QString text = value;
+    if (it->comma)
+        text.replace(QLatin1Char('.'), CurrentNumberFormat().DecimalSeparator);
+    switch (kind) {
+    case RowKind::Board: {
+        if (!it->board || !Platten)
+            return;
+        if (!LocateKey(material, Platten)) {
+            ImportBoardOnRequest(material);
+            if (!LocateKey(material, Platten))
+                return;   // not created: the value is dropped, the row stays
+            Platten->SetField(1, material);
+            Platten->SetField(4, QStringLiteral("19"));
+            Platten->SetField(5, QStringLiteral("10"));
+            Platten->SetField(6, QStringLiteral("4"));
+            Platten->SetField(7, QStringLiteral("J"));
+        }
+        Platten->SetField(it->board, text);
+        break;
+    }
+    case RowKind::Bar: {
+        if (!it->bar || !Stangen)
+            return;
+        if (!LocateKey(material, Stangen)) {
+            ImportEnsureBar(material);
+            if (!LocateKey(material, Stangen))
+                return;
+            Stangen->SetField(1, material);
+            Stangen->SetField(4, QStringLiteral("5"));
+            Stangen->SetField(17, QStringLiteral("10"));
+        }
+        Stangen->SetField(it->bar, text);
+        break;
+    }
+    case RowKind::Article: {
+        if (!it->article || !Artikel)
+            return;
+        if (!LocateKey(material, Artikel)) {
+            ImportEnsureArticle(material);
+            if (!LocateKey(material, Artikel))
+                return;
+            Artikel->SetField(1, material);
+        }
+        Artikel->SetField(it->article, text);
+        break;
+    }
+    }
+}
+
+void ImportSilentMasterDataTarget(const QString& name, const QString& value)
+{
+    const QString material = rowMaterial();
+    const auto it = silentTargets().constFind(name.toUpper());
+    if (material.isEmpty() || it == silentTargets().constEnd())
+        return;
+    switch (kindOfRow(currentRow())) {
+    case RowKind::Board:
+        if (!it->board || !Platten)
+            return;
+        if (!LocateKey(material, Platten)) {
+            Platten->Append();
+            Platten->SetField(1, material);
+            Platten->SetField(4, QStringLiteral("19"));
+            Platten->SetField(5, QStringLiteral("10"));
+            Platten->SetField(6, QStringLiteral("4"));
+            Platten->SetField(7, QStringLiteral("J"));
+            Platten->SetField(15, QStringLiteral("1000"));
+        }
+        Platten->SetField(it->board, value);
+        break;
+    case RowKind::Bar:
+        if (!it->bar || !Stangen)
+            return;
+        if (!LocateKey(material, Stangen)) {
+            Stangen->Append();
+            Stangen->SetField(1, material);
+            Stangen->SetField(17, QStringLiteral("10"));
+            Stangen->SetField(4, QStringLiteral("4"));
+            Stangen->SetField(10, QStringLiteral("1000"));
+        }
+        Stangen->SetField(it->bar, value);
+        break;
+    case RowKind::Article:
+        break;
+    }
+}
+
+void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget)
+{
+    QString target = fieldTarget.trimmed();
+    QString value = fieldValue;
+    const int eq = int(target.indexOf(QLatin1Char('=')));
+    if (eq >= 0) {
+        if (value.isEmpty())
+            value = target.mid(eq + 1);
+        target = target.left(eq);
+    }
+    value = value.trimmed();
+    if (value.isEmpty())
+        return;
+    if (target.startsWith(QLatin1String("S_"))) {
+        ImportMasterDataTarget(target.mid(2), value);
+        return;
+    }
+    if (target.startsWith(QLatin1String("Stammdaten."))) {
+        ImportSilentMasterDataTarget(target.mid(11), value);
+        return;
+    }
+    OrderGrid& g = Order().SG_Quorix;
+    int display = -1;
+    int32_t number = 0;
+    if (StrictTextToInt(target, &number) && number >= 1) {
+        display = number < g.GetColCount() ? g.DisplayColOf(number) : -1;
+    } else {
+        const QString wanted = UpperText(target);
+        for (int d = 1; d < g.GetColCount(); ++d)
+            if (UpperText(g.GetDisplayCell(d, 0)) == wanted)
+                display = d;
+    }
+    if (display < 1) {
+        if (ImportState().ImportRowCursor == 1)
+            platform::showMessage(QStringLiteral("Spalte \"") + target + QStringLiteral("\" nicht gefunden!"));
+        return;
+    }
+    const int column = g.DataColOf(display);
+    if (column == ColMenge) {
+        value = FloatToStrGeneral(ParseFloat(value, 0) * ImportQuantityFactor());
+    } else if (column == ColLaenge || column == ColBreite) {
+        const double size = ParseFloat(value, 0);
+        if (size != 0)
+            value = FormatNumberText(size, 1);
+    }
+    EnsureImportRow();
+    g.SetDisplayCell(display, currentRow(), ImportCellText(value));
+}
+
+void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
+{
+    QString definition = definitionFile;
+    if (!definition.contains(QLatin1Char('\\')) && !definition.contains(QLatin1Char('/')))
+        definition = QStringLiteral(".\\") + definition;
+    const QString definitionOnDisk = FindFileNoCase(definition);
+    if (definitionOnDisk.isEmpty() || !QFileInfo(definitionOnDisk).isFile()) {
+        platform::showMessage(QFileInfo(ToDiskPath(definition)).absoluteFilePath() + QStringLiteral(" nicht vorhanden"));
+        return;
+    }
+    const platform::IniFile ini(definitionOnDisk);
+    QString file = ini.ReadString(QStringLiteral("System"), QStringLiteral("Datei"), QString());
+    if (!dataFile.isEmpty())
+        file = dataFile;
+    if (file.isEmpty()) {
+        platform::showMessage(QStringLiteral("Import-Definition ") + definition + QStringLiteral(" ist nicht in Ordnung"));
+        return;
+    }
+    const QString separator = ini.ReadString(QStringLiteral("System"), QStringLiteral("Trennzeichen"), QString());
+    const int startLine = ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Startzeile"), 1);
+    if (file.contains(QLatin1Char('*'))) {
+        const auto& choose = ImportHooksInForce().ChooseOpenFile;
+        const auto chosen = choose ? choose(QStringLiteral("Import_Allgemein"), file, QString(), 0) : std::nullopt;
+        if (!chosen)
+            return;
+        file = chosen->first;
+    }
+    QStringList lines;
+    if (!readTextLines(file, &lines)) {
+        ShowCannotOpenFile(file);
+        return;
+    }
+    // An import not started from the dialog begins after the last filled row.
+    TImportState& state = ImportState();
+    state.ImportRowCursor = std::max({state.ImportRowCursor, 1, RowAfterLastFilledRow()});
+    ClearSkipAllMissingBoards();
+    auto hasKey = [&](int k) { return ini.ValueExists(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k)); };
+    auto targetOf = [&](int k) { return ini.ReadString(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k), QString()); };
+    for (int n = std::max(startLine, 1) - 1; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        if (line.trimmed().isEmpty())
+            continue;   // a blank line (at the end of many files) is no part
+        EnsureImportRow();
+        int k = 0;
+        while (!line.isEmpty()) {
+            ++k;
+            const QString value = separator.isEmpty() ? std::exchange(line, QString()) : FetchFieldStr(line, separator);
+            if (hasKey(k))
+                ImportDefinitionField(value, targetOf(k));
+        }
+        if (k > 0 && hasKey(k))
+            for (int m = k + 1; hasKey(m); ++m)
+                ImportDefinitionField(QString(), targetOf(m));
+        CheckImportedRow(state.ImportRowCursor);
+        ++state.ImportRowCursor;
+        ShowImportedFileName(file);
+    }
+}
+
+void QuickImportByDefinition()
+{
+    QString chosen;
+    const QString importFolder = settings::text(QStringLiteral("Importpfad"));
+    QString folder;
+    if (!importFolder.isEmpty()) {
+        folder = ResolvePathMacros(importFolder);
+        QStringList found;
+        ListFiles(found, JoinPath(folder, QStringLiteral("*.imp")), true, true, FileAttrArchive | FileAttrReadOnly);
+        if (found.size() == 1)
+            chosen = found.first();
+    }
+    if (chosen.isEmpty()) {
+        const auto& choose = ImportHooksInForce().ChooseOpenFile;
+        const auto picked = choose ? choose(QStringLiteral("Auftrag importieren"), folder,
+                                            QStringLiteral("Import-Definition|*.IMP"), 1)
+                                   : std::nullopt;
+        if (picked)
+            chosen = picked->first;
+    }
+    ImportByDefinition(chosen, QString());
+}

@@ -1,0 +1,468 @@
+#include "masterdata/OrderImport.h"
+
+#include "app/Grundwert.h"
+#include "app/OrderCommands.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/PathMacros.h"
+#include "app/StartUp.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/ExcelImport.h"
+#include "masterdata/ImportDefinition.h"
+#include "masterdata/ImportForm.h"
+#include "masterdata/SpreadsheetReading.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kImportKey = QStringLiteral("Software\\Tavmark\\Quorix");
+const QChar kMaterialSeparator(0x2022);   // the character 0x95 of Windows-1252
+
+} // namespace
+
+TImportState& ImportState()
+{
+    static TImportState state;
+    return state;
+}
+
+double& ImportQuantityFactor()
+{
+    static double factor = 0;
+    return factor;
+}
+
+const QStringList& ImportTypeTable()
+{
+    static const QStringList table = {
+        QStringLiteral("01 Andere Auftragsdateien|*.IMP"),
+        QStringLiteral("02 AO/TP-Files|*.CSV"),
+        QStringLiteral("03 Excel-Import|*.XLS*"),
+        QStringLiteral("25 Excel-Import (Adresse)|*.XLS*"),
+        QStringLiteral("26 Excel-Import (Auswahl)|*.XLS*"),
+        QStringLiteral("14 Visio Aufträge|SPlaner.OPT"),
+        QStringLiteral("17 Visio Profile2|*.XLS"),
+        QStringLiteral("-"),
+        QStringLiteral("04 Kuhnle Fertigmaß|*.OPT"),
+        QStringLiteral("05 Kuhnle Zuschnittsmaß|*.OPT"),
+        QStringLiteral("06 Kuhnle Rohmaße|*.OPT"),
+        QStringLiteral("07 Kuhnle 2008 Fertigmaß|*.OPT"),
+        QStringLiteral("08 Kuhnle 2008 Zuschnittsmaß|*.OPT"),
+        QStringLiteral("09 Kuhnle 2008 Optimierungsmaß|*.OPT"),
+        QStringLiteral("-"),
+        QStringLiteral("16 HSP-Aufträge|*.TLL"),
+        QStringLiteral("10 OSD-Aufträge Teile|KATeile.TXT"),
+        QStringLiteral("11 OSD-Aufträge Pos|KAPos.TXT"),
+        QStringLiteral("13 S-Plus|*.OPT"),
+        QStringLiteral("-"),
+        QStringLiteral("22 DYNALOG|*.bzf"),
+        QStringLiteral("23 DYNALOG Projekt|*.bzf"),
+        QStringLiteral("19 MegaCAD ZM|*.XLS"),
+        QStringLiteral("12 Palette CAD|*.txt"),
+        QStringLiteral("15 Vectorworks interiorcad|*.CSV"),
+        QStringLiteral("20 TrunCAD (F)|*.XLS"),
+        QStringLiteral("21 TrunCAD (Z2)|*.XLS"),
+        QStringLiteral("25 SmartWOP|*.XLSX"),
+        QStringLiteral("-"),
+        QStringLiteral("24 Online (.WEB)|*.WEB"),
+        QStringLiteral("18 Pellomar|*.XLS"),
+    };
+    return table;
+}
+
+QString ImportTypeNameOfFilter(const QString& filter, int filterIndex)
+{
+    if (filterIndex <= 0)
+        return {};
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const int at = (filterIndex - 1) * 2;
+    return at < parts.size() ? parts.at(at) : QString();
+}
+
+int ImportCodeOfFilter(const QString& filter, int filterIndex, int* entry)
+{
+    if (entry)
+        *entry = -1;
+    if (filterIndex <= 0)
+        return -1;
+    const QString name = ImportTypeNameOfFilter(filter, filterIndex);
+    const QStringList& table = ImportTypeTable();
+    for (int i = 0; i < table.size(); ++i) {
+        const QString head = table.at(i).section(QLatin1Char('|'), 0, 0);
+        if (head.size() <= 4)
+            continue;
+        if (head.mid(3) != name)
+            continue;
+        if (entry)
+            *entry = i;
+        int32_t code = 0;
+        if (!StrictTextToInt(head.left(2), &code))
+            code = 0;
+        return code;
+    }
+    return -1;
+}
+
+// --- readers ------------------------------------------------------------------
+
+ImportReader& ImportReaderOfEntry(int entry)
+{
+    static std::vector<ImportReader> readers = [] {
+        std::vector<ImportReader> r(size_t(ImportTypeTable().size()));
+        r[0] = [](const QString& file) { ImportByDefinition(file, QString()); };
+        r[2] = [](const QString& file) { ImportExcelByDefinition(file, 0); };
+        r[3] = [](const QString& file) { ImportExcelByDefinition(file, 1); };
+        r[4] = [](const QString& file) { ImportExcelByDefinition(file, 2); };
+        return r;
+    }();
+    static ImportReader none;
+    if (entry < 0 || entry >= int(readers.size())) {
+        none = nullptr;
+        return none;
+    }
+    return readers[size_t(entry)];
+}
+
+void RunImportEntry(int entry, const QString& fileName)
+{
+    const ImportReader& reader = ImportReaderOfEntry(entry);
+    if (reader) {
+        reader(fileName);
+        return;
+    }
+    const QString head = ImportTypeTable().value(entry).section(QLatin1Char('|'), 0, 0);
+    ReportNotAvailable(head.mid(3));
+}
+
+// --- file names ---------------------------------------------------------------
+
+QString FileNamePart(const QString& path)
+{
+    const int cut = int(std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
+    return path.mid(cut + 1);
+}
+
+QString FolderPart(const QString& path)
+{
+    const int cut = int(std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+QString SplitSheetSuffix(const QString& fileName, QString* suffix)
+{
+    if (suffix)
+        suffix->clear();
+    const QString name = FileNamePart(fileName);
+    const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.indexOf(QLatin1Char('#')) < 0 ? -1 : name.indexOf(QLatin1Char('#'))));
+    if (dot < 0)
+        return fileName;
+    const QString ext = name.mid(dot).toUpper();
+    if (!ext.startsWith(QLatin1String(".XLS")))
+        return fileName;
+    const int hash = int(name.indexOf(QLatin1Char('#'), dot));
+    if (hash < 0)
+        return fileName;
+    if (suffix)
+        *suffix = name.mid(hash + 1);
+    return FolderPart(fileName) + name.left(hash);
+}
+
+QList<int> SheetIndexesOfSuffix(const QString& suffix)
+{
+    if (suffix.trimmed().isEmpty())
+        return {0};
+    QList<int> indexes;
+    for (const QString& part : suffix.split(QLatin1Char('#'))) {
+        if (part.trimmed().isEmpty())
+            continue;
+        indexes << ParseInt(part, 0);
+    }
+    return indexes.isEmpty() ? QList<int>{0} : indexes;
+}
+
+QString ChooseSheets(const QString& fileName, const QString& sheetFilter)
+{
+    QString file = SplitSheetSuffix(fileName);
+    const QString ext = QFileInfo(FileNamePart(file)).suffix().toUpper();
+    if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX"))
+        return file;
+    ExcelZugriff::TExcel book;
+    if (!book.Open(ToDiskPath(file)))
+        return file;
+    const QStringList names = book.SheetNames();
+    book.Close();
+    if (names.size() <= 1)
+        return file;
+    if (sheetFilter.startsWith(QLatin1Char('#')))
+        return file + sheetFilter;
+    QStringList items;
+    for (int i = 0; i < names.size(); ++i)
+        if (sheetFilter.isEmpty() || names.at(i).startsWith(sheetFilter, Qt::CaseInsensitive))
+            items << QStringLiteral("#%1.%2").arg(i).arg(names.at(i));
+    QSet<int> chosen;
+    if (!ChooseChecked(chosen, items.mid(0, 256), QStringLiteral("Zeichenblatt auswählen")))
+        return file;
+    for (int i = 0; i < items.size(); ++i)
+        if (chosen.contains(i))
+            file += items.at(i).section(QLatin1Char('.'), 0, 0);
+    return file;
+}
+
+void SetOrderNameFromFile(const QString& fileName)
+{
+    Order().CurrentOrderFile = FileNameNoExt(FileNamePart(fileName)) + QStringLiteral(".WOP");
+    ShowOrderFileName();
+}
+
+void ArchiveImportedFile(const QString& file, bool ask)
+{
+    const QString archive = settings::text(QStringLiteral("Archivpfad"));
+    if (archive.trimmed().isEmpty())
+        return;
+    if (ask && !platform::confirmYesNo(QStringLiteral("In Archiv verschieben")))
+        return;
+    // The sheets chosen behind the name are no part of the file's name.
+    const QString plain = SplitSheetSuffix(file);
+    const QString source = ToDiskPath(plain);
+    const QString target = ToDiskPath(JoinPath(ResolvePathMacros(archive), FileNamePart(plain)));
+    // An archived file of the same name is never overwritten.
+    if (!QFileInfo::exists(source) || QFileInfo::exists(target) || !QFile::rename(source, target))
+        platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!"));
+}
+
+// --- the grid -------------------------------------------------------------------
+
+QString ImportCellText(const QString& text)
+{
+    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString s = text;
+    s.replace(QLatin1Char('|'), QChar(0x00A6));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+void EnsureImportRow()
+{
+    OrderGrid& g = Order().SG_Quorix;
+    const int cursor = std::max(1, ImportState().ImportRowCursor);
+    if (g.GetRowCount() < cursor + 1)
+        g.SetRowCount(cursor + 1);
+}
+
+void SetImportCell(int column, const QString& text)
+{
+    EnsureImportRow();
+    Order().SG_Quorix.SetCells(column, std::max(1, ImportState().ImportRowCursor), ImportCellText(text));
+}
+
+// --- the dialog -------------------------------------------------------------------
+
+namespace {
+
+GridModel* excelGrid()
+{
+    TFO_Grundwerte* f = FO_Grundwerte();
+    return f ? f->gridModel(QStringLiteral("ExcelGrid")) : nullptr;
+}
+
+void setComboText(QComboBox* combo, const QString& text)
+{
+    if (combo->isEditable()) {
+        combo->setEditText(text);
+        return;
+    }
+    const int i = combo->findText(text);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
+}
+
+std::optional<std::pair<QString, int>> qtChooseOpenFile(const QString& caption, const QString& initialPath,
+                                                        const QString& filter, int filterIndex)
+{
+    if (Unattended())
+        return std::nullopt;
+    // The program's type list ("name|mask|...") as Qt's filters.
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1).split(QLatin1Char(';')).join(QLatin1Char(' ')) + QLatin1Char(')');
+    QFileDialog dialog(nullptr, caption, ToDiskPath(initialPath));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex - 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::make_pair(dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+}
+
+} // namespace
+
+ImportHooks& ImportHooksInForce()
+{
+    static ImportHooks hooks = [] {
+        ImportHooks h;
+        h.ExecImportForm = [](TImportForm& form) { return Unattended() ? 2 : form.exec(); };
+        h.ChooseOpenFile = qtChooseOpenFile;
+        return h;
+    }();
+    return hooks;
+}
+
+void PrepareImportForm(TImportForm& form, const TImportData& data)
+{
+    // 1. The full name is kept; the edit shows it without folder.
+    form.FullFileName = data.FileName;
+    form.ImportDateiDialog->setText(FileNamePart(data.FileName));
+    // 2. The type list of the main window's import dialog.
+    form.FilterText = Frame().ImportFilter;
+    form.FilterIndex = data.FilterIndex;
+    form.InitialFolder = ResolvePathMacros(settings::text(QStringLiteral("Importpfad")));
+    // 3. The defaults stored by "Als Vorgabe".
+    const QString stored = RegReadString(RegRoot::CurrentUser, kImportKey, QStringLiteral("ImportData"));
+    if (!stored.isEmpty()) {
+        const QStringList f = stored.split(QLatin1Char('|'));
+        form.AuftragHinzufuegen->setChecked(f.value(1) == QLatin1String("J"));
+        setComboText(form.ExcelMaterial, f.value(2));
+        setComboText(form.ExcelGenauigkeit, f.value(3));
+    }
+    // 4. Factor and append choice of the record.
+    form.ImportAnzahl->setValue(data.Quantity);
+    form.AuftragHinzufuegen->setChecked(data.Append);
+    form.NeuerAuftrag->setChecked(!data.Append);
+    // 5. The type label.
+    form.UpdateImportTypeLabel();
+    // 6. to 8. The spreadsheet import's settings.
+    form.ExcelSheetFilter->setText(settings::text(QStringLiteral("ExcelSheetFilter")));
+    QString defaults;
+    if (const GridModel* m = excelGrid()) {
+        for (int r = 1; r <= m->Rows(); ++r) {
+            const QString title = m->CellText(1, r);
+            if (title.contains(QLatin1String("(Platten)"), Qt::CaseInsensitive)
+                || title.contains(QLatin1String("(Profile)"), Qt::CaseInsensitive))
+                defaults += m->CellText(3, r) + kMaterialSeparator;
+        }
+    }
+    form.ExcelMaterial->setEditText(defaults.section(kMaterialSeparator, 0, 0));
+    form.ExcelProfile->setEditText(defaults.section(kMaterialSeparator, 1, 1));
+    form.ExcelGenauigkeit->setCurrentIndex(settings::index(QStringLiteral("ExcelGenauigkeit")));
+}
+
+void TakeImportFormValues(const TImportForm& form, TImportData& data)
+{
+    data.FileName = form.FullFileName;
+    data.Quantity = form.ImportAnzahl->value();
+    data.Append = form.AuftragHinzufuegen->isChecked();
+    data.FilterIndex = form.FilterIndex;
+    settings::set(QStringLiteral("ExcelSheetFilter"), form.ExcelSheetFilter->text());
+    if (GridModel* m = excelGrid()) {
+        QString material = form.ExcelMaterial->currentText();
+        if (!form.ExcelProfile->currentText().isEmpty())
+            material += kMaterialSeparator + form.ExcelProfile->currentText();
+        m->SetCellText(3, 5, material);
+    }
+    settings::set(QStringLiteral("ExcelGenauigkeit"), form.ExcelGenauigkeit->currentIndex());
+}
+
+void SaveImportDefaults(const TImportForm& form)
+{
+    const QString value = QString::number(form.FilterIndex) + QLatin1Char('|')
+        + (form.AuftragHinzufuegen->isChecked() ? QStringLiteral("J") : QStringLiteral("N")) + QLatin1Char('|')
+        + form.ExcelMaterial->currentText() + QLatin1Char('|') + form.ExcelGenauigkeit->currentText();
+    RegWriteValue(RegRoot::CurrentUser, kImportKey, QStringLiteral("ImportData"), value);
+    platform::showNotice(QStringLiteral("Einstellungen wurden gespeichert."), platform::Icon::Information);
+}
+
+int ShowImportDialog(TImportData& data)
+{
+    static std::unique_ptr<TImportForm> form;
+    if (!form)
+        form = std::make_unique<TImportForm>();
+    PrepareImportForm(*form, data);
+    const int result = ImportHooksInForce().ExecImportForm(*form);
+    if (result == 1 || result == 6)
+        TakeImportFormValues(*form, data);
+    return result;
+}
+
+// --- the command ----------------------------------------------------------------
+
+void RunOrderImport()
+{
+    TImportState& state = ImportState();
+    const QString importFolder = settings::text(QStringLiteral("Importpfad"));
+    if (ImportQuantityFactor() == 0)
+        ImportQuantityFactor() = 1;
+    TImportData data;
+    data.FileName = state.DialogFileName;
+    data.FilterIndex = state.DialogFilterIndex;
+    data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
+    data.Append = false;
+    if (!importFolder.isEmpty()) {
+        const QString name = FileNamePart(state.DialogFileName);
+        const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.contains(QLatin1Char('#')) ? name.indexOf(QLatin1Char('#')) : -1));
+        QString pattern = JoinPath(importFolder, QStringLiteral("*") + (dot < 0 ? QString() : name.mid(dot)));
+        const int hash = int(pattern.indexOf(QLatin1Char('#')));
+        if (hash >= 0)
+            pattern.truncate(hash);
+        data.FileName = pattern;
+    }
+    OrderModel& order = Order();
+    int result = 0;
+    do {
+        result = ShowImportDialog(data);
+        if (result != 1 && result != 6)
+            return;
+        state.DialogFileName = data.FileName;
+        state.DialogFilterIndex = data.FilterIndex;
+        ImportQuantityFactor() = data.Quantity;
+        state.ImportCustomerText = order.Header.text(QStringLiteral("Kunde"));
+        if (ImportHooksInForce().ShowOrderPage)
+            ImportHooksInForce().ShowOrderPage();
+        QString remembered;
+        if (data.Append) {
+            state.ImportRowCursor = order.SG_Quorix.GetRowCount();
+            remembered = order.CurrentOrderFile;
+        } else {
+            // A modified order that could not be saved stays; nothing is imported into it.
+            if (!NewOrder(false))
+                return;
+            state.ImportRowCursor = 1;
+            SetOrderNameFromFile(data.FileName);
+        }
+        int entry = -1;
+        if (ImportCodeOfFilter(Frame().ImportFilter, data.FilterIndex, &entry) < 0)
+            return;
+        RunImportEntry(entry, data.FileName);
+        if (data.Append) {
+            order.CurrentOrderFile = remembered;
+        } else {
+            const QString edition = Program().IniVersion;
+            if (edition != QLatin1String("KORVANT") && edition != QLatin1String("VURIVEV"))
+                SetOrderNameFromFile(order.CurrentOrderFile);
+        }
+        order.MarkOrderModified(false);
+        ArchiveImportedFile(data.FileName, true);
+    } while (result == 6);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The order import: the table of import types, the command that asks for the
+// file in the import dialog and runs the reader of the chosen type, and what
+// every reader shares (the row cursor, the quantity factor, the order name,
+// the archive).
+
+#include "masterdata/Services.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class TImportForm;
+
+// State shared by the import command and the readers.
+struct TImportState {
+    int ImportRowCursor = 0;       // the order-grid row the next imported part fills
+    QString ImportCustomerText;    // Kunde when the dialog was answered
+    // The main window's import file dialog: the last file and type chosen.
+    QString DialogFileName;
+    int DialogFilterIndex = 1;
+};
+TImportState& ImportState();
+
+// The code of the entry chosen in a type list built from ImportTypeTable
+// (1-based filter index into the "name|mask|" pairs of filter); -1 for a
+// separator, an unknown name or no choice. *entry gets the entry's position
+// in the table (0-based), so the two entries of code 25 are told apart.
+int ImportCodeOfFilter(const QString& filter, int filterIndex, int* entry = nullptr);
+// The type name at a filter index ("" when none).
+QString ImportTypeNameOfFilter(const QString& filter, int filterIndex);
+
+// The reader of each entry of ImportTypeTable (31, by position). The readers
+// of other file formats register themselves here; an entry without a reader
+// says that its import is not available.
+using ImportReader = std::function<void(const QString& fileName)>;
+ImportReader& ImportReaderOfEntry(int entry);
+void RunImportEntry(int entry, const QString& fileName);
+
+// The sheet suffix ("#0#2") cut off a spreadsheet name: "x.XLS#0#2" gives
+// "x.XLS" and "0#2"; names without one come back unchanged.
+QString SplitSheetSuffix(const QString& fileName, QString* suffix = nullptr);
+// The sheet indexes of a suffix, in its order; an empty suffix gives {0}.
+QList<int> SheetIndexesOfSuffix(const QString& suffix);
+// Offers the sheets of a workbook in "Zeichenblatt auswählen" and appends the
+// chosen ones to the file name as "#index"; a sheet filter beginning with "#"
+// is appended as it stands. Workbooks of one sheet and other files come back
+// without a suffix.
+QString ChooseSheets(const QString& fileName, const QString& sheetFilter);
+
+// The name of a stored path without its folder ("\" and "/" alike), and the
+// folder with its separator ("" when there is none).
+QString FileNamePart(const QString& path);
+QString FolderPart(const QString& path);
+
+// CurrentOrderFile := the file's name without folder and extension + ".WOP";
+// Auftragsdatei and the caption follow.
+void SetOrderNameFromFile(const QString& fileName);
+
+// The order-grid row ImportRowCursor exists (the grid is made longer when needed).
+void EnsureImportRow();
+// Writes a cell of the row ImportRowCursor by data column. "|" ends a field
+// of the order file and a line break a line, so neither reaches the grid:
+// "|" becomes "¦" and a line break a blank.
+void SetImportCell(int column, const QString& text);
+QString ImportCellText(const QString& text);
+
+// The dialog's preparation and its values written back (OK and "Übernahme").
+void PrepareImportForm(TImportForm& form, const TImportData& data);
+void TakeImportFormValues(const TImportForm& form, TImportData& data);
+// "Als Vorgabe": the registry value "ImportData".
+void SaveImportDefaults(const TImportForm& form);
+
+// Calls that need a person or a window; tests and batch runs replace them.
+struct ImportHooks {
+    // Shows the import form modally: 1 OK, 6 "Übernahme", anything else cancel.
+    std::function<int(TImportForm& form)> ExecImportForm;
+    // An open-file dialog: the path and the 1-based filter index chosen, or
+    // nullopt when cancelled.
+    std::function<std::optional<std::pair<QString, int>>(const QString& caption, const QString& initialPath,
+                                                         const QString& filter, int filterIndex)>
+        ChooseOpenFile;
+    // The main window shows its page "Auftrag".
+    std::function<void()> ShowOrderPage;
+};
+ImportHooks& ImportHooksInForce();

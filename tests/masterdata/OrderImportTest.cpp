@@ -1,0 +1,311 @@
+// The order import command: the type table, the dispatch to the readers, the
+// import dialog's preparation and values, the sheet choice and the archive.
+
+#include "app/Grundwert.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/StartUp.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/ImportForm.h"
+#include "masterdata/OrderImport.h"
+#include "platform/Registry.h"
+#include "platform/Spreadsheet.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 1-based position of a type name in the import filter.
+int filterIndexOf(const QString& name)
+{
+    const QStringList parts = Frame().ImportFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (parts.at(i) == name)
+            return i / 2 + 1;
+    return -1;
+}
+
+class OrderImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setRegistryFolder(home.file(QStringLiteral("registry")));
+        Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+        Order().Reset();
+        ImportState() = TImportState();
+        savedHooks = ImportHooksInForce();
+        for (int e : {3, 27})
+            savedReaders[e] = ImportReaderOfEntry(e);
+    }
+    void TearDown() override
+    {
+        ImportHooksInForce() = savedHooks;
+        for (auto& [e, r] : savedReaders)
+            ImportReaderOfEntry(e) = r;
+        Order().Reset();
+        ImportState() = TImportState();
+        Frame().ImportFilter.clear();
+        platform::setRegistryFolder(QString());
+    }
+    // A workbook of two sheets in the home folder.
+    QString twoSheets(const QString& name)
+    {
+        platform::XlsxWriter w;
+        w.start(home.file(name), QStringLiteral("Teile"));
+        w.setText(0, 0, QStringLiteral("a"));
+        w.addSheet(QStringLiteral("Kanten"));
+        w.setText(0, 0, QStringLiteral("b"));
+        EXPECT_TRUE(w.finish());
+        return home.file(name);
+    }
+
+    testsupport::ProgramHome home;
+    ImportHooks savedHooks;
+    std::map<int, ImportReader> savedReaders;
+};
+
+} // namespace
+
+TEST_F(OrderImportTest, TypeTableFilterAndCodes)
+{
+    ASSERT_EQ(ImportTypeTable().size(), 31);
+    EXPECT_TRUE(Frame().ImportFilter.startsWith(
+        QStringLiteral("Andere Auftragsdateien|*.IMP|AO/TP-Files|*.CSV|Excel-Import|*.XLS*|")));
+    int entry = -1;
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, filterIndexOf(QStringLiteral("SmartWOP")), &entry), 25);
+    EXPECT_EQ(entry, 27);
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, filterIndexOf(QStringLiteral("Excel-Import (Adresse)")), &entry), 25);
+    EXPECT_EQ(entry, 3);
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, 8, &entry), -1);   // a separator
+    EXPECT_EQ(entry, -1);
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, 0), -1);
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, 99), -1);
+    EXPECT_EQ(ImportCodeOfFilter(Frame().ImportFilter, 1), 1);
+}
+
+TEST_F(OrderImportTest, EachEntryOfCode25RunsOnlyItsOwnReader)
+{
+    QStringList ran;
+    ImportReaderOfEntry(3) = [&](const QString& f) { ran << QStringLiteral("Adresse ") + f; };
+    ImportReaderOfEntry(27) = [&](const QString& f) { ran << QStringLiteral("SmartWOP ") + f; };
+    for (const QString& type : {QStringLiteral("SmartWOP"), QStringLiteral("Excel-Import (Adresse)")}) {
+        ran.clear();
+        ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+            form.FullFileName = QStringLiteral("C:\\in\\Liste.XLSX#1");
+            form.FilterIndex = filterIndexOf(type);
+            return 1;
+        };
+        RunOrderImport();
+        ASSERT_EQ(ran.size(), 1) << type.toStdString();
+        EXPECT_TRUE(ran.first().startsWith(type == QLatin1String("SmartWOP") ? QStringLiteral("SmartWOP")
+                                                                               : QStringLiteral("Adresse")));
+        EXPECT_TRUE(ran.first().endsWith(QStringLiteral("C:\\in\\Liste.XLSX#1")));
+        // A new order named after the imported file, marked modified.
+        EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Liste.WOP"));
+        EXPECT_TRUE(Order().OrderModified);
+        EXPECT_EQ(ImportState().DialogFilterIndex, filterIndexOf(type));
+    }
+}
+
+TEST_F(OrderImportTest, DialogStartsInTheImportFolderWithThePreviousExtension)
+{
+    settings::set(QStringLiteral("Importpfad"), QStringLiteral("D:\\in"));
+    ImportState().DialogFileName = QStringLiteral("C:\\a\\b.XLS#0#2");
+    QString shown;
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        shown = form.FullFileName;
+        EXPECT_EQ(form.ImportDateiDialog->text(), QStringLiteral("*.XLS"));
+        return 2;
+    };
+    RunOrderImport();
+    EXPECT_EQ(shown, QStringLiteral("D:\\in\\*.XLS"));
+    EXPECT_FALSE(Order().OrderModified);   // cancelled: nothing happened
+}
+
+TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
+{
+    Order().CurrentOrderFile = QStringLiteral("Alt.WOP");
+    Order().SG_Quorix.SetRowCount(4);
+    int cursor = 0;
+    ImportReaderOfEntry(27) = [&](const QString&) { cursor = ImportState().ImportRowCursor; };
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FullFileName = QStringLiteral("neu.xlsx");
+        form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
+        form.AuftragHinzufuegen->setChecked(true);
+        form.NeuerAuftrag->setChecked(false);
+        return 1;
+    };
+    RunOrderImport();
+    EXPECT_EQ(cursor, 4);
+    EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Alt.WOP"));
+}
+
+TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
+{
+    int runs = 0;
+    ImportReaderOfEntry(27) = [&](const QString&) { ++runs; };
+    int shown = 0;
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FullFileName = QStringLiteral("x.xlsx");
+        form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
+        return ++shown < 3 ? 6 : 1;
+    };
+    RunOrderImport();
+    EXPECT_EQ(runs, 3);
+    // A type that is no type ends the loop at once.
+    runs = 0;
+    shown = 0;
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FilterIndex = 8;
+        ++shown;
+        return 6;
+    };
+    RunOrderImport();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(OrderImportTest, SheetChoiceOfTheFileButton)
+{
+    const QString book = twoSheets(QStringLiteral("Zwei.xlsx"));
+    TImportForm form;
+    TImportData data;
+    data.FilterIndex = filterIndexOf(QStringLiteral("Excel-Import"));
+    PrepareImportForm(form, data);
+    int offeredIndex = data.FilterIndex;
+    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, int) {
+        return std::make_optional(std::make_pair(book, offeredIndex));
+    };
+    // Excel-Import: both sheets offered, the second chosen.
+    home.dialogs.seam->queueChecked({1});
+    form.ChooseImportFile();
+    ASSERT_EQ(home.dialogs.seam->asked().size(), 1);
+    EXPECT_EQ(home.dialogs.seam->asked().first().caption, QStringLiteral("Zeichenblatt auswählen"));
+    EXPECT_EQ(home.dialogs.seam->asked().first().items,
+              (QStringList{QStringLiteral("#0.Teile"), QStringLiteral("#1.Kanten")}));
+    EXPECT_EQ(form.FullFileName, book + QStringLiteral("#1"));
+    EXPECT_EQ(form.ImportDateiDialog->text(), QStringLiteral("Zwei.xlsx#1"));
+    EXPECT_EQ(form.ImportTypLabel->text(), QStringLiteral("Datei von Excel-Import importieren"));
+    // TrunCAD (F) never offers the choice.
+    home.dialogs.seam->clearAsked();
+    offeredIndex = filterIndexOf(QStringLiteral("TrunCAD (F)"));
+    form.ChooseImportFile();
+    EXPECT_TRUE(home.dialogs.seam->asked().isEmpty());
+    EXPECT_EQ(form.FullFileName, book);
+    // A sheet filter beginning with "#" is taken as it stands.
+    offeredIndex = data.FilterIndex;
+    EXPECT_EQ(ChooseSheets(book + QStringLiteral("#0"), QStringLiteral("#1#3")), book + QStringLiteral("#1#3"));
+    EXPECT_TRUE(home.dialogs.seam->asked().isEmpty());
+    // Sheets filtered by the beginning of their names.
+    home.dialogs.seam->queueChecked({0});
+    EXPECT_EQ(ChooseSheets(book, QStringLiteral("kan")), book + QStringLiteral("#1"));
+    EXPECT_EQ(home.dialogs.seam->asked().last().items, QStringList{QStringLiteral("#1.Kanten")});
+}
+
+TEST_F(OrderImportTest, OkWritesSheetFilterMaterialsAndAccuracyIntoTheSettings)
+{
+    TFO_Grundwerte* settingsForm = CreateSettingsDialog();
+    ASSERT_TRUE(settingsForm);
+    GridModel* grid = settingsForm->gridModel(QStringLiteral("ExcelGrid"));
+    ASSERT_TRUE(grid);
+    if (grid->Rows() < 7)
+        grid->SetRows(7);
+    grid->SetCellText(1, 5, QStringLiteral("Plattenart (Platten)"));
+    grid->SetCellText(3, 5, QStringLiteral("SP19"));
+    grid->SetCellText(1, 6, QStringLiteral("Plattenart (Profile)"));
+    grid->SetCellText(3, 6, QStringLiteral("ALU20"));
+    settings::set(QStringLiteral("ExcelSheetFilter"), QStringLiteral("Teil"));
+    settings::set(QStringLiteral("ExcelGenauigkeit"), 0);
+
+    TImportForm form;
+    TImportData data;
+    data.FileName = QStringLiteral("C:\\in\\a.xls");
+    data.Quantity = 3;
+    PrepareImportForm(form, data);
+    EXPECT_EQ(form.ExcelSheetFilter->text(), QStringLiteral("Teil"));
+    EXPECT_EQ(form.ExcelMaterial->currentText(), QStringLiteral("SP19"));
+    EXPECT_EQ(form.ExcelProfile->currentText(), QStringLiteral("ALU20"));
+    EXPECT_EQ(form.ImportAnzahl->value(), 3);
+    EXPECT_TRUE(form.NeuerAuftrag->isChecked());
+    EXPECT_EQ(form.ImportTypLabel->text(), QStringLiteral("Datei importieren"));   // no type: -1
+
+    form.ExcelSheetFilter->setText(QStringLiteral("Blatt"));
+    form.ExcelMaterial->setEditText(QStringLiteral("MDF19"));
+    form.ExcelProfile->setEditText(QString());
+    form.ExcelGenauigkeit->setCurrentIndex(1);
+    form.ImportAnzahl->setValue(5);
+    TakeImportFormValues(form, data);
+    EXPECT_EQ(settings::text(QStringLiteral("ExcelSheetFilter")), QStringLiteral("Blatt"));
+    EXPECT_EQ(grid->CellText(3, 5), QStringLiteral("MDF19"));
+    EXPECT_EQ(settings::index(QStringLiteral("ExcelGenauigkeit")), 1);
+    EXPECT_EQ(data.Quantity, 5);
+    EXPECT_EQ(data.FileName, QStringLiteral("C:\\in\\a.xls"));
+    form.ExcelProfile->setEditText(QStringLiteral("ALU20"));
+    TakeImportFormValues(form, data);
+    EXPECT_EQ(grid->CellText(3, 5), QStringLiteral("MDF19") + QChar(0x2022) + QStringLiteral("ALU20"));
+
+    // The accuracy keeps its two items when it drops down.
+    form.ExcelGenauigkeit->showPopup();
+    form.ExcelGenauigkeit->hidePopup();
+    ASSERT_EQ(form.ExcelGenauigkeit->count(), 2);
+    EXPECT_EQ(form.ExcelGenauigkeit->itemText(0), QStringLiteral("Ganze mm"));
+    EXPECT_EQ(form.ExcelGenauigkeit->itemText(1), QStringLiteral("1/10 mm"));
+
+    // "Als Vorgabe" stores the choices; the next preparation reads them first.
+    form.AuftragHinzufuegen->setChecked(true);
+    SaveImportDefaults(form);
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Einstellungen wurden gespeichert."));
+}
+
+TEST_F(OrderImportTest, ArchiveMovesTheFileWithoutItsSheetSuffix)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("archiv")));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("x.XLS"), "daten"));
+    // No archive folder: nothing asked, nothing moved.
+    ArchiveImportedFile(home.file(QStringLiteral("x.XLS#0#2")), true);
+    EXPECT_TRUE(home.dialogs.seam->asked().isEmpty());
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
+
+    settings::set(QStringLiteral("Archivpfad"), home.file(QStringLiteral("archiv")));
+    home.dialogs.seam->queueButton(platform::Button::No);
+    ArchiveImportedFile(home.file(QStringLiteral("x.XLS#0#2")), true);
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("In Archiv verschieben"));
+
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    ArchiveImportedFile(home.file(QStringLiteral("x.XLS#0#2")), true);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
+    EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
+
+    // A second file of that name stays where it is, and says so.
+    ASSERT_TRUE(home.writeFile(QStringLiteral("x.XLS"), "neu"));
+    ArchiveImportedFile(home.file(QStringLiteral("x.XLS")), false);
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Datei kann nicht archiviert werden!"));
+    EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
+    EXPECT_EQ(home.readFile(QStringLiteral("x.XLS")), QByteArray("neu"));
+}
+
+TEST_F(OrderImportTest, ImportedCellsNeverCarryFieldOrLineEnds)
+{
+    ImportState().ImportRowCursor = 2;
+    SetImportCell(3, QStringLiteral("a|b\r\nc\nd"));
+    EXPECT_EQ(Order().SG_Quorix.GetCells(3, 2), QStringLiteral("a") + QChar(0x00A6) + QStringLiteral("b c d"));
+    EXPECT_GE(Order().SG_Quorix.GetRowCount(), 3);
+    QString suffix;
+    EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a\\b.XLSX#0#2"), &suffix), QStringLiteral("C:\\a\\b.XLSX"));
+    EXPECT_EQ(suffix, QStringLiteral("0#2"));
+    EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a#1\\b.CSV"), &suffix), QStringLiteral("C:\\a#1\\b.CSV"));
+    EXPECT_EQ(SheetIndexesOfSuffix(QStringLiteral("1#0")), (QList<int>{1, 0}));
+    EXPECT_EQ(SheetIndexesOfSuffix(QString()), QList<int>{0});
+}
