@@ -158,18 +158,10 @@ QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& ex
     return isLiteral(expression) ? literal(expression) : cell(expression);
 }
 
-void ImportExcelByDefinition(const QString& fileName, int source)
+namespace {
+
+void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString& suffix, const QString& text)
 {
-    QString suffix;
-    const QString file = SplitSheetSuffix(fileName, &suffix);
-    ExcelZugriffNeu::TExcel x;
-    if (!x.OpenWorkbook(ToDiskPath(file)))
-        return;
-    const QString text = definitionOfSource(source);
-    if (text.trimmed().isEmpty()) {
-        x.FreeCursor();
-        return;
-    }
     const TExcelDefinition d = TExcelDefinition::Parse(text);
     const int n = d.RowCount();
     OrderModel& order = Order();
@@ -292,4 +284,31 @@ void ImportExcelByDefinition(const QString& fileName, int source)
     }
     x.FreeCursor();
     ShowImportedFileName(order.CurrentOrderFile);
+}
+
+} // namespace
+
+void ImportExcelByDefinition(const QString& fileName, int source)
+{
+    QString suffix;
+    const QString file = SplitSheetSuffix(fileName, &suffix);
+    ExcelZugriffNeu::TExcel x;
+    if (!x.OpenWorkbook(ToDiskPath(file)))
+        return;
+    const QString text = definitionOfSource(source);
+    if (text.trimmed().isEmpty()) {
+        x.FreeCursor();
+        return;
+    }
+    importSheets(x, file, suffix, text);
+}
+
+void ImportExcelWithDefinition(const QString& fileName, const QString& definition)
+{
+    QString suffix;
+    const QString file = SplitSheetSuffix(fileName, &suffix);
+    ExcelZugriffNeu::TExcel x;
+    if (!x.OpenWorkbook(ToDiskPath(file)))
+        return;
+    importSheets(x, file, suffix, definition);
 }

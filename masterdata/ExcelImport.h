@@ -28,6 +28,8 @@ struct TExcelDefinition {
 // The workbook named (with its sheet suffix) read by the definition of a
 // source: 0 the settings, 1 the customer's address, 2 an address the user picks.
 void ImportExcelByDefinition(const QString& fileName, int source);
+// The same with a definition text at hand.
+void ImportExcelWithDefinition(const QString& fileName, const QString& definition);
 
 // The value of an expression for the current row of the open workbook
 // (exposed for the tests of the expression rules).

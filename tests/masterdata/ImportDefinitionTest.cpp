@@ -1,0 +1,178 @@
+// Import definitions (*.IMP): fields into columns by number and heading,
+// defaults, the quantity factor, sizes, master-data targets, the start line,
+// unknown columns, and the quick import.
+
+#include "masterdata/ImportDefinition.h"
+#include "masterdata/OrderImport.h"
+#include "tests/app/MasterDataFixture.h"
+
+namespace {
+
+class ImportDefinitionTest : public masterfixture::MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        ImportState() = TImportState();
+        ImportQuantityFactor() = 1;
+        savedHooks = ImportHooksInForce();
+    }
+    void TearDown() override
+    {
+        ImportHooksInForce() = savedHooks;
+        ImportState() = TImportState();
+        ImportQuantityFactor() = 0;
+        MasterDataTest::TearDown();
+    }
+    QString definition(const QString& name, const QString& data, const QStringList& fields,
+                       const QString& separator = QStringLiteral(";"), int startLine = 1)
+    {
+        QString text = QStringLiteral("[System]\r\nDatei=%1\r\nTrennzeichen=%2\r\nStartzeile=%3\r\n[Felder]\r\n")
+                           .arg(data, separator)
+                           .arg(startLine);
+        for (int i = 0; i < fields.size(); ++i)
+            if (!fields.at(i).isNull())
+                text += QStringLiteral("Feld%1=%2\r\n").arg(i + 1).arg(fields.at(i));
+        home.writeFile(name, text.toLatin1());
+        return home.file(name);
+    }
+    QString cell(int column, int row) const { return Order().SG_Quorix.GetCells(column, row); }
+    QStringList notices() const { return seam->askedTexts(); }
+
+    ImportHooks savedHooks;
+};
+
+} // namespace
+
+TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
+{
+    home.writeFile("teile.txt", "A1;3;;SP19;1234,5;600\r\nB2;2\r\n\r\n");
+    const QString def = definition(QStringLiteral("teile.IMP"), home.file("teile.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral(" Bemerkung=ohne "),
+                                    QStringLiteral("plattenart"), QStringLiteral("5"), QStringLiteral("Breite")});
+    ImportQuantityFactor() = 5;
+    ImportByDefinition(def, QString());
+    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("A1"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("15"));          // 3 times the factor 5
+    EXPECT_EQ(cell(3, 1), QStringLiteral("ohne"));        // the default of an empty field
+    EXPECT_EQ(cell(4, 1), QStringLiteral("SP19"));        // by heading, case ignored
+    EXPECT_EQ(cell(5, 1), QStringLiteral("1.234,5"));     // one decimal, thousands separated
+    EXPECT_EQ(cell(6, 1), QStringLiteral("600,0"));
+    // A line of two fields still gets the default of the third field.
+    EXPECT_EQ(cell(1, 2), QStringLiteral("B2"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("10"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("ohne"));
+    EXPECT_EQ(cell(4, 2), QString());
+    // The blank last line is no part; the order field names the data file.
+    EXPECT_EQ(ImportState().ImportRowCursor, 3);
+    EXPECT_EQ(cell(1, 3), QString());
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), QStringLiteral("teile.WOP"));
+}
+
+TEST_F(ImportDefinitionTest, AnySeparatorAndTheStartLine)
+{
+    home.writeFile("zwei.txt", "Kopf\r\nX::4\r\n");
+    const QString def = definition(QStringLiteral("zwei.IMP"), home.file("zwei.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("::"), 2);
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(1, 1), QStringLiteral("X"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("4"));
+
+    Order().Reset();
+    ImportState() = TImportState();
+    const QString late = definition(QStringLiteral("spaet.IMP"), home.file("zwei.txt"),
+                                    {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("::"), 3);
+    ImportByDefinition(late, QString());
+    EXPECT_EQ(cell(1, 1), QString());
+    EXPECT_LE(ImportState().ImportRowCursor, 1);
+}
+
+TEST_F(ImportDefinitionTest, UnknownColumnsAreNamedOnTheFirstRowOnly)
+{
+    home.writeFile("drei.txt", "a;b;c\r\nd;e;f\r\n");
+    const QString def = definition(QStringLiteral("drei.IMP"), home.file("drei.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("Farbe"), QStringLiteral("99")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(notices(), (QStringList{QStringLiteral("Spalte \"Farbe\" nicht gefunden!"),
+                                      QStringLiteral("Spalte \"99\" nicht gefunden!")}));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("d"));
+    // Appended rows name nothing.
+    seam->clearAsked();
+    ImportState().ImportRowCursor = Order().SG_Quorix.GetRowCount();
+    ImportByDefinition(def, QString());
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(cell(1, 4), QStringLiteral("d"));
+}
+
+TEST_F(ImportDefinitionTest, MasterDataTargets)
+{
+    // "S_Preis" before the sizes: the row is still an article.
+    home.writeFile("preis.txt", "Griff;12.5;100;50\r\n");
+    const QString def = definition(QStringLiteral("preis.IMP"), home.file("preis.txt"),
+                                   {QStringLiteral("4"), QStringLiteral("S_Preis"), QStringLiteral("5"),
+                                    QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    ASSERT_TRUE(LocateKey(QStringLiteral("Griff"), Artikel));
+    EXPECT_EQ(Artikel->GetField(3), QStringLiteral("12,5"));
+    EXPECT_EQ(cell(5, 1), QStringLiteral("100,0"));
+
+    // "Stammdaten." creates a missing board silently and stores the value unchanged.
+    Order().Reset();
+    ImportState() = TImportState();
+    home.writeFile("platte.txt", "NEU19;2800;2070;Holz AG\r\n");
+    const QString silent = definition(QStringLiteral("platte.IMP"), home.file("platte.txt"),
+                                      {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                       QStringLiteral("Stammdaten.Lieferant")});
+    ImportByDefinition(silent, QString());
+    ASSERT_TRUE(LocateKey(QStringLiteral("NEU19"), Platten));
+    EXPECT_EQ(Platten->GetField(45), QStringLiteral("Holz AG"));
+    EXPECT_EQ(Platten->GetField(15), QStringLiteral("1000"));
+    EXPECT_EQ(Platten->GetField(7), QStringLiteral("J"));
+}
+
+TEST_F(ImportDefinitionTest, MissingOrBrokenDefinitions)
+{
+    ImportByDefinition(home.file("fehlt.IMP"), QString());
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().endsWith(QStringLiteral("fehlt.IMP nicht vorhanden"))) << notices().first().toStdString();
+    seam->clearAsked();
+    const QString def = definition(QStringLiteral("leer.IMP"), QString(), {QStringLiteral("1")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Import-Definition ") + def + QStringLiteral(" ist nicht in Ordnung")});
+    seam->clearAsked();
+    // A data file that cannot be read.
+    ImportByDefinition(def, home.file("nichts.txt"));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("nichts.txt")));
+    EXPECT_EQ(cell(1, 1), QString());
+}
+
+TEST_F(ImportDefinitionTest, QuickImportTakesTheOnlyDefinitionAndNeverOverwritesRows)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("in")));
+    home.writeFile("in/daten.txt", "Neu;1\r\n");
+    definition(QStringLiteral("in/Schnell.imp"), home.file("in/daten.txt"), {QStringLiteral("1"), QStringLiteral("2")});
+    settings::set(QStringLiteral("Importpfad"), home.file("in"));
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(5);
+    g.SetCells(1, 1, QStringLiteral("Alt1"));
+    g.SetCells(1, 2, QStringLiteral("Alt2"));
+    ImportState().ImportRowCursor = 1;   // left over from an earlier import
+    bool asked = false;
+    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, int) {
+        asked = true;
+        return std::optional<std::pair<QString, int>>();
+    };
+    QuickImportByDefinition();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Alt1"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Alt2"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Neu"));
+    // With a second definition the dialog asks; a cancel names the missing file.
+    definition(QStringLiteral("in/Zweite.imp"), home.file("in/daten.txt"), {QStringLiteral("1")});
+    QuickImportByDefinition();
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(notices().isEmpty());
+    EXPECT_TRUE(notices().last().endsWith(QStringLiteral(" nicht vorhanden")));
+}
