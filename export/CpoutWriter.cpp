@@ -877,7 +877,9 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
         platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
     }
-    const QString cpoutFolder = ResolvePathMacros(settings::text(QStringLiteral("CPOUT_Pfad")));
+    // An empty setting resolves to the home folder: test the setting itself.
+    const QString cpoutSetting = settings::text(QStringLiteral("CPOUT_Pfad"));
+    const QString cpoutFolder = cpoutSetting.isEmpty() ? QString() : ResolvePathMacros(cpoutSetting);
     QString folder;
     if (cpoutFolder.isEmpty()) {
         folder = absoluteInHome(StripExtension(targetFile));

@@ -9,6 +9,7 @@
 #include "export/CpoutWriter.h"
 #include "export/Services.h"
 #include "foundation/Clock.h"
+#include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 
@@ -278,4 +279,63 @@ TEST(CpoutWriter, DeepStaircaseMakesARecutPlate)
     for (const QString& c : records(text, "CUT1"))
         maxLevel = std::max(maxLevel, c.mid(5, 2).toInt());
     EXPECT_LE(maxLevel, 98);
+}
+
+namespace {
+
+class CpoutCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program().HomeDirectory = home.path();
+        Order().OptimisationResult = {"P|A|19|2800|2070|4|0|F|2|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||",
+                                      "P|B|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
+        CreatedCpoutFiles().clear();
+    }
+    void TearDown() override
+    {
+        Order().OptimisationResult.clear();
+        CreatedCpoutFiles().clear();
+    }
+    testsupport::ProgramHome home;
+};
+
+} // namespace
+
+TEST_F(CpoutCommandTest, TheCpoutFolderTakesTheFirstFreeNumbers)
+{
+    QDir(home.path()).mkdir("cp");
+    ASSERT_TRUE(home.writeFile("cp/CPOUT.001", "alt"));
+    settings::set("CPOUT_Pfad", home.file("cp"));
+    const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    WriteCpoutFiles(home.file("egal.001"), "Meier.WOP", false);
+    settings::set("CPOUT_Pfad", QString());
+    EXPECT_EQ(CreatedCpoutFiles(), home.file("cp/CPOUT.002") + ";003");
+    EXPECT_EQ(home.readFile("cp/CPOUT.001"), "alt");
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              QStringList{home.file("cp/CPOUT.002") + " wurde erzeugt.\r\n" + home.file("cp/CPOUT.003") + " wurde erzeugt.\r\n"});
+    bool crlf = false;
+    const QStringList lines = exporttest::fileLines(home.file("cp/CPOUT.003"), &crlf);
+    EXPECT_TRUE(crlf);
+    EXPECT_EQ(lines.first(), "HDR1,003,Meier" + QString(45, ' '));
+    EXPECT_EQ(lines[1], "HDR2,02.01.2026  ,03:04:05");
+    EXPECT_EQ(lines.last(), "END");
+}
+
+TEST_F(CpoutCommandTest, WithoutCpoutFolderTheFilesGoBesideTheChosenFile)
+{
+    QDir(home.path()).mkdir("Auftrag");
+    for (const char* old : {"Auftrag/CPOUT.001", "Auftrag/CPOUT.002", "Auftrag/CPOUT.003", "Auftrag/CPOUT.005"})
+        ASSERT_TRUE(home.writeFile(old, "alt"));
+    WriteCpoutFiles("Auftrag.001", "Meier.WOP", true); // a relative name: in the home folder
+    EXPECT_EQ(CreatedCpoutFiles(), JoinPath(home.file("Auftrag"), "CPOUT.001") + ";002");
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()); // quiet
+    EXPECT_TRUE(home.readFile("Auftrag/CPOUT.001").startsWith("HDR1,001"));
+    EXPECT_TRUE(home.readFile("Auftrag/CPOUT.002").startsWith("HDR1,002"));
+    EXPECT_FALSE(QFile::exists(home.file("Auftrag/CPOUT.003")));     // cleared up to the first gap
+    EXPECT_EQ(home.readFile("Auftrag/CPOUT.005"), "alt");            // beyond it: kept
+
+    Order().OptimisationResult.clear();
+    WriteCpoutFiles("Auftrag.001", "Meier.WOP", true);
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Auftrag noch nicht optimiert"});
 }
