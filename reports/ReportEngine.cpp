@@ -342,6 +342,13 @@ bool TPReport::HasOpenAction() const
     return doc_->HasOpenAction();
 }
 
+void TPReport::AddOutline(const QString& title)
+{
+    if (!doc_ || !doc_->Canvas())
+        return;
+    doc_->AddOutline(title, doc_->PageCount() - 1, doc_->Canvas()->PageHeight());
+}
+
 // --------------------------------------------------------------------- page
 
 TPRPage::TPRPage() : TPRComponent(nullptr)

@@ -263,6 +263,9 @@ public:
     // The open action: the document opens at the top of page index.
     void SetOpenAction(int pageIndex, double top, double zoom);
     bool HasOpenAction() const;
+    // With UseOutlines: an entry of the outline pointing at the top of the
+    // current page.
+    void AddOutline(const QString& title);
 
     // With RecordLayout every page records what is drawn on it; EndDoc keeps
     // the records of the last document here, one list per page.
@@ -434,7 +437,8 @@ public:
     // The lines joined by CR LF, trimmed.
     QString Text() const;
     void SetText(const QString& text);
-    int BorderWidthTop = 1, BorderWidthLeft = 1, BorderWidthRight = 1, BorderWidthBottom = 1;
+    // Inner border widths (spelled as the report forms name them).
+    int BoderWidthTop = 1, BoderWidthLeft = 1, BoderWidthRight = 1, BoderWidthBottom = 1;
 
     QString PreparedText;
     int StretchHeight = 0;
@@ -543,9 +547,11 @@ public:
     void Print(TPRCanvas& canvas, TRect rect) override;
     // Loads the picture of an image column from the file named in the cell.
     void LoadCellPicture(TPRImage* image, const QString& fileName);
+    // Prints one row (0 the heading) at the print position, breaking the
+    // page first when it does not fit; rect.Top follows onto a new page.
+    void PrintRow(TPRCanvas& canvas, TRect& rect, int row);
 
 private:
-    void printRow(TPRCanvas& canvas, TRect& rect, int row);
     std::vector<TPRItem*> columns() const;
     std::vector<QStringList> cells_;
     std::vector<std::vector<TColor>> cellColors_;

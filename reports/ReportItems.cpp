@@ -280,7 +280,7 @@ void TPRText::PrepareText(platform::PdfCanvas& canvas, const QString& text)
 QString TPRText::WrapText(platform::PdfCanvas& canvas, const QString& text) const
 {
     const TRect inner =
-        InsetByFrame({0, 0, Width(), Height()}, Frame, BorderWidthTop, BorderWidthLeft, BorderWidthRight, BorderWidthBottom);
+        InsetByFrame({0, 0, Width(), Height()}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
     const double L = inner.Left;
     const double R = inner.Right;
     const double blank = canvas.TextWidth(" ");
@@ -317,7 +317,7 @@ int TPRText::GetStretchHeight(const QString& text) const
     const int n = text.isEmpty() ? 0 : int(text.count('\n')) + 1;
     if (n == 0)
         return 0;
-    int h = int(RoundHalfAway(Leading() * n)) + 5 + BorderWidthTop + BorderWidthBottom;
+    int h = int(RoundHalfAway(Leading() * n)) + 5 + BoderWidthTop + BoderWidthBottom;
     if (Frame.FrameDrawTop)
         h += Frame.FrameWidth;
     if (Frame.FrameDrawBottom)
@@ -346,7 +346,7 @@ void TPRText::PrintText(TPRCanvas& canvas, TRect rect, const QString& text)
     if (AutoStretch())
         rect.Bottom = rect.Top + StretchHeight;
     PrintFrame(canvas, Frame, rect, Color);
-    const TRect inner = InsetByFrame(rect, Frame, BorderWidthTop, BorderWidthLeft, BorderWidthRight, BorderWidthBottom);
+    const TRect inner = InsetByFrame(rect, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
     pdf->SetRGBFillColor(fontColour(fontColor_));
     const TPRPage* page = Page();
     const int pageHeight = page ? page->Height() : canvas.PageHeight();
@@ -656,16 +656,16 @@ void TPRGrid::Print(TPRCanvas& canvas, TRect rect)
         MeasureRows(canvas);
     pageTop_ = -1;
     if (PrintHeading)
-        printRow(canvas, rect, 0);
+        PrintRow(canvas, rect, 0);
     for (int row = 1; row <= RowCount(); ++row)
-        printRow(canvas, rect, row);
+        PrintRow(canvas, rect, row);
     page->PrintPosition += 1;
     TRect frame = rect;
     frame.Bottom = page->PrintPosition;
     PrintFrame(canvas, Frame, frame, clNone);
 }
 
-void TPRGrid::printRow(TPRCanvas& canvas, TRect& rect, int row)
+void TPRGrid::PrintRow(TPRCanvas& canvas, TRect& rect, int row)
 {
     TPRPage* page = Page();
     const int h = row < int(measured_.size()) ? measured_[size_t(row)] : Height();
@@ -680,7 +680,7 @@ void TPRGrid::printRow(TPRCanvas& canvas, TRect& rect, int row)
         rect.Top = page->PrintPosition;
         pageTop_ = page->PrintPosition;
         if (PrintHeading && row != 0)
-            printRow(canvas, rect, 0);
+            PrintRow(canvas, rect, 0);
         pageTop_ = page->PrintPosition;
     }
     PrintingRow = row;

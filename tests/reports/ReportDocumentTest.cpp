@@ -147,6 +147,8 @@ TEST_F(Document, APartsListPassesTheWorkshopTools)
     report.ViewerDefaultZoom = 100;
     report.SetPageMode(platform::PdfPageMode::UseThumbs);
     report.SetPageLayout(platform::PdfPageLayout::OneColumn);
+    report.SetUseOutlines(true);
+    list.page.OnPrintPage = [&](TPRPage*, TPRCanvas&) { report.AddOutline(QString("Seite %1").arg(report.PageCount)); };
     ASSERT_TRUE(PrintPages(report, {&list.page}));
     const QString path = report.FileName;
 
@@ -190,6 +192,7 @@ TEST_F(Document, APartsListPassesTheWorkshopTools)
     EXPECT_TRUE(QString::fromLatin1(raw).contains(QRegularExpression("/OpenAction \\[ \\d+ 0 R /XYZ 0 842 1 \\]")));
     EXPECT_TRUE(raw.contains("/PageMode /UseThumbs"));
     EXPECT_TRUE(raw.contains("/PageLayout /OneColumn"));
+    EXPECT_TRUE(raw.contains("/Title (Seite 3)")) << "one outline entry per page";
     EXPECT_TRUE(raw.contains("Seitenwand links 7"));   // page contents not compressed
 
     // Two-sided: every page followed by the empty back page.
