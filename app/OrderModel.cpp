@@ -27,58 +27,6 @@ OrderGrid::OrderGrid(const QString& name, const QString& layoutName, QObject* pa
     SetFixedRows(1);
 }
 
-QString OrderGrid::LayoutKey(const QString& layoutName, int dataCol)
-{
-    return layoutName + QString::asprintf("%2d", dataCol);
-}
-
-namespace {
-int leadingInt(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
-} // namespace
-
-void OrderGrid::LoadLayoutEntry(int dataCol, const QString& value)
-{
-    if (dataCol < 0 || dataCol >= kMaxColumns)
-        return;
-    int p = DisplayColOf(dataCol);
-    if (p < 0) {
-        // A column beyond the count: the count grows to reach it.
-        SetColCount(dataCol + 1);
-        p = DisplayColOf(dataCol);
-        if (p < 0)
-            return;
-    }
-    const QStringList f = value.split(QLatin1Char('|'));
-    SetDisplayCell(p, 0, f.value(0));
-    if (p == 0) {
-        SetColumnFormat(0, leadingInt(f.value(1)) | 4);
-        SetColumnWidth(0, leadingInt(f.value(2)));
-        return;
-    }
-    SetColumnFormat(p, leadingInt(f.value(1)));
-    SetColumnWidth(p, leadingInt(f.value(2)));
-    const int colour = leadingInt(f.value(3));
-    if (colour != 0)
-        SetColumnColor(p, quint32(colour));
-}
-
-int OrderGrid::LoadLayout(const std::function<QString(const QString& key)>& read)
-{
-    int n = 0;
-    for (;; ++n) {
-        const QString v = read(LayoutKey(layoutName_, n));
-        if (v.isEmpty())
-            break;
-        LoadLayoutEntry(n, v);
-    }
-    return n;
-}
-
 void OrderGrid::SetDefaultLayout(const QStringList& headings)
 {
     SetColCount(int(headings.size()));

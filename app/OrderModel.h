@@ -47,16 +47,8 @@ public:
     QString name() const { return objectName(); }
     QString layoutName() const { return layoutName_; }
 
-    // One layout entry "heading|format|width|colour|" for a data column (the
-    // column at its display position); the column count is raised when the
-    // column lies beyond it.
-    void LoadLayoutEntry(int dataCol, const QString& value);
-    // Loads the entries layoutName + "%2d" for data columns 0, 1, 2, ... until
-    // one is missing or empty. Returns the number of entries loaded.
-    int LoadLayout(const std::function<QString(const QString& key)>& read);
     // The designed columns used when no layout entry exists.
     void SetDefaultLayout(const QStringList& headings);
-    static QString LayoutKey(const QString& layoutName, int dataCol);
 
     // Empties the grid: only the heading row stays.
     void ClearData() { SetRowCount(1); }

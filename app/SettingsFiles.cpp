@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 
 #include "export/Services.h"
+#include "foundation/LibOrder.h"
 #include "foundation/LibText.h"
 #include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
@@ -219,13 +220,14 @@ void loadForm(QObject* form, platform::IniFile& ini, const QString& section)
 void loadLayout(platform::IniFile& ini, OrderGrid& grid)
 {
     const QString sp = QStringLiteral("Spalten");
-    const QString order = ini.ReadString(sp, grid.layoutName() + QStringLiteral("-Anordnung"), QString());
+    const QString name = grid.layoutName();
+    if (ini.ReadString(sp, GridLayoutKey(name, 0), QString()).isEmpty())
+        return;   // no layout: the designed columns stay
+    grid.SetColCount(1);
+    const QString order = ini.ReadString(sp, name + QStringLiteral("-Anordnung"), QString());
     if (!order.isEmpty())
         grid.SetColumnOrder(order);
-    auto read = [&](const QString& key) { return ini.ReadString(sp, key, QString()); };
-    if (!read(OrderGrid::LayoutKey(grid.layoutName(), 0)).isEmpty()) {
-        grid.SetColCount(1);
-        grid.LoadLayout(read);
+    for (int dataCol = 0; LoadGridLayout(name, ini, grid, dataCol); ++dataCol) {
     }
 }
 
@@ -647,6 +649,14 @@ public:
         if (!ini_.LastError().isEmpty())
             fail();
     }
+    void layout(const OrderGrid& grid, int displayCol)
+    {
+        if (!ok_)
+            return;
+        SaveGridLayout(grid.layoutName(), ini_, grid, displayCol);
+        if (!ini_.LastError().isEmpty())
+            fail();
+    }
     platform::IniFile& ini() { return ini_; }
 
 private:
@@ -663,20 +673,8 @@ private:
 
 void saveLayout(Writer& w, const OrderGrid& grid)
 {
-    const QString sp = QStringLiteral("Spalten");
-    QString order = grid.ColumnOrder();
-    if (order.isEmpty())
-        for (int c = 0; c < grid.ColCount(); ++c)
-            order += QString::number(c) + QLatin1Char('|');
-    w.str(sp, grid.layoutName() + QStringLiteral("-Anordnung"), order);
-    for (int c = 0; c < grid.ColCount(); ++c) {
-        QString v = grid.Heading(c) + QLatin1Char('|') + QString::number(grid.FormatCode(c) & 0xFF) + QLatin1Char('|') +
-                    QString::number(grid.ColumnWidth(c)) + QLatin1Char('|');
-        const QColor colour = grid.ColumnColour(c);
-        if (colour.isValid())
-            v += QString::number(colour.red() | (colour.green() << 8) | (colour.blue() << 16)) + QLatin1Char('|');
-        w.str(sp, OrderGrid::LayoutKey(grid.layoutName(), c), v);
-    }
+    for (int p = 0; p < grid.ColCount(); ++p)
+        w.layout(grid, p);
 }
 
 void writeMain(Writer& w)
@@ -684,8 +682,12 @@ void writeMain(Writer& w)
     MainSettingsValues& s = MainSettings();
     saveLayout(w, Order().SG_Quorix);
     saveLayout(w, Order().SG_Zusatz);
-    w.str(QStringLiteral("Schriftart"), QStringLiteral("Name"), s.FontName);
-    w.num(QStringLiteral("Schriftart"), QStringLiteral("Größe"), s.FontSize);
+    // The font the order grids show, whether it came from here, from the
+    // font dialog or is the views' own.
+    const QFont font = OrderGridFont();
+    w.str(QStringLiteral("Schriftart"), QStringLiteral("Name"), font.family());
+    w.num(QStringLiteral("Schriftart"), QStringLiteral("Größe"),
+          font.pointSize() > 0 ? font.pointSize() : Order().SG_Quorix.FontSize());
     w.form(SettingsForms().FO_Grundwerte, G);
     w.form(SettingsForms().FO_Drucken, QStringLiteral("Drucker"));
     w.str(G, QStringLiteral("Importdatei"), s.Importdatei);
@@ -735,6 +737,8 @@ void writeUser(Writer& w)
     w.num(f, QStringLiteral("Breite"), s.MainWindow.width());
     w.num(f, QStringLiteral("Oben"), s.MainWindow.top());
     w.num(f, QStringLiteral("Links"), s.MainWindow.left());
+    // Every data row of SG_Quorix has the grid's row height.
+    s.Zeilenhoehe = Order().SG_Quorix.DefaultRowHeight();
     w.num(f, QStringLiteral("Zeilenhöhe"), s.Zeilenhoehe);
     w.num(f, QStringLiteral("Zusatzhöhe"), s.Zusatzhoehe);
     w.num(f, QStringLiteral("BGRhöhe"), s.BGRhoehe);

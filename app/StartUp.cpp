@@ -6,7 +6,6 @@
 #include "app/SettingsFiles.h"
 #include "app/OrderErrors.h"
 #include "app/PathLookup.h"
-#include "app/StartSettings.h"
 #include "masterdata/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"

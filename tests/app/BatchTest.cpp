@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -315,6 +316,49 @@ TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
     const resultline::ParsedResult result = resultline::parseResult(lines.mid(dash + 2));
     EXPECT_FALSE(result.plans.isEmpty());
     EXPECT_TRUE(result.hasClosingLine);
+}
+
+// Every "section/key" of a settings file (lower case) with its value.
+QMap<QString, QString> settingsValues(const QByteArray& file)
+{
+    QMap<QString, QString> out;
+    QString section;
+    for (const QString& line : codepage::splitLines(codepage::fromAnsi(file))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).toLower();
+            continue;
+        }
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq > 0)
+            out.insert(section + QLatin1Char('/') + line.left(eq).toLower(), line.mid(eq + 1));
+    }
+    return out;
+}
+
+// A home whose settings hold full column layouts (one with a column colour)
+// and a grid font: opening, optimising and saving an order in a batch leaves
+// every key with the value it had, and adds to [Spalten] only the column
+// orders.
+TEST_F(BatchProgramTest, SettingsKeepTheirValuesThroughABatchRun)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    QString ini = codepage::fromAnsi(home.readFile("QUORIX.INI"));
+    ASSERT_TRUE(ini.contains(QStringLiteral("Auftrag 4=Plattenart|1|130|\r\n")));
+    ini.replace(QStringLiteral("Auftrag 4=Plattenart|1|130|\r\n"), QStringLiteral("Auftrag 4=Plattenart|1|130|65535|\r\n"));
+    ini += QStringLiteral("\r\n[Schriftart]\r\nName=Arial\r\nGröße=10\r\n");
+    home.writeFile("QUORIX.INI", codepage::toAnsi(ini));
+    const QMap<QString, QString> before = settingsValues(home.readFile("QUORIX.INI"));
+    ASSERT_EQ(before.value(QStringLiteral("spalten/auftrag31")), QStringLiteral("Übermaß Breite|12|60|"));
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n");
+    ASSERT_EQ(run("a.bat"), 0) << logLines().join('\n').toStdString();
+    const QMap<QString, QString> after = settingsValues(home.readFile("QUORIX.INI"));
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key(), QStringLiteral("<fehlt>")), it.value()) << it.key().toStdString();
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("spalten/")) && !before.contains(it.key())) {
+            EXPECT_TRUE(it.key().endsWith(QLatin1String("-anordnung"))) << it.key().toStdString();
+        }
+    }
 }
 
 // The demo with stock and remnant booking on, run by a script that books,

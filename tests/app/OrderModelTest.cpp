@@ -1,8 +1,11 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "export/Services.h"
+#include "foundation/LibOrder.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,11 +29,14 @@ struct ScriptedSeam {
 TEST(OrderGrid, ColumnsComeFromTheLayout)
 {
     OrderGrid grid("SG_Quorix", "Auftrag");
-    QMap<QString, QString> section;
-    section["Auftrag 0"] = "Nr|0|30|";
-    section["Auftrag 1"] = "Kennung|1|90|";
-    section["Auftrag 2"] = "Stück|12|40|255|";
-    const int n = grid.LoadLayout([&](const QString& key) { return section.value(key); });
+    testsupport::TempHome home;
+    platform::IniFile ini(home.file("QUORIX.INI"));
+    ini.WriteString("Spalten", "Auftrag 0", "Nr|0|30|");
+    ini.WriteString("Spalten", "Auftrag 1", "Kennung|1|90|");
+    ini.WriteString("Spalten", "Auftrag 2", "Stück|12|40|255|");
+    int n = 0;
+    while (LoadGridLayout("Auftrag", ini, grid, n))
+        ++n;
     EXPECT_EQ(n, 3);
     EXPECT_EQ(grid.GetColCount(), 3);
     EXPECT_EQ(grid.GetCells(2, 0), "Stück");
@@ -38,8 +44,6 @@ TEST(OrderGrid, ColumnsComeFromTheLayout)
     EXPECT_EQ(grid.GetColumnFormat(2), 12);
     EXPECT_EQ(grid.GetColumnWidth(1), 90);
     EXPECT_EQ(grid.GetColumnColor(2), 255u);
-    EXPECT_EQ(OrderGrid::LayoutKey("Auftrag", 5), "Auftrag 5");
-    EXPECT_EQ(OrderGrid::LayoutKey("Auftrag", 12), "Auftrag12");
 
     grid.SetRowCount(3);
     EXPECT_EQ(grid.GetRowCount(), 3);
@@ -53,7 +57,8 @@ TEST(OrderGrid, ColumnsComeFromTheLayout)
     EXPECT_EQ(grid.Heading(0), "Nr");
     EXPECT_EQ(grid.GetCells(1, 9), "");
     // A later entry beyond the count raises it.
-    grid.LoadLayoutEntry(31, "Übermaß Breite|0|50|");
+    ini.WriteString("Spalten", "Auftrag31", "Übermaß Breite|0|50|");
+    EXPECT_TRUE(LoadGridLayout("Auftrag", ini, grid, 31));
     EXPECT_EQ(grid.GetColCount(), 32);
     grid.SetCells(31, 2, "3");
     EXPECT_EQ(grid.GetCells(31, 2), "3");

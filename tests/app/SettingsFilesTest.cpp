@@ -335,6 +335,12 @@ TEST_F(SettingsFilesTest, GridFontGoesToBothGridsAndTheSettingsField)
     EXPECT_EQ(zusatz.FontSize(), 9);
     EXPECT_EQ(zusatz.DefaultRowHeight(), 20);
     EXPECT_EQ(field->text(), quorixView->font().family() + " 9");
+    // The font the grids show is written, never an empty name or size 0;
+    // Zeilenhöhe is the grid's row height.
+    WriteSettings();
+    EXPECT_TRUE(mainText().contains("[Schriftart]\r\nName=" + quorixView->font().family() + "\r\nGröße=9\r\n"))
+        << mainText().toStdString();
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("USER.INI")).contains("Zeilenhöhe=20\r\n"));
 
     SettingsForms() = SettingsFormsRegistry();
     quorix.SetFontSize(oldSize);

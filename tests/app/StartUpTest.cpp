@@ -1,7 +1,7 @@
 #include "app/CloseQuery.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
-#include "app/StartSettings.h"
+#include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "foundation/Logs.h"
 #include "foundation/ProgramState.h"
@@ -74,7 +74,7 @@ protected:
         };
         h.ReadSettings = [this] {
             trace << "ReadSettings";
-            ReadStartSettings();
+            ReadSettings(CommandLine());
         };
         h.LoadLanguageFile = [this] { trace << "LoadLanguageFile"; };
         h.CreateTables = [this] { trace << "CreateTables"; };
@@ -451,7 +451,6 @@ TEST_F(StartUpTest, MasterPasswordIsASetting)
     EXPECT_EQ(Frame().MasterPassword, "Neu1");
     home.writeFile("QUORIX.INI", "[Version]\r\nQuorix_Version=STD\r\n");
     Frame().reset();
-    Frame().MasterPassword.clear();
     start({"/HOME=" + home.path()});
     EXPECT_EQ(Frame().MasterPassword, "TRAVOLN");
 }
