@@ -825,9 +825,11 @@ bool SaveReportFile(TPReport& report)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QFile::remove(path);
-        if (QFileInfo::exists(path)) {
-            // Something holds the file: a viewer showing it, or a folder of that name.
+        // The old file is replaced only once the new one is written
+        // completely; a failed save keeps it.
+        const QFileInfo target(path);
+        if (target.exists() && !target.isFile()) {
+            // Something that is no file stands in the way.
             if (CloseViewerOfFile(path))
                 continue;
             const QString held = QString("Die Datei %1 wird bereits angezeigt.").arg(shortName);

@@ -1,6 +1,7 @@
 #include "reports/ReportEngine.h"
 
 #include "app/OrderErrors.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "platform/Process.h"
@@ -278,6 +279,20 @@ TEST_F(Engine, FileNamesAndAnExistingFile)
     }
     QFile::remove(TempFolder() + "plan.pdf");
     QFile::remove(TempFolder() + "Report.pdf");
+}
+
+TEST_F(Engine, AFailedWriteKeepsTheOldFileAndSaysSo)
+{
+    ASSERT_TRUE(home.writeFile("alt.pdf", "alte Fassung"));
+    report.FileName = home.file("alt.pdf");
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("alt.pdf"); });
+    EXPECT_FALSE(PrintPages(report, {&page}));
+    atomicfile::setWriteFault({});
+    const QStringList asked = home.dialogs.seam->askedTexts();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Der Report kann nicht erstellt werden.\r\n")) << qPrintable(asked[0]);
+    EXPECT_TRUE(asked[0].endsWith("\r\n" + report.FileName)) << qPrintable(asked[0]);
+    EXPECT_EQ(home.readFile("alt.pdf"), "alte Fassung");
 }
 
 TEST_F(Engine, AHeldFileFailsUnattendedAfterTenSeconds)
