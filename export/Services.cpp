@@ -5,7 +5,6 @@
 
 void RunOrderExport(bool) { ReportNotAvailable(QStringLiteral("Export Auftrag")); }
 
-void RunMachineExport(bool, int) { ReportNotAvailable(QStringLiteral("Maschinendaten exportieren")); }
 
 QString& CreatedCpoutFiles()
 {

@@ -24,6 +24,7 @@ QString& CreatedCpoutFiles();
 struct TExportDialogState {
     QString FileName;
     int FilterIndex = 1;
+    QString InitialDir; // the folder the dialog opens in when the name has none
 };
 TExportDialogState& export_dialog();
 TExportDialogState& MaschinenExportDialog();

@@ -1,0 +1,180 @@
+#include "export/MachineExport.h"
+
+#include "app/Booking.h"
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/PathMacros.h"
+#include "app/SettingsFiles.h"
+#include "export/CpoutWriter.h"
+#include "export/PlanFiles.h"
+#include "export/Services.h"
+#include "foundation/LibFiles.h"
+#include "foundation/Settings.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+#include <utility>
+
+namespace {
+
+QString folderOf(const QString& path)
+{
+    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return sep >= 0 ? path.left(sep + 1) : QString();
+}
+
+QString nameOf(const QString& path)
+{
+    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(sep + 1);
+}
+
+// The file dialog of the export; nullopt when cancelled.
+std::optional<std::pair<QString, int>> chooseExportFile(const QString& folder, const QString& name, int entry)
+{
+    Q_UNUSED(folder);
+    Q_UNUSED(name);
+    Q_UNUSED(entry);
+    ReportNotAvailable(QStringLiteral("Dateiauswahl"));
+    return std::nullopt;
+}
+
+QString withExtension(const QString& path, const QString& ext)
+{
+    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > sep ? path.left(dot) : path) + ext;
+}
+
+} // namespace
+
+const QList<MachineExportEntry>& MachineExportEntries()
+{
+    static const QList<MachineExportEntry> entries{
+        {QStringLiteral("Schelling-Säge"), QStringLiteral("*.SCH")},
+        {QStringLiteral("SYKAPLAN"), QStringLiteral("*.UGS")},
+        {QStringLiteral("GIBEN"), QStringLiteral("*.AC")},
+        {QStringLiteral("HOLZMA"), QStringLiteral("*.PTX")},
+        {QStringLiteral("scm group"), QStringLiteral("*.SCM")},
+        {QStringLiteral("Laserschnitt"), QStringLiteral("*.LCF")},
+        {QStringLiteral("Altendorf"), QStringLiteral("*.SAW")},
+        {QStringLiteral("DXF Säge"), QStringLiteral("*.DXF")},
+        {QStringLiteral("DXF CNC"), QStringLiteral("*.DXF")},
+        {QStringLiteral("CPOUT"), QStringLiteral("*.001")},
+        {QStringLiteral("Boma"), QStringLiteral("_Opcut_Boma.XLS")},
+        {QStringLiteral("AutoPanelSizer"), QStringLiteral("*.XLS")},
+        {QStringLiteral("Kantendaten"), QStringLiteral("*.*")},
+    };
+    return entries;
+}
+
+QString MachineExportFilter()
+{
+    QStringList parts;
+    for (const MachineExportEntry& e : MachineExportEntries())
+        parts << e.description << e.pattern;
+    return parts.join(QLatin1Char('|'));
+}
+
+QString MachineExportExtension(int entry)
+{
+    // Walks the filter text entry by entry up to the entry asked for.
+    const QStringList parts = MachineExportFilter().split(QLatin1Char('|'));
+    const int at = 2 * (entry - 1) + 1;
+    if (entry < 1 || at >= parts.size())
+        return QString();
+    const QString pattern = parts[at];
+    const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? pattern.mid(dot) : QString();
+}
+
+QString& MachineExportWorkingFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString AutoExportFileName()
+{
+    TExportDialogState& dialog = MaschinenExportDialog();
+    QString name = dialog.FileName;
+    const QString ext = MachineExportExtension(dialog.FilterIndex);
+    if (ext != QLatin1String(".*") && !ext.isEmpty())
+        name = withExtension(name, ext);
+    QString folder = settings::text(QStringLiteral("Werkstattpfad"));
+    if (folder.isEmpty())
+        folder = dialog.InitialDir;
+    folder = ResolvePathMacros(folder);
+    if (folder.isEmpty() || !QFileInfo(ToDiskPath(folder)).isDir())
+        folder = QDir::currentPath(); // a folder that cannot be entered keeps the current one
+    MachineExportWorkingFolder() = folder;
+    if (IsRelativePath(name))
+        name = JoinPath(folder, name);
+    return name;
+}
+
+void RunMachineExport(bool automatic, int filterIndex)
+{
+    TExportDialogState& dialog = MaschinenExportDialog();
+    OrderHeader& header = Order().Header;
+    const QString orderName = header.text(QStringLiteral("Auftragsdatei"));
+    if (!orderName.isEmpty())
+        dialog.FileName = folderOf(dialog.FileName) + FileNameNoExt(orderName);
+    const QString exportFolder = settings::text(QStringLiteral("Exportpfad"));
+    if (!exportFolder.isEmpty()) {
+        dialog.InitialDir = ResolvePathMacros(exportFolder);
+        dialog.FileName = nameOf(dialog.FileName);
+    }
+    if (filterIndex > 0)
+        dialog.FilterIndex = filterIndex;
+    if (dialog.FilterIndex < 1 || dialog.FilterIndex > MachineExportEntries().size())
+        dialog.FilterIndex = 1;
+
+    if (automatic) {
+        dialog.FileName = AutoExportFileName();
+    } else {
+        QString folder = folderOf(dialog.FileName);
+        if (folder.isEmpty())
+            folder = dialog.InitialDir;
+        const auto choice = chooseExportFile(folder, nameOf(dialog.FileName), dialog.FilterIndex);
+        if (!choice)
+            return;
+        dialog.FileName = choice->first;
+        dialog.FilterIndex = choice->second;
+        MachineExportWorkingFolder() = QFileInfo(choice->first).absolutePath();
+    }
+
+    const QString file = dialog.FileName;
+    header.setHint(QStringLiteral("ExportStatus"), file);
+    const int entry = dialog.FilterIndex;
+    const QString description = MachineExportEntries().value(entry - 1).description;
+    switch (entry) {
+    case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;
+    case 5: ExportPtxOrScm(file, QStringLiteral("scm"), automatic); break;
+    case 7:
+        ExportAltendorf(file, settings::checked(QStringLiteral("PlanGespiegeltH")),
+                        settings::checked(QStringLiteral("PlanGespiegelt")), false);
+        break;
+    case 8: ExportDxfSawPlans(file, -1, true); break;
+    case 9: ExportDxfCncPlans(file, -1, true); break;
+    case 10:
+        WriteCpoutFiles(file, Order().CurrentOrderFile, automatic);
+        header.setHint(QStringLiteral("ExportStatus"), CreatedCpoutFiles());
+        break;
+    case 11: break; // no writer: the order is only marked
+    case 13:
+        if (MainSettings().KantenExport.isEmpty())
+            platform::showMessage(QStringLiteral("Kein Kanten-Export definiert"));
+        else
+            ReportNotAvailable(description);
+        break;
+    default: ReportNotAvailable(description); break;
+    }
+
+    header.set(QStringLiteral("ExportStatus"), true);
+    // Booked once: an order already booked is not booked again.
+    if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
+        BookStock(false, false);
+}

@@ -1,0 +1,134 @@
+// The machine export command: file names, the export mark, the note and the
+// booking.
+
+#include "tests/support/TestSupport.h"
+
+#include "app/Booking.h"
+#include "app/MainCommands.h"
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/MachineExport.h"
+#include "export/Services.h"
+#include "foundation/LibFiles.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MachineExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program().HomeDirectory = home.path();
+        QDir::setCurrent(home.path());
+        QDir(home.path()).mkdir("werkstatt");
+        QDir(home.path()).mkdir("export");
+        Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
+        Order().Header.set("Auftragsdatei", "Meier.WOP");
+        Order().Header.set("ExportStatus", false);
+        Order().Header.set("Verbucht", false);
+        MaschinenExportDialog() = TExportDialogState();
+        MainSettings().KantenExport.clear();
+        previous = SetBookStockHandler([this](bool unbook, bool quiet) {
+            bookings << QStringLiteral("%1 %2").arg(unbook).arg(quiet);
+            Order().Header.set("Verbucht", true);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetBookStockHandler(previous);
+        Order().OptimisationResult.clear();
+        Order().Header.clear();
+        CreatedCpoutFiles().clear();
+        MaschinenExportDialog() = TExportDialogState();
+        QDir::setCurrent(QDir::tempPath());
+    }
+    testsupport::ProgramHome home;
+    BookStockHandler previous;
+    QStringList bookings;
+};
+
+} // namespace
+
+TEST(MachineExportTable, EntriesFilterAndExtensions)
+{
+    EXPECT_EQ(MachineExportEntries().size(), 13);
+    EXPECT_EQ(MachineExportFilter(),
+              QString::fromUtf8("Schelling-Säge|*.SCH|SYKAPLAN|*.UGS|GIBEN|*.AC|HOLZMA|*.PTX|scm group|*.SCM|Laserschnitt|*.LCF|"
+                                "Altendorf|*.SAW|DXF Säge|*.DXF|DXF CNC|*.DXF|CPOUT|*.001|Boma|_Opcut_Boma.XLS|"
+                                "AutoPanelSizer|*.XLS|Kantendaten|*.*"));
+    const QList<QPair<int, QString>> cases{{1, ".SCH"}, {4, ".PTX"}, {10, ".001"}, {11, ".XLS"}, {13, ".*"}, {14, ""}, {0, ""}};
+    for (const auto& [entry, ext] : cases)
+        EXPECT_EQ(MachineExportExtension(entry), ext) << entry;
+}
+
+TEST_F(MachineExportTest, AutomaticPtxLandsInTheWorkshopFolderWithTheOrderName)
+{
+    settings::set("Exportpfad", home.file("export"));
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 0);
+    MaschinenExportDialog().FileName = "C:\\alt\\Vorher.SCH";
+    RunMachineExport(true, 4);
+    EXPECT_EQ(MaschinenExportDialog().FileName, JoinPath(home.file("werkstatt"), "Meier.PTX"));
+    EXPECT_EQ(MaschinenExportDialog().FilterIndex, 4);
+    EXPECT_EQ(MaschinenExportDialog().InitialDir, home.file("export"));
+    EXPECT_EQ(MachineExportWorkingFolder(), home.file("werkstatt"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), MaschinenExportDialog().FileName);
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));   // marked whatever the writer did
+    EXPECT_TRUE(bookings.isEmpty());
+    settings::set("Exportpfad", QString());
+    settings::set("Werkstattpfad", QString());
+}
+
+TEST_F(MachineExportTest, EdgeDataKeepsItsExtensionAndWithoutDefinitionOnlyTells)
+{
+    Order().Header.set("Auftragsdatei", "");
+    MaschinenExportDialog().FileName = home.file("export/Kanten.DAT");
+    settings::set("Restplatten_verbuchen", 1);
+    RunMachineExport(true, 13);
+    EXPECT_EQ(MaschinenExportDialog().FileName, home.file("export/Kanten.DAT"));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Kein Kanten-Export definiert"});
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(bookings, QStringList{"0 0"});
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, CpoutNoteListsTheFilesAndDxfPlansAreWritten)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 2);
+    RunMachineExport(true, 10);
+    const QString folder = JoinPath(home.file("werkstatt"), "Meier");
+    EXPECT_EQ(CreatedCpoutFiles(), JoinPath(folder, "CPOUT.001"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), CreatedCpoutFiles());
+    EXPECT_TRUE(QFile::exists(JoinPath(folder, "CPOUT.001")));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()); // automatic: quiet
+
+    RunMachineExport(true, 8);
+    EXPECT_TRUE(QFile::exists(home.file("werkstatt/Meier-001.DXF")));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.DXF"));
+    EXPECT_TRUE(bookings.isEmpty()); // "Bestand manuell aktualisieren"
+    settings::set("Werkstattpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 1);
+    OrderErrorFlag = false;
+    MachineDataCommand();
+    EXPECT_EQ(bookings, QStringList{"0 0"}); // CPOUT books, the PTX export finds the order booked
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier/CPOUT.001")));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("Export beendet\r\n")) << home.dialogs.seam->askedTexts().join("|").toStdString();
+    EXPECT_TRUE(OrderErrorFlag); // the PTX writer is not there yet and says so
+    settings::set("Werkstattpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
