@@ -400,11 +400,19 @@ int ApplyMaterialDataLine(const QString& line)
         slot = state.slot + 1;
     const double length = sizeField(FetchField(rest, QLatin1Char('|')));
     const double width = sizeField(FetchField(rest, QLatin1Char('|')));
-    const QString unused = FetchField(rest, QLatin1Char('|'));
+    FetchField(rest, QLatin1Char('|')); // a field the reader skips
     const QString structure = FetchField(rest, QLatin1Char('|'));
     const double trim = sizeField(FetchField(rest, QLatin1Char('|')));
     const double kerf = sizeField(FetchField(rest, QLatin1Char('|')));
-    StoreMaterialSizeSlot(material, slot, unused, length, width, structure, trim, kerf);
+    TMaterialSizeSlot size;
+    size.Name = material;
+    size.Slot = slot;
+    size.Kerf = kerf;
+    size.Trim = trim;
+    size.Structure = structure;
+    size.Width = width;
+    size.Length = length;
+    StoreMaterialSizeSlot(size);
     state.material = material;
     state.slot = slot;
     return slot;

@@ -15,6 +15,7 @@
 #include "foundation/LibOrder.h"
 #include "foundation/LibText.h"
 #include "foundation/LookupList.h"
+#include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
@@ -151,8 +152,13 @@ int CheckNewEdges(int row)
         const QString name = g.Cell(c, row);
         if (name.isEmpty() || isEdgeNumber(name) || LocateKey(name, Kanten) || earlier(c, name))
             continue;
-        const QString question = QStringLiteral("Kante \"%1\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?").arg(name);
-        if (!platform::confirmYesNo(question))
+        const QString missing = QStringLiteral("Kante \"%1\" nicht vorhanden!").arg(name);
+        // No one to answer: the missing edge is reported and nothing is created.
+        if (Unattended()) {
+            ReportOrderError(missing, QString());
+            continue;
+        }
+        if (!platform::confirmYesNo(missing + QStringLiteral("\r\nSoll die Kante neu erfasst werden?")))
             continue;
         Kanten->Append();
         Kanten->SetField(1, name);

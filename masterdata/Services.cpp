@@ -42,22 +42,3 @@ void LoadDefaultAssemblyFiles()
 {
     // No message on failure; the assemblies tab does not hold its grids yet.
 }
-
-bool CheckRowMasterData(int row, bool, bool, const QStringList&)
-{
-    if (!Program().BatchRunning && !settings::checked(QStringLiteral("StammdatenAutomatischAbfragen")))
-        return true;
-    const QString key = Order().SG_Quorix.GetCells(ColMaterial, row).trimmed();
-    if (key.isEmpty() || key.startsWith(QLatin1Char('<')) || key.startsWith(QLatin1Char('"')))
-        return true;
-    ReportNotAvailable(QStringLiteral("Stammdaten prüfen"));
-    return false;
-}
-
-void StoreMaterialSizeSlot(const QString& material, int, const QString&, double length, double, const QString&,
-                           double, double)
-{
-    if (material.isEmpty() || !(length > 0))
-        return;
-    ReportNotAvailable(QStringLiteral("Stammdaten erfassen"));
-}

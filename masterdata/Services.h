@@ -64,9 +64,21 @@ struct TImportData {
 // only for 1 and 6.
 int ShowImportDialog(TImportData& data);
 void ArchiveImportedFile(const QString& file, bool ask);
-// Checks an order-grid row against the master data.
-bool CheckRowMasterData(int row, bool acceptServices, bool create, const QStringList& resultLines);
-// Creates or updates a board (length and width > 0) or bar (width 0) record
-// with the size in the slot 1-10.
-void StoreMaterialSizeSlot(const QString& material, int slot, const QString& unused, double length,
-                           double width, const QString& structure, double trim, double kerf);
+// Checks an order-grid row against the master data and creates what is
+// missing (MasterDataCheck.h).
+bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList& planLines);
+// One size of a board (width > 0) or bar, as the order file's "MaterialDaten"
+// lines and the cutting-service sheets give it.
+struct TMaterialSizeSlot {
+    QString Name;
+    int Slot = 1;          // 1 to 10; other slots set no sizes
+    double Kerf = 0;
+    double Trim = 0;
+    QString Structure;     // "J" or "N"
+    double Width = 0;
+    double Length = 0;
+};
+// Searches the board or bar, appends a missing one, and stores kerf, trim,
+// grain and the slot's size with the stock "9999". Nothing for an empty name
+// or a length of 0 or less. Not posted here (the next move or save writes it).
+void StoreMaterialSizeSlot(const TMaterialSizeSlot& size);

@@ -12,6 +12,7 @@
 #include "foundation/LookupList.h"
 #include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
+#include "app/OrderErrors.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
@@ -401,6 +402,8 @@ TEST_F(MasterDataEditingTest, MaterialLine)
 
 TEST_F(MasterDataEditingTest, NewEdgesAreAskedForOnce)
 {
+    testsupport::AttendedSeam attended;
+    platform::ScriptedDialogs* seam = attended.seam;
     rows({{{ColKanteVorne, "ABS 2"}, {ColKanteLinks, "3"}, {ColKanteHinten, "ABS 2"}, {ColKanteRechts, "Furnier"}},
           {{ColKanteVorne, "Furnier"}, {ColKanteLinks, "Neu"}}});
     EXPECT_EQ(CheckNewEdges(1), 0); // the setting is off: nothing asked
@@ -418,6 +421,20 @@ TEST_F(MasterDataEditingTest, NewEdgesAreAskedForOnce)
     seam->queueButton(platform::Button::No);
     EXPECT_EQ(CheckNewEdges(2), 0); // "Furnier" came in an earlier row
     EXPECT_EQ(seam->askedTexts(), QStringList{"Kante \"Neu\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
+}
+
+TEST_F(MasterDataEditingTest, NewEdgesAreReportedWhenNoOneCanAnswer)
+{
+    rows({{{ColKanteVorne, "ABS 2"}, {ColKanteLinks, "Furnier"}}});
+    settings::set("StammdatenAutomatischAbfragen", true);
+    BatchErrors.clear();
+    Program().BatchRunning = true;
+    EXPECT_EQ(CheckNewEdges(1), 0);
+    Program().BatchRunning = false;
+    EXPECT_TRUE(seam->asked().isEmpty());
+    EXPECT_FALSE(LocateKey("ABS 2", Kanten));
+    EXPECT_EQ(BatchErrors, "Kante \"ABS 2\" nicht vorhanden! \r\nKante \"Furnier\" nicht vorhanden! \r\n");
+    BatchErrors.clear();
 }
 
 // ---- typing into the grid view -----------------------------------------------

@@ -10,6 +10,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
+#include "tests/support/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -22,69 +23,9 @@
 
 #include <cstdlib>
 
-namespace {
-
-enum class Backend { Text, Sqlite, Postgres };
-
-std::string backendName(const testing::TestParamInfo<Backend>& info)
-{
-    switch (info.param) {
-    case Backend::Text: return "Text";
-    case Backend::Sqlite: return "Sqlite";
-    case Backend::Postgres: return "Postgres";
-    }
-    return "?";
-}
-
-bool postgresBinaryExists()
-{
-    if (!QStandardPaths::findExecutable(QStringLiteral("postgres")).isEmpty())
-        return true;
-    return !QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-}
-
-// Runs one statement on the server's test database (not through the data
-// module): creating and dropping the database of one test.
-bool adminExec(const QString& sql)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("quorix-test-admin"));
-        db.setHostName(qEnvironmentVariable("QUORIX_PG_HOST"));
-        db.setPort(qEnvironmentVariable("QUORIX_PG_PORT", "5432").toInt());
-        db.setDatabaseName(qEnvironmentVariable("QUORIX_PG_DB"));
-        db.setUserName(qEnvironmentVariable("QUORIX_PG_USER"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("quorix-test-admin"));
-    return ok;
-}
-
-// Each test gets a database of its own, so tests may run in parallel.
-QString createTestDatabase()
-{
-    if (qEnvironmentVariable("QUORIX_PG_HOST").isEmpty())
-        return {};
-    static int counter = 0;
-    const QString name = QStringLiteral("%1_%2_%3").arg(qEnvironmentVariable("QUORIX_PG_DB")).arg(QCoreApplication::applicationPid()).arg(++counter);
-    adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-    if (!adminExec(QStringLiteral("CREATE DATABASE %1").arg(name)))
-        return {};
-    return name;
-}
-
-QString postgresConnection(const QString& database)
-{
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
-        .arg(qEnvironmentVariable("QUORIX_PG_HOST"), qEnvironmentVariable("QUORIX_PG_PORT", "5432"), database,
-             qEnvironmentVariable("QUORIX_PG_USER"));
-}
-
-} // namespace
+using testsupport::Backend;
+using testsupport::adminExec;
+using testsupport::backendName;
 
 class DatenBankSuite : public testing::TestWithParam<Backend> {
 protected:
@@ -108,23 +49,7 @@ protected:
         settings::set(QStringLiteral("EigeneResteID"), false);
         SetDatabaseLogFile({});
         SetDatabaseAbortHandler([] { ADD_FAILURE() << "the database could not be opened"; });
-        if (GetParam() == Backend::Sqlite) {
-            Program().DatabaseMode = true;
-            Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
-        } else if (GetParam() == Backend::Postgres) {
-            pgDatabase = createTestDatabase();
-            if (pgDatabase.isEmpty()) {
-                if (!qEnvironmentVariable("QUORIX_PG_HOST").isEmpty())
-                    FAIL() << "the PostgreSQL test server refused a database";
-                if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
-                    FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
-                if (postgresBinaryExists())
-                    GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
-                GTEST_SKIP() << "PostgreSQL is not installed";
-            }
-            Program().DatabaseMode = true;
-            Program().DatabaseString = postgresConnection(pgDatabase);
-        }
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
         CreateTables();
         ASSERT_NE(Platten, nullptr);
         if (db()) {

@@ -132,6 +132,15 @@ ScriptedSeam::ScriptedSeam()
 
 ScriptedSeam::~ScriptedSeam() { platform::setDialogs(std::move(old_)); }
 
+AttendedSeam::AttendedSeam()
+{
+    auto s = std::make_unique<AttendedDialogs>();
+    seam = s.get();
+    old_ = platform::setDialogs(std::move(s));
+}
+
+AttendedSeam::~AttendedSeam() { platform::setDialogs(std::move(old_)); }
+
 ProgramHome::ProgramHome()
 {
     oldSettings_ = settings::setProvider(std::make_unique<settings::MemoryProvider>());

@@ -72,6 +72,25 @@ private:
     std::unique_ptr<platform::Dialogs> old_;
 };
 
+// Scripted dialogs that count as a person at the screen (Unattended() is
+// false outside a batch): the questions a user would be asked are asked, and
+// answered from the queue.
+class AttendedDialogs : public platform::ScriptedDialogs {
+public:
+    using platform::ScriptedDialogs::ScriptedDialogs;
+    bool interactive() const override { return true; }
+};
+class AttendedSeam {
+public:
+    AttendedSeam();
+    ~AttendedSeam();
+    AttendedSeam(const AttendedSeam&) = delete;
+    AttendedSeam& operator=(const AttendedSeam&) = delete;
+    AttendedDialogs* seam = nullptr;
+private:
+    std::unique_ptr<platform::Dialogs> old_;
+};
+
 // A fresh program in a temporary home folder for the life of the object:
 // scripted dialogs, settings in memory, Program() reset with the folder as
 // its home, and the number format of the fixtures (",."). The previous

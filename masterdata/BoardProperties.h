@@ -1,0 +1,89 @@
+#pragma once
+// The board properties dialog: one board of Platten in a fixed layout with
+// its ten stock sizes. It works on the current record of the Platten table.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class GridModel;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TMyGrid;
+
+// A combo box whose list is filled when it drops down.
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown)
+            OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+// The columns of stock size row 1 to 10 of the dialog's grid.
+struct TBoardSizeRow {
+    int Length, Width, Stock, Lock, OrderNo, Place;
+};
+TBoardSizeRow BoardSizeRow(int row);
+
+// The "Optimieren" cell shows the inverse of the lock column.
+QString OptimiseCellOfLock(const QString& lock);
+QString LockOfOptimiseCell(const QString& optimise);
+
+class TPlatten_Eigenschaften : public QDialog {
+public:
+    explicit TPlatten_Eigenschaften(QWidget* parent = nullptr);
+
+    // Fills every control from the current board.
+    void FillFromBoard();
+    // Writes the dialog into the current board (posted by the next move).
+    void StoreBoardProperties();
+    void BitBtn1Click();
+    void SpinButton1DownClick();
+    void SpinButton1UpClick();
+    void GruppeDropDown(QComboBox* combo);
+
+    QLineEdit* Plattenart = nullptr;
+    TDropDownCombo* Gruppe = nullptr;
+    TDropDownCombo* Gruppe1 = nullptr;
+    TDropDownCombo* Gruppe2 = nullptr;
+    QLineEdit* RALText = nullptr;
+    QLineEdit* RAL_Nr = nullptr;
+    QLineEdit* RAL_Farbe = nullptr;
+    QCheckBox* Struktur = nullptr;
+    QLineEdit* Preiseinheit = nullptr;
+    GridModel* GroesseModel = nullptr;
+    TMyGrid* Groesse = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QToolButton* SpinUp = nullptr;
+    QToolButton* SpinDown = nullptr;
+
+    // The number edits by name ("Anschnitt", "Preis1", ...).
+    QLineEdit* NumberEdit(const QString& name) const { return numbers_.value(name).edit; }
+
+private:
+    struct NumberField {
+        QLineEdit* edit = nullptr;
+        int column = 0;
+        int decimals = 0;
+        QString stored;  // the board's text when shown
+        QString shown;   // the text shown for it
+    };
+    void moveAndRefill(bool next);
+    QHash<QString, NumberField> numbers_;
+};
+
+TPlatten_Eigenschaften& Platten_Eigenschaften();
+
+// Shows the dialog for the current board of Platten; a board record form
+// that can be read shows the editor's record page instead.
+void ShowBoardProperties();

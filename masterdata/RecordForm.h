@@ -1,0 +1,131 @@
+#pragma once
+// The record page of the master-data editor: one record of the edited table
+// shown as a form, either a record form the user designed for the table or a
+// generated column of label and edit pairs.
+//
+// Record form file "Form_<Table>.DDF" in the home folder (found without
+// regard to case), a JSON text (UTF-8) describing one form and its controls:
+//
+//   { "kind": "form", "name": "Form1", "width": 400, "height": 300,
+//     "controls": [
+//       { "kind": "edit", "name": "Edit1", "x": 120, "y": 8, "width": 200 },
+//       { "kind": "combobox", "name": "Gruppe", "x": 120, "y": 40,
+//         "items": ["GRUPPENAUSWAHL"] },
+//       { "kind": "groupbox", "name": "Preise", "caption": "Preise",
+//         "x": 8, "y": 80, "width": 300, "height": 100,
+//         "controls": [ ... ] } ] }
+//
+// Kinds: "form" (the root, only there), "label", "edit", "combobox",
+// "checkbox", "radiobutton", "memo", "shape", "groupbox", "panel", "button",
+// "bitbutton". Properties of every control: "name" (required, the binding
+// name), "x", "y", "width", "height", "caption" (label, check box, radio
+// button, group box, panel, buttons), "text" (edit, memo, combo box),
+// "items" (combo box list), "hint", "enabled" (default true), "visible"
+// (default true), "taborder" (default: order in the file), "checked"
+// (check box, radio button), "font" ({"name", "size", "bold"}). Only the
+// three container kinds (form, group box, panel) have "controls".
+//
+// Binding: field n of the table goes to the control "Edit<n>", else to the
+// control named as the field; extra field f to the control named f. Names are
+// searched through the whole page: direct children first, then depth-first.
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QWidget;
+class SqlTable;
+class TDatenBank;
+
+struct TRecordFormControl {
+    QString Kind;
+    QString Name;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    QString Caption, Text, Hint;
+    QStringList Items;
+    bool Enabled = true, Visible = true, Checked = false;
+    int TabOrder = -1;
+    QString FontName;
+    int FontSize = 0;
+    bool FontBold = false;
+    QList<TRecordFormControl> Controls;
+};
+
+// Reads a record form text; false with a German reason when it does not
+// parse or its root is no form.
+bool ParseRecordForm(const QByteArray& content, TRecordFormControl& root, QString* error);
+// The record form file of a table on disk ("" when there is none).
+QString RecordFormPath(const QString& table);
+// The name the designer is given ("Form_<Table>.DDF").
+QString RecordFormFileName(const QString& table);
+// True when the table's record form file exists and parses.
+bool RecordFormParses(const QString& table);
+// Builds the widgets of a parsed form (the root becomes a plain widget).
+QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent);
+
+// The form designer: [Grundwerte] FormDesigner, default "FD.EXE" in the home
+// folder. "" when it does not exist.
+QString FormDesignerPath();
+
+// Role of a combo box of a record form: its first list entry, upper-cased.
+enum class ComboRole { None, Material, Board, Bar, Article, Group, Group1, Group2, Supplier };
+ComboRole ComboRoleOf(const QString& firstEntry);
+
+class TRecordPage {
+public:
+    explicit TRecordPage(QWidget* panel);
+    ~TRecordPage();
+
+    void SetTable(TDatenBank* table) { table_ = table; }
+    TDatenBank* Table() const { return table_; }
+    QWidget* Panel() const { return panel_; }
+
+    // Builds the page for the table: true when a record form file was loaded.
+    // A file that does not parse gives the generated form and a notice.
+    bool LoadRecordForm();
+    void GenerateRecordForm();
+    // The loaded form (nullptr for the generated one).
+    QWidget* LoadedForm() const { return form_; }
+
+    // The control bound to field n (1-based physical number) or to a name.
+    QWidget* BoundControl(int field) const;
+    QWidget* ControlByName(const QString& name) const;
+
+    void ShowRecord();
+    void StoreRecordPage();
+
+    // Extra fields (database mode): the table "<Table>Zusatz".
+    void LoadExtraFieldNames(const QString& tableName);
+    const QStringList& ExtraFieldNames() const { return extraNames_; }
+    QString ReadExtraField(const QString& name);
+    void WriteExtraField(const QString& name, const QString& text);
+
+    // Assigns roles and change handlers to the combo boxes directly on the form.
+    void HookRecordFormCombos(QWidget* form);
+    // The drop-down filling of a role combo box.
+    void FillRoleCombo(QComboBox* combo, ComboRole role);
+
+    // The editor's "store the record page and post" step, run by combos.
+    std::function<void()> SaveEditorRecord;
+
+    // Control values: text of an edit, memo or combo box; "J"/"N" of a check box.
+    static QString ControlValue(QWidget* control);
+    static void SetControlValue(QWidget* control, const QString& text);
+    static bool IsBindable(QWidget* control);
+
+private:
+    void clear();
+    bool positionExtra();
+    QStringList distinctValues(int column);
+
+    QPointer<QWidget> panel_;
+    QPointer<QWidget> form_;
+    TDatenBank* table_ = nullptr;
+    QStringList extraNames_;
+    std::unique_ptr<SqlTable> extra_;
+};
