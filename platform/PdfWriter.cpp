@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTimeZone>
 
 // The qpdf headers ask which smart pointer their API hands out: the standard one.
@@ -177,6 +178,7 @@ struct PdfDocument::Impl {
     std::vector<std::unique_ptr<PdfCanvas>> pages;
     QHash<QString, QByteArray> fontResource;      // standard font -> /F name
     QHash<QString, QPDFObjectHandle> fontObject;  // standard font -> font dictionary
+    QSet<QString> hebrewFonts;                    // fonts with the Hebrew encoding
     struct Image {
         QByteArray resource;
         QPDFObjectHandle object;
@@ -211,8 +213,10 @@ struct PdfDocument::Impl {
         font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
         font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + baseFont.toStdString()));
         if (baseFont != "Symbol" && baseFont != "ZapfDingbats") {
-            if (RightToLeftText())
+            if (RightToLeftText()) {
                 addHebrewEncoding(font);
+                hebrewFonts.insert(baseFont);
+            }
             else
                 font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
         }
@@ -726,7 +730,7 @@ void PdfCanvas::ShowText(const QString& text)
 {
     selectFontInStream();
     const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
-    op(pdfString(symbolic ? text.toLatin1() : codepage::toAnsi(text)) + " Tj");
+    op(pdfString(symbolic ? text.toLatin1() : encode(text)) + " Tj");
     record("text", {textX_, textY_}, text);
 }
 
@@ -738,12 +742,37 @@ void PdfCanvas::TextOut(double x, double y, const QString& text)
     EndText();
 }
 
+QByteArray PdfCanvas::encode(const QString& text) const
+{
+    // Under the Hebrew encoding the letters and points take the codes of
+    // the Hebrew Windows code page; everything else stays WinAnsi.
+    const bool hebrew = doc_->d->hebrewFonts.contains(baseFont_) || (!doc_->d->fontResource.contains(baseFont_) && RightToLeftText());
+    if (!hebrew)
+        return codepage::toAnsi(text);
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x05B0 && u <= 0x05B9)
+            out += char(192 + u - 0x05B0);
+        else if (u >= 0x05BB && u <= 0x05C3)
+            out += char(203 + u - 0x05BB);
+        else if (u >= 0x05F0 && u <= 0x05F4)
+            out += char(212 + u - 0x05F0);
+        else if (u >= 0x05D0 && u <= 0x05EA)
+            out += char(224 + u - 0x05D0);
+        else
+            out += codepage::toAnsi(QString(c));
+    }
+    return out;
+}
+
 int PdfCanvas::GlyphWidth(QChar c) const
 {
     if (!widths_)
         return 0;
     const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
-    const QByteArray bytes = symbolic ? QString(c).toLatin1() : codepage::toAnsi(QString(c));
+    const QByteArray bytes = symbolic ? QString(c).toLatin1() : encode(QString(c));
     if (bytes.isEmpty())
         return 0;
     return widths_[static_cast<unsigned char>(bytes[0])];

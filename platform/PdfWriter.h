@@ -152,6 +152,7 @@ private:
     void op(const QByteArray& text);
     void record(const QString& op, QVector<double> args, const QString& text = {});
     void selectFontInStream();
+    QByteArray encode(const QString& text) const;
 
     PdfDocument* doc_;
     int width_;

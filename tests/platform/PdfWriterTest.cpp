@@ -154,8 +154,11 @@ TEST(PdfText, RightToLeftOrderAndHebrewEncoding)
     for (bool on : {false, true}) {
         RightToLeftText() = on;
         PdfDocument doc(false, false);
-        doc.AddPage().TextOut(10, 10, "x");
+        doc.AddPage().TextOut(10, 10, QString::fromUtf8("x\u05D0\u05EA\u05B0"));
         const QByteArray file = doc.SaveToBytes();
+        // Hebrew letters take the codes of their encoding; without it they cannot be written.
+        EXPECT_EQ(file.contains("(x\xE0\xFA\xC0) Tj"), on);
+        EXPECT_EQ(file.contains("(x?" "?" "?) Tj"), !on);
         EXPECT_EQ(file.contains("/Differences [ 192 /uni05B0 193 /uni05B1"), on) << file.constData();
         EXPECT_EQ(file.contains("/Encoding /WinAnsiEncoding"), !on);
     }
