@@ -8,6 +8,7 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibDialogs.h"
@@ -201,6 +202,12 @@ bool runCommand(const QString& command, const QString& argument)
         }
         OrderFileRead(argument);
         Frame().BatchImportName = fileBaseName(argument);
+        // A file that is there but could not be read leaves an empty order:
+        // what follows must not optimise or save it as if it were the order.
+        if (!order.OrderFileOpen) {
+            ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
+            return false;
+        }
         return true;
     }
     if (command == QLatin1String("AUFTRAGSNUMMER")) {
@@ -231,11 +238,21 @@ bool runCommand(const QString& command, const QString& argument)
         return true;
     }
     if (command == QLatin1String("SPEICHERN")) {
+        // No order name (no order open, or its file could not be read):
+        // nothing is written, not even a nameless ".WOP".
+        if (fileBaseName(order.CurrentOrderFile).isEmpty()) {
+            ReportOrderError(QStringLiteral("Speichern nicht möglich:"),
+                             QStringLiteral("Der Auftrag hat keinen Namen (kein Auftrag geöffnet, keine Auftragsnummer)."));
+            return false;
+        }
         order.CurrentOrderFile = WithExtension(order.CurrentOrderFile, QStringLiteral(".WOP"));
+        // The order number may lead anywhere ("../x"); the log shows where.
+        const QString path = QFileInfo(OrderFileSavePath(order.CurrentOrderFile)).absoluteFilePath();
+        logLine(QStringLiteral("Auftrag speichern: ") + QDir::cleanPath(path));
         if (!OrderFileWrite(false, false, false))
             return false;
         // A save that wrote nothing (no file) is a failed save here.
-        return QFileInfo::exists(OrderFileDiskPath(order.CurrentOrderFile)) && !order.OrderModified;
+        return QFileInfo::exists(path) && !order.OrderModified;
     }
     if (command == QLatin1String("MELDUNG")) {
         if (!displayThere()) {
@@ -443,9 +460,14 @@ bool CopyFileCommand(const QString& argument)
     const QString to = DiskPath(target);
     if (source.isEmpty() || target.isEmpty() || !QFileInfo(from).isFile())
         return false;
-    if (QFileInfo::exists(to))
-        QFile::remove(to);
-    return QFile::copy(from, to);
+    // The copy replaces the target only once it is complete: a failed copy
+    // keeps the old target.
+    const atomicfile::WriteResult copied = atomicfile::copyFile(from, to);
+    if (!copied)
+        ReportOrderError(QStringLiteral("Fehler beim Kopieren von ") + source + QStringLiteral(" nach ") + target +
+                             QLatin1Char(':'),
+                         copied.reason);
+    return copied.ok;
 }
 
 void WaitSeconds(const QString& argument)

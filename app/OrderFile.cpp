@@ -1,6 +1,7 @@
 #include "app/OrderFile.h"
 
 #include "app/OrderCommands.h"
+#include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/PathLookup.h"
 #include "app/SettingsFiles.h"
@@ -731,6 +732,15 @@ QString OrderFileDiskPath(const QString& fileName)
     return DiskPath(JoinDiskPath(folder, s));
 }
 
+QString OrderFileSavePath(const QString& fileName)
+{
+    const QString path = OrderFileDiskPath(fileName);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() && !fileName.contains(QLatin1Char('/')) &&
+        !fileName.contains(QLatin1Char('\\')))
+        return DiskPath(fileName); // in the current folder
+    return path;
+}
+
 void CloseOrderFile()
 {
     keptFile().close();
@@ -812,10 +822,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     if (!order.CurrentOrderFile.contains(QLatin1Char('/')) && !order.CurrentOrderFile.contains(QLatin1Char('\\')) &&
         !folder.isEmpty() && !QFileInfo(folder).isDir())
         platform::showMessage(QStringLiteral("Das Verzeichnis kann nicht geöffnet werden.\r\n") + OrderDirectory());
-    QString path = OrderFileDiskPath(order.CurrentOrderFile);
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() && !order.CurrentOrderFile.contains(QLatin1Char('/')) &&
-        !order.CurrentOrderFile.contains(QLatin1Char('\\')))
-        path = DiskPath(order.CurrentOrderFile); // in the current folder
+    const QString path = OrderFileSavePath(order.CurrentOrderFile);
 
     const atomicfile::WriteResult written = atomicfile::writeBytes(path, OrderFileContent());
     const bool ok = written.ok;
@@ -826,6 +833,10 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         openKeptFile(path);
         if (MainSettings().AutoExport)
             RunOrderExport(true);
+    } else if (Unattended()) {
+        // The batch log and the .ERR file say why, with the full path.
+        ReportOrderError(QStringLiteral("Fehler beim Speichern von ") + order.CurrentOrderFile + QLatin1Char(':'),
+                         error + QStringLiteral(" (") + QFileInfo(path).absoluteFilePath() + QLatin1Char(')'));
     } else {
         platform::showMessage(QStringLiteral("Fehler beim Speichern von ") + order.CurrentOrderFile +
                               QStringLiteral("\r\n") + error);

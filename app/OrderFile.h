@@ -102,6 +102,9 @@ void CloseOrderFile();
 QString OrderDirectory();
 // The path on disk of an order file name (a bare name lies in OrderDirectory).
 QString OrderFileDiskPath(const QString& fileName);
+// The path a save of that name writes: OrderFileDiskPath, or the current
+// folder when a bare name's order folder does not exist.
+QString OrderFileSavePath(const QString& fileName);
 // The first 30 characters of a file name without its folder.
 QString OrderFileShortName(const QString& fileName);
 // Sets Auftragsdatei and the window caption from CurrentOrderFile.

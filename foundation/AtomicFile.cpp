@@ -3,6 +3,7 @@
 #include "foundation/Codepage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -61,6 +62,32 @@ WriteResult failed(const QString& path, const QString& reason)
     return r;
 }
 
+WriteResult cancelled(QSaveFile& file, const QString& path)
+{
+    const QString reason = germanReason(file.errorString());
+    file.cancelWriting();
+    return failed(path, reason);
+}
+
+// QSaveFile::write only fills Qt's buffer: the real write of a small file
+// happens in commit(), and a failure there (a full disk) still renames the
+// short temporary file over the target. So the buffer is flushed and checked
+// here, while cancelling still keeps the old file.
+WriteResult finish(QSaveFile& file, const QString& path)
+{
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return cancelled(file, path);
+    if (writeFault() && writeFault()(path)) {
+        file.cancelWriting();
+        return failed(path, germanReason(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+    if (!file.commit())
+        return failed(path, germanReason(file.errorString()));
+    WriteResult ok;
+    ok.ok = true;
+    return ok;
+}
+
 } // namespace
 
 QString germanReason(const QString& errorString)
@@ -86,24 +113,36 @@ WriteResult writeBytes(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(path, germanReason(file.errorString()));
-    // QSaveFile::write only fills Qt's buffer: the real write of a small
-    // file happens in commit(), and a failure there (a full disk) still
-    // renames the short temporary file over the target. So the buffer is
-    // flushed and checked here, while cancelling still keeps the old file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = germanReason(file.errorString());
-        file.cancelWriting();
-        return failed(path, reason);
+    if (file.write(bytes) != bytes.size())
+        return cancelled(file, path);
+    return finish(file, path);
+}
+
+WriteResult copyFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        WriteResult r = failed(to, germanReason(source.errorString()));
+        r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
+        return r;
     }
-    if (writeFault() && writeFault()(path)) {
-        file.cancelWriting();
-        return failed(path, germanReason(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    if (to.isEmpty())
+        return failed(to, QStringLiteral("Kein Dateiname"));
+    QSaveFile file(to);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(to, germanReason(file.errorString()));
+    constexpr qint64 kChunk = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        if (source.error() != QFileDevice::NoError) {
+            WriteResult r = failed(to, germanReason(source.errorString()));
+            file.cancelWriting();
+            return r;
+        }
+        if (file.write(chunk) != chunk.size())
+            return cancelled(file, to);
     }
-    if (!file.commit())
-        return failed(path, germanReason(file.errorString()));
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    return finish(file, to);
 }
 
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding)

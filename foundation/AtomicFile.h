@@ -35,6 +35,10 @@ WriteResult writeBytes(const QString& path, const QByteArray& bytes);
 // UTF-8 without a byte order mark.
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding = Encoding::Ansi);
 
+// Copies the file `from` over `to` the same way: the copy is complete
+// before it replaces the target, so a failed copy keeps the old target.
+WriteResult copyFile(const QString& from, const QString& to);
+
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything
 // else is returned as it stands.

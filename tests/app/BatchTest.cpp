@@ -3,6 +3,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
@@ -148,8 +149,48 @@ TEST_F(BatchUnitTest, AFailedSaveFailsTheLine)
     EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
     EXPECT_EQ(BatchExitCode(), 1);
     EXPECT_FALSE(QFileInfo::exists(home.file("fehlt/X.WOP")));
+    // The save's own reason, not an earlier line, says why.
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Fehler beim Speichern von ")));
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Datei oder Verzeichnis nicht gefunden"))) << BatchErrors.toStdString();
     ResetBatchHooks();
     Program().BatchRunning = false;
+}
+
+// "SPEICHERN" with no order name (nothing opened, no order number) writes
+// no nameless ".WOP" and fails its line with a German reason.
+TEST_F(BatchUnitTest, SaveWithoutAnOrderNameWritesNothing)
+{
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("a.bat", "LOGFILE=N\r\nSPEICHERN\r\n");
+    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(BatchExitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.file(".WOP")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath(".WOP")));
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Speichern nicht möglich: Der Auftrag hat keinen Namen")))
+        << BatchErrors.toStdString();
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+}
+
+// A copy that fails (a full disk, injected) keeps the old target whole and
+// says why; the target is never removed first.
+TEST_F(BatchUnitTest, AFailedCopyKeepsTheOldTarget)
+{
+    home.writeFile("quelle.txt", QByteArray(100000, 'n'));
+    home.writeFile("ziel.txt", "alt");
+    BatchErrors.clear();
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith(QStringLiteral("ziel.txt")); });
+    // Quoted: the folder of the test has a blank in its name.
+    const QString argument = QStringLiteral("\"") + home.file("quelle.txt") + QStringLiteral("\" ") + home.file("ziel.txt");
+    EXPECT_FALSE(CopyFileCommand(argument));
+    atomicfile::setWriteFault({});
+    EXPECT_EQ(home.readFile("ziel.txt"), QByteArray("alt"));
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Fehler beim Kopieren von ")));
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Kein Speicherplatz mehr auf dem Gerät")));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+    EXPECT_TRUE(CopyFileCommand(argument));
+    EXPECT_EQ(home.readFile("ziel.txt"), QByteArray(100000, 'n'));
 }
 
 // ---------------------------------------------------------------- the program
@@ -157,7 +198,9 @@ TEST_F(BatchUnitTest, AFailedSaveFailsTheLine)
 // Runs the built program on a script in a home folder, without a display.
 class BatchProgramTest : public ::testing::Test {
 protected:
-    QProcess* start(const QString& script)
+    QProcess* start(const QString& script) { return startIn(home.path(), script); }
+    // The program on a script in another home folder.
+    QProcess* startIn(const QString& folder, const QString& script)
     {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -167,15 +210,16 @@ protected:
         env.insert(QStringLiteral("HOME"), home.file("user"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
         p->setProcessEnvironment(env);
-        p->setWorkingDirectory(home.path());
+        p->setWorkingDirectory(folder);
         p->start(testsupport::programPath(),
-                 {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file(script)});
+                 {QStringLiteral("/HOME=") + folder, QStringLiteral("/BATCH=") + QDir(folder).filePath(script)});
         processes.emplace_back(p);
         return p;
     }
-    int run(const QString& script)
+    int run(const QString& script) { return runIn(home.path(), script); }
+    int runIn(const QString& folder, const QString& script)
     {
-        QProcess* p = start(script);
+        QProcess* p = startIn(folder, script);
         if (!p->waitForFinished(120000))
             return -1;
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
@@ -208,10 +252,13 @@ TEST_F(BatchProgramTest, CopiedOrderNumberNamesTheSavedFile)
     EXPECT_TRUE(QFileInfo::exists(home.file("BCD.WOP")));
     const QStringList log = logLines();
     // The first line is not logged: the log opens with it.
-    ASSERT_EQ(log.size(), 4) << log.join('\n').toStdString();
+    ASSERT_EQ(log.size(), 5) << log.join('\n').toStdString();
     EXPECT_TRUE(log[0].endsWith(QStringLiteral("  [OK] ")));
     EXPECT_TRUE(log[1].endsWith(QStringLiteral("  SPEICHERN=")));
-    EXPECT_TRUE(log[3].contains(QStringLiteral("ENDE QuorixBatch=")));
+    // Every save logs the full path it writes.
+    EXPECT_TRUE(log[2].endsWith(QStringLiteral("  Auftrag speichern: ") + QFileInfo(home.file("BCD.WOP")).absoluteFilePath()))
+        << log[2].toStdString();
+    EXPECT_TRUE(log[4].contains(QStringLiteral("ENDE QuorixBatch=")));
     EXPECT_FALSE(QFileInfo::exists(home.file("BCD.ERR")));
 }
 
@@ -359,6 +406,47 @@ TEST_F(BatchProgramTest, SettingsKeepTheirValuesThroughABatchRun)
             EXPECT_TRUE(it.key().endsWith(QLatin1String("-anordnung"))) << it.key().toStdString();
         }
     }
+}
+
+// The kitchen order opened, optimised and saved on a disk without room: the
+// line fails with the save's own German reason, and the order file and the
+// settings stay byte for byte as they were. The log was there before and its
+// last page has room, so its lines still reach it.
+TEST_F(BatchProgramTest, FullDiskFailsTheSaveAndKeepsOrderAndSettings)
+{
+    testsupport::SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    for (const QString& name : QDir(testsupport::demoPath()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(testsupport::demoPath(name), disk.file(name)));
+    QFile script(disk.file("Voll.BAT"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n")));
+    script.close();
+    QFile log(disk.file("QUORIX.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("\r\n");
+    log.close();
+    auto bytesOf = [&](const QString& name) {
+        QFile f(disk.file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray order = bytesOf("Kueche.WOP");
+    const QByteArray ini = bytesOf("QUORIX.INI");
+    const QByteArray boards = bytesOf("Platten.DAT");
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_NE(runIn(disk.path(), "Voll.BAT"), 0);
+    const QString logText = codepage::fromAnsi(bytesOf("QUORIX.LOG"));
+    EXPECT_TRUE(logText.contains(QStringLiteral("OPTIMIERUNG OK"))) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Auftrag speichern: ") + QDir(disk.path()).absoluteFilePath("Kueche.WOP")))
+        << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("FEHLER: Fehler beim Speichern von Kueche.WOP: Kein Speicherplatz mehr auf dem Gerät")))
+        << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("[FEHLER]")));
+    EXPECT_EQ(bytesOf("Kueche.WOP"), order);
+    EXPECT_EQ(bytesOf("QUORIX.INI"), ini);
+    EXPECT_EQ(bytesOf("Platten.DAT"), boards);
 }
 
 // The demo with stock and remnant booking on, run by a script that books,

@@ -2,7 +2,9 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/CommandLine.h"
+#include "app/OrderErrors.h"
 #include "app/SettingsFiles.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
@@ -294,10 +296,14 @@ TEST_F(OrderFileTest, FailedSaveReportsFailureAndKeepsTheOrder)
     OrderFileRead(fixture());
     Order().CurrentOrderFile = home.file("keinOrdner/Auftrag.WOP");
     Order().MarkOrderModified(false);
+    BatchErrors.clear();
     EXPECT_FALSE(OrderFileWrite(false, false, false));
     EXPECT_TRUE(Order().OrderModified);
-    ASSERT_FALSE(dialogs->asked().isEmpty());
-    EXPECT_TRUE(dialogs->asked().last().text.startsWith("Fehler beim Speichern von "));
+    // No one can answer here: the failure and its own reason become an
+    // error line of the order (a batch logs it and writes it to the .ERR file).
+    EXPECT_TRUE(BatchErrors.startsWith("Fehler beim Speichern von " + home.file("keinOrdner/Auftrag.WOP")))
+        << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains("Ein Teil des Pfades ist kein Verzeichnis")) << BatchErrors.toStdString();
     // The registry still gets the name.
     EXPECT_EQ(ReadLastFileName(), home.file("keinOrdner/Auftrag.WOP"));
     // A new order after "Ja" in the save question keeps the rows when the save fails.
@@ -324,6 +330,68 @@ TEST_F(OrderFileTest, SaveReplacesTheOldFileAndKeepsItOpen)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 1); // no temporary file left
     CloseOrderFile();
     EXPECT_FALSE(Order().OrderFileOpen);
+}
+
+namespace {
+// Scripted answers, but as if a person sat in front of the window.
+class AttendedDialogs : public platform::ScriptedDialogs {
+public:
+    bool interactive() const override { return true; }
+};
+} // namespace
+
+// A full disk (injected): the old order file stays byte for byte, the save
+// fails, and the reason reaches whoever can read it: the person in a notice,
+// an unattended run as an error line of the order.
+TEST_F(OrderFileTest, SaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    ASSERT_TRUE(home.writeFile("Auftrag.WOP", "alter Inhalt\r\n"));
+    OrderFileRead(fixture());
+    Order().CurrentOrderFile = home.file("Auftrag.WOP");
+    Order().MarkOrderModified(false);
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("Auftrag.WOP"); });
+    BatchErrors.clear();
+    EXPECT_FALSE(OrderFileWrite(false, false, false));
+    EXPECT_TRUE(BatchErrors.contains("Kein Speicherplatz mehr auf dem Gerät")) << BatchErrors.toStdString();
+
+    auto attended = std::make_unique<AttendedDialogs>();
+    AttendedDialogs* seen = attended.get();
+    std::unique_ptr<platform::Dialogs> previous = platform::setDialogs(std::move(attended));
+    BatchErrors.clear();
+    EXPECT_FALSE(OrderFileWrite(false, false, false));
+    platform::setDialogs(std::move(previous));
+    atomicfile::setWriteFault({});
+    ASSERT_EQ(seen->asked().size(), 1);
+    EXPECT_EQ(seen->asked().front().text, "Fehler beim Speichern von " + home.file("Auftrag.WOP") +
+                                              "\r\nKein Speicherplatz mehr auf dem Gerät");
+    EXPECT_TRUE(BatchErrors.isEmpty());
+
+    EXPECT_EQ(fileBytes(home.file("Auftrag.WOP")), QByteArray("alter Inhalt\r\n"));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 1);
+}
+
+// The same on a real file system without room, with a small order that
+// fits into Qt's write buffer (the case that used to empty the file).
+TEST_F(OrderFileTest, SaveOnARealFullDiskKeepsTheOldFile)
+{
+    testsupport::SmallDisk disk(128);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QByteArray old = fileBytes(fixture());
+    QFile f(disk.file("Kueche.WOP"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(old), old.size());
+    f.close();
+    OrderFileRead(disk.file("Kueche.WOP"));
+    Order().Header.set("Betreff", QStringLiteral("geändert"));
+    Order().MarkOrderModified(false);
+    ASSERT_TRUE(disk.fill());
+    BatchErrors.clear();
+    EXPECT_FALSE(OrderFileWrite(false, false, false));
+    CloseOrderFile();
+    EXPECT_EQ(fileBytes(disk.file("Kueche.WOP")), old);
+    EXPECT_TRUE(BatchErrors.contains("Kein Speicherplatz")) << BatchErrors.toStdString();
 }
 
 TEST_F(OrderFileTest, BareNameIsWrittenIntoTheOrderFolder)
