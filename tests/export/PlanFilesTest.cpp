@@ -226,6 +226,18 @@ TEST_F(PlanFilesTest, LabelHeightsMirroringAndCncBlocks)
     EXPECT_EQ(coords(piece[4]), "-100.0000 200.0000 -600.0000 200.0000");
     settings::set("PlanGespiegelt", false);
     settings::set("PlanGespiegeltH", false);
+
+    if (!haveEzdxf())
+        GTEST_SKIP() << "python3-ezdxf fehlt: scripts/install-deps";
+    const QString summary = runEzdxf(R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+inserts = doc.modelspace().query('INSERT')
+print(len(inserts), sum(len(doc.blocks[i.dxf.name].query('LINE')) for i in inserts),
+      sum(len(doc.blocks[i.dxf.name].query('TEXT')) for i in inserts))
+)PY",
+                                     {home.file("C.DXF")});
+    EXPECT_EQ(summary.trimmed(), "5 20 4") << summary.toStdString();
 }
 
 TEST_F(PlanFilesTest, VariantRirNumbersPartsAndOffcutsOnPrintedPlans)
