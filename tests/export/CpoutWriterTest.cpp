@@ -169,6 +169,10 @@ TEST(CpoutWriter, BoardsPartsAndOffcuts)
          "PRT1|ORD3",
          {"ORD3, 1, 1", "PRT1,    7, 0,   200.00,   300.00, 0,Teil 2; Nut             ,B2              ,REF-2           ,"
                         "                "}},
+        {"a single piece as high as the board is freed by its strip cut, no cross cut follows",
+         {P1, "T||1|P|0||A|0|0|1|1|1000|2070|F|0|T||"},
+         "CUT1|PAT1",
+         {"PAT1,01,S,    2,    2", "CUT1,01,  1000.00,1,001"}},
         {"a grained material and a bar plan: the bar writes a plate without blocks",
          {"P|LEISTE|19|2500|0|4|0|T|3|F|5S", "T||1|P|0||A|0|0|1|1|2500|0|F|0|F||"},
          "CTL1|PAT1|PAT2|INV1|BCUT|CUT1|ORD1",
