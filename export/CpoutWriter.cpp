@@ -823,6 +823,12 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
 
 namespace {
 
+// "<folder>\CPOUT.nnn"
+QString cpoutName(const QString& folder, int number)
+{
+    return JoinPath(folder, QStringLiteral("CPOUT.") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')));
+}
+
 class DiskSink : public cpout::CpoutSink {
 public:
     DiskSink(const QString& folder, bool fixedFolder) : folder_(folder), fixedFolder_(fixedFolder) {}
@@ -830,9 +836,9 @@ public:
     std::optional<QString> nextFileName(int counter) override
     {
         if (!fixedFolder_)
-            return JoinPath(folder_, QStringLiteral("CPOUT.") + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')));
+            return cpoutName(folder_, counter);
         for (int n = 1; n <= 999; ++n) {
-            const QString name = JoinPath(folder_, QStringLiteral("CPOUT.") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')));
+            const QString name = cpoutName(folder_, n);
             if (!QFileInfo::exists(ToDiskPath(name)))
                 return name;
         }
@@ -887,8 +893,7 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
         QDir().mkpath(disk);
         // Old files numbered from 1 are removed up to the first that is missing.
         for (int n = 1; n <= 999; ++n)
-            if (!QFile::remove(ToDiskPath(JoinPath(folder, QStringLiteral("CPOUT.") +
-                                                                 QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'))))))
+            if (!QFile::remove(ToDiskPath(cpoutName(folder, n))))
                 break;
     } else {
         folder = absoluteInHome(cpoutFolder);

@@ -1,5 +1,6 @@
 #include "export/MachineExport.h"
 
+#include "app/Batch.h"
 #include "app/Booking.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
@@ -19,16 +20,9 @@
 
 namespace {
 
-QString folderOf(const QString& path)
-{
-    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return sep >= 0 ? path.left(sep + 1) : QString();
-}
-
 QString nameOf(const QString& path)
 {
-    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(sep + 1);
+    return path.mid(FolderOfFile(path).size());
 }
 
 // The file dialog of the export; nullopt when cancelled.
@@ -39,13 +33,6 @@ std::optional<std::pair<QString, int>> chooseExportFile(const QString& folder, c
     Q_UNUSED(entry);
     ReportNotAvailable(QStringLiteral("Dateiauswahl"));
     return std::nullopt;
-}
-
-QString withExtension(const QString& path, const QString& ext)
-{
-    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > sep ? path.left(dot) : path) + ext;
 }
 
 } // namespace
@@ -102,7 +89,7 @@ QString AutoExportFileName()
     QString name = dialog.FileName;
     const QString ext = MachineExportExtension(dialog.FilterIndex);
     if (ext != QLatin1String(".*") && !ext.isEmpty())
-        name = withExtension(name, ext);
+        name = WithExtension(name, ext);
     QString folder = settings::text(QStringLiteral("Werkstattpfad"));
     if (folder.isEmpty())
         folder = dialog.InitialDir;
@@ -121,7 +108,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     OrderHeader& header = Order().Header;
     const QString orderName = header.text(QStringLiteral("Auftragsdatei"));
     if (!orderName.isEmpty())
-        dialog.FileName = folderOf(dialog.FileName) + FileNameNoExt(orderName);
+        dialog.FileName = FolderOfFile(dialog.FileName) + FileNameNoExt(orderName);
     const QString exportFolder = settings::text(QStringLiteral("Exportpfad"));
     if (!exportFolder.isEmpty()) {
         dialog.InitialDir = ResolvePathMacros(exportFolder);
@@ -135,7 +122,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     if (automatic) {
         dialog.FileName = AutoExportFileName();
     } else {
-        QString folder = folderOf(dialog.FileName);
+        QString folder = FolderOfFile(dialog.FileName);
         if (folder.isEmpty())
             folder = dialog.InitialDir;
         const auto choice = chooseExportFile(folder, nameOf(dialog.FileName), dialog.FilterIndex);

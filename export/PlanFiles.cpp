@@ -29,19 +29,23 @@ const QString CutLayer = QStringLiteral("SCHNITT");
 constexpr int Red = 0x0000FF;
 constexpr int Black = 0;
 
-// Name and extension (with its point) of a file name; the extension is what
-// follows the last point of the last path component.
+// Name and extension (with its point) of a file name.
 void splitExtension(const QString& fileName, QString& base, QString& ext)
 {
-    const qsizetype sep = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > sep) {
-        base = fileName.left(dot);
-        ext = fileName.mid(dot);
-    } else {
-        base = fileName;
-        ext.clear();
+    base = WithExtension(fileName, QString());
+    ext = fileName.mid(base.size());
+}
+
+// The common start of the plan exports: the notice without a result, and
+// with all plans the old numbered files removed.
+bool beginPlanExport(bool haveResult, const QString& fileName, bool all, bool& ok)
+{
+    if (!haveResult) {
+        platform::showMessage(NotOptimised);
+        return false;
     }
+    ok = !all || RemoveNumberedPlanFiles(fileName);
+    return true;
 }
 
 double mm(qint64 tenths)
@@ -243,14 +247,10 @@ bool RemoveNumberedPlanFiles(const QString& fileName)
 bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
                     int planNumber, bool withTitle, int mode)
 {
-    if (result.isEmpty()) {
-        platform::showMessage(NotOptimised);
-        return false;
-    }
     const bool all = planNumber == -1;
     bool ok = true;
-    if (all)
-        ok = RemoveNumberedPlanFiles(fileName);
+    if (!beginPlanExport(!result.isEmpty(), fileName, all, ok))
+        return false;
     const resultline::ParsedResult parsed = resultline::parseResult(result);
     for (int pi = 0; pi < parsed.plans.size(); ++pi) {
         PlanPartCounter() = 0;
@@ -333,14 +333,10 @@ bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality,
 
 bool ExportPlanImages(const QString& fileName, int planNumber)
 {
-    if (plans::PlanResult().isEmpty()) {
-        platform::showMessage(NotOptimised);
-        return false;
-    }
     const bool all = planNumber == -1;
     bool ok = true;
-    if (all)
-        ok = RemoveNumberedPlanFiles(fileName);
+    if (!beginPlanExport(!plans::PlanResult().isEmpty(), fileName, all, ok))
+        return false;
     const int perPage = plans::PlansPerPage();
     plans::SetPlansPerPage(1);
     for (int n = all ? 1 : planNumber;; ++n) {
