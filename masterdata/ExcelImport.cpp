@@ -49,14 +49,14 @@ QString definitionOfSource(int source)
         return definition;
     }
     QStringList names, definitions;
-    Kunden->First();
-    while (!Kunden->Eof()) {
-        const QString definition = Kunden->GetField(13);
-        if (!definition.trimmed().isEmpty()) {
-            names << Kunden->GetField(5);
-            definitions << definition;
-        }
-        Kunden->Next();
+    if (Kunden->First() && !Kunden->Eof()) {
+        do {
+            const QString definition = Kunden->GetField(13);
+            if (!definition.trimmed().isEmpty()) {
+                names << Kunden->GetField(5);
+                definitions << definition;
+            }
+        } while (Kunden->Next());
     }
     if (names.isEmpty()) {
         platform::showMessage(QStringLiteral("Es sind keine Adressen mit Import-Definition vorhanden"));

@@ -1,0 +1,180 @@
+// Spreadsheet import by an Excel definition: expressions, units and
+// accuracy, kinds of rows, default materials, sheets in suffix order and
+// articles moved to the extra items.
+
+#include "masterdata/ExcelImport.h"
+#include "masterdata/OrderImport.h"
+#include "masterdata/SpreadsheetReading.h"
+#include "platform/Spreadsheet.h"
+#include "tests/app/MasterDataFixture.h"
+
+namespace {
+
+class ExcelImportTest : public masterfixture::MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        ImportState() = TImportState();
+        ImportQuantityFactor() = 1;
+    }
+    void TearDown() override
+    {
+        ImportState() = TImportState();
+        ImportQuantityFactor() = 0;
+        MasterDataTest::TearDown();
+    }
+    QString cell(int column, int row) const { return Order().SG_Quorix.GetCells(column, row); }
+    QString extra(int column, int row) const { return Order().SG_Zusatz.GetCells(column, row); }
+};
+
+// Rows of a sheet: texts, and numbers where a cell reads as one with ".".
+void fillSheet(platform::XlsxWriter& w, const QList<QStringList>& rows)
+{
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            bool number = false;
+            const double d = rows[r][c].toDouble(&number);
+            if (number)
+                w.setNumber(r, c, d);
+            else
+                w.setText(r, c, rows[r][c]);
+        }
+}
+
+} // namespace
+
+TEST_F(ExcelImportTest, ExpressionsUnitsAndAccuracy)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("werte.xlsx"));
+    w.setNumber(0, 0, 12);
+    w.setText(0, 1, QStringLiteral("Tür"));
+    w.setText(0, 2, QStringLiteral("1,5"));
+    w.setNumber(0, 3, 2);
+    ASSERT_TRUE(w.finish());
+    ExcelZugriffNeu::TExcel x;
+    ASSERT_TRUE(x.OpenWorkbook(home.file("werte.xlsx")));
+    ASSERT_TRUE(x.SelectSheetByIndex(0));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("C+D")), QStringLiteral("3,5"));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("C+E")), QStringLiteral("1,5"));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("A&\" - \"&B")), QStringLiteral("12 - Tür"));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("B")), QStringLiteral("Tür"));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("\"fest\"")), QStringLiteral("fest"));
+    EXPECT_EQ(ExcelExpressionValue(x, QStringLiteral("D+\" mm\"")), QStringLiteral("2 mm"));
+
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("60,55"), 1, 0), 606);      // cm, whole mm
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("60,55"), 1, 1), 605.5);    // cm, tenths
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("0,6055"), 0, -1), 605.5);  // m, unrounded
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("1.234,5"), 2, 0), 1235);
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("abc"), 2, 0), 0);
+
+    const TExcelDefinition d = TExcelDefinition::Parse(QStringLiteral("1|U|Teil|0\r\n3-|\r\nA|x\n"));
+    EXPECT_EQ(d.Unit, 1);
+    EXPECT_EQ(d.ArticleMode, QLatin1Char('U'));
+    EXPECT_EQ(d.SheetFilter, QStringLiteral("Teil"));
+    EXPECT_EQ(d.Accuracy, 0);
+    ASSERT_EQ(d.RowCount(), 2);
+    EXPECT_EQ(d.RowAt(2).Default, QStringLiteral("x"));
+    const TExcelDefinition empty = TExcelDefinition::Parse(QStringLiteral("|||"));
+    EXPECT_EQ(empty.Unit, 0);
+    EXPECT_EQ(empty.ArticleMode, QLatin1Char(' '));
+    EXPECT_EQ(empty.Accuracy, -1);
+}
+
+TEST_F(ExcelImportTest, SheetsInSuffixOrderWithKindsDefaultsAndArticles)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("Auftrag.xlsx"), QStringLiteral("Eins"));
+    fillSheet(w, {{"Kopf1", "Menge", "Text", "Material", "L", "B", "Profil"},
+                  {"Tür", "2", "", "", "60.55", "40"},
+                  {"Leiste", "1", "x|y", "", "120"},
+                  {"Griff", "3", "", "Griff"},
+                  {},
+                  {"Null", "0", "", "SP19", "10", "10"},
+                  {"Profil", "1", "", "P1", "200", "", "ALU20"}});
+    w.addSheet(QStringLiteral("Zwei"));
+    fillSheet(w, {{"Kopf2"}, {"Boden", "1", "", "MDF19", "50", "30"}, {"Knopf", "2", "", "Knopf"}});
+    ASSERT_TRUE(w.finish());
+    const QString definition = QStringLiteral("1|U||0\n"
+                                              "2-|\n"
+                                              "A|\n"
+                                              "B|\n"
+                                              "C|-\n"
+                                              "D|Platte [A1] SwissPearl") + QChar(0x2022) + QStringLiteral("Stange [B2]\n"
+                                              "E|\n"
+                                              "F|\n"
+                                              "G|\n");
+    Order().SG_Zusatz.SetRowCount(3);
+    Order().SG_Zusatz.SetCells(1, 1, QStringLiteral("Montage"));
+    ImportExcelWithDefinition(home.file("Auftrag.xlsx#1#0"), definition);
+
+    // Sheet 1 first, then sheet 0.
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Boden"));
+    EXPECT_EQ(cell(4, 1), QStringLiteral("MDF19"));
+    EXPECT_EQ(cell(5, 1), QStringLiteral("500"));
+    EXPECT_EQ(cell(6, 1), QStringLiteral("300"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Tür"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("-"));                     // the default of an empty cell
+    EXPECT_EQ(cell(4, 2), QStringLiteral("Platte Kopf1 SP"));       // board default, [A1] of this sheet
+    EXPECT_EQ(cell(5, 2), QStringLiteral("606"));                   // 60,55 cm to whole mm
+    EXPECT_EQ(cell(6, 2), QStringLiteral("400"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Leiste"));
+    EXPECT_EQ(cell(3, 3), QStringLiteral("x") + QChar(0x00A6) + QStringLiteral("y"));
+    EXPECT_EQ(cell(4, 3), QStringLiteral("Stange [B2]"));           // the bar default as written
+    EXPECT_EQ(cell(6, 3), QString());
+    EXPECT_EQ(cell(1, 4), QStringLiteral("Profil"));
+    EXPECT_EQ(cell(4, 4), QStringLiteral("ALU20"));                 // bar material of the last row
+    EXPECT_EQ(cell(1, 5), QString());                               // quantity 0 and blank rows left out
+    EXPECT_EQ(ImportState().ImportRowCursor, 5);
+
+    // Articles below: each sheet's once, after the existing extra items.
+    EXPECT_EQ(extra(1, 1), QStringLiteral("Montage"));
+    EXPECT_EQ(extra(1, 2), QStringLiteral("Knopf"));
+    EXPECT_EQ(extra(2, 2), QStringLiteral("2"));
+    EXPECT_EQ(extra(1, 3), QStringLiteral("Griff"));
+    EXPECT_EQ(extra(2, 3), QStringLiteral("3"));
+    EXPECT_EQ(extra(1, 4), QString());
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), QStringLiteral(".WOP"));
+}
+
+TEST_F(ExcelImportTest, RowsOfTheDefinitionAndArticleModes)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("Zeilen.xlsx"));
+    fillSheet(w, {{"a", "1"}, {"b", "1"}, {"c", "1"}, {"Griff", "1"}, {"e", "1", "", "SP19", "10", "10"}});
+    ASSERT_TRUE(w.finish());
+    // From row 3 to the end (a last row smaller than the first reads to the end too); articles skipped.
+    ImportExcelWithDefinition(home.file("Zeilen.xlsx"), QStringLiteral("2|N||\n3-2|\nA|\nB|\nC|\nD|\nE|\nF|\nG|"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("e"));
+    EXPECT_EQ(cell(1, 2), QString());
+    // Mode J imports the articles as rows.
+    Order().Reset();
+    ImportState() = TImportState();
+    ImportExcelWithDefinition(home.file("Zeilen.xlsx"), QStringLiteral("2|J||\n4-4|\nA|\nB|\nC|\nD|\nE|\nF|\nG|"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Griff"));
+    EXPECT_EQ(cell(1, 2), QString());
+}
+
+TEST_F(ExcelImportTest, DefinitionsOfAddresses)
+{
+    home.writeFile("Kunden.DAT", masterfixture::tableLine({{1, "1"}, {5, "Meier"}}));
+    ASSERT_TRUE(Kunden->Open());
+    platform::XlsxWriter w;
+    w.start(home.file("a.xlsx"));
+    w.setText(0, 0, QStringLiteral("x"));
+    ASSERT_TRUE(w.finish());
+    ImportState().ImportCustomerText = QStringLiteral("Meier");
+    ImportExcelByDefinition(home.file("a.xlsx"), 1);
+    EXPECT_EQ(seam->askedTexts().last(), QStringLiteral("Für diese Adresse wurde kein Import-Format eingegeben"));
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Kunde")), QStringLiteral("Meier"));
+    ImportExcelByDefinition(home.file("a.xlsx"), 2);
+    EXPECT_EQ(seam->askedTexts().last(), QStringLiteral("Es sind keine Adressen mit Import-Definition vorhanden"));
+    // A workbook that cannot be opened asks for no definition.
+    seam->clearAsked();
+    ImportExcelByDefinition(home.file("fehlt.xlsx"), 2);
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().startsWith(QStringLiteral("Fehler beim Öffnen der EXECL-Tabelle ")));
+    EXPECT_EQ(cell(1, 1), QString());
+}
