@@ -778,20 +778,24 @@ int PdfCanvas::GlyphWidth(QChar c) const
     return widths_[static_cast<unsigned char>(bytes[0])];
 }
 
+double PdfCanvas::advance(const QString& text, int i) const
+{
+    const int glyph = GlyphWidth(text[i]);
+    double w = glyph * fontSize_ / 1000.0;
+    if (scaling_ != 100)
+        w = w * scaling_ / 100;
+    if (glyph > 0)
+        w += charSpace_;
+    if (text[i] == ' ' && i < text.size() - 1)
+        w += wordSpace_;
+    return w;
+}
+
 double PdfCanvas::TextWidth(const QString& text) const
 {
     double width = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const int glyph = GlyphWidth(text[i]);
-        double w = glyph * fontSize_ / 1000.0;
-        if (scaling_ != 100)
-            w = w * scaling_ / 100;
-        width += w;
-        if (glyph > 0)
-            width += charSpace_;
-        if (text[i] == ' ' && i < text.size() - 1)
-            width += wordSpace_;
-    }
+    for (int i = 0; i < text.size(); ++i)
+        width += advance(text, i);
     if (!text.isEmpty())
         width -= charSpace_;
     return width;
@@ -801,15 +805,7 @@ int PdfCanvas::MeasureText(const QString& text, double width) const
 {
     double running = 0;
     for (int i = 0; i < text.size(); ++i) {
-        const int glyph = GlyphWidth(text[i]);
-        double w = glyph * fontSize_ / 1000.0;
-        if (scaling_ != 100)
-            w = w * scaling_ / 100;
-        running += w;
-        if (glyph > 0)
-            running += charSpace_;
-        if (text[i] == ' ' && i < text.size() - 1)
-            running += wordSpace_;
+        running += advance(text, i);
         if (running > width)
             return i;
     }

@@ -153,6 +153,8 @@ private:
     void record(const QString& op, QVector<double> args, const QString& text = {});
     void selectFontInStream();
     QByteArray encode(const QString& text) const;
+    // Width of character i of text, with its spacing (no final deduction).
+    double advance(const QString& text, int i) const;
 
     PdfDocument* doc_;
     int width_;

@@ -181,29 +181,24 @@ std::vector<TPRComponent*> PrintOrder(const TPRComponent& parent)
     return sortedBy(list, [](TPRComponent* x) { return x->Top(); });
 }
 
-namespace {
-
-// The rule of pages and bands for "printable on this page".
-bool printableOnPage(bool printable, int settings, const TPRPage* page)
+bool PrintableOnPage(bool printable, int pageSettings, const TPRPage* page)
 {
     if (!printable)
         return false;
-    if (settings == AllPagesSettings || !page || !page->Report)
+    if (pageSettings == AllPagesSettings || !page || !page->Report)
         return true;
     if (page->Report->PageCount == 1)
-        return settings & prPrintOnFirstPage;
-    return settings & prPrintOnContinuationPages;
+        return pageSettings & prPrintOnFirstPage;
+    return pageSettings & prPrintOnContinuationPages;
 }
 
-TPRPage* pageAbove(const TPRComponent* c)
+TPRPage* PageOf(const TPRComponent* component)
 {
-    for (TPRComponent* p = c->Parent(); p; p = p->Parent())
+    for (TPRComponent* p = component->Parent(); p; p = p->Parent())
         if (auto* page = dynamic_cast<TPRPage*>(p))
             return page;
     return nullptr;
 }
-
-} // namespace
 
 // ------------------------------------------------------------------- canvas
 
@@ -428,12 +423,12 @@ void TPRPanel::SetParent(TPRComponent* parent)
 
 TPRPage* TPRPanel::Page() const
 {
-    return pageAbove(this);
+    return PageOf(this);
 }
 
 bool TPRPanel::IsPrintable() const
 {
-    return printableOnPage(Printable, PageSettings, Page());
+    return PrintableOnPage(Printable, PageSettings, Page());
 }
 
 void TPRPanel::Print(TPRCanvas& canvas, TRect rect)

@@ -589,6 +589,14 @@ void ShowReportFile(TPReport& report, const QString& program = {});
 // "Monitor" shows the file; anything else is a printer name.
 void OutputReportFile(TPReport& report, const QString& target);
 
+// The rule of bands and items: not printable when Printable is off;
+// printable on every page with all page settings, outside a document or
+// without a page; else on page 1 with prPrintOnFirstPage and on later pages
+// with prPrintOnContinuationPages.
+bool PrintableOnPage(bool printable, int pageSettings, const TPRPage* page);
+// The page component above a band or item; nullptr when there is none.
+TPRPage* PageOf(const TPRComponent* component);
+
 // The children of a parent in print order: ascending top, equal tops in
 // child order; items not printable on this page left out.
 std::vector<TPRComponent*> PrintOrder(const TPRComponent& parent);

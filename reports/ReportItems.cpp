@@ -16,14 +16,6 @@
 
 namespace {
 
-TPRPage* itemPage(const TPRComponent* c)
-{
-    for (TPRComponent* p = c->Parent(); p; p = p->Parent())
-        if (auto* page = dynamic_cast<TPRPage*>(p))
-            return page;
-    return nullptr;
-}
-
 platform::PdfAlignment pdfAlignment(TAlignment a)
 {
     switch (a) {
@@ -88,21 +80,14 @@ void TPRItem::SetParent(TPRComponent* parent)
 
 TPRPage* TPRItem::Page() const
 {
-    return itemPage(this);
+    return PageOf(this);
 }
 
 void TPRItem::Print(TPRCanvas&, TRect) {}
 
 bool TPRItem::IsPrintable() const
 {
-    if (!Printable)
-        return false;
-    const TPRPage* page = Page();
-    if (PageSettings == AllPagesSettings || !page || !page->Report)
-        return true;
-    if (page->Report->PageCount == 1)
-        return PageSettings & prPrintOnFirstPage;
-    return PageSettings & prPrintOnContinuationPages;
+    return PrintableOnPage(Printable, PageSettings, Page());
 }
 
 // ------------------------------------------------------------ labels, texts
