@@ -9,7 +9,7 @@
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "masterdata/ImportDefinition.h"
-#include "masterdata/ImportChecks.h"
+#include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
@@ -187,7 +187,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         int last = ParseInt(rows.section(QLatin1Char('-'), 1, 1), 0);
         if (last < first)
             last = 0;
-        ClearSkipAllMissingBoards();
+        SkipAllMissingBoards() = false;
         const QStringList defaults = splitMaterials(d.RowAt(5).Default);
         QString boardDefault = defaults.value(0);
         const QString barDefault = defaults.value(1);
@@ -244,12 +244,13 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 material = grid.GetCells(ColMaterial, row).trimmed();
             }
             if (kind == Kind::Board)
-                ImportBoardOnRequest(material);
+                CreateBoardOnRequest(material, QString(), QString());
             else if (kind == Kind::Bar)
-                ImportEnsureBar(material);
+                EnsureBar(material);
             else
-                ImportEnsureArticle(material);
-            CheckImportedRow(row);
+                EnsureArticle(material);
+            CheckRowMasterData(row, true, true, QStringList());
+            CheckRowEdges(row, QString());
             ++state.ImportRowCursor;
         } while (x.Next());
 

@@ -9,7 +9,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/Settings.h"
-#include "masterdata/ImportChecks.h"
+#include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -202,7 +202,7 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
         if (!it->board || !Platten)
             return;
         if (!LocateKey(material, Platten)) {
-            ImportBoardOnRequest(material);
+            CreateBoardOnRequest(material, QString(), QString());
             if (!LocateKey(material, Platten))
                 return;   // not created: the value is dropped, the row stays
             Platten->SetField(1, material);
@@ -218,7 +218,7 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
         if (!it->bar || !Stangen)
             return;
         if (!LocateKey(material, Stangen)) {
-            ImportEnsureBar(material);
+            EnsureBar(material);
             if (!LocateKey(material, Stangen))
                 return;
             Stangen->SetField(1, material);
@@ -232,7 +232,7 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
         if (!it->article || !Artikel)
             return;
         if (!LocateKey(material, Artikel)) {
-            ImportEnsureArticle(material);
+            EnsureArticle(material);
             if (!LocateKey(material, Artikel))
                 return;
             Artikel->SetField(1, material);
@@ -365,7 +365,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
     state.ImportRowCursor = std::max({state.ImportRowCursor, 1, RowAfterLastFilledRow()});
-    ClearSkipAllMissingBoards();
+    SkipAllMissingBoards() = false;
     auto hasKey = [&](int k) { return ini.ValueExists(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k)); };
     auto targetOf = [&](int k) { return ini.ReadString(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k), QString()); };
     for (int n = std::max(startLine, 1) - 1; n < lines.size(); ++n) {
@@ -383,7 +383,8 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         if (k > 0 && hasKey(k))
             for (int m = k + 1; hasKey(m); ++m)
                 ImportDefinitionField(QString(), targetOf(m));
-        CheckImportedRow(state.ImportRowCursor);
+        CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
+        CheckRowEdges(state.ImportRowCursor, QString());
         ++state.ImportRowCursor;
         ShowImportedFileName(file);
     }

@@ -2,6 +2,8 @@
 // defaults, the quantity factor, sizes, master-data targets, the start line,
 // unknown columns, and the quick import.
 
+#include "app/Batch.h"
+#include "app/OrderErrors.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/OrderImport.h"
 #include "tests/app/MasterDataFixture.h"
@@ -175,4 +177,27 @@ TEST_F(ImportDefinitionTest, QuickImportTakesTheOnlyDefinitionAndNeverOverwrites
     EXPECT_TRUE(asked);
     ASSERT_FALSE(notices().isEmpty());
     EXPECT_TRUE(notices().last().endsWith(QStringLiteral(" nicht vorhanden")));
+}
+
+TEST_F(ImportDefinitionTest, BatchImportOfAMissingBoardAndEdgeAsksNothingAndLogsBoth)
+{
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    BatchErrors.clear();
+    home.writeFile("auftrag.csv", "T1;2;NEU99;500;300;ABS9\r\n");
+    const QString def = definition(QStringLiteral("batch.IMP"), QStringLiteral("*.csv"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("S_Preis")});
+    home.writeFile("a.bat", ("LOGFILE=N\r\nCSV_DATEI=" + home.file("auftrag.csv").toUtf8() + "\r\nIMPORT IMP="
+                             + def.toUtf8() + "\r\n"));
+    RunBatchScript(home.file("a.bat"));
+    Program().BatchRunning = false;
+    for (const platform::DialogRequest& r : seam->asked())
+        EXPECT_TRUE(r.kind == platform::DialogRequest::Kind::TimedNotice || r.kind == platform::DialogRequest::Kind::Message)
+            << r.text.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Platte \"NEU99\" nicht vorhanden!"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Kante \"ABS9\""))) << BatchErrors.toStdString();
+    EXPECT_FALSE(LocateKey(QStringLiteral("NEU99"), Platten));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("T1"));
+    ResetBatchHooks();
 }
