@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -364,4 +365,44 @@ TEST_F(Engine, MonitorShowsTheFileAndAnythingElseIsAPrinter)
     OutputReportFile(report, "monitor");
     EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList({"Unknown printer:monitor"}));
     platform::setDocumentOpener({});
+}
+
+TEST_F(Engine, FirstPageRulesBackgroundPicturesAndTheOrderOfBandEvents)
+{
+    band(btTitle, alTop, 100, "Titel");
+    band(btPageHeader, alTop, 50, "Kopf");
+    TPRLayoutPanel* firstOnly = band(btPageHeader, alTop, 30, "NurErste");
+    firstOnly->PageSettings = prPrintOnFirstPage | prAllowPageBreak;
+    TPRLayoutPanel* laterOnly = band(btPageHeader, alTop, 30, "NurFolge");
+    laterOnly->PageSettings = prPrintOnContinuationPages | prPrintOnLastPage;
+    TPRLayoutPanel* detail = band(btDetail, alTop, 1000, "Detail");
+    QStringList events;
+    detail->BeforePrint = [&](TPRLayoutPanel*, TPRCanvas&, TRect) { events << "before"; };
+    page.PrintFirstPageHeader = false;
+
+    QImage picture(300, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(home.file("oben.jpg"), "JPG"));
+    ASSERT_TRUE(picture.save(home.file("unten.jpg"), "JPG"));
+    page.FirstPageTopImage = home.file("oben.jpg");
+    page.OtherPagesBottomImage = home.file("unten.jpg");
+
+    int calls = 0;
+    page.OnNeedData = [&](TPRPage*, bool& more, int) { more = ++calls <= 2; };
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    // Page 1: the title, no page header; page 2: the headers for later pages.
+    // A band not printable on a page still has its events fired there.
+    EXPECT_EQ(names(log), QStringList({"Titel p1", "Detail p1", "Kopf p2", "NurErste p2", "NurFolge p2", "Detail p2"}));
+    EXPECT_EQ(texts(1), QStringList({"Kopf", "NurFolge", "Detail"}));
+    EXPECT_EQ(events, QStringList({"before", "before"}));
+    // Background pictures run across the full width: 300 x 30 gives a box of
+    // 1192 x 119, into which the picture fits as 1190 x 119.
+    auto image = [this](int pageIndex) {
+        for (const auto& r : report.RecordedPages.value(pageIndex))
+            if (r.Op == "image")
+                return r.Args;
+        return QVector<double>();
+    };
+    EXPECT_EQ(image(0), QVector<double>({1, 1684 - 119, 1190, 119}));
+    EXPECT_EQ(image(1), QVector<double>({1, 0, 1190, 119}));
 }
