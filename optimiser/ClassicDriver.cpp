@@ -392,6 +392,10 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
             ParameterVariant& v = variants[i];
             const RunSettings s = variantSettings(base, v);
             lastSettings = s;
+            // What preparing the stock reports (a damaged record) belongs to
+            // the variant's reports too.
+            const int reportedFrom = int(BatchErrors.size());
+            const bool flagBefore = OrderErrorFlag;
             ctx.engine.PrepareStock(s, material);
             if (base.testMode && i == 0) {
                 QString text = material + QStringLiteral("\r\n");
@@ -404,8 +408,6 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
             if (notOptimised)
                 continue;
             ran = true;
-            const int reportedFrom = int(BatchErrors.size());
-            const bool flagBefore = OrderErrorFlag;
             ctx.engine.SetProgress(placed, total);
             const bool ok = ctx.engine.OptimiseMaterial(material);
             placed = ctx.engine.ProgressPlaced();

@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace classic {
 
@@ -195,7 +197,8 @@ int ClassicEngine::AddStockEntry(int64_t count, bool unlimited, bool remnant, co
 {
     if (unlimited)
         count = UnlimitedCount;
-    if (lengthMm <= 0 || count <= 0)
+    // Sizes beyond any board (or not numbers at all) never reach the packing.
+    if (!(lengthMm > 0 && lengthMm <= MaxStockSizeMm) || !(widthMm >= 0 && widthMm <= MaxStockSizeMm) || count <= 0)
         return -1;
     TBestandRec e;
     e.length = int32_t(roundHalfAway(lengthMm * 10));
@@ -427,8 +430,11 @@ bool ClassicEngine::AddBoardStock(const QString& material)
     auto addSize = [&](int l, int w, int c, int off) {
         if (r->field(off).trimmed().toUpper() == QLatin1String("J"))
             return;
-        AddStockEntry(textToInt(r->field(c)), unlimited, false, QString(), false, parseFloat(r->field(w), 0),
-                      parseFloat(r->field(l), 0));
+        double length = 0, width = 0;
+        if (!StockSizeField(r->field(l), QStringLiteral("Platten"), material, QStringLiteral("Spalte %1").arg(l), length) ||
+            !StockSizeField(r->field(w), QStringLiteral("Platten"), material, QStringLiteral("Spalte %1").arg(w), width))
+            return;
+        AddStockEntry(textToInt(r->field(c)), unlimited, false, QString(), false, width, length);
     };
     addSize(2, 3, 15, 19);
     addSize(8, 9, 16, 20);
@@ -447,7 +453,10 @@ bool ClassicEngine::AddBarStock(const QString& material)
     auto addLength = [&](int l, int c, int off) {
         if (r->field(off).trimmed().toUpper() == QLatin1String("J"))
             return;
-        AddStockEntry(textToInt(r->field(c)), unlimited, false, QString(), false, 0, parseFloat(r->field(l), 0));
+        double length = 0;
+        if (!StockSizeField(r->field(l), QStringLiteral("Stangen"), material, QStringLiteral("Spalte %1").arg(l), length))
+            return;
+        AddStockEntry(textToInt(r->field(c)), unlimited, false, QString(), false, 0, length);
     };
     addLength(2, 10, 14);
     addLength(5, 11, 15);
@@ -465,8 +474,33 @@ void ClassicEngine::AddRemnantStock(const QString& material)
         const int64_t count = textToInt(r.field(5));
         if (count <= 0 || r.field(8).trimmed().toUpper() == QLatin1String("J"))
             continue;
-        AddStockEntry(count, false, true, r.field(1), true, parseFloat(r.field(4), 0), parseFloat(r.field(3), 0));
+        double length = 0, width = 0;
+        if (!StockSizeField(r.field(3), QStringLiteral("Rest"), r.field(1), QStringLiteral("Laenge"), length) ||
+            !StockSizeField(r.field(4), QStringLiteral("Rest"), r.field(1), QStringLiteral("Breite"), width))
+            continue;
+        AddStockEntry(count, false, true, r.field(1), true, width, length);
     }
+}
+
+bool ClassicEngine::StockSizeField(const QString& text, const QString& table, const QString& key, const QString& field,
+                                   double& mm)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        mm = 0;
+        return true;
+    }
+    const double v = parseFloat(t, std::numeric_limits<double>::quiet_NaN());
+    if (std::isfinite(v) && v >= 0 && v <= MaxStockSizeMm) {
+        mm = v;
+        return true;
+    }
+    // A damaged field may be endless: the message shows its start.
+    const QString shown = t.size() > 24 ? t.left(24) + QStringLiteral("...") : t;
+    ReportOrderError(QStringLiteral("Beschädigter Datensatz in Tabelle %1, Schlüssel %2, Feld %3:")
+                         .arg(table, key.trimmed().left(40), field),
+                     QStringLiteral("\"%1\" ist keine gültige Größe, der Datensatz wird übergangen.").arg(shown));
+    return false;
 }
 
 void ClassicEngine::AddRollSizes(const MasterRecord& r, int kind)

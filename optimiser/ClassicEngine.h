@@ -167,6 +167,11 @@ private:
     bool AddBoardStock(const QString& material);
     bool AddBarStock(const QString& material);
     void AddRemnantStock(const QString& material);
+    // A size field of a stock table in mm (an empty field is 0). Anything but
+    // a number from 0 to MaxStockSizeMm is reported as a damaged record of
+    // the table (key and field named) and gives false: the caller skips it.
+    bool StockSizeField(const QString& text, const QString& table, const QString& key, const QString& field,
+                        double& mm);
     void AddRollSizes(const MasterRecord& r, int kind);
     void FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, int& role) const;
     void BuildVeneerGroup(int firstRow, QChar kind, const QString& material, int combinedIndex);

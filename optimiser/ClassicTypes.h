@@ -27,6 +27,9 @@ struct TBestandRec {
 using TBestandArray = std::vector<TBestandRec>;
 
 constexpr int32_t UnlimitedCount = 999999;
+// No board, bar or remnant is longer or wider (mm); a size beyond is a
+// damaged record. Sizes are held in tenths of a millimetre in 32 bits.
+constexpr double MaxStockSizeMm = 100000;
 
 // The material record of the classic engine.
 struct stamm_platten_rec {

@@ -355,3 +355,28 @@ TEST(ClassicBoardLoop, TestModeTracesTheBoardChoice)
     EXPECT_EQ(trace, QStringLiteral("Platte:SPAN   2800 x 2070\r\n     #1 #(1)  Wert= 50,0 OK\r\n"
                                     "Platte:SPAN   2800 x 2070\r\n=   #1 #(1)  Wert= 50,0 Schnittplan #1\r\n\r\n"));
 }
+
+// The time limit of a board is checked inside the packing: once the clock
+// passes it, the search of every board ends after the next check (10000
+// trials) instead of running its accuracy countdown to the end.
+TEST(ClassicBoardLoop, TheTimeLimitEndsEachBoardsSearchInsideThePacking)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 50, "10", "4", "N"));
+    cutsize::PlainOrderRows order;
+    for (int i = 0; i < 40; ++i)
+        addPart(order, QString::number(i), 2 + i % 3, "SPAN", QString::number(150 + 31 * i), QString::number(80 + 19 * i));
+    RunSettings s = defaults();
+    s.precisionPosition = s.trackBarPrecision = 10;
+    s.timeoutSeconds = 10;
+    FixedClockServices still;                  // the clock never moves
+    const MaterialResult free = OptimiseOneMaterial(s, order, md, still, "SPAN");
+    FixedClockServices late(s.timeoutSeconds * 1000 + 1); // past the limit at every reading
+    const MaterialResult limited = OptimiseOneMaterial(s, order, md, late, "SPAN");
+    ASSERT_TRUE(free.ok);
+    ASSERT_TRUE(limited.ok);
+    ASSERT_GT(limited.boards, 0);
+    EXPECT_GT(free.trials, 2 * limited.trials) << free.trials << " " << limited.trials;
+    EXPECT_LE(limited.trials, int64_t(limited.boards) * 2 * 10000) << limited.trials;
+}

@@ -213,3 +213,53 @@ TEST(ClassicStock, RemnantTestAndTrimmedSize)
     EXPECT_EQ(AreaMm2(0, 5), 0);
     EXPECT_EQ(AreaMm2(15, 10), 2); // 1.5 mm² rounds away from zero
 }
+
+// Size fields that are no size (an endless run of digits, a negative number,
+// text, more than any board) are reported as a damaged record naming table,
+// key and field, and the record is skipped; the sound records stay stock.
+TEST(ClassicStock, DamagedSizeFieldsAreReportedAndSkipped)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    const QString endless(4000, QLatin1Char('9'));
+    struct Case {
+        QString length, width;
+        QString field;
+    };
+    const Case cases[] = {
+        {endless, "830", "Feld Laenge"},
+        {"1250", endless, "Feld Breite"},
+        {"-1250", "830", "Feld Laenge"},
+        {"1250", "-1", "Feld Breite"},
+        {"zwölf", "830", "Feld Laenge"},
+        {"100001", "830", "Feld Laenge"},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.s.useRemnants = true;
+        b.md.boards.append(board("SPAN", 2800, 2070, 1, "10", "4", "N"));
+        MasterRecord damaged = remnant("0001", "SPAN", 1, 1);
+        damaged.cells[2] = c.length;
+        damaged.cells[3] = c.width;
+        b.md.remnantRecords = {damaged, remnant("0002", "SPAN", 900, 500)};
+        auto e = b.engine();
+        e->PrepareStock("SPAN");
+        ASSERT_EQ(e->rec.stock.size(), 2u) << c.length.left(10).toStdString();
+        EXPECT_EQ(e->rec.stock[1].name, QStringLiteral("0002"));
+        ASSERT_EQ(b.sv.errors.size(), 1) << c.length.left(10).toStdString();
+        const QString& error = b.sv.errors.front();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Beschädigter Datensatz in Tabelle Rest, Schlüssel 0001, ") + c.field))
+            << error.toStdString();
+        EXPECT_LT(error.size(), 200); // an endless field is not copied into the message
+    }
+    // A size of the board table the same way: the damaged size is skipped,
+    // the other sizes of the record stay.
+    Bench b;
+    b.md.boards.append(withCells(board("SPAN", 2800, 2070, 1, "10", "4", "N"), {{8, endless}, {9, "2070"}, {16, "3"}}));
+    auto e = b.engine();
+    e->PrepareStock("SPAN");
+    ASSERT_EQ(e->rec.stock.size(), 1u);
+    EXPECT_EQ(e->rec.stock[0].length, 28000);
+    ASSERT_EQ(b.sv.errors.size(), 1);
+    EXPECT_TRUE(b.sv.errors.front().startsWith(QStringLiteral("Beschädigter Datensatz in Tabelle Platten, Schlüssel SPAN, Feld Spalte 8")))
+        << b.sv.errors.front().toStdString();
+}
