@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QPainter>
 #include <QSet>
 #include <QTimeZone>
 
@@ -309,20 +310,17 @@ int PdfDocument::ImageCount() const { return d->images.size(); }
 
 void PdfDocument::AddImage(const QString& name, const QImage& image)
 {
-    QImage rgb = image;
-    if (rgb.hasAlphaChannel()) {
-        QImage flat(rgb.size(), QImage::Format_RGB888);
+    QImage rgb;
+    if (image.hasAlphaChannel()) {
+        // Transparent parts show the white of the paper.
+        QImage flat(image.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
-        for (int y = 0; y < rgb.height(); ++y)
-            for (int x = 0; x < rgb.width(); ++x) {
-                const QRgb p = rgb.pixel(x, y);
-                const int a = qAlpha(p);
-                auto mix = [a](int c) { return (c * a + 255 * (255 - a)) / 255; };
-                flat.setPixel(x, y, qRgb(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p))));
-            }
-        rgb = flat;
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        rgb = flat.convertToFormat(QImage::Format_RGB888);
     } else {
-        rgb = rgb.convertToFormat(QImage::Format_RGB888);
+        rgb = image.convertToFormat(QImage::Format_RGB888);
     }
     QByteArray raw;
     raw.reserve(rgb.width() * rgb.height() * 3);

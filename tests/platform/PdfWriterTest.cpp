@@ -175,8 +175,8 @@ TEST(PdfWriter, FileStructurePassesTheWorkshopTools)
     doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
     doc.SetPageMode(PdfPageMode::UseOutlines);
     doc.SetViewerPreference(vpFitWindow);
-    QImage picture(40, 20, QImage::Format_RGB32);
-    picture.fill(Qt::red);
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0, 128));
     doc.AddImage("Bild", picture);
     QByteArray jpeg;
     {
