@@ -320,7 +320,7 @@ void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget
     }
     const int column = g.DataColOf(display);
     if (column == ColMenge) {
-        value = FloatToStrGeneral(ParseFloat(value, 0) * ImportQuantityFactor());
+        value = ImportQuantityText(value);
     } else if (column == ColLaenge || column == ColBreite) {
         const double size = ParseFloat(value, 0);
         if (size != 0)

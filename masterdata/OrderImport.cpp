@@ -261,6 +261,16 @@ QString ImportCellText(const QString& text)
     return s;
 }
 
+void AppendImportRows()
+{
+    ImportState().ImportRowCursor = Order().SG_Quorix.GetRowCount();
+}
+
+QString ImportQuantityText(const QString& quantity)
+{
+    return FloatToStrGeneral(ParseFloat(quantity, 0) * ImportQuantityFactor());
+}
+
 void EnsureImportRow()
 {
     OrderGrid& g = Order().SG_Quorix;
@@ -438,11 +448,11 @@ void RunOrderImport()
         state.DialogFilterIndex = data.FilterIndex;
         ImportQuantityFactor() = data.Quantity;
         state.ImportCustomerText = order.Header.text(QStringLiteral("Kunde"));
-        if (ImportHooksInForce().ShowOrderPage)
-            ImportHooksInForce().ShowOrderPage();
+        if (OrderHooks().ShowOrderPage)
+            OrderHooks().ShowOrderPage();
         QString remembered;
         if (data.Append) {
-            state.ImportRowCursor = order.SG_Quorix.GetRowCount();
+            AppendImportRows();
             remembered = order.CurrentOrderFile;
         } else {
             // A modified order that could not be saved stays; nothing is imported into it.

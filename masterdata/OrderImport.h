@@ -60,6 +60,12 @@ QString FolderPart(const QString& path);
 // Auftragsdatei and the caption follow.
 void SetOrderNameFromFile(const QString& fileName);
 
+// Readers that append: their rows follow the existing rows of the grid
+// (ImportRowCursor := the grid's row count, data rows + 1).
+void AppendImportRows();
+// A quantity text times ImportQuantityFactor, in general number format.
+QString ImportQuantityText(const QString& quantity);
+
 // The order-grid row ImportRowCursor exists (the grid is made longer when needed).
 void EnsureImportRow();
 // Writes a cell of the row ImportRowCursor by data column. "|" ends a field
@@ -83,7 +89,5 @@ struct ImportHooks {
     std::function<std::optional<std::pair<QString, int>>(const QString& caption, const QString& initialPath,
                                                          const QString& filter, int filterIndex)>
         ChooseOpenFile;
-    // The main window shows its page "Auftrag".
-    std::function<void()> ShowOrderPage;
 };
 ImportHooks& ImportHooksInForce();
