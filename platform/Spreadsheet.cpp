@@ -1,5 +1,7 @@
 #include "platform/Spreadsheet.h"
 
+#include "foundation/AtomicFile.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -814,7 +816,7 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
         temp.setAutoRemove(false);
         if (!temp.open()) {
-            setError(error, failed + QStringLiteral(": ") + temp.errorString());
+            setError(error, failed + QStringLiteral(": ") + atomicfile::germanReason(temp.errorString()));
             return false;
         }
         tempName = temp.fileName();
@@ -880,7 +882,7 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
     if (!syncFile(tempName))
         return fail(QStringLiteral("Die Daten konnten nicht vollständig auf den Datenträger geschrieben werden."));
     if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno))));
     return true;
 }
 
