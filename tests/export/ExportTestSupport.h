@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QList>
 
 namespace exporttest {
 
@@ -18,5 +19,13 @@ QList<QPair<int, QString>> dxfGroups(const QString& path);
 // output, or a null string when python3 with ezdxf is missing.
 QString runEzdxf(const QString& script, const QStringList& files);
 bool haveEzdxf();
+
+// Plays the cut lists of a CPOUT file as the saw does (each cut at its level
+// splits the current piece of that level at its position) and checks every
+// cut against the pieces of the result lines (the plans of that file's
+// material, in order): every fault as a line of text.
+QStringList playCuts(const QString& cpoutText, const QStringList& result);
+// The result lines of one material's plans.
+QStringList plansOfMaterial(const QStringList& result, const QString& material);
 
 } // namespace exporttest

@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/export/ExportTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -57,6 +58,11 @@ TEST_F(DemoWorkspaceTest, MachineDataCommandWritesCpoutFilesAndBooksOnce)
         EXPECT_TRUE(bytes.startsWith("HDR1," + name.right(3).toLatin1() + ",Kueche"));
         EXPECT_TRUE(bytes.endsWith("\r\nEND\r\n"));
         EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+        // Every cut runs between the parts of the material's plans.
+        const QString text = codepage::fromAnsi(bytes);
+        const QString key = text.section("\r\nINV2,", 1).left(24).trimmed();
+        const QStringList faults = exporttest::playCuts(text, exporttest::plansOfMaterial(Order().OptimisationResult, key));
+        EXPECT_TRUE(faults.isEmpty()) << key.toStdString() << ": " << faults.join('\n').toStdString();
         ++materials;
     }
     QStringList keys;
