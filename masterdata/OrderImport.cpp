@@ -406,9 +406,11 @@ void SaveImportDefaults(const TImportForm& form)
 
 int ShowImportDialog(TImportData& data)
 {
-    static std::unique_ptr<TImportForm> form;
+    // Created on first use and kept for the life of the program (never
+    // destroyed after the application object).
+    static TImportForm* form = nullptr;
     if (!form)
-        form = std::make_unique<TImportForm>();
+        form = new TImportForm;
     PrepareImportForm(*form, data);
     const int result = ImportHooksInForce().ExecImportForm(*form);
     if (result == 1 || result == 6)

@@ -3,6 +3,7 @@
 
 #include "platform/Spreadsheet.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Workbooks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,38 +23,6 @@ namespace {
 QString fixture(const QString& name)
 {
     return testsupport::dataPath(QStringLiteral("sheets/") + name);
-}
-
-// The cells of Auftrag.xls (written by make_xls.py), as the program's writer writes them.
-void fillOrderWorkbook(platform::XlsxWriter& w)
-{
-    const QStringList head = {QStringLiteral("Bezeichnung"), QStringLiteral("Menge"), QStringLiteral("Länge"),
-                              QStringLiteral("Breite"), QStringLiteral("Text")};
-    for (int c = 0; c < head.size(); ++c)
-        w.setText(0, c, head[c]);
-    w.setText(1, 0, QStringLiteral("Tür"));
-    w.setNumber(1, 1, 2);
-    w.setNumber(1, 2, 1234.5);
-    w.setNumber(1, 3, 600);
-    w.setText(1, 4, QStringLiteral("1.234,5"));
-    w.setText(3, 0, QStringLiteral("Größe Ü"));
-    w.setNumber(3, 1, 3);
-    w.setNumber(3, 2, 60.55);
-    w.setNumber(3, 3, 0.5);
-    w.setText(3, 4, QStringLiteral("ohne"));
-    w.setText(4, 0, QStringLiteral("  "));
-    w.setText(4, 1, QString());
-    w.setText(5, 0, QStringLiteral("Seite"));
-    w.setNumber(5, 1, 1);
-    w.setNumber(5, 2, -7);
-    w.setNumber(5, 3, 1e-05);
-    w.setNumber(5, 4, 12345678901234.0);
-    w.setValue(6, 0, QDate(2026, 12, 12));
-    w.setValue(6, 1, true);
-    w.addSheet(QStringLiteral("Kanten"));
-    w.setText(0, 0, QStringLiteral("ABS weiß"));
-    w.setNumber(0, 1, 2);
-    w.setText(1, 27, QStringLiteral("AB2"));
 }
 
 void expectOrderWorkbook(const Workbook& book, bool datesAsText)
@@ -115,7 +84,7 @@ TEST(Spreadsheet, WriterRoundTripReadsLikeTheBiffFile)
         platform::XlsxWriter w;
         w.start(target, QStringLiteral("Teile"));
         w.setInlineStrings(inlineStrings);
-        fillOrderWorkbook(w);
+        testsupport::FillOrderWorkbook(w);
         QString error;
         ASSERT_TRUE(w.finish(&error)) << error.toStdString();
         Workbook book;
@@ -138,7 +107,7 @@ TEST(Spreadsheet, WorkbookToolReadsTheWrittenFile)
     const QString target = home.file(QStringLiteral("Liste.xlsx"));
     platform::XlsxWriter w;
     w.start(target);
-    fillOrderWorkbook(w);
+    testsupport::FillOrderWorkbook(w);
     ASSERT_TRUE(w.finish());
     QProcess p;
     p.start(tool, {QStringLiteral("-d"), QStringLiteral(";"), target});
@@ -188,7 +157,7 @@ TEST(Spreadsheet, DamagedFilesGiveAMessageNamingTheFile)
     const QString xlsxPath = home.file(QStringLiteral("ganz.xlsx"));
     platform::XlsxWriter w;
     w.start(xlsxPath);
-    fillOrderWorkbook(w);
+    testsupport::FillOrderWorkbook(w);
     ASSERT_TRUE(w.finish());
     const QByteArray xlsx = home.readFile(QStringLiteral("ganz.xlsx"));
     ASSERT_FALSE(xlsx.isEmpty());
