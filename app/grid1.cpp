@@ -15,6 +15,7 @@
 #include "app/ServicePackage.h"
 #include "export/Services.h"
 #include "foundation/DatenBank.h"
+#include "foundation/EditControls.h"
 #include "foundation/LibFiles.h"
 #include "foundation/Settings.h"
 #include "app/OrderCommands.h"
@@ -176,9 +177,9 @@ void bindPlainText(QPlainTextEdit* edit, const QString& name)
     // Text put in from the header is not an edit by the user.
     auto loading = std::make_shared<bool>(false);
     auto load = [edit, name, &header, loading] {
-        if (edit->toPlainText() != header.text(name)) {
+        if (MemoText(edit) != header.text(name)) {
             *loading = true;
-            edit->setPlainText(header.text(name));
+            SetMemoText(edit, header.text(name));
             *loading = false;
         }
     };
@@ -188,7 +189,7 @@ void bindPlainText(QPlainTextEdit* edit, const QString& name)
             load();
     });
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, name, &header, loading] {
-        const QString text = edit->toPlainText();
+        const QString text = MemoText(edit);
         if (text == header.text(name))
             return;
         header.set(name, text);
@@ -673,15 +674,15 @@ QWidget* TForm1::buildNotesPage()
     auto* text = new QTextEdit(page);
     text->setObjectName(QStringLiteral("auftragstext"));
     text->setAcceptRichText(false);
-    text->setPlainText(Order().Header.text(QStringLiteral("auftragstext")));
+    SetMemoText(text, Order().Header.text(QStringLiteral("auftragstext")));
     connect(text, &QTextEdit::textChanged, this, [text] {
-        if (Order().Header.text(QStringLiteral("auftragstext")) != text->toPlainText())
-            Order().Header.set(QStringLiteral("auftragstext"), text->toPlainText());
+        if (Order().Header.text(QStringLiteral("auftragstext")) != MemoText(text))
+            Order().Header.set(QStringLiteral("auftragstext"), MemoText(text));
     });
     connect(&Order().Header, &OrderHeader::changed, text, [text](const QString& n) {
         if (n.compare(QLatin1String("auftragstext"), Qt::CaseInsensitive) == 0
-            && text->toPlainText() != Order().Header.text(QStringLiteral("auftragstext")))
-            text->setPlainText(Order().Header.text(QStringLiteral("auftragstext")));
+            && MemoText(text) != Order().Header.text(QStringLiteral("auftragstext")))
+            SetMemoText(text, Order().Header.text(QStringLiteral("auftragstext")));
     });
     outer->addWidget(text, 1);
     return page;

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -561,3 +563,63 @@ std::shared_ptr<TmyCursor> HoldCursor(Qt::CursorShape cursor)
 {
     return std::make_shared<TmyCursor>(cursor);
 }
+
+// ----------------------------------------------------------------- memos
+
+namespace {
+
+const char* const kFullText = "quorixFullText";
+const char* const kReadOnlyBefore = "quorixReadOnlyBefore";
+const char* const kToolTipBefore = "quorixToolTipBefore";
+
+template <typename Memo>
+bool setMemo(Memo* memo, const QString& text)
+{
+    if (!memo)
+        return true;
+    bool cut = false;
+    const QString shown = MemoDisplayText(text, &cut);
+    const bool wasCut = memo->property(kFullText).isValid();
+    if (cut && !wasCut) {
+        memo->setProperty(kReadOnlyBefore, memo->isReadOnly());
+        memo->setProperty(kToolTipBefore, memo->toolTip());
+        memo->setReadOnly(true);
+        memo->setToolTip(QStringLiteral("Der Text ist zu lang für die Anzeige und wurde gekürzt; "
+                                        "er bleibt vollständig gespeichert."));
+    } else if (!cut && wasCut) {
+        memo->setReadOnly(memo->property(kReadOnlyBefore).toBool());
+        memo->setToolTip(memo->property(kToolTipBefore).toString());
+    }
+    memo->setProperty(kFullText, cut ? QVariant(text) : QVariant());
+    memo->setPlainText(shown);
+    return !cut;
+}
+
+template <typename Memo>
+QString memoText(const Memo* memo)
+{
+    if (!memo)
+        return {};
+    const QVariant full = memo->property(kFullText);
+    return full.isValid() ? full.toString() : memo->toPlainText();
+}
+
+} // namespace
+
+QString MemoDisplayText(const QString& text, bool* cut)
+{
+    const bool tooLong = text.size() > MemoDisplayLimit;
+    if (cut)
+        *cut = tooLong;
+    if (!tooLong)
+        return text;
+    return text.left(MemoDisplayLimit)
+         + QStringLiteral("\r\n[... gekürzt: %1 von %2 Zeichen werden angezeigt]")
+               .arg(MemoDisplayLimit)
+               .arg(text.size());
+}
+
+bool SetMemoText(QPlainTextEdit* memo, const QString& text) { return setMemo(memo, text); }
+bool SetMemoText(QTextEdit* memo, const QString& text) { return setMemo(memo, text); }
+QString MemoText(const QPlainTextEdit* memo) { return memoText(memo); }
+QString MemoText(const QTextEdit* memo) { return memoText(memo); }

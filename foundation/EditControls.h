@@ -13,6 +13,8 @@
 
 class QToolButton;
 class QPainter;
+class QPlainTextEdit;
+class QTextEdit;
 
 // One-line edit with a button at its right end and optional number format.
 class TButtonEdit : public QLineEdit {
@@ -184,3 +186,19 @@ public:
 };
 
 std::shared_ptr<TmyCursor> HoldCursor(Qt::CursorShape cursor = Qt::WaitCursor);
+
+// Memos that show a field of a table or an order. A field may be endless (a
+// damaged table, a pasted file), and laying out such a text can take the
+// program for minutes: a memo shows at most MemoDisplayLimit characters,
+// followed by a line saying the text was cut. A cut memo is read-only and
+// MemoText still gives the whole value, so the cut text is never stored.
+constexpr int MemoDisplayLimit = 10000;
+// The text a memo shows for `text`; `cut` tells whether it was shortened.
+QString MemoDisplayText(const QString& text, bool* cut = nullptr);
+// Puts the text into the memo (see above); false when it was cut.
+bool SetMemoText(QPlainTextEdit* memo, const QString& text);
+bool SetMemoText(QTextEdit* memo, const QString& text);
+// The memo's value: the whole text given to SetMemoText when it was cut,
+// else what the memo holds.
+QString MemoText(const QPlainTextEdit* memo);
+QString MemoText(const QTextEdit* memo);

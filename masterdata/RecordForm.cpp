@@ -4,6 +4,7 @@
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
+#include "foundation/EditControls.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
@@ -361,7 +362,7 @@ QString TRecordPage::ControlValue(QWidget* c)
     if (auto* e = qobject_cast<QLineEdit*>(c))
         return e->text().trimmed();
     if (auto* m = qobject_cast<QPlainTextEdit*>(c))
-        return m->toPlainText().trimmed();
+        return MemoText(m).trimmed();
     if (auto* cb = qobject_cast<QComboBox*>(c))
         return cb->currentText().trimmed();
     if (auto* ch = qobject_cast<QCheckBox*>(c))
@@ -374,7 +375,7 @@ void TRecordPage::SetControlValue(QWidget* c, const QString& text)
     if (auto* e = qobject_cast<QLineEdit*>(c))
         e->setText(text);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(c))
-        m->setPlainText(text);
+        SetMemoText(m, text);
     else if (auto* cb = qobject_cast<QComboBox*>(c)) {
         const QSignalBlocker block(cb);
         cb->setEditText(text);

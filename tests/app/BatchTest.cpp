@@ -449,6 +449,37 @@ TEST_F(BatchProgramTest, FullDiskFailsTheSaveAndKeepsOrderAndSettings)
     EXPECT_EQ(bytesOf("Platten.DAT"), boards);
 }
 
+// A customer whose address field holds 1 MB on one line: the order naming
+// the customer is opened, optimised and saved in a normal run (laying out
+// the endless line in the header memo used to hang it), the table keeps the
+// whole value and so does the saved order.
+TEST_F(BatchProgramTest, AnEndlessCustomerFieldDoesNotHangTheRun)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    const QByteArray street = "Lindenweg " + QByteArray(1000000, 'x');
+    QList<QByteArray> customers = home.readFile("Kunden.DAT").split('\n');
+    bool found = false;
+    for (QByteArray& line : customers) {
+        if (line.startsWith("Meier|")) {
+            QList<QByteArray> fields = line.split('|');
+            fields[1] = street;
+            line = fields.join('|');
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    home.writeFile("Kunden.DAT", customers.join('\n'));
+    const QByteArray table = home.readFile("Kunden.DAT");
+    QByteArray order = home.readFile("Kueche.WOP");
+    order = "Meier" + order.mid(order.indexOf("\r\n")); // the address comes from the table
+    home.writeFile("Kueche.WOP", order);
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n");
+    ASSERT_EQ(run("a.bat"), 0) << logLines().join('\n').toStdString();
+    EXPECT_EQ(home.readFile("Kunden.DAT"), table);
+    const QByteArray saved = home.readFile("Kueche.WOP");
+    EXPECT_TRUE(saved.left(saved.indexOf("\r\n")).contains(street));
+}
+
 // The demo with stock and remnant booking on, run by a script that books,
 // while a settings password is set: the run ends by itself, the saved order
 // is optimised and booked, the stock is reduced and the offcuts are in.

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -176,4 +178,36 @@ TEST_F(EditControls, EitherCursorGuardRestoresTheDefault)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     b.reset();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// An endless field (1 MB on one line) in a memo: the memo shows a sensible
+// part and says it was cut, is read-only while it holds the cut text, and
+// its value is still the whole text. A short text afterwards is editable
+// again; a memo that was read-only stays so.
+TEST(MemoText, EndlessFieldsAreCutForDisplayButKeptWhole)
+{
+    const QString endless = QStringLiteral("Lindenweg ") + QString(1000000, QLatin1Char('x'));
+    QPlainTextEdit memo;
+    memo.resize(200, 80);
+    EXPECT_FALSE(SetMemoText(&memo, endless));
+    EXPECT_LT(memo.toPlainText().size(), MemoDisplayLimit + 200);
+    EXPECT_TRUE(memo.toPlainText().startsWith(QStringLiteral("Lindenweg xxx")));
+    EXPECT_TRUE(memo.toPlainText().endsWith(QStringLiteral("[... gekürzt: 10000 von 1000010 Zeichen werden angezeigt]")));
+    EXPECT_TRUE(memo.isReadOnly());
+    EXPECT_EQ(MemoText(&memo), endless);
+
+    EXPECT_TRUE(SetMemoText(&memo, QStringLiteral("Anna Meier\r\nLindenweg 3")));
+    EXPECT_FALSE(memo.isReadOnly());
+    EXPECT_EQ(MemoText(&memo), QStringLiteral("Anna Meier\nLindenweg 3"));
+
+    QTextEdit fixed;
+    fixed.setReadOnly(true);
+    SetMemoText(&fixed, endless);
+    EXPECT_EQ(MemoText(&fixed), endless);
+    SetMemoText(&fixed, QStringLiteral("kurz"));
+    EXPECT_TRUE(fixed.isReadOnly());
+    EXPECT_EQ(MemoText(&fixed), QStringLiteral("kurz"));
+    bool cut = true;
+    EXPECT_EQ(MemoDisplayText(QString(MemoDisplayLimit, QLatin1Char('a')), &cut).size(), MemoDisplayLimit);
+    EXPECT_FALSE(cut);
 }
