@@ -201,3 +201,21 @@ TEST_F(ImportDefinitionTest, BatchImportOfAMissingBoardAndEdgeAsksNothingAndLogs
     EXPECT_EQ(cell(1, 1), QStringLiteral("T1"));
     ResetBatchHooks();
 }
+
+TEST_F(ImportDefinitionTest, ColumnNumbersAndHeadingsFollowMovedColumns)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    // Bemerkung (data column 3) shown first, before Kennung.
+    g.MoveColumn(g.DisplayColOf(ColBemerkung) + 1, 2);
+    ASSERT_NE(g.DataColOf(1), ColKennung);
+    home.writeFile("bewegt.txt", "K1;4;Notiz\r\n");
+    const QString def = definition(QStringLiteral("bewegt.IMP"), home.file("bewegt.txt"),
+                                   {QStringLiteral("Kennung"), QStringLiteral("2"), QStringLiteral("3")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("K1"));
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("4"));
+    EXPECT_EQ(cell(ColBemerkung, 1), QStringLiteral("Notiz"));
+    g.MoveColumn(2, 4);
+    EXPECT_EQ(g.DataColOf(1), ColKennung);
+    EXPECT_EQ(g.DataColOf(3), ColBemerkung);
+}
