@@ -251,6 +251,8 @@ void OrderModel::MarkOrderModified(bool discardResult)
 {
     const bool was = OrderModified;
     OrderModified = true;
+    if (discardResult)
+        ++DiscardCount;
     if (discardResult && !OptimisationResult.isEmpty()) {
         if (Header.checked(QStringLiteral("ExportStatus"))) {
             platform::showMessage(QStringLiteral("Optimierung wird zurückgesetzt\r\nDie Datei wurde bereits exportiert"));
@@ -291,6 +293,7 @@ void OrderModel::Reset()
     Header.clear();
     CurrentOrderFile.clear();
     OptimisationResult.clear();
+    ++DiscardCount;
     OrderFileOpen = false;
     PalletBoardList.clear();
     HinweisTimer.stop();

@@ -140,6 +140,10 @@ public:
     QString CurrentOrderFile;       // empty for an unnamed order
     bool OrderModified = false;
     QStringList OptimisationResult; // empty: not optimised
+    // Grows with every change that discards a result (an edit marked with
+    // DiscardResult, a reset of the order), also while no result exists: a
+    // run that sees it grow while it works throws its result away.
+    quint64 DiscardCount = 0;
     bool OrderFileOpen = false;
     // Board list of the pallet window, kept as text.
     QString PalletBoardList;

@@ -81,7 +81,8 @@ Figures runNew(const benchorders::Order& o)
     QStringList lines;
     optneu::ResetNewEngine();
     const auto t0 = std::chrono::steady_clock::now();
-    optneu::RunNewOptimiser(grid, lines, s, md, services);
+    classic::GridRunOrder order(grid);
+    optneu::RunNewOptimiser(order, lines, s, md, services);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     Figures f = measure(lines, o, ms);
     f.ok = !lines.isEmpty() && lines.last().startsWith(QLatin1Char('Z'));

@@ -21,6 +21,14 @@ int GridRunOrder::lastRow() const { return grid_.DataRowCount(); }
 QString GridRunOrder::cell(int row, int column) const { return grid_.Cell(column, row); }
 void GridRunOrder::setCell(int row, int column, const QString& text) { grid_.SetCell(column, row, text); }
 
+void SetProducedCounts(RunOrder& order)
+{
+    for (int row = 1; row <= order.lastRow(); ++row) {
+        const QString records = order.cell(row, 9);
+        order.setCell(row, 20, QString::number(records.isEmpty() ? 0 : records.split(QLatin1Char('#')).size()));
+    }
+}
+
 // ---- settings -----------------------------------------------------------------------
 
 DriverSettings ReadDriverSettings()
@@ -359,12 +367,8 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
     RunSettings base = ctx.settings;
     base.precisionList = ctx.driver.precisionList;
     QStringList accumulator;
-    if (base.truckMode) {
-        for (int row = 1; row <= ctx.order.lastRow(); ++row) {
-            const QString records = ctx.order.cell(row, 9);
-            ctx.order.setCell(row, 20, QString::number(records.isEmpty() ? 0 : records.split(QLatin1Char('#')).size()));
-        }
-    }
+    if (base.truckMode)
+        SetProducedCounts(ctx.order);
     const QList<ParameterVariant> variantTemplate = BuildParameterVariants(ctx.driver, base.trackBarPrecision);
     QList<ParameterVariant> variants = variantTemplate;
     const QStringList materials = CollectOrderMaterialsForRun(base, ctx.order, ctx.master);

@@ -52,6 +52,10 @@ private:
     OrderGrid& grid_;
 };
 
+// Truck mode: the produced count (column 20) of every row becomes the number
+// of placement records ("#"-separated) in its column 9.
+void SetProducedCounts(RunOrder& order);
+
 // [Optimierung] keys of the driver, read with the run settings.
 struct DriverSettings {
     QString minClusterList = QStringLiteral("3");   // MinCluster

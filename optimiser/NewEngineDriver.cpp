@@ -48,19 +48,9 @@ qint32 tenths(const QString& mm) { return qint32(RoundHalfAway(num(mm) * 10.0));
 QString cell(const classic::MasterRecord& rec, int col) { return rec.field(col); }
 bool isJ(const QString& s) { return s.trimmed().toUpper() == QLatin1String("J"); }
 
-// The order rows as the cut-size rule reads them.
-class GridRows : public cutsize::OrderRows {
-public:
-    explicit GridRows(const OrderGrid& g) : g_(g) {}
-    int lastRow() const override { return g_.DataRowCount(); }
-    QString cell(int row, int column) const override { return g_.Cell(column, row); }
-private:
-    const OrderGrid& g_;
-};
-
 // Unit state of one run.
 struct Run {
-    OrderGrid& order;
+    classic::RunOrder& order;
     const NewEngineSettings& s;
     const classic::ClassicMasterData& master;
     NewEngineServices& env;
@@ -256,28 +246,28 @@ InspectionDxf& ExportInspectionDxf()
 // ---------------------------------------------------------------------------
 // collection
 
-int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s)
+int OpenQuantity(const cutsize::OrderRows& order, int row, const NewEngineSettings& s)
 {
-    int q = int(TextToInt(order.Cell(ColMenge, row)));
+    int q = int(TextToInt(order.cell(row, ColMenge)));
     if (s.truckMode)
-        q -= int(TextToInt(order.Cell(ColGefertigt, row)));
+        q -= int(TextToInt(order.cell(row, ColGefertigt)));
     return q;
 }
 
 namespace {
-bool crossGrainRow(const OrderGrid& order, int row, const classic::ClassicMasterData& master)
+bool crossGrainRow(const cutsize::OrderRows& order, int row, const classic::ClassicMasterData& master)
 {
-    const auto rec = master.board(order.Cell(ColMaterial, row).trimmed().toUpper());
+    const auto rec = master.board(order.cell(row, ColMaterial).trimmed().toUpper());
     if (!rec)
         return false;
-    const double w = num(order.Cell(ColBreite, row));
+    const double w = num(order.cell(row, ColBreite));
     return w > num(cell(*rec, 3)) && w > num(cell(*rec, 9));
 }
 
 bool rollCross(const NewEngineSettings& s) { return s.rollOptimisation && s.editionCode == QLatin1String("TP"); }
 } // namespace
 
-QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
+QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const NewEngineSettings& s,
                                       const classic::ClassicMasterData& master)
 {
     QStringList list;
@@ -285,10 +275,10 @@ QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSet
         if (!list.contains(entry))
             list.append(entry);
     };
-    for (int row = 1; row <= order.DataRowCount(); ++row) {
-        if (OpenQuantity(order, row, s) <= 0 || num(order.Cell(ColLaenge, row)) == 0)
+    for (int row = 1; row <= order.lastRow(); ++row) {
+        if (OpenQuantity(order, row, s) <= 0 || num(order.cell(row, ColLaenge)) == 0)
             continue;
-        QString m = order.Cell(ColMaterial, row).trimmed().toUpper();
+        QString m = order.cell(row, ColMaterial).trimmed().toUpper();
         if (m.isEmpty()) {
             // Reported, and the collection goes on with the next row.
             ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile"), QString::number(row));
@@ -299,7 +289,7 @@ QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSet
         add(m + QStringLiteral("|P"));
         if (s.withCoatings) {
             for (int col : {int(ColBelagOben), int(ColBelagUnten)}) {
-                const QString c = order.Cell(col, row).trimmed().toUpper();
+                const QString c = order.cell(row, col).trimmed().toUpper();
                 if (!c.isEmpty())
                     add(c + QStringLiteral("|1"));
             }
@@ -490,9 +480,8 @@ void Run::addRemnants(const QString& material)
 void Run::addParts(const QString& material)
 {
     e.Parts.clear();
-    const GridRows rows(order);
     const bool coatingRun = materials.contains(material + QStringLiteral("|1"));
-    for (int row = 1; row <= order.DataRowCount(); ++row) {
+    for (int row = 1; row <= order.lastRow(); ++row) {
         // Each cell goes into exactly one run: column 4 into the board run,
         // the coating columns into the coating run when there is one.
         QList<int> cols;
@@ -504,28 +493,28 @@ void Run::addParts(const QString& material)
             cols << ColBelagOben << ColBelagUnten;
         }
         for (int col : cols) {
-            QString m = order.Cell(col, row).trimmed().toUpper();
+            QString m = order.cell(row, col).trimmed().toUpper();
             if (m.isEmpty())
                 continue;
             if (rollCross(s) && crossGrainRow(order, row, master))
                 m += QStringLiteral("-QUER");
             if (m != material)
                 continue;
-            if (isJ(order.Cell(ColNichtOptimieren, row)))
+            if (isJ(order.cell(row, ColNichtOptimieren)))
                 continue;
             TTeil p;
             p.row = row;
             p.quantity = OpenQuantity(order, row, s);
-            p.length = tenths(order.Cell(ColLaenge, row));
-            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : tenths(order.Cell(ColBreite, row));
+            p.length = tenths(order.cell(row, ColLaenge));
+            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : tenths(order.cell(row, ColBreite));
             if (p.width == 0)
                 p.width = 1;
-            const QString rot = order.Cell(ColDrehung, row).trimmed().toUpper();
+            const QString rot = order.cell(row, ColDrehung).trimmed().toUpper();
             p.rotation = rot.isEmpty() ? QLatin1Char(' ') : rot.at(0);
             if (p.quantity <= 0 || p.length <= 0)
                 continue;
-            const QString front = order.Cell(ColKanteVorne, row), left = order.Cell(ColKanteLinks, row),
-                          back = order.Cell(ColKanteHinten, row), right = order.Cell(ColKanteRechts, row);
+            const QString front = order.cell(row, ColKanteVorne), left = order.cell(row, ColKanteLinks),
+                          back = order.cell(row, ColKanteHinten), right = order.cell(row, ColKanteRechts);
             const qint32 rawLength = p.length;
             if (kind == QLatin1Char('P') && s.cutSize.deductEdges) {
                 const double l = cutsize::EdgeThicknessMm(left, master) + cutsize::EdgeThicknessMm(right, master);
@@ -536,15 +525,15 @@ void Run::addParts(const QString& material)
                     p.width -= qint32(RoundHalfAway(w * 10));
             }
             const QString oversizeMaterial = kind == QLatin1Char('P')
-                                                 ? order.Cell(ColMaterial, row)
-                                                 : master.coatingNameOfCode(order.Cell(ColBelagOben, row));
+                                                 ? order.cell(row, ColMaterial)
+                                                 : master.coatingNameOfCode(order.cell(row, ColBelagOben));
             const auto [oL, oW] = cutsize::MaterialOversize(oversizeMaterial, front, left, back, right, s.cutSize, master);
             if (p.length > 0)
                 p.length += qint32(RoundHalfAway(oL * 10));
             if (p.width > 1)
                 p.width += qint32(RoundHalfAway(oW * 10));
 
-            QString group = order.Cell(ColFuge, row).trimmed();
+            QString group = order.cell(row, ColFuge).trimmed();
             if (group.toUpper() == QLatin1String("N"))
                 group.clear();
             if (group.isEmpty() || !e.Material.grain) {
@@ -723,15 +712,27 @@ void RunNewOptimiser()
 
 void RunNewOptimiser(NewEngineServices& services)
 {
+    classic::GridRunOrder order(Order().SG_Quorix);
+    RunNewOptimiser(order, Order().OptimisationResult, services);
+}
+
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result)
+{
+    NewEngineServices services;
+    RunNewOptimiser(order, result, services);
+}
+
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result, NewEngineServices& services)
+{
     const classic::ClassicMasterData* master = ProgramMasterData();
     if (!master) {
         ReportNotAvailable(QStringLiteral("Stammdaten"));
         return;
     }
-    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, ReadNewEngineSettings(), *master, services);
+    RunNewOptimiser(order, result, ReadNewEngineSettings(), *master, services);
 }
 
-void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& s,
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result, const NewEngineSettings& s,
                      const classic::ClassicMasterData& master, NewEngineServices& env)
 {
     const qint64 start = env.nowMs();
@@ -750,12 +751,8 @@ void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSetti
     g_aborted = false;
     e.Options = TOptimierung::OptFixedCutMode;
 
-    if (s.truckMode) {
-        for (int row = 1; row <= order.DataRowCount(); ++row) {
-            const QString c = order.Cell(ColKanteHinten, row);
-            order.SetCell(ColGefertigt, row, QString::number(c.isEmpty() ? 0 : c.split(QLatin1Char('#')).size()));
-        }
-    }
+    if (s.truckMode)
+        classic::SetProducedCounts(order);
 
     Run run{order, s, master, env, e, result, {}};
     run.materials = CollectNewEngineMaterials(order, s, master);

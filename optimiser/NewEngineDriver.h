@@ -9,6 +9,7 @@
 // closed by the "Z" line. The engine is created at the first run and kept.
 
 #include "foundation/CutSize.h"
+#include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/OptimierungNeu.h"
 
@@ -98,7 +99,12 @@ InspectionDxf& ExportInspectionDxf();
 void RunNewOptimiser();
 // The same with the run's own clock and progress window.
 void RunNewOptimiser(NewEngineServices& services);
-void RunNewOptimiser(OrderGrid& order, QStringList& result, const NewEngineSettings& settings,
+// The run over the given rows (a snapshot of the order taken by the caller),
+// writing into `result`, with the settings in force and the program's master
+// data.
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result);
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result, NewEngineServices& services);
+void RunNewOptimiser(classic::RunOrder& order, QStringList& result, const NewEngineSettings& settings,
                      const classic::ClassicMasterData& master, NewEngineServices& services);
 // Cancel: the running search finishes with its first usable results; the run
 // goes on through the remaining materials at that accuracy.
@@ -111,9 +117,9 @@ void ResetNewEngine();
 // ---- the pieces of a run (used by the run and by tests) ----
 
 // Quantity still to cut of an order row (truck mode: column 2 - column 20).
-int OpenQuantity(const OrderGrid& order, int row, const NewEngineSettings& s);
+int OpenQuantity(const cutsize::OrderRows& order, int row, const NewEngineSettings& s);
 // The sorted material list: "MATERIAL|P" and "COATING|1" entries.
-QStringList CollectNewEngineMaterials(const OrderGrid& order, const NewEngineSettings& s,
+QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const NewEngineSettings& s,
                                       const classic::ClassicMasterData& master);
 // The driver's objective: all placements over the rectangle, plus 0.01 for
 // the preferred cut direction.

@@ -108,7 +108,7 @@ void defaultShowTab(const QString& name)
 RunHooks defaultHooks()
 {
     RunHooks h;
-    h.newEngine = [] { optneu::RunNewOptimiser(); };
+    h.newEngine = [](classic::RunOrder& order, QStringList& result) { optneu::RunNewOptimiser(order, result); };
     h.master = [] { return optneu::ProgramMasterData(); };
     h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& master,
                          classic::ClassicServices& services) -> std::unique_ptr<classic::MaterialEngine> {
@@ -244,6 +244,21 @@ bool CheckOrderEdges()
     return true;
 }
 
+cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid)
+{
+    QList<QStringList> rows;
+    const int columns = grid.ColCount();
+    rows.reserve(grid.DataRowCount());
+    for (int row = 1; row <= grid.DataRowCount(); ++row) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int col = 0; col < columns; ++col)
+            cells.append(grid.Cell(col, row));
+        rows.append(cells);
+    }
+    return cutsize::PlainOrderRows(std::move(rows));
+}
+
 int CountPiecesToCut()
 {
     const OrderGrid& g = Order().SG_Quorix;
@@ -270,10 +285,10 @@ int CountPiecesToCut()
 
 namespace {
 
-void runClassic(RunProgress& window, double start, const classic::RunSettings& snapshot)
+void runClassic(RunProgress& window, double start, const classic::RunSettings& snapshot, classic::RunOrder& order,
+                QStringList& result)
 {
     OptimisationRunState& st = RunState();
-    QStringList& result = Order().OptimisationResult;
     window.resetCounters();
     st.steps = 0;
     st.countdown = 0;
@@ -291,7 +306,6 @@ void runClassic(RunProgress& window, double start, const classic::RunSettings& s
         return;
     }
     OrderMasterData master(*programMaster);
-    classic::GridRunOrder order(Order().SG_Quorix);
     std::unique_ptr<classic::MaterialEngine> engine = RunHooksInUse().classicEngine(order, master, window);
     classic::DriverContext ctx{snapshot, classic::ReadDriverSettings(), order, master, window, *engine, 0, {}, {}};
     ctx.progressTotal = total;
@@ -360,6 +374,18 @@ void RunOptimisation()
                                 : 0;
     const classic::RunSettings snapshot = classic::ReadRunSettings();
 
+    // The run works on a copy of the order rows taken now: the window stays
+    // usable while it runs, and an edit changes the order, not the run. The
+    // produced counts of truck mode go into the order first.
+    if (program.TruckMode) {
+        classic::GridRunOrder live(order.SG_Quorix);
+        classic::SetProducedCounts(live);
+    }
+    cutsize::PlainOrderRows rows = SnapshotOrderRows(order.SG_Quorix);
+    classic::PlainRunOrder runOrder(rows);
+    const quint64 discardsBefore = order.DiscardCount;
+    QStringList result;
+
     RunProgress& window = progress();
     window.begin();
     const double start = RunHooksInUse().nowDays();
@@ -370,15 +396,24 @@ void RunOptimisation()
     st.stopRequested = false;
     st.searchEnded = false;
     if (newEngine) {
-        RunHooksInUse().newEngine();
+        RunHooksInUse().newEngine(runOrder, result);
     } else {
         st.precisionPosition = settings::index(QStringLiteral("SB_Genauigkeit"), 8);
         st.precisionSource = QLatin1Char('S');
         st.homogeneousCut = homogeneous;
         st.preferHorizontalCut = settings::checked(QStringLiteral("SchnittrichtungWaagerecht"));
-        runClassic(window, start, snapshot);
+        runClassic(window, start, snapshot, runOrder, result);
     }
     window.end();
+    if (order.DiscardCount != discardsBefore) {
+        // The order was changed while the run worked: its result belongs to
+        // rows that are no longer there, and goes as after any such edit.
+        platform::showNotice(QStringLiteral("Der Auftrag wurde während der Optimierung geändert.\r\n"
+                                            "Die Optimierung wird verworfen."),
+                             platform::Icon::Warning);
+        return;
+    }
+    order.OptimisationResult = result;
     order.MarkOrderModified(false);
     if (order.OptimisationResult.isEmpty()) {
         ReportOrderError(QStringLiteral("Keine Daten zum Optimieren gefunden!  Evtl. Passen Materialdaten und "

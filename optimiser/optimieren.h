@@ -59,7 +59,8 @@ public:
 
 // The pieces of the program the run calls. Defaults: the program's own.
 struct RunHooks {
-    std::function<void()> newEngine;                         // RunNewOptimiser
+    // RunNewOptimiser over the run's rows, into the run's result.
+    std::function<void(classic::RunOrder& order, QStringList& result)> newEngine;
     std::function<const classic::ClassicMasterData*()> master;
     std::function<std::unique_ptr<classic::MaterialEngine>(const cutsize::OrderRows&, const classic::ClassicMasterData&,
                                                           classic::ClassicServices&)>
@@ -86,6 +87,10 @@ bool EnsureOptimised();
 // Duration of the last run in days (0 without a closing "Z" line).
 double GetOptimisationTime();
 double GetOptimisationTime(const QStringList& result);
+
+// A copy of every data row of the order grid (all columns), as a run reads
+// them.
+cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid);
 
 // The checks and counts of the run (over the current order).
 bool CheckMinimumLengths();

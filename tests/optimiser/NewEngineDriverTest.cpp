@@ -91,7 +91,8 @@ protected:
     {
         fillOrder(grid, rows);
         QStringList result;
-        RunNewOptimiser(grid, result, s, env.master, env);
+        classic::GridRunOrder order(grid);
+        RunNewOptimiser(order, result, s, env.master, env);
         return result;
     }
 
@@ -148,7 +149,7 @@ TEST_F(NewEngineDriver, CollectionSkipsEmptyRowsReportsMissingMaterialAndGoesOn)
         {"1", "eiche", "500", "400", {{ColBelagOben, "FURNIER"}, {ColBelagUnten, "furnier"}}},
         {"1", "ZZZ", "500", "400", {{ColNichtOptimieren, "J"}}},
     });
-    const QStringList list = CollectNewEngineMaterials(grid, s, env.master);
+    const QStringList list = CollectNewEngineMaterials(classic::GridRunOrder(grid), s, env.master);
     EXPECT_EQ(list, QStringList({"EICHE|P", "FURNIER|1", "SPAN19|P", "ZZZ|P"}));
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 4")));
@@ -516,7 +517,8 @@ TEST(NewEngineProgramRun, ResultSavesAndReloadsWithTheOrder)
         {"1", "SPAN", "450", "590", {{ColFuge, "A"}}},
         {"5", "HPL", "1200", "333,3", {}},
     });
-    RunNewOptimiser(Order().SG_Quorix, Order().OptimisationResult, s, env.master, env);
+    classic::GridRunOrder order(Order().SG_Quorix);
+    RunNewOptimiser(order, Order().OptimisationResult, s, env.master, env);
     const QStringList written = Order().OptimisationResult;
     ASSERT_GT(written.size(), 3);
 

@@ -101,9 +101,9 @@ protected:
                 return !failing.contains(m);
             });
         };
-        h.newEngine = [this] {
+        h.newEngine = [this](classic::RunOrder&, QStringList& result) {
             log.append(QStringLiteral("new engine"));
-            Order().OptimisationResult = onePlan(QStringLiteral("NEU")) << QStringLiteral("Z|0,25");
+            result = onePlan(QStringLiteral("NEU")) << QStringLiteral("Z|0,25");
         };
         h.nowDays = [this] { return clock += 0.5; };
         h.showPlans = [this] { log.append(QStringLiteral("plans")); };
@@ -503,4 +503,38 @@ TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
     PublishOptimiserSettings();
     EXPECT_EQ(settings::text(QStringLiteral("Optimierung/MinCluster")), QStringLiteral("3,4"));
     EXPECT_EQ(settings::text(QStringLiteral("Optimierung/NeueOptimierung")), QStringLiteral("J"));
+}
+
+// The run works on the rows as they were at its start; an edit made while it
+// works changes the order and throws the run's result away.
+TEST_F(RunTest, AnEditDuringTheRunChangesTheOrderNotTheRun)
+{
+    settings::set(QStringLiteral("Optimierung/Nachoptimierung"), QStringLiteral("N"));
+    rows({{"1", "Buche", "500", "400"}});
+    const cutsize::OrderRows* runRows = nullptr;
+    auto inner = RunHooksInUse().classicEngine;
+    RunHooksInUse().classicEngine = [&](const cutsize::OrderRows& o, const classic::ClassicMasterData& m,
+                                        classic::ClassicServices& s) {
+        runRows = &o;
+        return inner(o, m, s);
+    };
+    QString seen;
+    inEngine = [&] {
+        Order().SG_Quorix.SetCell(ColMaterial, 1, QStringLiteral("Kiefer"));
+        Order().MarkOrderModified(true);
+        seen = runRows->cell(1, ColMaterial);
+    };
+    RunOptimisation();
+    EXPECT_EQ(seen, QStringLiteral("Buche"));
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), QStringLiteral("Kiefer"));
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    ASSERT_FALSE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(dialogs->asked().last().text.startsWith(QStringLiteral("Der Auftrag wurde während der Optimierung geändert.")));
+    EXPECT_FALSE(log.contains(QStringLiteral("plans")));
+
+    // Without an edit the result is the order's.
+    inEngine = {};
+    RunOptimisation();
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(Order().OptimisationResult.first().contains(QStringLiteral("KIEFER")));
 }
