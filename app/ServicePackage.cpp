@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -128,8 +129,8 @@ bool ZipFiles(const QString& zipPath, const QStringList& files, QString* error)
         QFile::remove(partial);
         return fail(reason);
     }
-    QFile::remove(zipPath);
-    if (!QFile::rename(partial, zipPath)) {
+    // Renamed over an older package in one step: it is never lost on the way.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipPath).constData()) != 0) {
         QFile::remove(partial);
         return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath));
     }

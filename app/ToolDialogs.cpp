@@ -11,6 +11,7 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
@@ -692,14 +693,10 @@ struct TakeAlongRun {
         const QString target = JoinDiskPath(folder, QFileInfo(source).fileName());
         if (QFileInfo::exists(target) && canonicalOrAbsolute(target) == canonicalOrAbsolute(source))
             return; // already there
-        QFile::remove(target);
-        QFile file(source);
-        if (!file.copy(target)) {
-            QString reason = LastErrorText();
-            if (reason.isEmpty())
-                reason = file.errorString();
-            result.ErrorText += QStringLiteral("\"") + source + QStringLiteral("\": ") + reason + QStringLiteral("\r\n");
-        }
+        // The copy replaces an older one only when complete.
+        const atomicfile::WriteResult copied = atomicfile::copyFile(source, target);
+        if (!copied)
+            result.ErrorText += QStringLiteral("\"") + source + QStringLiteral("\": ") + copied.reason + QStringLiteral("\r\n");
     }
 };
 

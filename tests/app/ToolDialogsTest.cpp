@@ -2,6 +2,7 @@
 #include "app/MainCommands.h"
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "tests/app/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
@@ -362,6 +363,14 @@ TEST_F(ToolDialogsTest, TakeAlongCopiesOnlyRecentOrdersWithoutDatabase)
     writeFileAt(home.file("Kunden/Neu.wop"), "neuer", now.addSecs(-60));
     const TakeAlongResult again = CopyRecentOrdersRun(3, target, now);
     EXPECT_EQ(again.Message, "1 Aufträge wurden kopiert");
+    EXPECT_EQ(home.readFile("Stick/Neu.wop"), "neuer");
+
+    // A copy that fails (a full stick, injected) keeps the earlier copy and says why.
+    writeFileAt(home.file("Kunden/Neu.wop"), "am neuesten", now.addSecs(-30));
+    atomicfile::setWriteFault([](const QString& path) { return path.contains("Stick"); });
+    const TakeAlongResult full = CopyRecentOrdersRun(3, target, now);
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(full.ErrorText.contains("Kein Speicherplatz mehr auf dem Gerät")) << full.ErrorText.toStdString();
     EXPECT_EQ(home.readFile("Stick/Neu.wop"), "neuer");
 }
 
