@@ -111,7 +111,17 @@ void OpenHelpTarget(const QString& target)
     ExecuteFile(target, QString(), QString(), true);
 }
 
-void OpenManual() { ExecuteFile(JoinPath(programFolder(), QStringLiteral("QUORIX.PDF")), QString(), QString(), true); }
+void OpenManual()
+{
+    const QString manual = JoinPath(programFolder(), QStringLiteral("QUORIX.PDF"));
+    if (FindFileNoCase(manual).isEmpty()) {
+        // Said in plain words instead of a system error of the viewer.
+        platform::showNotice(QStringLiteral("Das Handbuch wurde nicht gefunden:\r\n") + QDir::toNativeSeparators(manual),
+                             platform::Icon::Information);
+        return;
+    }
+    ExecuteFile(manual, QString(), QString(), true);
+}
 
 void OpenHomePage() { ShellExecuteProgram(HomePageAddress(), QString(), QString()); }
 

@@ -288,6 +288,8 @@ TOptForm::TOptForm(QWidget* parent) : QDialog(parent)
         int i = settings::index(c->objectName(), -1);
         if (i < 0)
             i = c->findText(settings::text(c->objectName()));
+        if (i < 0 && c == OptimierungsModus)
+            i = kDefaultModeIndex;
         c->setCurrentIndex(std::clamp(i, 0, c->count() - 1));
     }
     SB_Genauigkeit->setValue(std::clamp(settings::index(QStringLiteral("SB_Genauigkeit"), 8), 0, 10));
@@ -380,7 +382,14 @@ void TOptForm::connectSettings()
     for (QRadioButton* b : {SchnittrichtungSenkrecht, SchnittrichtungWaagerecht})
         connect(b, &QRadioButton::toggled, this, [b](bool on) { settings::set(b->objectName(), on); });
     for (QComboBox* c : {OptimierungsModus, Optimierungsfenster, ReihenfolgeAufsteigend})
-        connect(c, &QComboBox::currentIndexChanged, this, [c](int i) { settings::set(c->objectName(), i); });
+        connect(c, &QComboBox::currentIndexChanged, this, [this, c](int i) {
+            if (i < 0 && c == OptimierungsModus) {
+                // A missing or unknown value: the mode a run takes without one.
+                c->setCurrentIndex(kDefaultModeIndex);
+                return;
+            }
+            settings::set(c->objectName(), i);
+        });
     connect(SB_Genauigkeit, &QSlider::valueChanged, this, [](int v) { settings::set(QStringLiteral("SB_Genauigkeit"), v); });
     connect(Palettenreihenfolge, &QLineEdit::textChanged, this,
             [](const QString& t) { settings::set(QStringLiteral("Palettenreihenfolge"), t); });

@@ -41,6 +41,9 @@ QString OptionKeyValue(const QString& cell, const QString& keyText);
 class TOptForm : public QDialog {
     Q_OBJECT
 public:
+    // "Optimieren nach" without a stored value shows the mode a run takes
+    // then: "Verschnitt".
+    static constexpr int kDefaultModeIndex = 1;
     explicit TOptForm(QWidget* parent = nullptr);
     ~TOptForm() override;
 

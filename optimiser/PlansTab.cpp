@@ -180,6 +180,8 @@ void PlansTab::ShowFirstPlan()
     pager_.resize(std::max(1, zeichnen_->width()), std::max(1, zeichnen_->height()));
     pager_.ShowFirstPlan();
     syncButtons();
+    // The first plan after a run names its material too.
+    FillPlanMaterialCombo();
 }
 
 void PlansTab::FillPlanMaterialCombo()

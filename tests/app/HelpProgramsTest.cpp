@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -121,6 +122,18 @@ TEST_F(HelpProgramsTest, RemoteSupportMissingIsReportedByName)
     const QString text = seam->asked().at(0).text;
     EXPECT_TRUE(text.contains(RemoteSupportProgramName()));
     EXPECT_TRUE(text.contains("konnte nicht gestartet werden. (ERROR 2)"));
+}
+
+// F1 without a manual beside the program names the missing file in German.
+TEST_F(HelpProgramsTest, MissingManualIsNamed)
+{
+    ASSERT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + "/QUORIX.PDF"));
+    OpenManual();
+    ASSERT_EQ(seam->asked().size(), 1);
+    const QString text = seam->asked().at(0).text;
+    EXPECT_TRUE(text.startsWith("Das Handbuch wurde nicht gefunden:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("QUORIX.PDF"));
+    EXPECT_FALSE(text.contains("Error"));
 }
 
 TEST_F(HelpProgramsTest, ListExportsReportNothingWhileTheExportIsNotThere)

@@ -1,6 +1,7 @@
 // The optimisation set-up dialog: its material rows, keys, colours and
 // buttons, and a run of a demo order started from it.
 
+#include "app/ControlState.h"
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
@@ -17,6 +18,7 @@
 #include "optimiser/ResultLine.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,7 @@ TEST_F(OptFormTest, FillMaterialOptionsRowFromBoardsAndBars)
     master.remnantRecords.append(boardRecord(QStringLiteral("R1"), {{2, QStringLiteral("zehn")}, {5, QStringLiteral("2")}}));
     master.remnantRecords.append(boardRecord(QStringLiteral("R2"), {{2, QStringLiteral("ZEHN")}, {5, QStringLiteral("1")}}));
 
+    form->OptimierungsModus->setCurrentIndex(0);   // HG of a new row follows the mode
     const int zehn = form->AddMaterialRow(QStringLiteral("Zehn"));
     EXPECT_EQ(g()->CellText(6, zehn), QStringLiteral("10-2"));
     EXPECT_EQ(g()->CellText(8, zehn), QStringLiteral("3"));
@@ -172,6 +175,21 @@ TEST_F(OptFormTest, CellColoursMarkWhatDiffersFromTheMasterData)
     EXPECT_TRUE(form->HandleOptionKey(5, r, QStringLiteral(" ")));
     EXPECT_EQ(g()->CellText(5, r), QStringLiteral("N"));
     EXPECT_FALSE(form->HandleOptionKey(6, r, QStringLiteral("J")));
+}
+
+// "Optimieren nach" always shows one of its two items: without a stored
+// value, and after a settings file without the key, the mode a run takes.
+TEST_F(OptFormTest, OptimisingModeIsNeverBlank)
+{
+    ASSERT_EQ(form->OptimierungsModus->count(), 2);
+    EXPECT_TRUE(form->OptimierungsModus->itemText(0).startsWith(QStringLiteral("Schnitt (")));
+    EXPECT_TRUE(form->OptimierungsModus->itemText(1).startsWith(QStringLiteral("Verschnitt (")));
+    EXPECT_EQ(form->OptimierungsModus->currentIndex(), TOptForm::kDefaultModeIndex);
+    form->OptimierungsModus->setCurrentIndex(0);
+    platform::IniFile ini(home.file(QStringLiteral("QUORIX.INI")));
+    LoadControlState(form.get(), ini, QStringLiteral("Grundwerte"));
+    EXPECT_EQ(form->OptimierungsModus->currentIndex(), TOptForm::kDefaultModeIndex);
+    EXPECT_EQ(settings::index(QStringLiteral("OptimierungsModus")), TOptForm::kDefaultModeIndex);
 }
 
 TEST_F(OptFormTest, ControlsAreSettingsAndButtonsFillColumns)

@@ -126,3 +126,16 @@ TEST_F(PlanPagingTest, MaterialComboFilledFromCodeDoesNotPage)
     EXPECT_EQ(kerf->text(), QStringLiteral("4 mm"));
     plans::Hooks().showPlanFields = nullptr;
 }
+
+// The first plan shown after a run names its material at once.
+TEST_F(PlanPagingTest, FirstPlanShowsItsMaterial)
+{
+    PlansTab tab;
+    tab.resize(800, 600);
+    tab.ShowFirstPlan();
+    auto* combo = tab.findChild<QComboBox*>(QStringLiteral("TE_Plattenart"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("A"));
+    plans::Hooks().showPlanFields = nullptr;
+}
