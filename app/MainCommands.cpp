@@ -22,9 +22,11 @@
 #include "optimiser/PlanDrawing.h"
 #include "optimiser/PlanPaging.h"
 #include "platform/Dialogs.h"
+#include "platform/PrinterSetup.h"
 #include "platform/Process.h"
 #include "reports/Services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -221,11 +223,10 @@ void PrintCommand() { ShowPrintSelection(); }
 
 void PrinterSetupCommand()
 {
-    if (MainHooks().ShowPrinterSetup) {
+    if (MainHooks().ShowPrinterSetup)
         MainHooks().ShowPrinterSetup();
-        return;
-    }
-    ReportNotAvailable(QStringLiteral("Druckereinrichtung"));
+    else
+        platform::ShowPrinterSetup(QApplication::activeWindow());
 }
 
 QString MachineDataNotice(const QString& createdFiles, bool testMode, const QString& homeFolder)

@@ -121,6 +121,6 @@ struct MainCommandHooks {
     std::function<void()> ShowMaterialSwap;   // "Material tauschen"
     std::function<void()> CopyRecentOrders;   // "Mitnehmen"
     std::function<void()> ChooseOrderFont;    // "Schriftart"
-    std::function<bool()> ShowPrinterSetup;   // the platform's printer set-up dialog
+    std::function<bool()> ShowPrinterSetup;   // instead of the platform's printer set-up (tests)
 };
 MainCommandHooks& MainHooks();

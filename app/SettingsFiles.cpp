@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/PrinterSetup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -482,6 +483,8 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     s.Drucker = ini.ReadString(G, QStringLiteral("Drucker"), QString());
     if (SettingsHooks().SelectPrinter)
         SettingsHooks().SelectPrinter(s.Drucker);
+    else
+        platform::SelectPrinter(s.Drucker);
     loadForm(SettingsForms().Formularauswahl, ini, QStringLiteral("Formulare"));
     const QString w = QStringLiteral("Fenster");
     s.MainWindow = QRect(ini.ReadInteger(w, QStringLiteral("Links"), 0), ini.ReadInteger(w, QStringLiteral("Oben"), 0),
@@ -743,7 +746,7 @@ void writeUser(Writer& w)
     w.num(f, QStringLiteral("Zusatzhöhe"), s.Zusatzhoehe);
     w.num(f, QStringLiteral("BGRhöhe"), s.BGRhoehe);
     w.num(f, QStringLiteral("BildAnordnung"), s.BildAnordnung);
-    const QString printer = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : s.Drucker;
+    const QString printer = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : platform::CurrentPrinter();
     if (!printer.isEmpty())
         w.str(G, QStringLiteral("Drucker"), printer);
     w.form(SettingsForms().Formularauswahl, QStringLiteral("Formulare"));

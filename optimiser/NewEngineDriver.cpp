@@ -780,8 +780,11 @@ void RunNewOptimiser(classic::RunOrder& order, QStringList& result, const NewEng
             run.updateProgress(i, material);
         }
         if (!e.Message.isEmpty()) {
-            ReportOrderError(e.Message, QString());
-            if (!s.batchRunning && platform::dialogs().interactive())
+            // Said once: shown to the person there, else reported (a batch
+            // line fails with it).
+            if (s.batchRunning || Unattended())
+                ReportOrderError(e.Message, QString());
+            else
                 platform::showNotice(e.Message, platform::Icon::Warning);
         }
     }

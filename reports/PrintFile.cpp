@@ -3,6 +3,7 @@
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/PrinterSetup.h"
 #include "platform/Process.h"
 
 #include <QFileInfo>
@@ -117,7 +118,8 @@ bool PrintDocumentFile(const QString& fileName, const QString& printer)
             return false;
         }
     } else {
-        device = QPrinterInfo::defaultPrinterName();
+        // The printer chosen in the printer set-up, else the system's default.
+        device = platform::CurrentPrinter().isEmpty() ? QPrinterInfo::defaultPrinterName() : platform::CurrentPrinter();
     }
     const QString driver = device.isEmpty() ? QString() : QPrinterInfo::printerInfo(device).makeAndModel();
     const QString port = printerPort(device);

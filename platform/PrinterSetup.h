@@ -1,0 +1,25 @@
+#pragma once
+// The printer documents go to, and the platform's printer set-up for it.
+//
+// The current printer is a name of the print system; empty stands for the
+// system's default printer. The program keeps it in the user settings
+// ([Grundwerte] Drucker) and prints to it when a document names no printer.
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+// The chosen printer; empty: the system's default.
+QString CurrentPrinter();
+// Chooses the printer; a name the print system does not know chooses the
+// default (empty).
+void SelectPrinter(const QString& name);
+
+// The print system's set-up of the current printer (its dialog with the
+// printer's own properties). The printer chosen becomes the current printer. False when cancelled or when nobody can answer (then no dialog
+// opens).
+bool ShowPrinterSetup(QWidget* parent = nullptr);
+
+} // namespace platform
