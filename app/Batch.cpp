@@ -123,11 +123,13 @@ void defaultCloseMainWindow()
             logLine(QStringLiteral("Plattendaten werden nicht gespeichert"));
             continue;
         }
-        if (h.SaveTable) {
-            h.SaveTable(table);
-        } else if (TDatenBank* t = tableNamed(table)) {
-            if (!t->Close())
-                logLine(QStringLiteral("FEHLER: ") + table + QStringLiteral(" konnte nicht gespeichert werden"));
+        TDatenBank* t = tableNamed(table);
+        const bool saved = h.SaveTable ? h.SaveTable(table) : !t || t->Close();
+        if (!saved && t) {
+            // The table stays as it was on disk; the log says why.
+            const QString reason = t->LastSaveError();
+            logLine(QStringLiteral("FEHLER: ") + table + QStringLiteral(" konnte nicht gespeichert werden") +
+                    (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         }
     }
     if (Frame().SelectionModified && h.SaveSelectionWindow)

@@ -196,7 +196,9 @@ bool TDatenBank::SaveToDat(const QString& fileName)
             path = QDir(MasterDataFolder()).filePath(fileName);
     }
     QString error;
+    lastSaveError_.clear();
     if (!mastertable::saveTable(*memory_, path, isRemnantTable(), &error)) {
+        lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
         platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
         return false;
     }

@@ -88,6 +88,9 @@ public:
     // Reading and writing the text table (text-table back end).
     bool LoadFromDat(const QString& fileName);
     bool SaveToDat(const QString& fileName);
+    // Why the last save of the text table failed ("Fehler beim Speichern von
+    // <path>: <reason>"); empty after a save that worked.
+    QString LastSaveError() const { return lastSaveError_; }
     // The path of the text table on disk: found in the data folder without
     // regard to case, else the name as it stands.
     QString DatPath() const;
@@ -121,6 +124,7 @@ private:
     bool modified_ = false;
     // The file the table was read from (saved back to the same file).
     QString loadedPath_;
+    QString lastSaveError_;
 };
 
 // Makes the row whose key equals the key (first 50 characters) current.

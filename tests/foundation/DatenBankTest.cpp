@@ -1,6 +1,7 @@
 // The master-table cases over every back end: text tables, SQLite and a
 // PostgreSQL server (connection values from QUORIX_PG_*).
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
@@ -290,6 +291,18 @@ TEST_P(DatenBankSuite, CloseWritesOnlyAChange)
     EXPECT_FALSE(QFileInfo::exists(home.file("Artikel.DAT")));
     QByteArray expected = before;
     expected.replace("ABC|Artikel abc|1,50|10|", "ABC|Artikel abc|1,50|11|");
+    EXPECT_EQ(home.readFile("ARTIKEL.dat"), expected);
+
+    // A save that fails (a full disk, injected) keeps the file, keeps the
+    // table modified and says why.
+    LocateKey("ABC", Artikel);
+    Artikel->SetField(4, "12");
+    atomicfile::setWriteFault([](const QString&) { return true; });
+    EXPECT_FALSE(Artikel->Close());
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(Artikel->Modified());
+    EXPECT_TRUE(Artikel->LastSaveError().startsWith("Fehler beim Speichern von "));
+    EXPECT_TRUE(Artikel->LastSaveError().endsWith(": Kein Speicherplatz mehr auf dem Gerät")) << Artikel->LastSaveError().toStdString();
     EXPECT_EQ(home.readFile("ARTIKEL.dat"), expected);
 }
 
