@@ -359,7 +359,7 @@ TEST_F(OrderFileTest, SaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
     std::unique_ptr<platform::Dialogs> previous = platform::setDialogs(std::move(attended));
     BatchErrors.clear();
     EXPECT_FALSE(OrderFileWrite(false, false, false));
-    platform::setDialogs(std::move(previous));
+    const std::unique_ptr<platform::Dialogs> done = platform::setDialogs(std::move(previous)); // keeps `seen`
     atomicfile::setWriteFault({});
     ASSERT_EQ(seen->asked().size(), 1);
     EXPECT_EQ(seen->asked().front().text, "Fehler beim Speichern von " + home.file("Auftrag.WOP") +
