@@ -480,6 +480,25 @@ TEST_F(BatchProgramTest, AnEndlessCustomerFieldDoesNotHangTheRun)
     EXPECT_TRUE(saved.left(saved.indexOf("\r\n")).contains(street));
 }
 
+// An order number may lead out of the home folder ("../x"): the script is
+// the user's own and it still works, but the log shows the full path.
+TEST_F(BatchProgramTest, AnOrderNumberLeadingElsewhereIsSavedAndLogged)
+{
+    ASSERT_TRUE(QDir(home.path()).mkdir("werk"));
+    const QString werk = home.file("werk");
+    QFile script(werk + "/a.bat");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("AUFTRAGSNUMMER=../x\r\nSPEICHERN\r\n");
+    script.close();
+    ASSERT_EQ(runIn(werk, "a.bat"), 0);
+    EXPECT_TRUE(QFileInfo::exists(home.file("x.WOP")));
+    QFile log(werk + "/QUORIX.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = codepage::fromAnsi(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Auftrag speichern: ") + QFileInfo(home.file("x.WOP")).absoluteFilePath()))
+        << text.toStdString();
+}
+
 // The demo with stock and remnant booking on, run by a script that books,
 // while a settings password is set: the run ends by itself, the saved order
 // is optimised and booked, the stock is reduced and the offcuts are in.
