@@ -9,6 +9,7 @@
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
 #include "app/ToolDialogs.h"
+#include "reports/Services.h"
 #include "app/grid1.h"
 #include "foundation/Logs.h"
 #include "foundation/LookupList.h"
@@ -65,6 +66,7 @@ int QuorixMain(int argc, char** argv)
     Form1 = new TForm1(Info);
     InstallSettingsForms();
     CreateOptForm(Form1);
+    CreatePrintForms();
     Form1->FormCreate(line);
     InstallStockBooking(Form1);
     // The shared type-ahead list (hidden) and, with "/DEBUG", the diagnostic

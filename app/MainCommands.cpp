@@ -7,6 +7,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "export/Services.h"
 #include "foundation/Codepage.h"
@@ -219,7 +220,13 @@ bool PreferencesCommand()
     return true;
 }
 
-void PrintCommand() { ShowPrintSelection(); }
+void PrintCommand()
+{
+    if (MainSettings().PDF)
+        ShowPrintSelection();
+    else
+        ShowPrintDialog();
+}
 
 void PrinterSetupCommand()
 {

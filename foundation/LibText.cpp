@@ -1152,6 +1152,25 @@ QString CleanText(const QString& S, int Flags)
     return s;
 }
 
+QString AsciiFoldUmlauts(const QString& S)
+{
+    QString out;
+    out.reserve(S.size() + 4);
+    for (const QChar c : S) {
+        switch (c.unicode()) {
+        case 0xC4: out += QLatin1Char('A'); break;
+        case 0xD6: out += QLatin1Char('O'); break;
+        case 0xDC: out += QLatin1Char('U'); break;
+        case 0xE4: out += QLatin1Char('a'); break;
+        case 0xF6: out += QLatin1Char('o'); break;
+        case 0xFC: out += QLatin1Char('u'); break;
+        case 0xDF: out += QLatin1String("ss"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 QString TransliterateUmlauts(const QString& S)
 {
     QString out;

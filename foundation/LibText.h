@@ -150,6 +150,8 @@ bool MatchWildcard(const QString& S, const QString& Mask, bool IgnoreCase = true
 // Flags: 1 leading blanks, 2 trailing blanks, 4 characters below the blank.
 QString CleanText(const QString& S, int Flags);
 QString TransliterateUmlauts(const QString& S);
+// Umlauts to their plain letters for file names: "Ä" "A", "ö" "o", "ß" "ss".
+QString AsciiFoldUmlauts(const QString& S);
 QString UpperText(const QString& S);
 QChar UpperChar(QChar c);
 QString LowerText(const QString& S);

@@ -156,6 +156,9 @@ public:
     virtual QString ClassName() const = 0;
 
     QString Name;
+    // Free text of the component; the document frame keeps a text's unscaled
+    // size here so that scaling a document twice never shrinks it twice.
+    QString Hint;
 
     TPRComponent* Parent() const { return parent_; }
     // Moves the component under another parent (which then owns it); nullptr

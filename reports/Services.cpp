@@ -2,18 +2,11 @@
 
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "optimiser/PlanDrawing.h"
+#include "reports/PrintDispatch.h"
 
-#include <QHash>
-
-void ShowPrintSelection() { ReportNotAvailable(QStringLiteral("Drucken")); }
-
-void CopyPrintSelection() { ReportNotAvailable(QStringLiteral("Druckauswahl")); }
-
-QStringList& PrintOrderList()
-{
-    static QStringList list;
-    return list;
-}
+QStringList& PrintOrderList() { return MainSettings().PrintOrderList; }
 
 TPrintOutputSettings& PrintOutputSettings()
 {
@@ -21,40 +14,28 @@ TPrintOutputSettings& PrintOutputSettings()
     return s;
 }
 
-QString& LastReportFileName()
+namespace {
+// A document of the batch runner through its registered builder.
+void printByBuilder(int code, const QString& letter, const QString& caption)
 {
-    static QString name;
-    return name;
-}
-
-int DocumentCodeOfName(const QString& name)
-{
-    const int colon = name.indexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        bool ok = false;
-        const int n = name.left(colon).toInt(&ok);
-        if (ok && n > 0)
-            return n;
+    const DocumentBuilder builder = DocumentBuilderOf(code);
+    if (!builder) {
+        ReportNotAvailable(caption);
+        return;
     }
-    static const QHash<QString, int> codes = {
-        {"KALK", 3},           {"Kalkulation", 3},  {"PREISLISTE", 103},  {"Preisliste", 103},
-        {"MAT", 4},            {"Mengenliste", 4},  {"ETIKETT", 5},      {"ETIKETT-TEST", 5},
-        {"RESTETIKETT", 5},    {"Kunden", 200},     {"Artikel", 201},    {"Platten", 202},
-        {"Stangen", 203},      {"Kanten", 204},     {"Service", 205},    {"Reste", 206},
-        {"Auftragsliste", 0},  {"A-Statistik", 10}, {"Schnittplan", 1},  {"Planung", 110},
-        {"Checkliste", 111},   {"Packliste", 112},  {"Rest_CP", 113},    {"Kanten_Belagliste", 100},
-        {"Lieferschein", 102},
-    };
-    return codes.value(name, -1);
+    TPrintCall call;
+    call.Letter = letter;
+    call.Code = code;
+    builder(call);
 }
+} // namespace
 
-void PrintDocumentsByName(const QString&, const QString& name)
+void PrintCuttingPlans(int, const QString& letter)
 {
-    ReportNotAvailable(name.isEmpty() ? QStringLiteral("Drucken") : name);
+    plans::SetPlansPerPage(1);
+    printByBuilder(1, letter, QStringLiteral("Schnittplan"));
 }
-
-void PrintCuttingPlans(int, const QString&) { ReportNotAvailable(QStringLiteral("Schnittplan")); }
-void PrintBarCuttingPlan(int, const QString&) { ReportNotAvailable(QStringLiteral("Schnittplan Stangen")); }
+void PrintBarCuttingPlan(int, const QString& letter) { printByBuilder(30, letter, QStringLiteral("Schnittplan Stangen")); }
 
 bool OrderHasPartKind(const QString& kind)
 {
@@ -73,11 +54,5 @@ void PrintCheckList(const QString&) { ReportNotAvailable(QStringLiteral("Checkli
 void PrintPackingList(const QString&) { ReportNotAvailable(QStringLiteral("Packliste")); }
 void PrintWorkInProgressSheet(const QString&) { ReportNotAvailable(QStringLiteral("Ware in Arbeit")); }
 void ShowLabelPrintDialog() { ReportNotAvailable(QStringLiteral("Etiketten drucken")); }
-
-void ShowPrinterChoiceDialog(const QString&, TPrinterChoice& choice)
-{
-    ReportNotAvailable(QStringLiteral("Druckerauswahl"));
-    choice.Action = QStringLiteral("Abbruch");
-}
 
 void PrintAssemblyFormulaSheet(int, const QString&) { ReportNotAvailable(QStringLiteral("Formelblatt")); }

@@ -8,29 +8,38 @@
 #include <QString>
 #include <QStringList>
 
+// Creates the print dialog and the print selection (at start, before the
+// settings files are read, which fill them).
+void CreatePrintForms();
 // Shows the print selection and prints the chosen documents.
 void ShowPrintSelection();
 // Copies the print selection's document choices and options into the print dialog.
 void CopyPrintSelection();
-// Document codes of [Drucker] Druckreihenfolge, in print order.
+// Document names of [Drucker] Druckreihenfolge, in print order.
 QStringList& PrintOrderList();
 // Output settings of the print selection; the batch runner sets them.
 struct TPrintOutputSettings {
-    int OutputMode = 0;           // 0 show, 1 save, 2 batch
-    QString Orientation = "H";    // "H" portrait, "Q" landscape
+    int OutputMode = 0;           // 0 show, 1 save and tell where, 2 save quietly (batch)
+    QString Orientation = "H";    // "H" portrait, "Q" landscape; documents with "$" keep it
     QString Target;
-    bool Merge = false;
+    bool Merge = false;           // documents of this print become merge parts
+    QChar MergePartLetter = QLatin1Char('A'); // name of the next merge part file
+    QStringList MergeFileList;    // every document begun since the print started
+    int MergeFileCount = 0;
 };
 TPrintOutputSettings& PrintOutputSettings();
-// File of the last PDF document written; empty when none.
-QString& LastReportFileName();
+// The file name of the document begun last; empty before the first one.
+QString LastReportFileName();
 
 // Output letter "A" show, "D" print, "W" workshop copy, "$" numbered PDF for
 // merging; the name selects the document (empty: the ticked documents).
 void PrintDocumentsByName(const QString& letter, const QString& name);
-// The document code a document name selects (102 the delivery note); -1 for
-// an empty or unknown name.
+// The document code a document name selects: a number above 0 before a colon
+// is the code (102 the delivery note); otherwise the name (the rest after a
+// colon) is looked up exactly; -1 for an empty or unknown name.
 int DocumentCodeOfName(const QString& name);
+// Opens the print dialog (documents ticked, printed with "D" or shown with "A").
+void ShowPrintDialog();
 void PrintCuttingPlans(int printerIndex, const QString& letter);
 void PrintBarCuttingPlan(int printerIndex, const QString& letter);
 // True when an order-grid row with a material has that kind ("P", "S", "A").
@@ -43,11 +52,15 @@ void PrintPackingList(const QString& letters);
 void PrintWorkInProgressSheet(const QString& letters);
 void ShowLabelPrintDialog();
 
+// The printer chosen for a print job (ShowPrinterChoiceDialog).
 struct TPrinterChoice {
-    QString Printer;
-    int Copies = 1;
-    QString Orientation;
+    QString Printer;         // "Faxen:<fax printer>" for the action "Faxen"
+    QString CopiesPrinter;   // printer of a second copy; empty: none
+    QString Orientation;     // "H" portrait, "Q" landscape
+    int Copies = 0;          // copies beyond the first
     QString Action; // "Drucken", "Vorschau", "eMail", "MailSammeln", "Faxen"; "Abbruch" when cancelled
 };
+// Asks for printer, orientation and copies of a job; the choice is kept
+// under the job's registry key (also when the dialog is cancelled).
 void ShowPrinterChoiceDialog(const QString& jobKey, TPrinterChoice& choice);
 void PrintAssemblyFormulaSheet(int printerIndex, const QString& action);

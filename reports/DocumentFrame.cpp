@@ -1,0 +1,644 @@
+#include "reports/DocumentFrame.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/PathMacros.h"
+#include "app/SettingsFiles.h"
+#include "app/language.h"
+#include "foundation/CutSize.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "foundation/SharedFile.h"
+#include "foundation/TopGridAnpassung.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/PdfWriter.h"
+#include "platform/SystemInfo.h"
+#include "reports/OrderReading.h"
+#include "reports/PrintSelection.h"
+#include "reports/Services.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TPDF_Form>& formInstance()
+{
+    static std::unique_ptr<TPDF_Form> form;
+    return form;
+}
+
+const QString crlf = QStringLiteral("\r\n");
+
+// The value of key in "key=value" lines (names without regard to case).
+bool sectionValue(const QStringList& lines, const QString& key, QString& value)
+{
+    for (const QString& line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            value = line.mid(eq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Enters a folder setting (macros resolved); false when it cannot be entered.
+bool enterFolderSetting(const QString& setting)
+{
+    const QString folder = ResolvePathMacros(setting);
+    return !folder.isEmpty() && platform::setCurrentFolder(ToDiskPath(folder));
+}
+
+// The screen grid's display column i (0-based) as the tables read it.
+int screenWidth(const TMyStringGrid& grid, int displayCol) { return grid.GetColumnWidth(displayCol); }
+
+TAlignment alignmentOfFormat(int format, TAlignment current)
+{
+    switch (format & 3) {
+    case 0: return taRightJustify;
+    case 1: return taLeftJustify;
+    case 2: return taCenter;
+    default: return current;
+    }
+}
+
+QString numberText(const QString& text, int decimals)
+{
+    return FormatNumber(ParseFloat(text, 0), decimals, true);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ form
+
+TPDF_Form::TPDF_Form()
+{
+    const QList<std::pair<TPRPage*, const char*>> names = {
+        {&Schnittplan, "Schnittplan"},
+        {&Etiketten, "Etiketten"},
+        {&Auftragsliste, "Auftragsliste"},
+        {&Kalkulation, "Kalkulation"},
+        {&Mengenliste, "Mengenliste"},
+        {&Lieferschein, "Lieferschein"},
+        {&Statistik, "Statistik"},
+        {&Kanten_BelagListe, "Kanten_BelagListe"},
+        {&KELVAFormeln, "KELVAFormeln"},
+        {&Schnittliste, "Schnittliste"},
+        {&Stammdaten, "Stammdaten"},
+        {&Belagplanung, "Belagplanung"},
+        {&Checkliste, "Checkliste"},
+        {&Schnittliste_CP, "Schnittliste_CP"},
+        {&Packliste, "Packliste"},
+        {&SchnittplanProfile, "SchnittplanProfile"},
+        {&MobileSchnittplan, "MobileSchnittplan"},
+        {&Festpreisliste, "Festpreisliste"},
+        {&Zuschnittszeiten, "Zuschnittszeiten"},
+        {&KantenStueckliste, "KantenStueckliste"},
+        {&Rollenberechnung, "Rollenberechnung"},
+        {&RasterlisteReport, "RasterlisteReport"},
+        {&Rueckseite, "Rueckseite"},
+        {&Leerseite, "Leerseite"},
+        {&WareInArbeit, "WareInArbeit"},
+        {&Lagerliste, "Lagerliste"},
+    };
+    for (const auto& [page, name] : names) {
+        page->Name = QString::fromLatin1(name);
+        page->Report = &PDFReport;
+    }
+    for (TPRPage* page : {&Auftragsliste, &Lieferschein, &Kanten_BelagListe, &KELVAFormeln, &Festpreisliste})
+        page->OnNeedData = AuftragslisteNeedData;
+    PDFReport.BeforePrint = [](TPReport*) {};
+}
+
+QList<TPRPage*> TPDF_Form::Pages()
+{
+    return {&Schnittplan,     &Etiketten,     &Auftragsliste,    &Kalkulation,       &Mengenliste,
+            &Lieferschein,    &Statistik,     &Kanten_BelagListe, &KELVAFormeln,     &Schnittliste,
+            &Stammdaten,      &Belagplanung,  &Checkliste,       &Schnittliste_CP,   &Packliste,
+            &SchnittplanProfile, &MobileSchnittplan, &Festpreisliste, &Zuschnittszeiten, &KantenStueckliste,
+            &Rollenberechnung, &RasterlisteReport, &Rueckseite,  &Leerseite,         &WareInArbeit,
+            &Lagerliste};
+}
+
+TPRPage* TPDF_Form::PageByName(const QString& name)
+{
+    for (TPRPage* page : Pages())
+        if (page->Name == name)
+            return page;
+    return nullptr;
+}
+
+TPDF_Form& PDF_Form()
+{
+    auto& form = formInstance();
+    if (!form)
+        form = std::make_unique<TPDF_Form>();
+    return *form;
+}
+
+bool PdfFormExists() { return formInstance() != nullptr; }
+
+TPdfFrameState& PdfFrame()
+{
+    static TPdfFrameState state;
+    return state;
+}
+
+QString LastReportFileName() { return PdfFormExists() ? PDF_Form().PDFReport.FileName : QString(); }
+
+void FrameNotice(const QString& text)
+{
+    if (Program().BatchRunning)
+        WriteBatchLogLine(QString(text).replace(crlf, QStringLiteral(" ")));
+    else
+        platform::showMessage(text);
+}
+
+QString PdfIniPath() { return JoinPath(Program().HomeDirectory, QStringLiteral("PDF.INI")); }
+
+// ------------------------------------------------------- begin and finish
+
+void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
+{
+    TPDF_Form& form = PDF_Form();
+    TPrintOutputSettings& out = PrintOutputSettings();
+    TPdfFrameState& frame = PdfFrame();
+    page.Report = &form.PDFReport;
+    page.Realign();
+
+    frame.PlanDescription.clear();
+    const bool tablet = page.Name == QLatin1String("MobileSchnittplan");
+
+    QString fileName;
+    if (out.Merge && !tablet) {
+        fileName = QDir(platform::currentFolder()).absoluteFilePath(QString(out.MergePartLetter) + ".PDF");
+        out.MergePartLetter = NextMergePartLetter(out.MergePartLetter);
+    } else {
+        fileName = FileNameNoExt(Order().CurrentOrderFile) + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) +
+                   QStringLiteral(".PDF");
+    }
+
+    platform::setCurrentFolder(Program().HomeDirectory);
+    const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
+    if (tablet && !mobile.isEmpty()) {
+        if (!enterFolderSetting(mobile)) {
+            platform::setCurrentFolder(Program().HomeDirectory);
+            FrameNotice(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:") + crlf + mobile);
+        }
+    } else {
+        QString folder;
+        if (letter.startsWith(QLatin1Char('W'))) {
+            folder = settings::text(QStringLiteral("Werkstattpfad"));
+            if (folder.isEmpty())
+                folder = settings::text(QStringLiteral("PDF_Pfad"));
+            out.Orientation = QStringLiteral("H");
+        } else {
+            folder = settings::text(QStringLiteral("PDF_Pfad"));
+        }
+        if (!folder.isEmpty() && !enterFolderSetting(folder)) {
+            platform::setCurrentFolder(Program().HomeDirectory);
+            FrameNotice(QStringLiteral("PDF-Pfad nicht gefunden:") + crlf + folder);
+        }
+    }
+    fileName = QDir(platform::currentFolder()).absoluteFilePath(fileName);
+    form.PDFReport.FileName = fileName;
+    if (!tablet)
+        AddMergeFile(fileName);
+    if (letter != QLatin1String("$"))
+        out.Orientation = QStringLiteral("H");
+    if (LanguageCharSet() == 177)
+        platform::RightToLeftText() = true;
+    if (out.Orientation == QLatin1String("Q"))
+        page.SetPageSize(psA4Landscape);
+    else if (out.Orientation == QLatin1String("H"))
+        page.SetPageSize(psA4Portrait);
+    ReadPageMarginsAndFontScale(page);
+}
+
+bool FinishPdfDocument(TPRPage&, const QString& letter, bool showEvenWhenMerging, bool written)
+{
+    if (!written)
+        return false;
+    const TPrintOutputSettings& out = PrintOutputSettings();
+    if (out.Merge && !showEvenWhenMerging)
+        return true;
+    if (letter.startsWith(QLatin1Char('W')))
+        return true;
+    TPReport& report = PDF_Form().PDFReport;
+    if (out.OutputMode == 0) {
+        ShowReportFile(report);
+    } else if (!Program().BatchRunning) {
+        platform::showMessage(QStringLiteral("PDF-Dokument wurde gespeichert unter:") + crlf +
+                              QFileInfo(ToDiskPath(report.FileName)).absoluteFilePath());
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ page settings
+
+void ReadPageMarginsAndFontScale(TPRPage& page)
+{
+    platform::IniFile ini(PdfIniPath());
+    const QString rand = QStringLiteral("Rand");
+    page.SetMarginLeft(ini.ReadInteger(rand, QStringLiteral("Links"), page.MarginLeft()));
+    page.SetMarginRight(ini.ReadInteger(rand, QStringLiteral("Rechts"), page.MarginRight()));
+    page.SetMarginTop(ini.ReadInteger(rand, QStringLiteral("Oben"), page.MarginTop()));
+    page.SetMarginBottom(ini.ReadInteger(rand, QStringLiteral("Unten"), page.MarginBottom()));
+    PdfFrame().FontScalePercent = ini.ReadInteger(QStringLiteral("Schrift"), QStringLiteral("Schriftgröße"), 0);
+    PdfFrame().LineSpacingPercent = ini.ReadInteger(QStringLiteral("Schrift"), QStringLiteral("Zeilenabstand"), 100);
+}
+
+void ReadPdfPageSettings(const QString& section, TPRPage* page)
+{
+    TPdfFrameState& frame = PdfFrame();
+    platform::IniFile ini(PdfIniPath());
+    frame.PdfSection = ini.ReadSectionValues(section);
+    if (!page)
+        return;
+    const QStringList& lines = frame.PdfSection;
+    QString v;
+    const QString headerLogo = sectionValue(lines, QStringLiteral("Kopf"), v) ? v : page->FirstPageTopImage;
+    const QString footerLogo = sectionValue(lines, QStringLiteral("Fuß"), v) ? v : page->FirstPageBottomImage;
+
+    if (sectionValue(lines, QStringLiteral("Format"), v)) {
+        const QString f = v.trimmed().toUpper();
+        if (f == QLatin1String("HOCH"))
+            page->SetPageSize(psA4Portrait);
+        else if (f == QLatin1String("QUER"))
+            page->SetPageSize(psA4Landscape);
+        else if (f == QLatin1String("DINA3-HOCH"))
+            SetA3PageSize(*page, true);
+        else if (f == QLatin1String("DINA3-QUER"))
+            SetA3PageSize(*page, false);
+    }
+    if (sectionValue(lines, QStringLiteral("RandLinks"), v))
+        page->SetMarginLeft(ParseInt(v, 0));
+    if (sectionValue(lines, QStringLiteral("RandRechts"), v))
+        page->SetMarginRight(ParseInt(v, 0));
+    if (sectionValue(lines, QStringLiteral("RandOben"), v))
+        page->SetMarginTop(ParseInt(v, 0));
+    if (sectionValue(lines, QStringLiteral("RandUnten"), v))
+        page->SetMarginBottom(ParseInt(v, 0));
+
+    const MainSettingsValues& panels = MainSettings();
+    frame.AddressColumnWidth =
+        sectionValue(lines, QStringLiteral("Adresse"), v) ? ParseInt(v, 0) : panels.AdressPanel;
+    frame.Edge1ColumnWidth = sectionValue(lines, QStringLiteral("Kanten1"), v) ? ParseInt(v, 0) : panels.Kante1Panel;
+    frame.Edge2ColumnWidth = sectionValue(lines, QStringLiteral("Kanten2"), v) ? ParseInt(v, 0) : panels.Kante2Panel;
+    frame.SurfaceColumnWidth =
+        sectionValue(lines, QStringLiteral("Oberfläche"), v) ? ParseInt(v, 0) : panels.BelagPanel;
+    frame.VeneerColumnWidth = sectionValue(lines, QStringLiteral("Furnier"), v) ? ParseInt(v, 0) : 0;
+
+    const bool wrap = sectionValue(lines, QStringLiteral("Zeilenumbruch"), v) && v.trimmed().toUpper() == "J";
+    if (sectionValue(lines, QStringLiteral("Schriftgröße"), v))
+        frame.FontScalePercent = ParseInt(v, 0);
+    if (sectionValue(lines, QStringLiteral("Zeilenabstand"), v))
+        frame.LineSpacingPercent = ParseInt(v, 0);
+    SetTextWrapAndScale(*page, wrap);
+
+    page->FirstPageTopImage = page->OtherPagesTopImage = ResolveLogoFile(headerLogo);
+    page->FirstPageBottomImage = page->OtherPagesBottomImage = ResolveLogoFile(footerLogo);
+}
+
+void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
+{
+    const TPdfFrameState& frame = PdfFrame();
+    for (TPRComponent* child : panel.Children()) {
+        if (auto* text = dynamic_cast<TPRText*>(child)) {
+            text->WordWrap = wrap;
+            if (wrap)
+                text->SetAutoStretch(true);
+            if (frame.FontScalePercent > 0) {
+                if (text->Hint.isEmpty())
+                    text->Hint = FloatToStrGeneral(text->FontSize()) + '/' + QString::number(text->Width()) + '/' +
+                                 QString::number(text->Height()) + '/' + FloatToStrGeneral(text->Leading());
+                const QStringList parts = text->Hint.split(QLatin1Char('/'));
+                if (parts.size() >= 4) {
+                    const double size = ParseFloat(parts[0], text->FontSize());
+                    const int height = ParseInt(parts[2], text->Height());
+                    const double leading = ParseFloat(parts[3], text->Leading());
+                    text->SetFontSize(frame.FontScalePercent * size / 100.0);
+                    text->SetHeight(height);
+                    text->SetLeading(frame.FontScalePercent * leading / 100.0 * frame.LineSpacingPercent / 100.0);
+                }
+            }
+        } else if (auto* grid = dynamic_cast<TPRGrid*>(child)) {
+            grid->AutoStretch = wrap;
+            if (frame.FontScalePercent > 0) {
+                if (grid->Hint.isEmpty())
+                    grid->Hint = QString::number(grid->Width()) + '/' + QString::number(grid->Height());
+                const QStringList parts = grid->Hint.split(QLatin1Char('/'));
+                if (parts.size() >= 2) {
+                    grid->SetWidth(int(RoundHalfAway(ParseInt(parts[0], grid->Width()) * frame.FontScalePercent / 100.0)));
+                    grid->SetHeight(ParseInt(parts[1], grid->Height()));
+                }
+            }
+            SetTextWrapAndScale(*grid, wrap);
+        } else if (dynamic_cast<TPRPanel*>(child)) {
+            SetTextWrapAndScale(*child, wrap);
+        }
+    }
+}
+
+QString ResolveLogoFile(const QString& name)
+{
+    if (name.isEmpty())
+        return name;
+    QString file = name;
+    if (IsRelativePath(file))
+        file = ImagesDirectory() + QLatin1Char('\\') + name;
+    if (!QFileInfo::exists(ToDiskPath(file)))
+        FrameNotice(QStringLiteral("Logo für Kopf/Fußzeile nicht gefunden:") + crlf + file);
+    return file;
+}
+
+void SetA3PageSize(TPRPage& page, bool portrait)
+{
+    page.SetPageSize(psUserDefined);
+    if (portrait)
+        page.SetBounds(page.Left(), page.Top(), 1684, 2384);
+    else
+        page.SetBounds(page.Left(), page.Top(), 2384, 1684);
+}
+
+int ParseColumnWidth(const QString& text)
+{
+    const int mm = FindSubText(QStringLiteral("mm"), text);
+    if (mm > 0)
+        return int(RoundHalfAway(ParseFloat(text.left(mm - 1), 0) * 6));
+    return ParseInt(text, 0);
+}
+
+int IntOrDefault(const QString& text, int def)
+{
+    if (text.isEmpty())
+        return def;
+    for (QChar c : text)
+        if (!c.isDigit())
+            return def;
+    return ParseInt(text, def);
+}
+
+// -------------------------------------------------------- column definitions
+
+TFeldDefinition ReadFieldDefinition(int index, const TMyStringGrid* grid)
+{
+    TFeldDefinition d;
+    const QStringList& lines = PdfFrame().PdfSection;
+    if (index < 0 || index >= lines.size())
+        return d;
+    QString line = lines.at(index);
+    if (line.isEmpty())
+        return d;
+    if (line.startsWith(QLatin1String("--"))) {
+        d.Column = -2;
+        const int eq = line.indexOf(QLatin1Char('='));
+        line = eq >= 0 ? line.mid(eq + 1) : QString();
+    } else if (line.at(0).isDigit()) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        d.Column = ParseInt(line.left(eq < 0 ? line.size() : eq), 0);
+        line = eq >= 0 ? line.mid(eq + 1) : QString();
+    }
+    if (d.Column == -1)
+        return d;
+    d.Heading = FetchField(line, QLatin1Char(':'));
+    const QString width = FetchField(line, QLatin1Char(':'));
+    d.Width = width.isEmpty() ? 100 : ParseColumnWidth(width);
+    const QString align = FetchField(line, QLatin1Char(':'));
+    d.Alignment = align.isEmpty() ? QLatin1Char(' ') : align.at(0);
+    d.Decimals = FetchInt(line, QLatin1Char(':'), -1);
+    const QString font = FetchField(line, QLatin1Char(':'));
+    if (!font.isEmpty())
+        d.FontColor = ParseInt(QLatin1Char('$') + font, -1);
+    const QString back = FetchField(line, QLatin1Char(':'));
+    if (!back.isEmpty())
+        d.BackColor = ParseInt(QLatin1Char('$') + back, -1);
+    if (grid && d.Column >= 0) {
+        const int display = grid->DisplayColOf(d.Column);
+        if (d.Heading.isEmpty())
+            d.Heading = grid->GetCells(d.Column, 0);
+        if (d.Width == 0 && display >= 0)
+            d.Width = grid->GetColumnWidth(display);
+    }
+    return d;
+}
+
+void CopyTextItemStyle(const TPRText& s, TPRText& t)
+{
+    t.Alignment = s.Alignment;
+    t.SetAutoStretch(s.AutoStretch());
+    t.Color = s.Color;
+    t.SetLeading(s.Leading());
+    t.WordWrap = s.WordWrap;
+    t.BoderWidthTop = s.BoderWidthTop;
+    t.BoderWidthLeft = s.BoderWidthLeft;
+    t.BoderWidthRight = s.BoderWidthRight;
+    t.BoderWidthBottom = s.BoderWidthBottom;
+    t.Visible = s.Visible;
+    t.SetFontColor(s.FontColor());
+    t.FontName = s.FontName;
+    t.SetFontSize(s.FontSize());
+    t.FontBold = s.FontBold;
+    t.FontItalic = s.FontItalic;
+    t.CharSpace = s.CharSpace;
+    t.SetWordSpace(s.WordSpace());
+    t.Frame = s.Frame;
+    t.SetAlign(s.Align());
+    t.Printable = s.Printable;
+}
+
+void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid)
+{
+    TPdfFrameState& frame = PdfFrame();
+    const QStringList saved = frame.PdfSection;
+    frame.PdfSection = lines;
+    QString gitter;
+    const bool gridLines = sectionValue(lines, QStringLiteral("Gitter"), gitter) && gitter.trimmed().toUpper() == "J";
+    int n = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const TFeldDefinition d = ReadFieldDefinition(i, grid);
+        if (d.Column < 0 && d.Column != -2)
+            continue;
+        ++n;
+        if (table.Cols() < n) {
+            table.SetCols(n);
+            if (TPRText* first = table.TextColumn(1))
+                if (TPRText* added = table.TextColumn(n))
+                    CopyTextItemStyle(*first, *added);
+        }
+        TPRText* column = table.TextColumn(n);
+        if (!column)
+            continue;
+        if (d.BackColor >= 0)
+            table.SetCellColors(n, 0, d.BackColor);
+        if (d.FontColor >= 0)
+            column->SetFontColor(d.FontColor);
+        column->Frame.FrameWidth = gridLines ? 1 : 0;
+        column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
+            column->Frame.FrameDrawBottom = true;
+        table.SetColWidth(column, d.Width);
+        if (d.Column == -2)
+            column->SetText(QString());
+        else if (!d.Heading.isEmpty())
+            column->SetText(d.Heading);
+        if (d.Alignment == QLatin1Char('R'))
+            column->Alignment = taRightJustify;
+        else if (d.Alignment == QLatin1Char('M'))
+            column->Alignment = taCenter;
+        else
+            column->Alignment = taLeftJustify;
+        column->Printable = true;
+    }
+    if (n > 0)
+        for (int k = n + 1; k <= table.Cols(); ++k)
+            if (TPRItem* column = table.Column(k))
+                column->Printable = false;
+    frame.PdfSection = saved;
+}
+
+void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
+                                const QStringList& lines)
+{
+    TPdfFrameState& frame = PdfFrame();
+    const QStringList saved = frame.PdfSection;
+    frame.PdfSection = lines;
+    int n = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const TFeldDefinition d = ReadFieldDefinition(i, &grid);
+        if (d.Column < 0 && d.Column != -2)
+            continue;
+        ++n;
+        QString value;
+        if (d.Column == 0)
+            value = QString::number(row);
+        else if (d.Column > 0)
+            value = grid.GetCells(d.Column, row);
+        if (d.Decimals >= 0 && d.Column != -2)
+            value = numberText(value, d.Decimals);
+        table.SetCells(n, tableRow, value);
+    }
+    frame.PdfSection = saved;
+}
+
+namespace {
+// The display columns a table takes from a screen grid: for table column k
+// (1-based) the display column, its width doubled; columns the screen hides
+// are skipped below display column 30.
+QList<std::pair<int, int>> tableColumnsOfGrid(const TPRGrid& table, const TMyStringGrid& grid)
+{
+    QList<std::pair<int, int>> result;
+    int i = 0;
+    int w = 0;
+    for (int k = 1; k <= table.Cols(); ++k) {
+        while (i <= table.Cols()) {
+            w = int(RoundHalfAway(screenWidth(grid, i) * 2.0));
+            if (w <= 0 && i < 30) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        result.append({i, w});
+        ++i;
+    }
+    return result;
+}
+} // namespace
+
+void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid)
+{
+    table.Clear();
+    const QStringList& lines = PdfFrame().PdfSection;
+    if (!lines.isEmpty()) {
+        ApplyFieldDefinitions(table, lines, &grid);
+        return;
+    }
+    const auto columns = tableColumnsOfGrid(table, grid);
+    for (int k = 1; k <= columns.size(); ++k) {
+        TPRText* column = table.TextColumn(k);
+        if (!column)
+            continue;
+        const auto [display, width] = columns.at(k - 1);
+        table.SetColWidth(column, width);
+        column->SetText(grid.GetDisplayCell(display, 0));
+        column->Alignment = alignmentOfFormat(grid.GetColumnFormat(display), column->Alignment);
+    }
+}
+
+void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges)
+{
+    const int last = grid.GetRowCount() - 1;
+    if (last < 1)
+        return;
+    const QStringList& lines = PdfFrame().PdfSection;
+    const auto columns = tableColumnsOfGrid(table, grid);
+    const bool orderGrid = &grid == &Order().SG_Quorix;
+    int tableRow = 0;
+    for (int r = 1; r <= last; ++r) {
+        if (onlyRowsWithEdges) {
+            bool any = false;
+            for (int c : {7, 9, 8, 10, 12, 11})
+                any = any || !grid.GetCells(c, r).isEmpty();
+            if (!any)
+                continue;
+        }
+        ++tableRow;
+        if (!lines.isEmpty()) {
+            FillGridRowFromDefinitions(table, r, tableRow, grid, lines);
+        } else {
+            double length = 0, width = 0;
+            const bool cutSizes = withCutSizes && orderGrid;
+            if (cutSizes)
+                PartSizeWithOversize(r, QString(), length, width);
+            for (int k = 1; k <= columns.size(); ++k) {
+                const int display = columns.at(k - 1).first;
+                const int dataCol = grid.DataColOf(display);
+                QString text = display == 0 ? QString::number(r) : grid.GetDisplayCell(display, r);
+                if (cutSizes && dataCol == 5)
+                    text = FloatToStrGeneral(length);
+                else if (cutSizes && dataCol == 6)
+                    text = FloatToStrGeneral(width);
+                const int format = grid.GetColumnFormat(display);
+                if ((format & 12) == 12)
+                    text = numberText(text, (format >> 4) & 3);
+                table.SetCells(k, tableRow, text);
+            }
+        }
+        const quint32 colour = grid.CellColor(3, r);   // data column 2 of the string grid
+        if (colour != grid::kColorNone && colour != 0xFFFFFF)
+            table.SetRowColors(tableRow, TColor(colour));
+    }
+}
+
+// ----------------------------------------------------------------- others
+
+void WritePdfRunningNumber(int number)
+{
+    WriteSharedFile(QString::number(number));
+    CloseSharedFile();
+}
+
+void AuftragslisteNeedData(TPRPage*, bool& moreData, int detailCount) { moreData = detailCount == 1; }
+
+void PartSizeWithOversize(int row, const QString& material, double& length, double& width)
+{
+    length = ParseFloat(orderreading::Cell(5, row), 0);
+    width = ParseFloat(orderreading::Cell(6, row), 0);
+    const cutsize::Options options = cutsize::Options::fromSettings();
+    if (!options.withOversize)
+        return;
+    const QString m = material.isEmpty() ? orderreading::Cell(4, row) : material;
+    const auto [ol, ow] =
+        cutsize::MaterialOversize(m, orderreading::Cell(7, row), orderreading::Cell(8, row),
+                                  orderreading::Cell(9, row), orderreading::Cell(10, row), options,
+                                  orderreading::Lookup());
+    length += ol;
+    width += ow;
+}

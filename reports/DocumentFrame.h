@@ -1,0 +1,149 @@
+#pragma once
+// The document frame: every PDF document of the program is made in it.
+//
+// How a document builder works
+// ----------------------------
+// Take the page of the report form that belongs to the document, begin the
+// document on it, read its section of PDF.INI, fill it, let the engine print
+// it and finish with the engine's result:
+//
+//     TPDF_Form& form = PDF_Form();                      // created on first use, kept
+//     TPRPage& page = form.Auftragsliste;
+//     BeginPdfDocument(letter, page);                    // names and places the file
+//     ReadPdfPageSettings("AuftragsListe1", &page);      // format, margins, logos, scaling
+//     SetupTableFromGrid(*table, Order().SG_Quorix);     // columns (or the user's definitions)
+//     FillTableFromGrid(*table, Order().SG_Quorix, false, false);
+//     const bool written = PrintPages(form.PDFReport, {&page});
+//     FinishPdfDocument(page, letter, false, written);   // shows it, tells where, or stays quiet
+//
+// BeginPdfDocument names the file <order>_<page name>.PDF (or <order>_<Name>.PDF
+// when a name is given, or A.PDF, B.PDF ... while documents are merged),
+// enters the PDF folder (the workshop folder for letters beginning with "W",
+// the tablet folder for MobileSchnittplan), fixes the orientation and reads
+// the global margins and font scaling. A builder that lays out its bands by
+// itself uses BeginPageDocument/EndPageDocument of the engine in place of
+// PrintPages and hands EndPageDocument's result to FinishPdfDocument.
+// Builders read the tables through PdfFrame().PdfSection: when it holds
+// lines the user defined the columns (ApplyFieldDefinitions and
+// FillGridRowFromDefinitions), else the builder's default columns apply.
+//
+// Output letters: "D" print, "A" show, "W" workshop copy (never shown, always
+// portrait), "$" print selection and batch (keeps the selection's merge and
+// orientation). How a finished file is delivered follows the output mode of
+// PrintOutputSettings() (0 show, 1 save and tell where, 2 quiet).
+//
+// PDF.INI lies in the home folder; it is read through platform::IniFile, so
+// section and key names are found without regard to case and keep their
+// umlauts ("[Kanten/Belag]", "Schriftgröße", "Fuß").
+
+#include "reports/ReportEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+class TMyStringGrid;
+
+// The report form: the report and one page component per document.
+class TPDF_Form {
+public:
+    TPDF_Form();
+    TPDF_Form(const TPDF_Form&) = delete;
+    TPDF_Form& operator=(const TPDF_Form&) = delete;
+
+    TPReport PDFReport;
+    TPRPage Schnittplan, Etiketten, Auftragsliste, Kalkulation, Mengenliste, Lieferschein, Statistik,
+        Kanten_BelagListe, KELVAFormeln, Schnittliste, Stammdaten, Belagplanung, Checkliste, Schnittliste_CP,
+        Packliste, SchnittplanProfile, MobileSchnittplan, Festpreisliste, Zuschnittszeiten, KantenStueckliste,
+        Rollenberechnung, RasterlisteReport, Rueckseite, Leerseite, WareInArbeit, Lagerliste;
+
+    // The 26 pages in tab order.
+    QList<TPRPage*> Pages();
+    // The page of that component name (exact), nullptr when none.
+    TPRPage* PageByName(const QString& name);
+};
+
+// The form, created on first use and kept until the program ends.
+TPDF_Form& PDF_Form();
+// True once the form exists.
+bool PdfFormExists();
+
+// State the frame shares with the documents.
+struct TPdfFrameState {
+    // "key=value" lines of the section last read by ReadPdfPageSettings, in
+    // file order (a key may repeat: several "--" columns); empty when the
+    // section or the file is missing.
+    QStringList PdfSection;
+    int FontScalePercent = 0;    // 0: no scaling
+    int LineSpacingPercent = 100;
+    // Header column widths of the order lists (layout units).
+    int AddressColumnWidth = 0, Edge1ColumnWidth = 0, Edge2ColumnWidth = 0, SurfaceColumnWidth = 0,
+        VeneerColumnWidth = 0;
+    // "name=value" lines the placeholders look up first (the plan being
+    // printed, extra variables of a document); cleared by BeginPdfDocument.
+    QString PlanDescription;
+};
+TPdfFrameState& PdfFrame();
+
+// Begins a document on a page (see the guide above).
+void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name = {});
+// Delivers the document the engine wrote: written is the engine's result
+// (PrintPages, EndPageDocument). Without a file nothing is shown and nothing
+// is reported as saved. Merge parts stay quiet unless showEvenWhenMerging
+// (the tablet plans). Returns written.
+bool FinishPdfDocument(TPRPage& page, const QString& letter, bool showEvenWhenMerging, bool written);
+
+// Reads [section] of PDF.INI into PdfSection; with a page also applies the
+// page settings (format, margins, logos, header widths, wrap and scaling).
+void ReadPdfPageSettings(const QString& section, TPRPage* page);
+// [Rand] and [Schrift] of PDF.INI.
+void ReadPageMarginsAndFontScale(TPRPage& page);
+// Word wrap and font scaling of every text and table inside a page or band.
+void SetTextWrapAndScale(TPRComponent& panel, bool wrap);
+// The path of PDF.INI (in the home folder).
+QString PdfIniPath();
+
+// One column definition of PdfSection.
+struct TFeldDefinition {
+    int Column = -1;         // order-grid data column; 0 the row number; -2 a blank column; -1 none
+    QString Heading;
+    int Width = 0;           // layout units
+    int Decimals = -1;       // -1: text unchanged
+    QChar Alignment = QLatin1Char('L');
+    int BackColor = -1;
+    int FontColor = -1;
+};
+// Parses line index of PdfSection; with a grid an empty heading and a width
+// of 0 are taken from the grid's column.
+TFeldDefinition ReadFieldDefinition(int index, const TMyStringGrid* grid);
+// The columns of a report table from definition lines.
+void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid);
+// One table row from one grid row by the definitions.
+void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
+                                const QStringList& lines);
+// A report table with the visible columns of a screen grid (or the defined
+// columns), and its rows.
+void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid);
+void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges);
+void CopyTextItemStyle(const TPRText& source, TPRText& target);
+
+// A logo name resolved against the images folder; a missing file gives a
+// notice and the name is kept.
+QString ResolveLogoFile(const QString& name);
+void SetA3PageSize(TPRPage& page, bool portrait);
+// "20mm" gives 120; other texts an integer (0 when none).
+int ParseColumnWidth(const QString& text);
+// ParseInt when the text consists of digits only, else def.
+int IntOrDefault(const QString& text, int def);
+
+// Writes the next running number into PDF.LFD and releases it.
+void WritePdfRunningNumber(int number);
+// The shared OnNeedData of the pages whose detail prints exactly once.
+void AuftragslisteNeedData(TPRPage* page, bool& moreData, int detailCount);
+
+// Length and width of an order row (columns 5 and 6) with the material's
+// oversize added when "Mit_Uebermass" is ticked; the row's own material
+// unless one is given.
+void PartSizeWithOversize(int row, const QString& material, double& length, double& width);
+
+// A notice of the frame: a message, in a batch a line of the batch log.
+void FrameNotice(const QString& text);

@@ -1,0 +1,248 @@
+// The document frame: names and folders of the files, delivery, PDF.INI page
+// settings, font scaling and the user's column definitions.
+
+#include "PrintFixture.h"
+
+#include "foundation/Codepage.h"
+#include "foundation/TopGridAnpassung.h"
+
+#include "../support/OutsideTools.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+class DocumentFrameTest : public PrintTest {
+protected:
+    TPrintCall call(const QString& letter, int code = 1)
+    {
+        TPrintCall c;
+        c.Letter = letter;
+        c.Code = code;
+        return c;
+    }
+    void writeIni(const QString& text) { home.writeFile(QStringLiteral("PDF.INI"), codepage::toAnsi(text)); }
+};
+
+TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
+{
+    ASSERT_TRUE(writeDocument(call("A"), "Schnittplan"));
+    EXPECT_EQ(LastReportFileName(), QDir(pdfFolder).absoluteFilePath("Meier_Schnittplan.PDF"));
+    ASSERT_TRUE(writeDocument(call("A", 3), "Kalkulation", "KALK"));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_KALK.PDF", "Meier_Schnittplan.PDF"}));
+    // Mode 1 tells where each one was saved.
+    EXPECT_EQ(asked().filter("PDF-Dokument wurde gespeichert unter:").size(), 2);
+    EXPECT_TRUE(asked().last().endsWith(QDir(pdfFolder).absoluteFilePath("Meier_KALK.PDF")));
+    // The current folder stays where the document was written.
+    EXPECT_EQ(QDir(platform::currentFolder()).canonicalPath(), QDir(pdfFolder).canonicalPath());
+}
+
+TEST_F(DocumentFrameTest, MergedDocumentsArePartsAToC)
+{
+    TPrintOutputSettings& out = PrintOutputSettings();
+    out.Merge = true;
+    out.MergePartLetter = 'A';
+    QDir::setCurrent(pdfFolder);
+    for (const char* page : {"Auftragsliste", "Schnittplan", "Kalkulation"})
+        ASSERT_TRUE(writeDocument(call("$"), page));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"A.PDF", "B.PDF", "C.PDF"}));
+    EXPECT_EQ(out.MergeFileCount, 3);
+    EXPECT_EQ(out.MergeFileList.first(), QDir(pdfFolder).absoluteFilePath("A.PDF"));
+    EXPECT_EQ(out.MergePartLetter, QChar('D'));
+    // Merge parts are neither shown nor announced.
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
+}
+
+TEST_F(DocumentFrameTest, MergePartLettersPassOverCharactersNoFileNameHolds)
+{
+    EXPECT_EQ(NextMergePartLetter('A'), QChar('B'));
+    EXPECT_EQ(NextMergePartLetter('Z'), QChar('['));
+    EXPECT_EQ(NextMergePartLetter('['), QChar(']'));   // not "\"
+    EXPECT_EQ(NextMergePartLetter('9'), QChar(';'));   // not ":"
+    EXPECT_EQ(NextMergePartLetter('.'), QChar('0'));   // not "/"
+}
+
+TEST_F(DocumentFrameTest, WorkshopCopyWithoutWorkshopFolderGoesToThePdfFolderPortraitAndUnshown)
+{
+    PrintOutputSettings().OutputMode = 0;
+    PrintOutputSettings().Orientation = "Q";
+    TPRPage& page = PDF_Form().Auftragsliste;
+    ASSERT_TRUE(writeDocument(call("W"), "Auftragsliste"));
+    EXPECT_TRUE(QFile::exists(QDir(pdfFolder).absoluteFilePath("Meier_Auftragsliste.PDF")));
+    EXPECT_EQ(PrintOutputSettings().Orientation, "H");
+    EXPECT_EQ(page.PageSize(), psA4Portrait);
+    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+TEST_F(DocumentFrameTest, MissingPdfFolderGivesTheNoticeOncePerDocumentAndWritesHome)
+{
+    settings::set("PDF_Pfad", home.file("fehlt"));
+    ASSERT_TRUE(writeDocument(call("A"), "Schnittplan"));
+    ASSERT_TRUE(writeDocument(call("A"), "Auftragsliste"));
+    EXPECT_EQ(asked().filter("PDF-Pfad nicht gefunden:").size(), 2);
+    EXPECT_TRUE(QFile::exists(home.file("Meier_Schnittplan.PDF")));
+    EXPECT_TRUE(QFile::exists(home.file("Meier_Auftragsliste.PDF")));
+}
+
+TEST_F(DocumentFrameTest, ShowingAndTellingFollowTheOutputModeAndTheEnginesResult)
+{
+    TPDF_Form& form = PDF_Form();
+    PrintOutputSettings().OutputMode = 0;
+    BeginPdfDocument("A", form.Statistik);
+    // No file written: nothing shown, nothing reported as saved.
+    EXPECT_FALSE(FinishPdfDocument(form.Statistik, "A", false, false));
+    PrintOutputSettings().OutputMode = 1;
+    EXPECT_FALSE(FinishPdfDocument(form.Statistik, "A", false, false));
+    EXPECT_TRUE(asked().isEmpty());
+    // Shown in mode 0.
+    PrintOutputSettings().OutputMode = 0;
+    ASSERT_TRUE(writeDocument(call("A"), "Statistik"));
+    EXPECT_EQ(opened(), QStringList({QDir(pdfFolder).absoluteFilePath("Meier_Statistik.PDF")}));
+    // A batch saves quietly.
+    PrintOutputSettings().OutputMode = 2;
+    Program().BatchRunning = true;
+    ASSERT_TRUE(writeDocument(call("$"), "Statistik"));
+    Program().BatchRunning = false;
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+TEST_F(DocumentFrameTest, PageSettingsComeFromTheDocumentsSectionWithoutRegardToCase)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    writeIni("[rand]\r\nlinks=50\r\n[KANTEN/BELAG]\r\nformat=quer\r\nRandOben=70\r\n"
+             "[Statistik]\r\nFormat=DINA3-HOCH\r\n");
+    TPDF_Form& form = PDF_Form();
+    BeginPdfDocument("A", form.Kanten_BelagListe);
+    EXPECT_EQ(form.Kanten_BelagListe.MarginLeft(), 50);
+    ReadPdfPageSettings("Kanten/Belag", &form.Kanten_BelagListe);
+    EXPECT_EQ(form.Kanten_BelagListe.MarginTop(), 70);
+    EXPECT_EQ(PdfFrame().PdfSection, QStringList({"format=quer", "RandOben=70"}));
+    EXPECT_EQ(form.Kanten_BelagListe.PageSize(), psA4Landscape);
+    ASSERT_TRUE(writeDocument(call("A"), "Statistik"));
+    const auto info = testsupport::runTool("pdfinfo", {QDir(pdfFolder).absoluteFilePath("Meier_Statistik.PDF")});
+    EXPECT_TRUE(info.output.contains("842 x 1192 pts")) << qPrintable(info.output);
+}
+
+TEST_F(DocumentFrameTest, FormatQuerGivesA4Landscape)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    writeIni("[Lagerliste]\r\nFormat=quer\r\n");
+    ASSERT_TRUE(writeDocument(call("A"), "Lagerliste"));
+    const auto info = testsupport::runTool("pdfinfo", {QDir(pdfFolder).absoluteFilePath("Meier_Lagerliste.PDF")});
+    EXPECT_TRUE(info.output.contains("842 x 596 pts")) << qPrintable(info.output);
+}
+
+TEST_F(DocumentFrameTest, FontScalingShrinksOnceAndNeverTwice)
+{
+    writeIni("[Schrift]\r\nSchriftgröße=80\r\nZeilenabstand=150\r\n");
+    TPRPage page;
+    auto* band = new TPRLayoutPanel(&page);
+    auto* text = new TPRText(band);
+    text->SetFontSize(10);
+    text->SetLeading(20);
+    text->SetBounds(0, 0, 300, 40);
+    auto* grid = new TPRGrid(band);
+    grid->SetBounds(0, 40, 500, 30);
+    for (int run = 0; run < 2; ++run) {
+        ReadPageMarginsAndFontScale(page);
+        SetTextWrapAndScale(page, run == 1);
+        EXPECT_DOUBLE_EQ(text->FontSize(), 8);
+        EXPECT_DOUBLE_EQ(text->Leading(), 20 * 0.8 * 1.5);
+        EXPECT_EQ(text->Height(), 40);
+        EXPECT_EQ(grid->Width(), 400);
+    }
+    EXPECT_TRUE(text->WordWrap);
+    EXPECT_TRUE(text->AutoStretch());
+    EXPECT_EQ(text->Hint, "10/300/40/20");
+}
+
+TEST_F(DocumentFrameTest, ColumnDefinitionsAreParsed)
+{
+    struct Case {
+        const char* line;
+        int column;
+        const char* heading;
+        int width;
+        char alignment;
+        int decimals;
+        int font;
+        int back;
+    };
+    const Case cases[] = {
+        {"3=Menge:20mm:R:2", 3, "Menge", 120, 'R', 2, -1, -1},
+        {"--=Frei:300", -2, "Frei", 300, ' ', -1, -1, -1},
+        {"5=Länge", 5, "Länge", 100, ' ', -1, -1, -1},
+        {"7=Kante:80:M:-1:0000FF:zz", 7, "Kante", 80, 'M', -1, 0x0000FF, -1},
+        {"Format=quer", -1, "", 0, 'L', -1, -1, -1},
+        {"", -1, "", 0, 'L', -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        PdfFrame().PdfSection = QStringList{QString::fromUtf8(c.line)};
+        const TFeldDefinition d = ReadFieldDefinition(0, nullptr);
+        EXPECT_EQ(d.Column, c.column) << c.line;
+        EXPECT_EQ(d.Heading, QString::fromUtf8(c.heading)) << c.line;
+        EXPECT_EQ(d.Width, c.width) << c.line;
+        EXPECT_EQ(d.Alignment, QChar(c.alignment)) << c.line;
+        EXPECT_EQ(d.Decimals, c.decimals) << c.line;
+        EXPECT_EQ(d.FontColor, c.font) << c.line;
+        EXPECT_EQ(d.BackColor, c.back) << c.line;
+    }
+    EXPECT_EQ(ParseColumnWidth("12,5MM"), 75);
+    EXPECT_EQ(IntOrDefault("12", 5), 12);
+    EXPECT_EQ(IntOrDefault("1a", 5), 5);
+}
+
+TEST_F(DocumentFrameTest, DefinedColumnsBuildTheTableAndItsRows)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCell(2, 1, "3");
+    g.SetCell(3, 1, "Regal");
+    g.SetCell(2, 2, "0");
+    writeIni("[AuftragsListe1]\r\n3=Menge:20mm:R:2\r\n--=Frei:300\r\n--=:50\r\n2=:0:R:0\r\nGitter=j\r\n");
+    ReadPdfPageSettings("auftragsliste1", nullptr);
+    TPRGrid table;
+    table.SetCols(6);
+    table.TextColumn(1)->SetFontSize(9);
+    SetupTableFromGrid(table, g);
+    EXPECT_EQ(table.TextColumn(1)->Text(), "Menge");
+    EXPECT_EQ(table.TextColumn(1)->Alignment, taRightJustify);
+    EXPECT_EQ(table.TextColumn(1)->Width(), 120);
+    EXPECT_EQ(table.TextColumn(1)->Frame.FrameWidth, 1);
+    EXPECT_EQ(table.TextColumn(2)->Width(), 300);
+    EXPECT_EQ(table.TextColumn(4)->Text(), g.GetCells(2, 0));      // the grid's heading
+    EXPECT_EQ(table.TextColumn(4)->Width(), g.GetColumnWidth(g.DisplayColOf(2)));
+    EXPECT_TRUE(table.TextColumn(4)->Printable);
+    EXPECT_FALSE(table.TextColumn(5)->Printable);
+    EXPECT_FALSE(table.TextColumn(6)->Printable);
+
+    FillTableFromGrid(table, g, false, false);
+    EXPECT_EQ(table.Cells(1, 1), "");   // the remark is no number: blank with decimals
+    EXPECT_EQ(table.Cells(2, 1), "");
+    EXPECT_EQ(table.Cells(4, 1), "3");
+    EXPECT_EQ(table.Cells(4, 2), "");   // zero is blank
+}
+
+TEST_F(DocumentFrameTest, ScreenColumnsSkipHiddenOnesAndDoubleTheWidth)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(2);
+    g.SetCell(1, 1, "Seite");
+    g.SetCell(2, 1, "4");
+    PdfFrame().PdfSection.clear();
+    const int hidden = g.DisplayColOf(1);
+    g.SetColumnWidth(hidden, 0);
+    TPRGrid table;
+    table.SetCols(3);
+    SetupTableFromGrid(table, g);
+    EXPECT_EQ(table.TextColumn(1)->Width(), 2 * g.GetColumnWidth(0));
+    EXPECT_EQ(table.TextColumn(2)->Text(), g.GetDisplayCell(hidden + 1, 0));
+    FillTableFromGrid(table, g, false, false);
+    EXPECT_EQ(table.Cells(1, 1), "1");
+    EXPECT_EQ(table.Cells(2, 1), g.GetDisplayCell(hidden + 1, 1));
+}
+
+} // namespace
