@@ -18,6 +18,7 @@
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -333,7 +334,16 @@ ImportHooks& ImportHooksInForce()
 {
     static ImportHooks hooks = [] {
         ImportHooks h;
-        h.ExecImportForm = [](TImportForm& form) { return Unattended() ? 2 : form.exec(); };
+        h.ExecImportForm = [](TImportForm& form) {
+            if (Unattended())
+                return 2;
+            // Centred on the main window.
+            if (QWidget* main = QApplication::activeWindow()) {
+                form.adjustSize();
+                form.move(main->geometry().center() - form.rect().center());
+            }
+            return form.exec();
+        };
         h.ChooseOpenFile = qtChooseOpenFile;
         return h;
     }();
