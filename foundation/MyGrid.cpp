@@ -1058,10 +1058,18 @@ QVariant GridModel::data(const QModelIndex& idx, int role) const
         return {};
     const GridColumn& col = Column(dc);
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
         if (col.checkBox)
             return {};
-        return CellText(dc, dr);
+        // A cell shows no more than fits a screen: drawing an endless value
+        // (a damaged table) would take the window for seconds at every paint.
+        // Editing and the program read the whole text.
+        constexpr int kShownChars = 1000;
+        const QString text = CellText(dc, dr);
+        if (text.size() > kShownChars)
+            return QString(text.left(kShownChars) + QChar(0x2026));
+        return text;
+    }
     case Qt::EditRole:
         return CellText(dc, dr);
     case Qt::CheckStateRole:

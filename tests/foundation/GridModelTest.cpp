@@ -71,6 +71,20 @@ TEST_F(GridCells, SetCellTextRemovesTrailingBlanksOnly)
     EXPECT_EQ(g.CellText(1, 1), QStringLiteral("  ab"));
 }
 
+// An endless value (a damaged table) is drawn only as far as a screen can
+// show it; editing and the program still get the whole text.
+TEST_F(GridCells, AnEndlessCellIsShownCutButKeptWhole)
+{
+    GridModel g(1, 1);
+    const QString endless(1000000, QLatin1Char('x'));
+    g.SetCellText(1, 1, endless);
+    const QString shown = g.data(g.index(0, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown.size(), 1001);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(g.data(g.index(0, 0), Qt::EditRole).toString(), endless);
+    EXPECT_EQ(g.CellText(1, 1), endless);
+}
+
 TEST_F(GridCells, FloatFormatsOfCellsRowsAndColumns)
 {
     GridModel g(2, 2);
