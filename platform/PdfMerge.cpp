@@ -36,6 +36,7 @@ bool mergePdfFiles(const QStringList& parts, const QString& target, QString* err
         for (const QString& part : parts) {
             current = part;
             auto in = std::make_unique<QPDF>();
+            in->setSuppressWarnings(true);
             in->processFile(QFile::encodeName(part).constData());
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*in).getAllPages())
                 pages.addPage(page, false);

@@ -1,0 +1,260 @@
+// The print selection: its copy into the print dialog, its registry values,
+// cancel and booking, and merging the documents of one print into one PDF.
+
+#include "PrintFixture.h"
+
+#include "app/MainCommands.h"
+#include "platform/PdfMerge.h"
+#include "platform/Registry.h"
+#include "reports/PrinterChoice.h"
+
+#include "../support/OutsideTools.h"
+
+#include <QComboBox>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+namespace {
+
+class PrintSelectionTest : public PrintTest {
+protected:
+    int booked = 0;
+    BookStockHandler previous;
+
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        platform::setRegistryFolder(home.file("registry"));
+        previous = SetBookStockHandler([this](bool, bool) {
+            ++booked;
+            Order().Header.set("Verbucht", true);
+            return true;
+        });
+        Order().OptimisationResult = QStringList{"P|SPAN|19|2800|2070|4|0;0;0;0;|F|1|F|F|", "Z|0"};
+    }
+    void TearDown() override
+    {
+        SetBookStockHandler(previous);
+        platform::setRegistryFolder({});
+        PrintTest::TearDown();
+    }
+    QVariant registry(const QString& value)
+    {
+        return platform::registryRead(platform::RegistryRoot::CurrentUser, "RV-QUORIX", value);
+    }
+    // The selection answered with a result after ticking what the test wants.
+    void answer(int result, const std::function<void(TFormularauswahl&)>& tick)
+    {
+        PrintDialogExec() = [=](QDialog& d) {
+            tick(static_cast<TFormularauswahl&>(d));
+            return result;
+        };
+    }
+    int pages(const QString& file)
+    {
+        const auto r = testsupport::runTool("qpdf", {"--show-npages", file});
+        return r.output.trimmed().toInt();
+    }
+};
+
+TEST_F(PrintSelectionTest, CancellingSavesNothingAndCopiesNothing)
+{
+    for (int result : {2, 3}) {
+        answer(result, [](TFormularauswahl& f) {
+            f.CheckBox4->setChecked(true);
+            f.Ausgabe->setCurrentIndex(1);
+        });
+        ShowPrintSelection();
+        EXPECT_FALSE(registry("AusgabeID").isValid());
+        EXPECT_FALSE(FO_Drucken().CheckBox4->isChecked());
+        EXPECT_TRUE(calls.isEmpty());
+    }
+}
+
+TEST_F(PrintSelectionTest, ShowingPrintsTheTickedDocumentsWithDollarAndKeepsTheChoice)
+{
+    platform::registryWrite(platform::RegistryRoot::CurrentUser, "RV-QUORIX", "AusgabeID", "1");
+    int shownMode = -1;
+    answer(7, [&](TFormularauswahl& f) {
+        shownMode = f.Ausgabe->currentIndex();
+        f.CheckBox1->setChecked(true);
+        f.CheckBox4->setChecked(true);
+        f.Ausrichtung->button(1)->setChecked(true);
+        f.PlanFortlaufend->setChecked(true);
+        f.RasterStueckliste1CheckBox->setChecked(true);   // without "Zusatz": not printed
+    });
+    ShowPrintSelection();
+    EXPECT_EQ(shownMode, 1);   // AusgabeID 1 preselects "Dokument speichern"
+    EXPECT_EQ(calls, QStringList({"0 $ ", "3 $ "}));
+    EXPECT_EQ(registry("Ausrichtung").toString(), "Q");
+    EXPECT_EQ(registry("AusgabeID").toString(), "1");
+    EXPECT_EQ(PrintOutputSettings().Orientation, "Q");
+    EXPECT_TRUE(FO_Drucken().PlansContinuous);
+    EXPECT_FALSE(FO_Drucken().RasterStueckliste1CheckBox->isChecked());
+    EXPECT_EQ(booked, 0);
+
+    // With "Zusatz" the extra documents are copied.
+    answer(7, [](TFormularauswahl& f) {
+        f.Zusatz->setChecked(true);
+        f.RasterStueckliste2CheckBox->setChecked(true);
+    });
+    calls.clear();
+    ShowPrintSelection();
+    EXPECT_TRUE(FO_Drucken().RasterStueckliste2CheckBox->isChecked());
+    EXPECT_TRUE(calls.contains("12 $ "));
+}
+
+TEST_F(PrintSelectionTest, ShowAndBookBooksOnlyAnUnbookedOrder)
+{
+    answer(9, [](TFormularauswahl& f) { f.CheckBox1->setChecked(true); });
+    ShowPrintSelection();
+    ShowPrintSelection();
+    EXPECT_EQ(booked, 1);
+    EXPECT_EQ(calls.size(), 2);
+}
+
+TEST_F(PrintSelectionTest, MasterDataPagePrintsTheChosenList)
+{
+    answer(7, [](TFormularauswahl& f) {
+        f.FormularPageControl->setCurrentWidget(f.StammdatenSeite);
+        f.Stammlisten->button(3)->setChecked(true);
+        f.CheckBox1->setChecked(true);
+    });
+    ShowPrintSelection();
+    EXPECT_EQ(calls, QStringList({"203 $ Stangen"}));
+}
+
+TEST_F(PrintSelectionTest, MergedDocumentsBecomeOneFileNamedAfterTheOrder)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    Order().CurrentOrderFile = "Küche.WOP";
+    writing = {{0, "Auftragsliste"}, {1, "Schnittplan"}, {3, "Kalkulation"}};
+    answer(7, [](TFormularauswahl& f) {
+        f.Dokumente_Zusammenfassen->setChecked(true);
+        f.Ausgabe->setCurrentIndex(0);
+        f.CheckBox1->setChecked(true);
+        f.CheckBox2->setChecked(true);
+        f.CheckBox4->setChecked(true);
+    });
+    PrintCommand();   // the main window's print command, PDF documents on
+    const QString target = QDir(pdfFolder).absoluteFilePath("Kuche_Morvi.PDF");
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Kuche_Morvi.PDF"}));   // the parts are gone
+    EXPECT_EQ(pages(target), 3);
+    EXPECT_EQ(testsupport::runTool("qpdf", {"--check", target}).exitCode, 0);
+    EXPECT_EQ(opened(), QStringList({target}));
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+TEST_F(PrintSelectionTest, AFailedMergeKeepsThePartsAndTheOldFileAndSaysWhy)
+{
+    QDir::setCurrent(pdfFolder);
+    PrintOutputSettings().Merge = true;
+    TPrintCall call;
+    call.Letter = "$";
+    ASSERT_TRUE(writeDocument(call, "Auftragsliste"));
+    home.writeFile("pdf/B.PDF", "kein PDF");
+    AddMergeFile(QDir(pdfFolder).absoluteFilePath("B.PDF"));
+    home.writeFile("pdf/Meier_Morvi.PDF", "alt");
+    EXPECT_FALSE(CombinePdfFiles(PrintOutputSettings().MergeFileList, PrintOutputSettings().MergeFileCount));
+    EXPECT_EQ(home.readFile("pdf/Meier_Morvi.PDF"), QByteArray("alt"));
+    EXPECT_TRUE(QFile::exists(home.file("pdf/A.PDF")));
+    EXPECT_TRUE(QFile::exists(home.file("pdf/B.PDF")));
+    ASSERT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().first().startsWith("PDF-Datei konnte nicht erzeugt werden.\r\n" +
+                                           QDir(pdfFolder).absoluteFilePath("Meier_Morvi.PDF") + "\r\n"))
+        << qPrintable(asked().first());
+    EXPECT_TRUE(asked().first().contains("B.PDF"));
+    EXPECT_TRUE(opened().isEmpty());
+}
+
+TEST_F(PrintSelectionTest, OneDocumentIsCopiedAndMissingPartsAreLeftOut)
+{
+    QDir::setCurrent(pdfFolder);
+    PrintOutputSettings().Merge = true;
+    TPrintCall call;
+    call.Letter = "$";
+    ASSERT_TRUE(writeDocument(call, "Statistik"));
+    const QByteArray part = home.readFile("pdf/A.PDF");
+    EXPECT_TRUE(CombinePdfFiles(PrintOutputSettings().MergeFileList, 1));
+    EXPECT_EQ(home.readFile("pdf/Meier_Morvi.PDF"), part);
+    EXPECT_FALSE(QFile::exists(home.file("pdf/A.PDF")));
+
+    // Two begun, one written: joined from the one that exists.
+    ASSERT_TRUE(writeDocument(call, "Statistik"));
+    AddMergeFile(QDir(pdfFolder).absoluteFilePath("X.PDF"));
+    const TPrintOutputSettings& out = PrintOutputSettings();
+    EXPECT_TRUE(CombinePdfFiles(out.MergeFileList.mid(1), 2));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_Morvi.PDF"}));
+}
+
+TEST_F(PrintSelectionTest, TargetNamesFoldUmlauts)
+{
+    for (const auto& [order, target] : QList<std::pair<QString, QString>>{
+             {"Küche.WOP", "Kuche_Morvi.PDF"}, {"Maß.WOP", "Mass_Morvi.PDF"}, {"C:\\Aufträge\\ÖL.wop", "OL_Morvi.PDF"}}) {
+        Order().CurrentOrderFile = order;
+        EXPECT_EQ(MergeTargetName(), target);
+    }
+    EXPECT_EQ(AsciiFoldUmlauts("ÄÖÜäöüß"), "AOUaouss");
+}
+
+// ------------------------------------------------------------ printer choice
+
+TEST_F(PrintSelectionTest, FaxPrinterIsFritzFaxWhereverItStandsElseTheLastFax)
+{
+    EXPECT_EQ(FaxPrinterOf({"HP", "Fax A", "FRITZfax Drucker", "myfax"}), "FRITZfax Drucker");
+    EXPECT_EQ(FaxPrinterOf({"FRITZfax Drucker", "Fax A"}), "FRITZfax Drucker");
+    EXPECT_EQ(FaxPrinterOf({"Fax A", "B-FAX", "HP"}), "B-FAX");
+    EXPECT_EQ(FaxPrinterOf({"HP", "fritzfax drucker"}), "fritzfax drucker");
+    EXPECT_EQ(FaxPrinterOf({"HP"}), "");
+}
+
+TEST_F(PrintSelectionTest, CancellingThePrinterChoiceStoresItAndSaysAbbruch)
+{
+    InstalledPrinters() = [] { return QStringList{"HP", "Kyocera", "FRITZfax Drucker"}; };
+    PrintDialogExec() = [](QDialog& d) {
+        auto* frame = d.findChild<TDruckerFrame*>();
+        frame->Drucker->setCurrentText("Kyocera");
+        frame->Ausrichtung->button(1)->setChecked(true);
+        frame->Exemplare->setValue(3);
+        EXPECT_TRUE(frame->FaxenButton->isVisibleTo(frame));
+        return 2;
+    };
+    TPrinterChoice choice;
+    ShowPrinterChoiceDialog("KELVAFormeln", choice);
+    EXPECT_EQ(choice.Action, "Abbruch");
+    EXPECT_EQ(choice.Printer, "Kyocera");
+    EXPECT_EQ(choice.Orientation, "Q");
+    EXPECT_EQ(choice.Copies, 2);
+    auto stored = [](const QString& key, const QString& name) {
+        return platform::registryRead(platform::RegistryRoot::CurrentUser, key, name).toString();
+    };
+    EXPECT_EQ(stored("KELVAFormeln", "Drucker"), "Kyocera");
+    EXPECT_EQ(stored("KELVAFormeln", "Ausrichtung"), "1");
+    EXPECT_EQ(stored("KELVAFormeln", "Kopien"), "2");
+
+    // Stored copies load only for invoice jobs; the fax button names the fax printer.
+    PrintDialogExec() = [](QDialog& d) {
+        auto* frame = d.findChild<TDruckerFrame*>();
+        EXPECT_EQ(frame->Drucker->currentText(), "Kyocera");
+        EXPECT_EQ(frame->Exemplare->value(), 1);
+        return 9;
+    };
+    ShowPrinterChoiceDialog("KELVAFormeln", choice);
+    EXPECT_EQ(choice.Action, "Faxen");
+    EXPECT_EQ(choice.Printer, "Faxen:FRITZfax Drucker");
+    platform::registryWrite(platform::RegistryRoot::CurrentUser, "Faktura", "Kopien", "2");
+    PrintDialogExec() = [](QDialog& d) {
+        auto* frame = d.findChild<TDruckerFrame*>();
+        EXPECT_EQ(frame->Exemplare->value(), 3);
+        EXPECT_TRUE(frame->KopieDrucken->isChecked());
+        return 1;
+    };
+    ShowPrinterChoiceDialog("Faktura", choice);
+    EXPECT_EQ(choice.Action, "Drucken");
+    InstalledPrinters() = [] { return QPrinterInfo::availablePrinterNames(); };
+}
+
+} // namespace
