@@ -15,6 +15,7 @@
 #include "platform/SystemInfo.h"
 #include "reports/CostCalculation.h"
 #include "reports/DocumentFrame.h"
+#include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
 #include "reports/QuantityLists.h"
 #include "reports/Services.h"
@@ -36,6 +37,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+using formcontrols::checkBox;
+using formcontrols::radioGroup;
 
 namespace {
 
@@ -179,31 +183,6 @@ bool printLabels(const QString& letter)
     return true;
 }
 
-QCheckBox* box(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(c);
-    return c;
-}
-
-QButtonGroup* radioGroup(QWidget* parent, QLayout* layout, const char* name, const QString& title,
-                         const QStringList& items)
-{
-    auto* g = new QGroupBox(title, parent);
-    auto* v = new QVBoxLayout(g);
-    auto* group = new QButtonGroup(g);
-    group->setObjectName(QString::fromLatin1(name));
-    for (int i = 0; i < items.size(); ++i) {
-        auto* r = new QRadioButton(items.at(i), g);
-        group->addButton(r, i);
-        v->addWidget(r);
-    }
-    group->button(0)->setChecked(true);
-    layout->addWidget(g);
-    return group;
-}
-
 TFO_Drucken*& printDialog()
 {
     static TFO_Drucken* dialog = nullptr;
@@ -275,13 +254,13 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     auto* col2 = new QVBoxLayout;
     l->addLayout(col1, 0, 0);
     l->addLayout(col2, 0, 1);
-    CheckBox1 = box(lists, col1, "CheckBox1", QStringLiteral("Auftragsliste"));
-    Kanten_Belag = box(lists, col1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
-    CheckBox10 = box(lists, col1, "CheckBox10", QStringLiteral("A-Statistik"));
-    StatistikMitArtikel = box(lists, col1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
-    GFKStatistik = box(lists, col1, "GFKStatistik", QStringLiteral("A-Statistik"));
-    GFKStatistikMitArtikel = box(lists, col1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
-    CheckBox2 = box(lists, col1, "CheckBox2", QStringLiteral("Schnittpläne"));
+    CheckBox1 = checkBox(lists, col1, "CheckBox1", QStringLiteral("Auftragsliste"));
+    Kanten_Belag = checkBox(lists, col1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
+    CheckBox10 = checkBox(lists, col1, "CheckBox10", QStringLiteral("A-Statistik"));
+    StatistikMitArtikel = checkBox(lists, col1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    GFKStatistik = checkBox(lists, col1, "GFKStatistik", QStringLiteral("A-Statistik"));
+    GFKStatistikMitArtikel = checkBox(lists, col1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    CheckBox2 = checkBox(lists, col1, "CheckBox2", QStringLiteral("Schnittpläne"));
     Plan1 = new QRadioButton(QStringLiteral("1 Plan"), lists);
     Plan1->setObjectName(QStringLiteral("Plan1"));
     Plan1->setChecked(true);
@@ -289,25 +268,25 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     TabletSchnittplan->setObjectName(QStringLiteral("TabletSchnittplan"));
     col1->addWidget(Plan1);
     col1->addWidget(TabletSchnittplan);
-    CheckBox4 = box(lists, col1, "CheckBox4", QStringLiteral("Kalkulation"));
-    KalkulationMitZeiten = box(lists, col1, "KalkulationMitZeiten", QStringLiteral("Mit Material-Zuschnittszeiten"));
-    CheckBox5 = box(lists, col1, "CheckBox5", QStringLiteral("Mengenliste"));
-    CheckBoxLagerliste = box(lists, col2, "CheckBoxLagerliste", QStringLiteral("Bedarfsliste"));
-    CheckBox6 = box(lists, col2, "CheckBox6", QStringLiteral("Etiketten"));
-    RasterStueckliste1CheckBox = box(lists, col2, "RasterStueckliste1CheckBox", QStringLiteral("Ablängung"));
-    RasterStueckliste2CheckBox = box(lists, col2, "RasterStueckliste2CheckBox", QStringLiteral("Prägung"));
-    Schnitttabelle = box(lists, col2, "Schnitttabelle", QStringLiteral("Schnittliste"));
-    Lieferschein = box(lists, col2, "Lieferschein", QStringLiteral("Lieferschein"));
-    Belagplanung = box(lists, col2, "Belagplanung", QStringLiteral("Belagplanung"));
-    CPOUT_Statistik = box(lists, col2, "CPOUT_Statistik", QStringLiteral("Planungsauswertung"));
-    Schnittliste_CPOUT = box(lists, col2, "Schnittliste_CPOUT", QStringLiteral("Schnittliste-CPOUT"));
-    Rest_CPOUT = box(lists, col2, "Rest_CPOUT", QStringLiteral("Reste-CPOUT"));
-    Packliste = box(lists, col2, "Packliste", QStringLiteral("Packliste"));
-    Festpreisliste = box(lists, col2, "Festpreisliste", QStringLiteral("Festpreisliste"));
-    ProfileSchnittliste = box(lists, col2, "ProfileSchnittliste", QStringLiteral("Profile Schnittpläne"));
-    KantenStueckliste = box(lists, col2, "KantenStueckliste", QStringLiteral("Kanten-Stückliste"));
-    Zuschnittszeiten = box(lists, col2, "Zuschnittszeiten", QStringLiteral("Zuschnittszeiten"));
-    Rollenberechnung = box(lists, col2, "Rollenberechnung", QStringLiteral("Rollenberechnung"));
+    CheckBox4 = checkBox(lists, col1, "CheckBox4", QStringLiteral("Kalkulation"));
+    KalkulationMitZeiten = checkBox(lists, col1, "KalkulationMitZeiten", QStringLiteral("Mit Material-Zuschnittszeiten"));
+    CheckBox5 = checkBox(lists, col1, "CheckBox5", QStringLiteral("Mengenliste"));
+    CheckBoxLagerliste = checkBox(lists, col2, "CheckBoxLagerliste", QStringLiteral("Bedarfsliste"));
+    CheckBox6 = checkBox(lists, col2, "CheckBox6", QStringLiteral("Etiketten"));
+    RasterStueckliste1CheckBox = checkBox(lists, col2, "RasterStueckliste1CheckBox", QStringLiteral("Ablängung"));
+    RasterStueckliste2CheckBox = checkBox(lists, col2, "RasterStueckliste2CheckBox", QStringLiteral("Prägung"));
+    Schnitttabelle = checkBox(lists, col2, "Schnitttabelle", QStringLiteral("Schnittliste"));
+    Lieferschein = checkBox(lists, col2, "Lieferschein", QStringLiteral("Lieferschein"));
+    Belagplanung = checkBox(lists, col2, "Belagplanung", QStringLiteral("Belagplanung"));
+    CPOUT_Statistik = checkBox(lists, col2, "CPOUT_Statistik", QStringLiteral("Planungsauswertung"));
+    Schnittliste_CPOUT = checkBox(lists, col2, "Schnittliste_CPOUT", QStringLiteral("Schnittliste-CPOUT"));
+    Rest_CPOUT = checkBox(lists, col2, "Rest_CPOUT", QStringLiteral("Reste-CPOUT"));
+    Packliste = checkBox(lists, col2, "Packliste", QStringLiteral("Packliste"));
+    Festpreisliste = checkBox(lists, col2, "Festpreisliste", QStringLiteral("Festpreisliste"));
+    ProfileSchnittliste = checkBox(lists, col2, "ProfileSchnittliste", QStringLiteral("Profile Schnittpläne"));
+    KantenStueckliste = checkBox(lists, col2, "KantenStueckliste", QStringLiteral("Kanten-Stückliste"));
+    Zuschnittszeiten = checkBox(lists, col2, "Zuschnittszeiten", QStringLiteral("Zuschnittszeiten"));
+    Rollenberechnung = checkBox(lists, col2, "Rollenberechnung", QStringLiteral("Rollenberechnung"));
     for (QCheckBox* hidden : {RasterStueckliste1CheckBox, RasterStueckliste2CheckBox, Belagplanung, CPOUT_Statistik,
                               Schnittliste_CPOUT, Rest_CPOUT, Packliste, Festpreisliste, Zuschnittszeiten,
                               Rollenberechnung, GFKStatistik, GFKStatistikMitArtikel})
@@ -663,7 +642,6 @@ bool MaterialExcludedFromPrint(const QString& material)
 void FillPrintMaterialList()
 {
     QListWidget* list = FO_Drucken().Druck_platten;
-    list->clear();
     QStringList items;
     const TMyStringGrid& g = Order().SG_Quorix;
     for (int r = 1; r < g.GetRowCount(); ++r) {
@@ -676,9 +654,5 @@ void FillPrintMaterialList()
         }
     }
     items.sort();
-    for (const QString& m : items) {
-        auto* item = new QListWidgetItem(m, list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    formcontrols::setTickedItems(list, items);
 }

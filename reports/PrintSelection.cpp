@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "reports/DocumentFrame.h"
+#include "reports/FormControls.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintFile.h"
 #include "reports/Services.h"
@@ -36,6 +37,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using formcontrols::checkBox;
+using formcontrols::radioGroup;
+
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
@@ -44,31 +48,6 @@ TFormularauswahl*& selectionForm()
 {
     static TFormularauswahl* form = nullptr;
     return form;
-}
-
-QCheckBox* box(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(c);
-    return c;
-}
-
-QButtonGroup* radioGroup(QWidget* parent, QLayout* layout, const char* name, const QString& title,
-                         const QStringList& items)
-{
-    auto* g = new QGroupBox(title, parent);
-    auto* v = new QVBoxLayout(g);
-    auto* group = new QButtonGroup(g);
-    group->setObjectName(QString::fromLatin1(name));
-    for (int i = 0; i < items.size(); ++i) {
-        auto* r = new QRadioButton(items.at(i), g);
-        group->addButton(r, i);
-        v->addWidget(r);
-    }
-    group->button(0)->setChecked(true);
-    layout->addWidget(g);
-    return group;
 }
 
 bool rollCalculationShown() { return MainSettings().RollenBerechnungAufschlag != -2.0; }
@@ -89,7 +68,7 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     Ausgabe->setObjectName(QStringLiteral("Ausgabe"));
     Ausgabe->addItems({QStringLiteral("Dokument anzeigen"), QStringLiteral("Dokument speichern")});
     top->addWidget(Ausgabe);
-    Dokumente_Zusammenfassen = box(this, top, "Dokumente_Zusammenfassen", QStringLiteral("Dokumente zusammenfassen"));
+    Dokumente_Zusammenfassen = checkBox(this, top, "Dokumente_Zusammenfassen", QStringLiteral("Dokumente zusammenfassen"));
 
     FormularPageControl = new QTabWidget(this);
     FormularPageControl->setObjectName(QStringLiteral("FormularPageControl"));
@@ -101,27 +80,27 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     auto* c2 = new QVBoxLayout;
     a->addLayout(c1, 0, 0);
     a->addLayout(c2, 0, 1);
-    CheckBox1 = box(Ausdruck, c1, "CheckBox1", QStringLiteral("Auftragsliste"));
-    Kanten_Belag = box(Ausdruck, c1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
-    CheckBox10 = box(Ausdruck, c1, "CheckBox10", QStringLiteral("A-Statistik"));
-    StatistikMitArtikel = box(Ausdruck, c1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
-    GFKStatistik = box(Ausdruck, c1, "GFKStatistik", QStringLiteral("GFK-Statistik"));
-    GFKStatistikMitArtikel = box(Ausdruck, c1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
-    CheckBox2 = box(Ausdruck, c1, "CheckBox2", QStringLiteral("Platten Schnittpläne"));
-    CheckBox4 = box(Ausdruck, c1, "CheckBox4", QStringLiteral("Kalkulation"));
-    KalkulationMitZeiten = box(Ausdruck, c1, "KalkulationMitZeiten", QStringLiteral("Mit Material-Zuschnittszeiten"));
-    CheckBox5 = box(Ausdruck, c2, "CheckBox5", QStringLiteral("Mengenliste"));
-    CheckBoxLagerliste = box(Ausdruck, c2, "CheckBoxLagerliste", QStringLiteral("Bedarfsliste"));
-    CheckBox6 = box(Ausdruck, c2, "CheckBox6", QStringLiteral("Etiketten"));
+    CheckBox1 = checkBox(Ausdruck, c1, "CheckBox1", QStringLiteral("Auftragsliste"));
+    Kanten_Belag = checkBox(Ausdruck, c1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
+    CheckBox10 = checkBox(Ausdruck, c1, "CheckBox10", QStringLiteral("A-Statistik"));
+    StatistikMitArtikel = checkBox(Ausdruck, c1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    GFKStatistik = checkBox(Ausdruck, c1, "GFKStatistik", QStringLiteral("GFK-Statistik"));
+    GFKStatistikMitArtikel = checkBox(Ausdruck, c1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    CheckBox2 = checkBox(Ausdruck, c1, "CheckBox2", QStringLiteral("Platten Schnittpläne"));
+    CheckBox4 = checkBox(Ausdruck, c1, "CheckBox4", QStringLiteral("Kalkulation"));
+    KalkulationMitZeiten = checkBox(Ausdruck, c1, "KalkulationMitZeiten", QStringLiteral("Mit Material-Zuschnittszeiten"));
+    CheckBox5 = checkBox(Ausdruck, c2, "CheckBox5", QStringLiteral("Mengenliste"));
+    CheckBoxLagerliste = checkBox(Ausdruck, c2, "CheckBoxLagerliste", QStringLiteral("Bedarfsliste"));
+    CheckBox6 = checkBox(Ausdruck, c2, "CheckBox6", QStringLiteral("Etiketten"));
     CheckBox6->setVisible(false);
-    Lieferschein = box(Ausdruck, c2, "Lieferschein", QStringLiteral("Lieferschein"));
-    Schnittliste = box(Ausdruck, c2, "Schnittliste", QStringLiteral("Profile Schnittliste"));
-    ProfileSchnittliste = box(Ausdruck, c2, "ProfileSchnittliste", QStringLiteral("Profile Schnittpläne"));
-    KantenStueckliste = box(Ausdruck, c2, "KantenStueckliste", QStringLiteral("Kanten-Stückliste"));
-    Belagplanung = box(Ausdruck, c2, "Belagplanung", QStringLiteral("Belagplanung"));
-    Zuschnittszeiten = box(Ausdruck, c2, "Zuschnittszeiten", QStringLiteral("Zuschnittszeiten"));
-    Rollenberechnung = box(Ausdruck, c2, "Rollenberechnung", QStringLiteral("Rollenberechnung"));
-    Zusatz = box(Ausdruck, c2, "Zusatz", QStringLiteral("Zusatz"));
+    Lieferschein = checkBox(Ausdruck, c2, "Lieferschein", QStringLiteral("Lieferschein"));
+    Schnittliste = checkBox(Ausdruck, c2, "Schnittliste", QStringLiteral("Profile Schnittliste"));
+    ProfileSchnittliste = checkBox(Ausdruck, c2, "ProfileSchnittliste", QStringLiteral("Profile Schnittpläne"));
+    KantenStueckliste = checkBox(Ausdruck, c2, "KantenStueckliste", QStringLiteral("Kanten-Stückliste"));
+    Belagplanung = checkBox(Ausdruck, c2, "Belagplanung", QStringLiteral("Belagplanung"));
+    Zuschnittszeiten = checkBox(Ausdruck, c2, "Zuschnittszeiten", QStringLiteral("Zuschnittszeiten"));
+    Rollenberechnung = checkBox(Ausdruck, c2, "Rollenberechnung", QStringLiteral("Rollenberechnung"));
+    Zusatz = checkBox(Ausdruck, c2, "Zusatz", QStringLiteral("Zusatz"));
     ZusatzInfo = new QLabel(Ausdruck);
     ZusatzInfo->setObjectName(QStringLiteral("ZusatzInfo"));
     c2->addWidget(ZusatzInfo);
@@ -163,13 +142,13 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     ZusatzSeite = new QWidget;
     ZusatzSeite->setObjectName(QStringLiteral("ZusatzSeite"));
     auto* z = new QVBoxLayout(ZusatzSeite);
-    RasterStueckliste1CheckBox = box(ZusatzSeite, z, "RasterStueckliste1CheckBox", QStringLiteral("Ablängung"));
-    RasterStueckliste2CheckBox = box(ZusatzSeite, z, "RasterStueckliste2CheckBox", QStringLiteral("Prägung"));
-    CPOUT_Statistik = box(ZusatzSeite, z, "CPOUT_Statistik", QStringLiteral("Planungsauswertung"));
-    Schnittliste_CPOUT = box(ZusatzSeite, z, "Schnittliste_CPOUT", QStringLiteral("Schnittliste-CPOUT"));
-    Rest_CPOUT = box(ZusatzSeite, z, "Rest_CPOUT", QStringLiteral("Reste-CPOUT"));
-    Packliste = box(ZusatzSeite, z, "Packliste", QStringLiteral("Packliste"));
-    Festpreisliste = box(ZusatzSeite, z, "Festpreisliste", QStringLiteral("Festpreisliste"));
+    RasterStueckliste1CheckBox = checkBox(ZusatzSeite, z, "RasterStueckliste1CheckBox", QStringLiteral("Ablängung"));
+    RasterStueckliste2CheckBox = checkBox(ZusatzSeite, z, "RasterStueckliste2CheckBox", QStringLiteral("Prägung"));
+    CPOUT_Statistik = checkBox(ZusatzSeite, z, "CPOUT_Statistik", QStringLiteral("Planungsauswertung"));
+    Schnittliste_CPOUT = checkBox(ZusatzSeite, z, "Schnittliste_CPOUT", QStringLiteral("Schnittliste-CPOUT"));
+    Rest_CPOUT = checkBox(ZusatzSeite, z, "Rest_CPOUT", QStringLiteral("Reste-CPOUT"));
+    Packliste = checkBox(ZusatzSeite, z, "Packliste", QStringLiteral("Packliste"));
+    Festpreisliste = checkBox(ZusatzSeite, z, "Festpreisliste", QStringLiteral("Festpreisliste"));
     FormularPageControl->addTab(ZusatzSeite, QStringLiteral("Zusatz"));
 
     etikett = new QLineEdit(this);
@@ -257,17 +236,11 @@ void FillSelectionMaterialList()
 {
     FillPrintMaterialList();
     const QListWidget* source = FO_Drucken().Druck_platten;
-    QListWidget* list = Formularauswahl().Druck_platten;
-    list->clear();
     QStringList items;
     for (int i = 0; i < source->count(); ++i)
         items << source->item(i)->text();
     items.sort();
-    for (const QString& m : items) {
-        auto* item = new QListWidgetItem(m, list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    formcontrols::setTickedItems(Formularauswahl().Druck_platten, items);
 }
 
 void CopySelectionMaterialTicks()
