@@ -6,6 +6,8 @@
 #include "app/Batch.h"
 #include "app/StartUp.h"
 #include "foundation/Codepage.h"
+#include "foundation/LibOrder.h"
+#include "foundation/SharedFile.h"
 #include "foundation/TopGridAnpassung.h"
 
 #include "../support/OutsideTools.h"
@@ -271,6 +273,60 @@ TEST_F(DocumentFrameTest, BatchWritesQuietlyIntoItsPdfFolderAndLogsTheFile)
     EXPECT_EQ(PrintOutputSettings().OutputMode, 2);
     EXPECT_TRUE(asked().isEmpty());
     EXPECT_TRUE(opened().isEmpty());
+}
+
+TEST_F(DocumentFrameTest, TabletPlansGoToTheirFolderAndMissingLogosAreNamed)
+{
+    settings::set("SPMobil_Pfad", home.file("tablet"));
+    PrintOutputSettings().Merge = true;
+    ASSERT_TRUE(writeDocument(call("A"), "MobileSchnittplan"));
+    // The tablet plans are never merge parts; a missing folder sends them home.
+    EXPECT_EQ(asked().filter("SchnittplanMobil-Pfad nicht gefunden:").size(), 1);
+    EXPECT_TRUE(QFile::exists(home.file("Meier_MobileSchnittplan.PDF")));
+    EXPECT_EQ(PrintOutputSettings().MergeFileCount, 0);
+
+    writeIni("[Packliste]\r\nKopf=fehlt.jpg\r\n");
+    ReadPdfPageSettings("Packliste", &PDF_Form().Packliste);
+    EXPECT_EQ(asked().last(), "Logo für Kopf/Fußzeile nicht gefunden:\r\n" + ImagesDirectory() + "\\fehlt.jpg");
+    EXPECT_EQ(PDF_Form().Packliste.OtherPagesTopImage, ImagesDirectory() + "\\fehlt.jpg");
+    PDF_Form().Packliste.FirstPageTopImage.clear();
+    PDF_Form().Packliste.OtherPagesTopImage.clear();
+}
+
+TEST_F(DocumentFrameTest, RunningNumberIsWrittenAndTheFileReleased)
+{
+    home.writeFile("pdf/PDF.LFD", "41");
+    EXPECT_EQ(ReadPdfRunningNumber(), 41);
+    EXPECT_TRUE(SharedFileIsOpen());
+    WritePdfRunningNumber(42);
+    EXPECT_FALSE(SharedFileIsOpen());
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("42"));
+}
+
+TEST_F(DocumentFrameTest, CutSizesOfTheOrderListCarryTheOversize)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(2);
+    g.SetCell(4, 1, "SPAN");
+    g.SetCell(5, 1, "500");
+    g.SetCell(6, 1, "300");
+    settings::set("Mit_Uebermass", true);
+    settings::set("UebermassGrid", QVariantList{QStringList{"", "SPAN", "4", "2"}});
+    double length = 0, width = 0;
+    PartSizeWithOversize(1, QString(), length, width);
+    EXPECT_EQ(length, 504);
+    EXPECT_EQ(width, 302);
+    PdfFrame().PdfSection.clear();
+    TPRGrid table;
+    table.SetCols(8);
+    SetupTableFromGrid(table, g);
+    FillTableFromGrid(table, g, true, false);
+    QStringList row;
+    for (int k = 1; k <= 8; ++k)
+        row << table.Cells(k, 1);
+    EXPECT_TRUE(row.contains("504")) << qPrintable(row.join('|'));
+    EXPECT_TRUE(row.contains("302")) << qPrintable(row.join('|'));
+    settings::set("Mit_Uebermass", false);
 }
 
 } // namespace

@@ -161,7 +161,18 @@ TEST_F(PrintDispatchTest, WithoutPdfDocumentsOnlyLabelsAndGridListsPrint)
     f.CheckBox6->setChecked(true);
     f.RasterStueckliste1CheckBox->setChecked(true);
     f.CheckBox2->setChecked(true);
+    // The printer current before is current again afterwards.
+    QString printer = "HP";
+    SettingsHooks().CurrentPrinter = [&] { return printer; };
+    SettingsHooks().SelectPrinter = [&](const QString& name) { printer = name; };
+    RegisterDocumentBuilder(5, [&](const TPrintCall&) {
+        codes << 5;
+        printer = "Zebra";
+    });
     PrintDocumentsByName("D", "");
+    SettingsHooks().CurrentPrinter = {};
+    SettingsHooks().SelectPrinter = {};
+    EXPECT_EQ(printer, "HP");
     EXPECT_EQ(codes, QList<int>({5, 11}));
     EXPECT_TRUE(labelFileRead);
     // The plans still booked the stock before the gate dropped them.
