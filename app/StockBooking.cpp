@@ -709,10 +709,15 @@ QWidget* BuildStockPanel(QWidget* parent)
 
     QObject::connect(button, &QPushButton::clicked, button, [] { BestandButtonClick(); });
     // The end of a cell edit by the user (filling the grid from code is none).
-    QObject::connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, grid, [grid] {
+    QObject::connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, grid, [grid, model] {
         const QModelIndex at = grid->currentIndex();
         if (at.isValid())
-            BestandGridEndCellEdit(at.column(), at.row());
+            BestandGridEndCellEdit(model->dataColOfIndex(at.column()), model->dataRowOfIndex(at.row()));
+    });
+    // A tick of a check box is an edit as well.
+    QObject::connect(model, &QAbstractItemModel::dataChanged, grid, [grid, model](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+        if (roles.contains(Qt::CheckStateRole) && grid->hasFocus())
+            BestandGridEndCellEdit(model->dataColOfIndex(from.column()), model->dataRowOfIndex(from.row()));
     });
     return holder;
 }

@@ -121,4 +121,5 @@ void InstallVerbuchtEvents(QCheckBox* box);
 // "Suchbegriff" and the button "BestandButton").
 QWidget* BuildStockPanel(QWidget* parent);
 void BestandButtonClick();
+// After the user edited a cell of BestandGrid (1-based data column and row).
 void BestandGridEndCellEdit(int col, int row);

@@ -546,6 +546,30 @@ bool SqlTable::SortedLocateKeys(const QStringList& keyFields, const QVariantList
     return LocateKeys(keyFields, values);
 }
 
+bool SqlTable::SortedLocateNearest(const QVariant& value)
+{
+    ensureOpen();
+    if (fields_.empty())
+        return false;
+    const QString first = fields_[0].name;
+    if (first.compare(sort_, Qt::CaseInsensitive) != 0)
+        SetSortedFields(first);
+    if (rows_.empty())
+        return false;
+    const QString wanted = ValueText(value, Kind::Text);
+    int found = int(rows_.size()) - 1;
+    for (int r = 0; r < int(rows_.size()); ++r)
+        if (mastertable::compareTextNoCase(ValueText(rows_[r].values.value(0), fields_[0].kind), wanted) >= 0) {
+            found = r;
+            break;
+        }
+    if (HasPendingChange())
+        Post();
+    current_ = found;
+    bof_ = eof_ = false;
+    return true;
+}
+
 bool SqlTable::GotoFirst()
 {
     First();
@@ -594,16 +618,30 @@ int SqlTable::compareRows(const Row& a, const Row& b, const QList<int>& cols) co
 
 void SqlTable::sortRows()
 {
+    // "Name" sorts ascending, "Name DESC" descending.
     QList<int> cols;
-    for (const QString& n : sort_.split(u';', Qt::SkipEmptyParts)) {
-        const int c = FieldIndex(n.trimmed());
-        if (c >= 0)
+    QList<bool> descending;
+    for (const QString& part : sort_.split(u';', Qt::SkipEmptyParts)) {
+        QString n = part.trimmed();
+        const bool desc = n.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+        if (desc)
+            n = n.left(n.size() - 5).trimmed();
+        const int c = FieldIndex(n);
+        if (c >= 0) {
             cols.append(c);
+            descending.append(desc);
+        }
     }
     if (cols.isEmpty())
         return;
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [&](const Row& a, const Row& b) { return compareRows(a, b, cols) < 0; });
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        for (int i = 0; i < cols.size(); ++i) {
+            const int r = compareRows(a, b, {cols[i]});
+            if (r != 0)
+                return descending[i] ? r > 0 : r < 0;
+        }
+        return false;
+    });
     keyIndexValid_ = false;
 }
 

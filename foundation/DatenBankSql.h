@@ -89,10 +89,14 @@ public:
     // As LocateKeys, after sorting by the key fields when the sort differs.
     bool SortedLocateKeys(const QStringList& keyFields, const QVariantList& values);
     bool SortedLocateFirstFields(const QVariantList& values) { return SortedLocateKeys({}, values); }
+    // After sorting by the first field: the first row whose first field is
+    // not less than the value (case ignored), else the last row.
+    bool SortedLocateNearest(const QVariant& value);
     bool GotoFirst();
     bool GotoLast();
     bool GotoNext();
 
+    // Field names joined by ";", each optionally followed by " DESC".
     QString SortedFields() const { return sort_; }
     void SetSortedFields(const QString& fields);
     QString KeyFields() const { return keys_; }

@@ -1143,7 +1143,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& idx) const
         return HasOption(TMyGridOption::opDragDrop) ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const GridColumn& col = Column(dataColOfIndex(idx.column()));
-    if (!col.readOnly)
+    const bool cellReadOnly = CellReadOnly && CellReadOnly(dataColOfIndex(idx.column()), dataRowOfIndex(idx.row()));
+    if (!col.readOnly && !cellReadOnly)
         f |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     if (HasOption(TMyGridOption::opDragDrop))
         f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

@@ -235,6 +235,8 @@ public:
     void DropText(const QString& text, int targetDisplayCol, int targetDisplayRow);
 
     // ---- events ----
+    // A cell the user may not change though its column can be edited.
+    std::function<bool(int dataCol, int dataRow)> CellReadOnly;
     std::function<void()> OnDuplicate;
     std::function<void(QString& data)> OnCopyToClipboard;
     std::function<void(QString& data)> OnPasteFromClipboard;

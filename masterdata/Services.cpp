@@ -5,18 +5,6 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 
-void ShowStammdaten(TDatenBank*, int, const QString&) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
-
-void ShowStammdatenByKind(const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
-
-void EmbedStammdaten(QWidget*) { ReportNotAvailable(QStringLiteral("Stammdaten")); }
-
-void ConvertAllMasterData() { ReportNotAvailable(QStringLiteral("DB Konvertieren")); }
-
-void ShowStockPanel() { ReportNotAvailable(QStringLiteral("Bestand")); }
-
-void UpdateStockRow(int, int) { ReportNotAvailable(QStringLiteral("Bestand")); }
-
 void UpdateDimensionEdits()
 {
     // The assembly dialog does not exist yet, so there are no edits to show.

@@ -240,8 +240,7 @@ TEST_F(StartUpTest, MasterDataOnlyModeEndsAfterEmbedding)
     EXPECT_EQ(trace.last(), "ui masterdata only");
     EXPECT_FALSE(trace.contains("TranslateAllForms"));
     EXPECT_FALSE(trace.contains("OrderFileRead x.WOP"));
-    // The editor itself is not built yet: said so, not pretended.
-    EXPECT_TRUE(BatchErrors.contains("Stammdaten"));
+    EXPECT_FALSE(BatchErrors.contains("Stammdaten"));
 }
 
 TEST_F(StartUpTest, OpenSwitchAfterTheNoOrderSetting)

@@ -1,0 +1,48 @@
+#pragma once
+// Bulk loads of master data: boards and bars from a spreadsheet by a column
+// mapping kept in the settings, the remnant stock from a ";"-separated text
+// file, and the conversion of every text table into the database.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDatenBank;
+
+// One mapping row: the table's field, the spreadsheet column letters and
+// the value taken for an empty cell. The first row is the key.
+struct TImportMapping {
+    QString Field;
+    QString Column;
+    QString Default;
+};
+
+struct TMasterImportSettings {
+    QString FileName;
+    QString SheetFilter;          // empty: the first sheet
+    bool ClearFirst = false;      // "Stammdaten vor Import löschen"
+    bool RenameAfter = false;     // "Excel-Datei nach Importieren umbennen"
+    int Unit = 2;                 // 0 m, 1 cm, 2 mm
+    int StartRow = 1;             // "Excel-Einlesen ab Zeile"
+    QList<TImportMapping> Fields; // the key first
+};
+
+// The settings of the import of a table ("SDPlatten" or "SDStangen").
+TMasterImportSettings MasterImportSettings(const QString& prefix);
+
+// Imports the spreadsheet into the table; true when the workbook was read.
+bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& settings);
+// The editor's import for a table ("Platten" or "Stangen") with its settings.
+void ImportStammdatenExcel(const QString& prefix);
+// Writes one imported value: sizes "Laenge1".."Laenge9" and "Breite1"..
+// "Breite9" (in text order, so "Laenge10" too) converted to millimetres.
+void SetImportedField(TDatenBank* table, const QString& name, const QString& text, int unit);
+// The file name after a read import: "Platten.xlsx" -> "Platten_Eingelesen.XLSX".
+QString ImportedFileName(const QString& fileName);
+// The 1-based field of a table for a field name, also in text tables
+// ("Laenge1" is "Länge"); -1 when none.
+int ImportFieldIndex(TDatenBank* table, const QString& name);
+
+// Replaces the remnant table by the remnants of the file ([Grundwerte]
+// ResteDateiname when empty); a file that cannot be read changes nothing.
+bool ReadRestbestand(const QString& fileName = QString());

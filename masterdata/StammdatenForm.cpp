@@ -1,0 +1,1338 @@
+#include "masterdata/StammdatenForm.h"
+
+#include "app/CloseQuery.h"
+#include "app/PickLists.h"
+#include "app/SettingsFiles.h"
+#include "app/StartUp.h"
+#include "app/ToolDialogs.h"
+#include "app/language.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/BoardProperties.h"
+#include "masterdata/MasterDataImport.h"
+#include "masterdata/Services.h"
+#include "masterdata/StockPanel.h"
+#include "platform/Dialogs.h"
+#include "reports/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+// ------------------------------------------------------------ plain rules
+
+std::optional<TStockChange> ParseStockInput(const QString& input)
+{
+    const QString t = input.trimmed();
+    if (t.startsWith(QLatin1Char('*')) || t.startsWith(QLatin1Char('='))) {
+        const QString rest = t.mid(1).trimmed();
+        return TStockChange{true, rest.isEmpty() ? 0 : ParseInt(rest, 0)};
+    }
+    QString number = t;
+    if (number.startsWith(QLatin1Char('+')))
+        number.remove(0, 1);
+    const int n = ParseInt(number, 0);
+    if (n == 0)
+        return std::nullopt;
+    return TStockChange{false, n};
+}
+
+namespace {
+bool numberLike(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return false;
+    return true;
+}
+} // namespace
+
+int CompareTableCells(const QString& a, const QString& b)
+{
+    if (numberLike(a) && numberLike(b)) {
+        const double x = ParseFloat(a, 0), y = ParseFloat(b, 0);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a, b);
+}
+
+QStringList& RemnantLabelSelection()
+{
+    static QStringList selection;
+    return selection;
+}
+
+namespace {
+
+const QChar kLayoutSeparator(0xB6); // "¶"
+
+// The hooks of a table, set aside while the editor walks it itself.
+class HookPause {
+public:
+    explicit HookPause(TDatenBank* t) : t_(t)
+    {
+        if (t_) {
+            before_ = std::move(t_->BeforeMoveHook);
+            after_ = std::move(t_->AfterMoveHook);
+            t_->BeforeMoveHook = nullptr;
+            t_->AfterMoveHook = nullptr;
+        }
+    }
+    ~HookPause()
+    {
+        if (t_) {
+            t_->BeforeMoveHook = std::move(before_);
+            t_->AfterMoveHook = std::move(after_);
+        }
+    }
+private:
+    TDatenBank* t_;
+    std::function<void()> before_, after_;
+};
+
+bool isLastRecord(TDatenBank* t)
+{
+    if (SqlTable* s = t->Table())
+        return s->RecNo() >= s->RecordCount() - 1;
+    return t->Memory()->CurrentRow() >= t->Memory()->RecordCount() - 1;
+}
+
+int recordCount(TDatenBank* t)
+{
+    if (SqlTable* s = t->Table())
+        return s->RecordCount();
+    return t->Memory()->RecordCount();
+}
+
+int recordPosition(TDatenBank* t)
+{
+    if (SqlTable* s = t->Table())
+        return s->RecNo();
+    return t->Memory()->CurrentRow();
+}
+
+// The combo box of the remnant material column: the grouped list of the
+// cell's text; a group entry refills it and drops it down again.
+class RemnantMaterialDelegate : public QStyledItemDelegate {
+public:
+    RemnantMaterialDelegate(TStammdatenForm* form, GridModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), form_(form), model_(model)
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (model_->dataColOfIndex(index.column()) != 2 || !form_->Table() ||
+            form_->Table()->TableName() != QLatin1String("Rest"))
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setMaxVisibleItems(8);
+        TStammdatenForm* form = form_;
+        QObject::connect(combo, &QComboBox::textActivated, combo, [form, combo](const QString& text) {
+            if (!text.startsWith(QLatin1Char('>')))
+                return;
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->addItems(form->RemnantMaterialList(text));
+            combo->setEditText(text);
+            QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+        });
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
+            combo->addItems(form_->RemnantMaterialList(text));
+            combo->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+private:
+    TStammdatenForm* form_;
+    GridModel* model_;
+};
+
+TStammdatenForm* theForm = nullptr;
+
+} // namespace
+
+// ------------------------------------------------------------------ form
+
+TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
+{
+    setObjectName(QStringLiteral("StammdatenForm"));
+    setWindowTitle(QStringLiteral("Stammdaten"));
+    auto* outer = new QVBoxLayout(this);
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* tools = new QHBoxLayout(panel1);
+    tools->setContentsMargins(0, 0, 0, 0);
+    auto tool = [&](const char* name, const QString& hint, const QString& text) {
+        auto* b = new QToolButton(panel1);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        b->setText(text);
+        tools->addWidget(b);
+        return b;
+    };
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, panel1);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        tools->addWidget(b);
+        return b;
+    };
+    SpeedButton5 = tool("SpeedButton5", QStringLiteral("Erster Datensatz"), QStringLiteral("|<"));
+    SpeedButton2 = tool("SpeedButton2", QStringLiteral("Vorheriger Datensatz"), QStringLiteral("<"));
+    SpeedButton1 = tool("SpeedButton1", QStringLiteral("Nächster Datensatz"), QStringLiteral(">"));
+    SpeedButton6 = tool("SpeedButton6", QStringLiteral("Letzter Datensatz"), QStringLiteral(">|"));
+    SpeedButton4 = tool("SpeedButton4", QStringLiteral("Neuen Datensatz einfügen"), QStringLiteral("+"));
+    SpeedButton3 = tool("SpeedButton3", QStringLiteral("Datensatz löschen"), QStringLiteral("-"));
+    ImportButton = button("ImportButton", QStringLiteral("Stammdaten importieren"));
+    SearchString = new QLineEdit(panel1);
+    SearchString->setObjectName(QStringLiteral("SearchString"));
+    SearchString->setToolTip(QStringLiteral("Datensatz suchen"));
+    tools->addWidget(SearchString);
+    SpeedButton7 = tool("SpeedButton7", QStringLiteral("Suchen"), QStringLiteral("?"));
+    FormEdit = button("FormEdit", QStringLiteral("Formular-Designer"));
+    FormEdit->hide();
+    NullBestandLoeschen = button("NullBestandLoeschen", QStringLiteral("Null-Bestand löschen"));
+    RestetikettDrucken = button("RestetikettDrucken", QStringLiteral("Rest-Etikett drucken"));
+    RestbestandEinlesen = button("RestbestandEinlesen", QStringLiteral("Restbestand einlesen"));
+    SpeedButtonSave = tool("SpeedButtonSave", QStringLiteral("Tabelle speichern"), QStringLiteral("Speichern"));
+    tools->addStretch(1);
+    outer->addWidget(panel1);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    TSTabelle = new QWidget;
+    TSTabelle->setObjectName(QStringLiteral("TSTabelle"));
+    TSDatensatz = new QWidget;
+    TSDatensatz->setObjectName(QStringLiteral("TSDatensatz"));
+    PageControl->addTab(TSTabelle, QStringLiteral("Tabelle"));
+    PageControl->addTab(TSDatensatz, QStringLiteral("Datensatz"));
+    outer->addWidget(PageControl, 1);
+
+    auto* tableLayout = new QVBoxLayout(TSTabelle);
+    OldModel = new GridModel(1, 0, this);
+    OldModel->SetOptions(TMyGridOption::opSelectLine | TMyGridOption::opPopupMenu | TMyGridOption::opDragDrop);
+    OldDBTabelle = new TMyGrid(OldModel, TSTabelle);
+    OldDBTabelle->setObjectName(QStringLiteral("OldDBTabelle"));
+    tableLayout->addWidget(OldDBTabelle);
+    DbModel = new GridModel(1, 0, this);
+    DbModel->SetOptions(unsigned(TMyGridOption::opSelectLine));
+    DBTabelle = new TMyGrid(DbModel, TSTabelle);
+    DBTabelle->setObjectName(QStringLiteral("DBTabelle"));
+    tableLayout->addWidget(DBTabelle);
+    OldDBTabelle->setItemDelegate(new RemnantMaterialDelegate(this, OldModel, OldDBTabelle));
+    DBTabelle->setItemDelegate(new RemnantMaterialDelegate(this, DbModel, DBTabelle));
+
+    auto* recordLayout = new QVBoxLayout(TSDatensatz);
+    ScrollBox1 = new QScrollArea(TSDatensatz);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    Datensatz = new QWidget;
+    Datensatz->setObjectName(QStringLiteral("Datensatz"));
+    ScrollBox1->setWidget(Datensatz);
+    ScrollBox1->setWidgetResizable(false);
+    recordLayout->addWidget(ScrollBox1);
+    Record = std::make_unique<TRecordPage>(Datensatz);
+    Record->SaveEditorRecord = [this] { SaveEditorRecord(); };
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    outer->addWidget(ProgressBar);
+
+    DBPopupMenu = new QMenu(this);
+    DBPopupMenu->setObjectName(QStringLiteral("DBPopupMenu"));
+    Datensatzeinfgen1 = DBPopupMenu->addAction(QStringLiteral("Datensatz einfügen"));
+    Datensatzeinfgen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    Datensatzduplizieren1 = DBPopupMenu->addAction(QStringLiteral("Datensatz duplizieren"));
+    Datensatzduplizieren1->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    Datensatzlschen1 = DBPopupMenu->addAction(QStringLiteral("Datensatz löschen"));
+    Datensatzlschen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
+    ZugangAbgangeingeben1 = DBPopupMenu->addAction(QStringLiteral("Zugang / Abgang eingeben"));
+    addActions(DBPopupMenu->actions());
+    for (TMyGrid* g : {OldDBTabelle, DBTabelle}) {
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint& p) { DBPopupMenu->popup(g->viewport()->mapToGlobal(p)); });
+    }
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButtonSave, &QToolButton::clicked, this, [this] { SpeedButtonSaveClick(); });
+    connect(FormEdit, &QPushButton::clicked, this, [this] { FormEditClick(); });
+    connect(NullBestandLoeschen, &QPushButton::clicked, this, [this] { NullBestandLoeschenClick(); });
+    connect(RestetikettDrucken, &QPushButton::clicked, this, [this] { RestetikettDruckenClick(); });
+    connect(RestbestandEinlesen, &QPushButton::clicked, this, [this] { RestbestandEinlesenClick(); });
+    connect(ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
+    connect(SearchString, &QLineEdit::textChanged, this, [this] { SearchStringChange(); });
+    connect(SearchString, &QLineEdit::returnPressed, this, [this] { SpeedButton7Click(); });
+    connect(Datensatzeinfgen1, &QAction::triggered, this, [this] { SpeedButton4Click(); });
+    connect(Datensatzduplizieren1, &QAction::triggered, this, [this] { Datensatzduplizieren1Click(); });
+    connect(Datensatzlschen1, &QAction::triggered, this, [this] { Datensatzlschen1Click(); });
+    connect(ZugangAbgangeingeben1, &QAction::triggered, this, [this] { ZugangAbgangeingeben1Click(); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        SyncEditorView();
+        if (!RecordPageActive() && !database_)
+            FillTableGrid();
+    });
+
+    OldModel->OnEndCellEdit = [this](int c, int r) {
+        if (!filling_)
+            OldDBTabelleEndCellEdit(c, r);
+    };
+    OldModel->OnDuplicate = [this] { TabelleDuplizieren(); };
+    DbModel->OnEndCellEdit = [this](int c, int r) {
+        if (!filling_)
+            DBTabelleEndCellEdit(c, r);
+    };
+    connect(OldDBTabelle->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int s) { OldDBTabelleHeadingClick(OldModel->dataColOfIndex(s)); });
+    connect(DBTabelle->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int s) { DBTabelleHeadingClick(DbModel->dataColOfIndex(s)); });
+    connect(OldDBTabelle, &QAbstractItemView::doubleClicked, this, [this] { OldDBTabelleDblClickCell(); });
+    connect(DBTabelle, &QAbstractItemView::doubleClicked, this, [this] { DBTabelleDblClickCell(); });
+    connect(OldDBTabelle->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (filling_)
+                    return;
+                const int o = before.isValid() ? OldModel->dataRowOfIndex(before.row()) : 0;
+                const int n = now.isValid() ? OldModel->dataRowOfIndex(now.row()) : 0;
+                if (o != n)
+                    OldDBTabelleRowChanged(o, n);
+            });
+    connect(DBTabelle->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex&) {
+                if (!filling_ && now.isValid())
+                    DBTabelleRowChanged(DbModel->dataRowOfIndex(now.row()));
+            });
+}
+
+TStammdatenForm::~TStammdatenForm()
+{
+    removeHooks();
+    if (theForm == this)
+        theForm = nullptr;
+}
+
+bool StammdatenFormExists() { return theForm != nullptr; }
+
+TStammdatenForm& StammdatenForm()
+{
+    if (!theForm)
+        theForm = new TStammdatenForm;
+    return *theForm;
+}
+
+bool TStammdatenForm::isRemnants() const { return table_ && table_->TableName() == QLatin1String("Rest"); }
+bool TStammdatenForm::RecordPageActive() const { return PageControl->currentWidget() == TSDatensatz; }
+void TStammdatenForm::ShowTablePage() { PageControl->setCurrentWidget(TSTabelle); }
+void TStammdatenForm::ShowRecordPage() { PageControl->setCurrentWidget(TSDatensatz); }
+TMyGrid* TStammdatenForm::visibleGrid() const { return database_ ? DBTabelle : OldDBTabelle; }
+GridModel* TStammdatenForm::visibleModel() const { return database_ ? DbModel : OldModel; }
+
+void TStammdatenForm::installHooks()
+{
+    if (!table_)
+        return;
+    table_->BeforeMoveHook = [this] { SaveEditorRecord(); };
+    table_->AfterMoveHook = [this] { SyncEditorView(); };
+}
+
+void TStammdatenForm::removeHooks()
+{
+    if (!table_)
+        return;
+    table_->BeforeMoveHook = nullptr;
+    table_->AfterMoveHook = nullptr;
+}
+
+// ------------------------------------------------------------- opening
+
+bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
+{
+    const bool remnants = table->TableName() == QLatin1String("Rest");
+    if (!AskPassword(remnants ? Frame().RemnantsPassword : Frame().MasterDataPassword))
+        return false;
+    if (table_ && table_ != table)
+        removeHooks();
+    if (!Program().CurrentLanguage.isEmpty())
+        TranslateForm(this);
+    HideStockPanel();
+    table_ = table;
+    database_ = table->DatabaseMode();
+    if (database_) {
+        if (SqlTable* t = table->Table(); t && t->Active()) {
+            try {
+                t->Refresh();
+            } catch (const SqlError&) {
+            }
+        }
+        table->Open();
+        timerWasActive_ = QuorixDataModule().RefreshTimer.isActive();
+        QuorixDataModule().RefreshTimer.stop();
+    } else {
+        timerWasActive_ = false;
+    }
+    if (!Program().HomeDirectory.isEmpty())
+        QDir::setCurrent(Program().HomeDirectory);
+    LayoutKey = (database_ ? QStringLiteral("Quorix-StammdatenNeu ") : QStringLiteral("Quorix-StammdatenAlt ")) +
+                table->TableName();
+    QString layout;
+    RestoreWindowPosEx(this, LayoutKey, layout, !Unattended());
+    setWindowTitle(table->TableName() + QStringLiteral(" Stammdaten"));
+    const QString bookmark = table->GetBookmark();
+    FormEdit->setVisible(!FormDesignerPath().isEmpty());
+    Record->SetTable(table);
+    Record->LoadExtraFieldNames(table->TableName());
+    sortColumn_ = 0;
+    dbSortColumn_ = 0;
+    {
+        HookPause pause(table_);
+        if (database_) {
+            DBTabelle->show();
+            OldDBTabelle->hide();
+            FillDatabaseGrid();
+        } else {
+            DBTabelle->hide();
+            OldDBTabelle->show();
+            DefineTableGridColumns();
+        }
+    }
+    ApplyEditorLayout(layout);
+    ImportButton->hide();
+    if (table->TableName() == QLatin1String("Stangen") && !settings::text(QStringLiteral("SDStangenDateiname")).isEmpty())
+        ImportButton->show();
+    if (table->TableName() == QLatin1String("Platten") && !settings::text(QStringLiteral("SDPlattenDateiname")).isEmpty())
+        ImportButton->show();
+    NullBestandLoeschen->setVisible(remnants);
+    RestetikettDrucken->setVisible(remnants);
+    RestbestandEinlesen->setVisible(remnants && !MainSettings().ResteDateiname.isEmpty());
+    ZugangAbgangeingeben1->setVisible(remnants);
+    if (!database_)
+        FillTableGrid();
+    PageControl->setTabVisible(0, true);
+    PageControl->setTabVisible(1, true);
+    if (Record->LoadRecordForm() && mode == 0)
+        mode = 1;
+    if (mode == 0)
+        ShowTablePage();
+    else
+        ShowRecordPage();
+    {
+        HookPause pause(table_);
+        table->SetBookmark(bookmark);
+        if (!key.isEmpty()) {
+            if (remnants)
+                locateRemnantByMaterial(key);
+            else
+                LocateKey(key, table);
+        } else if (RecordPageActive()) {
+            table->SetBookmark(bookmark);
+        }
+        LastRecordBookmark = table->GetBookmark();
+    }
+    installHooks();
+    SyncEditorView();
+    if (mode == 2)
+        SpeedButton4Click();
+    ShowStockButton(false);
+    return true;
+}
+
+void TStammdatenForm::locateRemnantByMaterial(const QString& key)
+{
+    if (SqlTable* t = table_->Table()) {
+        const QString field = t->FieldIndex(QStringLiteral("Restmaterial")) >= 0 ? QStringLiteral("Restmaterial")
+                                                                                  : t->FieldName(1);
+        try {
+            t->SetSortedFields(field);
+            FillDatabaseGrid();
+            t->LocateKeys({field}, {QVariant(key)});
+        } catch (const SqlError&) {
+        }
+        return;
+    }
+    // Text tables: the first remnant whose material equals the key, case ignored.
+    TMemoryDataBase* m = table_->Memory();
+    for (int r = 0; r < m->RecordCount(); ++r) {
+        m->SetCurrentRow(r);
+        if (m->AsText(1).compare(key, Qt::CaseInsensitive) == 0)
+            return;
+    }
+}
+
+void TStammdatenForm::CloseEditor()
+{
+    if (!table_)
+        return;
+    SaveEditorRecord();
+    removeHooks();
+    SaveWindowPos(this, LayoutKey, EditorLayoutText());
+    // The record the editor ended on stays current for the caller.
+    const QString currentKey = table_->GetField(table_->KeyColumn());
+    if (!database_) {
+        const int keyCol = table_->KeyColumn();
+        if (table_->TableName() == QLatin1String("Kunden") && table_->First()) {
+            int position = 1;
+            do {
+                if (table_->GetField(keyCol).isEmpty()) {
+                    table_->SetField(keyCol, QStringLiteral("KUNDE %1").arg(position));
+                    table_->TryPost();
+                }
+                ++position;
+            } while (table_->Next());
+        }
+        if (table_->First()) {
+            while (recordCount(table_) > 0) {
+                if (table_->GetField(keyCol).isEmpty()) {
+                    const bool last = isLastRecord(table_);
+                    table_->Delete();
+                    if (last)
+                        break;
+                    continue;
+                }
+                if (!table_->Next())
+                    break;
+            }
+        }
+    }
+    table_->TryPost();
+    table_->Close();
+    table_->Open();
+    if (!currentKey.isEmpty())
+        LocateKey(currentKey, table_);
+    if (database_ && timerWasActive_)
+        QuorixDataModule().RefreshTimer.start();
+}
+
+// -------------------------------------------------------------- layout
+
+QString TStammdatenForm::EditorLayoutText() const
+{
+    const GridModel* m = visibleModel();
+    const int cols = database_ ? m->Cols() : bookmarkColumn_ - 1;
+    QString text;
+    for (int c = 1; c <= cols; ++c)
+        text += QStringLiteral("%1|%2|%3").arg(m->DisplayColOf(c)).arg(m->Column(c).width).arg(m->Column(c).fieldName) +
+                kLayoutSeparator;
+    return text;
+}
+
+void TStammdatenForm::ApplyEditorLayout(const QString& text)
+{
+    GridModel* m = visibleModel();
+    const QStringList entries = text.split(kLayoutSeparator, Qt::SkipEmptyParts);
+    const int cols = database_ ? m->Cols() : bookmarkColumn_ - 1;
+    for (int c = 1; c <= cols && c <= entries.size(); ++c) {
+        const QStringList f = entries.at(c - 1).split(QLatin1Char('|'));
+        const int pos = ParseInt(f.value(0), 0);
+        int width = ParseInt(f.value(1), 0);
+        if (database_ && width > 500)
+            width = 200;
+        if (pos >= 1 && pos <= cols && m->DisplayColOf(c) != pos)
+            m->MoveColumn(m->DisplayColOf(c), pos);
+        if (width > 0)
+            m->SetColumnWidth(c, width);
+    }
+    visibleGrid()->applyLayout();
+}
+
+// ---------------------------------------------------------------- hooks
+
+void TStammdatenForm::SaveEditorRecord()
+{
+    if (!table_)
+        return;
+    if (RecordPageActive())
+        Record->StoreRecordPage();
+    table_->TryPost();
+}
+
+int TStammdatenForm::RowOfBookmark(const QString& bookmark) const
+{
+    if (database_) {
+        const int i = dbBookmarks_.indexOf(bookmark);
+        return i < 0 ? 0 : i + 1;
+    }
+    for (int r = 1; r <= OldModel->Rows(); ++r)
+        if (OldModel->CellText(bookmarkColumn_, r) == bookmark)
+            return r;
+    return 0;
+}
+
+void TStammdatenForm::SyncEditorView()
+{
+    if (!table_)
+        return;
+    const QString bookmark = table_->GetBookmark();
+    if (!RecordPageActive()) {
+        GridModel* m = visibleModel();
+        const int current = m->CurrentDataRow();
+        const QString shown = database_ ? DatabaseRowBookmark(current) : m->CellText(bookmarkColumn_, current);
+        if (shown != bookmark) {
+            if (const int row = RowOfBookmark(bookmark)) {
+                filling_ = true;
+                m->SetCurrentCell(std::max(1, m->Selection().currentCol), m->DisplayRowOf(row));
+                visibleGrid()->syncSelectionToView();
+                filling_ = false;
+            }
+        }
+    } else {
+        LastRecordBookmark = bookmark;
+        Record->ShowRecord();
+    }
+    if (StockPanelVisible())
+        FillStockGrid(table_->GetField(table_->KeyColumn()));
+}
+
+void TStammdatenForm::ShowRecord()
+{
+    if (!table_)
+        return;
+    if (RecordPageActive()) {
+        Record->ShowRecord();
+        return;
+    }
+    if (!database_)
+        writeRowFromRecord(OldModel->CurrentDataRow());
+    else
+        fillDatabaseRow(RowOfBookmark(table_->GetBookmark()));
+}
+
+// ----------------------------------------------------- file-mode grid
+
+void TStammdatenForm::DefineTableGridColumns()
+{
+    const int n = table_->FieldCount();
+    filling_ = true;
+    OldModel->SetRows(0);
+    OldModel->SetCols(n + 1);
+    for (int c = 1; c <= n; ++c) {
+        OldModel->SetHeading(c, table_->FieldName(c));
+        OldModel->Column(c).fieldName = table_->FieldName(c);
+        OldModel->ColumnChanged(c);
+    }
+    bookmarkColumn_ = n + 1;
+    OldModel->SetHeading(bookmarkColumn_, QString());
+    OldModel->Column(bookmarkColumn_).readOnly = true;
+    OldModel->ColumnChanged(bookmarkColumn_);
+    OldDBTabelle->setColumnHidden(OldModel->DisplayColOf(bookmarkColumn_) - 1, true);
+    filling_ = false;
+}
+
+void TStammdatenForm::writeRowFromRecord(int row)
+{
+    if (database_ || row < 1 || row > OldModel->Rows())
+        return;
+    filling_ = true;
+    const int n = bookmarkColumn_ - 1;
+    for (int c = 1; c <= n; ++c)
+        OldModel->SetCellText(c, row, table_->GetFieldByIndex(c));
+    OldModel->SetCellText(bookmarkColumn_, row, table_->GetBookmark());
+    filling_ = false;
+}
+
+void TStammdatenForm::FillTableGrid()
+{
+    if (database_ || !table_)
+        return;
+    HookPause pause(table_);
+    const QString bookmark = table_->GetBookmark();
+    filling_ = true;
+    OldModel->SetRows(0);
+    if (table_->First() && recordCount(table_) > 0) {
+        do {
+            const int row = OldModel->AppendRow();
+            writeRowFromRecord(row);
+            filling_ = true;
+        } while (table_->Next());
+    }
+    filling_ = false;
+    table_->SetBookmark(bookmark);
+    sortColumn_ = 0;
+    if (const int row = RowOfBookmark(table_->GetBookmark())) {
+        filling_ = true;
+        OldModel->SetCurrentCell(1, OldModel->DisplayRowOf(row));
+        OldDBTabelle->syncSelectionToView();
+        filling_ = false;
+    }
+}
+
+void TStammdatenForm::OldDBTabelleInsertRow()
+{
+    const int row = OldModel->AppendRow();
+    filling_ = true;
+    OldModel->SetCurrentCell(1, OldModel->DisplayRowOf(row));
+    OldDBTabelle->syncSelectionToView();
+    filling_ = false;
+    table_->Append();
+    writeRowFromRecord(row);
+}
+
+void TStammdatenForm::OldDBTabelleRowChanged(int oldRow, int newRow)
+{
+    if (oldRow >= 1 && oldRow <= OldModel->Rows() && OldModel->CellText(bookmarkColumn_, oldRow).isEmpty()) {
+        table_->TryPost();
+        filling_ = true;
+        OldModel->SetCellText(bookmarkColumn_, oldRow, table_->GetBookmark());
+        filling_ = false;
+    }
+    if (newRow >= 1 && newRow <= OldModel->Rows()) {
+        const QString b = OldModel->CellText(bookmarkColumn_, newRow);
+        if (!b.isEmpty())
+            table_->SetBookmark(b);
+    }
+}
+
+void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
+{
+    if (col < 1 || col >= bookmarkColumn_ || row < 1 || row > OldModel->Rows())
+        return;
+    const QString b = OldModel->CellText(bookmarkColumn_, row);
+    if (!b.isEmpty())
+        table_->SetBookmark(b);
+    table_->Edit();
+    table_->SetFieldByIndex(col, OldModel->CellText(col, row));
+}
+
+void TStammdatenForm::OldDBTabelleHeadingClick(int col)
+{
+    if (col < 1 || col >= bookmarkColumn_)
+        return;
+    sortAscending_ = !(sortColumn_ == col && sortAscending_);
+    sortColumn_ = col;
+    const int rows = OldModel->Rows();
+    QList<int> order;
+    for (int r = 1; r <= rows; ++r)
+        order.append(r);
+    const bool ascending = sortAscending_;
+    std::stable_sort(order.begin(), order.end(), [this, col, ascending](int a, int b) {
+        const int r = CompareTableCells(OldModel->CellText(col, a), OldModel->CellText(col, b));
+        return ascending ? r < 0 : r > 0;
+    });
+    filling_ = true;
+    for (int i = 0; i < order.size(); ++i) {
+        const int from = OldModel->DisplayRowOf(order[i]);
+        if (from != i + 1)
+            OldModel->MoveRow(from, i + 1);
+    }
+    OldModel->Column(col).heading = table_->FieldName(col) + (ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
+    for (int c = 1; c < bookmarkColumn_; ++c)
+        if (c != col)
+            OldModel->Column(c).heading = table_->FieldName(c);
+    for (int c = 1; c < bookmarkColumn_; ++c)
+        OldModel->ColumnChanged(c);
+    filling_ = false;
+    sortColumn_ = col;
+}
+
+void TStammdatenForm::OldDBTabelleDblClickCell()
+{
+    if (!table_ || table_ != Platten)
+        return;
+    const int row = OldModel->CurrentDataRow();
+    ShowBoardProperties();
+    FillTableGrid();
+    if (row >= 1 && row <= OldModel->Rows()) {
+        filling_ = true;
+        OldModel->SetCurrentCell(1, OldModel->DisplayRowOf(row));
+        OldDBTabelle->syncSelectionToView();
+        filling_ = false;
+        OldDBTabelleRowChanged(0, row);
+    }
+}
+
+void TStammdatenForm::TabelleDuplizieren()
+{
+    const int source = OldModel->CurrentDataRow();
+    if (source < 1)
+        return;
+    QStringList values;
+    for (int c = 1; c < bookmarkColumn_; ++c)
+        values.append(OldModel->CellText(c, source));
+    OldDBTabelleInsertRow();
+    const int row = OldModel->CurrentDataRow();
+    table_->Edit();
+    for (int c = 1; c < bookmarkColumn_; ++c) {
+        OldModel->SetCellText(c, row, values.at(c - 1));
+        table_->SetFieldByIndex(c, values.at(c - 1));
+    }
+}
+
+void TStammdatenForm::deleteFileSelection()
+{
+    const GridSelection& s = OldModel->Selection();
+    if (s.hasBlock()) {
+        for (int r = s.blockTop; r <= s.blockBottom; ++r) {
+            const int row = OldModel->DataRowAt(r);
+            table_->SetBookmark(OldModel->CellText(bookmarkColumn_, row));
+            table_->Edit();
+            for (int c = s.blockLeft; c <= s.blockRight; ++c) {
+                const int col = OldModel->DataColAt(c);
+                if (col >= 1 && col < bookmarkColumn_) {
+                    OldModel->SetCellText(col, row, QString());
+                    table_->SetFieldByIndex(col, QString());
+                }
+            }
+        }
+        return;
+    }
+    QList<int> rows;
+    for (int d : s.rows)
+        rows.append(OldModel->DataRowAt(d));
+    if (rows.isEmpty() && OldModel->CurrentDataRow() >= 1)
+        rows.append(OldModel->CurrentDataRow());
+    // Records by position, from the last, so the others keep their places.
+    QList<int> positions;
+    for (int r : rows)
+        positions.append(ParseInt(OldModel->CellText(bookmarkColumn_, r), -1));
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (int p : positions) {
+        if (p < 0)
+            continue;
+        table_->SetBookmark(QString::number(p));
+        table_->Delete();
+    }
+    FillTableGrid();
+}
+
+// -------------------------------------------------------- database grid
+
+QString TStammdatenForm::DatabaseColumnField(int col) const { return dbFields_.value(col - 1); }
+
+void TStammdatenForm::fillDatabaseRow(int row)
+{
+    if (row < 1 || row > DbModel->Rows())
+        return;
+    filling_ = true;
+    const int fields = table_->FieldCount();
+    for (int c = 1; c <= DbModel->Cols(); ++c) {
+        const QString field = dbFields_.value(c - 1);
+        QString text;
+        if (c <= fields) {
+            text = table_->GetFieldByIndex(c);
+        } else if (isRemnants() && (field == QLatin1String("EFlaeche") || field == QLatin1String("GFlaeche"))) {
+            const int n = ParseInt(table_->GetField(5), 0);
+            const double l = ParseFloat(table_->GetField(3), 0), w = ParseFloat(table_->GetField(4), 0);
+            const double area = field == QLatin1String("EFlaeche") ? l / 1000 * w / 1000 : l * n / 1000 * w / 1000;
+            if (n >= 1 && area != 0)
+                text = FormatNumber(area, 2, true) + QStringLiteral(" m²");
+        } else {
+            text = Record->ReadExtraField(field);
+        }
+        DbModel->SetCellText(c, row, text);
+    }
+    dbBookmarks_[row - 1] = table_->GetBookmark();
+    filling_ = false;
+}
+
+void TStammdatenForm::FillDatabaseGrid()
+{
+    if (!database_ || !table_)
+        return;
+    HookPause pause(table_);
+    const QString bookmark = table_->GetBookmark();
+    filling_ = true;
+    const int fields = table_->FieldCount();
+    dbFields_.clear();
+    for (int c = 1; c <= fields; ++c)
+        dbFields_.append(table_->FieldName(c));
+    dbFields_.append(Record->ExtraFieldNames());
+    if (isRemnants()) {
+        // Area columns are shown computed when the table does not hold them.
+        for (const QString& name : {QStringLiteral("EFlaeche"), QStringLiteral("GFlaeche")})
+            if (!dbFields_.contains(name, Qt::CaseInsensitive))
+                dbFields_.append(name);
+    }
+    DbModel->SetRows(0);
+    DbModel->SetCols(int(dbFields_.size()));
+    for (int c = 1; c <= DbModel->Cols(); ++c) {
+        DbModel->SetHeading(c, dbFields_.at(c - 1));
+        DbModel->Column(c).fieldName = dbFields_.at(c - 1);
+        DbModel->Column(c).readOnly = isRemnants() && c > fields &&
+                                      (dbFields_.at(c - 1) == QLatin1String("EFlaeche") ||
+                                       dbFields_.at(c - 1) == QLatin1String("GFlaeche"));
+        DbModel->ColumnChanged(c);
+    }
+    dbBookmarks_.clear();
+    if (table_->First() && recordCount(table_) > 0) {
+        do {
+            const int row = DbModel->AppendRow();
+            dbBookmarks_.append(QString());
+            fillDatabaseRow(row);
+            filling_ = true;
+        } while (table_->Next());
+    }
+    // The empty row for a new record.
+    DbModel->AppendRow();
+    dbBookmarks_.append(QString());
+    filling_ = false;
+    table_->SetBookmark(bookmark);
+    if (const int row = RowOfBookmark(table_->GetBookmark())) {
+        filling_ = true;
+        DbModel->SetCurrentCell(1, DbModel->DisplayRowOf(row));
+        DBTabelle->syncSelectionToView();
+        filling_ = false;
+    }
+}
+
+void TStammdatenForm::DBTabelleRowChanged(int newRow)
+{
+    if (newRow < 1 || newRow > DbModel->Rows())
+        return;
+    const QString b = DatabaseRowBookmark(newRow);
+    if (b.isEmpty()) {
+        // The empty row: a remnant gets its record and ID at once.
+        if (isRemnants()) {
+            table_->Append();
+            table_->SetField(1, NewRemnantId());
+            dbBookmarks_[newRow - 1] = table_->GetBookmark();
+            fillDatabaseRow(newRow);
+            filling_ = true;
+            DbModel->AppendRow();
+            dbBookmarks_.append(QString());
+            filling_ = false;
+        }
+    } else {
+        table_->SetBookmark(b);
+    }
+    if (StockPanelVisible())
+        FillStockGrid(table_->GetField(table_->KeyColumn()));
+}
+
+void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
+{
+    if (col < 1 || row < 1 || row > DbModel->Rows())
+        return;
+    const QString text = DbModel->CellText(col, row);
+    if (DatabaseRowBookmark(row).isEmpty()) {
+        table_->Append();
+        dbBookmarks_[row - 1] = table_->GetBookmark();
+        filling_ = true;
+        DbModel->AppendRow();
+        dbBookmarks_.append(QString());
+        filling_ = false;
+    } else if (table_->GetBookmark() != DatabaseRowBookmark(row)) {
+        table_->SetBookmark(DatabaseRowBookmark(row));
+    }
+    const int fields = table_->FieldCount();
+    if (col <= fields) {
+        table_->SetFieldByIndex(col, text);
+    } else {
+        const QString field = DatabaseColumnField(col);
+        if (Record->ExtraFieldNames().contains(field))
+            Record->WriteExtraField(field, text);
+    }
+}
+
+void TStammdatenForm::DBTabelleHeadingClick(int col)
+{
+    SqlTable* t = table_ ? table_->Table() : nullptr;
+    if (!t || col < 1 || col > table_->FieldCount())
+        return;
+    // The first click sorts descending, every further click on it toggles.
+    dbSortDescending_ = dbSortColumn_ == col ? !dbSortDescending_ : true;
+    dbSortColumn_ = col;
+    QString sort = DatabaseColumnField(col) + (dbSortDescending_ ? QStringLiteral(" DESC") : QString());
+    const QStringList keys = t->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& k : keys)
+        sort += QLatin1Char(';') + k.trimmed();
+    try {
+        table_->TryPost();
+        t->SetSortedFields(sort);
+    } catch (const SqlError& e) {
+        platform::showMessage(QStringLiteral("Datenbank-Fehler:") + e.text);
+    }
+    table_->First();
+    FillDatabaseGrid();
+}
+
+void TStammdatenForm::DBTabelleDblClickCell()
+{
+    ShowRecordPage();
+    SyncEditorView();
+}
+
+QStringList TStammdatenForm::RemnantMaterialList(const QString& text)
+{
+    const QString kind = table_ && ParseFloat(table_->GetField(4), 0) != 0 ? QStringLiteral("P") : QStringLiteral("S");
+    QListWidget list;
+    const QString group = text.startsWith(QLatin1Char('>')) ? text : QString();
+    FillGroupedLookupList(&list, group, QString(), kind, text);
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i)
+        entries.append(list.item(i)->text());
+    entries.sort();
+    return entries;
+}
+
+// ------------------------------------------------------------ commands
+
+void TStammdatenForm::SpeedButton1Click() { table_->Next(); }
+void TStammdatenForm::SpeedButton2Click() { table_->Prior(); }
+void TStammdatenForm::SpeedButton5Click() { table_->First(); }
+void TStammdatenForm::SpeedButton6Click() { table_->Last(); }
+
+void TStammdatenForm::SpeedButton4Click()
+{
+    if (database_) {
+        if (isRemnants()) {
+            SaveEditorRecord();
+            const QString id = NextFreeRemnantId();
+            table_->Append();
+            table_->SetField(1, id);
+        } else {
+            table_->Append();
+        }
+        const int row = DbModel->Rows(); // the empty row takes the new record
+        dbBookmarks_[row - 1] = table_->GetBookmark();
+        fillDatabaseRow(row);
+        filling_ = true;
+        DbModel->AppendRow();
+        dbBookmarks_.append(QString());
+        DbModel->SetCurrentCell(1, DbModel->DisplayRowOf(row));
+        DBTabelle->syncSelectionToView();
+        filling_ = false;
+        if (RecordPageActive())
+            Record->ShowRecord();
+        return;
+    }
+    OldDBTabelleInsertRow();
+    if (isRemnants()) {
+        // A new remnant carries the first free ID at once, so it is kept.
+        table_->SetField(1, NextFreeRemnantId());
+        writeRowFromRecord(OldModel->CurrentDataRow());
+    }
+    LastRecordBookmark.clear();
+    if (RecordPageActive())
+        Record->ShowRecord();
+    else
+        OldDBTabelle->setFocus();
+}
+
+void TStammdatenForm::SpeedButton3Click()
+{
+    if (platform::confirm(QStringLiteral("Soll der Datensatz gelöscht werden?"), platform::Icon::Error,
+                          {platform::Button::Yes, platform::Button::No}) == platform::Button::Yes)
+        Datensatzlschen1Click();
+}
+
+void TStammdatenForm::Datensatzlschen1Click()
+{
+    if (database_ || RecordPageActive()) {
+        table_->Delete();
+        refreshAfterChange();
+        return;
+    }
+    deleteFileSelection();
+}
+
+void TStammdatenForm::refreshAfterChange()
+{
+    if (database_)
+        FillDatabaseGrid();
+    else
+        FillTableGrid();
+    SyncEditorView();
+}
+
+void TStammdatenForm::Datensatzduplizieren1Click()
+{
+    const int n = table_->FieldCount();
+    QStringList values;
+    for (int i = 1; i <= n; ++i)
+        values.append(table_->GetFieldByIndex(i));
+    const int keyField = database_ ? table_->MapColumn(table_->KeyColumn(), false) : table_->KeyColumn();
+    if (!isRemnants() && keyField >= 1) {
+        const std::optional<QString> key =
+            platform::inputText(QStringLiteral("Zeile duplizieren"), QStringLiteral("Neuer Suchbegriff:"), values.value(keyField - 1));
+        if (!key)
+            return;
+        values[keyField - 1] = *key;
+    }
+    SpeedButton4Click();
+    table_->Edit();
+    for (int i = 1; i <= n; ++i) {
+        if (isRemnants() && i == keyField)
+            continue;
+        table_->SetFieldByIndex(i, values.at(i - 1));
+    }
+    ShowRecord();
+}
+
+void TStammdatenForm::SearchStringChange() { searchRestart_ = true; }
+
+void TStammdatenForm::SpeedButton7Click()
+{
+    const QString wanted = UpperText(SearchString->text());
+    GridModel* m = visibleModel();
+    const int firstCol = m->DataColAt(1);
+    if (database_) {
+        const bool restart = searchRestart_;
+        searchRestart_ = true;
+        bool found = false;
+        {
+            HookPause pause(table_);
+            bool more = restart ? table_->First() : table_->Next();
+            if (!restart && more && isLastRecord(table_) && recordPosition(table_) == 0)
+                more = false;
+            while (more && recordCount(table_) > 0) {
+                const QString text = UpperText(firstCol <= table_->FieldCount() ? table_->GetFieldByIndex(firstCol)
+                                                                               : QString());
+                if (text.startsWith(wanted)) {
+                    found = true;
+                    break;
+                }
+                if (!table_->Next())
+                    break;
+            }
+        }
+        if (found) {
+            DBTabelle->setFocus();
+            searchRestart_ = false;
+        }
+        SyncEditorView();
+        return;
+    }
+    const int start = searchRestart_ ? 1 : m->CurrentDataRow() + 1;
+    for (int r = std::max(1, start); r <= m->Rows(); ++r) {
+        if (UpperText(m->CellText(firstCol, r)).startsWith(wanted)) {
+            const int old = m->CurrentDataRow();
+            filling_ = true;
+            m->SetCurrentCell(std::max(1, m->Selection().currentCol), m->DisplayRowOf(r));
+            OldDBTabelle->syncSelectionToView();
+            filling_ = false;
+            OldDBTabelleRowChanged(old, r);
+            OldDBTabelle->setFocus();
+            searchRestart_ = false;
+            return;
+        }
+    }
+}
+
+void TStammdatenForm::SpeedButtonSaveClick()
+{
+    QWidget* focused = QApplication::focusWidget();
+    SearchString->setFocus();
+    SaveEditorRecord();
+    if (!table_->Close()) {
+        if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
+            t->Cancel();
+        ShowError(QStringLiteral("Fehler beim Speichern der Daten:"));
+    }
+    table_->Open();
+    if (!database_) {
+        FillTableGrid();
+        table_->First();
+    } else {
+        FillDatabaseGrid();
+    }
+    if (focused)
+        focused->setFocus();
+}
+
+void TStammdatenForm::ZugangAbgangeingeben1Click()
+{
+    if (!isRemnants())
+        return;
+    const int row = OldModel->CurrentDataRow();
+    if (!database_ && row >= 1)
+        table_->SetBookmark(OldModel->CellText(bookmarkColumn_, row));
+    table_->Edit();
+    for (;;) {
+        const std::optional<QString> input = platform::inputText(
+            QStringLiteral("Zugang / Abgang eingeben"), QStringLiteral("+ =Zugang / - =Abgang / * =Bestand"), QString());
+        if (!input)
+            return;
+        const std::optional<TStockChange> change = ParseStockInput(*input);
+        if (!change)
+            continue;
+        const int stock = change->Set ? change->Value : ParseInt(table_->GetField(5), 0) + change->Value;
+        table_->SetField(5, QString::number(stock));
+        table_->TryPost();
+        break;
+    }
+    if (!database_ && row >= 1) {
+        filling_ = true;
+        OldModel->SetCellText(5, row, table_->GetField(5));
+        filling_ = false;
+    } else {
+        fillDatabaseRow(RowOfBookmark(table_->GetBookmark()));
+    }
+}
+
+void TStammdatenForm::NullBestandLoeschenClick()
+{
+    if (!isRemnants())
+        return;
+    if (platform::confirm(QStringLiteral("Sollen alle Reste mit Null-Bestand gelöscht werden?"), platform::Icon::Question,
+                          {platform::Button::Yes, platform::Button::Abort}) != platform::Button::Yes)
+        return;
+    // Exactly the walked records whose stock is 0 (empty and non-numeric
+    // stock too) are deleted, whatever the grid has selected.
+    {
+        HookPause pause(table_);
+        if (table_->First()) {
+            while (recordCount(table_) > 0) {
+                if (ParseInt(table_->GetField(5), 0) == 0) {
+                    const bool last = isLastRecord(table_);
+                    table_->Delete();
+                    if (last)
+                        break;
+                    continue;
+                }
+                if (!table_->Next())
+                    break;
+            }
+        }
+    }
+    refreshAfterChange();
+}
+
+void TStammdatenForm::RestetikettDruckenClick()
+{
+    if (!isRemnants())
+        return;
+    SaveEditorRecord();
+    QStringList& selection = RemnantLabelSelection();
+    selection.clear();
+    GridModel* m = visibleModel();
+    QList<int> rows = m->Selection().rows.values();
+    std::sort(rows.begin(), rows.end());
+    for (int d : rows) {
+        const int r = m->DataRowAt(d);
+        const QString b = database_ ? DatabaseRowBookmark(r) : m->CellText(bookmarkColumn_, r);
+        if (!b.isEmpty())
+            selection.append(b);
+    }
+    PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
+    selection.clear();
+}
+
+void TStammdatenForm::FormEditClick()
+{
+    const QString designer = FormDesignerPath();
+    if (designer.isEmpty() || !table_)
+        return;
+    QDir::setCurrent(Program().HomeDirectory);
+    ExecuteAndWait(designer, RecordFormFileName(table_->TableName()), Program().HomeDirectory);
+    Record->LoadRecordForm();
+    if (!LastRecordBookmark.isEmpty())
+        table_->SetBookmark(LastRecordBookmark);
+    Record->ShowRecord();
+}
+
+void TStammdatenForm::ImportButtonClick()
+{
+    if (!table_)
+        return;
+    ImportStammdatenExcel(table_->TableName() == QLatin1String("Stangen") ? QStringLiteral("SDStangen")
+                                                                          : QStringLiteral("SDPlatten"));
+    refreshAfterChange();
+}
+
+void TStammdatenForm::RestbestandEinlesenClick()
+{
+    ReadRestbestand();
+    refreshAfterChange();
+}
+
+// ------------------------------------------------------------ entries
+
+void ShowStammdaten(TDatenBank* table, int mode, const QString& key)
+{
+    if (!table)
+        return;
+    TStammdatenForm& form = StammdatenForm();
+    if (!form.Prepare(table, mode, key))
+        return;
+    if (form.Embedded) {
+        if (table == Platten || table == Stangen || table == Rest || table == Artikel)
+            ShowStockButton(true);
+        form.show();
+        return;
+    }
+    if (form.isVisible()) {
+        form.raise();
+        return;
+    }
+    RunToolDialog(form);
+    form.CloseEditor();
+}
+
+void ShowStammdatenByKind(const QString& key, const QString& kind)
+{
+    TDatenBank* table = nullptr;
+    if (kind == QLatin1String("A"))
+        table = Artikel;
+    else if (kind == QLatin1String("K"))
+        table = Kanten;
+    else if (kind == QLatin1String("P"))
+        table = Platten;
+    else if (kind == QLatin1String("S"))
+        table = Stangen;
+    if (table)
+        ShowStammdaten(table, 0, key);
+}
+
+void EmbedStammdaten(QWidget* panel)
+{
+    if (!panel)
+        return;
+    TStammdatenForm& form = StammdatenForm();
+    form.Embedded = true;
+    form.setParent(panel, Qt::Widget);
+    if (!panel->layout()) {
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    panel->layout()->addWidget(&form);
+    form.show();
+}

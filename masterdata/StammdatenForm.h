@@ -1,0 +1,182 @@
+#pragma once
+// The master-data editor: one window for every master table (articles,
+// boards, bars, edge bandings, services, customers, remnants), as a grid on
+// the page "Tabelle" or one record at a time on the page "Datensatz".
+//
+// Text tables are shown in OldDBTabelle, filled from the table and written
+// back cell by cell; its hidden last column holds each row's record bookmark.
+// A database table is shown in DBTabelle, filled from the table in its sort
+// order, with a column per extra field and, for the remnants, the computed
+// area columns "EFlaeche" and "GFlaeche" when the table has them.
+//
+// While the editor is open its table runs SaveEditorRecord before every move
+// and SyncEditorView after it, so both pages always show the current record.
+
+#include "masterdata/RecordForm.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class GridModel;
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QToolButton;
+class TDatenBank;
+class TMyGrid;
+
+// The stock prompt "Zugang / Abgang eingeben": "+n"/"-n"/"n" change the stock
+// by n, "*n" and "=n" set it (0 when no number); nullopt: ask again ("0" and
+// texts that are no number).
+struct TStockChange {
+    bool Set = false;
+    int Value = 0;
+};
+std::optional<TStockChange> ParseStockInput(const QString& input);
+// The order of two cells of the file-mode grid: texts of digits, "-", "."
+// and "," compare as numbers, anything else as texts.
+int CompareTableCells(const QString& a, const QString& b);
+
+// The bookmarks of the remnants chosen for label printing; empty: the current one.
+QStringList& RemnantLabelSelection();
+
+class TStammdatenForm : public QDialog {
+public:
+    TStammdatenForm();
+    ~TStammdatenForm() override;
+
+    // Opening steps; false when the password was refused.
+    bool Prepare(TDatenBank* table, int mode, const QString& key);
+    // Closing steps of the modal editor.
+    void CloseEditor();
+
+    TDatenBank* Table() const { return table_; }
+    bool DatabaseGrid() const { return database_; }
+    bool RecordPageActive() const;
+    void ShowTablePage();
+    void ShowRecordPage();
+
+    // Layout of the visible grid: "pos|width|field¶" per column.
+    QString EditorLayoutText() const;
+    void ApplyEditorLayout(const QString& text);
+
+    void SaveEditorRecord();
+    void SyncEditorView();
+    void ShowRecord();
+
+    // File-mode grid.
+    void DefineTableGridColumns();
+    void FillTableGrid();
+    void OldDBTabelleInsertRow();
+    void OldDBTabelleRowChanged(int oldRow, int newRow);
+    void OldDBTabelleEndCellEdit(int col, int row);
+    void OldDBTabelleHeadingClick(int col);
+    void OldDBTabelleDblClickCell();
+    void TabelleDuplizieren();
+    int BookmarkColumn() const { return bookmarkColumn_; }
+    int RowOfBookmark(const QString& bookmark) const;
+
+    // Database grid.
+    void FillDatabaseGrid();
+    void DBTabelleEndCellEdit(int col, int row);
+    void DBTabelleRowChanged(int newRow);
+    void DBTabelleHeadingClick(int col);
+    void DBTabelleDblClickCell();
+    // The field shown in a database-grid column ("" for none).
+    QString DatabaseColumnField(int col) const;
+    QString DatabaseRowBookmark(int row) const { return dbBookmarks_.value(row - 1); }
+
+    // The remnant material pick list of column 2: the list for a cell text.
+    QStringList RemnantMaterialList(const QString& text);
+
+    // Commands.
+    void SpeedButton1Click(); // next
+    void SpeedButton2Click(); // prior
+    void SpeedButton5Click(); // first
+    void SpeedButton6Click(); // last
+    void SpeedButton4Click(); // new record
+    void SpeedButton3Click(); // delete after asking
+    void SpeedButton7Click(); // search
+    void SpeedButtonSaveClick();
+    void Datensatzduplizieren1Click();
+    void Datensatzlschen1Click();
+    void ZugangAbgangeingeben1Click();
+    void NullBestandLoeschenClick();
+    void RestetikettDruckenClick();
+    void FormEditClick();
+    void ImportButtonClick();
+    void RestbestandEinlesenClick();
+    void SearchStringChange();
+
+    QTabWidget* PageControl = nullptr;
+    QWidget* TSTabelle = nullptr;
+    QWidget* TSDatensatz = nullptr;
+    GridModel* OldModel = nullptr;
+    TMyGrid* OldDBTabelle = nullptr;
+    GridModel* DbModel = nullptr;
+    TMyGrid* DBTabelle = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Datensatz = nullptr;
+    QLineEdit* SearchString = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QToolButton* SpeedButton7 = nullptr;
+    QToolButton* SpeedButtonSave = nullptr;
+    QPushButton* ImportButton = nullptr;
+    QPushButton* FormEdit = nullptr;
+    QPushButton* NullBestandLoeschen = nullptr;
+    QPushButton* RestetikettDrucken = nullptr;
+    QPushButton* RestbestandEinlesen = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QMenu* DBPopupMenu = nullptr;
+    QAction* Datensatzeinfgen1 = nullptr;
+    QAction* Datensatzduplizieren1 = nullptr;
+    QAction* Datensatzlschen1 = nullptr;
+    QAction* ZugangAbgangeingeben1 = nullptr;
+    std::unique_ptr<TRecordPage> Record;
+
+    bool Embedded = false;
+    QString LayoutKey;
+    QString LastRecordBookmark;
+
+private:
+    TMyGrid* visibleGrid() const;
+    GridModel* visibleModel() const;
+    bool isRemnants() const;
+    void installHooks();
+    void removeHooks();
+    void writeRowFromRecord(int row);
+    void fillDatabaseRow(int row);
+    void deleteFileSelection();
+    void locateRemnantByMaterial(const QString& key);
+    void refreshAfterChange();
+
+    TDatenBank* table_ = nullptr;
+    bool database_ = false;
+    int bookmarkColumn_ = 0;
+    bool searchRestart_ = true;
+    bool timerWasActive_ = false;
+    int sortColumn_ = 0;
+    bool sortAscending_ = false;
+    int dbSortColumn_ = 0;
+    bool dbSortDescending_ = false;
+    int currentRow_ = 0;
+    bool filling_ = false;
+    QStringList dbBookmarks_;
+    QStringList dbFields_;
+};
+
+// The one editor (created on first use).
+TStammdatenForm& StammdatenForm();
+bool StammdatenFormExists();

@@ -1,0 +1,268 @@
+#include "masterdata/StockPanel.h"
+
+#include "app/ToolDialogs.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/LibText.h"
+#include "foundation/LookupList.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/MyGrid.h"
+#include "masterdata/Services.h"
+#include "masterdata/StammdatenForm.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+QPointer<QWidget>& hostSlot()
+{
+    static QPointer<QWidget> host;
+    return host;
+}
+
+QWidget* host() { return hostSlot() ? hostSlot().data() : ToolWindowParent(); }
+
+template <class T>
+T* widget(const char* name)
+{
+    QWidget* h = host();
+    return h ? h->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+TMyGrid* stockGrid() { return widget<TMyGrid>("BestandGrid"); }
+GridModel* model() { return stockGrid() ? stockGrid()->Model() : nullptr; }
+QLineEdit* searchEdit() { return widget<QLineEdit>("Suchbegriff"); }
+
+TDatenBank* editorTable() { return StammdatenFormExists() ? StammdatenForm().Table() : nullptr; }
+
+int rowsOf(const QString& table)
+{
+    if (table == QLatin1String("Platten") || table == QLatin1String("Stangen"))
+        return 10;
+    return 1;
+}
+
+// The rows shown for the current record (hidden rows are never written).
+QList<int>& shownRows()
+{
+    static QList<int> rows;
+    return rows;
+}
+
+bool filling = false;
+// While the panel writes the record the editor's view follows it, but the
+// panel itself is not refilled (the user is editing it).
+bool saving = false;
+
+} // namespace
+
+void SetStockPanelHost(QWidget* h) { hostSlot() = h; }
+
+void HideStockPanel()
+{
+    if (QWidget* p = widget<QWidget>("BestandPanel"))
+        p->hide();
+}
+
+void ShowStockButton(bool shown)
+{
+    if (QWidget* b = widget<QWidget>("BestandButton"))
+        b->setVisible(shown);
+}
+
+bool StockPanelVisible()
+{
+    QWidget* p = widget<QWidget>("BestandPanel");
+    return p && !p->isHidden();
+}
+
+TStockRowColumns StockRowColumns(const QString& table, int row)
+{
+    TStockRowColumns c;
+    if (table == QLatin1String("Artikel")) {
+        c.Stock = 4;
+    } else if (table == QLatin1String("Rest")) {
+        c.Length = 3;
+        c.Width = 4;
+        c.Stock = 5;
+    } else if (table == QLatin1String("Platten")) {
+        if (row <= 3) {
+            c.Length = QList<int>{2, 8, 10}.at(row - 1);
+            c.Width = QList<int>{3, 9, 11}.at(row - 1);
+            c.Stock = 15 + row - 1;
+            c.Lock = 19 + row - 1;
+            c.LockStored = true;
+        } else {
+            const int i = row - 4;
+            c.Length = 22 + 2 * i;
+            c.Width = 23 + 2 * i;
+            c.Stock = 36 + i;
+        }
+    } else if (table == QLatin1String("Stangen")) {
+        if (row <= 3) {
+            c.Length = QList<int>{2, 5, 6}.at(row - 1);
+            c.Stock = 10 + row - 1;
+            c.Lock = 14 + row - 1;
+            c.LockStored = true;
+        } else {
+            const int i = row - 4;
+            c.Length = 21 + i;
+            c.Stock = 38 + i;
+            c.Lock = 64 + i;
+        }
+    }
+    return c;
+}
+
+void ShowStockPanel()
+{
+    TDatenBank* t = editorTable();
+    QWidget* p = widget<QWidget>("BestandPanel");
+    if (!t || !p || !model())
+        return;
+    p->show();
+    const QString key = t->GetField(t->KeyColumn());
+    if (QLineEdit* e = searchEdit())
+        e->setText(key);
+    model()->SetRows(0);
+    FillStockGrid(key);
+}
+
+void FillStockGrid(const QString& text)
+{
+    TDatenBank* t = editorTable();
+    GridModel* m = model();
+    TMyGrid* g = stockGrid();
+    if (!t || !m || filling || saving)
+        return;
+    QLineEdit* edit = searchEdit();
+    if (g->hasFocus() && edit && edit->text() == text)
+        return;
+    if (UpperText(t->GetField(t->KeyColumn())) != UpperText(text)) {
+        t->FindNearest(text);
+        // A database table finds only the equal key there: the next key in
+        // order is looked for as in a text table.
+        if (SqlTable* s = t->Table(); s && UpperText(t->GetField(t->KeyColumn())) != UpperText(text)) {
+            t->BeforeMove();
+            s->SortedLocateNearest(QVariant(text));
+            t->AfterMove();
+        }
+    }
+    filling = true;
+    if (edit)
+        edit->setText(text);
+    const QString table = t->TableName();
+    const int rows = rowsOf(table);
+    m->SetRows(0);
+    m->SetRows(rows);
+    m->Column(StockLocked).checkBox = true;
+    m->Column(StockLocked).checkBoxValues = QStringLiteral("J|N");
+    m->ColumnChanged(StockLocked);
+    shownRows().clear();
+    for (int r = 1; r <= rows; ++r) {
+        const TStockRowColumns c = StockRowColumns(table, r);
+        const bool sizeRows = table == QLatin1String("Platten") || table == QLatin1String("Stangen");
+        const bool shown = !sizeRows || ParseFloat(t->GetField(c.Length), 0) != 0;
+        g->setRowHidden(m->DisplayRowOf(r) - 1, !shown);
+        if (!shown)
+            continue;
+        shownRows().append(r);
+        if (c.Length)
+            m->SetCellFloat(StockLength, r, ParseFloat(t->GetField(c.Length), 0));
+        if (c.Width)
+            m->SetCellFloat(StockWidth, r, ParseFloat(t->GetField(c.Width), 0));
+        const QString stock = QString::number(ParseInt(t->GetField(c.Stock), 0));
+        m->SetCellText(StockOld, r, stock);
+        m->SetCellText(StockNew, r, stock);
+        if (c.Lock)
+            m->SetCellText(StockLocked, r, UpperText(t->GetField(c.Lock)) == QLatin1String("J") ? QStringLiteral("J")
+                                                                                             : QStringLiteral("N"));
+    }
+    // Locks that are never written back cannot be ticked.
+    m->CellReadOnly = [table](int col, int row) {
+        return col == StockLocked && !StockRowColumns(table, row).LockStored;
+    };
+    QList<int> visible;
+    if (table == QLatin1String("Artikel"))
+        visible = {StockOld, StockIn, StockOut, StockNew};
+    else if (table == QLatin1String("Stangen"))
+        visible = {StockLength, StockOld, StockLocked, StockIn, StockOut, StockNew};
+    else if (table == QLatin1String("Rest"))
+        visible = {StockLength, StockWidth, StockOld, StockIn, StockOut, StockNew};
+    else
+        visible = {StockLength, StockWidth, StockOld, StockLocked, StockIn, StockOut, StockNew};
+    for (int c = StockLength; c <= StockNew; ++c)
+        g->setColumnHidden(m->DisplayColOf(c) - 1, !visible.contains(c));
+    filling = false;
+}
+
+void UpdateStockRow(int col, int row)
+{
+    GridModel* m = model();
+    if (!m || row < 1 || row > m->Rows())
+        return;
+    const qint64 old = m->CellInt(StockOld, row);
+    filling = true;
+    if (col == StockIn || col == StockOut) {
+        m->SetCellInt(StockNew, row, old + m->CellInt(StockIn, row) - m->CellInt(StockOut, row));
+    } else if (col == StockNew) {
+        const qint64 now = m->CellInt(StockNew, row);
+        if (old >= now) {
+            m->SetCellInt(StockOut, row, old - now);
+            m->SetCellText(StockIn, row, QString());
+        } else {
+            m->SetCellInt(StockIn, row, now - old);
+            m->SetCellText(StockOut, row, QString());
+        }
+    }
+    filling = false;
+    SaveStockPanel();
+}
+
+void SaveStockPanel()
+{
+    TDatenBank* t = editorTable();
+    GridModel* m = model();
+    if (!t || !m)
+        return;
+    const QString table = t->TableName();
+    for (int r : shownRows()) {
+        if (r > m->Rows())
+            continue;
+        const TStockRowColumns c = StockRowColumns(table, r);
+        t->SetField(c.Stock, QString::number(m->CellInt(StockNew, r)));
+        if (c.LockStored)
+            t->SetField(c.Lock, m->CellText(StockLocked, r) == QLatin1String("J") ? QStringLiteral("J") : QString());
+    }
+    saving = true;
+    StammdatenForm().SyncEditorView();
+    saving = false;
+}
+
+QStringList StockKeyLookup(const QString& text)
+{
+    QStringList keys;
+    TDatenBank* t = editorTable();
+    if (!t)
+        return keys;
+    if (t->DatabaseMode()) {
+        const int field = t->MapColumn(t->KeyColumn(), false);
+        if (field >= 1)
+            LookupQuery(t->TableName(), t->FieldName(field), text, QString(), 30, 2, &keys);
+        return keys;
+    }
+    TMemoryDataBase* mem = t->Memory();
+    const QString upper = UpperText(text);
+    for (int r = 0; r < mem->RecordCount(); ++r) {
+        const QString key = mem->Cell(r, t->KeyColumn() - 1).toString();
+        if (UpperText(key).startsWith(upper))
+            keys.append(key);
+    }
+    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+        return mastertable::compareTextNoCase(a, b) < 0;
+    });
+    return keys.mid(0, 30);
+}

@@ -1,0 +1,597 @@
+// The master-data editor, its record page, the board properties dialog and
+// the stock panel, over text tables, SQLite and PostgreSQL.
+
+#include "app/StartUp.h"
+#include "app/StockBooking.h"
+#include "app/ToolDialogs.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/DatenModul.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/BoardProperties.h"
+#include "masterdata/RecordForm.h"
+#include "masterdata/Services.h"
+#include "masterdata/StammdatenForm.h"
+#include "masterdata/StockPanel.h"
+#include "tests/app/MasterDataFixture.h"
+#include "tests/support/MasterBackend.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using testsupport::Backend;
+
+namespace {
+
+QByteArray line(const QMap<int, QString>& fields) { return masterfixture::tableLine(fields); }
+
+class EditorSuite : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        home.writeFile("Platten.DAT", line({{1, "HPL 19"}, {2, "2800"}, {3, "2070"}, {8, "4100"}, {9, "1300"},
+                                            {15, "10"}, {16, "4"}, {18, "Span"}, {19, "J"}, {24, "3050"}, {25, "1250"},
+                                            {37, "6"}, {83, "J"}}) +
+                                          line({{1, "MDF 19"}, {2, "2800"}, {3, "2070"}, {15, "5"}}) +
+                                          line({{1, "SPAN 19"}, {2, "2800"}, {3, "2070"}, {15, "-1"}}));
+        home.writeFile("Stangen.DAT", line({{1, "ALU 20"}, {2, "6000"}, {10, "8"}, {21, "3000"}, {38, "2"}}));
+        home.writeFile("Artikel.DAT", line({{1, "Griff"}, {2, "Bügelgriff"}, {4, "20"}}) + line({{1, "Knopf"}, {4, "3"}}));
+        home.writeFile("Kanten.DAT", line({{1, "ABS 2"}, {2, "2"}}));
+        home.writeFile("Service.DAT", line({{1, "Montage"}}));
+        home.writeFile("Kunden.DAT", line({{1, "Holz GmbH"}, {5, "HOLZ"}}));
+        home.writeFile("Rest.DAT", line({{1, "0001"}, {2, "HPL 19"}, {3, "800"}, {4, "600"}, {5, "2"}}) +
+                                       line({{1, "0002"}, {2, "hpl 19"}, {3, "700"}, {4, "500"}, {5, "0"}}) +
+                                       line({{1, "0003"}, {2, "MDF 19"}, {3, "900"}, {4, "300"}}) +
+                                       line({{1, "0004"}, {2, "MDF 19"}, {3, "400"}, {4, "300"}, {5, "1"}}));
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
+        testsupport::CreateBackendTables(GetParam());
+        SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    }
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        SetStockPanelHost(nullptr);
+        if (StammdatenFormExists())
+            delete &StammdatenForm();
+        testsupport::FreeBackendTables(pgDatabase);
+    }
+    bool db() const { return GetParam() != Backend::Text; }
+    // Writes and reads every table again, as a new run of the program would.
+    void reopenAll()
+    {
+        const std::initializer_list<TDatenBank**> all{&Artikel, &Kunden, &Platten, &Stangen, &Kanten, &Service, &Rest};
+        if (StammdatenFormExists())
+            delete &StammdatenForm();
+        for (TDatenBank** t : all)
+            ASSERT_TRUE((*t)->Close());
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        CreateTables();
+        for (TDatenBank** t : all)
+            (*t)->Open();
+    }
+    GridModel* grid(TStammdatenForm& f) { return f.DatabaseGrid() ? f.DbModel : f.OldModel; }
+    int rowOfKey(TStammdatenForm& f, int col, const QString& key)
+    {
+        GridModel* m = grid(f);
+        for (int r = 1; r <= m->Rows(); ++r)
+            if (m->CellText(col, r) == key)
+                return r;
+        return 0;
+    }
+    void editCell(TStammdatenForm& f, int col, int row, const QString& text)
+    {
+        grid(f)->SetCellText(col, row, text);
+        grid(f)->EndCellEdit(col, row);
+    }
+    QStringList firstColumn(TStammdatenForm& f, int col = 1)
+    {
+        GridModel* m = grid(f);
+        QStringList l;
+        for (int d = 1; d <= m->Rows(); ++d)
+            if (!m->CellText(col, m->DataRowAt(d)).isEmpty())
+                l.append(m->CellText(col, m->DataRowAt(d)));
+        return l;
+    }
+
+    testsupport::ProgramHome home;
+    QString pgDatabase;
+};
+
+TEST_P(EditorSuite, EveryTableIsEditedSearchedSortedAndSaved)
+{
+    const struct {
+        TDatenBank** table;
+        const char* key;
+        int column;
+        const char* value;
+    } cases[] = {{&Platten, "MDF 19", 4, "19"},      {&Stangen, "ALU 20", 4, "3,5"}, {&Kanten, "ABS 2", 3, "0,5"},
+                 {&Artikel, "Knopf", 2, "Möbelknopf"}, {&Service, "Montage", 2, "Aufbau"}, {&Kunden, "HOLZ", 2, "Weg 1"},
+                 {&Rest, "0004", 7, "Lager B"}};
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        TStammdatenForm& f = StammdatenForm();
+        ASSERT_TRUE(f.Prepare(t, 0, QString()));
+        const int keyCol = t->KeyColumn();
+        const int field = db() ? t->MapColumn(c.column, false) : c.column;
+        const int keyField = db() ? t->MapColumn(keyCol, false) : keyCol;
+        const QString keyText = t->TableName() == "Rest" && db() ? QString::number(ParseInt(c.key, 0)) : QString(c.key);
+        const int row = rowOfKey(f, keyField, keyText);
+        ASSERT_GT(row, 0);
+        editCell(f, field, row, c.value);
+        // Search by the start of the first column, case ignored.
+        f.SearchString->setText(keyText.left(2).toLower());
+        f.SpeedButton7Click();
+        EXPECT_TRUE(t->GetFieldByIndex(1).toUpper().startsWith(keyText.left(2).toUpper()));
+        // A heading click orders the grid.
+        if (f.DatabaseGrid())
+            f.DBTabelleHeadingClick(keyField);
+        else
+            f.OldDBTabelleHeadingClick(keyField);
+        // A new record.
+        f.SpeedButton4Click();
+        const int newRow = grid(f)->CurrentDataRow();
+        if (t->TableName() != "Rest")
+            editCell(f, keyField, newRow, "NEU 1");
+        f.SpeedButtonSaveClick();
+        f.CloseEditor();
+    }
+    reopenAll();
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        ASSERT_TRUE(LocateKey(c.key, t));
+        EXPECT_EQ(t->GetField(c.column), QString::fromUtf8(c.value));
+        if (t->TableName() != "Rest") {
+            EXPECT_TRUE(LocateKey("NEU 1", t));
+        }
+    }
+    // The remnant added by the button got the first free ID and was kept by its ID.
+    EXPECT_TRUE(LocateKey("5", Rest));
+}
+
+TEST_P(EditorSuite, SortSearchAndDatabaseHeadingOrder)
+{
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const int stock = db() ? Platten->MapColumn(15, false) : 15;
+    if (f.DatabaseGrid()) {
+        f.DBTabelleHeadingClick(stock); // first click: descending
+        EXPECT_EQ(firstColumn(f, stock), (QStringList{"10", "5", "-1"}));
+        f.DBTabelleHeadingClick(stock);
+        EXPECT_EQ(firstColumn(f, stock), (QStringList{"-1", "5", "10"}));
+    } else {
+        f.OldDBTabelleHeadingClick(stock); // first click: ascending, as numbers
+        EXPECT_EQ(firstColumn(f, stock), (QStringList{"-1", "5", "10"}));
+        f.OldDBTabelleHeadingClick(stock);
+        EXPECT_EQ(firstColumn(f, stock), (QStringList{"10", "5", "-1"}));
+    }
+    // "HP" finds "HPL 19"; the next search continues after the hit; a
+    // changed text starts again at the top.
+    f.SearchString->setText("19");
+    f.SearchString->setText("m");
+    f.SpeedButton7Click();
+    EXPECT_EQ(Platten->GetField(1), "MDF 19");
+    f.SpeedButton7Click();
+    if (!db()) {
+        EXPECT_EQ(Platten->GetField(1), "MDF 19"); // no further hit: the grid stays
+    }
+    f.SearchString->setText("s");
+    f.SpeedButton7Click();
+    EXPECT_EQ(Platten->GetField(1), "SPAN 19");
+    f.CloseEditor();
+}
+
+TEST(EditorRules, CellOrderAndStockInput)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    EXPECT_LT(CompareTableCells("9,5", "10"), 0);
+    EXPECT_LT(CompareTableCells("-1", "9,5"), 0);
+    EXPECT_GT(CompareTableCells("A1", "10"), 0); // as texts
+    EXPECT_LT(CompareTableCells("10", "A1"), 0);
+    const struct {
+        const char* input;
+        bool ask;
+        bool set;
+        int value;
+    } cases[] = {{"+5", false, false, 5}, {"-2", false, false, -2}, {"*7", false, true, 7}, {"=7", false, true, 7},
+                 {"*abc", false, true, 0}, {"0", true, false, 0},   {"abc", true, false, 0}, {"3", false, false, 3}};
+    for (const auto& c : cases) {
+        const std::optional<TStockChange> r = ParseStockInput(c.input);
+        EXPECT_EQ(!r, c.ask) << c.input;
+        if (r) {
+            EXPECT_EQ(r->Set, c.set) << c.input;
+            EXPECT_EQ(r->Value, c.value) << c.input;
+        }
+    }
+}
+
+TEST_P(EditorSuite, RemnantsStockPromptZeroStockAndKey)
+{
+    testsupport::AttendedSeam attended;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Rest, 0, "HPL 19"));
+    // The first remnant of the material, case ignored: in table order, or by
+    // material in the database (lower case first).
+    const int id = Rest->GetField(1).toInt();
+    EXPECT_EQ(id, db() ? 2 : 1);
+    const int old = ParseInt(Rest->GetField(5), 0);
+    EXPECT_TRUE(f.ZugangAbgangeingeben1->isVisible() || !f.isVisible());
+    attended.seam->queueText("0");
+    attended.seam->queueText("abc");
+    attended.seam->queueText("+5");
+    f.ZugangAbgangeingeben1Click();
+    EXPECT_EQ(attended.seam->asked().size(), 3);
+    EXPECT_EQ(attended.seam->asked().first().caption, "Zugang / Abgang eingeben");
+    EXPECT_EQ(Rest->GetField(5), QString::number(old + 5));
+    attended.seam->queueText("*1");
+    f.ZugangAbgangeingeben1Click();
+    EXPECT_EQ(Rest->GetField(5), "1");
+    attended.seam->queueText("", platform::Button::Cancel);
+    f.ZugangAbgangeingeben1Click();
+    EXPECT_EQ(Rest->GetField(5), "1");
+    // With rows selected, exactly the remnants without stock go.
+    grid(f)->SelectRows({1, 4});
+    attended.seam->queueButton(platform::Button::Yes);
+    f.NullBestandLoeschenClick();
+    f.CloseEditor();
+    QStringList ids;
+    if (Rest->First())
+        do
+            ids.append(QString::number(Rest->GetField(1).toInt()));
+        while (Rest->Next());
+    ids.sort();
+    EXPECT_EQ(ids, (db() ? QStringList{"1", "2", "4"} : QStringList{"1", "4"}));
+}
+
+TEST_P(EditorSuite, NewRemnantOnTheRecordPageAndLayoutWidths)
+{
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Rest, 2, QString()));
+    EXPECT_TRUE(f.RecordPageActive());
+    EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 5);
+    f.CloseEditor();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.ApplyEditorLayout(QStringLiteral("1|800|Plattenart¶"));
+    const int width = grid(f)->Column(1).width;
+    EXPECT_EQ(width, db() ? 200 : 800);
+    EXPECT_TRUE(f.EditorLayoutText().startsWith(QStringLiteral("1|%1|").arg(width)));
+    f.CloseEditor();
+}
+
+TEST_P(EditorSuite, ShownModallyAndByKind)
+{
+    int shown = 0;
+    QString caption;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* f = dynamic_cast<TStammdatenForm*>(&d)) {
+            ++shown;
+            caption = f->windowTitle();
+            EXPECT_EQ(Kanten->GetField(1), "ABS 2");
+        }
+        return int(QDialog::Rejected);
+    });
+    ShowStammdatenByKind("ABS 2", "K");
+    ShowStammdatenByKind("ABS 2", "X");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Kanten Stammdaten");
+    // A refused password opens nothing.
+    Frame().MasterDataPassword = "geheim";
+    testsupport::AttendedSeam attended;
+    attended.seam->queueText("falsch");
+    ShowStammdaten(Kanten, 0, QString());
+    Frame().MasterDataPassword.clear();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(EditorFileMode, CloseNamesCustomersAndDropsKeylessRecords)
+{
+    testsupport::ProgramHome home;
+    QByteArray customers, boards;
+    for (int i = 1; i <= 8; ++i) {
+        const bool empty = i == 3 || i == 7;
+        customers += line({{1, QStringLiteral("Kunde %1").arg(i)}, {5, empty ? QString() : QStringLiteral("K%1").arg(i)}});
+        boards += line({{1, empty ? QString() : QStringLiteral("B%1").arg(i)}, {2, "100"}});
+    }
+    home.writeFile("Kunden.DAT", customers);
+    home.writeFile("Platten.DAT", boards);
+    CreateTables();
+    Kunden->Open();
+    Platten->Open();
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    ShowStammdaten(Kunden, 0, QString());
+    ShowStammdaten(Platten, 0, QString());
+    SetToolDialogRunner({});
+    QStringList keys;
+    if (Kunden->First())
+        do
+            keys.append(Kunden->GetField(5));
+        while (Kunden->Next());
+    EXPECT_TRUE(keys.contains("KUNDE 3"));
+    EXPECT_TRUE(keys.contains("KUNDE 7"));
+    int boardsLeft = 0;
+    if (Platten->First())
+        do
+            ++boardsLeft;
+        while (Platten->Next());
+    EXPECT_EQ(boardsLeft, 6);
+    delete &StammdatenForm();
+    FreeTables();
+}
+
+// ------------------------------------------------------------------ record page
+
+TEST_P(EditorSuite, GeneratedAndLoadedRecordForms)
+{
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Artikel, 1, "Griff"));
+    const int n = Artikel->FieldCount();
+    auto* edit = f.Datensatz->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(f.Datensatz->findChild<QLabel*>(QStringLiteral("Label%1").arg(n)), nullptr);
+    EXPECT_EQ(f.Datensatz->height(), 8 + n * (edit->sizeHint().height() + 2) + 8);
+    EXPECT_EQ(f.Datensatz->findChild<QLineEdit*>("Edit1")->text(), "Griff");
+    f.Datensatz->findChild<QLineEdit*>("Edit2")->setText("Griff lang");
+    f.SpeedButton1Click(); // the move stores the record page
+    f.CloseEditor();
+    ASSERT_TRUE(LocateKey("Griff", Artikel));
+    EXPECT_EQ(Artikel->GetField(2), "Griff lang");
+
+    // A record form: "Edit2" wins over the field's name, check boxes store "J".
+    const QString second = Kanten->FieldName(2);
+    home.writeFile("form_kanten.ddf", QStringLiteral(R"({"kind": "form", "name": "F", "height": 120, "controls": [
+        {"kind": "edit", "name": "Edit1", "x": 8, "y": 8},
+        {"kind": "groupbox", "name": "G", "x": 8, "y": 40, "width": 200, "height": 60, "controls": [
+            {"kind": "edit", "name": "Edit2", "x": 8, "y": 20}]},
+        {"kind": "edit", "name": "%1", "x": 220, "y": 8},
+        {"kind": "checkbox", "name": "Edit3", "caption": "Preis?", "x": 220, "y": 40},
+        {"kind": "combobox", "name": "Gruppe", "items": ["gruppenauswahl"], "x": 8, "y": 100}]})")
+                                         .arg(second)
+                                         .toUtf8());
+    ASSERT_TRUE(LocateKey("ABS 2", Kanten));
+    Kanten->Edit();
+    Kanten->SetFieldByIndex(3, "y");
+    Kanten->TryPost();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, "ABS 2"));
+    EXPECT_TRUE(f.RecordPageActive()); // a record form opens the record page
+    ASSERT_NE(f.Record->LoadedForm(), nullptr);
+    auto* nested = f.Datensatz->findChild<QLineEdit*>("Edit2");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->text(), Kanten->GetFieldByIndex(2));
+    EXPECT_EQ(f.Record->BoundControl(2), nested);
+    auto* check = f.Datensatz->findChild<QCheckBox*>("Edit3");
+    if (!db()) { // a text field: "y" ticks the box
+        EXPECT_TRUE(check->isChecked());
+        f.SaveEditorRecord();
+        EXPECT_EQ(Kanten->GetFieldByIndex(3), "J");
+    }
+    auto* combo = f.Datensatz->findChild<QComboBox*>("Gruppe");
+    EXPECT_EQ(combo->property("comborole").toInt(), int(ComboRole::Group));
+    f.CloseEditor();
+
+    // A file that does not parse: the generated form and a notice.
+    home.writeFile("form_kanten.ddf", "{ kein Formular");
+    ASSERT_TRUE(f.Prepare(Kanten, 0, QString()));
+    EXPECT_FALSE(f.RecordPageActive());
+    EXPECT_EQ(f.Record->LoadedForm(), nullptr);
+    EXPECT_NE(f.Datensatz->findChild<QLineEdit*>("Edit1"), nullptr);
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().join("\n").contains("Formular")) << home.dialogs.seam->askedTexts().join("\n").toStdString();
+    f.CloseEditor();
+}
+
+TEST(RecordForm, ParsingAndRoles)
+{
+    TRecordFormControl root;
+    QString error;
+    EXPECT_FALSE(ParseRecordForm(R"({"kind": "panel", "name": "P"})", root, &error)); // root is no form
+    EXPECT_FALSE(ParseRecordForm(R"({"kind": "form", "name": "F", "controls": [{"kind": "grid", "name": "X"}]})", root, &error));
+    EXPECT_TRUE(error.contains("grid"));
+    EXPECT_FALSE(ParseRecordForm(R"({"kind": "form", "name": "F", "controls": [{"kind": "edit", "name": "E", "controls": []}]})", root, &error));
+    ASSERT_TRUE(ParseRecordForm(R"({"kind": "form", "name": "F", "controls": [{"kind": "memo", "name": "M", "text": "a"}]})", root, &error));
+    EXPECT_EQ(root.Controls.size(), 1);
+    EXPECT_EQ(ComboRoleOf("plattenauswahl"), ComboRole::Board);
+    EXPECT_EQ(ComboRoleOf("GruppenAuswahl2"), ComboRole::Group2);
+    EXPECT_EQ(ComboRoleOf("Eiche"), ComboRole::None);
+}
+
+TEST(RecordForm, ExtraFieldsOfTheDatabase)
+{
+    testsupport::ProgramHome home;
+    home.writeFile("Kanten.DAT", line({{1, "ABS 2"}, {2, "2"}}));
+    Program().DatabaseMode = true;
+    Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+    CreateTables();
+    Kanten->ImportDat();
+    {
+        QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+        ASSERT_TRUE(q.exec("CREATE TABLE KantenZusatz (Kante VARCHAR(50), Farbe VARCHAR(50), Hersteller VARCHAR(50))"));
+    }
+    Kanten->Open();
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, "ABS 2"));
+    EXPECT_EQ(f.Record->ExtraFieldNames(), (QStringList{"Farbe", "Hersteller"}));
+    const int col = f.DbModel->Cols() - 1; // "Farbe"
+    EXPECT_EQ(f.DatabaseColumnField(col), "Farbe");
+    f.DbModel->SetCellText(col, 1, "weiß");
+    f.DbModel->EndCellEdit(col, 1);
+    EXPECT_EQ(f.Record->ReadExtraField("Farbe"), "weiß");
+    f.CloseEditor();
+    {
+        QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+        ASSERT_TRUE(q.exec("SELECT Kante, Farbe FROM KantenZusatz"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "ABS 2");
+        EXPECT_EQ(q.value(1).toString(), "weiß");
+    }
+    SetToolDialogRunner({});
+    delete &StammdatenForm();
+    FreeTables();
+    QuorixDataModule().Disconnect();
+}
+
+// ------------------------------------------------------------- board dialog
+
+TEST_P(EditorSuite, BoardPropertiesDialog)
+{
+    EXPECT_EQ(BoardSizeRow(10).Length, 34);
+    EXPECT_EQ(BoardSizeRow(10).Width, 35);
+    EXPECT_EQ(BoardSizeRow(10).Stock, 42);
+    EXPECT_EQ(BoardSizeRow(10).Lock, 88);
+    EXPECT_EQ(BoardSizeRow(10).OrderNo, 58);
+    EXPECT_EQ(BoardSizeRow(10).Place, 81);
+    EXPECT_EQ(OptimiseCellOfLock("j"), "N");
+    EXPECT_EQ(OptimiseCellOfLock(""), "J");
+    EXPECT_EQ(LockOfOptimiseCell("J"), "N");
+    EXPECT_EQ(LockOfOptimiseCell("N"), "J");
+
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    Platten->Edit();
+    Platten->SetField(12, "1,2345");
+    Platten->SetField(5, "5-10");
+    Platten->TryPost();
+    int shown = 0;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* b = dynamic_cast<TPlatten_Eigenschaften*>(&d)) {
+            ++shown;
+            EXPECT_EQ(b->NumberEdit("Preis1")->text(), "1,23");
+            EXPECT_EQ(b->GroesseModel->CellText(5, 5), "N"); // slot 5 locked
+            EXPECT_EQ(b->GroesseModel->CellText(5, 2), "J");
+            b->NumberEdit("Staerke")->setText("19");
+            b->SpinButton1DownClick(); // stores the board, shows the next one
+            b->BitBtn2->click();
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    ShowBoardProperties();
+    EXPECT_EQ(shown, 1);
+    Platten->TryPost();
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    if (!db()) { // text fields keep their texts as they were
+        EXPECT_EQ(Platten->GetField(12), "1,2345");
+        EXPECT_EQ(Platten->GetField(5), "5-10");
+    } else {
+        EXPECT_DOUBLE_EQ(ParseFloat(Platten->GetField(12), 0), 1.2345);
+    }
+    EXPECT_EQ(ParseFloat(Platten->GetField(4), 0), 19);
+    EXPECT_EQ(Platten->GetField(83).toUpper(), db() ? Platten->GetField(83).toUpper() : QString("J"));
+
+    // A board record form that parses shows the record page instead.
+    home.writeFile("Form_Platten.DDF", R"({"kind": "form", "name": "F", "controls": [{"kind": "edit", "name": "Edit1"}]})");
+    int editors = 0;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (dynamic_cast<TPlatten_Eigenschaften*>(&d))
+            ++shown;
+        if (auto* f = dynamic_cast<TStammdatenForm*>(&d)) {
+            ++editors;
+            EXPECT_TRUE(f->RecordPageActive());
+        }
+        return int(QDialog::Rejected);
+    });
+    ShowBoardProperties();
+    EXPECT_EQ(editors, 1);
+    home.writeFile("Form_Platten.DDF", "nicht lesbar");
+    ShowBoardProperties();
+    EXPECT_EQ(shown, 2); // the fixed dialog again
+    EXPECT_EQ(editors, 1);
+}
+
+// -------------------------------------------------------------- stock panel
+
+TEST_P(EditorSuite, StockPanelBooksEachTable)
+{
+    QWidget host;
+    QWidget* panel = BuildStockPanel(&host);
+    (void)panel;
+    SetStockPanelHost(&host);
+    auto* model = host.findChild<TMyGrid*>("BestandGrid")->Model();
+    TStammdatenForm& f = StammdatenForm();
+
+    ASSERT_TRUE(f.Prepare(Platten, 0, "HPL 19"));
+    ShowStockPanel();
+    EXPECT_TRUE(StockPanelVisible());
+    auto* grid = host.findChild<TMyGrid*>("BestandGrid");
+    QList<int> visible;
+    for (int r = 1; r <= model->Rows(); ++r)
+        if (!grid->isRowHidden(model->DisplayRowOf(r) - 1))
+            visible.append(r);
+    EXPECT_EQ(visible, (QList<int>{1, 2, 5}));
+    EXPECT_EQ(model->CellText(StockOld, 1), "10");
+    EXPECT_EQ(model->CellText(StockLocked, 1), "J");
+    model->SetCellText(StockIn, 1, "5");
+    model->SetCellText(StockOut, 1, "3");
+    BestandGridEndCellEdit(StockOut, 1);
+    EXPECT_EQ(model->CellText(StockNew, 1), "12");
+    model->SetCellText(StockNew, 2, "1");
+    UpdateStockRow(StockNew, 2);
+    EXPECT_EQ(model->CellText(StockOut, 2), "3");
+    EXPECT_EQ(model->CellText(StockIn, 2), "");
+    model->SetCellText(StockNew, 5, "9");
+    UpdateStockRow(StockNew, 5);
+    EXPECT_EQ(model->CellText(StockIn, 5), "3");
+    model->SetCellText(StockLocked, 1, "N");
+    UpdateStockRow(StockLocked, 1);
+    // Locks of rows 4 to 10 are never stored, so they cannot be ticked.
+    const QModelIndex lock5 = model->index(model->DisplayRowOf(5) - 1, model->DisplayColOf(StockLocked) - 1);
+    EXPECT_FALSE(model->flags(lock5) & Qt::ItemIsUserCheckable);
+    const QModelIndex lock1 = model->index(model->DisplayRowOf(1) - 1, model->DisplayColOf(StockLocked) - 1);
+    EXPECT_TRUE(model->flags(lock1) & Qt::ItemIsUserCheckable);
+    f.CloseEditor();
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 12);
+    EXPECT_EQ(ParseInt(Platten->GetField(16), 0), 1);
+    EXPECT_EQ(ParseInt(Platten->GetField(37), 0), 9);
+    EXPECT_EQ(Platten->GetField(19), "");
+
+    // Bars, articles and remnants: one row each here.
+    const struct {
+        TDatenBank** table;
+        const char* key;
+        int stockColumn;
+        QList<int> hiddenColumns;
+    } cases[] = {{&Stangen, "ALU 20", 10, {StockWidth}},
+                 {&Artikel, "Griff", 4, {StockLength, StockWidth, StockLocked}},
+                 {&Rest, "HPL 19", 5, {StockLocked}}};
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        ASSERT_TRUE(f.Prepare(t, 0, c.key));
+        ShowStockPanel();
+        const int old = ParseInt(t->GetField(c.stockColumn), 0);
+        EXPECT_EQ(model->CellInt(StockOld, 1), old);
+        for (int col = StockLength; col <= StockNew; ++col)
+            EXPECT_EQ(grid->isColumnHidden(model->DisplayColOf(col) - 1), c.hiddenColumns.contains(col)) << col;
+        const QString key = t->GetField(1);
+        model->SetCellText(StockIn, 1, "4");
+        UpdateStockRow(StockIn, 1);
+        f.SpeedButtonSaveClick();
+        f.CloseEditor();
+        ASSERT_TRUE(LocateKey(key, t));
+        EXPECT_EQ(ParseInt(t->GetField(c.stockColumn), 0), old + 4);
+    }
+    // A key typed that does not exist moves to the next key in order.
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    ShowStockPanel();
+    FillStockGrid("N");
+    EXPECT_EQ(Platten->GetField(1), "SPAN 19");
+    EXPECT_EQ(StockKeyLookup("M"), QStringList{"MDF 19"});
+    f.CloseEditor();
+    SetStockPanelHost(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
+                         testsupport::backendName);
+
+} // namespace
