@@ -209,6 +209,12 @@ TLabelPrinting& LabelPrinting()
 
 QString CurrentDocumentName() { return currentName(); }
 
+bool& CurrentPrinterLandscape()
+{
+    static bool landscape = false;
+    return landscape;
+}
+
 std::function<int(QDialog&)>& PrintDialogExec()
 {
     static std::function<int(QDialog&)> exec = [](QDialog& d) { return Unattended() ? 0 : d.exec(); };
@@ -335,10 +341,11 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
 
     connect(Drucker_einstellungen, &QPushButton::clicked, this, [this] {
         QPrinter printer(QPrinterInfo::printerInfo(currentPrinter()));
+        printer.setPageOrientation(CurrentPrinterLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
         QPageSetupDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted) {
             selectPrinter(printer.printerName());
-            Format->button(printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0)->setChecked(true);
+            CurrentPrinterLandscape() = printer.pageLayout().orientation() == QPageLayout::Landscape;
         }
         ShowCurrentPrinter();
     });
@@ -375,9 +382,10 @@ void TFO_Drucken::ShowCurrentPrinter()
     if (name.isEmpty() && !QPrinterInfo::availablePrinterNames().isEmpty())
         name = QPrinterInfo::availablePrinterNames().first();
     ED_Drucker->setText(name);
+    Format->button(CurrentPrinterLandscape() ? 1 : 0)->setChecked(true);
 }
 
-void TFO_Drucken::FormatClick() {}
+void TFO_Drucken::FormatClick() { CurrentPrinterLandscape() = Format->checkedId() == 1; }
 
 void TFO_Drucken::SeitenbereichClick()
 {

@@ -95,6 +95,10 @@ TFO_Drucken& FO_Drucken();
 // the settings files (before the settings are read).
 void CreatePrintForms();
 
+// The orientation the current printer is set to (the print dialog's "Format"
+// and the printer choice set it; paper prints read it).
+bool& CurrentPrinterLandscape();
+
 // How the print dialogs are shown: the hook gets the dialog and returns its
 // result; the default shows it modally when someone can answer.
 std::function<int(QDialog&)>& PrintDialogExec();

@@ -151,6 +151,7 @@ TDruckerFrame::TDruckerFrame(QWidget* parent) : QWidget(parent)
     FaxPrinter->setObjectName(QStringLiteral("FaxPrinter"));
     FaxPrinter->setVisible(false);
 
+    connect(Ausrichtung, &QButtonGroup::idClicked, this, [](int id) { CurrentPrinterLandscape() = id == 1; });
     connect(KopieDrucken, &QCheckBox::toggled, this, [this](bool on) {
         Drucker2->setVisible(on);
         if (!on && Exemplare->value() == 2)
@@ -160,8 +161,10 @@ TDruckerFrame::TDruckerFrame(QWidget* parent) : QWidget(parent)
         QPrinter printer(QPrinterInfo::printerInfo(Drucker->currentText()));
         printer.setPageOrientation(Ausrichtung->checkedId() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
         QPageSetupDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
-            Ausrichtung->button(printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0)->setChecked(true);
+        if (dialog.exec() == QDialog::Accepted) {
+            CurrentPrinterLandscape() = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            Ausrichtung->button(CurrentPrinterLandscape() ? 1 : 0)->setChecked(true);
+        }
     });
 }
 
@@ -180,6 +183,7 @@ void TDruckerFrame::Init(const QString& orientation, int copies, const QString& 
     KopieDrucken->setChecked(true);
     KopieDrucken->setChecked(false);
     Ausrichtung->button(orientation == QLatin1String("Q") ? 1 : 0)->setChecked(true);
+    CurrentPrinterLandscape() = orientation == QLatin1String("Q");
     if (!jobKey.isEmpty()) {
         LoadSettings(jobKey);
         if (SettingsHooks().SelectPrinter && !Drucker->currentText().isEmpty())

@@ -264,4 +264,21 @@ TEST_F(PrintDispatchTest, MainWindowPrintCommandOpensTheDialogOfTheSetting)
     EXPECT_EQ(shown, QStringList({"FO_Drucken", "Formularauswahl"}));
 }
 
+TEST_F(PrintDispatchTest, PrintDialogShowsAndSetsTheOrientationOfTheCurrentPrinter)
+{
+    TFO_Drucken& f = FO_Drucken();
+    CurrentPrinterLandscape() = true;
+    f.FormShow();
+    EXPECT_EQ(f.Format->checkedId(), 1);
+    EXPECT_EQ(f.Seitenbereich->checkedId(), 0);
+    EXPECT_EQ(f.VON_seite->text(), "1");
+    EXPECT_FALSE(f.VON_seite->isEnabled());
+    f.Format->button(0)->click();
+    EXPECT_FALSE(CurrentPrinterLandscape());
+    f.CheckBox2->setChecked(true);
+    EXPECT_TRUE(f.TabletSchnittplan->isEnabled());
+    f.CheckBox2->setChecked(false);
+    EXPECT_FALSE(f.TabletSchnittplan->isEnabled());
+}
+
 } // namespace
