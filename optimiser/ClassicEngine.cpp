@@ -1004,7 +1004,29 @@ int64_t ClassicEngine::SmallPartScore(int64_t score, int t) const
     return score;
 }
 
-int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previous, bool& turnedOnly)
+// Whether part type t is the answer for rectangle r: pieces left, not the
+// size just tried, long enough for a strip, and fitting as it lies or turned.
+// Gives 1 (fits as it lies), 2 (fits turned only) or 0.
+static inline int AcceptsPart(const QuantityTable& qty, bool boardTurnable, int t, const Rect& r, const int32_t* rem,
+                              int32_t pl, int32_t pw, int64_t minStrip)
+{
+    if (rem[t] <= 0)
+        return 0;
+    const int32_t l = qty.length[t], w = qty.width[t];
+    if (l == pl && w == pw)
+        return 0;
+    if (minStrip > 0 && l < minStrip)
+        return 0;
+    if (r.dx >= l && r.dy >= w)
+        return 1;
+    const char tc = qty.turnCode[t];
+    const bool mayTurn = tc == 'J' ? true : tc == 'N' ? false : boardTurnable;
+    if (mayTurn && r.dx >= w && r.dy >= l)
+        return 2;
+    return 0;
+}
+
+int ClassicEngine::ChooseNextPartByScan(const Rect& r, const int32_t* rem, int previous, bool& turnedOnly)
 {
     turnedOnly = false;
     if (variantBA_) {
@@ -1017,32 +1039,70 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     const int32_t pw = previous > 0 ? qty.width[previous] : -1;
     const int64_t minStrip = settings.minimumStripLength > 0 ? AreaMm2(r.dx, settings.minimumStripLength) : 0;
     const int n = int(active_.size());
-    int k0 = 0;
-    if (previous > 0)
-        k0 = previous <= qty.count && activePos_[previous] >= 0
-                 ? activePos_[previous] + 1
-                 : int(std::upper_bound(active_.begin(), active_.end(), previous) - active_.begin());
+    const int k0 = FirstActiveAfter(previous);
     // No part from here on fits in either orientation: stop at once.
     const int32_t rMin = std::min(r.dx, r.dy), rMax = std::max(r.dx, r.dy);
     for (int k = k0; k < n; ++k) {
         if (sufMinSide_[k] > rMin || sufMinLong_[k] > rMax)
             return 0;
         const int t = active_[k];
-        if (rem[t] <= 0)
-            continue;
-        const int32_t l = qty.length[t], w = qty.width[t];
-        if (l == pl && w == pw)
-            continue;
-        if (minStrip > 0 && l < minStrip)
-            continue;
-        if (r.dx >= l && r.dy >= w)
-            return t;
-        const char tc = qty.turnCode[t];
-        const bool mayTurn = tc == 'J' ? true : tc == 'N' ? false : ctx_.turnable;
-        if (mayTurn && r.dx >= w && r.dy >= l) {
-            turnedOnly = true;
+        if (const int fit = AcceptsPart(qty, ctx_.turnable, t, r, rem, pl, pw, minStrip)) {
+            turnedOnly = fit == 2;
             return t;
         }
+    }
+    return 0;
+}
+
+int ClassicEngine::FirstActiveAfter(int previous) const
+{
+    if (previous <= 0)
+        return 0;
+    return previous <= qty.count && activePos_[previous] >= 0
+               ? activePos_[previous] + 1
+               : int(std::upper_bound(active_.begin(), active_.end(), previous) - active_.begin());
+}
+
+int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previous, bool& turnedOnly)
+{
+    // The tree knows the turn rule of the board it was built for; under any
+    // other (never during a search) the scan answers.
+    if (variantBA_ || choiceTurnable_ != ctx_.turnable || choiceLeaves_ == 0)
+        return ChooseNextPartByScan(r, rem, previous, turnedOnly);
+    turnedOnly = false;
+    const int k0 = FirstActiveAfter(previous);
+    const int n = int(active_.size());
+    if (k0 >= n)
+        return 0;
+    const int32_t pl = previous > 0 ? qty.length[previous] : -1;
+    const int32_t pw = previous > 0 ? qty.width[previous] : -1;
+    const int64_t minStrip = settings.minimumStripLength > 0 ? AreaMm2(r.dx, settings.minimumStripLength) : 0;
+    const ChoiceNode* tree = choiceTree_.data();
+    auto mayFit = [&r](const ChoiceNode& c) {
+        return (c.lyingL <= r.dx && c.lyingW <= r.dy) || (c.turnedL <= r.dx && c.turnedW <= r.dy);
+    };
+    // Depth-first from the leftmost leaf at or after k0, skipping every
+    // subtree in which no part fits by size: the first leaf that takes the
+    // rectangle is the one the scan in table order would have reached.
+    struct Pending { int node, lo, hi; };
+    Pending stack[64];
+    int top = 0;
+    stack[top++] = {1, 0, choiceLeaves_ - 1};
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (p.hi < k0 || p.lo >= n || !mayFit(tree[p.node]))
+            continue;
+        if (p.lo == p.hi) {
+            const int t = active_[p.lo];
+            if (const int fit = AcceptsPart(qty, ctx_.turnable, t, r, rem, pl, pw, minStrip)) {
+                turnedOnly = fit == 2;
+                return t;
+            }
+            continue;
+        }
+        const int mid = (p.lo + p.hi) / 2;
+        stack[top++] = {2 * p.node + 1, mid + 1, p.hi};
+        stack[top++] = {2 * p.node, p.lo, mid};
     }
     return 0;
 }
@@ -1398,6 +1458,40 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
         sufMinSide_[k] = std::min(sufMinSide_[k + 1], std::min(l, w));
         sufMinLong_[k] = std::min(sufMinLong_[k + 1], std::max(l, w));
     }
+    // The choice tree over the active types: each node keeps the smallest
+    // length and width of its parts as they lie and, for those that may
+    // turn on this board, turned.
+    choiceTurnable_ = ctx_.turnable;
+    choiceLeaves_ = 1;
+    while (choiceLeaves_ < int(n))
+        choiceLeaves_ *= 2;
+    if (n == 0)
+        choiceLeaves_ = 0;
+    const ChoiceNode none{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    choiceTree_.assign(size_t(2 * std::max(choiceLeaves_, 1)), none);
+    for (size_t k = 0; k < n; ++k) {
+        const int t = active_[k];
+        ChoiceNode& c = choiceTree_[size_t(choiceLeaves_) + k];
+        c.lyingL = qty.length[t];
+        c.lyingW = qty.width[t];
+        const char tc = qty.turnCode[t];
+        if (tc == 'J' || (tc != 'N' && ctx_.turnable)) {
+            c.turnedL = qty.width[t];
+            c.turnedW = qty.length[t];
+        }
+    }
+    for (int i = choiceLeaves_ - 1; i >= 1; --i) {
+        const ChoiceNode& a = choiceTree_[size_t(2 * i)];
+        const ChoiceNode& b = choiceTree_[size_t(2 * i + 1)];
+        choiceTree_[size_t(i)] = {std::min(a.lyingL, b.lyingL), std::min(a.lyingW, b.lyingW),
+                                  std::min(a.turnedL, b.turnedL), std::min(a.turnedW, b.turnedW)};
+    }
+}
+
+void ClassicEngine::PrepareChoice(const int32_t* quantities, bool boardTurnable)
+{
+    ctx_.turnable = boardTurnable;
+    RebuildActiveParts(quantities);
 }
 
 TPlanRec ClassicEngine::FillWithTable(const QuantityTable& table, const Rect& r)

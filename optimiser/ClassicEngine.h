@@ -88,6 +88,16 @@ public:
     // Fills one rectangle of the packed board with the parts of another
     // quantity table (series parts), as a series fill; the board's table is
     // back in force afterwards. Call only between searches.
+    // The part choice of a search: the first active part type after
+    // `previous` in table order that has pieces left, is not of the size of
+    // `previous` and fits `r` (turnedOnly: only turned). Answered from a tree
+    // over the active types built by RebuildActiveParts.
+    int ChooseNextPart(const Rect& r, const int32_t* remaining, int previous, bool& turnedOnly);
+    // The same answer by visiting the types one by one.
+    int ChooseNextPartByScan(const Rect& r, const int32_t* remaining, int previous, bool& turnedOnly);
+    // Sets the turn rule of the board and rebuilds the active types (tests of
+    // the part choice; a board's search does this in PackBoard).
+    void PrepareChoice(const int32_t* quantities, bool boardTurnable);
     TPlanRec FillWithTable(const QuantityTable& table, const Rect& r);
     int32_t UsedPlanLength(const TPlanRec& plan) const;
     int32_t UsedPlanWidth(const TPlanRec& plan) const;
@@ -177,7 +187,7 @@ private:
     void BuildVeneerGroup(int firstRow, QChar kind, const QString& material, int combinedIndex);
     void ReportOrderError(const QString& text, const QString& detail = {});
 
-    int ChooseNextPart(const Rect& r, const int32_t* remaining, int previous, bool& turnedOnly);
+    int FirstActiveAfter(int previous) const;
     void PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned, int t, Frame& f);
     void KeepBetterPlan(Frame& f);
     void CheckProgress(Frame& f);
@@ -209,6 +219,12 @@ private:
     std::vector<int32_t> activePos_;
     // From each place on: the smallest short side and the smallest long side.
     std::vector<int32_t> sufMinSide_, sufMinLong_;
+    struct ChoiceNode {
+        int32_t lyingL, lyingW, turnedL, turnedW;
+    };
+    std::vector<ChoiceNode> choiceTree_;  // 1-based heap order; leaves from choiceLeaves_
+    int choiceLeaves_ = 0;
+    bool choiceTurnable_ = false;
     int quantityCount_ = 0;               // entries copied per trial
     std::vector<TPlanRec> planPool_;      // 2 per depth
     std::vector<TPlanRec*> bestAt_, trialAt_;
