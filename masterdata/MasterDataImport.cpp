@@ -151,7 +151,8 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         platform::showMessage(QStringLiteral("Tabellenblatt \"%1\" nicht gefunden in %2").arg(s.SheetFilter, found));
         return false;
     }
-    table->Open();
+    if (table->DatabaseMode())
+        table->Open();
     table->First();
     QProgressBar* bar = progress();
     if (StammdatenFormExists())
@@ -247,8 +248,9 @@ bool ReadRestbestand(const QString& fileName)
     }
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(f.readAll()));
     f.close();
+    if (Rest->DatabaseMode())
+        Rest->Open();
     clearTable(Rest);
-    Rest->Open();
     for (QString line : lines) {
         line.remove(QLatin1Char('"'));
         const QStringList fields = line.split(QLatin1Char(';'));
