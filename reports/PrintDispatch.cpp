@@ -234,6 +234,7 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     ED_Drucker = new QLineEdit(this);
     ED_Drucker->setObjectName(QStringLiteral("ED_Drucker"));
     ED_Drucker->setReadOnly(true);
+    ED_Drucker->setMinimumWidth(220);
     top->addWidget(ED_Drucker);
     Drucker_einstellungen = new QPushButton(QStringLiteral("Druckereinstellungen"), this);
     Drucker_einstellungen->setObjectName(QStringLiteral("Drucker_einstellungen"));
