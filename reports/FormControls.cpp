@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,14 @@ QCheckBox* checkBox(QWidget* parent, QLayout* layout, const char* name, const QS
     c->setObjectName(QString::fromLatin1(name));
     layout->addWidget(c);
     return c;
+}
+
+QPushButton* pushButton(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(b);
+    return b;
 }
 
 QButtonGroup* radioGroup(QWidget* parent, QLayout* layout, const char* name, const QString& title,

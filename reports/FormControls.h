@@ -9,11 +9,13 @@ class QButtonGroup;
 class QCheckBox;
 class QLayout;
 class QListWidget;
+class QPushButton;
 class QWidget;
 
 namespace formcontrols {
 
 QCheckBox* checkBox(QWidget* parent, QLayout* layout, const char* name, const QString& caption);
+QPushButton* pushButton(QWidget* parent, QLayout* layout, const char* name, const QString& caption);
 // A radio group in a group box; the first item is chosen.
 QButtonGroup* radioGroup(QWidget* parent, QLayout* layout, const char* name, const QString& title,
                          const QStringList& items);

@@ -328,9 +328,7 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     main->addLayout(buttons);
     auto button = [&](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
+        b = formcontrols::pushButton(this, buttons, name, caption);
     };
     button(BitBtn2, "BitBtn2", QStringLiteral("Formular"));
     button(BitBtn3, "BitBtn3", QStringLiteral("Etiketten"));

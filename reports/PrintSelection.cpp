@@ -157,9 +157,7 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     main->addLayout(buttons);
     auto button = [&](QPushButton*& b, const char* name, const QString& caption, int result) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
+        b = formcontrols::pushButton(this, buttons, name, caption);
         if (result > 0)
             connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     };

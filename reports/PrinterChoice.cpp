@@ -3,6 +3,7 @@
 #include "app/SettingsFiles.h"
 #include "foundation/LibText.h"
 #include "platform/Registry.h"
+#include "reports/FormControls.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintFile.h"
 
@@ -137,9 +138,7 @@ TDruckerFrame::TDruckerFrame(QWidget* parent) : QWidget(parent)
     auto* buttons = new QHBoxLayout;
     main->addLayout(buttons);
     auto button = [&](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
+        b = formcontrols::pushButton(this, buttons, name, caption);
     };
     button(VorschauButton, "VorschauButton", QStringLiteral("Vorschau"));
     button(EMailButton, "EMailButton", QStringLiteral("Mail senden"));
