@@ -1,10 +1,12 @@
 #include "app/HelpPrograms.h"
 
+#include "app/Batch.h"
 #include "app/OrderCommands.h"
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
+#include "export/ListFiles.h"
 #include "export/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
@@ -256,17 +258,12 @@ QString exportList(bool cutList, bool fromMenu)
     BuildExportFileName(folder, pattern, ListFileExtension(format), file, Order().CurrentOrderFile);
     if (file.isEmpty())
         return {};
-    const QString disk = ToDiskPath(file);
-    const QDateTime before = QFileInfo(disk).lastModified();
-    const bool existed = QFileInfo::exists(disk);
-    if (cutList)
-        ExportCutList(file, QString());
-    else
-        ExportOrderList(format, file, settings::text(QStringLiteral("ListBox2")));
-    const QFileInfo after(disk);
+    const bool written = cutList ? ExportCutList(file, QString())
+                                 : ExportOrderList(format, file, CommaText(SettingsListItems(QStringLiteral("ListBox2"))));
     // Only a file that the export wrote counts as exported.
-    if (!after.exists() || (existed && after.lastModified() == before))
+    if (!written)
         return {};
+    const QFileInfo after(ToDiskPath(cutList && format == 0 ? WithExtension(file, QStringLiteral(".XLS")) : file));
     if (fromMenu)
         platform::showMessage(cutList ? QStringLiteral(" Zuschnittliste wurde nach ") + after.absoluteFilePath()
                                             + QStringLiteral(" exportiert")

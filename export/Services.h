@@ -29,21 +29,31 @@ struct TExportDialogState {
 TExportDialogState& export_dialog();
 TExportDialogState& MaschinenExportDialog();
 
-void ExportCutList(const QString& target, const QString& laminateOverride);
-// Format index 0 XLS, 1 CSV, 2 TXT.
-void ExportOrderList(int formatIndex, const QString& target, const QString& fields);
+// The list writers answer whether their file was written completely; a
+// failure has been reported (a notice, or an error line of a batch run).
+// The cut list; laminateOverride "J" / "N" forces the coating lines on / off.
+bool ExportCutList(const QString& target, const QString& laminateOverride);
+// Format index 0 XLS, 1 CSV, 2 TXT; fields: the comma text of the chosen
+// columns (ListBox2).
+bool ExportOrderList(int formatIndex, const QString& target, const QString& fields);
 // Kind 1 boards, 2 bars, 3 edge bandings.
-void ExportMasterData(int kind, const QString& fileName);
+bool ExportMasterData(int kind, const QString& fileName);
 // The material-demand list; false with the notice "Der Auftrag ist noch nicht
 // optimiert" when the result list is empty.
 bool ExportMaterialDemand(QString& fileName, const QStringList& result);
-// Folder (empty: the home folder) + source name with the pattern applied + extension.
+// Folder (empty: the home folder) + source name with the pattern applied +
+// extension, as a full path; empty (reported) when the folder does not exist.
 void BuildExportFileName(const QString& folder, const QString& pattern, const QString& extension,
                          QString& fileName, const QString& source);
-void ExportPurchaseListCsv(const QString& target);
-void ExportRawMaterialListCsv(const QString& target);
-void ExportPartsListCsv(const QString& target);
-void ExportBoardFeedbackList(const QString& target);
+// A name without folder lands in the home folder.
+bool ExportPurchaseListCsv(const QString& target);
+bool ExportRawMaterialListCsv(const QString& target);
+bool ExportPartsListCsv(const QString& target);
+bool ExportBoardFeedbackList(const QString& target);
+// The SYKAPLAN file (".UGS") and the priced material list (".CSV") of the
+// optimised order, under the chosen file's name in `folder`.
+bool ExportSykaplan(const QString& fileName, const QString& folder);
+bool ExportOrderCostCsv(const QString& fileName, const QString& folder);
 void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch);
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic);
 

@@ -352,12 +352,12 @@ QString ResolveFolderSetting(const QString& text)
     return macroResolver() ? macroResolver()(text) : text;
 }
 
-int ReadPdfRunningNumber()
+int ReadPdfRunningNumber(const QString& folderWhenUnset)
 {
     // The counter is read in the PDF folder without changing the current
     // folder of the process.
     const QString setting = settings::text(QStringLiteral("PDF_Pfad"));
-    QString folder;
+    QString folder = setting.isEmpty() ? folderWhenUnset : QString();
     if (!setting.isEmpty()) {
         const QString disk = FindFileNoCase(ResolveFolderSetting(setting));
         if (disk.isEmpty() || !QFileInfo(disk).isDir())

@@ -121,13 +121,14 @@ QString GridLayoutKey(const QString& gridName, int dataCol);
 // --- PDF numbering ----------------------------------------------------------
 
 // Reads the running number of PDF documents from "PDF.LFD" in the folder of
-// the setting PDF_Pfad (the current folder when it is empty) and keeps the file
+// the setting PDF_Pfad (when it is empty: folderWhenUnset, else the current
+// folder) and keeps the file
 // open, held against other writers, for the writer (WriteSharedFile with the
 // next number, then CloseSharedFile). While another user holds the file the
 // self-closing notice "PDF.LFD wird von einem anderen Benutzer gesperrt" is
 // shown and the file read again, after the wait, at most 101 reads in all.
 // 0 (after "Fehler beim Lesen der PDF.LFD: Error <n>") when it cannot be read.
-int ReadPdfRunningNumber();
+int ReadPdfRunningNumber(const QString& folderWhenUnset = QString());
 // The wait between two reads of a held file (the notice's 10 seconds);
 // tests shorten it.
 void SetPdfRetryWaitMs(int ms);

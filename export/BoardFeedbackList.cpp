@@ -1,0 +1,103 @@
+#include "export/BoardFeedbackList.h"
+
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/ExportFiles.h"
+#include "export/ListFiles.h"
+#include "export/Services.h"
+#include "foundation/LibOrder.h"
+#include "foundation/LibText.h"
+#include "foundation/Settings.h"
+#include "foundation/SharedFile.h"
+#include "optimiser/ResultLine.h"
+
+BoardFeedbackSettings BoardFeedbackSettings::fromSettings()
+{
+    BoardFeedbackSettings s;
+    s.trimLeft = settings::checked(QStringLiteral("Anschnitt_links"));
+    s.trimTop = settings::checked(QStringLiteral("Anschnitt_oben"));
+    const MainSettingsValues& m = MainSettings();
+    s.wasteHeading = m.Verschnitt;
+    s.wasteLarge = m.VerschnittKurzbezeichnung1;
+    s.wasteSmall = m.VerschnittKurzbezeichnung0;
+    s.wasteMinimum = m.VerschnittMindestGroesse;
+    return s;
+}
+
+QStringList BoardFeedbackLines(const QStringList& result, int first, const BoardFeedbackSettings& s,
+                               const std::function<QString(int row)>& remark)
+{
+    QString header = QStringLiteral("Plattennummer;Länge;Rbreite;n,Rückmeldenummer;Restestück");
+    if (!s.wasteHeading.isEmpty())
+        header += QLatin1Char(';') + s.wasteHeading;
+    QStringList lines{header};
+    int number = first;
+    for (const resultline::PlanView& plan : resultline::parseResult(result).plans) {
+        const resultline::PlanHeader& h = plan.header;
+        // The trim is read as one value; a field of four values reads 0.
+        QString rest = result.value(plan.lineIndex);
+        QString trimField;
+        for (int f = 1; f <= 7; ++f)
+            trimField = TakeBarField(rest);
+        const double trim = TextToFloat(trimField);
+        const double length = h.length / 10.0;
+        const double width = h.width / 10.0;
+        const bool bar = width < 0.2;
+        const double usableLength = s.trimLeft ? length - trim : length;
+        const double usableWidth = s.trimTop ? width - trim : width;
+        double free = bar ? usableLength : usableLength * usableWidth;
+        auto area = [&](const resultline::BlockRecord& b) {
+            return bar ? b.pieces() * (b.length / 10.0) : b.pieces() * (b.length / 10.0) * (b.width / 10.0);
+        };
+        // Body lines in the order of the result list.
+        QStringList parts;
+        double remnantWidth = 0;
+        int piece = 0;
+        for (int i = plan.lineIndex + 1; i < result.size(); ++i) {
+            const QString& line = result.at(i);
+            if (line.startsWith(QLatin1String("P|")) || line.startsWith(QLatin1String("Z|")) || line == QLatin1String("Z"))
+                break;
+            const std::optional<resultline::BlockRecord> b = resultline::parseBlockLine(line);
+            if (!b)
+                continue;
+            if (b->kind == QLatin1Char('T')) {
+                const int row = ParseInt(b->field3, 0);
+                if (row >= 1)
+                    for (int k = 0; k < b->pieces(); ++k)
+                        parts << remark(row) + QLatin1Char('|') + QString::number(++piece);
+                free -= area(*b);
+            } else if (b->kind == QLatin1Char('R')) {
+                remnantWidth = b->width / 10.0;
+                free -= area(*b);
+            }
+        }
+        const double waste = free / 1000000.0;
+        const QString remnantText = remnantWidth == 0 ? QString() : FloatToStrGeneral(remnantWidth);
+        const QString remnantNumber =
+            remnantText.isEmpty() ? QString() : QLatin1Char('R') + QString::number(number) + QStringLiteral("|90");
+        const QString partList = parts.join(QLatin1Char(','));
+        for (int b = 0; b < h.count; ++b) {
+            QString line = QString::number(number++) + QLatin1Char(';') + FloatToStrGeneral(length) + QLatin1Char(';')
+                + remnantText + QLatin1Char(';') + partList + QLatin1Char(';') + remnantNumber;
+            if (!s.wasteHeading.isEmpty())
+                line += QLatin1Char(';') + (waste >= s.wasteMinimum ? s.wasteLarge : s.wasteSmall);
+            lines << line + QLatin1Char(';');
+        }
+    }
+    return lines;
+}
+
+bool ExportBoardFeedbackList(const QString& target)
+{
+    const QString home = ListHomeFolder();
+    const int first = ReadPdfRunningNumber(home);
+    const QStringList lines = BoardFeedbackLines(Order().OptimisationResult, first, BoardFeedbackSettings::fromSettings(),
+                                                 [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); });
+    QString error;
+    const bool ok = WriteListFile(ListTargetPath(home, target), lines, &error);
+    // The running-number file is released unchanged, also after a failure.
+    CloseSharedFile();
+    if (!ok)
+        ReportFileWriteError(target, error);
+    return ok;
+}

@@ -1,0 +1,120 @@
+#include "export/ListFiles.h"
+
+#include "app/SettingsFiles.h"
+#include "export/ExportFiles.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibFiles.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QWidget>
+
+namespace {
+
+QWidget* settingsDialog() { return SettingsForms().FO_Grundwerte; }
+
+template <typename T>
+T* dialogControl(const QString& name)
+{
+    QWidget* form = settingsDialog();
+    if (!form)
+        return nullptr;
+    const QList<T*> found = form->findChildren<T*>(name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+QStringList SettingsListItems(const QString& listName)
+{
+    if (auto* list = dialogControl<QListWidget>(listName)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        return items;
+    }
+    QStringList items = settings::text(listName).split(QLatin1Char('|'));
+    if (!items.isEmpty() && items.last().isEmpty())
+        items.removeLast();
+    return items;
+}
+
+QList<ChosenField> SettingsFieldRows(const QString& gridName)
+{
+    QList<ChosenField> rows;
+    if (auto* grid = dialogControl<TMyGrid>(gridName)) {
+        const GridModel* m = grid->Model();
+        for (int r = 1; m && r <= m->Rows(); ++r) {
+            const int data = m->DataRowAt(r);
+            rows << ChosenField{m->CellText(1, data), m->CellText(2, data)};
+        }
+        return rows;
+    }
+    for (int r = 1;; ++r) {
+        const std::optional<QVariant> value = settings::value(gridName + QLatin1Char(' ') + QString::number(r));
+        if (!value)
+            break;
+        const QStringList cells = value->toString().split(QLatin1Char('|'));
+        rows << ChosenField{cells.value(0), cells.value(1)};
+    }
+    return rows;
+}
+
+QString FieldRowsHeader(const QList<ChosenField>& rows)
+{
+    QString header;
+    for (const ChosenField& f : rows) {
+        QString title = f.heading.trimmed();
+        if (title.isEmpty())
+            title = f.name.trimmed();
+        if (!title.isEmpty())
+            header += title + QLatin1Char(';');
+    }
+    return header;
+}
+
+QString CommaText(const QStringList& items)
+{
+    QStringList out;
+    for (const QString& item : items) {
+        if (item.contains(QLatin1Char(' ')) || item.contains(QLatin1Char(',')) || item.contains(QLatin1Char('"')))
+            out << QLatin1Char('"') + QString(item).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        else
+            out << item;
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QByteArray ListFileBytes(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return codepage::toAnsi(text);
+}
+
+bool WriteListFile(const QString& path, const QStringList& lines, QString* error)
+{
+    return WriteExportFile(path, ListFileBytes(lines), error);
+}
+
+QString ListHomeFolder()
+{
+    const QString home = Program().HomeDirectory;
+    if (!home.isEmpty()) {
+        const QString disk = FindFileNoCase(home);
+        if (!disk.isEmpty())
+            return disk;
+    }
+    return QDir::currentPath();
+}
+
+QString ListTargetPath(const QString& folder, const QString& fileName)
+{
+    if (IsRelativePath(fileName))
+        return ToDiskPath(JoinPath(folder, fileName));
+    return ToDiskPath(fileName);
+}
