@@ -156,9 +156,16 @@ TEST_F(MainMenuTest, CommandsOfMissingPartsSayTheyAreNotThere)
     EXPECT_EQ(asked.last(), "Export nicht OK\r\n");
     seam->clearAsked();
     trigger("Drucken1");
-    trigger("Auftragexportieren1");
     for (const QString& t : seam->askedTexts())
         EXPECT_FALSE(t.contains("exportiert")) << t.toStdString();
+    // The order list is there: its notice names the file it wrote.
+    seam->clearAsked();
+    trigger("Auftragexportieren1");
+    ASSERT_FALSE(seam->askedTexts().isEmpty());
+    const QString notice = seam->askedTexts().last();
+    ASSERT_TRUE(notice.startsWith(" Auftragsliste wurde nach ")) << notice.toStdString();
+    const QString file = notice.mid(26, notice.size() - 26 - 11);
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_TRUE(Frame().TerminateRequested == false);
 }
 
