@@ -3,8 +3,12 @@
 
 #include "PrintFixture.h"
 
+#include "app/ControlState.h"
 #include "app/MainCommands.h"
+#include "platform/IniFile.h"
 #include "reports/CostCalculation.h"
+
+#include <QComboBox>
 
 namespace {
 
@@ -279,6 +283,35 @@ TEST_F(PrintDispatchTest, PrintDialogShowsAndSetsTheOrientationOfTheCurrentPrint
     EXPECT_TRUE(f.TabletSchnittplan->isEnabled());
     f.CheckBox2->setChecked(false);
     EXPECT_FALSE(f.TabletSchnittplan->isEnabled());
+}
+
+TEST_F(PrintDispatchTest, PrintDialogKeepsItsTicksInTheDruckerSection)
+{
+    TFO_Drucken& f = FO_Drucken();
+    f.CheckBox4->setChecked(true);
+    f.TabletSchnittplan->setChecked(true);
+    f.Format->button(1)->setChecked(true);
+    f.StammdatenSortierung->setCurrentIndex(2);
+    platform::IniFile ini(home.file("QUORIX.INI"));
+    SaveControlState(&f, ini, "Drucker");
+    EXPECT_TRUE(ini.ValueExists("Drucker", "CheckBox4"));
+    EXPECT_TRUE(ini.ValueExists("Drucker", "Format"));
+    resetPrintDialog();
+    f.Format->button(0)->setChecked(true);
+    f.StammdatenSortierung->setCurrentIndex(0);
+    LoadControlState(&f, ini, "Drucker");
+    EXPECT_TRUE(f.CheckBox4->isChecked());
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_TRUE(f.TabletSchnittplan->isChecked());
+    EXPECT_EQ(f.Format->checkedId(), 1);
+    EXPECT_EQ(f.StammdatenSortierung->currentIndex(), 2);
+    // The selection's [Formulare] keys are its own controls.
+    TFormularauswahl& s = Formularauswahl();
+    s.Dokumente_Zusammenfassen->setChecked(true);
+    SaveControlState(&s, ini, "Formulare");
+    s.Dokumente_Zusammenfassen->setChecked(false);
+    LoadControlState(&s, ini, "Formulare");
+    EXPECT_TRUE(s.Dokumente_Zusammenfassen->isChecked());
 }
 
 } // namespace
