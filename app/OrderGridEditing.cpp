@@ -1033,6 +1033,7 @@ void InstallOrderGridEditing(QWidget* window, TMyGrid* quorix, TMyGrid* zusatz)
     };
     OrderHooks().MarkVeneerSizes = [] { MarkVeneerSizes(); };
     OrderHooks().CheckNewEdges = [](int row) { CheckNewEdges(row); };
+    OrderHooks().ClearBoardQuestionAnswer = [] { ClearBoardQuestionAnswer(); };
 
     if (window) {
         QPointer<QWidget> w = window;

@@ -100,6 +100,8 @@ bool& SkipAllMissingBoards()
     return skip;
 }
 
+void ClearBoardQuestionAnswer() { SkipAllMissingBoards() = false; }
+
 // ---------------------------------------------------------------- slots
 
 TBoardSlotColumns BoardSlotColumns(int slot)

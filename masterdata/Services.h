@@ -64,6 +64,12 @@ struct TImportData {
 // only for 1 and 6.
 int ShowImportDialog(TImportData& data);
 void ArchiveImportedFile(const QString& file, bool ask);
+// Forgets the answer "Platte nicht erfassen und keine weitere Abfrage" of the
+// board question; the order-file reader calls it before it checks its rows.
+void ClearBoardQuestionAnswer();
+// The bookmarks of the remnants chosen in the master-data editor for "Rest-
+// Etikett drucken", in selection order; empty: the current remnant only.
+QStringList& RemnantLabelSelection();
 // Checks an order-grid row against the master data and creates what is
 // missing (MasterDataCheck.h).
 bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList& planLines);

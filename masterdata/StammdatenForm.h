@@ -44,8 +44,6 @@ std::optional<TStockChange> ParseStockInput(const QString& input);
 // and "," compare as numbers, anything else as texts.
 int CompareTableCells(const QString& a, const QString& b);
 
-// The bookmarks of the remnants chosen for label printing; empty: the current one.
-QStringList& RemnantLabelSelection();
 
 class TStammdatenForm : public QDialog {
 public:

@@ -10,7 +10,9 @@
 #include "masterdata/Services.h"
 #include "masterdata/StammdatenForm.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -56,6 +58,52 @@ bool filling = false;
 // While the panel writes the record the editor's view follows it, but the
 // panel itself is not refilled (the user is editing it).
 bool saving = false;
+
+// Suchbegriff: typing shows the matching keys under it, F2 shows the stock
+// of the key typed (or the next one in order).
+class SearchKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(o);
+        if (!edit)
+            return false;
+        const LookupFillProc fill = [](QWidget*, QListWidget* list, const QString& text) {
+            list->clear();
+            list->addItems(StockKeyLookup(text));
+        };
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_F2) {
+                HideLookupList();
+                FillStockGrid(edit->text());
+                return true;
+            }
+            int key = LookupVirtualKey(k->key(), k->modifiers());
+            if (LookupListKeyDown(edit, key, k->modifiers()))
+                return true;
+        } else if (e->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            int key = LookupVirtualKey(k->key(), k->modifiers());
+            if (IsLookupEditingKey(key, k->modifiers(), LookupListVisible()))
+                LookupListKeyUp(edit, key, k->modifiers(), fill);
+        } else if (e->type() == QEvent::FocusOut) {
+            LookupListExit(edit);
+        }
+        return false;
+    }
+};
+
+void installSearchKey()
+{
+    QLineEdit* edit = searchEdit();
+    if (!edit || edit->property("stockLookup").toBool())
+        return;
+    edit->setProperty("stockLookup", true);
+    edit->setReadOnly(false);
+    edit->installEventFilter(new SearchKeyFilter(edit));
+}
 
 } // namespace
 
@@ -124,6 +172,7 @@ void ShowStockPanel()
     if (!t || !p || !model())
         return;
     p->show();
+    installSearchKey();
     const QString key = t->GetField(t->KeyColumn());
     if (QLineEdit* e = searchEdit())
         e->setText(key);

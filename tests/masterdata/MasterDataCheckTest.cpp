@@ -166,7 +166,7 @@ TEST_P(MasterDataCheckSuite, EmptySizeListAndAnswerFiveStopFurtherQuestions)
     EXPECT_FALSE(LocateKey("NEU2", Platten));
     EXPECT_FALSE(LocateKey("NEU3", Platten));
     // The order-file reader clears the answer before it checks its rows.
-    SkipAllMissingBoards() = false;
+    ClearBoardQuestionAnswer();
     CheckRowMasterData(3, true, true, {});
     EXPECT_EQ(boardQuestions, 3);
 }

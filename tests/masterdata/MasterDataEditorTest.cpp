@@ -20,6 +20,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,6 +260,13 @@ TEST_P(EditorSuite, RemnantsStockPromptZeroStockAndKey)
 TEST_P(EditorSuite, NewRemnantOnTheRecordPageAndLayoutWidths)
 {
     TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, QString()));
+    EXPECT_TRUE(f.FormEdit->isHidden()); // no form designer
+    f.CloseEditor();
+    home.writeFile("fd.exe", "#!/bin/sh\n");
+    ASSERT_TRUE(f.Prepare(Kanten, 0, QString()));
+    EXPECT_FALSE(f.FormEdit->isHidden());
+    f.CloseEditor();
     ASSERT_TRUE(f.Prepare(Rest, 2, QString()));
     EXPECT_TRUE(f.RecordPageActive());
     EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 5);
@@ -584,7 +593,10 @@ TEST_P(EditorSuite, StockPanelBooksEachTable)
     // A key typed that does not exist moves to the next key in order.
     ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
     ShowStockPanel();
-    FillStockGrid("N");
+    auto* search = host.findChild<QLineEdit*>("Suchbegriff");
+    search->setText("N");
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QCoreApplication::sendEvent(search, &f2);
     EXPECT_EQ(Platten->GetField(1), "SPAN 19");
     EXPECT_EQ(StockKeyLookup("M"), QStringList{"MDF 19"});
     f.CloseEditor();
