@@ -240,7 +240,9 @@ void FillDemandMasterData(TDatenRec& rec)
         static const int stocks[10] = {10, 11, 12, 38, 39, 40, 41, 42, 43, 44};
         for (int k = 0; k < 10; ++k)
             if (number(Stangen, lengths[k]) == rec.Length) {
-                rec.OrderNumber = Stangen->GetFieldByName(QStringLiteral("Bestellnummer") + QString::number(k + 1));
+                // Only a table that has the order-number field of the slot gives it.
+                const QString field = QStringLiteral("Bestellnummer") + QString::number(k + 1);
+                rec.OrderNumber = Stangen->HasField(field) ? Stangen->GetFieldByName(field) : QString();
                 rec.Stock = number(Stangen, stocks[k]);
             }
     } else if (rec.Kind == QLatin1Char('A') && Locate(Artikel, rec.Material)) {

@@ -3,6 +3,7 @@
 // exports: the settings in memory, scripted dialogs, and helpers to fill the
 // order grid and read written files back.
 
+#include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "foundation/Codepage.h"
@@ -43,6 +44,7 @@ protected:
         oldDir = QDir::currentPath();
         Program().reset();
         Program().HomeDirectory = home.path();
+        numbers = std::make_unique<ScopedNumberFormat>(NumberFormat::german());
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
         MainSettings() = MainSettingsValues();
         Order().Reset();
@@ -60,6 +62,7 @@ protected:
         Order().Reset();
         MainSettings() = MainSettingsValues();
         Program().reset();
+        numbers.reset();
     }
     // Master tables of the tests; a test may write its own before SetUp's tables are read again.
     virtual void writeTables()
@@ -132,6 +135,7 @@ protected:
     }
 
     testsupport::TempHome home;
+    std::unique_ptr<ScopedNumberFormat> numbers;
     QString oldDir;
     testsupport::ScriptedSeam scripted;
     platform::ScriptedDialogs* seam = scripted.seam;
