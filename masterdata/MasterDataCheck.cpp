@@ -106,15 +106,8 @@ void ClearBoardQuestionAnswer() { SkipAllMissingBoards() = false; }
 
 TBoardSlotColumns BoardSlotColumns(int slot)
 {
-    switch (slot) {
-    case 1: return {2, 3, 15};
-    case 2: return {8, 9, 16};
-    case 3: return {10, 11, 17};
-    default: {
-        const int i = slot - 4;
-        return {22 + 2 * i, 23 + 2 * i, 36 + i};
-    }
-    }
+    const TBoardSizeRow r = BoardSizeRow(slot);
+    return {r.Length, r.Width, r.Stock};
 }
 
 TBarSlotColumns BarSlotColumns(int slot)

@@ -133,6 +133,25 @@ int recordCount(TDatenBank* t)
     return t->Memory()->RecordCount();
 }
 
+// Walks the table from its first record to its end and deletes exactly the
+// records the test picks.
+void deleteWalkedRecords(TDatenBank* t, const std::function<bool()>& pick)
+{
+    if (!t->First())
+        return;
+    while (recordCount(t) > 0) {
+        if (pick()) {
+            const bool last = isLastRecord(t);
+            t->Delete();
+            if (last)
+                break;
+            continue;
+        }
+        if (!t->Next())
+            break;
+    }
+}
+
 int recordPosition(TDatenBank* t)
 {
     if (SqlTable* s = t->Table())
@@ -529,19 +548,7 @@ void TStammdatenForm::CloseEditor()
                 ++position;
             } while (table_->Next());
         }
-        if (table_->First()) {
-            while (recordCount(table_) > 0) {
-                if (table_->GetField(keyCol).isEmpty()) {
-                    const bool last = isLastRecord(table_);
-                    table_->Delete();
-                    if (last)
-                        break;
-                    continue;
-                }
-                if (!table_->Next())
-                    break;
-            }
-        }
+        deleteWalkedRecords(table_, [this, keyCol] { return table_->GetField(keyCol).isEmpty(); });
     }
     table_->TryPost();
     table_->Close();
@@ -931,8 +938,11 @@ void TStammdatenForm::DBTabelleRowChanged(int newRow)
     if (b.isEmpty()) {
         // The empty row: a remnant gets its record and ID at once.
         if (isRemnants()) {
+            // The ID first: it posts what is pending, and a pending new row
+            // would take an ID of its own.
+            const QString id = NewRemnantId();
             table_->Append();
-            table_->SetField(1, NewRemnantId());
+            table_->SetField(1, id);
             dbBookmarks_[newRow - 1] = table_->GetBookmark();
             fillDatabaseRow(newRow);
             filling_ = true;
@@ -1219,19 +1229,7 @@ void TStammdatenForm::NullBestandLoeschenClick()
     // stock too) are deleted, whatever the grid has selected.
     {
         HookPause pause(table_);
-        if (table_->First()) {
-            while (recordCount(table_) > 0) {
-                if (ParseInt(table_->GetField(5), 0) == 0) {
-                    const bool last = isLastRecord(table_);
-                    table_->Delete();
-                    if (last)
-                        break;
-                    continue;
-                }
-                if (!table_->Next())
-                    break;
-            }
-        }
+        deleteWalkedRecords(table_, [this] { return ParseInt(table_->GetField(5), 0) == 0; });
     }
     refreshAfterChange();
 }

@@ -7,6 +7,8 @@
 #include "foundation/LookupList.h"
 #include "foundation/MasterTableFile.h"
 #include "foundation/MyGrid.h"
+#include "masterdata/BoardProperties.h"
+#include "masterdata/MasterDataCheck.h"
 #include "masterdata/Services.h"
 #include "masterdata/StammdatenForm.h"
 
@@ -137,30 +139,19 @@ TStockRowColumns StockRowColumns(const QString& table, int row)
         c.Width = 4;
         c.Stock = 5;
     } else if (table == QLatin1String("Platten")) {
-        if (row <= 3) {
-            c.Length = QList<int>{2, 8, 10}.at(row - 1);
-            c.Width = QList<int>{3, 9, 11}.at(row - 1);
-            c.Stock = 15 + row - 1;
-            c.Lock = 19 + row - 1;
-            c.LockStored = true;
-        } else {
-            const int i = row - 4;
-            c.Length = 22 + 2 * i;
-            c.Width = 23 + 2 * i;
-            c.Stock = 36 + i;
-        }
+        // The board's size slots; the locks of slots 4 to 10 are not shown.
+        const TBoardSizeRow r = BoardSizeRow(row);
+        c.Length = r.Length;
+        c.Width = r.Width;
+        c.Stock = r.Stock;
+        c.Lock = row <= 3 ? r.Lock : 0;
+        c.LockStored = row <= 3;
     } else if (table == QLatin1String("Stangen")) {
-        if (row <= 3) {
-            c.Length = QList<int>{2, 5, 6}.at(row - 1);
-            c.Stock = 10 + row - 1;
-            c.Lock = 14 + row - 1;
-            c.LockStored = true;
-        } else {
-            const int i = row - 4;
-            c.Length = 21 + i;
-            c.Stock = 38 + i;
-            c.Lock = 64 + i;
-        }
+        const TBarSlotColumns r = BarSlotColumns(row);
+        c.Length = r.Length;
+        c.Stock = r.Stock;
+        c.Lock = row <= 3 ? 14 + row - 1 : 64 + row - 4;
+        c.LockStored = row <= 3;
     }
     return c;
 }

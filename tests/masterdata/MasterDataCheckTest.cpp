@@ -85,17 +85,7 @@ protected:
         });
     }
     // Writes and reads every table again, as a new run of the program would.
-    void reopenAll()
-    {
-        const std::initializer_list<TDatenBank**> all{&Artikel, &Kunden, &Platten, &Stangen, &Kanten, &Service, &Rest};
-        for (TDatenBank** t : all)
-            ASSERT_TRUE((*t)->Close());
-        FreeTables();
-        QuorixDataModule().Disconnect();
-        CreateTables();
-        for (TDatenBank** t : all)
-            (*t)->Open();
-    }
+    void reopenAll() { ASSERT_TRUE(testsupport::ReopenBackendTables()); }
     int recordCount(TDatenBank* t)
     {
         int n = 0;

@@ -71,16 +71,9 @@ protected:
     // Writes and reads every table again, as a new run of the program would.
     void reopenAll()
     {
-        const std::initializer_list<TDatenBank**> all{&Artikel, &Kunden, &Platten, &Stangen, &Kanten, &Service, &Rest};
         if (StammdatenFormExists())
             delete &StammdatenForm();
-        for (TDatenBank** t : all)
-            ASSERT_TRUE((*t)->Close());
-        FreeTables();
-        QuorixDataModule().Disconnect();
-        CreateTables();
-        for (TDatenBank** t : all)
-            (*t)->Open();
+        ASSERT_TRUE(testsupport::ReopenBackendTables());
     }
     GridModel* grid(TStammdatenForm& f) { return f.DatabaseGrid() ? f.DbModel : f.OldModel; }
     int rowOfKey(TStammdatenForm& f, int col, const QString& key)
@@ -192,6 +185,42 @@ TEST_P(EditorSuite, SortSearchAndDatabaseHeadingOrder)
     f.SearchString->setText("s");
     f.SpeedButton7Click();
     EXPECT_EQ(Platten->GetField(1), "SPAN 19");
+    f.CloseEditor();
+}
+
+TEST_P(EditorSuite, DuplicateDeleteAndTheRemnantRows)
+{
+    testsupport::AttendedSeam attended;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, "ABS 2"));
+    attended.seam->queueText("ABS 3");
+    f.Datensatzduplizieren1Click();
+    EXPECT_EQ(attended.seam->asked().first().text, "Neuer Suchbegriff:");
+    EXPECT_EQ(attended.seam->asked().first().initialText, "ABS 2");
+    f.SpeedButtonSaveClick();
+    ASSERT_TRUE(LocateKey("ABS 3", Kanten));
+    EXPECT_EQ(ParseFloat(Kanten->GetField(2), 0), 2);
+    // Delete after the question.
+    f.CloseEditor();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, "ABS 3"));
+    attended.seam->queueButton(platform::Button::Yes);
+    f.SpeedButton3Click();
+    f.CloseEditor();
+    EXPECT_FALSE(LocateKey("ABS 3", Kanten));
+    EXPECT_TRUE(LocateKey("ABS 2", Kanten));
+
+    // The remnant material list: boards for a remnant with a width, bars without.
+    ASSERT_TRUE(f.Prepare(Rest, 0, "MDF 19"));
+    const QStringList boards = f.RemnantMaterialList(QString());
+    EXPECT_TRUE(boards.contains(">Span")) << boards.join(",").toStdString();
+    EXPECT_TRUE(boards.contains("MDF 19"));
+    EXPECT_EQ(f.RemnantMaterialList(">Span"), QStringList{"HPL 19"}); // one key: no way back listed
+    if (f.DatabaseGrid()) {
+        // Entering the empty row makes a remnant with the next ID.
+        f.DBTabelleRowChanged(f.DbModel->Rows());
+        EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 5);
+        EXPECT_EQ(f.DatabaseRowBookmark(f.DbModel->Rows() - 1), Rest->GetBookmark());
+    }
     f.CloseEditor();
 }
 

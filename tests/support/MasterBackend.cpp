@@ -108,6 +108,19 @@ void CreateBackendTables(Backend backend)
         (*t)->Open();
 }
 
+bool ReopenBackendTables()
+{
+    bool ok = true;
+    for (TDatenBank** t : allTables)
+        ok = (*t)->Close() && ok;
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    for (TDatenBank** t : allTables)
+        (*t)->Open();
+    return ok;
+}
+
 void FreeBackendTables(const QString& pgDatabase)
 {
     FreeTables();

@@ -32,6 +32,9 @@ void SelectBackend(Backend backend, QString& pgDatabase, std::string& skip, std:
 // home folder are converted first and the tables opened as a fresh run would.
 // Every table is opened.
 void CreateBackendTables(Backend backend);
+// Writes and reads every table again, as a new run of the program would.
+// False when a table could not be written.
+bool ReopenBackendTables();
 // Frees the tables, disconnects, drops a PostgreSQL test database.
 void FreeBackendTables(const QString& pgDatabase);
 
