@@ -331,6 +331,30 @@ TEST_P(MasterDataCheckSuite, SizeSlotsOfBoardsAndBars)
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800); // slot 1 untouched
 }
 
+TEST_P(MasterDataCheckSuite, LoadingAnOrderCreatesWhatIsMissing)
+{
+    testsupport::AttendedSeam attended;
+    settings::set("StandardStangen", "1=6000;;");
+    rows({{"XY19", "600", "400"}, {"PFG1", "1000", "50"}, {"Knopf"}, {"XY19", "300", "200"}});
+    Order().SG_Quorix.SetCell(ColKanteVorne, 1, "Eiche");
+    const QStringList lines = OrderFileLines();
+    Order().Reset();
+    OrderHooks().CheckNewEdges = [](int) {};
+    SkipAllMissingBoards() = true; // an answer of an earlier order
+    OrderHooks().ClearBoardQuestionAnswer = [] { ClearBoardQuestionAnswer(); };
+    answerBoardQuestions({2});
+    attended.seam->queueButton(platform::Button::Yes); // the article
+    ApplyOrderFileLines(lines, "Auftrag.WOP", true);
+    OrderHooks() = OrderFileHooks();
+    EXPECT_EQ(boardQuestions, 1);
+    EXPECT_EQ(attended.seam->askedTexts(),
+              QStringList{"Artikel \"Knopf\" nicht vorhanden!\r\nSoll der Artikel neu erfasst werden?"});
+    reopenAll();
+    EXPECT_TRUE(LocateKey("XY19", Platten));
+    EXPECT_TRUE(LocateKey("PFG1", Stangen));
+    EXPECT_TRUE(LocateKey("Knopf", Artikel));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MasterDataCheckSuite,
                          testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
 
