@@ -101,27 +101,37 @@ QString edgeText(const QString& cell)
 
 } // namespace
 
-QStringList OrderListTextLines(const QString& fields, bool withHeader, bool singlePieces)
-{
+namespace {
+
+// The columns of an order list and what its barcodes read.
+struct OrderListPlan {
     QString header;
     QList<OrderListColumn> columns;
-    OrderListColumns(fields, header, columns);
+    QStringList barcodes = MainSettings().BarcodeFields;
+    QString orderName = FileNameNoExt(Order().CurrentOrderFile);
+    explicit OrderListPlan(const QString& fields) { OrderListColumns(fields, header, columns); }
+    QString barcode(int row, int piece) const { return CutListBarcode(row, piece, barcodes, orderName); }
+};
+
+} // namespace
+
+QStringList OrderListTextLines(const QString& fields, bool withHeader, bool singlePieces)
+{
+    const OrderListPlan plan(fields);
     const OrderGrid& g = Order().SG_Quorix;
-    const QStringList barcodes = MainSettings().BarcodeFields;
-    const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
     QStringList lines;
     if (withHeader)
-        lines << header;
+        lines << plan.header;
     for (int r = 1; r < g.RowCount(); ++r) {
         const qint64 pieces = singlePieces ? RoundHalfAway(ParseFloat(g.Cell(ColMenge, r), 0)) : 1;
         for (qint64 p = 1; p <= pieces; ++p) {
             QString line;
-            for (const OrderListColumn& col : columns) {
+            for (const OrderListColumn& col : plan.columns) {
                 QString value;
                 if (col.kind == OrderListColumn::Running)
                     value = QString::number(r);
                 else if (col.kind == OrderListColumn::Barcode)
-                    value = CutListBarcode(r, int(p), barcodes, orderName);
+                    value = plan.barcode(r, int(p));
                 else if (col.column == ColMenge && singlePieces)
                     value = QStringLiteral("1");
                 else if (col.column >= ColKanteVorne && col.column <= ColKanteRechts)
@@ -142,23 +152,19 @@ bool ExportOrderList(int formatIndex, const QString& target, const QString& fiel
     const bool withHeader = !settings::checked(QStringLiteral("AuftragslisteOhneKopfzeile"));
     QString error;
     if (formatIndex == 0) {
-        QString header;
-        QList<OrderListColumn> columns;
-        OrderListColumns(fields, header, columns);
+        const OrderListPlan plan(fields);
         const OrderGrid& g = Order().SG_Quorix;
-        const QStringList barcodes = MainSettings().BarcodeFields;
-        const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
         ExcelStart(path);
         if (withHeader)
-            ExcelSetRowFromText(header);
+            ExcelSetRowFromText(plan.header);
         for (int r = 1; r < g.RowCount(); ++r) {
             ExcelNextRow();
-            for (int k = 0; k < columns.size(); ++k) {
-                const OrderListColumn& col = columns.at(k);
+            for (int k = 0; k < plan.columns.size(); ++k) {
+                const OrderListColumn& col = plan.columns.at(k);
                 if (col.kind == OrderListColumn::Running)
                     ExcelSetInt(k, r);
                 else if (col.kind == OrderListColumn::Barcode)
-                    ExcelSetText(k, CutListBarcode(r, 1, barcodes, orderName));
+                    ExcelSetText(k, plan.barcode(r, 1));
                 else if (col.column == ColMenge || col.column == ColLaenge || col.column == ColBreite)
                     ExcelSetFloat(k, TextToFloat(g.Cell(col.column, r)));
                 else

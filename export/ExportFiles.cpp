@@ -35,3 +35,14 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
     ReportExportError(QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason +
                       QStringLiteral("\r\n") + LastErrorText());
 }
+
+std::optional<std::pair<QString, int>> ChooseExportFile(const QString& filter, const QString& folder,
+                                                        const QString& name, int entry)
+{
+    Q_UNUSED(filter);
+    Q_UNUSED(folder);
+    Q_UNUSED(name);
+    Q_UNUSED(entry);
+    ReportNotAvailable(QStringLiteral("Dateiauswahl"));
+    return std::nullopt;
+}

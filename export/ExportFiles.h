@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 // Writes the bytes to path under a temporary name and renames it into place
 // once every byte is flushed; an older file stays when that fails. On failure
 // *error (when given) holds the reason.
@@ -15,3 +18,9 @@ bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* erro
 void ReportFileWriteError(const QString& fileName, const QString& reason);
 // Any other failure of an export, reported the same way.
 void ReportExportError(const QString& text);
+
+// The save dialog of an export ("Text|mask|Text|mask" entries, numbered from
+// 1): the chosen path and entry; nullopt when cancelled or when it cannot be
+// shown.
+std::optional<std::pair<QString, int>> ChooseExportFile(const QString& filter, const QString& folder,
+                                                        const QString& name, int entry);

@@ -7,6 +7,7 @@
 #include "app/PathMacros.h"
 #include "app/SettingsFiles.h"
 #include "export/CpoutWriter.h"
+#include "export/ExportFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
@@ -23,16 +24,6 @@ namespace {
 QString nameOf(const QString& path)
 {
     return path.mid(FolderOfFile(path).size());
-}
-
-// The file dialog of the export; nullopt when cancelled.
-std::optional<std::pair<QString, int>> chooseExportFile(const QString& folder, const QString& name, int entry)
-{
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
-    Q_UNUSED(entry);
-    ReportNotAvailable(QStringLiteral("Dateiauswahl"));
-    return std::nullopt;
 }
 
 } // namespace
@@ -125,7 +116,7 @@ void RunMachineExport(bool automatic, int filterIndex)
         QString folder = FolderOfFile(dialog.FileName);
         if (folder.isEmpty())
             folder = dialog.InitialDir;
-        const auto choice = chooseExportFile(folder, nameOf(dialog.FileName), dialog.FilterIndex);
+        const auto choice = ChooseExportFile(MachineExportFilter(), folder, nameOf(dialog.FileName), dialog.FilterIndex);
         if (!choice)
             return;
         dialog.FileName = choice->first;

@@ -43,16 +43,6 @@ bool writePurchaseHeader(const QString& target, const QString& header)
     return ok;
 }
 
-// The export dialog; nullopt when cancelled.
-std::optional<std::pair<QString, int>> chooseOrderExportFile(const QString& folder, const QString& name, int entry)
-{
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
-    Q_UNUSED(entry);
-    ReportNotAvailable(QStringLiteral("Dateiauswahl"));
-    return std::nullopt;
-}
-
 } // namespace
 
 bool ExportPartsListCsv(const QString& target)
@@ -126,7 +116,7 @@ void RunOrderExport(bool automatic)
         file = ListTargetPath(folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()));
     } else {
         const auto choice =
-            chooseOrderExportFile(folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()), dialog.FilterIndex);
+            ChooseExportFile(OrderExportFilter(), folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()), dialog.FilterIndex);
         if (!choice)
             return;
         file = choice->first;
