@@ -129,10 +129,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     const int entry = dialog.FilterIndex;
     const QString description = MachineExportEntries().value(entry - 1).description;
     switch (entry) {
-    case 2:
-        if (!ExportSykaplan(file, MachineExportWorkingFolder()))
-            return; // reported; the order stays unmarked
-        break;
+    case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
     case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;
     case 5: ExportPtxOrScm(file, QStringLiteral("scm"), automatic); break;
     case 7:

@@ -10,6 +10,7 @@
 #include "app/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
@@ -131,4 +132,18 @@ TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
     EXPECT_TRUE(OrderErrorFlag); // the PTX writer is not there yet and says so
     settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, AFailingWriterStillMarksTheOrder)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith(".UGS"); });
+    OrderErrorFlag = false;
+    RunMachineExport(true, 2); // the SYKAPLAN file cannot be written
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_FALSE(QFile::exists(home.file("werkstatt/Meier.UGS")));
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.UGS"));
+    settings::set("Werkstattpfad", QString());
 }
