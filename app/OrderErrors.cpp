@@ -39,14 +39,21 @@ void WriteBatchLogLine(const QString& line)
         writer()(line);
 }
 
+QString OrderErrorLine(const QString& text, const QString& detail) { return text + QLatin1Char(' ') + detail; }
+
+void AddOrderErrorLine(QString& errors, const QString& line)
+{
+    if (!containsLine(errors, line))
+        errors += line + QStringLiteral("\r\n");
+}
+
 void ReportOrderError(const QString& text, const QString& detail)
 {
     OrderErrorFlag = true;
-    const QString line = text + QLatin1Char(' ') + detail;
+    const QString line = OrderErrorLine(text, detail);
     if (Program().BatchRunning)
         WriteBatchLogLine(QStringLiteral("FEHLER: ") + line);
-    if (!containsLine(BatchErrors, line))
-        BatchErrors += line + QStringLiteral("\r\n");
+    AddOrderErrorLine(BatchErrors, line);
 }
 
 QString NotAvailableText(const QString& function)

@@ -15,6 +15,10 @@ extern QString BatchErrors;
 // runs, "FEHLER: " and the line go to the batch log. The line and CR LF are
 // appended to BatchErrors unless an equal line (ignoring case) is there.
 void ReportOrderError(const QString& text, const QString& detail);
+// The line ReportOrderError makes of an error, and its rule for adding a
+// line to an error list (not when the list has an equal line).
+QString OrderErrorLine(const QString& text, const QString& detail);
+void AddOrderErrorLine(QString& errors, const QString& line);
 
 // Where batch log lines go; the batch runner installs its log here.
 using BatchLogWriter = std::function<void(const QString& line)>;

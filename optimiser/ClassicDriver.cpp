@@ -12,6 +12,13 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <typeinfo>
 
 namespace classic {
 
@@ -42,6 +49,7 @@ DriverSettings ReadDriverSettings()
     d.maxDepthList = opt("Max_Tiefe", QStringLiteral("10"));
     d.precisionList = opt("Genauigkeitsliste", QString());
     d.postOptimise = opt("Nachoptimierung", QString()) != QLatin1String("N");
+    d.threads = std::max(0, int(ParseInt(opt("Threads", QString()), 0)));
     return d;
 }
 
@@ -295,6 +303,20 @@ std::optional<QList<int>> ClassicMaterialEngine::RowsTaken() const
     return rows;
 }
 
+bool ClassicMaterialEngine::RunsOnWorkers() const
+{
+    return constraints_ == nullptr && typeid(*this) == typeid(ClassicMaterialEngine);
+}
+
+std::unique_ptr<MaterialEngine> ClassicMaterialEngine::ForWorker(const cutsize::OrderRows& order,
+                                                                 const ClassicMasterData& master,
+                                                                 ClassicServices& services) const
+{
+    if (!RunsOnWorkers())
+        return nullptr;
+    return std::make_unique<ClassicMaterialEngine>(order, master, services);
+}
+
 // ---- improvement steps ------------------------------------------------------------------
 
 void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen)
@@ -360,6 +382,349 @@ void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& mater
 
 // ---- the run ------------------------------------------------------------------------------
 
+namespace {
+
+// What the passes over one material leave for the run, taken over in the
+// order of the material list.
+struct MaterialOutcome {
+    bool ran = false;
+    bool succeeded = false;
+    bool notOptimised = false;
+    QString failureText;
+    QStringList chosen;
+    QList<int> rowsTaken;        // rows whose board parts a part table took
+    bool engineTellsRows = true;
+    int placed = 0;              // progress after the material
+};
+
+// Every parameter variant of a material on ctx.engine, the choice of the
+// best and its improvement steps. The engine reports through ctx.services;
+// the order errors of the passes are kept in `errors` and `errorFlag`: the
+// run's BatchErrors and OrderErrorFlag, or the copies of a worker thread.
+MaterialOutcome OptimiseMaterialVariants(DriverContext& ctx, const RunSettings& base, QList<ParameterVariant> variants,
+                                         const QString& material, int placed, int total, QString& errors,
+                                         bool& errorFlag)
+{
+    MaterialOutcome out;
+    const QString batchErrorsBefore = errors;
+    const bool errorFlagBefore = errorFlag;
+    QString keptReports;          // what succeeding variants reported
+    bool keptFlag = false;
+    RunSettings lastSettings = base;
+    for (ParameterVariant& v : variants)
+        v.result.clear();
+    for (int i = 0; i < variants.size(); ++i) {
+        ParameterVariant& v = variants[i];
+        const RunSettings s = variantSettings(base, v);
+        lastSettings = s;
+        // What preparing the stock reports (a damaged record) belongs to
+        // the variant's reports too.
+        const int reportedFrom = int(errors.size());
+        const bool flagBefore = errorFlag;
+        ctx.engine.PrepareStock(s, material);
+        if (base.testMode && i == 0) {
+            QString text = material + QStringLiteral("\r\n");
+            for (const TBestandRec& e : ctx.engine.Stock())
+                text += QString::number(e.count) + QStringLiteral(" x ") + mmText(e.length) + QStringLiteral(" X ") +
+                        mmText(e.width) + QStringLiteral("\r\n");
+            ctx.services.notice(text, base.batchRunning);
+        }
+        out.notOptimised = ctx.engine.NotOptimised();
+        if (out.notOptimised)
+            continue;
+        out.ran = true;
+        ctx.engine.SetProgress(placed, total);
+        const bool ok = ctx.engine.OptimiseMaterial(material);
+        placed = ctx.engine.ProgressPlaced();
+        const QString reported = errors.mid(reportedFrom);
+        if (ok) {
+            out.succeeded = true;
+            v.result = ctx.engine.Result();
+            if (const std::optional<QList<int>> taken = ctx.engine.RowsTaken())
+                out.rowsTaken += *taken;
+            else
+                out.engineTellsRows = false;
+            appendLines(keptReports, reported);
+            keptFlag = keptFlag || (errorFlag && !flagBefore) || !reported.isEmpty();
+            if (ctx.engine.IsBarMaterial())
+                break;   // bars are cut under their first successful variant
+        } else {
+            v.result.clear();
+            out.failureText = ctx.engine.FailureText();
+        }
+    }
+    out.placed = placed;
+    if (out.notOptimised || !out.succeeded)
+        return out;
+    // Only what this material's failed variants reported is forgotten;
+    // earlier row errors stand.
+    errors = batchErrorsBefore;
+    appendLines(errors, keptReports);
+    errorFlag = errorFlagBefore || keptFlag;
+    out.chosen = ChooseBestVariant(variants);
+    if (ctx.driver.postOptimise && !out.chosen.isEmpty()) {
+        QuickRerun(ctx, lastSettings, material, out.chosen);
+        PostOptimise(ctx, lastSettings, material, out.chosen);
+        // The improvement runs report nothing new about the order.
+        errors = batchErrorsBefore;
+        appendLines(errors, keptReports);
+        errorFlag = errorFlagBefore || keptFlag;
+    }
+    return out;
+}
+
+// Takes a material's outcome over into the run; false when the material
+// failed (its reasons are reported and the run stops).
+bool TakeOverMaterial(DriverContext& ctx, const RunSettings& base, const QString& material, const MaterialOutcome& m,
+                      QSet<int>& rowsAccounted, bool& engineTellsRows, QStringList& accumulator, DriverOutcome& out)
+{
+    for (int row : m.rowsTaken)
+        rowsAccounted.insert(row);
+    engineTellsRows = engineTellsRows && m.engineTellsRows;
+    if (m.notOptimised) {
+        for (int row = 1; row <= ctx.order.lastRow(); ++row)
+            if (RowRunMaterial(base, ctx.order, ctx.master, row) == material)
+                rowsAccounted.insert(row);
+        if (ctx.trace)
+            ctx.trace(QStringLiteral("NICHT OPT"));
+        LogDebugVariant(QStringLiteral("NICHT OPT"));
+    } else if (m.succeeded) {
+        accumulator.append(m.chosen);
+    } else if (m.ran) {
+        for (const QString& line : m.failureText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            ReportOrderError(line, QString());
+        out.failed = true;
+        out.failedMaterial = material;
+        return false;
+    }
+    return true;
+}
+
+// Calls a worker thread hands to the main thread (master-data look-ups,
+// questions to the user) and waits for.
+class MainThreadCalls {
+public:
+    void call(const std::function<void()>& f)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Pending p{&f, false};
+        pending_.push_back(&p);
+        wake_.notify_all();
+        done_.wait(lock, [&p] { return p.done; });
+    }
+    // Runs the waiting calls; returns after `ms` or sooner when a call came
+    // in or a worker finished (wake).
+    void serve(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (pending_.empty())
+            wake_.wait_for(lock, std::chrono::milliseconds(ms));
+        while (!pending_.empty()) {
+            Pending* p = pending_.front();
+            pending_.pop_front();
+            lock.unlock();
+            (*p->f)();
+            lock.lock();
+            p->done = true;
+            done_.notify_all();
+        }
+    }
+    void wake()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+private:
+    struct Pending {
+        const std::function<void()>* f;
+        bool done;
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Pending*> pending_;
+};
+
+// The master data seen from a worker: every look-up runs on the main thread,
+// where the program's tables (file or database) are opened and positioned.
+class MainThreadMasterData : public ClassicMasterData {
+public:
+    MainThreadMasterData(const ClassicMasterData& inner, MainThreadCalls& calls) : inner_(inner), calls_(calls) {}
+    std::optional<MasterRecord> board(const QString& m) const override { return on([&] { return inner_.board(m); }); }
+    std::optional<MasterRecord> bar(const QString& m) const override { return on([&] { return inner_.bar(m); }); }
+    QList<MasterRecord> remnants() const override { return on([&] { return inner_.remnants(); }); }
+    bool hasOrderStock(const QString& m) const override { return on([&] { return inner_.hasOrderStock(m); }); }
+    QList<OrderStockItem> orderStock(const QString& m) const override { return on([&] { return inner_.orderStock(m); }); }
+    std::optional<QString> edgeThicknessText(const QString& e) const override
+    {
+        return on([&] { return inner_.edgeThicknessText(e); });
+    }
+    std::optional<std::pair<QString, QString>> boardOversizeText(const QString& m) const override
+    {
+        return on([&] { return inner_.boardOversizeText(m); });
+    }
+    QString edgeNameOfCode(const QString& t) const override { return on([&] { return inner_.edgeNameOfCode(t); }); }
+    QString coatingNameOfCode(const QString& t) const override { return on([&] { return inner_.coatingNameOfCode(t); }); }
+private:
+    template <class F>
+    auto on(F f) const -> decltype(f())
+    {
+        decltype(f()) r{};
+        calls_.call([&] { r = f(); });
+        return r;
+    }
+    const ClassicMasterData& inner_;
+    MainThreadCalls& calls_;
+};
+
+// One material on a worker thread: its outcome, its own copies of the order
+// errors, its reports in the order made (handed on to the run's services)
+// and its progress for the main thread's window.
+struct WorkerMaterial {
+    MaterialOutcome outcome;
+    QString errors;
+    bool errorFlag = false;
+    QList<std::pair<QString, QString>> reports;   // text, detail
+    std::atomic<int> boards{0};
+    std::atomic<int> gauge{0};
+};
+
+// The services a worker's engine sees: the clock of the run, cancel as the
+// main thread saw it, progress into its WorkerMaterial, order errors into
+// the worker's copies, notices and questions on the main thread.
+class WorkerServices : public ClassicServices {
+public:
+    WorkerServices(ClassicServices& main, MainThreadCalls& calls, std::mutex& clock, const std::atomic<bool>& cancel,
+                   WorkerMaterial& into)
+        : main_(main), calls_(calls), clock_(clock), cancel_(cancel), into_(into)
+    {
+    }
+    int64_t nowMs() override
+    {
+        std::lock_guard<std::mutex> lock(clock_);
+        return main_.nowMs();
+    }
+    double nowDays() override
+    {
+        std::lock_guard<std::mutex> lock(clock_);
+        return main_.nowDays();
+    }
+    void processPendingMessages() override {}
+    bool cancelRequested() override { return cancel_.load(); }
+    void showBoardProgress(int boards, int gaugePercent) override
+    {
+        into_.boards = boards;
+        into_.gauge = gaugePercent;
+    }
+    int askTrimQuestion(const QString& text, const QString& secondButton, bool batchRunning) override
+    {
+        int answer = 1;
+        calls_.call([&] { answer = main_.askTrimQuestion(text, secondButton, batchRunning); });
+        return answer;
+    }
+    // Kept for the main thread, and meanwhile counted in the worker's copies
+    // as ReportOrderError counts them.
+    void reportOrderError(const QString& text, const QString& detail) override
+    {
+        into_.errorFlag = true;
+        into_.reports.append({text, detail});
+        AddOrderErrorLine(into_.errors, OrderErrorLine(text, detail));
+    }
+    void notice(const QString& text, bool batchRunning) override
+    {
+        calls_.call([&] { main_.notice(text, batchRunning); });
+    }
+private:
+    ClassicServices& main_;
+    MainThreadCalls& calls_;
+    std::mutex& clock_;
+    const std::atomic<bool>& cancel_;
+    WorkerMaterial& into_;
+};
+
+// Worker threads for the materials of a run. Each material is packed from
+// its own rows, its own stock and remnant records and its own engine; what
+// materials share in a run is kept as follows:
+//  - the order rows: the run's copy taken at its start, only read;
+//  - the master tables: read on the main thread (MainThreadMasterData); no
+//    stock count is booked during the run, each engine counts the boards it
+//    uses in its own stock list;
+//  - BatchErrors and OrderErrorFlag: per material, handed on in material
+//    order afterwards, with the batch log lines of its reports;
+//  - the progress total: each material counts from 0, the window shows the
+//    sum; cancel is read on the main thread and handed to the workers;
+//  - the plan buffers of the engine are per thread (thread_local);
+//  - flaw and truck data (a program-wide table with the boards' flaws and
+//    the produced counts), the debug trace and the test mode's notices
+//    between passes: a run with any of these stays on one thread.
+int ThreadsForRun(const DriverContext& ctx, const RunSettings& base, int materials)
+{
+    if (!ctx.engine.RunsOnWorkers() || base.truckMode || base.flawMode || base.testMode || ctx.trace || RunningUnderDebugger())
+        return 1;
+    int threads = ctx.driver.threads > 0 ? ctx.driver.threads : int(std::thread::hardware_concurrency());
+    return std::max(1, std::min(threads, materials));
+}
+
+void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, const QList<ParameterVariant>& variants,
+                                 const QStringList& materials, int total, int threads,
+                                 std::vector<std::unique_ptr<WorkerMaterial>>& work)
+{
+    MainThreadCalls calls;
+    MainThreadMasterData master(ctx.master, calls);
+    std::mutex clock;
+    std::atomic<bool> cancel{ctx.services.cancelRequested()};
+    std::atomic<int> next{0}, finished{0};
+    const QString errorsAtStart = BatchErrors;
+    const bool flagAtStart = OrderErrorFlag;
+    const int n = int(materials.size());
+    work.clear();
+    for (int i = 0; i < n; ++i) {
+        work.push_back(std::make_unique<WorkerMaterial>());
+        work.back()->errors = errorsAtStart;
+        work.back()->errorFlag = flagAtStart;
+    }
+    auto worker = [&] {
+        for (int i = next++; i < n; i = next++) {
+            WorkerMaterial& w = *work[size_t(i)];
+            WorkerServices services(ctx.services, calls, clock, cancel, w);
+            try {
+                std::unique_ptr<MaterialEngine> engine = ctx.engine.ForWorker(ctx.order, master, services);
+                if (!engine)
+                    throw std::runtime_error("no engine");
+                DriverContext wctx{ctx.settings, ctx.driver, ctx.order, master, services, *engine, ctx.progressTotal, {}, {}};
+                w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag);
+            } catch (const std::exception& e) {
+                w.outcome = MaterialOutcome();
+                w.outcome.ran = true;
+                w.outcome.failureText = QStringLiteral("Fehler bei der Optimierung von ") + materials[i] +
+                                        QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+            }
+            ++finished;
+            calls.wake();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    // The window stays with the main thread: events, cancel, the gauge.
+    while (finished.load() < n) {
+        calls.serve(20);
+        ctx.services.processPendingMessages();
+        if (ctx.services.cancelRequested())
+            cancel = true;
+        int boards = 0, gauge = 0;
+        for (const auto& w : work) {
+            boards += w->boards;
+            gauge += w->gauge;
+        }
+        if (total != 0)
+            ctx.services.showBoardProgress(boards, std::min(gauge, 100));
+    }
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace
+
 DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
 {
     DriverOutcome out;
@@ -369,99 +734,45 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
     QStringList accumulator;
     if (base.truckMode)
         SetProducedCounts(ctx.order);
-    const QList<ParameterVariant> variantTemplate = BuildParameterVariants(ctx.driver, base.trackBarPrecision);
-    QList<ParameterVariant> variants = variantTemplate;
+    const QList<ParameterVariant> variants = BuildParameterVariants(ctx.driver, base.trackBarPrecision);
     const QStringList materials = CollectOrderMaterialsForRun(base, ctx.order, ctx.master);
     // Rows whose board parts a part table took, or whose material is not to
     // be optimised: every other row to cut must have been reported.
     QSet<int> rowsAccounted;
     bool engineTellsRows = true;
     result.clear();
-    int placed = 0;
     const int total = ctx.progressTotal * int(variants.size());
 
-    for (const QString& material : materials) {
-        const QString batchErrorsBefore = BatchErrors;
-        const bool errorFlagBefore = OrderErrorFlag;
-        QString keptReports;          // what succeeding variants reported
-        bool keptFlag = false;
-        QString failureText;
-        bool succeeded = false;
-        bool ran = false;
-        bool notOptimised = false;
-        RunSettings lastSettings = base;
-        for (ParameterVariant& v : variants)
-            v.result.clear();
-        for (int i = 0; i < variants.size(); ++i) {
-            ParameterVariant& v = variants[i];
-            const RunSettings s = variantSettings(base, v);
-            lastSettings = s;
-            // What preparing the stock reports (a damaged record) belongs to
-            // the variant's reports too.
-            const int reportedFrom = int(BatchErrors.size());
-            const bool flagBefore = OrderErrorFlag;
-            ctx.engine.PrepareStock(s, material);
-            if (base.testMode && i == 0) {
-                QString text = material + QStringLiteral("\r\n");
-                for (const TBestandRec& e : ctx.engine.Stock())
-                    text += QString::number(e.count) + QStringLiteral(" x ") + mmText(e.length) + QStringLiteral(" X ") +
-                            mmText(e.width) + QStringLiteral("\r\n");
-                ctx.services.notice(text, base.batchRunning);
-            }
-            notOptimised = ctx.engine.NotOptimised();
-            if (notOptimised)
-                continue;
-            ran = true;
-            ctx.engine.SetProgress(placed, total);
-            const bool ok = ctx.engine.OptimiseMaterial(material);
-            placed = ctx.engine.ProgressPlaced();
-            const QString reported = BatchErrors.mid(reportedFrom);
-            if (ok) {
-                succeeded = true;
-                v.result = ctx.engine.Result();
-                if (const std::optional<QList<int>> taken = ctx.engine.RowsTaken())
-                    for (int row : *taken)
-                        rowsAccounted.insert(row);
-                else
-                    engineTellsRows = false;
-                appendLines(keptReports, reported);
-                keptFlag = keptFlag || (OrderErrorFlag && !flagBefore) || !reported.isEmpty();
-                if (ctx.engine.IsBarMaterial())
-                    break;   // bars are cut under their first successful variant
-            } else {
-                v.result.clear();
-                failureText = ctx.engine.FailureText();
-            }
+    const int threads = ThreadsForRun(ctx, base, int(materials.size()));
+    if (threads <= 1) {
+        int placed = 0;
+        for (const QString& material : materials) {
+            const MaterialOutcome m =
+                OptimiseMaterialVariants(ctx, base, variants, material, placed, total, BatchErrors, OrderErrorFlag);
+            placed = m.placed;
+            if (!TakeOverMaterial(ctx, base, material, m, rowsAccounted, engineTellsRows, accumulator, out))
+                break;
         }
-        if (notOptimised) {
-            for (int row = 1; row <= ctx.order.lastRow(); ++row)
-                if (RowRunMaterial(base, ctx.order, ctx.master, row) == material)
-                    rowsAccounted.insert(row);
-            if (ctx.trace)
-                ctx.trace(QStringLiteral("NICHT OPT"));
-            LogDebugVariant(QStringLiteral("NICHT OPT"));
-        } else if (succeeded) {
-            // Only what this material's failed variants reported is
-            // forgotten; earlier row errors stand.
-            BatchErrors = batchErrorsBefore;
-            appendLines(BatchErrors, keptReports);
-            OrderErrorFlag = errorFlagBefore || keptFlag;
-            QStringList chosen = ChooseBestVariant(variants);
-            if (ctx.driver.postOptimise && !chosen.isEmpty()) {
-                QuickRerun(ctx, lastSettings, material, chosen);
-                PostOptimise(ctx, lastSettings, material, chosen);
-                // The improvement runs report nothing new about the order.
-                BatchErrors = batchErrorsBefore;
-                appendLines(BatchErrors, keptReports);
-                OrderErrorFlag = errorFlagBefore || keptFlag;
+    } else {
+        std::vector<std::unique_ptr<WorkerMaterial>> work;
+        const QString errorsAtStart = BatchErrors;
+        OptimiseMaterialsSideBySide(ctx, base, variants, materials, total, threads, work);
+        for (int i = 0; i < materials.size(); ++i) {
+            // As if the material had run here: its reports in the batch log,
+            // its errors after those of the materials before it.
+            WorkerMaterial& w = *work[size_t(i)];
+            const QString before = BatchErrors;
+            const bool flagBefore = OrderErrorFlag;
+            for (const auto& [text, detail] : w.reports)
+                ctx.services.reportOrderError(text, detail);
+            if (w.outcome.succeeded) {
+                // Only what the succeeding passes reported stays.
+                BatchErrors = before;
+                appendLines(BatchErrors, w.errors.mid(errorsAtStart.size()));
+                OrderErrorFlag = flagBefore || w.errorFlag;
             }
-            accumulator.append(chosen);
-        } else if (ran) {
-            for (const QString& line : failureText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                ReportOrderError(line, QString());
-            out.failed = true;
-            out.failedMaterial = material;
-            break;
+            if (!TakeOverMaterial(ctx, base, materials[i], w.outcome, rowsAccounted, engineTellsRows, accumulator, out))
+                break;
         }
     }
 

@@ -63,6 +63,9 @@ struct DriverSettings {
     QString maxDepthList = QStringLiteral("10");    // Max_Tiefe
     QString precisionList;                          // Genauigkeitsliste
     bool postOptimise = true;                       // Nachoptimierung is not exactly "N"
+    // Threads: materials optimised side by side; 0 (empty) all cores of the
+    // machine, 1 one material after another.
+    int threads = 0;
 };
 DriverSettings ReadDriverSettings();
 
@@ -119,6 +122,16 @@ public:
     // The order rows whose board parts the last pass took into its part
     // table; none when the engine does not tell.
     virtual std::optional<QList<int>> RowsTaken() const { return std::nullopt; }
+    // An engine of the same kind for a worker thread, so that materials are
+    // optimised side by side (DriverSettings::threads); none when the engine
+    // cannot run on another thread: the materials then run one after another.
+    virtual std::unique_ptr<MaterialEngine> ForWorker(const cutsize::OrderRows& order, const ClassicMasterData& master,
+                                                      ClassicServices& services) const
+    {
+        (void)order, (void)master, (void)services;
+        return nullptr;
+    }
+    virtual bool RunsOnWorkers() const { return false; }
 };
 
 class ClassicMaterialEngine : public MaterialEngine {
@@ -137,6 +150,11 @@ public:
     QString FailureText() const override;
     bool IsBarMaterial() const override;
     std::optional<QList<int>> RowsTaken() const override;
+    // With constraints given from outside or as a derived engine (tests) it
+    // stays on one thread.
+    std::unique_ptr<MaterialEngine> ForWorker(const cutsize::OrderRows& order, const ClassicMasterData& master,
+                                              ClassicServices& services) const override;
+    bool RunsOnWorkers() const override;
     ClassicEngine* engine() const { return engine_.get(); }
 private:
     const cutsize::OrderRows& order_;

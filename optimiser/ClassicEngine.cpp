@@ -1067,7 +1067,7 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
 {
     // The tree knows the turn rule of the board it was built for; under any
     // other (never during a search) the scan answers.
-    if (variantBA_ || choiceTurnable_ != ctx_.turnable || choiceLeaves_ == 0)
+    if (variantBA_ || settings.partChoiceByScan || choiceTurnable_ != ctx_.turnable || choiceLeaves_ == 0)
         return ChooseNextPartByScan(r, rem, previous, turnedOnly);
     turnedOnly = false;
     const int k0 = FirstActiveAfter(previous);

@@ -89,6 +89,9 @@ struct RunSettings {
     bool gfkMode = false;
     int minimumStripLength = 0;       // BAMindestlaenge under "BA"
     int truckLargestPartMm = 0;       // truck data: largest part size (0 none)
+    // The part choice visits every part type in turn instead of asking its
+    // tree (the same answers; benchmarks compare the two).
+    bool partChoiceByScan = false;
 
     // The precision position the run (or a parameter variant) chose.
     int precisionPosition = 8;

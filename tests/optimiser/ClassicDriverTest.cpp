@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSet>
+#include <random>
 #include <functional>
 
 using namespace classic;
@@ -549,4 +551,107 @@ TEST(ClassicDriverEngine, CrossRollWithASizeSwitchedOff)
         ASSERT_EQ(e.PartTypeCount, 1) << m.toStdString();
         EXPECT_EQ(e.partTypes[1].row, m.endsWith(QLatin1String("QUER")) ? 1 : 2);
     }
+}
+
+namespace {
+
+// A seeded order of `rows` rows in three board materials (one with grain),
+// quantities 1 to 6, cabinet parts and every ninth row a large panel.
+void generatedOrder(cutsize::PlainOrderRows& order, PlainMasterData& master, int rows, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto uniform = [&rng](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    const QString materials[] = {QStringLiteral("SPAN 19"), QStringLiteral("MDF 16"), QStringLiteral("EICHE 19")};
+    for (int r = 1; r <= rows; ++r) {
+        const bool large = r % 9 == 0;
+        classictest::addPart(order, QStringLiteral("P%1").arg(r), uniform(1, 6), materials[uniform(0, 2)],
+                             QString::number(large ? uniform(1200, 2400) : uniform(150, 1400)),
+                             QString::number(large ? uniform(500, 1200) : uniform(80, 900)));
+    }
+    for (const QString& m : materials)
+        master.boards.append(classictest::board(m, 2800, 2070, 9999, QStringLiteral("10"), QStringLiteral("4,4"),
+                                                m.startsWith(QLatin1String("EICHE")) ? QStringLiteral("J") : QStringLiteral("N")));
+}
+
+struct ThreadedRun {
+    QStringList result;
+    QString batchErrors;
+    QStringList reported;
+    bool failed = false;
+};
+
+class CancellingServices : public FixedClockServices {
+public:
+    bool cancelRequested() override { return cancel; }
+    bool cancel = false;
+};
+
+ThreadedRun runWithThreads(cutsize::PlainOrderRows rows, const PlainMasterData& master, int threads, bool cancel = false,
+                           bool scan = false)
+{
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    PlainRunOrder order(rows);
+    CancellingServices services;
+    services.cancel = cancel;
+    ClassicMaterialEngine engine(order, master, services);
+    DriverSettings driver;
+    driver.threads = threads;
+    RunSettings s = classictest::defaults();
+    s.partChoiceByScan = scan;
+    DriverContext ctx{s, driver, order, master, services, engine, 0, {}, {}};
+    ThreadedRun out;
+    out.failed = OptimiseAllMaterials(ctx, out.result).failed;
+    out.batchErrors = BatchErrors;
+    out.reported = services.errors;
+    return out;
+}
+
+} // namespace
+
+// Materials optimised side by side give the lines of the run one material
+// after another, byte for byte, also with rows that report errors and with a
+// material that fails; cancel reaches the worker threads.
+TEST(ClassicDriverThreads, SameResultLinesAtEveryThreadCount)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    cutsize::PlainOrderRows rows;
+    PlainMasterData master;
+    generatedOrder(rows, master, 90, 7);
+    const ThreadedRun one = runWithThreads(rows, master, 1);
+    ASSERT_FALSE(one.failed) << one.batchErrors.toStdString();
+    ASSERT_GT(one.result.size(), 30);
+    QSet<QString> planMaterials;
+    for (const auto& plan : resultline::parseResult(one.result).plans)
+        planMaterials.insert(plan.header.material);
+    EXPECT_EQ(planMaterials.size(), 3);
+    for (int threads : {2, 3, 8}) {
+        const ThreadedRun many = runWithThreads(rows, master, threads);
+        EXPECT_EQ(many.result, one.result) << threads << " threads";
+        EXPECT_EQ(many.batchErrors, one.batchErrors);
+        EXPECT_EQ(many.reported, one.reported);
+    }
+    // The same with the plain scan as the part choice.
+    EXPECT_EQ(runWithThreads(rows, master, 3, false, true).result, one.result);
+
+    // A row too large for its board in the second material: the run fails
+    // there with the same reasons; what the materials after it did is not
+    // handed on.
+    cutsize::PlainOrderRows faulty = rows;
+    classictest::addPart(faulty, QStringLiteral("GROSS"), 1, QStringLiteral("MDF 16"), QStringLiteral("3500"), QStringLiteral("2500"));
+    const ThreadedRun failedOne = runWithThreads(faulty, master, 1);
+    EXPECT_TRUE(failedOne.failed);
+    EXPECT_TRUE(failedOne.batchErrors.contains(QStringLiteral("Teil zu groß"))) << failedOne.batchErrors.toStdString();
+    const ThreadedRun failedMany = runWithThreads(faulty, master, 3);
+    EXPECT_EQ(failedMany.failed, failedOne.failed);
+    EXPECT_EQ(failedMany.result, failedOne.result);
+    EXPECT_EQ(failedMany.batchErrors, failedOne.batchErrors);
+    EXPECT_EQ(failedMany.reported, failedOne.reported);
+
+    // Cancelled from the start: every worker stops its search as the single
+    // thread does.
+    const ThreadedRun cancelledOne = runWithThreads(rows, master, 1, true);
+    const ThreadedRun cancelledMany = runWithThreads(rows, master, 3, true);
+    EXPECT_NE(cancelledOne.result, one.result);
+    EXPECT_EQ(cancelledMany.result, cancelledOne.result);
 }
