@@ -136,13 +136,26 @@ TEST_F(HelpProgramsTest, MissingManualIsNamed)
     EXPECT_FALSE(text.contains("Error"));
 }
 
-TEST_F(HelpProgramsTest, ListExportsReportNothingWhileTheExportIsNotThere)
+TEST_F(HelpProgramsTest, ListExportsReportOnlyWhatTheyWrote)
 {
-    // The export part is not built: no file, no success notice.
+    Program().HomeDirectory = home.path();
+    Order().CurrentOrderFile = "K123.WOP";
+    // A target folder that does not exist: no file, no success notice.
+    settings::set("AuflistePfad", home.file("fehlt"));
+    settings::set("ZuschnittlistePfad", home.file("fehlt"));
+    settings::set("Dateiformat", 1);
+    settings::set("ZuschnittDateiformat", 1);
     EXPECT_EQ(ExportOrderListFile(true), "");
     EXPECT_EQ(ExportCutListFile(true), "");
     for (const platform::DialogRequest& r : seam->asked())
         EXPECT_FALSE(r.text.contains("exportiert")) << r.text.toStdString();
+    // Written: the notice names the file.
+    settings::set("AuflistePfad", home.path());
+    const QString file = ExportOrderListFile(true);
+    EXPECT_TRUE(file.endsWith("AListe_K123.CSV")) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(seam->askedTexts().last(), " Auftragsliste wurde nach " + file + " exportiert");
+    Order().CurrentOrderFile.clear();
     EXPECT_EQ(ListFileExtension(0), ".XLS");
     EXPECT_EQ(ListFileExtension(1), ".CSV");
     EXPECT_EQ(ListFileExtension(2), ".TXT");
