@@ -11,6 +11,7 @@ namespace benchorders {
 
 struct Row {
     int row = 0;           // order row, from 1
+    int material = 0;      // 0 unless the order has several materials
     int quantity = 0;
     int lengthTenths = 0;  // cut size in tenths of a millimetre
     int widthTenths = 0;
@@ -70,6 +71,21 @@ inline Order generate(std::uint32_t seed, int pieces, bool grain)
         }
         o.pieces += r.quantity;
         o.rows.push_back(r);
+    }
+    return o;
+}
+
+// An order of `rows` rows drawn as above, each row in one of `materials`
+// materials chosen at random (the parts' measures are those of generate).
+inline Order generateRows(std::uint32_t seed, int rows, int materials)
+{
+    Order o = generate(seed, rows * 8, false);   // at least `rows` rows (at most 8 pieces each)
+    o.rows.resize(std::size_t(rows));
+    std::mt19937 rng(seed ^ 0x9e3779b9u);
+    o.pieces = 0;
+    for (Row& r : o.rows) {
+        r.material = int(rng() % std::uint32_t(materials));
+        o.pieces += r.quantity;
     }
     return o;
 }

@@ -1077,11 +1077,25 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     const int32_t pl = previous > 0 ? qty.length[previous] : -1;
     const int32_t pw = previous > 0 ? qty.width[previous] : -1;
     const int64_t minStrip = settings.minimumStripLength > 0 ? AreaMm2(r.dx, settings.minimumStripLength) : 0;
+    // Most answers lie a few places on: look at those one by one first.
+    const int32_t rMin = std::min(r.dx, r.dy), rMax = std::max(r.dx, r.dy);
+    const int near = std::min(n, k0 + 8);
+    for (int k = k0; k < near; ++k) {
+        if (sufMinSide_[k] > rMin || sufMinLong_[k] > rMax)
+            return 0;
+        if (const int fit = AcceptsPart(qty, ctx_.turnable, active_[k], r, rem, pl, pw, minStrip)) {
+            turnedOnly = fit == 2;
+            return active_[k];
+        }
+    }
+    if (near >= n || sufMinSide_[near] > rMin || sufMinLong_[near] > rMax)
+        return 0;
+    const int from = near;
     const ChoiceNode* tree = choiceTree_.data();
     auto mayFit = [&r](const ChoiceNode& c) {
         return (c.lyingL <= r.dx && c.lyingW <= r.dy) || (c.turnedL <= r.dx && c.turnedW <= r.dy);
     };
-    // Depth-first from the leftmost leaf at or after k0, skipping every
+    // Depth-first from the leftmost leaf at or after `from`, skipping every
     // subtree in which no part fits by size: the first leaf that takes the
     // rectangle is the one the scan in table order would have reached.
     struct Pending { int node, lo, hi; };
@@ -1090,7 +1104,7 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     stack[top++] = {1, 0, choiceLeaves_ - 1};
     while (top > 0) {
         const Pending p = stack[--top];
-        if (p.hi < k0 || p.lo >= n || !mayFit(tree[p.node]))
+        if (p.hi < from || p.lo >= n || !mayFit(tree[p.node]))
             continue;
         if (p.lo == p.hi) {
             const int t = active_[p.lo];
