@@ -291,6 +291,14 @@ QString UserHeaderText()
     return text;
 }
 
+QString WorkshopAddressText()
+{
+    QString text;
+    for (const QString& line : UserHeaderLines())
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
 QString OrderAddressText()
 {
     const QString memo = Order().Header.text(QStringLiteral("Adresse"));

@@ -95,6 +95,8 @@ QString ListFileExtension(int formatIndex);
 QStringList& UserHeaderLines();
 // Two blanks, then two blanks and each of the first five user header lines.
 QString UserHeaderText();
+// The workshop's own address: the user header lines, each followed by CR LF.
+QString WorkshopAddressText();
 // Every line of the order's address, each followed by CR LF.
 QString OrderAddressText();
 // The customer number (column 12), a blank and the name (column 1) of the

@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/PdfWriter.h"
 #include "platform/SystemInfo.h"
+#include "reports/CuttingPlanDocument.h"
 #include "reports/OrderReading.h"
 #include "reports/PrintSelection.h"
 #include "reports/Services.h"
@@ -114,6 +115,9 @@ TPDF_Form::TPDF_Form()
     }
     for (TPRPage* page : {&Auftragsliste, &Lieferschein, &Kanten_BelagListe, &KELVAFormeln, &Festpreisliste})
         page->OnNeedData = AuftragslisteNeedData;
+    // Every page answers the placeholders of the plan and the order.
+    for (const auto& [page, name] : names)
+        page->OnReplaceVars = SchnittplanReplaceVars;
     PDFReport.BeforePrint = [](TPReport*) {};
 }
 
@@ -527,18 +531,14 @@ void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMy
     frame.PdfSection = saved;
 }
 
-namespace {
-// The display columns a table takes from a screen grid: for table column k
-// (1-based) the display column, its width doubled; columns the screen hides
-// are skipped below display column 30.
-QList<std::pair<int, int>> tableColumnsOfGrid(const TPRGrid& table, const TMyStringGrid& grid)
+QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int count, double factor)
 {
     QList<std::pair<int, int>> result;
     int i = 0;
     int w = 0;
-    for (int k = 1; k <= table.Cols(); ++k) {
-        while (i <= table.Cols()) {
-            w = int(RoundHalfAway(screenWidth(grid, i) * 2.0));
+    for (int k = 1; k <= count; ++k) {
+        while (i <= count) {
+            w = int(RoundHalfAway(screenWidth(grid, i) * factor));
             if (w <= 0 && i < 30) {
                 ++i;
                 continue;
@@ -549,6 +549,12 @@ QList<std::pair<int, int>> tableColumnsOfGrid(const TPRGrid& table, const TMyStr
         ++i;
     }
     return result;
+}
+
+namespace {
+QList<std::pair<int, int>> tableColumnsOfGrid(const TPRGrid& table, const TMyStringGrid& grid)
+{
+    return GridColumnsForTable(grid, table.Cols(), 2.0);
 }
 } // namespace
 

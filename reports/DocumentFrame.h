@@ -123,6 +123,10 @@ void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMy
 // A report table with the visible columns of a screen grid (or the defined
 // columns), and its rows.
 void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid);
+// The display columns count table columns take from a screen grid: for table
+// column k (1-based) the display column and its screen width x factor; columns
+// whose width rounds below 1 are skipped below display column 30.
+QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int count, double factor);
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges);
 void CopyTextItemStyle(const TPRText& source, TPRText& target);
 

@@ -1,4 +1,5 @@
 #include "reports/PrintDispatch.h"
+#include "reports/CuttingPlanDocument.h"
 
 #include "app/Booking.h"
 #include "app/OrderErrors.h"
@@ -427,6 +428,7 @@ void CreatePrintForms()
         RegisterSettingsForm(printDialog());
     }
     Formularauswahl();
+    RegisterCuttingPlanDocument();
 }
 
 void ShowPrintDialog()

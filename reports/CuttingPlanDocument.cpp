@@ -1,0 +1,662 @@
+#include "reports/CuttingPlanDocument.h"
+
+#include "app/HelpPrograms.h"
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "export/PlanFiles.h"
+#include "export/Services.h"
+#include "foundation/CutSize.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibOrder.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "foundation/SharedFile.h"
+#include "foundation/TopGridAnpassung.h"
+#include "optimiser/PlanDrawing.h"
+#include "platform/Barcode.h"
+#include "platform/SystemInfo.h"
+#include "reports/DocumentFrame.h"
+#include "reports/OrderReading.h"
+#include "reports/PrintDispatch.h"
+#include "reports/QuantityLists.h"
+#include "reports/Services.h"
+
+#include <QDir>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+constexpr int kGridColumns = 14;
+
+// The current plan's material (the plan variable PLATTENART).
+QString currentMaterial()
+{
+    QString name = QStringLiteral("PLATTENART");
+    SchnittplanReplaceVars(nullptr, name);
+    return name;
+}
+
+TAlignment alignmentOfFormat(int format, TAlignment current)
+{
+    switch (format & 3) {
+    case 0: return taRightJustify;
+    case 1: return taLeftJustify;
+    case 2: return taCenter;
+    default: return current;
+    }
+}
+
+TPRText* addText(TPRComponent* parent, const QString& name, int left, int top, int width, int height, double size,
+                 const QString& text, TAlignment alignment = taLeftJustify)
+{
+    auto* t = new TPRText(parent);
+    t->Name = name;
+    t->SetBounds(left, top, width, height);
+    t->SetFontSize(size);
+    t->SetText(text);
+    t->Alignment = alignment;
+    return t;
+}
+
+void buildSchnittplanPage(TPRPage& page, TSchnittplanItems& items)
+{
+    page.Realign();
+    const int w = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
+
+    auto* header = new TPRLayoutPanel(&page);
+    header->Name = QStringLiteral("SP_PageHeader");
+    header->BandType = btPageHeader;
+    header->SetAlign(alTop);
+    header->SetHeight(150);
+    header->BeforePrint = SP_PageHeaderBeforePrint;
+    addText(header, QStringLiteral("SP_Anschnitt"), 0, 0, w - 420, 24, 12,
+            QStringLiteral("Anschnitt: «Anschnitt»      Schnitt: «Schnittstärke»     Struktur: «Struktur»     "
+                           "ÜbL: «ÜbermaßL»     ÜbB: «ÜbermaßB»"));
+    addText(header, QStringLiteral("SP_Material"), 0, 26, w - 420, 24, 12, QStringLiteral("Material: «Plattenart»"));
+    addText(header, QStringLiteral("SP_Betreff"), 0, 52, w - 420, 22, 10, QStringLiteral("«Betreff»"));
+    auto* barcode = new TPRImage(header);
+    barcode->Name = QStringLiteral("BarcodeImage");
+    barcode->SetBounds(w - 400, 0, 400, 40);
+    barcode->SharedImage = false;
+    auto* logo = new TPRImage(header);
+    logo->Name = QStringLiteral("SchnittplanKopfzeile");
+    logo->SetBounds(0, 80, 120, 30);
+    TPRText* user = addText(header, QStringLiteral("SP_Nutzer"), 130, 84, 560, 20, 8, QStringLiteral("Morvi «Nutzer»"));
+    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = user->Frame.FrameDrawBottom =
+        true;
+    addText(header, QStringLiteral("SP_Seite"), w - 400, 84, 400, 20, 10, QStringLiteral("«Datum»    Seite «Seite»"),
+            taRightJustify);
+    TPRText* title = addText(header, QStringLiteral("SP_Titel"), 0, 116, 240, 28, 12, QStringLiteral("Schnittplan"));
+    title->FontBold = title->FontItalic = true;
+    addText(header, QStringLiteral("SP_Dateiname"), 250, 118, 400, 24, 12, QStringLiteral("«Dateiname»"));
+    addText(header, QStringLiteral("SP_Kunde"), w - 420, 118, 420, 24, 12, QStringLiteral("«Kunde»"), taRightJustify);
+
+    auto* detail = new TPRLayoutPanel(&page);
+    detail->Name = QStringLiteral("SP_Detail");
+    detail->BandType = btDetail;
+    detail->SetAlign(alTop);
+    detail->SetHeight(760);
+    detail->AutoStretch = true;
+    detail->PageSettings = AllPagesSettings | prAllowPageBreak;
+    // The picture and the heading of the table start on one page.
+    detail->BeforePrint = [](TPRLayoutPanel* band, TPRCanvas&, TRect) {
+        if (TPRPage* p = band->Page(); p && p->Report && p->Report->Document())
+            EnsurePageSpace(*p, SchnittplanItems().SchnittplanImage->Height() + 40);
+    };
+    auto* picture = new TPRImage(detail);
+    picture->Name = QStringLiteral("SchnittplanImage");
+    picture->SetBounds(0, 0, w, 700);
+    picture->SharedImage = false;
+    picture->Stretch = smStretchProportional;
+    auto* grid = new TPRGrid(detail);
+    grid->Name = QStringLiteral("SP_Grid");
+    grid->SetBounds(0, 710, w, 30);
+    grid->SetCols(kGridColumns);
+    grid->PrintHeading = true;
+    for (int k = 1; k <= kGridColumns; ++k)
+        if (TPRText* column = grid->TextColumn(k))
+            column->SetFontSize(10);
+
+    auto* footer = new TPRLayoutPanel(&page);
+    footer->Name = QStringLiteral("SP_PageFooter");
+    footer->BandType = btPageFooter;
+    footer->SetAlign(alBottom);
+    footer->SetHeight(40);
+    auto* footerLogo = new TPRImage(footer);
+    footerLogo->Name = QStringLiteral("SchnittplanFusszeile");
+    footerLogo->SetBounds(0, 0, 200, 40);
+    page.Realign();
+
+    items.SP_PageHeader = header;
+    items.BarcodeImage = barcode;
+    items.SP_Detail = detail;
+    items.SchnittplanImage = picture;
+    items.SP_Grid = grid;
+    items.SP_PageFooter = footer;
+
+    page.OnBeforePrintPage = SchnittplanBeforePrintPage;
+    page.OnNeedData = SchnittplanNeedData;
+}
+
+// Finds the plan PlanNumber or the next printable one after it.
+bool searchPlan()
+{
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    TPdfFrameState& frame = PdfFrame();
+    for (;;) {
+        plans::FindPlanLines(walk.PlanNumber, walk.PlanFirstLine, walk.PlanLastLine);
+        if (walk.PlanFirstLine < 0)
+            return false;
+        frame.PlanDescription = plans::GetPlanDescription(walk.PlanFirstLine);
+        if (!MaterialExcludedFromPrint(currentMaterial()) && !IsBarPlan())
+            return true;
+        ++walk.PlanNumber;
+    }
+}
+
+// Draws the current plan into the plan picture, height units high.
+void drawPlanPicture(int height)
+{
+    TPRImage& picture = *SchnittplanItems().SchnittplanImage;
+    picture.SetHeight(height);
+    SchnittplanItems().SP_Grid->SetTop(height + 10);
+    QImage image(std::max(1, picture.Width()), height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        plans::TPlanCanvasRec rec;
+        plans::PreparePlanBitmap(image, painter, rec);
+        rec.SingleBoard = false;
+        plans::DrawPlan(CuttingPlanWalk().PlanNumber, rec);
+    }
+    picture.SetPicture(image);
+}
+
+// Holds PDF.LFD from the read to the write; the number reached is written
+// and the file released on every way out.
+class RunningNumberHold {
+public:
+    explicit RunningNumberHold(int& number) : number_(number) {}
+    ~RunningNumberHold() { release(); }
+    RunningNumberHold(const RunningNumberHold&) = delete;
+    RunningNumberHold& operator=(const RunningNumberHold&) = delete;
+    void release()
+    {
+        if (SharedFileIsOpen())
+            WritePdfRunningNumber(number_);
+    }
+
+private:
+    int& number_;
+};
+
+} // namespace
+
+TCuttingPlanWalk& CuttingPlanWalk()
+{
+    static TCuttingPlanWalk walk;
+    return walk;
+}
+
+TSchnittplanItems& SchnittplanItems()
+{
+    static TSchnittplanItems items;
+    TPDF_Form& form = PDF_Form();
+    static TPDF_Form* builtFor = nullptr;
+    if (builtFor != &form || !items.SP_Detail) {
+        items = TSchnittplanItems();
+        buildSchnittplanPage(form.Schnittplan, items);
+        builtFor = &form;
+    }
+    return items;
+}
+
+void RegisterCuttingPlanDocument()
+{
+    RegisterDocumentBuilder(1, [](const TPrintCall& call) { PrintCuttingPlans(call.Letter); });
+}
+
+// ------------------------------------------------------------------ document
+
+void PrintCuttingPlans(const QString& letter)
+{
+    TPDF_Form& form = PDF_Form();
+    SchnittplanItems();
+    TPRPage& page = form.Schnittplan;
+    BeginPdfDocument(letter, page);
+    SetTextWrapAndScale(page, false);
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    walk.PlanNumber = 1;
+    walk.PlansFinished = false;
+    walk.OneBoardPerPrint = false;
+    bool more = false;
+    SchnittplanNeedData(nullptr, more, 0);
+    if (!more)
+        return;
+    walk.PlanNumber = 1;
+    if (MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2) {
+        PrintPlansAsSeparateFiles();
+        return;
+    }
+    const bool written = PrintPages(form.PDFReport, {&page});
+    FinishPdfDocument(page, letter, false, written);
+}
+
+void SchnittplanBeforePrintPage(TPRPage* page, TPRCanvas&)
+{
+    ReadPdfPageSettings(QStringLiteral("Schnittplan"), page);
+    CuttingPlanWalk().LastPrintedMaterial.clear();
+    CuttingPlanWalk().PrintedCounts.clear();
+}
+
+void SchnittplanNeedData(TPRPage* page, bool& moreData, int)
+{
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    walk.PlansFinished = !searchPlan();
+    moreData = !walk.PlansFinished;
+    if (!page)
+        return;
+    LogDebug2(QStringLiteral("Fortlaufend:"), FO_Drucken().PlansContinuous ? QStringLiteral("J") : QStringLiteral("N"));
+    LogDebug2(QStringLiteral("Teile Pro Seite:"), QString::number(plans::PlansPerPage()));
+    LogDebug2(QStringLiteral("Schnittplan:"), QString::number(walk.PlanNumber));
+    if (walk.PlansFinished)
+        return;
+    TSchnittplanItems& items = SchnittplanItems();
+    if (settings::checked(QStringLiteral("BarcodeDrucken")))
+        BuildPlanBarcode(*items.BarcodeImage);
+    else
+        items.BarcodeImage->SetPicture(QImage());
+
+    const QString material = currentMaterial();
+    const bool continuous = FO_Drucken().PlansContinuous;
+    if ((material != walk.LastPrintedMaterial || !continuous) && !MainSettings().SchnittplanEinzelneSeiten &&
+        !walk.LastPrintedMaterial.isEmpty())
+        NewPageBreak(*page);
+    walk.LastPrintedMaterial = material.isEmpty() ? QStringLiteral(" ") : material;
+
+    drawPlanPicture(continuous ? 600 : 700);
+    PreparePlanPartsList();
+    ++walk.PlanNumber;
+}
+
+void SP_PageHeaderBeforePrint(TPRLayoutPanel*, TPRCanvas&, TRect)
+{
+    const TCuttingPlanWalk& walk = CuttingPlanWalk();
+    if (walk.PlanFirstLine > 0)
+        PdfFrame().PlanDescription = plans::GetPlanDescription(walk.PlanFirstLine);
+}
+
+void BindPlanPageEvents(TPRPage& page)
+{
+    page.OnReplaceVars = SchnittplanReplaceVars;
+    for (TPRComponent* child : page.Children())
+        if (auto* band = dynamic_cast<TPRLayoutPanel*>(child); band && band->BandType == btPageHeader && !band->BeforePrint)
+            band->BeforePrint = SP_PageHeaderBeforePrint;
+}
+
+// ------------------------------------------------------------- placeholders
+
+void SchnittplanReplaceVars(TPRItem*, QString& variable)
+{
+    const QString name = variable.toUpper();
+    const QStringList lines = PdfFrame().PlanDescription.split(crlf, Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).toUpper() == name) {
+            variable = line.mid(eq + 1);
+            return;
+        }
+    }
+    const OrderHeader& header = Order().Header;
+    QString& v = variable;
+    if (v == QLatin1String("NUTZER"))
+        v = UserHeaderText();
+    if (v == QLatin1String("DATEINAME"))
+        v = StripExtension(header.text(QStringLiteral("Auftragsdatei")));
+    if (v == QLatin1String("BETREFF"))
+        v = header.text(QStringLiteral("Betreff"));
+    if (v == QLatin1String("ADRESSE"))
+        v = OrderAddressText();
+    if (v == QLatin1String("AUFTRAGGEBER"))
+        v = WorkshopAddressText();
+    if (v == QLatin1String("LIEFERANT"))
+        v = SupplierAddressText();
+    if (v == QLatin1String("KUNDE"))
+        v = CustomerNumberText();
+    if (v == QLatin1String("CPOUT")) {
+        const QString files = CreatedCpoutFiles();
+        v = files.mid(files.lastIndexOf(QLatin1Char('\\')) + 1);
+    }
+    for (int i = 1; i <= 10; ++i)
+        if (v == QStringLiteral("K%1").arg(i))
+            v = QStringLiteral("KA%1=").arg(i, 2) + header.text(QStringLiteral("Kante%1").arg(i));
+    for (int i = 1; i <= 5; ++i)
+        if (v == QStringLiteral("B%1").arg(i))
+            v = QStringLiteral("OF %1=").arg(i) + header.text(QStringLiteral("Belag%1").arg(i));
+    for (int i = 1; i <= 5; ++i)
+        if (v == QStringLiteral("FU%1").arg(i))
+            v = QStringLiteral("FU %1=").arg(i);
+}
+
+QString SupplierAddressText()
+{
+    const QString key = CurrentSupplier();
+    if (key.isEmpty())
+        return {};
+    if (!orderreading::Locate(Kunden, key))
+        return key;
+    auto f = [](int c) { return orderreading::Field(Kunden, c); };
+    QString text = f(1);
+    if (!f(4).isEmpty())
+        text += QLatin1Char(' ') + f(4);
+    text += crlf + f(2) + crlf + f(3) + crlf;
+    if (!f(6).isEmpty())
+        text += QStringLiteral("Tel. ") + f(6);
+    if (!f(7).isEmpty())
+        text += QStringLiteral("     Fax. ") + f(7);
+    if (!f(8).isEmpty())
+        text += crlf + QStringLiteral("E-Mail : ") + f(8);
+    return text;
+}
+
+// ------------------------------------------------------------------ barcode
+
+QString PlanBarcodeText()
+{
+    QString text = MainSettings().SchnittplanBarcode;
+    text.replace(QStringLiteral("<Dateiname>"), FileNameNoExt(Order().CurrentOrderFile).toUpper(), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("<Schnittplan>"), QStringLiteral("%1").arg(CuttingPlanWalk().PlanNumber, 4, 10, QLatin1Char('0')),
+                 Qt::CaseInsensitive);
+    text.replace(QStringLiteral("<>>"), QStringLiteral(">"));
+    text.replace(QStringLiteral("<<>"), QStringLiteral("<"));
+    return text;
+}
+
+void BuildPlanBarcode(TPRImage& image)
+{
+    platform::BarcodeSpec spec;
+    spec.type = platform::BarcodeType::Code128A;
+    spec.text = PlanBarcodeText();
+    spec.moduleWidth = 2;
+    spec.ratio = 2.0;
+    spec.height = image.Height();
+    spec.showText = false;
+    spec.checkDigit = true;
+    QString error;
+    const QImage picture = platform::RenderBarcode(spec, &error);
+    image.Stretch = smNone;
+    image.SetPicture(picture);
+    if (picture.isNull()) {
+        LogDebug2(QStringLiteral("Barcode:"), error);
+        return;
+    }
+    const int right = image.Left() + image.Width();
+    const int width = picture.width() + 2;
+    image.SetBounds(right - width, image.Top(), width, image.Height());
+}
+
+// --------------------------------------------------------------- parts list
+
+int PlanRepeatCount(int lineIndex)
+{
+    const QStringList& lines = plans::PlanResult();
+    if (lineIndex < 0 || lineIndex >= lines.size())
+        return 1;
+    const auto header = resultline::parsePlanLine(lines.at(lineIndex));
+    return header ? header->count : 1;
+}
+
+void AddPrintedCount(int row, int count)
+{
+    if (row < 0)
+        return;
+    QVector<int>& counts = CuttingPlanWalk().PrintedCounts;
+    if (counts.size() <= row)
+        counts.resize(row + 1);
+    counts[row] += count;
+}
+
+int PrintedCount(int row)
+{
+    const QVector<int>& counts = CuttingPlanWalk().PrintedCounts;
+    return row >= 0 && row < counts.size() ? counts.at(row) : 0;
+}
+
+bool IsRowComplete(int row, int quantity) { return PrintedCount(row) == quantity; }
+
+bool IsBarPlan()
+{
+    QString name = QStringLiteral("ISTPLATTE");
+    SchnittplanReplaceVars(nullptr, name);
+    return name == QLatin1String("N");
+}
+
+void PrintedPartSize(int row, const QString& material, double& length, double& width)
+{
+    length = ParseFloat(orderreading::Cell(5, row), 0);
+    width = ParseFloat(orderreading::Cell(6, row), 0);
+    auto deductEdges = [&] {
+        int l = int(RoundHalfAway(length * 10)), w = int(RoundHalfAway(width * 10));
+        cutsize::DeductEdgeThickness(l, w, orderreading::Rows(), row, orderreading::Lookup());
+        length = l / 10.0;
+        width = w / 10.0;
+    };
+    const QString option = settings::text(QStringLiteral("LaengeBreiteOption"));
+    if (option == QLatin1String("Zuschnittsmaß")) {
+        PartSizeWithOversize(row, material, length, width);
+        if (settings::checked(QStringLiteral("Kantenstaerke")))
+            deductEdges();
+    } else if (option == QLatin1String("Nettomaß")) {
+        deductEdges();
+    }
+}
+
+QString PrintedSizeText(double mm, int decimals)
+{
+    if (settings::checked(QStringLiteral("MassCM")))
+        return FormatNumber(mm / 10, std::max(decimals, 0) + 1, true);
+    return FormatNumber(mm, std::max(decimals, 0), true);
+}
+
+void PreparePlanPartsList()
+{
+    TPRGrid& table = *SchnittplanItems().SP_Grid;
+    table.Clear();
+    if (!settings::checked(QStringLiteral("Listendruck"))) {
+        table.Printable = false;
+        return;
+    }
+    table.Printable = true;
+    const QStringList& definitions = PdfFrame().PdfSection;
+    const OrderGrid& grid = Order().SG_Quorix;
+    if (!definitions.isEmpty()) {
+        ApplyFieldDefinitions(table, definitions, &grid);
+    } else {
+        const auto columns = GridColumnsForTable(grid, kGridColumns, 1.8);
+        for (int k = 1; k <= columns.size(); ++k) {
+            TPRText* column = table.TextColumn(k);
+            if (!column)
+                continue;
+            const auto [display, width] = columns.at(k - 1);
+            table.SetColWidth(column, grid.DataColOf(display) == ColMaterial ? 0 : width);
+            column->SetText(grid.GetDisplayCell(display, 0));
+            column->Alignment = alignmentOfFormat(grid.GetColumnFormat(display), column->Alignment);
+        }
+    }
+
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    const QStringList& lines = plans::PlanResult();
+    QString material;
+    int boards = 1;
+    QStringList entries;
+    for (int i = std::max(walk.PlanFirstLine, 0); i <= walk.PlanLastLine && i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (const auto p = resultline::parsePlanLine(line)) {
+            material = p->material;
+            boards = walk.OneBoardPerPrint ? 1 : p->count;
+            continue;
+        }
+        const auto b = resultline::parseBlockLine(line);
+        if (!b || b->kind != QLatin1Char('T') || b->row() < 0)
+            continue;
+        const int n = boards * b->nx * b->ny;
+        AddPrintedCount(b->row(), n);
+        const QString key = QStringLiteral("%1").arg(b->row(), 5, 10, QLatin1Char('0'));
+        bool found = false;
+        for (QString& entry : entries) {
+            if (!entry.startsWith(key + QLatin1Char('=')))
+                continue;
+            const int bar = entry.indexOf(QLatin1Char('|'));
+            const int count = entry.mid(6, bar - 6).toInt() + n;
+            entry = key + QLatin1Char('=') + QString::number(count) + entry.mid(bar);
+            found = true;
+            break;
+        }
+        if (!found)
+            entries << key + QLatin1Char('=') + QString::number(n) + QLatin1Char('|') + material;
+    }
+    entries.sort();
+    FillPlanPartsList(entries);
+}
+
+void FillPlanPartsList(const QStringList& entries)
+{
+    TPRGrid& table = *SchnittplanItems().SP_Grid;
+    const QStringList& definitions = PdfFrame().PdfSection;
+    const OrderGrid& grid = Order().SG_Quorix;
+    const QString finished = MainSettings().FertigSymbol;
+    auto quantityText = [&](int row) {
+        const int quantity = int(ParseFloat(orderreading::Cell(2, row), 0));
+        QString text = QString::number(PrintedCount(row)) + QStringLiteral(" / ") + QString::number(quantity);
+        if (IsRowComplete(row, quantity))
+            text += finished;
+        return text;
+    };
+    const auto columns = definitions.isEmpty() ? GridColumnsForTable(grid, kGridColumns, 1.8)
+                                               : QList<std::pair<int, int>>();
+    int tableRow = 0;
+    for (const QString& entry : entries) {
+        const int row = entry.left(5).toInt();
+        const QString material = entry.mid(entry.indexOf(QLatin1Char('|')) + 1);
+        double length = 0, width = 0;
+        PrintedPartSize(row, material, length, width);
+        ++tableRow;
+        if (!definitions.isEmpty()) {
+            int n = 0;
+            for (int i = 0; i < definitions.size(); ++i) {
+                const TFeldDefinition d = ReadFieldDefinition(i, &grid);
+                if (d.Column == -1 || (d.Column < 0 && d.Column != -2))
+                    continue;
+                ++n;
+                QString value;
+                if (d.Column == 0)
+                    value = QString::number(row);
+                else if (d.Column > 0)
+                    value = grid.GetCells(d.Column, row);
+                if (d.Decimals >= 0 && d.Column > 0)
+                    value = FormatNumber(ParseFloat(value, 0), d.Decimals, true);
+                if (d.Column == 2)
+                    value = quantityText(row);
+                else if (d.Column == 5)
+                    value = PrintedSizeText(length, d.Decimals);
+                else if (d.Column == 6)
+                    value = PrintedSizeText(width, d.Decimals);
+                table.SetCells(n, tableRow, value);
+            }
+        } else {
+            for (int k = 1; k <= columns.size(); ++k) {
+                const int display = columns.at(k - 1).first;
+                const int dataCol = grid.DataColOf(display);
+                const int format = grid.GetColumnFormat(display);
+                const int decimals = (format >> 4) & 3;
+                QString text = display == 0 ? QString::number(row) : grid.GetDisplayCell(display, row);
+                if ((format & 12) == 12)
+                    text = FormatNumber(ParseFloat(text, 0), decimals, true);
+                if (dataCol == 2)
+                    text = quantityText(row);
+                else if (dataCol == 5)
+                    text = PrintedSizeText(length, decimals);
+                else if (dataCol == 6)
+                    text = PrintedSizeText(width, decimals);
+                table.SetCells(k, tableRow, text);
+            }
+        }
+    }
+}
+
+// ----------------------------------------------------------- per-board files
+
+void PrintPlansAsSeparateFiles()
+{
+    TPDF_Form& form = PDF_Form();
+    TPRPage& page = form.Schnittplan;
+    TPReport& report = form.PDFReport;
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    TSchnittplanItems& items = SchnittplanItems();
+    TPRCanvas& canvas = report.Canvas();
+    SchnittplanBeforePrintPage(&page, canvas);
+    const QString folder = platform::currentFolder();
+    const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
+
+    int n = ReadPdfRunningNumber(folder);
+    if (!SharedFileIsOpen()) {
+        // Numbering from 0 would overwrite the files of earlier orders.
+        ReportOrderError(QStringLiteral("Die Schnittpläne wurden nicht als einzelne Dateien geschrieben:"),
+                         QStringLiteral("PDF.LFD kann nicht gelesen werden"));
+        return;
+    }
+    RunningNumberHold hold(n);
+    walk.OneBoardPerPrint = true;
+    int files = 0;
+    bool more = false;
+    SchnittplanNeedData(nullptr, more, 0);
+    while (more) {
+        PlanDocumentNumber() = n;
+        const int count = PlanRepeatCount(walk.PlanFirstLine);
+        const int planNumber = walk.PlanNumber;
+        bool drawn = false;
+        for (int board = 0; board < count; ++board) {
+            walk.PlanNumber = planNumber;
+            report.BeginDoc();
+            page.DetailCount = 1;
+            ComputePrintBottom(page);
+            report.PageCount = files;
+            ++files;
+            // The header shows the barcode of the plan about to be drawn.
+            if (settings::checked(QStringLiteral("BarcodeDrucken")))
+                BuildPlanBarcode(*items.BarcodeImage);
+            StartNewPage(report, page);
+            PlanPartCounter() = 0;
+            bool planDrawn = false;
+            SchnittplanNeedData(&page, planDrawn, 1);
+            if (!planDrawn) {
+                report.AbortDoc();
+                break;
+            }
+            drawn = true;
+            const QString name = orderName + QLatin1Char('-') + QString::number(n);
+            report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
+            if (!ExportBoardPlanFiles(orderName, n, planNumber))
+                ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
+            ++n;
+            PlanDocumentNumber() = n;
+            PrintBandsOfType(page, report, btDetail);
+            PrintBandsOfType(page, report, btPageFooter);
+            PrintDuplexPage(page, report);
+            if (!report.EndDoc())
+                ReportOrderError(QStringLiteral("Datei nicht geschrieben:"), report.FileName);
+        }
+        if (!drawn)
+            break;
+        SchnittplanNeedData(nullptr, more, 0);
+    }
+    hold.release();
+    walk.OneBoardPerPrint = false;
+    PlanDocumentNumber() = 0;
+}

@@ -1,0 +1,243 @@
+// The cutting-plan document: plan walk, page breaks, the parts list counts,
+// sizes, placeholders, the barcode and the per-board files.
+
+#include "tests/reports/PrintFixture.h"
+
+#include "app/Batch.h"
+#include "app/OrderErrors.h"
+#include "foundation/LibText.h"
+#include "foundation/SharedFile.h"
+#include "optimiser/ResultLine.h"
+#include "reports/CuttingPlanDocument.h"
+#include "reports/QuantityLists.h"
+#include "tests/support/OutsideTools.h"
+
+#include <QStandardPaths>
+
+using namespace resultline;
+
+namespace {
+
+QString plan(const QString& material, int count = 1, qint64 length = 28000, qint64 width = 20700)
+{
+    PlanHeader h;
+    h.material = material;
+    h.thickness = 19;
+    h.length = length;
+    h.width = width;
+    h.kerf = 40;
+    h.count = count;
+    return planLine(h);
+}
+
+QString part(int row, int nx, int ny, qint64 x = 0, qint64 y = 0)
+{
+    return partLine(Engine::Classic, row, QStringLiteral("P"), QString(), x, y, nx, ny, 5000, 3000, false, 0, false,
+                    QString(), QString());
+}
+
+} // namespace
+
+class CuttingPlanTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        RegisterCuttingPlanDocument();
+        settings::set("Listendruck", true);
+        settings::set("BarcodeDrucken", false);
+        settings::set("MassCM", false);
+        settings::set("LaengeBreiteOption", "Fertigmaß");
+        MainSettings().SchnittplanEinzelneSeiten = false;
+        MainSettings().SchnittplanBarcode = "<Dateiname>";
+        FO_Drucken().PlansContinuous = false;
+        Batch() = BatchState();
+        OrderErrorFlag = false;
+    }
+    void TearDown() override
+    {
+        CloseSharedFile();
+        MainSettings().SchnittplanEinzelneSeiten = false;
+        MainSettings().SchnittplanBarcode = "<Dateiname>";
+        FO_Drucken().PlansContinuous = false;
+        Batch() = BatchState();
+        Program().BatchRunning = false;
+        PrintTest::TearDown();
+    }
+
+    // Order rows: (material, quantity) each 500 x 300.
+    void rows(const QList<std::pair<QString, int>>& list)
+    {
+        OrderGrid& g = Order().SG_Quorix;
+        g.SetRowCount(int(list.size()) + 1);
+        int r = 0;
+        for (const auto& [material, quantity] : list) {
+            ++r;
+            g.SetCell(2, r, QString::number(quantity));
+            g.SetCell(4, r, material);
+            g.SetCell(5, r, "500");
+            g.SetCell(6, r, "300");
+        }
+    }
+    QString print()
+    {
+        PrintCuttingPlans(QStringLiteral("$"));
+        return QDir(pdfFolder).absoluteFilePath("Meier_Schnittplan.PDF");
+    }
+    int pages(const QString& file)
+    {
+        const auto r = testsupport::runTool("pdfinfo", {file});
+        const QString line = r.output.split('\n').filter(QRegularExpression("^Pages:")).value(0);
+        return line.mid(6).trimmed().toInt();
+    }
+    QString text(const QString& file)
+    {
+        return testsupport::runTool("pdftotext", {"-layout", file, "-"}).output;
+    }
+};
+
+TEST_F(CuttingPlanTest, PlansOfOneMaterialFollowEachOtherOnlyWhenContinuous)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    rows({{"A", 3}, {"B", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1), plan("A"), part(1, 1, 1),
+                                  plan("A"), part(1, 1, 1), plan("B"), part(2, 1, 1)};
+    const QString file = print();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(pages(file), 4);
+
+    FO_Drucken().PlansContinuous = true;
+    QFile::remove(file);
+    print();
+    // A, A on the first page, the third A on the second, B starts the third.
+    EXPECT_EQ(pages(file), 3);
+}
+
+TEST_F(CuttingPlanTest, SkipsExcludedMaterialsAndBarPlansAndPrintsNothingWithoutPlans)
+{
+    rows({{"A", 1}, {"B", 1}});
+    Order().OptimisationResult = {plan("B"), part(2, 1, 1), plan("STANGE", 1, 30000, 1), part(1, 1, 1)};
+    auto* item = new QListWidgetItem("B", FO_Drucken().Druck_platten);
+    item->setCheckState(Qt::Unchecked);
+    const QString file = print();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(asked().isEmpty());
+
+    item->setCheckState(Qt::Checked);
+    print();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(CuttingPlanTest, QuantityCellCountsThePiecesPlacedSoFar)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    rows({{"A", 10}, {"A", 6}});
+    // Row 1: 6 pieces in plan 1, 4 in plan 2; row 2: a plan on 3 boards with 2 pieces.
+    Order().OptimisationResult = {plan("A"), part(1, 3, 2), plan("A"), part(1, 2, 2), plan("A", 3), part(2, 2, 1)};
+    const QString out = text(print());
+    const int first = out.indexOf("6 / 10");
+    const int second = out.indexOf("10 / 10#");
+    EXPECT_GE(first, 0) << qPrintable(out);
+    EXPECT_GT(second, first);
+    EXPECT_FALSE(out.contains("6 / 10#"));
+    EXPECT_TRUE(out.contains("6 / 6#"));
+    EXPECT_EQ(PrintedCount(2), 6);
+}
+
+TEST_F(CuttingPlanTest, PrintedSizesFollowTheSizeOptionAndCentimetres)
+{
+    rows({{"A", 1}});
+    Order().SG_Quorix.SetCell(5, 1, "1234,5");
+    double l = 0, w = 0;
+    PrintedPartSize(1, "A", l, w);
+    EXPECT_DOUBLE_EQ(l, 1234.5);
+    EXPECT_DOUBLE_EQ(w, 300);
+    EXPECT_EQ(PrintedSizeText(l, 1), "1.234,5");
+    settings::set("MassCM", true);
+    EXPECT_EQ(PrintedSizeText(l, 1), "123,45");
+    settings::set("MassCM", false);
+}
+
+TEST_F(CuttingPlanTest, PlaceholdersComeFromThePlanThenFromTheOrder)
+{
+    Order().Header.set("Kante10", "ABS weiss 2mm");
+    Order().Header.set("Belag3", "HPL");
+    Order().Header.set("Betreff", "Küche");
+    PdfFrame().PlanDescription = "Plattenart=SPAN19\r\nIstPlatte=J\r\n";
+    auto value = [](const QString& name) {
+        QString v = name;
+        SchnittplanReplaceVars(nullptr, v);
+        return v;
+    };
+    EXPECT_EQ(value("K10"), "KA10=ABS weiss 2mm");
+    EXPECT_EQ(value("K1"), "KA 1=");
+    EXPECT_EQ(value("B3"), "OF 3=HPL");
+    EXPECT_EQ(value("FU2"), "FU 2=");
+    EXPECT_EQ(value("PLATTENART"), "SPAN19");
+    EXPECT_EQ(value("BETREFF"), "Küche");
+    EXPECT_EQ(value("UNBEKANNT"), "UNBEKANNT");
+    // A value that is a later name is replaced again.
+    Order().Header.set("Betreff", "K10");
+    EXPECT_EQ(value("BETREFF"), "KA10=ABS weiss 2mm");
+    EXPECT_FALSE(IsBarPlan());
+    EXPECT_TRUE(SupplierAddressText().isEmpty());
+    CurrentSupplier() = "L99";
+    EXPECT_EQ(SupplierAddressText(), "L99");
+    CurrentSupplier().clear();
+}
+
+TEST_F(CuttingPlanTest, BarcodeOfThePlanIsReadBack)
+{
+    SKIP_WITHOUT_TOOL("zbarimg");
+    SKIP_WITHOUT_TOOL("pdftoppm");
+    Order().CurrentOrderFile = "meier.wop";
+    MainSettings().SchnittplanBarcode = "<Dateiname>_<Schnittplan><>>";
+    CuttingPlanWalk().PlanNumber = 3;
+    EXPECT_EQ(PlanBarcodeText(), "MEIER_0003>");
+
+    settings::set("BarcodeDrucken", true);
+    rows({{"A", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1), plan("A"), part(1, 1, 1), plan("A"), part(1, 1, 1)};
+    PrintCuttingPlans(QStringLiteral("$"));
+    const QString file = QDir(pdfFolder).absoluteFilePath("meier_Schnittplan.PDF");
+    ASSERT_TRUE(QFile::exists(file));
+    const QString png = home.file("page3");
+    testsupport::runTool("pdftoppm", {"-f", "3", "-l", "3", "-r", "150", "-png", "-singlefile", file, png});
+    const auto r = testsupport::runTool("zbarimg", {"-q", png + ".png"});
+    EXPECT_TRUE(r.output.contains("CODE-128:MEIER_0003>")) << qPrintable(r.output);
+}
+
+TEST_F(CuttingPlanTest, EveryBoardGetsItsOwnNumberedFilesAndTheCounterMovesOn)
+{
+    rows({{"A", 4}, {"B", 1}});
+    Order().OptimisationResult = {plan("A", 2), part(1, 2, 1), plan("B"), part(2, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    home.writeFile("pdf/PDF.LFD", "17");
+    Batch().DxfExportDir = "dxf";
+    Batch().JpgExportDir = home.file("jpg");
+    print();
+    EXPECT_EQ(pdfFiles(pdfFolder),
+              QStringList({"Meier-17_Schnittplan.PDF", "Meier-18_Schnittplan.PDF", "Meier-19_Schnittplan.PDF"}));
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("20"));
+    EXPECT_FALSE(SharedFileIsOpen());
+    EXPECT_TRUE(QFile::exists(home.file("dxf/Meier-17.DXF")));
+    EXPECT_TRUE(QFile::exists(home.file("dxf/Meier-18.DXF")));
+    EXPECT_TRUE(QFile::exists(home.file("jpg/Meier-19.JPG")));
+    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_FALSE(OrderErrorFlag);
+}
+
+TEST_F(CuttingPlanTest, WithoutTheCounterFileNoBoardFileIsWritten)
+{
+    rows({{"A", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    print();
+    EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_FALSE(SharedFileIsOpen());
+    EXPECT_FALSE(QFile::exists(home.file("pdf/PDF.LFD")));
+}
