@@ -216,3 +216,24 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     EXPECT_EQ(bookings, 1);
     SetBookStockHandler({});
 }
+
+TEST_F(ListExportTest, CancelledOrderExportChangesNothing)
+{
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    settings::set("Restplatten_verbuchen", 1);
+    int bookings = 0;
+    SetBookStockHandler([&](bool, bool) {
+        ++bookings;
+        return true;
+    });
+    export_dialog().FileName = home.file("liste.csv");
+    export_dialog().FilterIndex = 2;
+    // Automatic (after saving): the saw file is asked for first, then the dialog, which no one answers.
+    OrderErrorFlag = false;
+    RunOrderExport(true);
+    EXPECT_TRUE(OrderErrorFlag); // the saw file is not there
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_FALSE(QFile::exists(home.file("liste.csv")));
+    EXPECT_EQ(bookings, 0);
+    SetBookStockHandler({});
+}
