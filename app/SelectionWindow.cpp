@@ -242,8 +242,6 @@ Tausw_fenster::Tausw_fenster(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::W
     auswahl_grid->horizontalHeader()->setSectionsMovable(true);
     auswahl_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     auswahl_grid->OnMouseOver = [this] { SetSelectionWindowMode(QStringLiteral("MAX")); };
-    connect(auswahl_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) { Cells->SetColumnWidth(logical, size); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(auswahl_grid);

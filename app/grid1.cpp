@@ -648,8 +648,12 @@ QWidget* TForm1::buildNotesPage()
     page->setObjectName(QStringLiteral("TabSheet11"));
     auto* outer = new QVBoxLayout(page);
     auto* layout = new QHBoxLayout;
-    layout->addWidget(gridView(QStringLiteral("Notiz1"), &Order().Notiz1, page));
-    layout->addWidget(gridView(QStringLiteral("Notiz2"), &Order().Notiz2, page));
+    for (OrderGrid* notes : {&Order().Notiz1, &Order().Notiz2}) {
+        // The note column takes the grid's whole width.
+        TMyGrid* view = gridView(notes->name(), notes, page);
+        view->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(view);
+    }
     outer->addLayout(layout, 2);
 
     // The order text with its own small tool bar.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -1178,6 +1179,16 @@ void TMyGrid::init()
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { onSectionMoved(Qt::Horizontal, l, o, n); });
+    // A column the user drags wider or narrower keeps its width in the
+    // model, in the stored units; sizes set by code stay the view's own.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!model_ || size <= 0 || QGuiApplication::mouseButtons() == Qt::NoButton)
+            return;
+        const double k = LayoutScale();
+        GridColumn& column = model_->Column(model_->DataColAt(logical + 1));
+        if (ScaledUnits(column.width, k) != size)
+            column.width = std::max(1, int(std::lround(size / k)));
+    });
     connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this] { lineSelection_ = true; syncSelectionFromView(); });
     connect(verticalHeader(), &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { onSectionMoved(Qt::Vertical, l, o, n); });
@@ -1209,22 +1220,39 @@ void TMyGrid::SetModel(GridModel* model)
     applyLayout();
 }
 
+double TMyGrid::LayoutScale() const
+{
+    // The stored layouts were made with an 8-point screen font (or the size
+    // of the grid's own font when one is set): 13 pixels high and 120 pixels
+    // for the lower-case alphabet at 8 points and 96 dpi.
+    const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    const int points = model_ && model_->FontSize() > 0 ? model_->FontSize() : 8;
+    const double size = points * dpi / 72.0 / (8.0 * 96.0 / 72.0);
+    const QFontMetricsF fm(font(), this);
+    const double height = fm.height() / (13.0 * size);
+    const double width = fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / (120.0 * size);
+    return std::max({1.0, height, width});
+}
+
+int TMyGrid::ScaledUnits(int units, double scale) { return int(std::lround(units * scale)); }
+
 void TMyGrid::applyLayout()
 {
     if (!model_)
         return;
+    const double k = LayoutScale();
     for (int c = 1; c <= model_->Cols(); ++c) {
         const int w = model_->Column(model_->DataColAt(c)).width;
         if (w <= 0) {
             setColumnHidden(c - 1, true);
         } else {
             setColumnHidden(c - 1, false);
-            setColumnWidth(c - 1, w);
+            setColumnWidth(c - 1, ScaledUnits(w, k));
         }
     }
-    verticalHeader()->setDefaultSectionSize(std::max(1, model_->DefaultRowHeight()));
+    verticalHeader()->setDefaultSectionSize(std::max(1, ScaledUnits(model_->DefaultRowHeight(), k)));
     verticalHeader()->setVisible(model_->RowBarOn());
-    horizontalHeader()->setMinimumHeight(std::max(0, model_->HeadingHeight()));
+    horizontalHeader()->setMinimumHeight(std::max(0, ScaledUnits(model_->HeadingHeight(), k)));
 }
 
 void TMyGrid::rebuildMenu()

@@ -362,7 +362,14 @@ public:
     // Brings the view's selection in line with the model's.
     void syncSelectionToView();
     // Applies column widths, fonts and heights of the model to the view.
+    // Widths and heights are kept in the units they were stored in (pixels of
+    // the smaller screen font the layouts were made with) and shown times
+    // LayoutScale(), so a layout read and written unchanged stays the same.
     void applyLayout();
+    // How much wider or taller this view's font draws than that screen font
+    // (8 points, or the grid's font size when one is set); never below 1.
+    double LayoutScale() const;
+    static int ScaledUnits(int units, double scale);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

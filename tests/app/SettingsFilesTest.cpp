@@ -320,7 +320,8 @@ TEST_F(SettingsFilesTest, GridFontGoesToBothGridsAndTheSettingsField)
         EXPECT_EQ(v->font().family(), "Arial");
         EXPECT_EQ(v->font().pointSize(), 12);
         EXPECT_EQ(v->horizontalHeader()->font().pointSize(), 12);
-        EXPECT_EQ(v->verticalHeader()->defaultSectionSize(), 24);
+        // Shown in the view's font: the stored height times the layout scale.
+        EXPECT_EQ(v->verticalHeader()->defaultSectionSize(), TMyGrid::ScaledUnits(24, v->LayoutScale()));
     }
     EXPECT_EQ(field->text(), "Arial 12");
     WriteSettings();

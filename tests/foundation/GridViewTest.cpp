@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,6 +44,36 @@ TEST_F(GridView, ModelMadeWithoutWindowIsShownLater)
     EXPECT_EQ(model.View(), &view);
     EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("H3"));
     EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral("3/1"));
+}
+
+// Stored widths and heights are shown in the view's font and stay as stored:
+// a larger font widens the columns on screen, never in the model.
+TEST_F(GridView, LayoutIsShownScaledToTheFontAndKeptAsStored)
+{
+    TMyStringGrid model;
+    fillGrid(model, 3, 2);
+    model.SetColumnWidth(1, 90);
+    model.SetColumnWidth(2, 60);
+    model.SetDefaultRowHeight(18);
+    TMyGrid view(&model);
+    const double k = view.LayoutScale();
+    EXPECT_GE(k, 1.0);
+    EXPECT_EQ(view.columnWidth(1), TMyGrid::ScaledUnits(90, k));
+    EXPECT_EQ(view.columnWidth(2), TMyGrid::ScaledUnits(60, k));
+    EXPECT_EQ(view.verticalHeader()->defaultSectionSize(), TMyGrid::ScaledUnits(18, k));
+    // A heading fits the column it was made for.
+    model.SetDisplayCell(2, 0, QStringLiteral("Kantencode"));
+    EXPECT_GE(view.columnWidth(2), QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("Kantencode")));
+
+    QFont big = view.font();
+    big.setPointSizeF(view.font().pointSizeF() * 2);
+    view.setFont(big);
+    view.applyLayout();
+    EXPECT_GT(view.LayoutScale(), 1.5 * k);
+    EXPECT_EQ(view.columnWidth(1), TMyGrid::ScaledUnits(90, view.LayoutScale()));
+    EXPECT_EQ(model.GetColumnWidth(1), 90);
+    EXPECT_EQ(model.GetColumnWidth(2), 60);
+    EXPECT_EQ(model.DefaultRowHeight(), 18);
 }
 
 TEST_F(GridView, ColumnsMovedByTheUserChangeOnlyTheDisplay)
