@@ -18,6 +18,7 @@
 #include "reports/DocumentFrame.h"
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
+#include "reports/StatisticsDocument.h"
 #include "reports/QuantityLists.h"
 #include "reports/Services.h"
 
@@ -429,6 +430,7 @@ void CreatePrintForms()
     }
     Formularauswahl();
     RegisterCuttingPlanDocument();
+    RegisterStatisticsDocument();
 }
 
 void ShowPrintDialog()

@@ -5,6 +5,7 @@
 #include "app/SettingsFiles.h"
 #include "optimiser/PlanDrawing.h"
 #include "reports/PrintDispatch.h"
+#include "reports/StatisticsDocument.h"
 
 QStringList& PrintOrderList() { return MainSettings().PrintOrderList; }
 
@@ -49,7 +50,10 @@ bool OrderHasPartKind(const QString& kind)
 
 void PrintQuantityList(int, const QString&, int, bool) { ReportNotAvailable(QStringLiteral("Mengenliste")); }
 void PrintQuantityListAs(int, const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Plattenbedarf")); }
-void PrintStatistics(int, const QString&, int, bool) { ReportNotAvailable(QStringLiteral("Statistik")); }
+void PrintStatistics(int, const QString& letter, int kind, bool second)
+{
+    PrintStatisticsDocument(letter, kind != 0, second ? 115 : 10);
+}
 void PrintCheckList(const QString&) { ReportNotAvailable(QStringLiteral("Checkliste")); }
 void PrintPackingList(const QString&) { ReportNotAvailable(QStringLiteral("Packliste")); }
 void PrintWorkInProgressSheet(const QString&) { ReportNotAvailable(QStringLiteral("Ware in Arbeit")); }

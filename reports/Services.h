@@ -46,6 +46,7 @@ void PrintBarCuttingPlan(int printerIndex, const QString& letter);
 bool OrderHasPartKind(const QString& kind);
 void PrintQuantityList(int printerIndex, const QString& letters, int code, bool flag);
 void PrintQuantityListAs(int printerIndex, const QString& letter, const QString& suffix);
+// The statistics document: kind != 0 with articles, second the sealing variant.
 void PrintStatistics(int printerIndex, const QString& letter, int kind, bool second);
 void PrintCheckList(const QString& letters);
 void PrintPackingList(const QString& letters);

@@ -1,0 +1,137 @@
+// The statistics document on the demo order: written by a batch run of the
+// program and printed through the print dispatch by name and by code.
+
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "platform/SystemInfo.h"
+#include "reports/DocumentFrame.h"
+#include "reports/PrintDispatch.h"
+#include "reports/Services.h"
+#include "reports/StatisticsDocument.h"
+#include "tests/support/OutsideTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString pdfText(const QString& file)
+{
+    const testsupport::ToolResult r = testsupport::runTool(QStringLiteral("pdftotext"),
+                                                           {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    return r.output;
+}
+
+bool qpdfClean(const QString& file)
+{
+    return testsupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode == 0;
+}
+
+// Runs the program's batch on a copy of the demo folder.
+void runBatch(const testsupport::ProgramHome& home, const QByteArray& script)
+{
+    ASSERT_TRUE(home.writeFile(QStringLiteral("Doc.BAT"), script));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), home.file("user"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
+    p.start(testsupport::programPath(),
+            {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file("Doc.BAT")});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_EQ(p.exitCode(), 0);
+}
+
+TEST(StatisticsDocument, PercentOfIsEmptyForBaseZero)
+{
+    EXPECT_EQ(PercentOf(QStringLiteral("0"), QStringLiteral("5")), QString());
+    EXPECT_EQ(PercentOf(QString(), QStringLiteral("5")), QString());
+    EXPECT_EQ(PercentOf(QStringLiteral("8"), QStringLiteral("1")), FormatNumber(12.5, 1, true, QStringLiteral("%")));
+    EXPECT_EQ(PercentOf(QStringLiteral("8"), QStringLiteral("0")), QString());
+}
+
+TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    testsupport::ProgramHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    QDir(home.path()).mkdir(QStringLiteral("pdf"));
+    const QString pdf = home.file(QStringLiteral("pdf"));
+    runBatch(home, "LOGFILE=QUORIX.LOG\r\n\xd6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\nPDF DIR=" +
+                       codepage::toAnsi(pdf) + "\r\nPDF STATISTIK\r\n");
+    const QString batchFile = pdf + QStringLiteral("/Kueche_Statistik.PDF");
+    ASSERT_TRUE(QFile::exists(batchFile)) << home.readFile("QUORIX.LOG").toStdString();
+    EXPECT_TRUE(qpdfClean(batchFile));
+    const QString batchText = pdfText(batchFile);
+    for (const char* expected : {"Statistik", "Platten", "Material m²", "Stangen", "Teil A/E", "Kanten",
+                                 "Ø Länge", "Arbeitszeiten", "Kanten: 0,23 Std", "GRIFF 128", "Zeit: "})
+        EXPECT_TRUE(batchText.contains(QString::fromUtf8(expected))) << expected << "\n" << batchText.toStdString();
+
+    // The utilisation prints whole (two digits before the comma on the demo's boards).
+    const QString melamin = batchText.section(QStringLiteral("MELAMIN 19"), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(melamin.contains(QRegularExpression(QStringLiteral("\\b\\d{2},\\d ?%")))) << melamin.toStdString();
+
+    // In this process: the optimised and saved order, printed by the dispatch.
+    const QString before = platform::currentFolder();
+    Order().Reset();
+    FreeTables();
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest})
+        ASSERT_TRUE(t->Open());
+    ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP"))),
+                        home.file("Kueche.WOP"), false);
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+    settings::set(QStringLiteral("PDF_Pfad"), pdf);
+    settings::set(QStringLiteral("Werkstattpfad"), QString());
+    MainSettings().PDF = true;
+    PrintOutputSettings() = TPrintOutputSettings();
+    PrintOutputSettings().OutputMode = 2;
+    CreatePrintForms();
+    FO_Drucken().StatistikMitArtikel->setChecked(false);
+    QFile::remove(batchFile);
+    PDF_Form().PDFReport.RecordLayout = true;
+    PrintDocumentsByName(QStringLiteral("A"), QStringLiteral("A-Statistik"));
+    PDF_Form().PDFReport.RecordLayout = false;
+    ASSERT_TRUE(QFile::exists(batchFile));
+    const QString byName = pdfText(batchFile);
+    EXPECT_TRUE(byName.contains(QStringLiteral("Platten"))) << byName.toStdString();
+    EXPECT_FALSE(byName.contains(QStringLiteral("GRIFF 128"))) << "articles only when asked for";
+    EXPECT_FALSE(byName.contains(QStringLiteral("Versiegeln")));
+    // The order number column is laid out at width 0 after the boards section.
+    EXPECT_EQ(StatisticsGrid().Column(12)->Width(), 0);
+    ASSERT_FALSE(PDF_Form().PDFReport.RecordedPages.isEmpty());
+
+    QFile::remove(batchFile);
+    PrintDocumentByCode(QStringLiteral("A"), 115);
+    ASSERT_TRUE(QFile::exists(batchFile));
+    EXPECT_TRUE(qpdfClean(batchFile));
+    const QString sealing = pdfText(batchFile);
+    for (const char* expected : {"Versiegeln", "Vorhand.", "Gesamt"})
+        EXPECT_TRUE(sealing.contains(QString::fromUtf8(expected))) << expected << "\n" << sealing.toStdString();
+
+    MainSettings().PDF = false;
+    PrintOutputSettings() = TPrintOutputSettings();
+    platform::setCurrentFolder(before);
+    FreeTables();
+    Order().Reset();
+}
+
+} // namespace
