@@ -4,6 +4,7 @@
 #include "foundation/LibText.h"
 #include "foundation/MemGridUnit.h"
 #include "optimiser/optimieren.h"
+#include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
@@ -159,6 +160,7 @@ void buildPage(TPRPage& page)
         g->SetRowHeights(0, headingLines > 1 ? g->Height() + (headingLines - 1) * 22 : 0);
     };
     gridPointer() = grid;
+    BindPlanPageEvents(page);
 }
 
 // Pixel width of a cell text in the table's font.

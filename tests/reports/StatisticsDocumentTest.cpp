@@ -84,6 +84,7 @@ TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
                                  "Ø Länge", "Arbeitszeiten", "Kanten: 0,23 Std", "GRIFF 128", "Zeit: "})
         EXPECT_TRUE(batchText.contains(QString::fromUtf8(expected))) << expected << "\n" << batchText.toStdString();
 
+    EXPECT_FALSE(batchText.contains(QStringLiteral("DATEINAME"))) << "the header's placeholders are answered";
     // The utilisation prints whole (two digits before the comma on the demo's boards).
     const QString melamin = batchText.section(QStringLiteral("MELAMIN 19"), 1).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(melamin.contains(QRegularExpression(QStringLiteral("\\b\\d{2},\\d ?%")))) << melamin.toStdString();
