@@ -161,6 +161,14 @@ void defaultOptimise()
 #endif
 }
 
+void defaultShowOrderTab()
+{
+#ifdef QUORIX_HAS_RUN_OPTIMISATION
+    if (RunHooksInUse().showOrderTab)
+        RunHooksInUse().showOrderTab();
+#endif
+}
+
 bool defaultBookStock(bool unbook, bool quiet)
 {
     ensureMasterTables();
@@ -222,6 +230,8 @@ bool runCommand(const QString& command, const QString& argument)
         return true;
     }
     if (command == QLatin1String("IMPORT IMP")) {
+        if (BatchHooks().HideProgress)
+            BatchHooks().HideProgress();
         ImportQuantityFactor() = 1;
         ImportByDefinition(argument, b.CsvFile);
         b.ProgressText += QStringLiteral(" ") + b.CsvFile;
@@ -236,6 +246,8 @@ bool runCommand(const QString& command, const QString& argument)
             logLine(subject + QStringLiteral(":   Fehler in der Optimierung"));
             return false;
         }
+        if (BatchHooks().ShowOrderTab)
+            BatchHooks().ShowOrderTab();
         logLine(subject + QStringLiteral(":   OPTIMIERUNG OK"));
         return true;
     }
@@ -370,6 +382,8 @@ BatchRunHooks& BatchHooks()
             const QPoint at = main ? main->pos() : QPoint(0, 0);
             ShowHintAt(text, at.x() + 50, at.y() + 350);
         };
+        h.HideProgress = [] { HideHint(); };
+        h.ShowOrderTab = defaultShowOrderTab;
         return h;
     }();
     return hooks;

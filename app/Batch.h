@@ -38,6 +38,10 @@ struct BatchRunHooks {
     std::function<void()> CloseMainWindow;
     // The progress text in the hint window.
     std::function<void(const QString& text)> ShowProgress;
+    // Hides it (an import by definition shows its own progress).
+    std::function<void()> HideProgress;
+    // The order tab of the main window (after a successful optimisation).
+    std::function<void()> ShowOrderTab;
 };
 BatchRunHooks& BatchHooks();
 void ResetBatchHooks();

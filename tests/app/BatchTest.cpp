@@ -115,6 +115,38 @@ TEST_F(BatchUnitTest, LogSubjectCountsBoardLinesRowsAndKind)
     EXPECT_EQ(BatchLogSubject(QStringLiteral("x")), QStringLiteral("000 001 x"));
 }
 
+// A successful OPTIMIEREN shows the order tab, a failing one does not;
+// IMPORT IMP hides the progress window before it imports.
+TEST_F(BatchUnitTest, OptimiseShowsTheOrderTabAndImportHidesTheProgress)
+{
+    ResetBatchHooks();
+    QStringList trace;
+    bool succeed = true;
+    BatchHooks().Optimise = [&] {
+        trace << QStringLiteral("optimise");
+        if (succeed)
+            Order().OptimisationResult = QStringList{QStringLiteral("P|X")};
+    };
+    BatchHooks().ShowOrderTab = [&] { trace << QStringLiteral("order tab"); };
+    BatchHooks().HideProgress = [&] { trace << QStringLiteral("hide"); };
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("a.bat", "LOGFILE=N\r\nOPTIMIEREN\r\n");
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(trace, QStringList({"optimise", "order tab"}));
+    trace.clear();
+    succeed = false;
+    Order().OptimisationResult.clear();
+    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    EXPECT_EQ(trace, QStringList({"optimise"}));
+    trace.clear();
+    home.writeFile("b.bat", "LOGFILE=N\r\nIMPORT IMP=fehlt.imp\r\n");
+    RunBatchScript(home.file("b.bat"));
+    ASSERT_FALSE(trace.isEmpty());
+    EXPECT_EQ(trace.first(), QStringLiteral("hide"));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+}
+
 TEST_F(BatchUnitTest, VerbuchenBooksOnlyAnUnbookedOrderAndFailsWhenBookingFails)
 {
     ResetBatchHooks();
