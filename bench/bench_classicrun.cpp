@@ -7,6 +7,9 @@
 // run on all cores takes to end after cancel.
 //
 //   bench_classicrun [rows ...]     default: 300 1500
+//   bench_classicrun --one ROWS THREADS scan|tree
+//                                   one run only (for instruction counts
+//                                   per thread under callgrind)
 
 #include "bench/OrderGenerator.h"
 #include "app/OrderErrors.h"
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -114,6 +118,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ScopedNumberFormat fmt(QStringLiteral(",."));
+    if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
+        Case c = makeCase(std::atoi(argv[2]));
+        BenchServices services;
+        const Outcome o = run(c, std::atoi(argv[3]), std::strcmp(argv[4], "scan") == 0, services);
+        std::printf("%d boards, %lld result lines, wall %.2f s\n", o.boards, static_cast<long long>(o.lines.size()), o.wall);
+        return 0;
+    }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.append(std::atoi(argv[i]));

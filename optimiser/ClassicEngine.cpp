@@ -1101,16 +1101,21 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     struct Pending { int node, lo, hi; };
     Pending stack[64];
     int top = 0;
+    const int fromBlock = from / ChoiceBlock;
     stack[top++] = {1, 0, choiceLeaves_ - 1};
     while (top > 0) {
         const Pending p = stack[--top];
-        if (p.hi < from || p.lo >= n || !mayFit(tree[p.node]))
+        if (p.hi < fromBlock || p.lo * ChoiceBlock >= n || !mayFit(tree[p.node]))
             continue;
         if (p.lo == p.hi) {
-            const int t = active_[p.lo];
-            if (const int fit = AcceptsPart(qty, ctx_.turnable, t, r, rem, pl, pw, minStrip)) {
-                turnedOnly = fit == 2;
-                return t;
+            // A leaf holds a few types in a row: those are looked at in turn.
+            const int end = std::min(n, (p.lo + 1) * ChoiceBlock);
+            for (int k = std::max(from, p.lo * ChoiceBlock); k < end; ++k) {
+                const int t = active_[k];
+                if (const int fit = AcceptsPart(qty, ctx_.turnable, t, r, rem, pl, pw, minStrip)) {
+                    turnedOnly = fit == 2;
+                    return t;
+                }
             }
             continue;
         }
@@ -1476,8 +1481,9 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
     // length and width of its parts as they lie and, for those that may
     // turn on this board, turned.
     choiceTurnable_ = ctx_.turnable;
+    const int blocks = (int(n) + ChoiceBlock - 1) / ChoiceBlock;
     choiceLeaves_ = 1;
-    while (choiceLeaves_ < int(n))
+    while (choiceLeaves_ < blocks)
         choiceLeaves_ *= 2;
     if (n == 0)
         choiceLeaves_ = 0;
@@ -1485,13 +1491,13 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
     choiceTree_.assign(size_t(2 * std::max(choiceLeaves_, 1)), none);
     for (size_t k = 0; k < n; ++k) {
         const int t = active_[k];
-        ChoiceNode& c = choiceTree_[size_t(choiceLeaves_) + k];
-        c.lyingL = qty.length[t];
-        c.lyingW = qty.width[t];
+        ChoiceNode& c = choiceTree_[size_t(choiceLeaves_) + k / ChoiceBlock];
+        c.lyingL = std::min(c.lyingL, qty.length[t]);
+        c.lyingW = std::min(c.lyingW, qty.width[t]);
         const char tc = qty.turnCode[t];
         if (tc == 'J' || (tc != 'N' && ctx_.turnable)) {
-            c.turnedL = qty.width[t];
-            c.turnedW = qty.length[t];
+            c.turnedL = std::min(c.turnedL, qty.width[t]);
+            c.turnedW = std::min(c.turnedW, qty.length[t]);
         }
     }
     for (int i = choiceLeaves_ - 1; i >= 1; --i) {

@@ -222,6 +222,7 @@ private:
     struct ChoiceNode {
         int32_t lyingL, lyingW, turnedL, turnedW;
     };
+    static constexpr int ChoiceBlock = 8; // active types per leaf
     std::vector<ChoiceNode> choiceTree_;  // 1-based heap order; leaves from choiceLeaves_
     int choiceLeaves_ = 0;
     bool choiceTurnable_ = false;
