@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -590,6 +591,57 @@ TEST_F(BatchProgramTest, EndInTheMiddleKeepsTheMasterTablesInUse)
     const int used = boardsUsed(resultline::parseResult(lines.mid(booked + 2)), QStringLiteral("MDF 19"), 2800, 2070);
     const int before = tableRow(boardsBefore, QStringLiteral("MDF 19")).value(14).toInt();
     EXPECT_EQ(tableRow(home.readFile("Platten.DAT"), QStringLiteral("MDF 19")).value(14).toInt(), before - used);
+}
+
+// The demo order in a batch with per-board plans, DXF and JPEG files: one
+// plan file per board numbered from PDF.LFD, each with its drawing and
+// picture, the counter moved on, and the plan pages carry the plan's
+// barcode.
+TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPicture)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    QString ini = codepage::fromAnsi(home.readFile("QUORIX.INI"));
+    ini.replace(QStringLiteral("[Grundwerte]\r\n"),
+                QStringLiteral("[Grundwerte]\r\nSchnittplanEinzelneSeiten=1\r\nListendruck=1\r\nBarcodeDrucken=1\r\n"
+                               "SchnittplanBarcode=<Dateiname>_<Schnittplan>\r\n"));
+    home.writeFile("QUORIX.INI", codepage::toAnsi(ini));
+    home.writeFile("PDF.LFD", "17");
+    // The bar rows are left out: their plans are a document of their own.
+    QStringList order = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
+    order.removeIf([](const QString& line) {
+        return line.startsWith(QStringLiteral("Sockelleiste|")) || line.startsWith(QStringLiteral("Montagelatte|"));
+    });
+    home.writeFile("Kueche.WOP", codepage::toAnsi(order.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    writeScript("p.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT DXF=dxf\r\n"
+                         "EXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\n");
+    ASSERT_EQ(run("p.bat"), 0) << logLines().join('\n').toStdString();
+
+    const QStringList plans = QDir(home.path()).entryList({QStringLiteral("Kueche-*_Schnittplan.PDF")}, QDir::Files);
+    ASSERT_FALSE(plans.isEmpty()) << logLines().join('\n').toStdString();
+    const int boards = int(plans.size());
+    EXPECT_EQ(home.readFile("PDF.LFD"), QByteArray::number(17 + boards));
+    for (int n = 17; n < 17 + boards; ++n) {
+        const QString name = QStringLiteral("Kueche-%1").arg(n);
+        EXPECT_TRUE(QFile::exists(home.file(name + "_Schnittplan.PDF"))) << n;
+        EXPECT_TRUE(QFile::exists(home.file("dxf/" + name + ".DXF"))) << n;
+        EXPECT_TRUE(QFile::exists(home.file("jpg/" + name + ".JPG"))) << n;
+    }
+    const QString first = home.file("Kueche-17_Schnittplan.PDF");
+    if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
+        QProcess check;
+        check.start("qpdf", {"--check", first});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    }
+    if (!QStandardPaths::findExecutable("zbarimg").isEmpty() && !QStandardPaths::findExecutable("pdftoppm").isEmpty()) {
+        QProcess render;
+        render.start("pdftoppm", {"-r", "150", "-png", "-singlefile", first, home.file("plan")});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        QProcess scan;
+        scan.start("zbarimg", {"-q", home.file("plan.png")});
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_TRUE(QString::fromUtf8(scan.readAll()).contains("CODE-128:KUECHE_0001"));
+    }
 }
 
 } // namespace

@@ -227,6 +227,12 @@ TEST_F(CuttingPlanTest, EveryBoardGetsItsOwnNumberedFilesAndTheCounterMovesOn)
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_TRUE(asked().isEmpty());
     EXPECT_FALSE(OrderErrorFlag);
+    // Each file is one board: its pieces count once.
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        const QRegularExpression first("\\s2 ?/ ?4\\s"), second("\\s4 ?/ ?4#");
+        EXPECT_TRUE(text(QDir(pdfFolder).absoluteFilePath("Meier-17_Schnittplan.PDF")).contains(first));
+        EXPECT_TRUE(text(QDir(pdfFolder).absoluteFilePath("Meier-18_Schnittplan.PDF")).contains(second));
+    }
 }
 
 TEST_F(CuttingPlanTest, WithoutTheCounterFileNoBoardFileIsWritten)
@@ -240,4 +246,21 @@ TEST_F(CuttingPlanTest, WithoutTheCounterFileNoBoardFileIsWritten)
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_FALSE(SharedFileIsOpen());
     EXPECT_FALSE(QFile::exists(home.file("pdf/PDF.LFD")));
+}
+
+TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
+{
+    rows({{"A", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    home.writeFile("pdf/PDF.LFD", "5");
+    // A file stands where the drawing's folder should be.
+    home.writeFile("dxf", "kein Ordner");
+    Batch().DxfExportDir = "dxf";
+    print();
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier-5_Schnittplan.PDF"}));
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("6"));
+    EXPECT_FALSE(SharedFileIsOpen());
 }
