@@ -871,6 +871,15 @@ void ExportReset(TFO_Grundwerte& f, const QString& page)
     c.available->addItems(fields);
 }
 
+void FillEmptyExportLists(TFO_Grundwerte& f)
+{
+    for (const QString& page : {QStringLiteral("Auftragsliste"), QStringLiteral("Refa")}) {
+        const ExportControls c = exportControls(f, page);
+        if (c.available && c.chosenList && c.available->count() == 0 && c.chosenList->count() == 0)
+            ExportReset(f, page);
+    }
+}
+
 void ExportAllFields(TFO_Grundwerte& f)
 {
     if (QListWidget* chosen = f.list(QStringLiteral("ListBox2"))) {
@@ -1096,6 +1105,8 @@ void InstallGrundwertBehaviour(TFO_Grundwerte& f)
             QWidget* w = fp->PageControl1->widget(i);
             if (w && w->objectName() == QLatin1String("TS_ExcelImport"))
                 PrepareExcelGrid(*fp);
+            else if (w && w->objectName() == QLatin1String("TS_Export"))
+                FillEmptyExportLists(*fp);
         });
     if (f.PageControl3)
         QObject::connect(f.PageControl3, &QTabWidget::currentChanged, &f, [fp](int i) {

@@ -89,6 +89,9 @@ void UpperCaseSheetColumn(GridModel& grid, int col, int row);
 void ExportAddFields(TFO_Grundwerte& f, const QString& page);
 void ExportRemoveFields(TFO_Grundwerte& f, const QString& page);
 void ExportReset(TFO_Grundwerte& f, const QString& page);
+// Showing the tab "Export": a page whose available and chosen lists are both
+// empty (a new home) offers its fields as "Rücksetzen" does.
+void FillEmptyExportLists(TFO_Grundwerte& f);
 void ExportAllFields(TFO_Grundwerte& f);
 QStringList CutListFieldChoices();
 QStringList TableGroups(const QString& table);

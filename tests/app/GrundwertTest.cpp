@@ -414,6 +414,31 @@ TEST_F(GrundwertTest, MaterialsArePickedGroupByGroupAndGroupsListed)
     FreeTables();
 }
 
+// A new home: the export tab offers the fields instead of two empty lists;
+// lists the user filled stay as they are.
+TEST_F(GrundwertTest, ExportTabOffersFieldsWhenBothListsAreEmpty)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetColCount(3);
+    g.SetHeading(1, QStringLiteral("Kennung"));
+    g.SetHeading(2, QStringLiteral("Menge"));
+    QListWidget* avail = form->list(QStringLiteral("ListBox1"));
+    QListWidget* chosen = form->list(QStringLiteral("ListBox2"));
+    QListWidget* refa = form->list(QStringLiteral("MatListBox1"));
+    ASSERT_TRUE(avail && chosen && refa);
+    avail->clear();
+    chosen->clear();
+    refa->clear();
+    FillEmptyExportLists(*form);
+    EXPECT_EQ(avail->count(), 4);   // Lfd. Nr., Kennung, Menge, Barcode
+    EXPECT_EQ(refa->count(), 10);
+    chosen->addItem(QStringLiteral("Kennung"));
+    avail->clear();
+    FillEmptyExportLists(*form);
+    EXPECT_EQ(avail->count(), 0);
+    EXPECT_EQ(chosen->count(), 1);
+}
+
 TEST_F(GrundwertTest, ExportFieldLists)
 {
     OrderGrid& g = Order().SG_Quorix;
