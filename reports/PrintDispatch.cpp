@@ -18,6 +18,7 @@
 #include "reports/DocumentFrame.h"
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
+#include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
 #include "reports/QuantityLists.h"
 #include "reports/Services.h"
@@ -431,6 +432,7 @@ void CreatePrintForms()
     Formularauswahl();
     RegisterCuttingPlanDocument();
     RegisterStatisticsDocument();
+    RegisterQuantityListDocuments();
 }
 
 void ShowPrintDialog()

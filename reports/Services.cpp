@@ -5,6 +5,7 @@
 #include "app/SettingsFiles.h"
 #include "optimiser/PlanDrawing.h"
 #include "reports/PrintDispatch.h"
+#include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
 
 QStringList& PrintOrderList() { return MainSettings().PrintOrderList; }
@@ -48,8 +49,18 @@ bool OrderHasPartKind(const QString& kind)
     return false;
 }
 
-void PrintQuantityList(int, const QString&, int, bool) { ReportNotAvailable(QStringLiteral("Mengenliste")); }
-void PrintQuantityListAs(int, const QString&, const QString&) { ReportNotAvailable(QStringLiteral("Plattenbedarf")); }
+void PrintQuantityList(int, const QString& letters, int code, bool flag)
+{
+    if (flag)
+        PrintRequirementList(letters);
+    else
+        PrintQuantityListDocument(letters, code, false);
+}
+void PrintQuantityListAs(int, const QString& letter, const QString& suffix)
+{
+    PlanningSummaryName() = suffix;
+    PrintQuantityListDocument(letter, 110, false);
+}
 void PrintStatistics(int, const QString& letter, int kind, bool second)
 {
     PrintStatisticsDocument(letter, kind != 0, second ? 115 : 10);

@@ -44,7 +44,10 @@ void PrintCuttingPlans(int printerIndex, const QString& letter);
 void PrintBarCuttingPlan(int printerIndex, const QString& letter);
 // True when an order-grid row with a material has that kind ("P", "S", "A").
 bool OrderHasPartKind(const QString& kind);
+// Quantity list (code 4 or 0), planning summary 110, remnant list 113; with
+// flag the requirement list.
 void PrintQuantityList(int printerIndex, const QString& letters, int code, bool flag);
+// The planning summary saved as <order>_<suffix>.PDF.
 void PrintQuantityListAs(int printerIndex, const QString& letter, const QString& suffix);
 // The statistics document: kind != 0 with articles, second the sealing variant.
 void PrintStatistics(int printerIndex, const QString& letter, int kind, bool second);

@@ -17,6 +17,7 @@
 #include "reports/StatisticsDocument.h"
 #include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
+#include "tests/reports/DemoDocuments.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,36 +28,8 @@
 
 namespace {
 
-QString pdfText(const QString& file)
-{
-    const testsupport::ToolResult r = testsupport::runTool(QStringLiteral("pdftotext"),
-                                                           {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    return r.output;
-}
-
-bool qpdfClean(const QString& file)
-{
-    return testsupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode == 0;
-}
-
-// Runs the program's batch on a copy of the demo folder.
-void runBatch(const testsupport::ProgramHome& home, const QByteArray& script)
-{
-    ASSERT_TRUE(home.writeFile(QStringLiteral("Doc.BAT"), script));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("HOME"), home.file("user"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(testsupport::programPath(),
-            {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file("Doc.BAT")});
-    ASSERT_TRUE(p.waitForFinished(180000));
-    ASSERT_EQ(p.exitCode(), 0);
-}
+using demodocs::pdfText;
+using demodocs::qpdfClean;
 
 TEST(StatisticsDocument, PercentOfIsEmptyForBaseZero)
 {
@@ -70,14 +43,11 @@ TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
     SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
-    testsupport::ProgramHome home;
-    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-    QDir(home.path()).mkdir(QStringLiteral("pdf"));
-    const QString pdf = home.file(QStringLiteral("pdf"));
-    runBatch(home, "LOGFILE=QUORIX.LOG\r\n\xd6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\nPDF DIR=" +
-                       codepage::toAnsi(pdf) + "\r\nPDF STATISTIK\r\n");
+    demodocs::DemoDocuments demo;
+    demo.run({}, "PDF STATISTIK\r\n");
+    const QString& pdf = demo.pdf;
     const QString batchFile = pdf + QStringLiteral("/Kueche_Statistik.PDF");
-    ASSERT_TRUE(QFile::exists(batchFile)) << home.readFile("QUORIX.LOG").toStdString();
+    ASSERT_TRUE(QFile::exists(batchFile)) << demo.home.readFile("QUORIX.LOG").toStdString();
     EXPECT_TRUE(qpdfClean(batchFile));
     const QString batchText = pdfText(batchFile);
     for (const char* expected : {"Statistik", "Platten", "Material m²", "Stangen", "Teil A/E", "Kanten",
@@ -90,22 +60,7 @@ TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
     EXPECT_TRUE(melamin.contains(QRegularExpression(QStringLiteral("\\b\\d{2},\\d ?%")))) << melamin.toStdString();
 
     // In this process: the optimised and saved order, printed by the dispatch.
-    const QString before = platform::currentFolder();
-    Order().Reset();
-    FreeTables();
-    CreateTables();
-    for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest})
-        ASSERT_TRUE(t->Open());
-    ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP"))),
-                        home.file("Kueche.WOP"), false);
-    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
-    Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
-    settings::set(QStringLiteral("PDF_Pfad"), pdf);
-    settings::set(QStringLiteral("Werkstattpfad"), QString());
-    MainSettings().PDF = true;
-    PrintOutputSettings() = TPrintOutputSettings();
-    PrintOutputSettings().OutputMode = 2;
-    CreatePrintForms();
+    demo.load();
     FO_Drucken().StatistikMitArtikel->setChecked(false);
     QFile::remove(batchFile);
     PDF_Form().PDFReport.RecordLayout = true;
@@ -127,12 +82,6 @@ TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
     const QString sealing = pdfText(batchFile);
     for (const char* expected : {"Versiegeln", "Vorhand.", "Gesamt"})
         EXPECT_TRUE(sealing.contains(QString::fromUtf8(expected))) << expected << "\n" << sealing.toStdString();
-
-    MainSettings().PDF = false;
-    PrintOutputSettings() = TPrintOutputSettings();
-    platform::setCurrentFolder(before);
-    FreeTables();
-    Order().Reset();
 }
 
 } // namespace

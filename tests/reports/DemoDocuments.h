@@ -1,0 +1,106 @@
+#pragma once
+// The demo order in a temporary home: optimised and booked by a batch run of
+// the program (with the batch's own document lines), then loaded into this
+// process with its master tables, ready for the print dispatch to write its
+// documents into the home's "pdf" folder.
+
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
+#include "foundation/Settings.h"
+#include "platform/SystemInfo.h"
+#include "reports/DocumentFrame.h"
+#include "reports/PrintDispatch.h"
+#include "reports/Services.h"
+#include "tests/support/OutsideTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace demodocs {
+
+inline QString pdfText(const QString& file)
+{
+    return testsupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
+        .output;
+}
+
+inline bool qpdfClean(const QString& file)
+{
+    return testsupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode == 0;
+}
+
+class DemoDocuments {
+public:
+    testsupport::ProgramHome home;
+    QString pdf;
+    QString previousFolder;
+
+    // Copies the demo, adds the settings lines to [Grundwerte] and runs the
+    // batch: open, optimise, book, save, then the extra lines.
+    void run(const QByteArray& settingsLines, const QByteArray& extraBatchLines)
+    {
+        previousFolder = platform::currentFolder();
+        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        QByteArray ini = home.readFile(QStringLiteral("QUORIX.INI"));
+        ini.replace("[Grundwerte]\r\n", "[Grundwerte]\r\n" + settingsLines);
+        ASSERT_TRUE(home.writeFile(QStringLiteral("QUORIX.INI"), ini));
+        QDir(home.path()).mkdir(QStringLiteral("pdf"));
+        pdf = home.file(QStringLiteral("pdf"));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("Doc.BAT"),
+                                   "LOGFILE=QUORIX.LOG\r\n\xd6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
+                                   "SPEICHERN\r\nPDF DIR=" + codepage::toAnsi(pdf) + "\r\n" + extraBatchLines));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("HOME"), home.file("user"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        p.start(testsupport::programPath(),
+                {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file("Doc.BAT")});
+        ASSERT_TRUE(p.waitForFinished(180000));
+        ASSERT_EQ(p.exitCode(), 0);
+    }
+
+    // Loads the saved order into this process, the output quiet.
+    void load()
+    {
+        Order().Reset();
+        FreeTables();
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest})
+            ASSERT_TRUE(t->Open());
+        ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP"))),
+                            home.file("Kueche.WOP"), false);
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+        settings::set(QStringLiteral("PDF_Pfad"), pdf);
+        settings::set(QStringLiteral("Werkstattpfad"), QString());
+        MainSettings().PDF = true;
+        PrintOutputSettings() = TPrintOutputSettings();
+        PrintOutputSettings().OutputMode = 2;
+        CreatePrintForms();
+    }
+
+    ~DemoDocuments()
+    {
+        MainSettings().PDF = false;
+        PrintOutputSettings() = TPrintOutputSettings();
+        if (!previousFolder.isEmpty())
+            platform::setCurrentFolder(previousFolder);
+        FreeTables();
+        Order().Reset();
+    }
+};
+
+} // namespace demodocs
