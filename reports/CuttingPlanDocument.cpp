@@ -42,16 +42,6 @@ QString currentMaterial()
     return name;
 }
 
-TAlignment alignmentOfFormat(int format, TAlignment current)
-{
-    switch (format & 3) {
-    case 0: return taRightJustify;
-    case 1: return taLeftJustify;
-    case 2: return taCenter;
-    default: return current;
-    }
-}
-
 TPRText* addText(TPRComponent* parent, const QString& name, int left, int top, int width, int height, double size,
                  const QString& text, TAlignment alignment = taLeftJustify)
 {
@@ -475,20 +465,10 @@ void PreparePlanPartsList()
     table.Printable = true;
     const QStringList& definitions = PdfFrame().PdfSection;
     const OrderGrid& grid = Order().SG_Quorix;
-    if (!definitions.isEmpty()) {
+    if (!definitions.isEmpty())
         ApplyFieldDefinitions(table, definitions, &grid);
-    } else {
-        const auto columns = GridColumnsForTable(grid, kGridColumns, 1.8);
-        for (int k = 1; k <= columns.size(); ++k) {
-            TPRText* column = table.TextColumn(k);
-            if (!column)
-                continue;
-            const auto [display, width] = columns.at(k - 1);
-            table.SetColWidth(column, grid.DataColOf(display) == ColMaterial ? 0 : width);
-            column->SetText(grid.GetDisplayCell(display, 0));
-            column->Alignment = alignmentOfFormat(grid.GetColumnFormat(display), column->Alignment);
-        }
-    }
+    else
+        SetupTableColumnsFromGrid(table, grid, 1.8, ColMaterial);
 
     TCuttingPlanWalk& walk = CuttingPlanWalk();
     const QStringList& lines = plans::PlanResult();
@@ -538,7 +518,7 @@ void FillPlanPartsList(const QStringList& entries)
             text += finished;
         return text;
     };
-    const auto columns = definitions.isEmpty() ? GridColumnsForTable(grid, kGridColumns, 1.8)
+    const auto columns = definitions.isEmpty() ? GridColumnsForTable(grid, table.Cols(), 1.8)
                                                : QList<std::pair<int, int>>();
     int tableRow = 0;
     for (const QString& entry : entries) {
@@ -548,27 +528,15 @@ void FillPlanPartsList(const QStringList& entries)
         PrintedPartSize(row, material, length, width);
         ++tableRow;
         if (!definitions.isEmpty()) {
-            int n = 0;
-            for (int i = 0; i < definitions.size(); ++i) {
-                const TFeldDefinition d = ReadFieldDefinition(i, &grid);
-                if (d.Column == -1 || (d.Column < 0 && d.Column != -2))
-                    continue;
-                ++n;
-                QString value;
-                if (d.Column == 0)
-                    value = QString::number(row);
-                else if (d.Column > 0)
-                    value = grid.GetCells(d.Column, row);
-                if (d.Decimals >= 0 && d.Column > 0)
-                    value = FormatNumber(ParseFloat(value, 0), d.Decimals, true);
-                if (d.Column == 2)
-                    value = quantityText(row);
-                else if (d.Column == 5)
-                    value = PrintedSizeText(length, d.Decimals);
-                else if (d.Column == 6)
-                    value = PrintedSizeText(width, d.Decimals);
-                table.SetCells(n, tableRow, value);
-            }
+            FillGridRowFromDefinitions(table, row, tableRow, grid, definitions,
+                                       [&](const TFeldDefinition& d, QString& value) {
+                                           if (d.Column == 2)
+                                               value = quantityText(row);
+                                           else if (d.Column == 5)
+                                               value = PrintedSizeText(length, d.Decimals);
+                                           else if (d.Column == 6)
+                                               value = PrintedSizeText(width, d.Decimals);
+                                       });
         } else {
             for (int k = 1; k <= columns.size(); ++k) {
                 const int display = columns.at(k - 1).first;

@@ -60,16 +60,6 @@ bool enterFolderSetting(const QString& setting)
 // The screen grid's display column i (0-based) as the tables read it.
 int screenWidth(const TMyStringGrid& grid, int displayCol) { return grid.GetColumnWidth(displayCol); }
 
-TAlignment alignmentOfFormat(int format, TAlignment current)
-{
-    switch (format & 3) {
-    case 0: return taRightJustify;
-    case 1: return taLeftJustify;
-    case 2: return taCenter;
-    default: return current;
-    }
-}
-
 QString numberText(const QString& text, int decimals)
 {
     return FormatNumber(ParseFloat(text, 0), decimals, true);
@@ -508,7 +498,7 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
 }
 
 void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
-                                const QStringList& lines)
+                                const QStringList& lines, const CellAdjuster& adjust)
 {
     TPdfFrameState& frame = PdfFrame();
     const QStringList saved = frame.PdfSection;
@@ -526,6 +516,8 @@ void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMy
             value = grid.GetCells(d.Column, row);
         if (d.Decimals >= 0 && d.Column != -2)
             value = numberText(value, d.Decimals);
+        if (adjust)
+            adjust(d, value);
         table.SetCells(n, tableRow, value);
     }
     frame.PdfSection = saved;
@@ -566,15 +558,20 @@ void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid)
         ApplyFieldDefinitions(table, lines, &grid);
         return;
     }
-    const auto columns = tableColumnsOfGrid(table, grid);
+    SetupTableColumnsFromGrid(table, grid, 2.0);
+}
+
+void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double factor, int zeroWidthDataCol)
+{
+    const auto columns = GridColumnsForTable(grid, table.Cols(), factor);
     for (int k = 1; k <= columns.size(); ++k) {
         TPRText* column = table.TextColumn(k);
         if (!column)
             continue;
         const auto [display, width] = columns.at(k - 1);
-        table.SetColWidth(column, width);
+        table.SetColWidth(column, grid.DataColOf(display) == zeroWidthDataCol ? 0 : width);
         column->SetText(grid.GetDisplayCell(display, 0));
-        column->Alignment = alignmentOfFormat(grid.GetColumnFormat(display), column->Alignment);
+        column->Alignment = AlignmentOfColumnFormat(grid.GetColumnFormat(display), column->Alignment);
     }
 }
 
@@ -620,6 +617,16 @@ void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSi
         const quint32 colour = grid.CellColor(3, r);   // data column 2 of the string grid
         if (colour != grid::kColorNone && colour != 0xFFFFFF)
             table.SetRowColors(tableRow, TColor(colour));
+    }
+}
+
+TAlignment AlignmentOfColumnFormat(int format, TAlignment current)
+{
+    switch (format & 3) {
+    case 0: return taRightJustify;
+    case 1: return taLeftJustify;
+    case 2: return taCenter;
+    default: return current;
     }
 }
 

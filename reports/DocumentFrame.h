@@ -40,6 +40,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TMyStringGrid;
 
@@ -118,8 +119,10 @@ TFeldDefinition ReadFieldDefinition(int index, const TMyStringGrid* grid);
 // The columns of a report table from definition lines.
 void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid);
 // One table row from one grid row by the definitions.
+// adjust, when given, may rewrite each cell's text after it was read.
+using CellAdjuster = std::function<void(const TFeldDefinition& definition, QString& value)>;
 void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
-                                const QStringList& lines);
+                                const QStringList& lines, const CellAdjuster& adjust = {});
 // A report table with the visible columns of a screen grid (or the defined
 // columns), and its rows.
 void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid);
@@ -127,6 +130,11 @@ void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid);
 // column k (1-based) the display column and its screen width x factor; columns
 // whose width rounds below 1 are skipped below display column 30.
 QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int count, double factor);
+// Widths, headings and alignment of a table's columns from those display
+// columns; the column of zeroWidthDataCol (a data column) gets width 0.
+void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double factor, int zeroWidthDataCol = -1);
+// A column's alignment by its format (bits 0 and 1: 0 right, 1 left, 2 centre).
+TAlignment AlignmentOfColumnFormat(int format, TAlignment current);
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges);
 void CopyTextItemStyle(const TPRText& source, TPRText& target);
 

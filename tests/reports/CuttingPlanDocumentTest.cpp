@@ -5,6 +5,7 @@
 
 #include "app/Batch.h"
 #include "app/OrderErrors.h"
+#include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/ResultLine.h"
@@ -263,4 +264,18 @@ TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
     EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier-5_Schnittplan.PDF"}));
     EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("6"));
     EXPECT_FALSE(SharedFileIsOpen());
+}
+
+TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    rows({{"A", 2}});
+    Order().SG_Quorix.SetCell(5, 1, "1234,5");
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
+    home.writeFile("PDF.INI", codepage::toAnsi("[Schnittplan]\r\n0=Nr:10mm\r\n2=Stück:20mm:R\r\n5=Länge:30mm:R:1\r\n"));
+    settings::set("MassCM", true);
+    const QString out = text(print());
+    settings::set("MassCM", false);
+    EXPECT_TRUE(out.contains(QRegularExpression("Länge"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QRegularExpression("1\\s+1 ?/ ?2\\s+123,45"))) << qPrintable(out);
 }
