@@ -70,7 +70,10 @@ void showProgress()
         BatchHooks().ShowProgress(Batch().ProgressText);
 }
 
-// Without a display there is nobody to answer; the notice goes to the log.
+// Whether a person may be at the display. While the run goes on nothing waits
+// for them (Unattended() holds), except what the script itself asks for:
+// MELDUNG, WARTEN and the self-closing report of a failed run. Without a
+// display those go to the log.
 bool displayThere()
 {
     return platform::dialogs().interactive();
@@ -273,9 +276,13 @@ bool runCommand(const QString& command, const QString& argument)
             logLine(QStringLiteral("Meldung ohne Anzeige mit OK beantwortet: ") + argument);
             return true;
         }
-        const platform::Button b2 = platform::confirm(argument, platform::Icon::Information,
-                                                      {platform::Button::Ok, platform::Button::Abort});
-        return b2 != platform::Button::Abort;
+        platform::DialogRequest r;
+        r.kind = platform::DialogRequest::Kind::Confirm;
+        r.text = argument;
+        r.icon = platform::Icon::Information;
+        r.buttons = {platform::Button::Ok, platform::Button::Abort};
+        r.askedByScript = true;
+        return platform::dialogs().exec(r).button != platform::Button::Abort;
     }
     if (command == QLatin1String("EXPORT CSV")) {
         return withoutReportedError([&] {
@@ -496,7 +503,7 @@ void WaitSeconds(const QString& argument)
         logLine(text + QStringLiteral(" ohne Anzeige übergangen"));
         return;
     }
-    TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, seconds);
+    TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, seconds, true);
 }
 
 QString BatchLogSubject(const QString& name)
@@ -633,7 +640,7 @@ bool RunBatchScript(const QString& scriptFile)
         const QString text = QStringLiteral("In der automatischen Optimierung ist ein Fehler aufgetreten.") + CrLf +
                              QStringLiteral("Der automatische Ablauf wird beendet") + CrLf + BatchErrors;
         if (displayThere())
-            TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, 4);
+            TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, 4, true);
         else
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         WriteBatchErrorFile(order.CurrentOrderFile, BatchErrors);

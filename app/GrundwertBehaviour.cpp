@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,34 +66,19 @@ private:
     std::function<QStringList()> items_;
 };
 
-bool interactive() { return platform::dialogs().interactive(); }
-
-// "Text|*.a;*.b|Other|*.c" as a Qt file dialog filter.
-QString qtFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    return out.join(QStringLiteral(";;"));
-}
-
 std::optional<QString> chooseFile(const QString& title, const QString& initial, const QString& filter)
 {
-    if (GrundwertHook().ChooseFile)
-        return GrundwertHook().ChooseFile(title, initial, filter);
-    if (!interactive())
+    const QFileInfo start(ToDiskPath(initial));
+    const std::optional<platform::FileChoice> chosen = initial.isEmpty()
+        ? platform::chooseOpenFile(title, filter, {})
+        : platform::chooseOpenFile(title, filter, start.absolutePath(), start.fileName());
+    if (!chosen)
         return std::nullopt;
-    const QString name = QFileDialog::getOpenFileName(FO_Grundwerte(), title, ToDiskPath(initial), qtFilter(filter));
-    if (name.isEmpty())
-        return std::nullopt;
-    return name;
+    return chosen->path;
 }
 
 std::optional<QString> chooseFolder(const QString& start)
 {
-    if (GrundwertHook().ChooseFolder)
-        return GrundwertHook().ChooseFolder(start);
     QString folder = start;
     if (!SelectFolder(folder, start))
         return std::nullopt;
@@ -359,7 +343,7 @@ void ChooseFieldColour(TFO_Grundwerte& f, const QString& editName)
     std::optional<QColor> chosen;
     if (GrundwertHook().ChooseColour) {
         chosen = GrundwertHook().ChooseColour(current);
-    } else if (interactive()) {
+    } else if (!Unattended()) {
         const QColor c = QColorDialog::getColor(current, &f);
         if (c.isValid())
             chosen = c;

@@ -20,8 +20,6 @@ class TFO_Grundwerte;
 // empty function takes the default: a Qt dialog when a person can be asked,
 // otherwise nothing is chosen.
 struct GrundwertHooks {
-    std::function<std::optional<QString>(const QString& title, const QString& initial, const QString& filter)> ChooseFile;
-    std::function<std::optional<QString>(const QString& start)> ChooseFolder;
     std::function<std::optional<QColor>(const QColor& current)> ChooseColour;
     std::function<void()> ChooseOrderFont;        // the order grid's font dialog
     std::function<void()> ShowCuttingPlanColours; // the colour table of the plans

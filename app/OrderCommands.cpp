@@ -185,7 +185,7 @@ void OpenOrderCommand()
     const QString folder = openDialogFolder();
     if (Program().TestMode)
         platform::showMessage(QStringLiteral("DIR=") + folder);
-    const std::optional<QString> file = ChooseOrderFile(false, folder + QStringLiteral("\\*.WOP"), OrderOpenFilter());
+    const std::optional<QString> file = ChooseOrderFile(false, folder, QStringLiteral("*.WOP"), OrderOpenFilter());
     if (!file || file->isEmpty())
         return;
     OrderFileRead(*file);
@@ -269,7 +269,7 @@ void InsertOrderFile()
 {
     OrderModel& order = Order();
     const std::optional<QString> file =
-        ChooseOrderFile(false, OrderDirectory() + QStringLiteral("\\*.WOP"), OrderOpenFilter());
+        ChooseOrderFile(false, OrderDirectory(), QStringLiteral("*.WOP"), OrderOpenFilter());
     if (!file || file->isEmpty())
         return;
     TImportData data;

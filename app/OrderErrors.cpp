@@ -63,7 +63,7 @@ QString NotAvailableText(const QString& function)
 
 void ReportNotAvailable(const QString& function)
 {
-    if (Program().BatchRunning || !platform::dialogs().interactive()) {
+    if (Unattended()) {
         ReportOrderError(QStringLiteral("Funktion nicht verfügbar:"), function);
         return;
     }

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -146,32 +145,22 @@ QString fileNameOnly(const QString& fileName)
     return s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-std::optional<QString> chooseFileImpl(bool save, const QString& initialPath, const QString& filter)
-{
-    const auto& hook = save ? OrderHooks().ChooseSaveFile : OrderHooks().ChooseOpenFile;
-    if (hook)
-        return hook(initialPath, filter);
-    if (!platform::dialogs().interactive() || Program().BatchRunning)
-        return std::nullopt;
-    QString qtFilter = filter;
-    // "Text|mask|Text|mask" -> "Text (mask);;Text (mask)"
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
-    qtFilter = entries.join(QStringLiteral(";;"));
-    const QString chosen = save ? QFileDialog::getSaveFileName(nullptr, QString(), initialPath, qtFilter)
-                                : QFileDialog::getOpenFileName(nullptr, QString(), initialPath, qtFilter);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
-}
-
 } // namespace
 
-std::optional<QString> ChooseOrderFile(bool save, const QString& initialPath, const QString& filter)
+QString OrderDialogFolder(const QString& folder)
 {
-    return chooseFileImpl(save, initialPath, filter);
+    return QFileInfo(DiskPath(folder)).absoluteFilePath();
+}
+
+std::optional<QString> ChooseOrderFile(bool save, const QString& folder, const QString& fileName,
+                                       const QString& filter)
+{
+    const std::optional<platform::FileChoice> chosen =
+        save ? platform::chooseSaveFile({}, filter, OrderDialogFolder(folder), fileName)
+             : platform::chooseOpenFile({}, filter, OrderDialogFolder(folder), fileName);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->path;
 }
 
 OrderFileHooks& OrderHooks()
@@ -779,7 +768,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     OrderModel& order = Order();
     if (Program().ViewOnlyMode)
         return true;
-    const QString initialFolder = QFileInfo(DiskPath(OrderDirectory())).absoluteFilePath();
+    const QString initialFolder = OrderDialogFolder(OrderDirectory());
     if (askIfModified && order.OrderModified) {
         QList<platform::Button> buttons = {platform::Button::Yes, platform::Button::No};
         if (withCancel)
@@ -800,10 +789,9 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     if (!forceDialog && OrderNameFromCustomer() && QFileInfo::exists(OrderFileDiskPath(order.CurrentOrderFile)))
         forceDialog = true;
     if (forceDialog) {
-        const QString initial = order.CurrentOrderFile.isEmpty()
-                                    ? initialFolder + QStringLiteral("/*.WOP")
-                                    : initialFolder + QLatin1Char('/') + fileNameOnly(order.CurrentOrderFile);
-        const std::optional<QString> chosen = ChooseOrderFile(true, initial, OrderSaveFilter());
+        const QString name =
+            order.CurrentOrderFile.isEmpty() ? QStringLiteral("*.WOP") : fileNameOnly(order.CurrentOrderFile);
+        const std::optional<QString> chosen = ChooseOrderFile(true, initialFolder, name, OrderSaveFilter());
         if (!chosen || chosen->isEmpty()) {
             // Nothing written. After "Ja" in the save question the order is
             // not saved, so the caller must not go on as if it were.

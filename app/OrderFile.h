@@ -43,14 +43,15 @@ struct OrderFileHooks {
     std::function<QVector<QStringList>()> ReadOversizeGrid;
     std::function<void(const QVector<QStringList>& rows)> WriteOversizeGrid;
     std::function<void()> ClearAssemblyList;                    // StuecklistenGrid
-    // File dialogs; nullopt when cancelled. Without a hook the Qt dialog is
-    // used when a person can be asked, else the dialog counts as cancelled.
-    std::function<std::optional<QString>(const QString& initialPath, const QString& filter)> ChooseSaveFile;
-    std::function<std::optional<QString>(const QString& initialPath, const QString& filter)> ChooseOpenFile;
 };
 OrderFileHooks& OrderHooks();
-// The order file dialogs ("Text|mask|..." filters); nullopt when cancelled.
-std::optional<QString> ChooseOrderFile(bool save, const QString& initialPath, const QString& filter);
+// The open or save dialog of order files, in a folder (a stored path) with a
+// file name or a mask such as "*.WOP" ("Text|mask|..." filters); the path on
+// disk, nullopt when cancelled or when no one can answer.
+std::optional<QString> ChooseOrderFile(bool save, const QString& folder, const QString& fileName,
+                                       const QString& filter);
+// The folder the order file dialogs start in: a stored folder on disk, absolute.
+QString OrderDialogFolder(const QString& folder);
 
 // Columns of the set-up dialog's oversize grid (data columns 1 to 12).
 constexpr int OversizeGridColumns = 12;

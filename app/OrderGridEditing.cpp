@@ -158,7 +158,7 @@ int CheckNewEdges(int row)
             ReportOrderError(missing, QString());
             continue;
         }
-        if (!platform::confirmYesNo(missing + QStringLiteral("\r\nSoll die Kante neu erfasst werden?")))
+        if (!platform::confirmMasterDataChange(missing + QStringLiteral("\r\nSoll die Kante neu erfasst werden?")))
             continue;
         Kanten->Append();
         Kanten->SetField(1, name);
@@ -277,7 +277,7 @@ std::optional<QColor> askRowColour(QWidget* parent)
 {
     if (colourChooser())
         return colourChooser()();
-    if (!platform::dialogs().interactive())
+    if (Unattended())
         return std::nullopt;
     const QStringList colours = RowColourDialogColours();
     for (int i = 0; i < colours.size() && i < QColorDialog::customCount(); ++i) {
@@ -630,7 +630,7 @@ bool ChooseOrderFont(TMyGrid* quorix, TMyGrid* zusatz)
     std::optional<QFont> chosen;
     if (fontChooser()) {
         chosen = fontChooser()(quorix->font());
-    } else if (platform::dialogs().interactive()) {
+    } else if (!Unattended()) {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, quorix->font(), quorix->window());
         if (ok)

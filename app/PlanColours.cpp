@@ -154,7 +154,7 @@ TFarbenForm::TFarbenForm(QWidget* parent) : QDialog(parent)
             PickColour(Rules->dataRowOfIndex(index.row()));
     });
     ChooseColour = [this](QColor& colour) {
-        if (!platform::dialogs().interactive() || Program().BatchRunning)
+        if (Unattended())
             return false;
         const QColor chosen = QColorDialog::getColor(colour, this, QString());
         if (!chosen.isValid())

@@ -296,7 +296,7 @@ void LoadSelectionWindow()
         w.auswahl_grid->applyLayout();
         Frame().SelectionModified = false;
     }
-    if (MainSettings().AuswahlAktiv && platform::dialogs().interactive() && !Program().BatchRunning)
+    if (MainSettings().AuswahlAktiv && !Unattended())
         w.show();
 }
 

@@ -351,10 +351,15 @@ bool RunStockBooking(bool unbook, bool quiet)
     if (!quiet) {
         const QString text = unbook ? QStringLiteral("Soll der Lagerbestand zurückgebucht werden?")
                                     : QStringLiteral("Soll der Lagerbestand aktualisiert werden?");
-        const platform::Button answer =
-            platform::confirm(translated(text), platform::Icon::Error, {platform::Button::Yes, platform::Button::No},
-                              platform::Button::None, translated(QStringLiteral("Lagerbestand verbuchen")));
-        if (answer != platform::Button::Yes) {
+        // Booking changes the stock: with no one there the answer is No.
+        platform::DialogRequest question;
+        question.kind = platform::DialogRequest::Kind::Confirm;
+        question.text = translated(text);
+        question.caption = translated(QStringLiteral("Lagerbestand verbuchen"));
+        question.icon = platform::Icon::Error;
+        question.buttons = {platform::Button::Yes, platform::Button::No};
+        question.unattendedButton = platform::Button::No;
+        if (platform::dialogs().exec(question).button != platform::Button::Yes) {
             setBooked(unbook);
             return false;
         }

@@ -112,7 +112,7 @@ int RunToolDialog(QDialog& dialog)
 {
     if (runnerSlot())
         return runnerSlot()(dialog);
-    if (!platform::dialogs().interactive() || Program().BatchRunning)
+    if (Unattended())
         return QDialog::Rejected;
     return dialog.exec();
 }

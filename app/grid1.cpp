@@ -33,7 +33,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -667,12 +666,9 @@ QWidget* TForm1::buildNotesPage()
     QAction* openText = textBar->addAction(QStringLiteral("Öffnen"));
     openText->setObjectName(QStringLiteral("ToolButton18"));
     connect(openText, &QAction::triggered, this, [] {
-        if (!platform::dialogs().interactive())
-            return;
-        const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Öffnen"), QString(),
-                                                          QStringLiteral("Textdateien (*.RTF *.rtf);;Alle Dateien (*)"));
-        if (!file.isEmpty())
-            LoadOrderText(file);
+        const auto file = platform::chooseOpenFile({}, QStringLiteral("Textdateien|*.RTF|Alle Dateien|*.*"), {});
+        if (file)
+            LoadOrderText(file->path);
     });
     outer->addWidget(textBar);
     auto* text = new QTextEdit(page);

@@ -2,6 +2,7 @@
 
 #include "foundation/Evaluator.h"
 #include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ void SetCalculatorRunner(std::function<int(TCalculatorForm&)> r) { runner() = st
 
 bool ShowPopupCalculator(int left, int top, QString& text)
 {
-    if (!runner() && !platform::dialogs().interactive())
+    if (!runner() && Unattended())
         return false;
     TCalculatorForm& form = CalculatorForm();
     form.move(left, top);

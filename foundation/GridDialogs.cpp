@@ -1,5 +1,6 @@
 #include "foundation/GridDialogs.h"
 
+#include "foundation/ProgramState.h"
 #include "foundation/TopGridAnpassung.h"
 #include "platform/Dialogs.h"
 
@@ -137,7 +138,7 @@ void TFeld_Eigenschaften::Prepare(TMyStringGrid* grid, int displayPos)
 void TFeld_Eigenschaften::ShowColumnProperties(TMyStringGrid* grid, int displayPos)
 {
     Prepare(grid, displayPos);
-    if (grid && platform::dialogs().interactive())
+    if (grid && !Unattended())
         exec();
 }
 
@@ -421,7 +422,7 @@ void Tquorix_Eigenschaft::LoadRow(TMyStringGrid* grid, int row)
 void Tquorix_Eigenschaft::ShowRow(TMyStringGrid* grid, int row)
 {
     LoadRow(grid, row);
-    if (grid && !isVisible() && platform::dialogs().interactive())
+    if (grid && !isVisible() && !Unattended())
         exec();
 }
 

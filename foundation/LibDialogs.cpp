@@ -69,7 +69,8 @@ int MessageDlgCaptions(const QString& message, DlgType dlgType, const QStringLis
     return i < 0 ? 0 : int(i) + 1;
 }
 
-Button TimedMessageDlg(const QString& message, DlgType dlgType, const QList<Button>& buttons, int seconds)
+Button TimedMessageDlg(const QString& message, DlgType dlgType, const QList<Button>& buttons, int seconds,
+                       bool askedByScript)
 {
     DialogRequest r;
     r.kind = DialogRequest::Kind::TimedNotice;
@@ -78,6 +79,7 @@ Button TimedMessageDlg(const QString& message, DlgType dlgType, const QList<Butt
     r.icon = dlgType;
     r.buttons = buttons;
     r.timeoutSeconds = seconds;
+    r.askedByScript = askedByScript;
     const DialogAnswer a = platform::dialogs().exec(r);
     return buttons.contains(a.button) ? a.button : Button::None;
 }

@@ -35,8 +35,9 @@ QList<platform::Button> CaptionButtons(int count);
 
 // A message that closes itself after Seconds (a bar along its bottom shows the
 // time running out). The button pressed, or Button::None when the time ran out.
+// askedByScript: a batch script's own wait, shown in a batch run with a display.
 platform::Button TimedMessageDlg(const QString& message, DlgType dlgType,
-                                 const QList<platform::Button>& buttons, int seconds);
+                                 const QList<platform::Button>& buttons, int seconds, bool askedByScript = false);
 
 // Radio buttons of the items, DefaultIndex preselected: the index chosen on OK,
 // -1 on Cancel or when Items is empty (then no dialog opens).

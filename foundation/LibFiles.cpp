@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -365,7 +364,7 @@ QString AskUserName()
             return name;
         }
         platform::showMessage(QStringLiteral("Bitte Benutzernamen auswählen"));
-        if (!platform::dialogs().interactive() && attempt >= 2)
+        if (Unattended() && attempt >= 2)
             return {};
     }
 }
@@ -878,17 +877,13 @@ QString DataIniFileName(const QString& name, int csidl)
 
 bool SelectFolder(QString& folder, const QString& root)
 {
-    if (!platform::dialogs().interactive() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
     QString start = folder.isEmpty() ? QDir::currentPath() : ToDiskPath(folder);
     if (!QFileInfo(start).isDir() && !root.isEmpty())
         start = ToDiskPath(root);
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
-                                                             QStringLiteral("Verzeichnis auswählen"), start,
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
+    const std::optional<QString> chosen = platform::chooseFolder(QStringLiteral("Verzeichnis auswählen"), start);
+    if (!chosen)
         return false;
-    folder = chosen;
+    folder = *chosen;
     return true;
 }
 

@@ -208,8 +208,7 @@ bool FlawData::OpenFlawLock(const QString& fileName)
         const platform::Button b = platform::confirm(fileName + QStringLiteral(" wird von einem anderen Benutzer bearbeitet"),
                                                      platform::Icon::Error,
                                                      {platform::Button::Abort, platform::Button::Retry},
-                                                     platform::dialogs().interactive() ? platform::Button::Retry
-                                                                                       : platform::Button::Abort);
+                                                     Unattended() ? platform::Button::Abort : platform::Button::Retry);
         if (b != platform::Button::Retry)
             return false;
     }

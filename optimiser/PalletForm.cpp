@@ -3,6 +3,7 @@
 #include "app/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/Palletising.h"
@@ -205,7 +206,7 @@ void ShowPalletOptimisation(bool closeAfterRun)
         SetPalletBoardSelectedCheck([](double length, double width) { return IsPalletBoardSelected(length, width); });
     }
     f->PrepareShow(closeAfterRun);
-    if (platform::dialogs().interactive()) {
+    if (!Unattended()) {
         if (QWidget* w = mainWindow())
             f->move(w->geometry().center() - f->rect().center());
         f->exec();

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "foundation/ProgramState.h"
+
 namespace platform {
 
 namespace {
@@ -19,10 +21,18 @@ std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> seam)
     return old;
 }
 
+DialogAnswer Dialogs::exec(const DialogRequest& request)
+{
+    // A batch run with a display: nothing waits but what the script asks for.
+    if (interactive() && Unattended() && !request.askedByScript)
+        return ScriptedDialogs::unattendedAnswer(request);
+    return answer(request);
+}
+
 ScriptedDialogs::ScriptedDialogs() : fallback_(&ScriptedDialogs::unattendedAnswer) {}
 ScriptedDialogs::ScriptedDialogs(Fallback fallback) : fallback_(std::move(fallback)) {}
 
-DialogAnswer ScriptedDialogs::exec(const DialogRequest& request)
+DialogAnswer ScriptedDialogs::answer(const DialogRequest& request)
 {
     asked_.push_back(request);
     if (!answers_.empty()) {
@@ -50,7 +60,9 @@ DialogAnswer ScriptedDialogs::unattendedAnswer(const DialogRequest& request)
         a.button = Button::Ok;
         break;
     case DialogRequest::Kind::Confirm:
-        if (request.defaultButton != Button::None)
+        if (request.unattendedButton != Button::None)
+            a.button = request.unattendedButton;
+        else if (request.defaultButton != Button::None)
             a.button = request.defaultButton;
         else if (!request.buttons.isEmpty())
             a.button = request.buttons.first();
@@ -73,6 +85,11 @@ DialogAnswer ScriptedDialogs::unattendedAnswer(const DialogRequest& request)
     case DialogRequest::Kind::RadioList:
         a.button = request.initialIndex >= 0 ? Button::Ok : Button::Cancel;
         a.index = request.initialIndex;
+        break;
+    case DialogRequest::Kind::OpenFile:
+    case DialogRequest::Kind::SaveFile:
+    case DialogRequest::Kind::Folder:
+        a.button = Button::Cancel;
         break;
     }
     return a;
@@ -117,6 +134,19 @@ bool confirmYesNo(const QString& text, const QString& caption)
     return confirm(text, Icon::Question, {Button::Yes, Button::No}, Button::Yes, caption) == Button::Yes;
 }
 
+bool confirmMasterDataChange(const QString& text, const QString& caption)
+{
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::Confirm;
+    r.text = text;
+    r.caption = caption;
+    r.icon = Icon::Question;
+    r.buttons = {Button::Yes, Button::No};
+    r.defaultButton = Button::Yes;
+    r.unattendedButton = Button::No;
+    return dialogs().exec(r).button == Button::Yes;
+}
+
 std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& initial,
                                  bool masked)
 {
@@ -155,6 +185,71 @@ int chooseItem(const QString& caption, const QString& prompt, const QStringList&
     r.buttons = {Button::Ok, Button::Cancel};
     DialogAnswer a = dialogs().exec(r);
     return a.button == Button::Ok ? a.index : -1;
+}
+
+namespace {
+std::optional<FileChoice> chooseFile(DialogRequest::Kind kind, const QString& caption, const QString& filter,
+                                     const QString& folder, const QString& fileName, int filterIndex,
+                                     const QString& defaultSuffix)
+{
+    DialogRequest r;
+    r.kind = kind;
+    r.caption = caption;
+    r.filter = filter;
+    r.initialIndex = filterIndex;
+    r.folder = folder;
+    r.fileName = fileName;
+    r.defaultSuffix = defaultSuffix;
+    r.buttons = {Button::Ok, Button::Cancel};
+    const DialogAnswer a = dialogs().exec(r);
+    if (a.button != Button::Ok || a.text.isEmpty())
+        return std::nullopt;
+    return FileChoice{a.text, a.index >= 0 ? a.index : filterIndex};
+}
+} // namespace
+
+std::optional<FileChoice> chooseOpenFile(const QString& caption, const QString& filter, const QString& folder,
+                                         const QString& fileName, int filterIndex)
+{
+    return chooseFile(DialogRequest::Kind::OpenFile, caption.isEmpty() ? QStringLiteral("Öffnen") : caption, filter,
+                      folder, fileName, filterIndex, {});
+}
+
+std::optional<FileChoice> chooseSaveFile(const QString& caption, const QString& filter, const QString& folder,
+                                         const QString& fileName, int filterIndex, const QString& defaultSuffix)
+{
+    return chooseFile(DialogRequest::Kind::SaveFile, caption.isEmpty() ? QStringLiteral("Speichern unter") : caption,
+                      filter, folder, fileName, filterIndex, defaultSuffix);
+}
+
+std::optional<QString> chooseFolder(const QString& caption, const QString& start)
+{
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::Folder;
+    r.caption = caption.isEmpty() ? QStringLiteral("Verzeichnis auswählen") : caption;
+    r.folder = start;
+    r.buttons = {Button::Ok, Button::Cancel};
+    const DialogAnswer a = dialogs().exec(r);
+    if (a.button != Button::Ok || a.text.isEmpty())
+        return std::nullopt;
+    return a.text;
+}
+
+QStringList fileDialogFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& m : masks) {
+            m = m.trimmed();
+            // "*.*" means every file, also one without a dot in its name.
+            if (m == QLatin1String("*.*"))
+                m = QStringLiteral("*");
+        }
+        out << parts.at(i) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out;
 }
 
 QString buttonCaption(Button b)

@@ -1,10 +1,13 @@
 #pragma once
 // The one seam through which the program asks or tells the user anything.
 //
-// Every notice, confirmation, input prompt, timed notice and list choice goes
-// through Dialogs::exec(). The interactive implementation shows Qt dialogs;
-// ScriptedDialogs answers from a queue (tests) or by a fallback rule (batch
-// runs, no display), so nothing ever waits for a person who is not there.
+// Every notice, confirmation, input prompt, timed notice, list choice and file
+// choice goes through Dialogs::exec(). The interactive implementation shows Qt
+// dialogs; ScriptedDialogs answers from a queue (tests) or by a fallback rule
+// (batch runs, no display), so nothing ever waits for a person who is not
+// there. While a batch runs, exec() gives the unattended answer without showing
+// anything even when a display is there, except for what the script itself
+// asks for.
 
 #include <QList>
 #include <QString>
@@ -23,7 +26,16 @@ struct DialogRequest {
     // RadioList: one of the items as radio buttons; ComboEdit: an editable combo
     // box of the items holding initialText; CheckList: items with check boxes,
     // `checked` holding the indices checked at the start.
-    enum class Kind { Message, Confirm, Input, TimedNotice, Choice, RadioList, ComboEdit, CheckList };
+    //
+    // OpenFile, SaveFile: a file chosen in the file dialog. `filter` is the
+    // filter list "Text|mask|Text|mask" (several masks of one entry separated
+    // by ";"), initialIndex the entry shown first (0-based); the dialog starts
+    // in `folder` with `fileName`, which may be a mask such as "*.WOP" (then it
+    // only narrows the list). The answer's text is the chosen path on disk, its
+    // index the filter entry in force. Folder: a folder chosen, starting at
+    // `folder`; the answer's text is the folder.
+    enum class Kind { Message, Confirm, Input, TimedNotice, Choice, RadioList, ComboEdit, CheckList,
+                      OpenFile, SaveFile, Folder };
     Kind kind = Kind::Message;
     QString caption;
     QString text;                  // message text or input prompt
@@ -38,6 +50,16 @@ struct DialogRequest {
     QList<int> checked;            // CheckList
     int width = 0;                 // ComboEdit: width of the dialog in pixels (0 = its own)
     int timeoutSeconds = 0;        // TimedNotice (and a Confirm that closes itself)
+    QString filter;                // OpenFile, SaveFile
+    QString folder;                // OpenFile, SaveFile, Folder
+    QString fileName;              // OpenFile, SaveFile
+    QString defaultSuffix;         // SaveFile: added to a name typed without one ("WOP")
+    // The button a Confirm takes when no one can answer; None: the default
+    // button. A question whose Yes would create or change master data says No.
+    Button unattendedButton = Button::None;
+    // Asked for by the batch script itself ("MELDUNG", "WARTEN") or the run's
+    // self-closing end report: shown in a batch run when a display is there.
+    bool askedByScript = false;
 };
 
 struct DialogAnswer {
@@ -51,9 +73,15 @@ struct DialogAnswer {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual DialogAnswer exec(const DialogRequest& request) = 0;
-    // True when a person can be asked (a display and no batch run).
+    // Asks, unless a batch runs and the seam would show a dialog: then the
+    // request takes ScriptedDialogs::unattendedAnswer unless askedByScript.
+    DialogAnswer exec(const DialogRequest& request);
+    // True when the seam shows its requests to a person (a display is there).
+    // Whether anyone can answer now is Unattended() (foundation/ProgramState.h).
     virtual bool interactive() const = 0;
+
+protected:
+    virtual DialogAnswer answer(const DialogRequest& request) = 0;
 };
 
 // The seam in force. Defaults to ScriptedDialogs with the batch fallback until
@@ -70,7 +98,6 @@ public:
     ScriptedDialogs();
     explicit ScriptedDialogs(Fallback fallback);
 
-    DialogAnswer exec(const DialogRequest& request) override;
     bool interactive() const override { return false; }
 
     void queue(const DialogAnswer& answer) { answers_.push_back(answer); }
@@ -86,11 +113,14 @@ public:
     void setFallback(Fallback f) { fallback_ = std::move(f); }
 
     // The rule for unattended runs: a notice is acknowledged, a confirmation
-    // takes its default button (else the first of Ok, Yes, Retry... in the
-    // order given), an input prompt is cancelled, a choice keeps its initial
-    // index (so does a radio list), an editable combo box and a check list are
-    // cancelled.
+    // takes its unattendedButton, else its default button, else the first
+    // button given; an input prompt is cancelled, a choice keeps its initial
+    // index (so does a radio list), an editable combo box, a check list and
+    // every file or folder choice are cancelled.
     static DialogAnswer unattendedAnswer(const DialogRequest& request);
+
+protected:
+    DialogAnswer answer(const DialogRequest& request) override;
 
 private:
     std::deque<DialogAnswer> answers_;
@@ -104,10 +134,34 @@ void showNotice(const QString& text, Icon icon, const QString& caption = {});
 Button confirm(const QString& text, Icon icon, const QList<Button>& buttons,
                Button defaultButton = Button::None, const QString& caption = {});
 bool confirmYesNo(const QString& text, const QString& caption = {});
+// A Yes/No question whose Yes creates or changes master data: No when no one
+// can answer.
+bool confirmMasterDataChange(const QString& text, const QString& caption = {});
 std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                  const QString& initial = {}, bool masked = false);
 void timedNotice(const QString& text, int seconds, const QString& caption = {});
 int chooseItem(const QString& caption, const QString& prompt, const QStringList& items, int initial = -1);
+
+// A file chosen in the open or save dialog: its path on disk and the index
+// (0-based) of the filter entry in force.
+struct FileChoice {
+    QString path;
+    int filterIndex = 0;
+};
+// The open dialog ("Öffnen" when caption is empty); nullopt when cancelled
+// or when no one can answer. filter, folder and fileName as in DialogRequest.
+std::optional<FileChoice> chooseOpenFile(const QString& caption, const QString& filter, const QString& folder,
+                                         const QString& fileName = {}, int filterIndex = 0);
+// The save dialog ("Speichern unter" when caption is empty); it asks before
+// an existing file is overwritten.
+std::optional<FileChoice> chooseSaveFile(const QString& caption, const QString& filter, const QString& folder,
+                                         const QString& fileName = {}, int filterIndex = 0,
+                                         const QString& defaultSuffix = {});
+// A folder chosen ("Verzeichnis auswählen" when caption is empty).
+std::optional<QString> chooseFolder(const QString& caption, const QString& start);
+// "Text|mask;mask|Text|mask" as the entries of Qt's file dialog:
+// "Text (mask mask)", "*.*" as "*"; an odd last part is left out.
+QStringList fileDialogFilters(const QString& filter);
 
 // Caption of a standard button in German, as the message dialogs show it.
 QString buttonCaption(Button b);

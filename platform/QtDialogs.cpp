@@ -3,6 +3,9 @@
 #include "platform/QtBuiltDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,13 +42,72 @@ QMessageBox::ButtonRole roleOf(Button b)
     default: return QMessageBox::ActionRole;
     }
 }
+
+bool isMask(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+DialogAnswer chooseFileOrFolder(const DialogRequest& r)
+{
+    DialogAnswer a;
+    a.button = Button::Cancel;
+    QString folder = r.folder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::currentPath();
+    QFileDialog dlg(QApplication::activeWindow(), r.caption, folder);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (r.kind == DialogRequest::Kind::Folder) {
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        const bool save = r.kind == DialogRequest::Kind::SaveFile;
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!r.defaultSuffix.isEmpty())
+            dlg.setDefaultSuffix(r.defaultSuffix);
+        const QStringList filters = fileDialogFilters(r.filter);
+        if (!filters.isEmpty())
+            dlg.setNameFilters(filters);
+        int index = r.initialIndex;
+        // A mask as the name selects the entry that lists it.
+        if (isMask(r.fileName)) {
+            const QStringList parts = r.filter.split(QLatin1Char('|'));
+            for (int i = 0; 2 * i + 1 < parts.size(); ++i) {
+                if (parts.at(2 * i + 1).split(QLatin1Char(';')).contains(r.fileName, Qt::CaseInsensitive)) {
+                    index = i;
+                    break;
+                }
+            }
+        } else if (!r.fileName.isEmpty()) {
+            dlg.selectFile(r.fileName);
+        }
+        if (index >= 0 && index < filters.size())
+            dlg.selectNameFilter(filters.at(index));
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return a;
+    a.button = Button::Ok;
+    a.text = dlg.selectedFiles().first();
+    if (r.kind != DialogRequest::Kind::Folder)
+        a.index = int(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
+    return a;
+}
 } // namespace
 
-DialogAnswer QtDialogs::exec(const DialogRequest& r)
+DialogAnswer QtDialogs::answer(const DialogRequest& r)
 {
     DialogAnswer a;
     if (execBuiltDialog(r, a))
         return a;
+    switch (r.kind) {
+    case DialogRequest::Kind::OpenFile:
+    case DialogRequest::Kind::SaveFile:
+    case DialogRequest::Kind::Folder:
+        return chooseFileOrFolder(r);
+    default:
+        break;
+    }
     const QString caption = r.caption.isEmpty() ? QApplication::applicationName() : r.caption;
     switch (r.kind) {
     case DialogRequest::Kind::Input: {

@@ -3,11 +3,14 @@
 
 namespace platform {
 
-// The interactive seam: Qt message boxes, input dialogs and list choices.
+// The interactive seam: Qt message boxes, input dialogs, list choices and Qt's
+// own file dialog (not the desktop's, so it speaks the program's language).
 class QtDialogs : public Dialogs {
 public:
-    DialogAnswer exec(const DialogRequest& request) override;
     bool interactive() const override { return true; }
+
+protected:
+    DialogAnswer answer(const DialogRequest& request) override;
 };
 
 } // namespace platform

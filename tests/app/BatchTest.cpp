@@ -1,6 +1,7 @@
 #include "app/Batch.h"
 #include "app/OrderErrors.h"
 #include "app/OrderFile.h"
+#include "app/OrderGridEditing.h"
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
 #include "foundation/AtomicFile.h"
@@ -10,6 +11,7 @@
 #include "foundation/SharedFile.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "tests/app/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -645,3 +647,70 @@ TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPict
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- a display
+
+namespace {
+// A seam with a person at the display: it answers from its queue and records
+// what would have been shown.
+class AttendedDialogs : public platform::ScriptedDialogs {
+public:
+    bool interactive() const override { return true; }
+};
+
+class BatchWithDisplayTest : public masterfixture::MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        QDir::setCurrent(home.path());
+        settings::set("StammdatenAutomatischAbfragen", true);
+        OrderHooks().CheckNewEdges = [](int row) { CheckNewEdges(row); };
+        ResetBatchHooks();
+        BatchHooks().CloseMainWindow = [] {};
+    }
+    void TearDown() override
+    {
+        ResetBatchHooks();
+        Program().BatchRunning = false;
+        MasterDataTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(BatchWithDisplayTest, AQuestionOnTheWayIsNotShownAndCreatesNoMasterData)
+{
+    // An order whose edge is not in the edge table.
+    OrderGrid& q = Order().SG_Quorix;
+    q.SetRowCount(2);
+    q.SetCell(ColMenge, 1, "1");
+    q.SetCell(ColMaterial, 1, "SP19");
+    q.SetCell(ColKanteVorne, 1, "Eiche 2");
+    Order().CurrentOrderFile = home.file("Kante.WOP");
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    Order().Reset();
+
+    auto attended = std::make_unique<AttendedDialogs>();
+    AttendedDialogs* person = attended.get();
+    auto previous = platform::setDialogs(std::move(attended));
+    person->queueButton(platform::Button::Ok);
+    home.writeFile("a.bat", "LOGFILE=N\r\nÖFFNEN=Kante.WOP\r\nMELDUNG=Fertig\r\n");
+    const bool ok = RunBatchScript(home.file("a.bat"));
+    const QStringList shown = person->askedTexts();
+    platform::setDialogs(std::move(previous));
+
+    EXPECT_TRUE(ok);
+    // Only the script's own message reached the display; the edge question
+    // was answered No without waiting.
+    EXPECT_EQ(shown, QStringList{"Fertig"});
+    EXPECT_FALSE(LocateKey("Eiche 2", Kanten));
+
+    // Outside a batch the person is asked and may say Yes.
+    Program().BatchRunning = false;
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    OrderFileRead(home.file("Kante.WOP"));
+    EXPECT_EQ(seam->askedTexts(),
+              QStringList{"Kante \"Eiche 2\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
+    EXPECT_TRUE(LocateKey("Eiche 2", Kanten));
+}

@@ -220,18 +220,19 @@ TEST_F(GrundwertTest, PathGridIsAViewOfTheHiddenEdits)
     m->EndCellEdit(2, 1);
     EXPECT_EQ(settings::text(QStringLiteral("Datenpfad")), QStringLiteral("D:\\Auftraege"));
 
-    QStringList asked;
-    GrundwertHook().ChooseFile = [&](const QString& title, const QString& initial, const QString& filter) {
-        asked << "file " + title + " " + initial + " " + filter;
-        return std::optional<QString>(QStringLiteral("/tmp/etiketten.txt"));
-    };
-    GrundwertHook().ChooseFolder = [&](const QString& start) {
-        asked << "folder " + start;
-        return std::optional<QString>();
-    };
+    seam->clearAsked();
+    seam->queueText(QStringLiteral("/tmp/etiketten.txt"));
+    seam->queueText({}, platform::Button::Cancel);
     PathGridButtonClick(*form, 7);
     PathGridButtonClick(*form, 9);
-    EXPECT_EQ(asked, (QStringList{"file Datei auswählen  Alle Dateien|*.*", "folder C:\\Export"}));
+    ASSERT_EQ(seam->asked().size(), 2);
+    const platform::DialogRequest& file = seam->asked().at(0);
+    EXPECT_EQ(file.kind, platform::DialogRequest::Kind::OpenFile);
+    EXPECT_EQ(file.caption, QStringLiteral("Datei auswählen"));
+    EXPECT_EQ(file.filter, QStringLiteral("Alle Dateien|*.*"));
+    const platform::DialogRequest& folder = seam->asked().at(1);
+    EXPECT_EQ(folder.kind, platform::DialogRequest::Kind::Folder);
+    EXPECT_TRUE(folder.folder.endsWith(QStringLiteral("Export"))) << folder.folder.toStdString();
     EXPECT_EQ(settings::text(QStringLiteral("EtikettenDatei")), QStringLiteral("/tmp/etiketten.txt"));
     EXPECT_EQ(settings::text(QStringLiteral("Exportpfad")), QStringLiteral("C:\\Export")); // nothing chosen
 }

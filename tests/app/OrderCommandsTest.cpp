@@ -85,13 +85,11 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
     // the save dialog comes (here cancelled, so nothing is written).
     ASSERT_TRUE(NewOrder(true));
     Order().MarkOrderModified(false);
-    int asked = 0;
-    OrderHooks().ChooseSaveFile = [&](const QString&, const QString&) {
-        ++asked;
-        return std::optional<QString>();
-    };
+    dialogs->clearAsked();
     EXPECT_TRUE(Speichern1Click());
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(dialogs->asked().first().kind, platform::DialogRequest::Kind::SaveFile);
+    EXPECT_EQ(dialogs->asked().first().fileName, "Meier_Söhne");
 }
 
 TEST_F(OrderCommandsTest, AbortedCustomerDialogKeepsTheRows)
@@ -145,16 +143,22 @@ TEST_F(OrderCommandsTest, InsertingAFileThatCannotBeOpened)
 
 TEST_F(OrderCommandsTest, OpenCommandReadsTheChosenFile)
 {
-    QString initial;
-    OrderHooks().ChooseOpenFile = [&](const QString& path, const QString& filter) {
-        initial = path;
-        EXPECT_EQ(filter, "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*");
-        return std::optional<QString>(fixture());
-    };
+    // The import folder as stored ("\\", other case): the dialog opens in the
+    // folder on disk with the mask as its name.
+    ASSERT_TRUE(QDir(home.path()).mkpath("IMPORT/Neu"));
+    QString stored = home.file("import/neu");
+    stored.replace('/', '\\');
     settings::set("Datenpfad", "$IMPORT");
-    settings::set("Importpfad", "C:\\Import");
+    settings::set("Importpfad", stored);
+    dialogs->queueText(fixture());
     OpenOrderCommand();
-    EXPECT_EQ(initial, "C:\\Import\\*.WOP");
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    const platform::DialogRequest& r = dialogs->asked().first();
+    EXPECT_EQ(r.kind, platform::DialogRequest::Kind::OpenFile);
+    EXPECT_EQ(r.caption, "Öffnen");
+    EXPECT_EQ(r.filter, "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*");
+    EXPECT_EQ(r.folder, home.file("IMPORT/Neu"));
+    EXPECT_EQ(r.fileName, "*.WOP");
     EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
     EXPECT_EQ(ReadLastFileName(), fixture());
 }

@@ -305,9 +305,7 @@ TEST_F(OptFormTest, DemoOrderOptimisesFromTheDialog)
         o.SetCell(ColBreite, i + 1, QString::fromLatin1(rows[i].width));
     }
     // The unnamed order is saved first (the file dialog answers).
-    OrderHooks().ChooseSaveFile = [this](const QString&, const QString&) -> std::optional<QString> {
-        return home.file(QStringLiteral("Demo.WOP"));
-    };
+    dialogs->queueText(home.file(QStringLiteral("Demo.WOP")));
     form->CollectOrderMaterials();
     EXPECT_EQ(g()->Rows(), 3);
     form->show();

@@ -1,3 +1,4 @@
+#include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -25,4 +26,118 @@ TEST(ScriptedDialogs, QueuedAnswersComeFirstThenTheUnattendedRule)
     EXPECT_EQ(seam->asked().at(0).text, "Speichern?");
     EXPECT_TRUE(seam->asked().at(2).masked);
     setDialogs(std::move(old));
+}
+
+namespace {
+// A seam that claims a person at the display but answers from its queue, so
+// a test sees which requests would have been shown.
+class AttendedDialogs : public ScriptedDialogs {
+public:
+    bool interactive() const override { return true; }
+};
+
+struct SeamGuard {
+    explicit SeamGuard(std::unique_ptr<Dialogs> seam) : old(setDialogs(std::move(seam))) {}
+    ~SeamGuard()
+    {
+        setDialogs(std::move(old));
+        Program().BatchRunning = false;
+    }
+    std::unique_ptr<Dialogs> old;
+};
+} // namespace
+
+TEST(FileChoice, FiltersBecomeQtEntries)
+{
+    struct Case {
+        QString filter;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*",
+         {"WOP Auftrag (*.WOP)", "WOG Baugruppe (*.WOG)", "Alle Dateien (*)"}},
+        {"Excel-Datei|*.XLS;*.XLSX|CSV-Datei|*.CSV", {"Excel-Datei (*.XLS *.XLSX)", "CSV-Datei (*.CSV)"}},
+        {"Text|*.TXT|kaputt", {"Text (*.TXT)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileDialogFilters(c.filter), c.entries) << c.filter.toStdString();
+}
+
+TEST(FileChoice, ScriptedAnswersGivePathAndFilterUnattendedCancels)
+{
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs* seam = scripted.get();
+    SeamGuard guard(std::move(scripted));
+
+    seam->queueText("/daten/a.WOG");
+    std::optional<FileChoice> open = chooseOpenFile({}, "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG", "/daten", "*.WOP", 1);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->path, "/daten/a.WOG");
+    EXPECT_EQ(open->filterIndex, 1); // the answer named none: the one shown first
+    seam->queue(DialogAnswer{Button::Ok, "/daten/b.WOP", 0, {}});
+    std::optional<FileChoice> save = chooseSaveFile({}, "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG", "/daten", "b.WOP", 1);
+    ASSERT_TRUE(save.has_value());
+    EXPECT_EQ(save->filterIndex, 0);
+    // Nothing queued: every file and folder choice is cancelled.
+    EXPECT_FALSE(chooseOpenFile("Etiketten", "Alle Dateien|*.*", "/daten").has_value());
+    EXPECT_FALSE(chooseFolder({}, "/daten").has_value());
+
+    ASSERT_EQ(seam->asked().size(), 4);
+    const DialogRequest& r = seam->asked().at(0);
+    EXPECT_EQ(r.kind, DialogRequest::Kind::OpenFile);
+    EXPECT_EQ(r.caption, QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(r.folder, "/daten");
+    EXPECT_EQ(r.fileName, "*.WOP");
+    EXPECT_EQ(r.initialIndex, 1);
+    EXPECT_EQ(seam->asked().at(1).kind, DialogRequest::Kind::SaveFile);
+    EXPECT_EQ(seam->asked().at(1).caption, "Speichern unter");
+    EXPECT_EQ(seam->asked().at(2).caption, "Etiketten");
+    EXPECT_EQ(seam->asked().at(3).kind, DialogRequest::Kind::Folder);
+    EXPECT_EQ(seam->asked().at(3).caption, QString::fromUtf8("Verzeichnis auswählen"));
+}
+
+TEST(UnattendedRule, ABatchRunWithADisplayShowsOnlyWhatTheScriptAsksFor)
+{
+    auto attended = std::make_unique<AttendedDialogs>();
+    AttendedDialogs* seam = attended.get();
+    SeamGuard guard(std::move(attended));
+
+    // No batch: a person is there and is asked.
+    EXPECT_FALSE(Unattended());
+    seam->queueButton(Button::Yes);
+    EXPECT_TRUE(confirmMasterDataChange("Soll die Kante neu erfasst werden?"));
+    EXPECT_EQ(seam->asked().size(), 1);
+
+    seam->clearAsked();
+    Program().BatchRunning = true;
+    EXPECT_TRUE(Unattended());
+    seam->queueButton(Button::Abort); // would be the person's answer, never taken
+    // Questions of the program take their unattended answers without being shown.
+    EXPECT_FALSE(confirmMasterDataChange("Soll die Kante neu erfasst werden?"));
+    EXPECT_TRUE(confirmYesNo("Weiter?"));
+    EXPECT_FALSE(chooseOpenFile({}, "Alle Dateien|*.*", "/daten").has_value());
+    EXPECT_FALSE(inputText("Lagerort", "Lagerort für Reste").has_value());
+    EXPECT_TRUE(seam->asked().isEmpty());
+    // What the script asks for is shown.
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::Confirm;
+    r.text = "Fertig";
+    r.buttons = {Button::Ok, Button::Abort};
+    r.askedByScript = true;
+    EXPECT_EQ(dialogs().exec(r).button, Button::Abort);
+    EXPECT_EQ(seam->askedTexts(), QStringList{"Fertig"});
+}
+
+TEST(UnattendedRule, WithoutAPersonAMasterDataQuestionIsAnsweredNo)
+{
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs* seam = scripted.get();
+    SeamGuard guard(std::move(scripted));
+    EXPECT_TRUE(Unattended());
+    EXPECT_FALSE(confirmMasterDataChange("Soll die Kante neu erfasst werden?"));
+    EXPECT_TRUE(confirmYesNo("Weiter?")); // an ordinary question keeps its default
+    // A test may still answer it.
+    seam->queueButton(Button::Yes);
+    EXPECT_TRUE(confirmMasterDataChange("Soll die Kante neu erfasst werden?"));
 }

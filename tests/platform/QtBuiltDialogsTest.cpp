@@ -1,9 +1,14 @@
 #include "platform/QtBuiltDialogs.h"
+#include "platform/QtDialogs.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +37,24 @@ void whenShown(const std::function<void(QWidget*)>& act)
         timer->stop();
         timer->deleteLater();
         act(w);
+    });
+    timer->start();
+}
+
+// Runs Act on the file dialog once it is shown.
+void whenFileDialogShown(const std::function<void(QFileDialog*)>& act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* t : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(t); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(d);
+                return;
+            }
+        }
     });
     timer->start();
 }
@@ -127,4 +150,49 @@ TEST(QtBuiltDialogs, TimedMessageClosesItselfOrTakesAButton)
     DialogRequest m;
     m.kind = DialogRequest::Kind::Message;
     EXPECT_FALSE(execBuiltDialog(m, a));
+}
+
+TEST(QtFileDialog, StartsInTheFolderWithTheMasksEntryAndGivesPathAndFilter)
+{
+    testsupport::TempHome home;
+    home.writeFile("demo.WOP", "x");
+    home.writeFile("teil.WOG", "y");
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::OpenFile;
+    r.caption = QString::fromUtf8("Öffnen");
+    r.filter = "WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*";
+    r.folder = home.path();
+    r.fileName = "*.WOG";
+    QString folder, filter, title;
+    whenFileDialogShown([&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        filter = d->selectedNameFilter();
+        title = d->windowTitle();
+        // Typed in as a person would.
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("teil.WOG");
+        static_cast<QDialog*>(d)->accept();
+    });
+    DialogAnswer a = dialogs().exec(r);
+    EXPECT_EQ(a.button, Button::Ok);
+    EXPECT_EQ(a.text, home.file("teil.WOG"));
+    EXPECT_EQ(a.index, 1);
+    EXPECT_EQ(folder, QDir(home.path()).absolutePath());
+    EXPECT_EQ(filter, "WOG Baugruppe (*.WOG)");
+    EXPECT_EQ(title, QString::fromUtf8("Öffnen"));
+
+    // The save dialog starts with the order's name; cancelled it gives nothing.
+    r.kind = DialogRequest::Kind::SaveFile;
+    r.fileName = "demo.WOP";
+    r.initialIndex = 0;
+    QStringList named;
+    whenFileDialogShown([&](QFileDialog* d) {
+        named = d->selectedFiles();
+        d->reject();
+    });
+    a = dialogs().exec(r);
+    setDialogs(std::move(old));
+    EXPECT_EQ(a.button, Button::Cancel);
+    EXPECT_TRUE(a.text.isEmpty());
+    EXPECT_EQ(named, QStringList{home.file("demo.WOP")});
 }
