@@ -174,8 +174,7 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
         ReportOrderError(text, QString());
         return false;
     }
-    if (platform::confirm(text + QStringLiteral("\r\nSoll der Artikel neu erfasst werden?"), platform::Icon::Question,
-                          {platform::Button::Yes, platform::Button::No}) == platform::Button::Yes) {
+    if (platform::confirmMasterDataChange(text + QStringLiteral("\r\nSoll der Artikel neu erfasst werden?"))) {
         Artikel->Append();
         Artikel->SetField(1, cleanKey(material));
     }

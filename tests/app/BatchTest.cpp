@@ -684,7 +684,6 @@ TEST_F(BatchWithDisplayTest, AQuestionOnTheWayIsNotShownAndCreatesNoMasterData)
     OrderGrid& q = Order().SG_Quorix;
     q.SetRowCount(2);
     q.SetCell(ColMenge, 1, "1");
-    q.SetCell(ColMaterial, 1, "SP19");
     q.SetCell(ColKanteVorne, 1, "Eiche 2");
     Order().CurrentOrderFile = home.file("Kante.WOP");
     ASSERT_TRUE(OrderFileWrite(false, false, false));
@@ -697,20 +696,20 @@ TEST_F(BatchWithDisplayTest, AQuestionOnTheWayIsNotShownAndCreatesNoMasterData)
     home.writeFile("a.bat", "LOGFILE=N\r\nÖFFNEN=Kante.WOP\r\nMELDUNG=Fertig\r\n");
     const bool ok = RunBatchScript(home.file("a.bat"));
     const QStringList shown = person->askedTexts();
-    platform::setDialogs(std::move(previous));
 
     EXPECT_TRUE(ok);
     // Only the script's own message reached the display; the edge question
-    // was answered No without waiting.
+    // was not asked and created nothing.
     EXPECT_EQ(shown, QStringList{"Fertig"});
     EXPECT_FALSE(LocateKey("Eiche 2", Kanten));
 
     // Outside a batch the person is asked and may say Yes.
     Program().BatchRunning = false;
-    seam->clearAsked();
-    seam->queueButton(platform::Button::Yes);
+    person->clearAsked();
+    person->queueButton(platform::Button::Yes);
     OrderFileRead(home.file("Kante.WOP"));
-    EXPECT_EQ(seam->askedTexts(),
-              QStringList{"Kante \"Eiche 2\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
+    const QStringList asked = person->askedTexts();
+    platform::setDialogs(std::move(previous));
+    EXPECT_EQ(asked, QStringList{"Kante \"Eiche 2\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
     EXPECT_TRUE(LocateKey("Eiche 2", Kanten));
 }

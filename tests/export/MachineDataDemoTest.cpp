@@ -42,6 +42,8 @@ TEST_F(DemoWorkspaceTest, MachineDataCommandWritesCpoutFilesAndBooksOnce)
     settings::set("Werkstattpfad", home.file("werkstatt"));
     QDir(home.path()).mkdir("werkstatt");
 
+    // Booking changes the stock: it needs a Yes, which no one gives unasked.
+    seam->queueButton(platform::Button::Yes);
     MachineDataCommand();
 
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
