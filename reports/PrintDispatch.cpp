@@ -18,6 +18,7 @@
 #include "reports/DocumentFrame.h"
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
+#include "reports/CalculationDocument.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
 #include "reports/QuantityLists.h"
@@ -433,6 +434,7 @@ void CreatePrintForms()
     RegisterCuttingPlanDocument();
     RegisterStatisticsDocument();
     RegisterQuantityListDocuments();
+    RegisterCalculationDocument();
 }
 
 void ShowPrintDialog()

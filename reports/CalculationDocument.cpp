@@ -1,0 +1,214 @@
+#include "reports/CalculationDocument.h"
+
+#include "app/OrderModel.h"
+#include "reports/CostCalculation.h"
+#include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentFrame.h"
+#include "reports/PrintDispatch.h"
+
+namespace {
+
+struct TKalkPage {
+    TPRPage* Page = nullptr;
+    TPRLabel* TitelMorvi = nullptr;
+    TPRLabel* LabelTitel = nullptr;
+    QList<TPRLabel*> ParameterLabels;
+    TPRGrid* KALK_Grid = nullptr;
+};
+
+TKalkPage& items()
+{
+    static TKalkPage p;
+    return p;
+}
+
+TPRLabel* label(TPRComponent* band, int left, int top, int width, const QString& caption, double size)
+{
+    auto* l = new TPRLabel(band);
+    l->SetBounds(left, top, width, int(size * 2 + 8));
+    l->SetFontSize(size);
+    l->Caption = caption;
+    return l;
+}
+
+void buildPage(TPRPage& page)
+{
+    TKalkPage& k = items();
+    if (k.Page == &page)
+        return;
+    k.Page = &page;
+    const int width = 1192 - 64;
+    auto* header = new TPRLayoutPanel(&page);
+    header->Name = QStringLiteral("KALK_Kopf");
+    header->BandType = btPageHeader;
+    header->SetAlign(alTop);
+    header->SetHeight(275);
+    k.TitelMorvi = label(header, 0, 0, width / 2, QStringLiteral("Morvi «Nutzer»"), 8);
+    k.TitelMorvi->Name = QStringLiteral("TitelMorvi");
+    k.TitelMorvi->Frame.FrameDrawBottom = true;
+    auto* date = new TPRText(header);
+    date->SetBounds(width / 2, 0, width / 2, 28);
+    date->SetFontSize(12);
+    date->Alignment = taRightJustify;
+    date->SetText(QStringLiteral("«Datum»    Seite «Seite»"));
+    k.LabelTitel = label(header, 0, 34, 420, {}, 12);
+    k.LabelTitel->Name = QStringLiteral("LabelTitel");
+    k.LabelTitel->FontBold = k.LabelTitel->FontItalic = true;
+    label(header, 420, 34, 400, QStringLiteral("«Dateiname»"), 12);
+    auto* customer = new TPRText(header);
+    customer->SetBounds(820, 34, width - 820, 32);
+    customer->SetFontSize(12);
+    customer->Alignment = taRightJustify;
+    customer->SetText(QStringLiteral("«Kunde»"));
+    auto* address = new TPRText(header);
+    address->SetBounds(0, 76, 560, 150);
+    address->SetFontSize(10);
+    address->SetText(QStringLiteral("«Adresse»"));
+    const QStringList names = {QStringLiteral("Preis"), QStringLiteral("Kalkulation"), QStringLiteral("Rest"),
+                               QStringLiteral("Verschnitt")};
+    const QStringList values = {QStringLiteral("«Preis1_2»"), QStringLiteral("«Kalk1_2»"), QStringLiteral("«Rest»"),
+                                QStringLiteral("«Verschnitt»")};
+    for (int i = 0; i < 4; ++i) {
+        k.ParameterLabels << label(header, 640, 76 + i * 30, 160, names.at(i), 10);
+        k.ParameterLabels << label(header, 800, 76 + i * 30, width - 800, values.at(i), 10);
+    }
+    auto* subject = new TPRText(header);
+    subject->SetBounds(0, 232, width, 32);
+    subject->SetFontSize(12);
+    subject->SetText(QStringLiteral("«Betreff»"));
+
+    auto* grid = new TPRGrid(&page);
+    grid->Name = QStringLiteral("KALK_Grid");
+    grid->BandType = btDetail;
+    grid->SetAlign(alTop);
+    grid->SetHeight(30);
+    grid->PrintHeading = true;
+    grid->SetCols(6);
+    const struct {
+        const char* heading;
+        int width;
+        TAlignment alignment;
+    } columns[6] = {{"Bezeichnung", 425, taLeftJustify}, {"Volumen", 108, taRightJustify},
+                    {"%", 100, taRightJustify},           {"Menge", 144, taRightJustify},
+                    {"Einzelpreis", 165, taRightJustify}, {"Gesamtpreis", 176, taRightJustify}};
+    for (int c = 1; c <= 6; ++c) {
+        TPRText* column = grid->TextColumn(c);
+        column->SetFontSize(10);
+        column->Alignment = columns[c - 1].alignment;
+        column->SetText(QString::fromUtf8(columns[c - 1].heading));
+        grid->SetColWidth(column, columns[c - 1].width);
+    }
+    k.KALK_Grid = grid;
+    BindPlanPageEvents(page);
+}
+
+QString sectionValue(const QString& key)
+{
+    for (const QString& line : PdfFrame().PdfSection) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+// Letters of the two measure columns and the title of the section.
+void readCalculationColumns(QString& letter1, QString& letter2, QString& title)
+{
+    QString v1 = sectionValue(QStringLiteral("Spalte1"));
+    QString v2 = sectionValue(QStringLiteral("Spalte2"));
+    if (v1.isEmpty())
+        v1 = QStringLiteral("Volumen");
+    if (v2.isEmpty())
+        v2 = QStringLiteral("Prozent");
+    letter1 = v1.left(1).toUpper();
+    letter2 = v2.left(1).toUpper();
+    const QString own = sectionValue(title);
+    if (!own.isEmpty())
+        title = own;
+}
+
+} // namespace
+
+QString CalculationMeasureText(const TDruckDaten& line, const QString& letter)
+{
+    if (letter == QLatin1String("V"))
+        return line.VolumeText;
+    if (letter == QLatin1String("P"))
+        return line.PercentText;
+    if (letter == QLatin1String("G"))
+        return line.WeightText;
+    if (letter == QLatin1String("O"))
+        return line.SurfaceText;
+    return letter + QStringLiteral(" Undefiniert ");
+}
+
+void PrintCalculation(const QString& letter, int code, const QString& name, bool withMaterialTimes)
+{
+    TPDF_Form& form = PDF_Form();
+    TPRPage& page = form.Kalkulation;
+    buildPage(page);
+    TKalkPage& k = items();
+    const bool priceList = code == 103;
+    const QString documentName = name.isEmpty() ? QStringLiteral("Kalkulation") : name;
+    BeginPdfDocument(letter, page, documentName);
+    QString title = priceList ? QStringLiteral("Preisliste") : QStringLiteral("Kalkulationsliste");
+    k.TitelMorvi->Caption = priceList ? QStringLiteral("«Nutzer»") : QStringLiteral("Morvi «Nutzer»");
+    ReadPdfPageSettings(documentName, &page);
+    QString letter1, letter2;
+    readCalculationColumns(letter1, letter2, title);
+    k.LabelTitel->Caption = title;
+    TPRGrid& grid = *k.KALK_Grid;
+    grid.Clear();
+    for (TPRLabel* l : k.ParameterLabels)
+        l->Printable = !priceList;
+    const QString crlf = QStringLiteral("\r\n");
+    const OrderHeader& header = Order().Header;
+    if (priceList)
+        PdfFrame().PlanDescription = QStringLiteral("Preis1_2=\r\nKalk1_2=\r\nRest=\r\nVerschnitt=\r\n");
+    else
+        PdfFrame().PlanDescription = QStringLiteral("Preis1_2=") + header.text(QStringLiteral("Preisauswahl")) + crlf +
+                                     QStringLiteral("Kalk1_2=") + header.text(QStringLiteral("KalkAuswahl")) + crlf +
+                                     QStringLiteral("Rest=") + header.text(QStringLiteral("Kalkulation_R")) + crlf +
+                                     QStringLiteral("Verschnitt=") + header.text(QStringLiteral("Kalkulation_V"));
+    ComputeOrderCalculation(withMaterialTimes);
+    SetTextWrapAndScale(page, false);
+    BeginPageDocument(form.PDFReport, page);
+    const QString blank = QStringLiteral(" ");
+    for (const TDruckDaten& line : CalculationLines()) {
+        if (line.Kind != 0) {
+            if (grid.RowCount() > 0) {
+                PrintBand(page, form.PDFReport, grid);
+                grid.Clear();
+            }
+            const QStringList headings = {line.Text, CalculationMeasureText(line, letter1),
+                                          CalculationMeasureText(line, letter2), line.QuantityText,
+                                          line.UnitPriceText, line.TotalText};
+            for (int c = 1; c <= 6; ++c) {
+                const QString& h = headings.at(c - 1);
+                grid.TextColumn(c)->SetText(h.endsWith(QLatin1String(" Undefiniert ")) ? blank + h : blank + h + blank);
+            }
+            continue;
+        }
+        const int row = grid.RowCount() + 1;
+        grid.SetCells(1, row, blank + line.Text);
+        grid.SetCells(2, row, CalculationMeasureText(line, letter1));
+        grid.SetCells(3, row, CalculationMeasureText(line, letter2));
+        grid.SetCells(4, row, line.QuantityText);
+        grid.SetCells(5, row, line.UnitPriceText);
+        grid.SetCells(6, row, line.SubtotalText.isEmpty() ? line.TotalText
+                                                          : QLatin1Char('[') + line.SubtotalText + QStringLiteral("]   "));
+    }
+    if (grid.RowCount() > 0)
+        PrintBand(page, form.PDFReport, grid);
+    const bool written = EndPageDocument(form.PDFReport, page);
+    FinishPdfDocument(page, letter, false, written);
+}
+
+void RegisterCalculationDocument()
+{
+    for (int code : {3, 103})
+        RegisterDocumentBuilder(code, [](const TPrintCall& call) {
+            PrintCalculation(call.Letter, call.Code, call.DocumentName, call.WithTimes);
+        });
+}
