@@ -1092,8 +1092,10 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
         return 0;
     const int from = near;
     const ChoiceNode* tree = choiceTree_.data();
-    auto mayFit = [&r](const ChoiceNode& c) {
-        return (c.lyingL <= r.dx && c.lyingW <= r.dy) || (c.turnedL <= r.dx && c.turnedW <= r.dy);
+    const int64_t rArea = int64_t(r.dx) * r.dy;
+    auto mayFit = [&r, rArea](const ChoiceNode& c) {
+        return c.area <= rArea &&
+               ((c.lyingL <= r.dx && c.lyingW <= r.dy) || (c.turnedL <= r.dx && c.turnedW <= r.dy));
     };
     // Depth-first from the leftmost leaf at or after `from`, skipping every
     // subtree in which no part fits by size: the first leaf that takes the
@@ -1479,7 +1481,7 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
     }
     // The choice tree over the active types: each node keeps the smallest
     // length and width of its parts as they lie and, for those that may
-    // turn on this board, turned.
+    // turn on this board, turned, and the smallest part area.
     choiceTurnable_ = ctx_.turnable;
     const int blocks = (int(n) + ChoiceBlock - 1) / ChoiceBlock;
     choiceLeaves_ = 1;
@@ -1487,13 +1489,14 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
         choiceLeaves_ *= 2;
     if (n == 0)
         choiceLeaves_ = 0;
-    const ChoiceNode none{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    const ChoiceNode none{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT64_MAX};
     choiceTree_.assign(size_t(2 * std::max(choiceLeaves_, 1)), none);
     for (size_t k = 0; k < n; ++k) {
         const int t = active_[k];
         ChoiceNode& c = choiceTree_[size_t(choiceLeaves_) + k / ChoiceBlock];
         c.lyingL = std::min(c.lyingL, qty.length[t]);
         c.lyingW = std::min(c.lyingW, qty.width[t]);
+        c.area = std::min(c.area, int64_t(qty.length[t]) * qty.width[t]);
         const char tc = qty.turnCode[t];
         if (tc == 'J' || (tc != 'N' && ctx_.turnable)) {
             c.turnedL = std::min(c.turnedL, qty.width[t]);
@@ -1504,7 +1507,8 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
         const ChoiceNode& a = choiceTree_[size_t(2 * i)];
         const ChoiceNode& b = choiceTree_[size_t(2 * i + 1)];
         choiceTree_[size_t(i)] = {std::min(a.lyingL, b.lyingL), std::min(a.lyingW, b.lyingW),
-                                  std::min(a.turnedL, b.turnedL), std::min(a.turnedW, b.turnedW)};
+                                  std::min(a.turnedL, b.turnedL), std::min(a.turnedW, b.turnedW),
+                                  std::min(a.area, b.area)};
     }
 }
 

@@ -221,6 +221,7 @@ private:
     std::vector<int32_t> sufMinSide_, sufMinLong_;
     struct ChoiceNode {
         int32_t lyingL, lyingW, turnedL, turnedW;
+        int64_t area;
     };
     static constexpr int ChoiceBlock = 8; // active types per leaf
     std::vector<ChoiceNode> choiceTree_;  // 1-based heap order; leaves from choiceLeaves_
