@@ -37,12 +37,11 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
 }
 
 std::optional<std::pair<QString, int>> ChooseExportFile(const QString& filter, const QString& folder,
-                                                        const QString& name, int entry)
+                                                        const QString& name, int entry, const QString& defaultSuffix)
 {
-    Q_UNUSED(filter);
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
-    Q_UNUSED(entry);
-    ReportNotAvailable(QStringLiteral("Dateiauswahl"));
-    return std::nullopt;
+    const std::optional<platform::FileChoice> choice =
+        platform::chooseSaveFile(QString(), filter, folder, name, entry - 1, defaultSuffix);
+    if (!choice)
+        return std::nullopt;
+    return std::make_pair(choice->path, choice->filterIndex + 1);
 }

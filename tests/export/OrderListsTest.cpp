@@ -237,3 +237,32 @@ TEST_F(ListExportTest, CancelledOrderExportChangesNothing)
     EXPECT_EQ(bookings, 0);
     SetBookStockHandler({});
 }
+
+TEST_F(ListExportTest, OrderExportDialogChoosesFileAndEntry)
+{
+    testsupport::AttendedSeam attended;
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    settings::set("ZuschnittListbox2 1", "Plattenart||");
+    settings::set("ZuschnittPlatten", true);
+    settings::set("ZuschnittDateiformat", 1);
+    export_dialog().FileName = home.file("alt.csv");
+    export_dialog().FilterIndex = 1;
+    // Cancelled: nothing written, nothing marked.
+    attended.seam->queueButton(platform::Button::Cancel);
+    RunOrderExport(false);
+    ASSERT_EQ(attended.seam->asked().size(), 1);
+    const platform::DialogRequest& r = attended.seam->asked().first();
+    EXPECT_EQ(r.kind, platform::DialogRequest::Kind::SaveFile);
+    EXPECT_EQ(r.fileName, "alt.csv");
+    EXPECT_EQ(r.initialIndex, 0);
+    EXPECT_EQ(r.defaultSuffix, "SCH");
+    EXPECT_TRUE(r.filter.endsWith("Zuschnittliste Excel|*.CSV;*.XLS;*.TXT"));
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    // The fourth entry chosen: the cut list.
+    attended.seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("zl.csv"), 3, {}});
+    RunOrderExport(false);
+    EXPECT_EQ(lines(home.file("zl.csv")), (QStringList{"Plattenart;", "SPAN19;"}));
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(export_dialog().FilterIndex, 4);
+    EXPECT_EQ(export_dialog().FileName, home.file("zl.csv"));
+}
