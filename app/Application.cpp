@@ -16,6 +16,7 @@
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -46,6 +47,8 @@ int QuorixMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RV QUORIX"));
     QApplication::setApplicationDisplayName(QStringLiteral("RV QUORIX"));
     QApplication::setOrganizationName(QStringLiteral("Tavmark"));
+    // Qt's own dialogs and buttons in German, before the first window.
+    platform::installQtTranslations();
 
     const CommandLine line = CommandLine::fromArguments(QCoreApplication::arguments());
     SetProgramCommandLine(line);
