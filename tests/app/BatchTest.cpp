@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -476,7 +477,9 @@ TEST_F(BatchProgramTest, FullDiskFailsTheSaveAndKeepsOrderAndSettings)
     EXPECT_TRUE(logText.contains(QStringLiteral("OPTIMIERUNG OK"))) << logText.toStdString();
     EXPECT_TRUE(logText.contains(QStringLiteral("Auftrag speichern: ") + QDir(disk.path()).absoluteFilePath("Kueche.WOP")))
         << logText.toStdString();
-    EXPECT_TRUE(logText.contains(QStringLiteral("FEHLER: Fehler beim Speichern von Kueche.WOP: Kein Speicherplatz mehr auf dem Gerät")))
+    // The reason in German, worded by the system or by Qt's translations.
+    EXPECT_TRUE(logText.contains(QRegularExpression(
+        QStringLiteral("FEHLER: Fehler beim Speichern von Kueche.WOP: Kein (freier )?Speicherplatz"))))
         << logText.toStdString();
     EXPECT_TRUE(logText.contains(QStringLiteral("[FEHLER]")));
     EXPECT_EQ(bytesOf("Kueche.WOP"), order);
