@@ -19,6 +19,7 @@
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
 #include "reports/CalculationDocument.h"
+#include "reports/OrderListDocument.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
 #include "reports/QuantityLists.h"
@@ -435,6 +436,7 @@ void CreatePrintForms()
     RegisterStatisticsDocument();
     RegisterQuantityListDocuments();
     RegisterCalculationDocument();
+    RegisterOrderListDocuments();
 }
 
 void ShowPrintDialog()

@@ -1,0 +1,218 @@
+#include "reports/OrderListDocument.h"
+
+#include "app/OrderModel.h"
+#include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentFrame.h"
+#include "reports/PrintDispatch.h"
+
+namespace {
+
+struct THeaderTexts {
+    TPRText* Address = nullptr;
+    TPRText* Edge1 = nullptr;
+    TPRText* Edge2 = nullptr;
+    TPRText* Surface = nullptr;
+    TPRText* Veneer = nullptr;
+    TPRLayoutPanel* Band = nullptr;
+};
+
+struct TListPages {
+    TPRPage* Auftragsliste = nullptr;
+    THeaderTexts AuftragsHeader;
+    TPRGrid* AUF_Grid = nullptr;
+    TPRGrid* AUF_Grid2 = nullptr;
+    TPRPage* KantenBelag = nullptr;
+    THeaderTexts KantenHeader;
+    TPRGrid* Kanten_Belag_Grid = nullptr;
+};
+
+TListPages& pages()
+{
+    static TListPages p;
+    return p;
+}
+
+TPRText* text(TPRComponent* band, int left, int top, int width, int height, const QString& t, double size,
+              TAlignment alignment = taLeftJustify)
+{
+    auto* item = new TPRText(band);
+    item->SetBounds(left, top, width, height);
+    item->SetFontSize(size);
+    item->Alignment = alignment;
+    item->SetText(t);
+    return item;
+}
+
+void titleBand(TPRPage& page, const QString& prefix, const QString& title, const QString& userLine)
+{
+    const int width = 1192 - 64;
+    auto* header = new TPRLayoutPanel(&page);
+    header->Name = prefix + QStringLiteral("_Haeder");
+    header->BandType = btPageHeader;
+    header->SetAlign(alTop);
+    header->AutoStretch = true;
+    header->SetHeight(110);
+    auto* subject = text(header, 0, 0, width, 30, QStringLiteral("«?Betreff»"), 12);
+    subject->SetAutoStretch(true);
+    auto* user = new TPRLabel(header);
+    user->SetBounds(0, 36, width / 2, 24);
+    user->SetFontSize(8);
+    user->Frame.FrameDrawBottom = true;
+    user->Caption = userLine;
+    text(header, width / 2, 36, width / 2, 28, QStringLiteral("«Datum»    Seite «Seite»"), 12, taRightJustify);
+    auto* caption = new TPRLabel(header);
+    caption->SetBounds(0, 70, 300, 32);
+    caption->SetFontSize(12);
+    caption->FontBold = caption->FontItalic = true;
+    caption->Caption = title;
+    auto* file = new TPRLabel(header);
+    file->SetBounds(300, 70, 500, 32);
+    file->SetFontSize(12);
+    file->Caption = QStringLiteral("«Dateiname»");
+    text(header, 800, 70, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+}
+
+THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
+{
+    THeaderTexts h;
+    h.Band = new TPRLayoutPanel(&page);
+    h.Band->BandType = btPageHeader;
+    h.Band->SetAlign(alTop);
+    h.Band->AutoStretch = true;
+    h.Band->SetHeight(130);
+    const auto lines = [](const char* name, int first) {
+        QStringList l;
+        for (int i = first; i < first + 5; ++i)
+            l << QStringLiteral("«%1%2»").arg(QLatin1String(name)).arg(i);
+        return l.join(QStringLiteral("\r\n"));
+    };
+    h.Address = text(h.Band, 0, 4, 300, 120, QStringLiteral("«Adresse»"), 10);
+    h.Edge1 = text(h.Band, 300, 4, 200, 120, lines("K", 1), 10);
+    h.Edge2 = text(h.Band, 500, 4, 200, 120, lines("K", 6), 10);
+    h.Surface = text(h.Band, 700, 4, 200, 120, lines("B", 1), 10);
+    h.Veneer = text(h.Band, 900, 4, 200, 120, lines("FU", 1), 10);
+    h.Address->Name = prefix + QStringLiteral("Adresse");
+    h.Edge1->Name = prefix + QStringLiteral("Kante1");
+    h.Edge2->Name = prefix + QStringLiteral("Kante2");
+    h.Surface->Name = prefix + QStringLiteral("Oberflaeche");
+    h.Veneer->Name = prefix + QStringLiteral("Furnier");
+    for (TPRText* t : {h.Address, h.Edge1, h.Edge2, h.Surface, h.Veneer})
+        t->SetAutoStretch(true);
+    return h;
+}
+
+TPRGrid* summaryTable(TPRPage& page, const QString& name)
+{
+    auto* grid = new TPRGrid(&page);
+    grid->Name = name;
+    grid->BandType = btSummary;
+    grid->SetAlign(alTop);
+    grid->SetHeight(30);
+    grid->PrintHeading = true;
+    grid->SetCols(14);
+    for (int c = 1; c <= 14; ++c)
+        grid->TextColumn(c)->SetFontSize(10);
+    return grid;
+}
+
+void buildPages()
+{
+    TPDF_Form& form = PDF_Form();
+    TListPages& p = pages();
+    if (p.Auftragsliste != &form.Auftragsliste) {
+        p.Auftragsliste = &form.Auftragsliste;
+        titleBand(form.Auftragsliste, QStringLiteral("AUF"), QStringLiteral("Stückliste"), QStringLiteral("«Nutzer»"));
+        p.AuftragsHeader = headerTexts(form.Auftragsliste, QStringLiteral("AUFPanel"));
+        p.AUF_Grid = summaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid"));
+        p.AUF_Grid2 = summaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid2"));
+        auto* end = new TPRLayoutPanel(&form.Auftragsliste);
+        end->BandType = btSummary;
+        end->SetAlign(alTop);
+        end->SetHeight(10);
+        BindPlanPageEvents(form.Auftragsliste);
+    }
+    if (p.KantenBelag != &form.Kanten_BelagListe) {
+        p.KantenBelag = &form.Kanten_BelagListe;
+        form.Kanten_BelagListe.OnBeforePrintPage = [](TPRPage*, TPRCanvas&) {};
+        titleBand(form.Kanten_BelagListe, QStringLiteral("KB"), QStringLiteral("Kanten/Belag"),
+                  QStringLiteral("Morvi «Nutzer»"));
+        p.KantenHeader = headerTexts(form.Kanten_BelagListe, QStringLiteral("Panel"));
+        p.Kanten_Belag_Grid = summaryTable(form.Kanten_BelagListe, QStringLiteral("Kanten_Belag_Grid"));
+        p.Kanten_Belag_Grid->AutoStretch = true;
+        BindPlanPageEvents(form.Kanten_BelagListe);
+    }
+}
+
+void applyHeaderWidths(THeaderTexts& h)
+{
+    const TPdfFrameState& f = PdfFrame();
+    const QList<std::pair<TPRText*, int>> widths = {{h.Address, f.AddressColumnWidth},
+                                                    {h.Edge1, f.Edge1ColumnWidth},
+                                                    {h.Edge2, f.Edge2ColumnWidth},
+                                                    {h.Surface, f.SurfaceColumnWidth},
+                                                    {h.Veneer, f.VeneerColumnWidth}};
+    int left = 0;
+    for (const auto& [t, w] : widths) {
+        if (w > 0)
+            t->SetBounds(left, t->Top(), w, t->Height());
+        left = t->Left() + t->Width();
+    }
+}
+
+bool hasExtraItems()
+{
+    const OrderGrid& extra = Order().SG_Zusatz;
+    for (int row = 1; row < extra.RowCount(); ++row)
+        for (int c = 0; c < extra.ColCount(); ++c)
+            if (!extra.Cell(c, row).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+} // namespace
+
+void PrintOrderListDocument(const QString& letter)
+{
+    buildPages();
+    TPDF_Form& form = PDF_Form();
+    TListPages& p = pages();
+    TPRPage& page = form.Auftragsliste;
+    BeginPdfDocument(letter, page);
+    ReadPdfPageSettings(QStringLiteral("AuftragsListe1"), &page);
+    SetupTableFromGrid(*p.AUF_Grid, Order().SG_Quorix);
+    FillTableFromGrid(*p.AUF_Grid, Order().SG_Quorix, false, false);
+    applyHeaderWidths(p.AuftragsHeader);
+    p.AUF_Grid2->Clear();
+    if (!hasExtraItems()) {
+        p.AUF_Grid2->Printable = false;
+    } else {
+        p.AUF_Grid2->Printable = true;
+        ReadPdfPageSettings(QStringLiteral("Auftragsliste2"), &page);
+        SetupTableFromGrid(*p.AUF_Grid2, Order().SG_Zusatz);
+        FillTableFromGrid(*p.AUF_Grid2, Order().SG_Zusatz, false, false);
+    }
+    const bool written = PrintPages(form.PDFReport, {&page});
+    FinishPdfDocument(page, letter, false, written);
+}
+
+void PrintEdgeCoatingList(const QString& letter)
+{
+    buildPages();
+    TPDF_Form& form = PDF_Form();
+    TListPages& p = pages();
+    TPRPage& page = form.Kanten_BelagListe;
+    BeginPdfDocument(letter, page);
+    ReadPdfPageSettings(QStringLiteral("Kanten/Belag"), &page);
+    SetupTableFromGrid(*p.Kanten_Belag_Grid, Order().SG_Quorix);
+    FillTableFromGrid(*p.Kanten_Belag_Grid, Order().SG_Quorix, false, true);
+    applyHeaderWidths(p.KantenHeader);
+    SetTextWrapAndScale(*p.KantenHeader.Band, false);
+    const bool written = PrintPages(form.PDFReport, {&page});
+    FinishPdfDocument(page, letter, false, written);
+}
+
+void RegisterOrderListDocuments()
+{
+    RegisterDocumentBuilder(0, [](const TPrintCall& call) { PrintOrderListDocument(call.Letter); });
+    RegisterDocumentBuilder(100, [](const TPrintCall& call) { PrintEdgeCoatingList(call.Letter); });
+}
