@@ -3,6 +3,7 @@
 #include "app/OrderErrors.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/LibDialogs.h"
+#include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
@@ -36,11 +37,12 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
                       QStringLiteral("\r\n") + LastErrorText());
 }
 
-std::optional<std::pair<QString, int>> ChooseExportFile(const QString& filter, const QString& folder,
-                                                        const QString& name, int entry, const QString& defaultSuffix)
+std::optional<std::pair<QString, int>> ChooseExportFile(const QString& caption, const QString& filter,
+                                                        const QString& folder, const QString& name, int entry,
+                                                        const QString& defaultSuffix)
 {
     const std::optional<platform::FileChoice> choice =
-        platform::chooseSaveFile(QString(), filter, folder, name, entry - 1, defaultSuffix);
+        platform::chooseSaveFile(caption, filter, folder, name, entry - 1, defaultSuffix);
     if (!choice)
         return std::nullopt;
     return std::make_pair(choice->path, choice->filterIndex + 1);

@@ -20,9 +20,10 @@ void ReportFileWriteError(const QString& fileName, const QString& reason);
 void ReportExportError(const QString& text);
 
 // The save dialog of an export ("Text|mask|Text|mask" entries, numbered from
-// 1): the chosen path and entry; nullopt when cancelled or when it cannot be
-// shown (no one there: cancelled unless a script answers). A name typed
-// without extension gets defaultSuffix.
-std::optional<std::pair<QString, int>> ChooseExportFile(const QString& filter, const QString& folder,
-                                                        const QString& name, int entry,
+// 1; an empty caption gives the dialog's own title): the chosen path and
+// entry; nullopt when cancelled or when it cannot be shown (no one there:
+// cancelled unless a script answers). A name typed without extension gets
+// defaultSuffix.
+std::optional<std::pair<QString, int>> ChooseExportFile(const QString& caption, const QString& filter,
+                                                        const QString& folder, const QString& name, int entry,
                                                         const QString& defaultSuffix = QString());

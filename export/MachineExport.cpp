@@ -116,7 +116,8 @@ void RunMachineExport(bool automatic, int filterIndex)
         QString folder = FolderOfFile(dialog.FileName);
         if (folder.isEmpty())
             folder = dialog.InitialDir;
-        const auto choice = ChooseExportFile(MachineExportFilter(), folder, nameOf(dialog.FileName), dialog.FilterIndex);
+        const auto choice = ChooseExportFile(QStringLiteral("Maschinendaten exportieren"), MachineExportFilter(), folder,
+                                             nameOf(dialog.FileName), dialog.FilterIndex);
         if (!choice)
             return;
         dialog.FileName = choice->first;

@@ -116,8 +116,9 @@ void RunOrderExport(bool automatic)
         file = ListTargetPath(folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()));
     } else {
         const auto choice =
-            ChooseExportFile(OrderExportFilter(), folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()),
-                             dialog.FilterIndex, QStringLiteral("SCH"));
+            ChooseExportFile(QString(), OrderExportFilter(), folder,
+                             dialog.FileName.mid(FolderOfFile(dialog.FileName).size()), dialog.FilterIndex,
+                             QStringLiteral("SCH"));
         if (!choice)
             return;
         file = choice->first;

@@ -147,3 +147,38 @@ TEST_F(MachineExportTest, AFailingWriterStillMarksTheOrder)
     EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.UGS"));
     settings::set("Werkstattpfad", QString());
 }
+
+TEST_F(MachineExportTest, TheDialogOpensInTheExportFolderWithTheOrderName)
+{
+    settings::set("Exportpfad", home.file("export"));
+    settings::set("Restplatten_verbuchen", 1);
+    MaschinenExportDialog().FileName = "C:\\alt\\Vorher.SCH";
+    MaschinenExportDialog().FilterIndex = 8;
+    home.dialogs.seam->queue(platform::DialogAnswer{platform::Button::Cancel, {}, -1, {}});
+    RunMachineExport(false, 0);
+    ASSERT_EQ(home.dialogs.seam->asked().size(), 1);
+    const platform::DialogRequest& r = home.dialogs.seam->asked().first();
+    EXPECT_EQ(r.kind, platform::DialogRequest::Kind::SaveFile);
+    EXPECT_EQ(r.caption, "Maschinendaten exportieren");
+    EXPECT_EQ(r.filter, MachineExportFilter());
+    EXPECT_EQ(r.folder, home.file("export"));
+    EXPECT_EQ(r.fileName, "Meier");
+    EXPECT_EQ(r.initialIndex, 7);
+    // Cancelled: no mark, no booking.
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_TRUE(bookings.isEmpty());
+
+    // Chosen: the plans of "DXF CNC" in the chosen folder, the entry kept.
+    QDir(home.path()).mkdir("cnc");
+    home.dialogs.seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("cnc/Plan.DXF"), 8, {}});
+    RunMachineExport(false, 0);
+    EXPECT_TRUE(QFile::exists(home.file("cnc/Plan-001.DXF")));
+    EXPECT_EQ(MaschinenExportDialog().FilterIndex, 9);
+    EXPECT_EQ(MaschinenExportDialog().FileName, home.file("cnc/Plan.DXF"));
+    EXPECT_EQ(MachineExportWorkingFolder(), home.file("cnc"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("cnc/Plan.DXF"));
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(bookings, QStringList{"0 0"});
+    settings::set("Exportpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
