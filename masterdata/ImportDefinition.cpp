@@ -352,7 +352,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const int startLine = ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Startzeile"), 1);
     if (file.contains(QLatin1Char('*'))) {
         const auto& choose = ImportHooksInForce().ChooseOpenFile;
-        const auto chosen = choose ? choose(QStringLiteral("Import_Allgemein"), file, QString(), 0) : std::nullopt;
+        const auto chosen = choose ? choose(QString(), QString(), FolderPart(file), FileNamePart(file), 0) : std::nullopt;
         if (!chosen)
             return;
         file = chosen->first;
@@ -404,8 +404,8 @@ void QuickImportByDefinition()
     }
     if (chosen.isEmpty()) {
         const auto& choose = ImportHooksInForce().ChooseOpenFile;
-        const auto picked = choose ? choose(QStringLiteral("Auftrag importieren"), folder,
-                                            QStringLiteral("Import-Definition|*.IMP"), 1)
+        const auto picked = choose ? choose(QStringLiteral("Auftrag importieren"), QStringLiteral("Import-Definition|*.IMP"),
+                                            folder, QString(), 1)
                                    : std::nullopt;
         if (picked)
             chosen = picked->first;

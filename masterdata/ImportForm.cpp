@@ -131,7 +131,7 @@ void TImportForm::ChooseImportFile()
     const auto& choose = ImportHooksInForce().ChooseOpenFile;
     if (!choose)
         return;
-    const auto chosen = choose(windowTitle(), InitialFolder, FilterText, FilterIndex);
+    const auto chosen = choose(QString(), FilterText, InitialFolder, FileNamePart(FullFileName), FilterIndex);
     if (!chosen)
         return;
     FullFileName = chosen->first;

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -307,25 +306,15 @@ void setComboText(QComboBox* combo, const QString& text)
         combo->setCurrentIndex(i);
 }
 
-std::optional<std::pair<QString, int>> qtChooseOpenFile(const QString& caption, const QString& initialPath,
-                                                        const QString& filter, int filterIndex)
+std::optional<std::pair<QString, int>> chooseImportFile(const QString& caption, const QString& filter,
+                                                        const QString& folder, const QString& fileName,
+                                                        int filterIndex)
 {
-    if (Unattended())
+    const auto chosen =
+        platform::chooseOpenFile(caption, filter, ToDiskPath(folder), fileName, std::max(0, filterIndex - 1));
+    if (!chosen)
         return std::nullopt;
-    // The program's type list ("name|mask|...") as Qt's filters.
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1).split(QLatin1Char(';')).join(QLatin1Char(' ')) + QLatin1Char(')');
-    QFileDialog dialog(nullptr, caption, ToDiskPath(initialPath));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(filters);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
-    if (filterIndex >= 1 && filterIndex <= filters.size())
-        dialog.selectNameFilter(filters.at(filterIndex - 1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return std::make_pair(dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    return std::make_pair(chosen->path, chosen->filterIndex + 1);
 }
 
 } // namespace
@@ -344,7 +333,7 @@ ImportHooks& ImportHooksInForce()
             }
             return form.exec();
         };
-        h.ChooseOpenFile = qtChooseOpenFile;
+        h.ChooseOpenFile = chooseImportFile;
         return h;
     }();
     return hooks;

@@ -84,10 +84,11 @@ void SaveImportDefaults(const TImportForm& form);
 struct ImportHooks {
     // Shows the import form modally: 1 OK, 6 "Übernahme", anything else cancel.
     std::function<int(TImportForm& form)> ExecImportForm;
-    // An open-file dialog: the path and the 1-based filter index chosen, or
-    // nullopt when cancelled.
-    std::function<std::optional<std::pair<QString, int>>(const QString& caption, const QString& initialPath,
-                                                         const QString& filter, int filterIndex)>
+    // The open dialog (platform::chooseOpenFile): the path and the 1-based
+    // filter index chosen, or nullopt when cancelled or no one can answer.
+    std::function<std::optional<std::pair<QString, int>>(const QString& caption, const QString& filter,
+                                                         const QString& folder, const QString& fileName,
+                                                         int filterIndex)>
         ChooseOpenFile;
 };
 ImportHooks& ImportHooksInForce();

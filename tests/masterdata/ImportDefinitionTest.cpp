@@ -162,7 +162,7 @@ TEST_F(ImportDefinitionTest, QuickImportTakesTheOnlyDefinitionAndNeverOverwrites
     g.SetCells(1, 2, QStringLiteral("Alt2"));
     ImportState().ImportRowCursor = 1;   // left over from an earlier import
     bool asked = false;
-    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, int) {
+    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, const QString&, int) {
         asked = true;
         return std::optional<std::pair<QString, int>>();
     };
@@ -218,4 +218,17 @@ TEST_F(ImportDefinitionTest, ColumnNumbersAndHeadingsFollowMovedColumns)
     g.MoveColumn(2, 4);
     EXPECT_EQ(g.DataColOf(1), ColKennung);
     EXPECT_EQ(g.DataColOf(3), ColBemerkung);
+}
+
+TEST_F(ImportDefinitionTest, APatternAsDataFileIsChosenInTheOpenDialog)
+{
+    home.writeFile("gewaehlt.txt", "G1;7\r\n");
+    const QString def = definition(QStringLiteral("muster.IMP"), home.file("*.txt"), {QStringLiteral("1"), QStringLiteral("2")});
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("gewaehlt.txt"), 0, {}});
+    ImportByDefinition(def, QString());
+    ASSERT_FALSE(seam->asked().isEmpty());
+    EXPECT_EQ(seam->asked().first().kind, platform::DialogRequest::Kind::OpenFile);
+    EXPECT_EQ(seam->asked().first().fileName, QStringLiteral("*.txt"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("G1"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("7"));
 }

@@ -184,7 +184,7 @@ TEST_F(OrderImportTest, SheetChoiceOfTheFileButton)
     data.FilterIndex = filterIndexOf(QStringLiteral("Excel-Import"));
     PrepareImportForm(form, data);
     int offeredIndex = data.FilterIndex;
-    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, int) {
+    ImportHooksInForce().ChooseOpenFile = [&](const QString&, const QString&, const QString&, const QString&, int) {
         return std::make_optional(std::make_pair(book, offeredIndex));
     };
     // Excel-Import: both sheets offered, the second chosen.
