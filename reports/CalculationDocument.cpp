@@ -3,6 +3,7 @@
 #include "app/OrderModel.h"
 #include "reports/CostCalculation.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/PrintDispatch.h"
 
@@ -22,15 +23,6 @@ TKalkPage& items()
     return p;
 }
 
-TPRLabel* label(TPRComponent* band, int left, int top, int width, const QString& caption, double size)
-{
-    auto* l = new TPRLabel(band);
-    l->SetBounds(left, top, width, int(size * 2 + 8));
-    l->SetFontSize(size);
-    l->Caption = caption;
-    return l;
-}
-
 void buildPage(TPRPage& page)
 {
     TKalkPage& k = items();
@@ -43,18 +35,12 @@ void buildPage(TPRPage& page)
     header->BandType = btPageHeader;
     header->SetAlign(alTop);
     header->SetHeight(275);
-    k.TitelMorvi = label(header, 0, 0, width / 2, QStringLiteral("Morvi «Nutzer»"), 8);
+    k.TitelMorvi = AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
     k.TitelMorvi->Name = QStringLiteral("TitelMorvi");
-    k.TitelMorvi->Frame.FrameDrawBottom = true;
-    auto* date = new TPRText(header);
-    date->SetBounds(width / 2, 0, width / 2, 28);
-    date->SetFontSize(12);
-    date->Alignment = taRightJustify;
-    date->SetText(QStringLiteral("«Datum»    Seite «Seite»"));
-    k.LabelTitel = label(header, 0, 34, 420, {}, 12);
+    k.LabelTitel = AddBandLabel(header, 0, 34, 420, {}, 12);
     k.LabelTitel->Name = QStringLiteral("LabelTitel");
     k.LabelTitel->FontBold = k.LabelTitel->FontItalic = true;
-    label(header, 420, 34, 400, QStringLiteral("«Dateiname»"), 12);
+    AddBandLabel(header, 420, 34, 400, QStringLiteral("«Dateiname»"), 12);
     auto* customer = new TPRText(header);
     customer->SetBounds(820, 34, width - 820, 32);
     customer->SetFontSize(12);
@@ -69,8 +55,8 @@ void buildPage(TPRPage& page)
     const QStringList values = {QStringLiteral("«Preis1_2»"), QStringLiteral("«Kalk1_2»"), QStringLiteral("«Rest»"),
                                 QStringLiteral("«Verschnitt»")};
     for (int i = 0; i < 4; ++i) {
-        k.ParameterLabels << label(header, 640, 76 + i * 30, 160, names.at(i), 10);
-        k.ParameterLabels << label(header, 800, 76 + i * 30, width - 800, values.at(i), 10);
+        k.ParameterLabels << AddBandLabel(header, 640, 76 + i * 30, 160, names.at(i), 10);
+        k.ParameterLabels << AddBandLabel(header, 800, 76 + i * 30, width - 800, values.at(i), 10);
     }
     auto* subject = new TPRText(header);
     subject->SetBounds(0, 232, width, 32);
@@ -102,28 +88,18 @@ void buildPage(TPRPage& page)
     BindPlanPageEvents(page);
 }
 
-QString sectionValue(const QString& key)
-{
-    for (const QString& line : PdfFrame().PdfSection) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
-}
-
 // Letters of the two measure columns and the title of the section.
 void readCalculationColumns(QString& letter1, QString& letter2, QString& title)
 {
-    QString v1 = sectionValue(QStringLiteral("Spalte1"));
-    QString v2 = sectionValue(QStringLiteral("Spalte2"));
+    QString v1 = PdfSectionValue(QStringLiteral("Spalte1"));
+    QString v2 = PdfSectionValue(QStringLiteral("Spalte2"));
     if (v1.isEmpty())
         v1 = QStringLiteral("Volumen");
     if (v2.isEmpty())
         v2 = QStringLiteral("Prozent");
     letter1 = v1.left(1).toUpper();
     letter2 = v2.left(1).toUpper();
-    const QString own = sectionValue(title);
+    const QString own = PdfSectionValue(title);
     if (!own.isEmpty())
         title = own;
 }

@@ -216,6 +216,13 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     ReadPageMarginsAndFontScale(page);
 }
 
+QString PdfSectionValue(const QString& key)
+{
+    QString value;
+    sectionValue(PdfFrame().PdfSection, key, value);
+    return value;
+}
+
 bool FinishPdfDocument(TPRPage&, const QString& letter, bool showEvenWhenMerging, bool written)
 {
     if (!written)

@@ -93,6 +93,8 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name 
 // (the tablet plans). Returns written.
 bool FinishPdfDocument(TPRPage& page, const QString& letter, bool showEvenWhenMerging, bool written);
 
+// The value of a key of PdfSection (ignoring case); empty when missing.
+QString PdfSectionValue(const QString& key);
 // Reads [section] of PDF.INI into PdfSection; with a page also applies the
 // page settings (format, margins, logos, header widths, wrap and scaling).
 void ReadPdfPageSettings(const QString& section, TPRPage* page);

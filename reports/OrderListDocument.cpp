@@ -2,6 +2,7 @@
 
 #include "app/OrderModel.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/PrintDispatch.h"
 
@@ -32,17 +33,6 @@ TListPages& pages()
     return p;
 }
 
-TPRText* text(TPRComponent* band, int left, int top, int width, int height, const QString& t, double size,
-              TAlignment alignment = taLeftJustify)
-{
-    auto* item = new TPRText(band);
-    item->SetBounds(left, top, width, height);
-    item->SetFontSize(size);
-    item->Alignment = alignment;
-    item->SetText(t);
-    return item;
-}
-
 void titleBand(TPRPage& page, const QString& prefix, const QString& title, const QString& userLine)
 {
     const int width = 1192 - 64;
@@ -52,14 +42,9 @@ void titleBand(TPRPage& page, const QString& prefix, const QString& title, const
     header->SetAlign(alTop);
     header->AutoStretch = true;
     header->SetHeight(110);
-    auto* subject = text(header, 0, 0, width, 30, QStringLiteral("«?Betreff»"), 12);
+    auto* subject = AddBandText(header, 0, 0, width, 30, QStringLiteral("«?Betreff»"), 12);
     subject->SetAutoStretch(true);
-    auto* user = new TPRLabel(header);
-    user->SetBounds(0, 36, width / 2, 24);
-    user->SetFontSize(8);
-    user->Frame.FrameDrawBottom = true;
-    user->Caption = userLine;
-    text(header, width / 2, 36, width / 2, 28, QStringLiteral("«Datum»    Seite «Seite»"), 12, taRightJustify);
+    AddUserDateLine(header, 36, width, userLine);
     auto* caption = new TPRLabel(header);
     caption->SetBounds(0, 70, 300, 32);
     caption->SetFontSize(12);
@@ -69,7 +54,7 @@ void titleBand(TPRPage& page, const QString& prefix, const QString& title, const
     file->SetBounds(300, 70, 500, 32);
     file->SetFontSize(12);
     file->Caption = QStringLiteral("«Dateiname»");
-    text(header, 800, 70, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddBandText(header, 800, 70, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
 }
 
 THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
@@ -86,11 +71,11 @@ THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
             l << QStringLiteral("«%1%2»").arg(QLatin1String(name)).arg(i);
         return l.join(QStringLiteral("\r\n"));
     };
-    h.Address = text(h.Band, 0, 4, 300, 120, QStringLiteral("«Adresse»"), 10);
-    h.Edge1 = text(h.Band, 300, 4, 200, 120, lines("K", 1), 10);
-    h.Edge2 = text(h.Band, 500, 4, 200, 120, lines("K", 6), 10);
-    h.Surface = text(h.Band, 700, 4, 200, 120, lines("B", 1), 10);
-    h.Veneer = text(h.Band, 900, 4, 200, 120, lines("FU", 1), 10);
+    h.Address = AddBandText(h.Band, 0, 4, 300, 120, QStringLiteral("«Adresse»"), 10);
+    h.Edge1 = AddBandText(h.Band, 300, 4, 200, 120, lines("K", 1), 10);
+    h.Edge2 = AddBandText(h.Band, 500, 4, 200, 120, lines("K", 6), 10);
+    h.Surface = AddBandText(h.Band, 700, 4, 200, 120, lines("B", 1), 10);
+    h.Veneer = AddBandText(h.Band, 900, 4, 200, 120, lines("FU", 1), 10);
     h.Address->Name = prefix + QStringLiteral("Adresse");
     h.Edge1->Name = prefix + QStringLiteral("Kante1");
     h.Edge2->Name = prefix + QStringLiteral("Kante2");

@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "platform/SystemInfo.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
@@ -52,17 +53,6 @@ TMengenPage& items()
     return p;
 }
 
-TPRText* addText(TPRComponent* band, int left, int top, int width, int height, const QString& text, double size,
-                 TAlignment alignment = taLeftJustify)
-{
-    auto* t = new TPRText(band);
-    t->SetBounds(left, top, width, height);
-    t->SetFontSize(size);
-    t->Alignment = alignment;
-    t->SetText(text);
-    return t;
-}
-
 void buildPage(TPRPage& page)
 {
     TMengenPage& m = items();
@@ -76,11 +66,7 @@ void buildPage(TPRPage& page)
     header->SetAlign(alTop);
     header->AutoStretch = true;
     header->SetHeight(150);
-    auto* user = new TPRLabel(header);
-    user->SetBounds(0, 0, width / 2, 24);
-    user->SetFontSize(8);
-    user->Caption = QStringLiteral("Morvi «Nutzer»");
-    addText(header, width / 2, 0, width / 2, 28, QStringLiteral("«Datum»    Seite «Seite»"), 12, taRightJustify);
+    AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
     m.PRLabel3 = new TPRLabel(header);
     m.PRLabel3->Name = QStringLiteral("PRLabel3");
     m.PRLabel3->SetBounds(0, 34, 420, 32);
@@ -90,11 +76,11 @@ void buildPage(TPRPage& page)
     file->SetBounds(420, 34, 400, 32);
     file->SetFontSize(12);
     file->Caption = QStringLiteral("«Dateiname»");
-    addText(header, 820, 34, width - 820, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
-    m.CPOUT_Info = addText(header, 0, 70, width, 30, QStringLiteral("«CPOUT»"), 10);
+    AddBandText(header, 820, 34, width - 820, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    m.CPOUT_Info = AddBandText(header, 0, 70, width, 30, QStringLiteral("«CPOUT»"), 10);
     m.CPOUT_Info->Name = QStringLiteral("CPOUT_Info");
     m.CPOUT_Info->SetAutoStretch(true);
-    auto* subject = addText(header, 0, 104, width, 30, QStringLiteral("«?Betreff»"), 12);
+    auto* subject = AddBandText(header, 0, 104, width, 30, QStringLiteral("«?Betreff»"), 12);
     subject->SetAutoStretch(true);
 
     auto* addresses = new TPRLayoutPanel(&page);
@@ -103,10 +89,10 @@ void buildPage(TPRPage& page)
     addresses->SetAlign(alTop);
     addresses->AutoStretch = true;
     addresses->SetHeight(40);
-    m.PRText61 = addText(addresses, 0, 4, width / 2 - 10, 30, {}, 10);
+    m.PRText61 = AddBandText(addresses, 0, 4, width / 2 - 10, 30, {}, 10);
     m.PRText61->Name = QStringLiteral("PRText61");
     m.PRText61->SetAutoStretch(true);
-    m.PRText68 = addText(addresses, width / 2 + 10, 4, width / 2 - 10, 30, {}, 10);
+    m.PRText68 = AddBandText(addresses, width / 2 + 10, 4, width / 2 - 10, 30, {}, 10);
     m.PRText68->Name = QStringLiteral("PRText68");
     m.PRText68->SetAutoStretch(true);
 
@@ -147,17 +133,6 @@ void resetColumns(TPRGrid& grid)
         column->Printable = true;
         grid.SetColWidth(column, kColumns[c - 1].width);
     }
-}
-
-// A value of PdfSection ("key=value"); empty when the key is missing.
-QString sectionValue(const QString& key)
-{
-    for (const QString& line : PdfFrame().PdfSection) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
 }
 
 struct SectionState {
@@ -461,21 +436,21 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
                 absoluteInCurrentFolder(FileNameNoExt(Order().CurrentOrderFile) + QStringLiteral("_ResteListe.PDF"));
     }
     ReadPdfPageSettings(title, &page);
-    const QString heading3 = sectionValue(QStringLiteral("Überschrift"));
+    const QString heading3 = PdfSectionValue(QStringLiteral("Überschrift"));
     if (!heading3.isEmpty())
         grid.TextColumn(3)->SetText(heading3);
     if (!PdfFrame().PdfSection.isEmpty())
         ApplyFieldDefinitions(grid, PdfFrame().PdfSection, nullptr);
-    const QString client = sectionValue(QStringLiteral("Auftraggeber"));
+    const QString client = PdfSectionValue(QStringLiteral("Auftraggeber"));
     if (!client.isEmpty())
         m.PRText61->SetText(client + crlf + QStringLiteral("«Auftraggeber»"));
     CurrentSupplier().clear();
-    const QString contractor = sectionValue(QStringLiteral("Auftragnehmer"));
+    const QString contractor = PdfSectionValue(QStringLiteral("Auftragnehmer"));
     if (!contractor.isEmpty()) {
         m.PRText68->SetText(contractor + crlf + QStringLiteral("«Lieferant»"));
         QStringList suppliers;
         for (int i = 1; i <= 4; ++i) {
-            const QString v = sectionValue(QStringLiteral("Auftragnehmer") + QString::number(i));
+            const QString v = PdfSectionValue(QStringLiteral("Auftragnehmer") + QString::number(i));
             if (!v.isEmpty())
                 suppliers << v;
         }

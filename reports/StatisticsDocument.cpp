@@ -5,6 +5,7 @@
 #include "foundation/MemGridUnit.h"
 #include "optimiser/optimieren.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
@@ -66,15 +67,6 @@ TPRGrid*& gridPointer()
     return grid;
 }
 
-void addRightText(TPRComponent* band, int left, int top, int width, const QString& text, double size)
-{
-    auto* t = new TPRText(band);
-    t->SetBounds(left, top, width, int(size * 2 + 8));
-    t->SetFontSize(size);
-    t->Alignment = taRightJustify;
-    t->SetText(text);
-}
-
 // The bands of the page, made once.
 void buildPage(TPRPage& page)
 {
@@ -90,12 +82,7 @@ void buildPage(TPRPage& page)
     header->SetAlign(alTop);
     header->AutoStretch = true;
     header->SetHeight(110);
-    auto* user = new TPRLabel(header);
-    user->SetBounds(0, 0, width, 24);
-    user->SetFontSize(8);
-    user->Frame.FrameDrawBottom = true;
-    user->Caption = QStringLiteral("Morvi «Nutzer»");
-    addRightText(header, width / 2, 0, width / 2, QStringLiteral("«Datum»    Seite «Seite»"), 12);
+    AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
     auto* title = new TPRLabel(header);
     title->SetBounds(0, 34, 200, 32);
     title->SetFontSize(12);
@@ -105,7 +92,7 @@ void buildPage(TPRPage& page)
     file->SetBounds(200, 34, 500, 32);
     file->SetFontSize(12);
     file->Caption = QStringLiteral("«Dateiname»");
-    addRightText(header, 700, 34, width - 700, QStringLiteral("«Kunde»"), 12);
+    AddBandText(header, 700, 34, width - 700, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
     auto* subject = new TPRText(header);
     subject->SetBounds(0, 70, width, 32);
     subject->SetFontSize(12);
