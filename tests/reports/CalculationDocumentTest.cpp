@@ -36,7 +36,7 @@ TEST(CalculationDocument, DemoOrderByNameAndCode)
     ASSERT_TRUE(QFile::exists(kalk));
     EXPECT_TRUE(qpdfClean(kalk));
     const QString text = pdfText(kalk);
-    for (const char* expected : {"Kostenaufstellung", "Undefiniert", "Verschnitt", "Kalkulation", "kg", "[89,86"})
+    for (const char* expected : {"Kostenaufstellung", "Kueche", "10002 Meier", "Undefiniert", "Verschnitt", "Kalkulation", "kg", "[89,86"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("m³"))) << "the volume column is not chosen";
 

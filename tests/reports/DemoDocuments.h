@@ -78,12 +78,13 @@ public:
         Order().Reset();
         FreeTables();
         CreateTables();
-        for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest})
+        for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest, Kunden})
             ASSERT_TRUE(t->Open());
         ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP"))),
                             home.file("Kueche.WOP"), false);
         ASSERT_FALSE(Order().OptimisationResult.isEmpty());
         Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+        ShowOrderFileName();
         settings::set(QStringLiteral("PDF_Pfad"), pdf);
         settings::set(QStringLiteral("Werkstattpfad"), QString());
         MainSettings().PDF = true;
