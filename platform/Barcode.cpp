@@ -41,10 +41,10 @@ bool hasTwoWidths(BarcodeType t)
 }
 
 // The library's symbology and the text it is given for one of our types.
-bool chooseSymbology(const BarcodeSpec& spec, int* symbology, QString* text, int* option2, int* inputMode,
+bool chooseSymbology(const BarcodeSpec& request, int* symbology, QString* text, int* option2, int* inputMode,
                      QString* error)
 {
-    QString t = spec.text;
+    QString t = request.text;
     *option2 = 0;
     *inputMode = UNICODE_MODE;
     auto digitsOf = [&](std::initializer_list<int> lengths, int plain, int withCheck, const QString& name) {
@@ -54,32 +54,32 @@ bool chooseSymbology(const BarcodeSpec& spec, int* symbology, QString* text, int
                 for (int n : lengths)
                     l << QString::number(n);
                 return l.join(QStringLiteral(" oder "));
-            }(), spec.text);
+            }(), request.text);
             return false;
         }
         *symbology = int(t.size()) == *std::max_element(lengths.begin(), lengths.end()) && withCheck ? withCheck : plain;
         return true;
     };
-    switch (spec.type) {
+    switch (request.type) {
     case BarcodeType::Interleaved2of5:
         *symbology = BARCODE_C25INTER;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::Industrial2of5:
         *symbology = BARCODE_C25IND;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::Matrix2of5:
         *symbology = BARCODE_C25STANDARD;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::Code39:
         *symbology = BARCODE_CODE39;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::Code39Extended:
         *symbology = BARCODE_EXCODE39;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::Code128A:
     case BarcodeType::Code128C:
@@ -97,7 +97,7 @@ bool chooseSymbology(const BarcodeSpec& spec, int* symbology, QString* text, int
         break;
     case BarcodeType::Msi:
         *symbology = BARCODE_MSI_PLESSEY;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     case BarcodeType::PostNet:
         *symbology = BARCODE_POSTNET;
@@ -109,7 +109,7 @@ bool chooseSymbology(const BarcodeSpec& spec, int* symbology, QString* text, int
         if (!framed)
             t = QLatin1Char('A') + t + QLatin1Char('B');
         *symbology = BARCODE_CODABAR;
-        *option2 = spec.checkDigit ? 1 : 0;
+        *option2 = request.checkDigit ? 1 : 0;
         break;
     }
     case BarcodeType::Ean8:
@@ -189,7 +189,7 @@ QString BarcodeTypeName(BarcodeType type)
     return i >= 0 && i < BarcodeTypeCount ? QString::fromUtf8(names[i]) : QString();
 }
 
-bool Barcode::encode(const BarcodeSpec& spec, QString* error)
+bool Barcode::encode(const BarcodeSpec& request, QString* error)
 {
     valid_ = false;
     size_ = {};
@@ -201,13 +201,13 @@ bool Barcode::encode(const BarcodeSpec& spec, QString* error)
             *error = reason;
         return false;
     };
-    if (spec.text.isEmpty())
+    if (request.text.isEmpty())
         return failed(QStringLiteral("Kein Text für den Barcode"));
-    if (!(spec.moduleWidth > 0) || !(spec.height > 0))
+    if (!(request.moduleWidth > 0) || !(request.height > 0))
         return failed(QStringLiteral("Modulbreite und Höhe des Barcodes müssen größer als 0 sein"));
     int symbology = 0, option2 = 0, inputMode = 0;
     QString text;
-    if (!chooseSymbology(spec, &symbology, &text, &option2, &inputMode, &why))
+    if (!chooseSymbology(request, &symbology, &text, &option2, &inputMode, &why))
         return failed(why);
     const QByteArray data = text.toUtf8();
 
@@ -220,19 +220,19 @@ bool Barcode::encode(const BarcodeSpec& spec, QString* error)
         symbol->symbology = symbology;
         symbol->option_2 = option2;
         symbol->input_mode = inputMode;
-        symbol->show_hrt = spec.showText ? 1 : 0;
+        symbol->show_hrt = request.showText ? 1 : 0;
         symbol->height = barHeight;
         symbol->scale = 1.0f;
         symbol->warn_level = WARN_DEFAULT;
         const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), data.size());
         if (rc >= ZINT_ERROR) {
             why = QStringLiteral("Der Text \"%1\" kann nicht als %2 geschrieben werden (%3)")
-                      .arg(spec.text, BarcodeTypeName(spec.type), QString::fromLatin1(symbol->errtxt));
+                      .arg(request.text, BarcodeTypeName(request.type), QString::fromLatin1(symbol->errtxt));
             return nullptr;
         }
         if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector) {
             why = QStringLiteral("Der Barcode \"%1\" kann nicht gezeichnet werden (%2)")
-                      .arg(spec.text, QString::fromLatin1(symbol->errtxt));
+                      .arg(request.text, QString::fromLatin1(symbol->errtxt));
             return nullptr;
         }
         return symbol->vector;
@@ -244,14 +244,14 @@ bool Barcode::encode(const BarcodeSpec& spec, QString* error)
     const double unit = 2.0 * symbol->scale;
     // The text and the descending guard bars take a fixed part of the height;
     // the bars take the rest of the height asked for.
-    const double wantModules = spec.height / spec.moduleWidth;
+    const double wantModules = request.height / request.moduleWidth;
     const double fixedPart = v->height / unit - 50.0;
     const double barHeight = std::max(1.0, wantModules - fixedPart);
     v = run(float(barHeight));
     if (!v)
         return failed(why);
-    const double scale = spec.moduleWidth / unit;
-    const double yScale = spec.height / v->height;
+    const double scale = request.moduleWidth / unit;
+    const double yScale = request.height / v->height;
 
     for (zint_vector_rect* r = v->rectangles; r; r = r->next)
         if (r->colour == -1 || r->colour == 7)
@@ -263,13 +263,13 @@ bool Barcode::encode(const BarcodeSpec& spec, QString* error)
 
     // Two-width types: every narrow element stays one module, every wide one
     // becomes ratio modules.
-    if (hasTwoWidths(spec.type) && spec.ratio >= 1.5 && !bars_.empty()) {
+    if (hasTwoWidths(request.type) && request.ratio >= 1.5 && !bars_.empty()) {
         std::sort(bars_.begin(), bars_.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
-        const double narrow = spec.moduleWidth;
+        const double narrow = request.moduleWidth;
         const double eps = narrow * 0.25;
         auto mapped = [&](double w) {
             const double modules = w / narrow;
-            return modules < 1.5 ? narrow : narrow * spec.ratio;
+            return modules < 1.5 ? narrow : narrow * request.ratio;
         };
         std::vector<Rect> out;
         const double left = bars_.front().x;
@@ -288,7 +288,7 @@ bool Barcode::encode(const BarcodeSpec& spec, QString* error)
         bars_ = std::move(out);
         width = newWidth;
     }
-    size_ = QSizeF(width, spec.height);
+    size_ = QSizeF(width, request.height);
     valid_ = true;
     return true;
 }
@@ -334,18 +334,18 @@ QImage Barcode::image() const
     return img;
 }
 
-QImage RenderBarcode(const BarcodeSpec& spec, QString* error)
+QImage RenderBarcode(const BarcodeSpec& request, QString* error)
 {
     Barcode b;
-    if (!b.encode(spec, error))
+    if (!b.encode(request, error))
         return {};
     return b.image();
 }
 
-QSizeF DrawBarcode(QPainter& painter, const QPointF& topLeft, const BarcodeSpec& spec, QString* error)
+QSizeF DrawBarcode(QPainter& painter, const QPointF& topLeft, const BarcodeSpec& request, QString* error)
 {
     Barcode b;
-    if (!b.encode(spec, error))
+    if (!b.encode(request, error))
         return {};
     b.draw(painter, topLeft);
     return b.size();

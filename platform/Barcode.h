@@ -66,7 +66,7 @@ class Barcode {
 public:
     // Encodes the text. False with a German reason in error when the text
     // does not fit the type (wrong characters, wrong length, empty).
-    bool encode(const BarcodeSpec& spec, QString* error = nullptr);
+    bool encode(const BarcodeSpec& request, QString* error = nullptr);
     bool isValid() const { return valid_; }
     // Size of the symbol in the units of the module width and height.
     QSizeF size() const { return size_; }
@@ -93,8 +93,8 @@ private:
 
 // One call for the common cases: the symbol as an image (a null image and the
 // reason in error when the text cannot be encoded) ...
-QImage RenderBarcode(const BarcodeSpec& spec, QString* error = nullptr);
+QImage RenderBarcode(const BarcodeSpec& request, QString* error = nullptr);
 // ... or drawn at a point of a painter; returns its size (empty on failure).
-QSizeF DrawBarcode(QPainter& painter, const QPointF& topLeft, const BarcodeSpec& spec, QString* error = nullptr);
+QSizeF DrawBarcode(QPainter& painter, const QPointF& topLeft, const BarcodeSpec& request, QString* error = nullptr);
 
 } // namespace platform

@@ -370,16 +370,16 @@ QString PlanBarcodeText()
 
 void BuildPlanBarcode(TPRImage& image)
 {
-    platform::BarcodeSpec spec;
-    spec.type = platform::BarcodeType::Code128A;
-    spec.text = PlanBarcodeText();
-    spec.moduleWidth = 2;
-    spec.ratio = 2.0;
-    spec.height = image.Height();
-    spec.showText = false;
-    spec.checkDigit = true;
+    platform::BarcodeSpec request;
+    request.type = platform::BarcodeType::Code128A;
+    request.text = PlanBarcodeText();
+    request.moduleWidth = 2;
+    request.ratio = 2.0;
+    request.height = image.Height();
+    request.showText = false;
+    request.checkDigit = true;
     QString error;
-    const QImage picture = platform::RenderBarcode(spec, &error);
+    const QImage picture = platform::RenderBarcode(request, &error);
     image.Stretch = smNone;
     image.SetPicture(picture);
     if (picture.isNull()) {

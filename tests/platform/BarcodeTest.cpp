@@ -69,14 +69,14 @@ TEST(Barcode, ScannerReadsEveryTypeItKnows)
                 const QString type = platform::BarcodeTypeName(c.type);
                 SCOPED_TRACE(type.toStdString() + (withText ? " mit Text" : " ohne Text") + " Modul "
                              + std::to_string(int(module)));
-                BarcodeSpec spec;
-                spec.type = c.type;
-                spec.text = QString::fromUtf8(c.text);
-                spec.moduleWidth = module;
-                spec.height = 80;
-                spec.showText = withText;
+                BarcodeSpec request;
+                request.type = c.type;
+                request.text = QString::fromUtf8(c.text);
+                request.moduleWidth = module;
+                request.height = 80;
+                request.showText = withText;
                 QString error;
-                const QImage img = platform::RenderBarcode(spec, &error);
+                const QImage img = platform::RenderBarcode(request, &error);
                 ASSERT_FALSE(img.isNull()) << error.toStdString();
                 EXPECT_EQ(img.height(), 80);
                 const QString read = scan(img, home, QStringLiteral("code%1").arg(int(c.type)));
@@ -98,13 +98,13 @@ TEST(Barcode, TypesWithoutAScannerStillEncode)
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(platform::BarcodeTypeName(c.type).toStdString());
         platform::Barcode b;
-        BarcodeSpec spec;
-        spec.type = c.type;
-        spec.text = QString::fromUtf8(c.text);
-        spec.moduleWidth = 2;
-        spec.height = 40;
+        BarcodeSpec request;
+        request.type = c.type;
+        request.text = QString::fromUtf8(c.text);
+        request.moduleWidth = 2;
+        request.height = 40;
         QString error;
-        ASSERT_TRUE(b.encode(spec, &error)) << error.toStdString();
+        ASSERT_TRUE(b.encode(request, &error)) << error.toStdString();
         EXPECT_DOUBLE_EQ(b.size().height(), 40);
         EXPECT_GT(b.size().width(), 20);
     }
@@ -112,37 +112,37 @@ TEST(Barcode, TypesWithoutAScannerStillEncode)
 
 TEST(Barcode, ModuleWidthRatioAndHeightShapeTheSymbol)
 {
-    BarcodeSpec spec;
-    spec.type = BarcodeType::Code128A;
-    spec.text = QStringLiteral("DEMO0001");
-    spec.height = 40;
+    BarcodeSpec request;
+    request.type = BarcodeType::Code128A;
+    request.text = QStringLiteral("DEMO0001");
+    request.height = 40;
     platform::Barcode one, two;
-    spec.moduleWidth = 1;
-    ASSERT_TRUE(one.encode(spec));
-    spec.moduleWidth = 2;
-    ASSERT_TRUE(two.encode(spec));
+    request.moduleWidth = 1;
+    ASSERT_TRUE(one.encode(request));
+    request.moduleWidth = 2;
+    ASSERT_TRUE(two.encode(request));
     EXPECT_DOUBLE_EQ(two.size().width(), 2 * one.size().width());
     EXPECT_DOUBLE_EQ(two.size().height(), 40);
 
     // Code 39: each character has three wide of its nine elements, so a
     // larger ratio makes it wider by three modules per character (and the
     // start and stop characters).
-    spec.type = BarcodeType::Code39;
-    spec.text = QStringLiteral("AB");
-    spec.moduleWidth = 1;
+    request.type = BarcodeType::Code39;
+    request.text = QStringLiteral("AB");
+    request.moduleWidth = 1;
     platform::Barcode r2, r3;
-    spec.ratio = 2.0;
-    ASSERT_TRUE(r2.encode(spec));
-    spec.ratio = 3.0;
-    ASSERT_TRUE(r3.encode(spec));
+    request.ratio = 2.0;
+    ASSERT_TRUE(r2.encode(request));
+    request.ratio = 3.0;
+    ASSERT_TRUE(r3.encode(request));
     EXPECT_NEAR(r3.size().width() - r2.size().width(), 4 * 3, 1e-6);
 
     // Drawn onto a painter at a point: black only inside the symbol.
     QImage page(400, 100, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter p(&page);
-    spec.ratio = 2.0;
-    const QSizeF size = platform::DrawBarcode(p, QPointF(50, 30), spec);
+    request.ratio = 2.0;
+    const QSizeF size = platform::DrawBarcode(p, QPointF(50, 30), request);
     p.end();
     ASSERT_FALSE(size.isEmpty());
     int blackOutside = 0, blackInside = 0;
@@ -166,11 +166,11 @@ TEST(Barcode, TextsThatDoNotFitTheTypeGiveAReason)
                  {BarcodeType::UpcSupplement2, "123"},   {BarcodeType::PostNet, "ABC"}};
     for (const Bad& c : cases) {
         SCOPED_TRACE(platform::BarcodeTypeName(c.type).toStdString());
-        BarcodeSpec spec;
-        spec.type = c.type;
-        spec.text = QString::fromUtf8(c.text);
+        BarcodeSpec request;
+        request.type = c.type;
+        request.text = QString::fromUtf8(c.text);
         QString error;
-        EXPECT_TRUE(platform::RenderBarcode(spec, &error).isNull());
+        EXPECT_TRUE(platform::RenderBarcode(request, &error).isNull());
         EXPECT_FALSE(error.isEmpty());
     }
     bool ok = true;
