@@ -13,6 +13,7 @@
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
+#include "reports/PlanningSummary.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintTextTranslation.h"
 #include "reports/QuantityLists.h"
@@ -110,7 +111,7 @@ void buildPage(TPRPage& page)
     m.CPOUT_Summary->Name = QStringLiteral("CPOUT_Summary");
     m.CPOUT_Summary->BandType = btDetail;
     m.CPOUT_Summary->SetAlign(alTop);
-    m.CPOUT_Summary->SetHeight(10);
+    BuildPlanningSummaryPanel(*m.CPOUT_Summary);
 
     auto* footer = new TPRLayoutPanel(&page);
     footer->Name = QStringLiteral("MENGE_Fuss");
@@ -393,6 +394,8 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
     resetColumns(grid);
     doc = DocumentState();
     doc.Code = code;
+    // Reserve rows of an earlier document never count in this one.
+    ReserveRows().clear();
     doc.PlanningSummary = code == 110;
     doc.ReserveRowsMode = Program().PalletMode && !requirementList;
     const QString title = requirementList ? QStringLiteral("Bedarfsliste") : QStringLiteral("Mengenliste");
@@ -484,6 +487,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
     if (doc.PlanningSummary) {
         CreateStatisticsTable();
         BuildStatisticsTable(QStringLiteral("P"));
+        PrintPlanningSummary(page, form.PDFReport);
     }
     printQuantitySection(page, form.PDFReport, QStringLiteral("R"));
     const bool written = EndPageDocument(form.PDFReport, page);
