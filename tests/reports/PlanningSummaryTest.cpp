@@ -152,15 +152,18 @@ TEST(PlanningSummary, DemoOrderRequirementListEndsWithTheSummary)
     const QString text = demodocs::pdfText(file).simplified();
 
     TMemGrid& stats = StatisticsTable();
-    ASSERT_GT(stats.Rows(), 0);
-    double stock = 0, parts = 0;
+    ASSERT_GT(stats.Rows(), 1) << "the figures sum over several board materials";
+    double stock = 0, parts = 0, used = 0;
     for (int m = 1; m <= stats.Rows(); ++m) {
-        stock += orderreading::Number(stats.GetText(4, m));
+        const double area = orderreading::Number(stats.GetText(4, m));
+        stock += area;
         parts += orderreading::Number(stats.GetText(5, m));
+        used += area * orderreading::Number(stats.GetText(8, m).remove(QLatin1Char('%')));
     }
     const TPRGrid& table = PlanningSummaryTable();
     EXPECT_EQ(table.Cells(1, 1), FormatNumber(stock, 2, true));
     EXPECT_EQ(table.Cells(1, 2), FormatNumber(parts, 2, true));
+    EXPECT_EQ(table.Cells(1, 11), FormatNumber(100 - used / stock, 1) + QLatin1Char('%'));
     EXPECT_EQ(table.Cells(1, 6), FormatNumber(quantity * 300.0 / 1000, 1, true));
     EXPECT_EQ(table.Cells(1, 9), QString::number(8 / quantity * quantity));
     EXPECT_EQ(table.Cells(1, 10), QString::number(2 * quantity));
@@ -182,6 +185,41 @@ TEST(PlanningSummary, DemoOrderRequirementListEndsWithTheSummary)
     };
     for (const QString& e : expected)
         EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+}
+
+TEST(PlanningSummary, TrimsUndercutAgainstTheBoardsTrim)
+{
+    demodocs::DemoDocuments demo;
+    demo.run("", "");
+    demo.load();
+    const QStringList optimised = Order().OptimisationResult;
+    // The first board plan with the given trims, every other board plan
+    // with trims wider than any material's.
+    const auto withTrims = [&](const QString& first) {
+        QStringList lines = optimised;
+        bool firstDone = false;
+        for (QString& line : lines) {
+            QStringList f = line.split(QLatin1Char('|'));
+            if (f.value(0) != QLatin1String("P") || f.value(4) == QLatin1String("0") || f.value(9) == QLatin1String("T"))
+                continue;
+            f[6] = firstDone ? QStringLiteral("500;500;500;500;") : first;
+            firstDone = true;
+            line = f.join(QLatin1Char('|'));
+        }
+        Order().OptimisationResult = lines;
+    };
+    for (const char* box : {"Anschnitt_links", "Anschnitt_Rechts", "Anschnitt_oben", "Anschnitt_Unten"})
+        settings::set(QString::fromLatin1(box), true);
+    settings::set(QStringLiteral("VerringerterAnschnitt"), QStringLiteral("2"));
+    withTrims(QStringLiteral("500;500;500;500;"));
+    EXPECT_FALSE(TrimsUndercut()) << "trims wider than any board's";
+    withTrims(QStringLiteral("500;500;0;500;"));
+    EXPECT_TRUE(TrimsUndercut()) << "the top trim of one board below its material's";
+    settings::set(QStringLiteral("Anschnitt_oben"), false);
+    EXPECT_FALSE(TrimsUndercut()) << "a side without trim is not checked";
+    settings::set(QStringLiteral("Anschnitt_oben"), true);
+    settings::set(QStringLiteral("VerringerterAnschnitt"), QString());
+    EXPECT_FALSE(TrimsUndercut()) << "without a minimum trim nothing is checked";
 }
 
 } // namespace
