@@ -4,9 +4,11 @@
 #include "app/OrderModel.h"
 #include "foundation/LibText.h"
 #include "foundation/MemGridUnit.h"
+#include "foundation/ProgramState.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
 #include "reports/PlanningSummary.h"
+#include "reports/QuantityListDocument.h"
 #include "reports/ReportEngine.h"
 #include "tests/reports/DemoDocuments.h"
 
@@ -220,6 +222,34 @@ TEST(PlanningSummary, TrimsUndercutAgainstTheBoardsTrim)
     settings::set(QStringLiteral("Anschnitt_oben"), true);
     settings::set(QStringLiteral("VerringerterAnschnitt"), QString());
     EXPECT_FALSE(TrimsUndercut()) << "without a minimum trim nothing is checked";
+}
+
+TEST(PlanningSummary, ReserveBoardsComeOffThePartsArea)
+{
+    demodocs::DemoDocuments demo;
+    demo.run("", "");
+    demo.load();
+    settings::set(QStringLiteral("CBMengenliste5"), true);
+    Order().SG_Quorix.SetCell(15, 1, QStringLiteral("J"));
+    const bool pallet = Program().PalletMode;
+    Program().PalletMode = true;
+    PrintDocumentByCode(QStringLiteral("A"), 110);
+    Program().PalletMode = pallet;
+    ASSERT_FALSE(ReserveRows().isEmpty());
+    double reserve = 0;
+    for (const TReserveRow& e : ReserveRows())
+        reserve += e.Area;
+    double parts = 0;
+    for (int m = 1; m <= StatisticsTable().Rows(); ++m)
+        parts += orderreading::Number(StatisticsTable().GetText(5, m));
+    const TPRGrid& table = PlanningSummaryTable();
+    EXPECT_EQ(table.Cells(1, 3), FormatNumber(reserve, 2, true));
+    EXPECT_EQ(table.Cells(1, 2), FormatNumber(parts - reserve, 2, true));
+
+    // The next summary, outside pallet mode, has no reserve of its own.
+    PrintDocumentByCode(QStringLiteral("A"), 110);
+    EXPECT_EQ(table.Cells(1, 3), QString());
+    EXPECT_EQ(table.Cells(1, 2), FormatNumber(parts, 2, true));
 }
 
 } // namespace
