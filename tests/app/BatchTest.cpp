@@ -239,16 +239,7 @@ protected:
     QProcess* startIn(const QString& folder, const QString& script)
     {
         auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("HOME"), home.file("user"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(folder);
-        p->start(testsupport::programPath(),
-                 {QStringLiteral("/HOME=") + folder, QStringLiteral("/BATCH=") + QDir(folder).filePath(script)});
+        testsupport::startBatchProgram(*p, folder, script, home.path());
         processes.emplace_back(p);
         return p;
     }

@@ -57,15 +57,7 @@ TEST(ListExportProgram, BatchListsOfTheDemoOrder)
     SharedFileHandle holder;
     ASSERT_EQ(OpenSharedHandle(home.file("PDF.LFD"), SharedRead | SharedWrite, SharedRead, false, holder), 0);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("HOME", home.file("user"));
-    env.insert("XDG_CONFIG_HOME", home.file("user/config"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(testsupport::programPath(), {"/HOME=" + home.path(), "/BATCH=" + home.file("a.bat")});
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("a.bat"), home.path());
     ASSERT_TRUE(p.waitForStarted());
     // Held until the program has come to the board list.
     QElapsedTimer t;

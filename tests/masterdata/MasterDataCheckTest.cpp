@@ -386,15 +386,7 @@ TEST(MasterDataCheckBatch, OpeningAnOrderWithMissingMasterDataChangesNoTable)
         before.insert(f, home.readFile(f));
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("HOME"), home.file("user"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(testsupport::programPath(), {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file("a.bat")});
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("a.bat"), home.path());
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
     for (const QString& text : {QStringLiteral("FEHLER: Platte \"XY19\" nicht vorhanden!"),

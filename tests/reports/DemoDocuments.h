@@ -58,16 +58,7 @@ public:
                                    "LOGFILE=QUORIX.LOG\r\n\xd6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
                                    "SPEICHERN\r\nPDF DIR=" + codepage::toAnsi(pdf) + "\r\n" + extraBatchLines));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("HOME"), home.file("user"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file("user/config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.start(testsupport::programPath(),
-                {QStringLiteral("/HOME=") + home.path(), QStringLiteral("/BATCH=") + home.file("Doc.BAT")});
+        testsupport::startBatchProgram(p, home.path(), QStringLiteral("Doc.BAT"), home.path());
         ASSERT_TRUE(p.waitForFinished(180000));
         ASSERT_EQ(p.exitCode(), 0);
     }

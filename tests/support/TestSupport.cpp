@@ -4,6 +4,7 @@
 #include "foundation/Settings.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,21 @@ QString demoPath(const QString& relative)
 }
 
 QString programPath() { return QStringLiteral(QUORIX_BINARY); }
+
+void startBatchProgram(QProcess& process, const QString& home, const QString& script,
+                       const QString& userRoot)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), QDir(userRoot).filePath(QStringLiteral("user")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(userRoot).filePath(QStringLiteral("user/config")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home);
+    process.start(programPath(), {QStringLiteral("/HOME=") + home,
+                                  QStringLiteral("/BATCH=") + QDir(home).filePath(script)});
+}
 
 TempHome::TempHome() = default;
 

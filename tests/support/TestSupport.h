@@ -5,6 +5,7 @@
 #include "foundation/LibText.h"
 #include "platform/Dialogs.h"
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -20,6 +21,10 @@ QString dataPath(const QString& relative = {});
 QString demoPath(const QString& relative = {});
 // Path of the built program.
 QString programPath();
+// Starts the built program headless (no display, its own user folders under
+// userRoot) as a batch run of a script in a home folder.
+void startBatchProgram(QProcess& process, const QString& home, const QString& script,
+                       const QString& userRoot);
 
 // A temporary folder that is removed at the end of the test.
 class TempHome {
