@@ -8,6 +8,7 @@
 #include "app/SettingsFiles.h"
 #include "export/CpoutWriter.h"
 #include "export/ExportFiles.h"
+#include "export/LaserCutFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
@@ -133,6 +134,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
     case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;
     case 5: ExportPtxOrScm(file, QStringLiteral("scm"), automatic); break;
+    case 6: ExportLaserCut(file); break;
     case 7:
         ExportAltendorf(file, settings::checked(QStringLiteral("PlanGespiegeltH")),
                         settings::checked(QStringLiteral("PlanGespiegelt")), false);
