@@ -8,6 +8,7 @@
 #include "app/SettingsFiles.h"
 #include "export/CpoutWriter.h"
 #include "export/ExportFiles.h"
+#include "export/GibenFiles.h"
 #include "export/LaserCutFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
@@ -132,6 +133,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     const QString description = MachineExportEntries().value(entry - 1).description;
     switch (entry) {
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
+    case 3: ExportGiben(file); break;
     case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;
     case 5: ExportPtxOrScm(file, QStringLiteral("scm"), automatic); break;
     case 6: ExportLaserCut(file); break;
