@@ -428,6 +428,45 @@ void EnsureArticle(const QString& name)
     postOrDiscard(Artikel, QStringLiteral("Fehler beim Speichern des Artikels "), key);
 }
 
+bool EnsureArticleWithText(const QString& key, const QString& text, const QString& orderNumber,
+                           const QString& supplier, const QString& unit)
+{
+    if (key.trimmed().isEmpty() || !Artikel || LocateKey(key, Artikel))
+        return false;
+    const QString clean = cleanKey(key);
+    Artikel->Append();
+    Artikel->SetField(1, clean);
+    Artikel->SetField(2, text);
+    Artikel->SetField(5, orderNumber);
+    if (!supplier.isEmpty())
+        Artikel->SetField(6, supplier);
+    if (!unit.isEmpty())
+        Artikel->SetField(8, unit);
+    return postOrDiscard(Artikel, QStringLiteral("Fehler beim Speichern des Artikels "), clean);
+}
+
+void EnsureEdge(const QString& name)
+{
+    const QString key = name.trimmed();
+    if (key.isEmpty() || !Kanten || LocateKey(key, Kanten))
+        return;
+    StoreEdge(key, QString(), QString());
+}
+
+bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const QString& orderNumber,
+                            const QString& supplier)
+{
+    const QString key = name.trimmed();
+    if (key.isEmpty() || !Kanten || LocateKey(key, Kanten))
+        return false;
+    Kanten->Append();
+    Kanten->SetField(1, cleanKey(key));
+    Kanten->SetField(4, oversize);
+    Kanten->SetField(7, supplier);
+    Kanten->SetField(9, orderNumber);
+    return postOrDiscard(Kanten, QStringLiteral("Fehler beim Speichern der Kante "), key);
+}
+
 void EnsureBar(const QString& name)
 {
     if (name.isEmpty() || !Stangen || LocateKey(name, Stangen))

@@ -62,6 +62,18 @@ void CreateBoardOnRequest(const QString& name, const QString& thickness, const Q
 void EnsureArticle(const QString& name);
 void EnsureBar(const QString& name);
 void StoreEdge(const QString& name, const QString& thickness, const QString& price);
+// A missing article is appended with its text (Bezeichnung), order number
+// (Bestellnr) and, when given, supplier and unit, and posted; an existing
+// one is left as it is. True when the article was created.
+bool EnsureArticleWithText(const QString& key, const QString& text, const QString& orderNumber,
+                           const QString& supplier = QString(), const QString& unit = QString());
+// A missing edge banding is appended with its name only; an existing one is
+// left as it is.
+void EnsureEdge(const QString& name);
+// A missing edge banding is appended with its oversize (Übermaß), order
+// number and supplier and posted. True when it was created.
+bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const QString& orderNumber,
+                            const QString& supplier);
 
 // StoreMaterialSizeSlot and TMaterialSizeSlot: masterdata/Services.h.
 

@@ -15,6 +15,11 @@
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportForm.h"
+#include "masterdata/CadSheetImport.h"
+#include "masterdata/PanelPlannerImport.h"
+#include "masterdata/ProfileImport.h"
+#include "masterdata/SeparatedImport.h"
+#include "masterdata/WebOrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
 
@@ -130,6 +135,29 @@ ImportReader& ImportReaderOfEntry(int entry)
         r[2] = [](const QString& file) { ImportExcelByDefinition(file, 0); };
         r[3] = [](const QString& file) { ImportExcelByDefinition(file, 1); };
         r[4] = [](const QString& file) { ImportExcelByDefinition(file, 2); };
+        r[1] = ImportAoTpCsv;
+        r[5] = ImportVisioOrders;
+        r[8] = [](const QString& file) { ImportKuhnleOpt(file, QLatin1Char('F')); };
+        r[9] = [](const QString& file) { ImportKuhnleOpt(file, QLatin1Char('Z')); };
+        r[10] = [](const QString& file) { ImportKuhnleOpt(file, QLatin1Char('R')); };
+        r[11] = [](const QString& file) { ImportKuhnle2008(file, QLatin1Char('F')); };
+        r[12] = [](const QString& file) { ImportKuhnle2008(file, QLatin1Char('Z')); };
+        r[13] = [](const QString& file) { ImportKuhnle2008(file, QLatin1Char('R')); };
+        r[15] = ImportHspTll;
+        r[16] = [](const QString& file) { ImportOsdParts(file, nullptr); };
+        r[17] = ImportOsdPositions;
+        r[18] = [](const QString& file) { ImportKuhnleOpt(file, QLatin1Char('F')); };
+        r[20] = [](const QString& file) { ImportDynalog(file, 1); };
+        r[21] = ImportDynalogProject;
+        r[23] = ImportPaletteCad;
+        r[24] = ImportInteriorcadCsv;
+        r[6] = ImportVisioProfile2;
+        r[22] = ImportMegaCad;
+        r[25] = ImportTrunCadF;
+        r[26] = ImportTrunCadZ2;
+        r[27] = ImportSmartWop;
+        r[29] = ImportWebOrder;
+        r[30] = ImportPellomarSheet;
         return r;
     }();
     static ImportReader none;

@@ -1,0 +1,354 @@
+#include "masterdata/CadSheetImport.h"
+
+#include "app/ExtraItems.h"
+#include "app/OrderModel.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/ImportText.h"
+#include "masterdata/MasterDataCheck.h"
+#include "masterdata/OrderImport.h"
+#include "masterdata/Services.h"
+#include "masterdata/SpreadsheetReading.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using ExcelZugriffNeu::TExcel;
+
+int cursorRow() { return std::max(1, ImportState().ImportRowCursor); }
+
+void advance() { ImportState().ImportRowCursor = cursorRow() + 1; }
+
+double sheetNumber(const TExcel& x, const QString& letters)
+{
+    return x.CellFloat(ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
+}
+
+// A size written when greater than 0.
+QString positiveSize(const TExcel& x, const QString& letters)
+{
+    const double v = sheetNumber(x, letters);
+    return v > 0 ? FloatToStrGeneral(v) : QString();
+}
+
+bool openSheet(TExcel& x, const QString& fileName, const QString& sheetName, QString* suffix)
+{
+    if (!x.OpenWorkbook(ToDiskPath(SplitSheetSuffix(fileName, suffix))))
+        return false;
+    if (!sheetName.isEmpty() && x.SheetIndex(sheetName) >= 0)
+        return x.SelectSheet(sheetName);
+    return x.SelectSheetByIndex(SheetIndexesOfSuffix(*suffix).value(0));
+}
+
+void checkRow(int row)
+{
+    CheckRowMasterData(row, false, true, QStringList());
+    CheckRowEdges(row, QString());
+}
+
+QString coating(const TExcel& x, const QString& main, const QString& extra, const QString& otherwise)
+{
+    const QString m = SheetCell(x, main);
+    if (m.isEmpty())
+        return SheetCell(x, otherwise);
+    const QString e = SheetCell(x, extra);
+    return e.isEmpty() ? m : m + QLatin1Char('/') + e;
+}
+
+// The "Fertigteile" sheet of TrunCAD: quantity and material of finished parts.
+void importFinishedParts(TExcel& x)
+{
+    if (x.SheetIndex(QStringLiteral("Fertigteile")) < 0 || !x.SelectSheet(QStringLiteral("Fertigteile")))
+        return;
+    x.First();
+    do {
+        if (sheetNumber(x, QStringLiteral("A")) == 0)
+            continue;
+        EnsureImportRow();
+        const int row = cursorRow();
+        for (int c = 1; c < Order().SG_Quorix.GetColCount(); ++c)
+            SetImportCell(c, QString());
+        SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
+        SetImportCell(ColMaterial, SheetCell(x, QStringLiteral("B")));
+        checkRow(row);
+        advance();
+    } while (x.Next());
+}
+
+struct EdgeDefinition {
+    QString Code, Name, OrderNumber, Supplier;
+};
+
+struct Fitting {
+    QString Identifier, Description, OrderNumber, Quantity, Supplier, Key, Text;
+};
+
+QString noDash(const QString& s) { return s == QLatin1String("-") ? QString() : s; }
+
+QString withoutTrailingControls(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).unicode() <= 0x20)
+        --n;
+    return s.left(n);
+}
+
+void createFittingArticle(const Fitting& f)
+{
+    if (EnsureArticleWithText(f.Key, f.Text, f.OrderNumber, f.Supplier, QStringLiteral("Stück")) && !Unattended())
+        ShowStammdaten(Artikel, 0, f.Key);
+}
+
+} // namespace
+
+QString FittingArticleKey(const QString& orderNumber, const QString& description)
+{
+    QString taken;
+    for (const QString& word : description.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        taken += (taken.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        if (taken.size() > 20)
+            break;
+    }
+    // A key ends its field in the text tables at "|".
+    return ImportCellText((orderNumber + QLatin1Char(' ') + taken).trimmed());
+}
+
+void ImportMegaCad(const QString& fileName)
+{
+    QString suffix;
+    TExcel x;
+    if (!x.OpenWorkbook(ToDiskPath(SplitSheetSuffix(fileName, &suffix))))
+        return;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (const int sheet : SheetIndexesOfSuffix(suffix)) {
+        if (!x.SelectSheetByIndex(sheet))
+            continue;
+        QString quantityColumn = QStringLiteral("N"), lengthColumn = QStringLiteral("O"),
+                widthColumn = QStringLiteral("R");
+        QString material;
+        x.First();
+        do {
+            const QString a = SheetCell(x, QStringLiteral("A"));
+            if (a == QLatin1String("Pos.")) {
+                quantityColumn = QStringLiteral("N");
+                lengthColumn = QStringLiteral("O");
+                widthColumn = QStringLiteral("R");
+                for (char c = 'F'; c <= 'Z'; ++c) {
+                    const QString letter(QLatin1Char{c});
+                    const QString heading = SheetCell(x, letter);
+                    if (heading == QLatin1String("Mng"))
+                        quantityColumn = letter;
+                    else if (heading == QLatin1String("L"))
+                        lengthColumn = letter;
+                    else if (heading == QLatin1String("B")) {
+                        widthColumn = letter;
+                        break;
+                    }
+                }
+            } else if (a == QLatin1String("Material:")) {
+                material = SheetCell(x, QStringLiteral("D"));
+                CreateMissingBoard(material, QStringList(), true);
+            } else if (digits.match(a).hasMatch()) {
+                SetImportCell(ColMaterial, material);
+                SetImportCell(ColKennung, a + QLatin1Char(' ') + SheetCell(x, QStringLiteral("B")));
+                SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("E")));
+                SetImportCell(ColMenge, SheetCell(x, quantityColumn));
+                SetImportCell(ColLaenge, SheetCell(x, lengthColumn));
+                SetImportCell(ColBreite, SheetCell(x, widthColumn));
+                advance();
+            }
+        } while (x.Next());
+    }
+    x.FreeCursor();
+}
+
+void ImportTrunCadF(const QString& fileName)
+{
+    QString suffix;
+    TExcel x;
+    if (!openSheet(x, fileName, QStringLiteral("Stückliste"), &suffix)) {
+        x.FreeCursor();
+        return;
+    }
+    x.First();
+    do {
+        if (sheetNumber(x, QStringLiteral("A")) == 0)
+            continue;
+        QString material = SheetCell(x, QStringLiteral("G"));
+        if (material.isEmpty())
+            material = SheetCell(x, QStringLiteral("C"));
+        const QString top = coating(x, QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("N"));
+        const QString bottom = coating(x, QStringLiteral("J"), QStringLiteral("K"), QStringLiteral("L"));
+        if (sheetNumber(x, QStringLiteral("E")) > 0)
+            for (const QString& board : {material, top, bottom})
+                CreateMissingBoard(board, QStringList(), true);
+        EnsureImportRow();
+        const int row = cursorRow();
+        SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
+        SetImportCell(ColKennung, SheetCell(x, QStringLiteral("B")));
+        SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("C")));
+        SetImportCell(ColLaenge, positiveSize(x, QStringLiteral("D")));
+        SetImportCell(ColBreite, positiveSize(x, QStringLiteral("E")));
+        SetImportCell(ColMaterial, material);
+        SetImportCell(ColBelagOben, top);
+        SetImportCell(ColBelagUnten, bottom);
+        SetImportCell(ColKanteVorne, SheetCell(x, QStringLiteral("V")));
+        SetImportCell(ColKanteHinten, SheetCell(x, QStringLiteral("Y")));
+        SetImportCell(ColKanteLinks, SheetCell(x, QStringLiteral("P")));
+        SetImportCell(ColKanteRechts, SheetCell(x, QStringLiteral("S")));
+        SetImportCell(ColFlags, SheetCell(x, QStringLiteral("AR")));
+        SetImportCell(ColAnzahlGesamt, BareFileName(SheetCell(x, QStringLiteral("AG"))));
+        SetImportCell(ColPosition, BareFileName(SheetCell(x, QStringLiteral("AH"))));
+        checkRow(row);
+        advance();
+    } while (x.Next());
+    x.FreeCursor();
+}
+
+void ImportTrunCadZ2(const QString& fileName)
+{
+    QString suffix;
+    TExcel x;
+    if (!openSheet(x, fileName, QStringLiteral("Zuschnitt (2)"), &suffix)) {
+        x.FreeCursor();
+        return;
+    }
+    x.First();
+    do {
+        if (sheetNumber(x, QStringLiteral("A")) == 0)
+            continue;
+        QString material = SheetCell(x, QStringLiteral("D"));
+        if (material.isEmpty())
+            material = SheetCell(x, QStringLiteral("C"));
+        if (sheetNumber(x, QStringLiteral("H")) > 0 && !material.isEmpty())
+            CreateMissingBoard(material, QStringList(), true);
+        EnsureImportRow();
+        const int row = cursorRow();
+        SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
+        SetImportCell(ColKennung, SheetCell(x, QStringLiteral("B")));
+        SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("C")));
+        SetImportCell(ColMaterial, material);
+        SetImportCell(ColLaenge, positiveSize(x, QStringLiteral("G")));
+        SetImportCell(ColBreite, positiveSize(x, QStringLiteral("H")));
+        SetImportCell(ColKanteVorne, SheetCell(x, QStringLiteral("L")));
+        SetImportCell(ColKanteHinten, SheetCell(x, QStringLiteral("M")));
+        SetImportCell(ColKanteLinks, SheetCell(x, QStringLiteral("J")));
+        SetImportCell(ColKanteRechts, SheetCell(x, QStringLiteral("K")));
+        SetImportCell(ColAnzahlGesamt, BareFileName(SheetCell(x, QStringLiteral("P"))));
+        SetImportCell(ColPosition, BareFileName(SheetCell(x, QStringLiteral("Q"))));
+        SetImportCell(ColFlags, QString());
+        checkRow(row);
+        advance();
+    } while (x.Next());
+    importFinishedParts(x);
+    x.FreeCursor();
+}
+
+void ImportSmartWop(const QString& fileName)
+{
+    TExcel x;
+    if (!x.OpenWorkbook(ToDiskPath(SplitSheetSuffix(fileName))))
+        return;
+    if (!x.SelectSheetByIndex(0)) {
+        x.FreeCursor();
+        return;
+    }
+    const QString edgeOversize = x.CellByAddress(QStringLiteral("AY9")).trimmed();
+    QList<EdgeDefinition> edges;
+    QList<Fitting> fittings;
+    x.First();
+    while (x.Next()) {
+        if (x.CurrentRow() < 12)
+            continue;
+        auto cell = [&x](const char* letters) { return SheetCell(x, QLatin1String(letters)); };
+        if (!cell("G").isEmpty() || !cell("H").isEmpty()) {
+            EnsureImportRow();
+            const int row = cursorRow();
+            SetImportCell(ColKennung, cell("A"));
+            SetImportCell(ColMenge, cell("H"));
+            SetImportCell(ColBemerkung, cell("D"));
+            SetImportCell(ColMaterial, cell("G"));
+            SetImportCell(ColLaenge, positiveSize(x, QStringLiteral("L")));
+            SetImportCell(ColBreite, positiveSize(x, QStringLiteral("M")));
+            SetImportCell(ColKanteVorne, noDash(cell("U")));
+            SetImportCell(ColKanteHinten, noDash(cell("V")));
+            SetImportCell(ColKanteLinks, noDash(cell("S")));
+            SetImportCell(ColKanteRechts, noDash(cell("T")));
+            SetImportCell(ColBelagOben, noDash(cell("AC")));
+            SetImportCell(ColBelagUnten, noDash(cell("AD")));
+            SetImportCell(ColFlags, cell("C"));
+            SetImportCell(ColAnzahlGesamt, cell("O"));
+            SetImportCell(ColPosition, cell("P"));
+            SetImportCell(ColSchnitte, cell("Q"));
+            const QString angle = cell("R");
+            const QString drawing = BareFileName(cell("AN"));
+            SetImportCell(ColInfo, angle.isEmpty() || angle == QLatin1String("0")
+                                       ? drawing
+                                       : angle + QStringLiteral("°-") + drawing);
+            SetImportCell(ColCnc, BareFileName(cell("AO")));
+            CheckRowMasterData(row, false, true, QStringList());
+            advance();
+        }
+        if (!cell("AW").isEmpty() && !cell("AX").isEmpty())
+            edges.append({cell("AW"), cell("AX"), cell("AY"), cell("BA")});
+        if (!cell("BO").isEmpty() || !cell("BJ").isEmpty()) {
+            Fitting f;
+            f.Identifier = cell("BG");
+            f.Description = withoutTrailingControls(x.CellTextByLetters(QStringLiteral("BJ")));
+            f.OrderNumber = cell("BK");
+            f.Quantity = cell("BO");
+            f.Supplier = cell("BQ");
+            f.Key = FittingArticleKey(f.OrderNumber, f.Description);
+            f.Text = (f.Description + QLatin1Char(' ') + cell("BL") + QLatin1Char(' ') + cell("BM")).trimmed();
+            fittings.append(f);
+        }
+    }
+    // The fittings: extra items or order rows after all rows.
+    const bool below = settings::checked(QStringLiteral("UebernahmeInZusatzGrid"));
+    OrderGrid& extra = Order().SG_Zusatz;
+    for (const Fitting& f : fittings) {
+        if (below) {
+            const int row = NextExtraItemRow();
+            extra.SetCells(6, row, ImportCellText(f.Identifier));
+            extra.SetCells(2, row, ImportCellText(f.Quantity));
+            extra.SetCells(1, row, f.Key);
+            extra.SetCells(3, row, QStringLiteral("Stück"));
+            if (!LookupExtraItem(f.Key, row)) {
+                createFittingArticle(f);
+                LookupExtraItem(f.Key, row);
+            }
+            continue;
+        }
+        AppendImportRows();
+        SetImportCell(ColMenge, f.Quantity);
+        SetImportCell(ColKennung, f.Identifier);
+        SetImportCell(ColBemerkung, f.Description);
+        SetImportCell(ColMaterial, f.Key);
+        SetImportCell(ColAnzahlGesamt, f.Text);
+        SetImportCell(ColInfo, f.Supplier);
+        advance();
+        createFittingArticle(f);
+    }
+    x.FreeCursor();
+    OrderGrid& grid = Order().SG_Quorix;
+    if (!edges.isEmpty()) {
+        for (int r = 1; r < grid.GetRowCount(); ++r)
+            for (int c : {ColKanteVorne, ColKanteHinten, ColKanteLinks, ColKanteRechts})
+                for (const EdgeDefinition& e : edges)
+                    if (grid.GetCells(c, r) == e.Code) {
+                        grid.SetCells(c, r, ImportCellText(e.Name));
+                        break;
+                    }
+        for (const EdgeDefinition& e : edges)
+            if (EnsureEdgeWithSupplier(e.Name, edgeOversize, e.OrderNumber, e.Supplier) && !Unattended())
+                ShowStammdaten(Kanten, 0, e.Name);
+    }
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+        CheckRowEdges(r, QString());
+        CheckRowMasterData(r, false, true, QStringList());
+    }
+}

@@ -1,0 +1,84 @@
+#include "masterdata/ImportText.h"
+
+#include "app/OrderModel.h"
+#include "app/language.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "masterdata/OrderImport.h"
+#include "masterdata/SpreadsheetReading.h"
+
+bool ReadImportLines(const QString& fileName, QStringList* lines, bool oem)
+{
+    lines->clear();
+    QString found = FindFileNoCase(fileName);
+    if (found.isEmpty() || !codepage::readAnsiLines(found, lines)) {
+        ShowCannotOpenFile(fileName);
+        return false;
+    }
+    if (oem)
+        for (QString& line : *lines)
+            line = OemToAnsiText(line);
+    return true;
+}
+
+QString ImportField(const QStringList& fields, int n)
+{
+    return n >= 1 && n <= fields.size() ? fields.at(n - 1) : QString();
+}
+
+QString PointToDecimal(const QString& text)
+{
+    QString s = text;
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        s[dot] = CurrentNumberFormat().DecimalSeparator;
+    return s;
+}
+
+QString PointsToDecimal(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('.'), CurrentNumberFormat().DecimalSeparator);
+    return s;
+}
+
+QString BareFileName(const QString& path)
+{
+    const QString name = FileNamePart(path.trimmed());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString SheetCell(const ExcelZugriffNeu::TExcel& x, const QString& letters)
+{
+    return x.CellTextByLetters(letters).trimmed();
+}
+
+int NextExtraItemRow()
+{
+    OrderGrid& extra = Order().SG_Zusatz;
+    int target = 1;
+    for (int r = extra.GetRowCount() - 1; r >= 1; --r) {
+        bool filled = false;
+        for (int c = 1; c < extra.GetColCount() && !filled; ++c)
+            filled = !extra.GetCells(c, r).trimmed().isEmpty();
+        if (filled) {
+            target = r + 1;
+            break;
+        }
+    }
+    if (extra.GetRowCount() < target + 1)
+        extra.SetRowCount(target + 1);
+    return target;
+}
+
+void SetOrderCell(int column, int row, const QString& text)
+{
+    OrderGrid& grid = Order().SG_Quorix;
+    if (row < 1)
+        return;
+    if (grid.GetRowCount() < row + 1)
+        grid.SetRowCount(row + 1);
+    grid.SetCells(column, row, ImportCellText(text));
+}

@@ -1,0 +1,281 @@
+#include "masterdata/WebOrderImport.h"
+
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/ProgramState.h"
+#include "masterdata/ImportText.h"
+#include "masterdata/MasterDataCheck.h"
+#include "masterdata/OrderImport.h"
+#include "masterdata/SpreadsheetReading.h"
+#include "platform/Dialogs.h"
+
+#include <QSet>
+
+namespace {
+
+// Part numbers name order rows; a number beyond this is no row of an order.
+constexpr int kLastPartNumber = 99999;
+
+const QStringList& noteRowKeys()
+{
+    static const QStringList keys = {QStringLiteral("Farbe"), QStringLiteral("ARSB"), QStringLiteral("ZuordnungPalette"),
+                                     QStringLiteral("VPR"),   QStringLiteral("Reste"), QStringLiteral("BDM")};
+    return keys;
+}
+
+bool savesAtOnce()
+{
+    const QString edition = Program().IniVersion;
+    return edition == QLatin1String("KORVANT") || edition == QLatin1String("VURIVEV");
+}
+
+} // namespace
+
+const QStringList& WebOrderNoteKeys()
+{
+    static const QStringList keys = {
+        ".Language", ".Version", "Datum1", "Datum2", "Gruppe", "ARSB", "ZuordnungPalette", "VPR", "Reste",
+        "MaxGewicht", "Projekt", "Bemerkung", "BDM", "Unterkonstruktion", "TotalFlaeche", "TotalPaletten",
+        "TotalGewicht", "TotalBohrungen", "Dicke", "Plattentyp", "MaxW", "MaxH", "Plattengroesse1",
+        "Plattengroesse2", "Farbe", "TotalBohrungen", "Auftraggeber", "Visum", "Ueberlappen"};
+    return keys;
+}
+
+void ImportWebOrder(const QString& fileName)
+{
+    QStringList lines;
+    if (!ReadImportLines(fileName, &lines))
+        return;
+    if (TestMode())
+        platform::showMessage(QStringLiteral("IMPORT Tessavo:") + fileName);
+    OrderModel& order = Order();
+    OrderGrid& grid = order.SG_Quorix;
+    OrderGrid& notes = order.Notiz1;
+    if (notes.GetColCount() < 3)
+        notes.SetColCount(3);
+    notes.SetRowCount(9);
+    if (grid.GetRowCount() < 2)
+        grid.SetRowCount(2);
+    grid.SetCells(ColPosition, 1, QStringLiteral("1"));
+
+    QString boardType;
+    // A missing board is asked for (or logged) once per row and material.
+    QSet<QString> boardsAsked;
+    int stoppedAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (value.isEmpty()) {
+            stoppedAt = int(i);
+            break;
+        }
+        if (key.contains(QLatin1String("_Color")))
+            continue;
+        const qsizetype underscore = key.lastIndexOf(QLatin1Char('_'));
+        if (underscore < 0) {
+            if (key == QLatin1String("Plattentyp"))
+                boardType = value;
+            if (const int at = int(noteRowKeys().indexOf(key)); at >= 0) {
+                notes.SetCells(1, at + 1, ImportCellText(value));
+                notes.SetCells(2, at + 1, key);
+            }
+            for (const QString& noteKey : WebOrderNoteKeys()) {
+                if (noteKey != key)
+                    continue;
+                const int row = notes.GetRowCount();
+                notes.SetRowCount(row + 1);
+                notes.SetCells(1, row, ImportCellText(key + QLatin1Char('=') + value));
+            }
+            continue;
+        }
+        const QString name = key.left(underscore);
+        int32_t part = 0;
+        if (!StrictTextToInt(key.mid(underscore + 1), &part) || part < 1 || part > kLastPartNumber)
+            continue;
+        if (part >= grid.GetRowCount()) {
+            grid.SetRowCount(part + 1);
+            grid.SetCells(ColPosition, part, QString::number(part));
+        }
+        auto set = [&](int column, const QString& text) { grid.SetCells(column, part, ImportCellText(text)); };
+        if (name == QLatin1String("Anzahl") || name == QLatin1String("Cell5"))
+            set(ColMenge, value);
+        else if (name == QLatin1String("Laenge") || name == QLatin1String("Cell6"))
+            set(ColLaenge, PointsToDecimal(value));
+        else if (name == QLatin1String("Breite") || name == QLatin1String("Cell7"))
+            set(ColBreite, PointsToDecimal(value));
+        else if (name == QLatin1String("Material"))
+            set(ColMaterial, value);
+        else if (name == QLatin1String("Bemerkung") || name == QLatin1String("Cell3"))
+            set(ColBemerkung, value);
+        else if (name == QLatin1String("KanteV"))
+            set(ColKanteVorne, value);
+        else if (name == QLatin1String("KanteH"))
+            set(ColKanteHinten, value);
+        else if (name == QLatin1String("KanteL"))
+            set(ColKanteLinks, value);
+        else if (name == QLatin1String("KanteR"))
+            set(ColKanteRechts, value);
+        else if (name == QLatin1String("BelagO"))
+            set(ColBelagOben, value);
+        else if (name == QLatin1String("BelagU"))
+            set(ColBelagUnten, value);
+        else if (name == QLatin1String("Cell2")) {
+            set(ColInfo, value);
+            if (value.startsWith(QLatin1Char('#')))
+                set(ColNichtOptimieren, QStringLiteral("J"));
+        } else if (name == QLatin1String("Cell4"))
+            set(ColKennung, value);
+        else if (name == QLatin1String("Cell8"))
+            set(ColMaterial, boardType);
+        else if (name == QLatin1String("CellAnzGes"))
+            set(ColAnzahlGesamt, value);
+        else if (name == QLatin1String("CAT"))
+            set(ColCnc, value);
+        else if (name == QLatin1String("CellTyp"))
+            set(ColRegel, value);
+        else if (name == QLatin1String("CellAbR"))
+            set(ColAbstand, value);
+        else if (name.startsWith(QLatin1String("WelleBohrung"))) {
+            const int p = ParseInt(name.mid(12, 2), 0);
+            if (p > 0) {
+                QString text = grid.GetCells(ColFlags, part);
+                if (text.size() < p)
+                    text = text.leftJustified(p, QLatin1Char(' '));
+                text[p - 1] = value.at(0);
+                set(ColFlags, text);
+            }
+        } else if ((name.startsWith(QLatin1String("CellW")) || name.startsWith(QLatin1String("CellH")))
+                   && name != QLatin1String("CellWGes") && name != QLatin1String("CellHGes")) {
+            set(ColCnc, grid.GetCells(ColCnc, part) + name + QLatin1Char('=') + value + QLatin1Char(';'));
+        }
+        if (!grid.GetCells(ColLaenge, part).isEmpty() && !grid.GetCells(ColBreite, part).isEmpty()) {
+            const QString material = grid.GetCells(ColMaterial, part).trimmed();
+            const QString asked = QString::number(part) + QLatin1Char('|') + material.toUpper();
+            if (!material.isEmpty() && !boardsAsked.contains(asked)
+                && !CreateMissingBoard(material, QStringList(), true) && !LocateKey(material, Platten))
+                boardsAsked.insert(asked);
+        }
+    }
+    if (stoppedAt >= 0) {
+        bool linesFollow = false;
+        for (qsizetype i = stoppedAt + 1; i < lines.size() && !linesFollow; ++i)
+            linesFollow = !lines.at(i).trimmed().isEmpty();
+        if (linesFollow)
+            platform::showNotice(QStringLiteral("Die Datei %1 wurde nur bis Zeile %2 eingelesen: \"%3\" hat keinen Wert.")
+                                     .arg(fileName)
+                                     .arg(stoppedAt + 1)
+                                     .arg(lines.at(stoppedAt)),
+                                 platform::Icon::Warning);
+    }
+    const double oversize = MainSettings().BAZUebermass;
+    if (TestMode())
+        platform::showMessage(QStringLiteral("BAZÜbermaß=") + FloatToStrGeneral(oversize));
+    if (oversize > 0)
+        MarkCncParts();
+    if (savesAtOnce()) {
+        order.CurrentOrderFile = FolderPart(fileName) + FileNameNoExt(FileNamePart(fileName)) + QStringLiteral(".WOP");
+        OrderFileWrite(false, false, false);
+    }
+}
+
+void MarkCncParts()
+{
+    const double oversize = MainSettings().BAZUebermass;
+    OrderGrid& grid = Order().SG_Quorix;
+    static const QString mark = QStringLiteral("/(BAZ)");
+    const QChar decimal = CurrentNumberFormat().DecimalSeparator;
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+        QString cnc = grid.GetCells(ColCnc, r);
+        if (NeedsCncMachining(r)) {
+            if (TestMode())
+                platform::showMessage(QStringLiteral("ROW ") + QString::number(r) + QStringLiteral(" ist BAZ"));
+            for (int c : {ColLaenge, ColBreite})
+                grid.SetCells(c, r, FloatToStrFixed(ParseFloat(grid.GetCells(c, r), 0) + 2 * oversize, 1, decimal));
+            if (!cnc.contains(mark))
+                grid.SetCells(ColCnc, r, cnc + QLatin1Char(' ') + mark);
+        } else if (cnc.contains(mark)) {
+            cnc.remove(mark);
+            grid.SetCells(ColCnc, r, cnc.trimmed());
+        }
+    }
+}
+
+void ImportPellomarSheet(const QString& fileName)
+{
+    ExcelZugriffNeu::TExcel x;
+    if (!x.OpenWorkbook(ToDiskPath(SplitSheetSuffix(fileName))))
+        return;
+    QString error;
+    if (!x.SelectSheetByIndex(0)) {
+        x.FreeCursor();
+        return;
+    }
+    const QString tag = x.CellByAddress(QStringLiteral("A1")).trimmed();
+    if (tag != QLatin1String("Verschnittoptimierung Ver 1.0") && !tag.startsWith(QLatin1String("Morvi-Pellomar")))
+        error = QStringLiteral("Falsche Datei-Version: ") + tag;
+    enum class Section { None, Materials, Cutting } section = Section::None;
+    QString previous;
+    int slot = 0;
+    TImportState& state = ImportState();
+    state.ImportRowCursor = std::max(1, state.ImportRowCursor);
+    x.First();
+    while (x.Next()) {
+        const QString a = x.CellText(0);
+        if (a == QLatin1String("Materialdaten:")) {
+            section = Section::Materials;
+            continue;
+        }
+        if (a == QLatin1String("Zuschnittsliste:")) {
+            section = Section::Cutting;
+            continue;
+        }
+        if (section == Section::None)
+            continue;
+        const QString material = a.isEmpty() ? previous : a;
+        const double length = x.CellFloat(1);
+        const double width = x.CellFloat(2);
+        if (section == Section::Materials) {
+            slot = material == previous ? slot + 1 : 1;
+            previous = material;
+            if (!material.isEmpty() && length > 0) {
+                TMaterialSizeSlot s;
+                s.Name = material;
+                s.Slot = slot;
+                s.Kerf = x.CellFloat(6);
+                s.Trim = x.CellFloat(5);
+                s.Structure = x.CellText(4);
+                s.Width = width;
+                s.Length = length;
+                StoreMaterialSizeSlot(s);
+            }
+            continue;
+        }
+        previous = material;
+        if (material.isEmpty() || !(length > 0))
+            continue;
+        SetImportCell(ColMaterial, material);
+        SetImportCell(ColLaenge, FloatToStrGeneral(length));
+        if (width > 0)
+            SetImportCell(ColBreite, FloatToStrGeneral(width));
+        if (const int quantity = x.CellInt(3); quantity != 0)
+            SetImportCell(ColMenge, QString::number(quantity));
+        SetImportCell(ColKennung, x.CellText(5));
+        SetImportCell(ColBemerkung, x.CellText(4));
+        ++state.ImportRowCursor;
+    }
+    if (section != Section::Cutting)
+        error = QStringLiteral("Keine Zuschnittsliste gefunden");
+    x.FreeCursor();
+    for (TDatenBank* table : {Platten, Stangen})
+        if (table)
+            table->TryPost();
+    if (!error.isEmpty())
+        platform::showMessage(QStringLiteral("Fehler beim Einlesen der Datei:\r\n") + error);
+}
