@@ -11,6 +11,7 @@
 #include "export/GibenFiles.h"
 #include "export/LaserCutFiles.h"
 #include "export/PlanFiles.h"
+#include "export/SchellingFile.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
 #include "foundation/Settings.h"
@@ -132,6 +133,7 @@ void RunMachineExport(bool automatic, int filterIndex)
     const int entry = dialog.FilterIndex;
     const QString description = MachineExportEntries().value(entry - 1).description;
     switch (entry) {
+    case 1: ExportSchelling(file, automatic); break;
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
     case 3: ExportGiben(file); break;
     case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;

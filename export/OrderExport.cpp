@@ -9,6 +9,7 @@
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"
 #include "export/OrderLists.h"
+#include "export/SchellingFile.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
@@ -94,7 +95,7 @@ void RunOrderExport(bool automatic)
     if (!orderName.isEmpty())
         dialog.FileName = FolderOfFile(dialog.FileName) + FileNameNoExt(orderName);
     if (automatic) {
-        ReportNotAvailable(QStringLiteral("Schelling-Säge"));
+        ExportSchelling(dialog.FileName, true);
     } else {
         const QString exportFolder = settings::text(QStringLiteral("Exportpfad"));
         if (!exportFolder.isEmpty()) {

@@ -228,10 +228,10 @@ TEST_F(ListExportTest, CancelledOrderExportChangesNothing)
     });
     export_dialog().FileName = home.file("liste.csv");
     export_dialog().FilterIndex = 2;
-    // Automatic (after saving): the saw file is asked for first, then the dialog, which no one answers.
+    // Automatic (after saving): the saw file is written first, then the dialog, which no one answers.
     OrderErrorFlag = false;
     RunOrderExport(true);
-    EXPECT_TRUE(OrderErrorFlag); // the saw file is not there
+    EXPECT_TRUE(QFile::exists(home.file("liste.SCH")));
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_FALSE(QFile::exists(home.file("liste.csv")));
     EXPECT_EQ(bookings, 0);
