@@ -1,0 +1,179 @@
+// Online orders: rows named by part numbers, order keys in the notes, the
+// field table, the board question once per row, a stop at an empty value;
+// the CNC widening; the cutting-service sheet with its sections.
+
+#include "app/SettingsFiles.h"
+#include "masterdata/WebOrderImport.h"
+#include "tests/masterdata/ForeignImportFixture.h"
+
+namespace {
+
+using foreignfixture::ForeignImportTest;
+
+class WebOrderImportTest : public ForeignImportTest {
+protected:
+    void TearDown() override
+    {
+        MainSettings().BAZUebermass = 0;
+        ForeignImportTest::TearDown();
+    }
+    QString note(int column, int row) const { return Order().Notiz1.GetCells(column, row); }
+};
+
+} // namespace
+
+TEST_F(WebOrderImportTest, PartFieldsNotesAndOneQuestionPerRow)
+{
+    testsupport::AttendedSeam person;
+    int boardQuestions = 0;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (dynamic_cast<TPlattenAbfrageForm*>(&d))
+            ++boardQuestions;
+        return 4; // "Platte nicht erfassen"
+    });
+    const QString file = writeAnsi(QStringLiteral("BESTELL.WEB"),
+                                   {QStringLiteral("Plattentyp=SP19"),
+                                    QStringLiteral("Farbe=Weiss"),
+                                    QStringLiteral(".Version=2"),
+                                    QStringLiteral("TotalBohrungen=7"),
+                                    QStringLiteral("Anzahl_3=2"),
+                                    QStringLiteral("Laenge_3=600.5"),
+                                    QStringLiteral("Breite_3=400"),
+                                    QStringLiteral("Material_3=NEU19"),
+                                    QStringLiteral("KanteV_3=ABS2"),
+                                    QStringLiteral("Cell8_1=x"),
+                                    QStringLiteral("Cell6_1=700.25"),
+                                    QStringLiteral("Cell7_1=300"),
+                                    QStringLiteral("Cell2_1=#abc"),
+                                    QStringLiteral("WelleBohrung05_1=X"),
+                                    QStringLiteral("CellW1_1=20"),
+                                    QStringLiteral("CellWGes_1=5"),
+                                    QStringLiteral("CellH2_1=30"),
+                                    QStringLiteral("Anzahl_1_Color=rot"),
+                                    QStringLiteral("Anzahl_0=5"),
+                                    QStringLiteral("Bemerkung_2="),
+                                    QStringLiteral("Anzahl_4=9")});
+    ImportQuantityFactor() = 3; // not used
+    runImport(QStringLiteral("Online (.WEB)"), file);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(ColMenge, 3), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("600,5"));
+    EXPECT_EQ(cell(ColPosition, 3), QStringLiteral("3"));
+    EXPECT_EQ(cell(ColPosition, 1), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColPosition, 2), QString());
+    EXPECT_EQ(cell(ColKanteVorne, 3), QStringLiteral("ABS2"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("SP19"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("700,25"));
+    EXPECT_EQ(cell(ColInfo, 1), QStringLiteral("#abc"));
+    EXPECT_EQ(cell(ColNichtOptimieren, 1), QStringLiteral("J"));
+    EXPECT_EQ(cell(ColFlags, 1), QStringLiteral("    X"));
+    EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CellW1=20;CellH2=30;"));
+    EXPECT_EQ(cell(ColMenge, 1), QString()); // "_Color" keys are ignored
+    // NEU19 is asked for once at row 3, though two more fields follow its sizes.
+    EXPECT_EQ(boardQuestions, 1);
+    EXPECT_EQ(ImportState().ImportRowCursor, 1); // the cursor is not moved
+    // Notes: display rows, then the keys appended.
+    EXPECT_EQ(note(1, 1), QStringLiteral("Weiss"));
+    EXPECT_EQ(note(2, 1), QStringLiteral("Farbe"));
+    EXPECT_EQ(Order().Notiz1.GetRowCount(), 14);
+    EXPECT_EQ(note(1, 9), QStringLiteral("Plattentyp=SP19"));
+    EXPECT_EQ(note(1, 10), QStringLiteral("Farbe=Weiss"));
+    EXPECT_EQ(note(1, 11), QStringLiteral(".Version=2"));
+    EXPECT_EQ(note(1, 12), QStringLiteral("TotalBohrungen=7"));
+    EXPECT_EQ(note(1, 13), QStringLiteral("TotalBohrungen=7")); // listed twice
+    // The reading stopped at the empty value and says where.
+    bool told = false;
+    for (const QString& t : person.seam->askedTexts())
+        told = told || t.contains(QStringLiteral("Zeile 20"));
+    EXPECT_TRUE(told);
+    expectDump(QStringLiteral("web"));
+}
+
+TEST_F(WebOrderImportTest, CncPartsAreWidenedAndMarked)
+{
+    MainSettings().BAZUebermass = 2;
+    Order().SG_Quorix.ReplaceRows({QStringList{"A", "1", "", "SP19", "600", "400"},
+                                   QStringList{"B", "1", "", "SP19", "500", "300"}});
+    Order().SG_Quorix.SetCells(ColCnc, 1, QStringLiteral("CAT 12"));
+    Order().SG_Quorix.SetCells(ColCnc, 2, QStringLiteral("flach /(BAZ)"));
+    MarkCncParts();
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("604,0"));
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 1), 0), 604);
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColBreite, 1), 0), 404);
+    EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CAT 12 /(BAZ)"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("500"));
+    EXPECT_EQ(cell(ColCnc, 2), QStringLiteral("flach"));
+    {
+        ScopedNumberFormat point(QStringLiteral(".,"));
+        Order().SG_Quorix.SetCells(ColLaenge, 2, QStringLiteral("100"));
+        Order().SG_Quorix.SetCells(ColCnc, 2, QStringLiteral("CAT 1"));
+        MarkCncParts();
+        EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("104.0"));
+        EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 2), 0), 104);
+    }
+
+    // The widening runs after a web import, also when it stopped early.
+    Order().Reset();
+    const QString file = writeAnsi(QStringLiteral("CNC.WEB"), {QStringLiteral("Laenge_1=600"), QStringLiteral("Breite_1=400"),
+                                                              QStringLiteral("Material_1=SP19"), QStringLiteral("CAT_1=CAT 7"),
+                                                              QStringLiteral("Bemerkung_1=")});
+    runImport(QStringLiteral("Online (.WEB)"), file);
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("604,0"));
+    EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CAT 7 /(BAZ)"));
+}
+
+TEST_F(WebOrderImportTest, CuttingServiceSheet)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("pello.xlsx"));
+    fillSheet(w, {{"Morvi-Pellomar 2.1"},
+                  {"Materialdaten:"},
+                  {"NEU19", 2800.0, 2070.0, "", "J", 10.0, 4.4},
+                  {"", 2500.0, 1250.0, "", "J", 10.0, 4.4},
+                  {"", 2000.0, 1000.0, "", "J", 10.0, 4.4},
+                  {"PROF", 6000.0, 0.0, "", "N", 5.0, 3.0},
+                  {"Zuschnittsliste:"},
+                  {"", 500.0, 0.0, 2.0, "Leiste", "ID1"},
+                  {"NEU19", 700.5, 400.0, 1.0, "Seite", "ID2"},
+                  {"MDF19", 0.0, 100.0, 1.0}});
+    ASSERT_TRUE(w.finish());
+    ImportQuantityFactor() = 5; // not used
+    runImport(QStringLiteral("Pellomar"), home.file("pello.xlsx"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("PROF")); // the previous material, from the other section
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColBreite, 1), QString());
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("700,5"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("ID2"));
+    EXPECT_EQ(cell(ColBemerkung, 2), QStringLiteral("Seite"));
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+    // Three rows of one board fill its slots 1 to 3 with stock 9999.
+    ASSERT_TRUE(hasKey(Platten, QStringLiteral("NEU19")));
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(Platten->GetField(BoardSlotColumns(slot).Stock), QStringLiteral("9999")) << slot;
+    EXPECT_EQ(Platten->GetField(BoardSlotColumns(2).Length), QStringLiteral("2500"));
+    EXPECT_EQ(Platten->GetField(BoardSlotColumns(3).Width), QStringLiteral("1000"));
+    EXPECT_EQ(Platten->GetField(6), QStringLiteral("4,4"));
+    ASSERT_TRUE(hasKey(Stangen, QStringLiteral("PROF")));
+    EXPECT_EQ(Stangen->GetField(2), QStringLiteral("6000"));
+    expectDump(QStringLiteral("pellomar"));
+
+    // A wrong tag still imports the list and then says so; a sheet without a list says that.
+    platform::XlsxWriter v;
+    v.start(home.file("fremd.xlsx"));
+    fillSheet(v, {{"Etwas anderes"}, {"Zuschnittsliste:"}, {"SP19", 300.0, 200.0, 1.0}});
+    ASSERT_TRUE(v.finish());
+    Order().Reset();
+    ImportState().ImportRowCursor = 1;
+    runImport(QStringLiteral("Pellomar"), home.file("fremd.xlsx"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("SP19"));
+    EXPECT_TRUE(seam->askedTexts().contains(
+        QStringLiteral("Fehler beim Einlesen der Datei:\r\nFalsche Datei-Version: Etwas anderes")));
+    platform::XlsxWriter u;
+    u.start(home.file("leer.xlsx"));
+    fillSheet(u, {{"Verschnittoptimierung Ver 1.0"}, {"Materialdaten:"}, {"SP19", 300.0, 200.0}});
+    ASSERT_TRUE(u.finish());
+    runImport(QStringLiteral("Pellomar"), home.file("leer.xlsx"));
+    EXPECT_TRUE(seam->askedTexts().contains(
+        QStringLiteral("Fehler beim Einlesen der Datei:\r\nKeine Zuschnittsliste gefunden")));
+}
