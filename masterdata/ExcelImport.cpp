@@ -9,6 +9,7 @@
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "masterdata/ImportDefinition.h"
+#include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
@@ -257,23 +258,11 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         // Articles moved below the parts: each sheet's once.
         if (!articlesBelow.isEmpty()) {
             OrderGrid& extra = order.SG_Zusatz;
-            int target = 1;
-            for (int r = extra.GetRowCount() - 1; r >= 1; --r) {
-                bool filled = false;
-                for (int c = 1; c < extra.GetColCount() && !filled; ++c)
-                    filled = !extra.GetCells(c, r).trimmed().isEmpty();
-                if (filled) {
-                    target = r + 1;
-                    break;
-                }
-            }
             for (const QStringList& values : articlesBelow) {
-                if (extra.GetRowCount() < target + 1)
-                    extra.SetRowCount(target + 1);
+                const int target = NextExtraItemRow();
                 extra.SetCells(6, target, ImportCellText(values.value(0)));
                 extra.SetCells(2, target, FloatToStrGeneral(ExcelNumber(values.value(1)) * ImportQuantityFactor()));
                 extra.SetCells(1, target, ImportCellText(values.value(3)));
-                ++target;
             }
             articlesBelow.clear();
         }

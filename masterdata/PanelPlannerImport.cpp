@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kLastSortedRow = 99999;
+
 QString trimRight(const QString& s)
 {
     qsizetype n = s.size();
@@ -139,7 +141,10 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
         const QStringList f = line.split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
         if (sorted) {
-            const int identifier = std::max(0, ParseInt(field(14), 0));
+            // An identifier below 1, or beyond any order's rows, places the part after the last row.
+            int identifier = std::max(0, ParseInt(field(14), 0));
+            if (identifier > kLastSortedRow)
+                identifier = 0;
             ImportState().ImportRowCursor = identifier > 0 ? start - 1 + identifier : grid.GetRowCount();
         }
         EnsureImportRow();

@@ -134,6 +134,13 @@ TEST_F(CadSheetImportTest, TrunCadCutListAndFinishedParts)
     EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("Griff"));
     EXPECT_EQ(cell(ColBemerkung, 3), QString());
     expectDump(QStringLiteral("truncad_z2"));
+
+    // The same cells in a BIFF workbook read alike.
+    Order().SG_Quorix.ClearData();
+    ImportState().ImportRowCursor = 1;
+    ASSERT_TRUE(QFile::copy(testsupport::dataPath(QStringLiteral("foreign/TRUNZ2.XLS")), home.file("TRUNZ2.XLS")));
+    runImport(QStringLiteral("TrunCAD (Z2)"), home.file("TRUNZ2.XLS"));
+    expectDump(QStringLiteral("truncad_z2"));
 }
 
 TEST_F(CadSheetImportTest, SmartWopPartsEdgesAndFittings)

@@ -147,11 +147,17 @@ TEST_F(PanelPlannerImportTest, Kuhnle2008SortedModeCountsFromTheFirstImportedRow
     auto line = [](const QString& material, const QString& id) {
         return QStringLiteral(";%1;;;1;;;;100;50;;;;%2").arg(material, id);
     };
-    const QString file = writeAnsi(QStringLiteral("SORT.OPT"), {line("SP19", "5"), line("MDF19", "2"), line("SP19", "x")});
+    const QString file = writeAnsi(QStringLiteral("SORT.OPT"),
+                                   {line("SP19", "5"), line("MDF19", "2"), line("SP19", "x"), line("SP19", "-3"),
+                                    line("SP19", "123456789")});
     runImport(QStringLiteral("Kuhnle 2008 Zuschnittsmaß"), file);
     EXPECT_EQ(cell(ColMaterial, 5), QStringLiteral("SP19"));
     EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("MDF19"));
-    EXPECT_EQ(cell(ColMaterial, 6), QStringLiteral("SP19")); // no number: after the last row
+    // No number, a number below 1 or beyond any order: after the last row.
+    EXPECT_EQ(cell(ColKennung, 6), QStringLiteral("x"));
+    EXPECT_EQ(cell(ColKennung, 7), QStringLiteral("-3"));
+    EXPECT_EQ(cell(ColKennung, 8), QStringLiteral("123456789"));
+    EXPECT_EQ(rows(), 8);
 
     // Added to an order of three rows: identifiers count from row 4, the rows stay.
     Order().SG_Quorix.ClearData();
@@ -165,6 +171,7 @@ TEST_F(PanelPlannerImportTest, Kuhnle2008SortedModeCountsFromTheFirstImportedRow
     EXPECT_EQ(cell(ColKennung, 8), QStringLiteral("5"));
     EXPECT_EQ(cell(ColKennung, 5), QStringLiteral("2"));
     EXPECT_EQ(cell(ColKennung, 9), QStringLiteral("x"));
+    EXPECT_EQ(rows(), 11);
     MainSettings().KuhnleImportSortiert = false;
 }
 

@@ -157,6 +157,13 @@ TEST_F(WebOrderImportTest, CuttingServiceSheet)
     ASSERT_TRUE(hasKey(Stangen, QStringLiteral("PROF")));
     EXPECT_EQ(Stangen->GetField(2), QStringLiteral("6000"));
     expectDump(QStringLiteral("pellomar"));
+    // The same cells in a BIFF workbook read alike.
+    Order().Reset();
+    ImportState().ImportRowCursor = 1;
+    ASSERT_TRUE(QFile::copy(testsupport::dataPath(QStringLiteral("foreign/PELLO.XLS")), home.file("PELLO.XLS")));
+    runImport(QStringLiteral("Pellomar"), home.file("PELLO.XLS"));
+    expectDump(QStringLiteral("pellomar"));
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
 
     // A wrong tag still imports the list and then says so; a sheet without a list says that.
     platform::XlsxWriter v;
