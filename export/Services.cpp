@@ -22,5 +22,4 @@ TExportDialogState& MaschinenExportDialog()
     return state;
 }
 
-void ExportAltendorf(const QString&, bool, bool, bool) { ReportNotAvailable(QStringLiteral("Sägeprogramm")); }
 void ExportPtxOrScm(const QString&, const QString& format, bool) { ReportNotAvailable(format); }

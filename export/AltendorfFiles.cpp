@@ -1,0 +1,549 @@
+#include "export/AltendorfFiles.h"
+
+#include "app/Batch.h"
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/ServicePackage.h"
+#include "export/ExportFiles.h"
+#include "export/Services.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+constexpr double Tolerance = 0.1;
+bool same(double a, double b) { return std::abs(a - b) <= Tolerance; }
+
+struct SawBlock {
+    bool strip = false;
+    double x = 0, y = 0, length = 0, width = 0;
+    int nx = 1, ny = 1;
+    int row = 0;
+};
+
+struct SawCut {
+    int regionId = -1;
+    int row = 0;
+    int nx = 1, ny = 1;
+    double length = 0, width = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    QChar direction = QLatin1Char('W');
+    double ex = 0, ey = 0;
+    int unset = 0; // no step sets it; written as the seventh ACUT field
+};
+
+struct SawRegion {
+    int id = -1;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double width = 0, height = 0;
+    SawCut seed;
+    void resize()
+    {
+        width = x2 - x1;
+        height = y2 - y1;
+    }
+};
+
+const QChar W = QLatin1Char('W');
+const QChar S = QLatin1Char('S');
+
+struct PlanData {
+    QString material;
+    double length = 0, width = 0, thickness = 0, kerf = 0;
+    double trimLeft = 0, trimRight = 0, trimTop = 0, trimBottom = 0;
+    int number = 0;
+    bool bar = false;
+    QList<SawBlock> parts, offcuts;
+};
+
+class PlanWriter {
+public:
+    PlanWriter(const PlanData& plan, const AltendorfOptions& options) : p_(plan), o_(options) {}
+
+    AltendorfFile write(const QString& path)
+    {
+        AltendorfFile file;
+        file.plan = p_.number;
+        file.path = path;
+        header(path, file.lines);
+
+        // The root is the board inside its trims; blocks are measured on the
+        // whole board, so every position and size is in the board's frame.
+        SawRegion root;
+        root.x1 = p_.trimLeft;
+        root.x2 = p_.length - p_.trimRight;
+        root.y1 = p_.trimTop;
+        root.y2 = p_.width - p_.trimBottom;
+        push(root, makeCut(p_.parts.first()));
+        while (!stack_.isEmpty()) {
+            const int index = stack_.takeLast();
+            regions_[index].id = nextId_++;
+            regions_[index].seed.regionId = regions_[index].id;
+            SawRegion region = regions_[index];
+            SawCut c = region.seed;
+            const QChar d = c.direction;
+            SawRegion rest = processSawRegion(region, c);
+            for (;;) {
+                const SawBlock* b = blockAt(p_.parts, rest);
+                if (!b)
+                    break;
+                SawCut next = makeCut(*b);
+                if (next.direction == d || CanKeepDirection(rest, next, d)) {
+                    next.direction = d;
+                    rest = processSawRegion(rest, next);
+                } else {
+                    push(rest, next);
+                    break;
+                }
+            }
+        }
+
+        for (int i = 0; i < cuts_.size(); ++i)
+            file.lines << acutLine(cuts_[i], i + 1);
+        file.lines << QString();
+        QList<const SawRegion*> byId;
+        for (const SawRegion& r : regions_)
+            byId << &r;
+        std::stable_sort(byId.begin(), byId.end(), [](const SawRegion* a, const SawRegion* b) { return a->id < b->id; });
+        for (const SawRegion* r : byId)
+            file.lines << QStringLiteral("BLOCK (") + QString::number(r->id) + QLatin1Char(';')
+                    + coords(r->x1, r->y1, r->x2, r->y2) + quoted(r->width) + QStringLiteral(";;;")
+                    + quoted(r->height) + QStringLiteral(";1;1)");
+        file.lines << QString();
+        for (int i = 0; i < cuts_.size(); ++i)
+            cutLines(cuts_[i], i + 1, file.lines);
+        file.lines << QString();
+        file.cuts = cuts_.size();
+        return file;
+    }
+
+private:
+    SawCut makeCut(const SawBlock& b) const
+    {
+        SawCut c;
+        c.regionId = -1;
+        c.row = b.row;
+        c.nx = b.nx;
+        c.ny = b.ny;
+        c.length = b.length;
+        c.width = b.width;
+        c.ex = b.nx * b.length + (b.nx - 1) * p_.kerf;
+        c.ey = b.ny * b.width + (b.ny - 1) * p_.kerf;
+        c.x1 = b.x;
+        c.y1 = b.y;
+        c.x2 = c.x1 + c.ex;
+        c.y2 = c.y1 + c.ey;
+        c.direction = b.strip ? S : W;
+        return c;
+    }
+
+    static const SawBlock* blockAt(const QList<SawBlock>& blocks, const SawRegion& q)
+    {
+        if (q.x1 > q.x2 || q.y1 > q.y2)
+            return nullptr;
+        for (const SawBlock& b : blocks)
+            if (same(b.x, q.x1) && same(b.y, q.y1))
+                return &b;
+        return nullptr;
+    }
+
+    static bool FitsSinglePiece(const SawRegion& r, const SawCut& c)
+    {
+        return (same(c.ex, r.width) && c.direction == W && c.nx == 1)
+            || (same(c.ey, r.height) && c.direction == S && c.ny == 1);
+    }
+
+    bool CanKeepDirection(const SawRegion& s, const SawCut& c, QChar d) const
+    {
+        SawRegion q = s;
+        if (d == W)
+            q.y1 = c.y2 + p_.kerf;
+        else
+            q.x1 = c.x2 + p_.kerf;
+        q.resize();
+        if (q.y1 > q.y2 || q.x1 > q.x2)
+            return true;
+        return !blockAt(p_.parts, q) && !blockAt(p_.offcuts, q);
+    }
+
+    void push(SawRegion r, const SawCut& c)
+    {
+        r.seed = c;
+        r.resize();
+        regions_ << r;
+        stack_ << int(regions_.size() - 1);
+    }
+
+    void emitSawCut(const SawRegion& r, SawCut& c)
+    {
+        c.regionId = r.id;
+        SawCut k = c;
+        if (FitsSinglePiece(r, k)) {
+            if (k.direction == W && same(r.y2, k.y2)) {
+                if (--k.ny < 1)
+                    return;
+            } else if (k.direction == S && same(r.x2, k.x2)) {
+                if (--k.nx < 1)
+                    return;
+            }
+        } else {
+            k.row = -1;
+            if (k.direction == W) {
+                if (same(k.ex, r.width)) {
+                    k.nx = 1;
+                } else {
+                    k.ny = 1;
+                    k.width = k.ey;
+                }
+                k.length = r.width;
+            } else {
+                if (same(k.ey, r.height)) {
+                    k.ny = 1;
+                } else {
+                    k.nx = 1;
+                    k.length = k.ex;
+                    k.ny = 1;
+                }
+                k.width = r.height;
+            }
+        }
+        cuts_ << k;
+    }
+
+    SawRegion processSawRegion(SawRegion r, SawCut c)
+    {
+        SawRegion rest = r;
+        if (c.direction == W) {
+            rest.y1 = c.y2 + p_.kerf;
+            rest.resize();
+            emitSawCut(r, c);
+            r.y2 = c.y2;
+            r.resize();
+            if (!FitsSinglePiece(r, c)) {
+                c.direction = S;
+                if (same(r.width, c.ex) && c.nx > 1) {
+                    SawCut t = c;
+                    t.ny = 1;
+                    t.ey = c.width;
+                    for (int i = 0; i < c.ny; ++i) {
+                        r.y2 = r.y1 + c.width;
+                        push(r, t);
+                        r.y1 = r.y2 + p_.kerf;
+                    }
+                } else {
+                    push(r, c);
+                }
+            }
+        } else {
+            rest.x1 = c.x2 + p_.kerf;
+            rest.resize();
+            emitSawCut(r, c);
+            r.x2 = c.x2;
+            r.resize();
+            if (!FitsSinglePiece(r, c)) {
+                c.direction = W;
+                if (same(r.height, c.ey) && c.ny > 1) {
+                    SawCut t = c;
+                    t.nx = 1;
+                    t.ex = c.length;
+                    for (int i = 0; i < c.nx; ++i) {
+                        r.x2 = r.x1 + c.length;
+                        push(r, t);
+                        r.x1 = r.x2 + p_.kerf;
+                    }
+                } else {
+                    push(r, c);
+                }
+            }
+        }
+        return rest;
+    }
+
+    const SawRegion& regionOf(int id) const
+    {
+        for (const SawRegion& r : regions_)
+            if (r.id == id)
+                return r;
+        return regions_.first();
+    }
+
+    QString coords(double x1, double y1, double x2, double y2) const
+    {
+        if (o_.mirrorHorizontal) {
+            const double a = p_.length - x2, b = p_.length - x1;
+            x1 = a;
+            x2 = b;
+        }
+        if (o_.mirrorVertical) {
+            const double a = p_.width - y2, b = p_.width - y1;
+            y1 = a;
+            y2 = b;
+        }
+        return AltendorfNumber(x1) + QLatin1Char(';') + AltendorfNumber(y1) + QLatin1Char(';') + AltendorfNumber(x2)
+            + QLatin1Char(';') + AltendorfNumber(y2) + QLatin1Char(';');
+    }
+
+    static QString quoted(double v) { return QLatin1Char('"') + AltendorfNumber(v) + QLatin1Char('"'); }
+
+    QString acutLine(const SawCut& k, int number) const
+    {
+        const SawRegion& r = regionOf(k.regionId);
+        const bool w = k.direction == W;
+        QString remark;
+        if (k.row > 0)
+            remark = o_.remark ? o_.remark(k.row) : QString();
+        else if (k.row == 0)
+            remark = QStringLiteral("Serienteil");
+        const int count = w ? k.ny : k.nx;
+        const double b = w ? k.width : k.length;
+        const QString mode = ChooseSawMode(k.direction, b, r.width, r.height);
+        const QString first = mode.left(1);
+        const QString second = mode.mid(1);
+        // The distance from the cut to the region's far edge (both
+        // coordinates, so it stays positive inside trims).
+        const double a = w ? r.y2 - k.y2 : r.x2 - k.x2;
+        const QString thickness = AltendorfNumber(p_.thickness);
+        const QStringList fields{
+            QString::number(k.regionId),
+            QString::number(number),
+            remark,
+            remark,
+            QStringLiteral("* ") + AltendorfNumber(w ? k.length : k.width),
+            AltendorfNumber(r.width) + QStringLiteral(" * ") + AltendorfNumber(r.height) + QStringLiteral(" * ")
+                + thickness,
+            QString::number(k.unset),
+            AltendorfNumber(k.length),
+            AltendorfNumber(k.width),
+            QString::number(count),
+            QString::number(count) + QLatin1Char('x'),
+            first,
+            AltendorfNumber(b),
+            QStringLiteral("S"),
+            QStringLiteral("A"),
+            QStringLiteral("H"),
+            QStringLiteral("49"),
+            QStringLiteral("U"),
+            QStringLiteral("A"),
+            second,
+            AltendorfNumber(a + 100),
+            QStringLiteral("U"),
+            QStringLiteral("G"),
+            QStringLiteral("S"),
+            QStringLiteral("0"),
+            QStringLiteral("U"),
+            QStringLiteral("A"),
+            QStringLiteral("M"),
+            thickness,
+            QStringLiteral("U"),
+            QStringLiteral("A"),
+        };
+        return QStringLiteral("ACUT (") + fields.join(QLatin1Char(';')) + QLatin1Char(')');
+    }
+
+    void cutLines(const SawCut& k, int number, QStringList& out) const
+    {
+        const SawRegion& r = regionOf(k.regionId);
+        const QString start = QStringLiteral("LINE (") + QString::number(k.regionId) + QLatin1Char(';')
+            + QString::number(number) + QLatin1Char(';');
+        const QString end = QStringLiteral("1;1;1;1;3;1;)");
+        if (k.direction == S) {
+            for (int i = 0; i < k.nx; ++i) {
+                const double x = k.x1 + k.length + i * (k.length + p_.kerf);
+                out << start + coords(x, r.y1, x, r.y2) + end;
+            }
+        } else {
+            for (int i = 0; i < k.ny; ++i) {
+                const double y = k.y1 + k.width + i * (k.width + p_.kerf);
+                out << start + coords(r.x1, y, r.x2, y) + end;
+            }
+        }
+    }
+
+    static void header(const QString& path, QStringList& out)
+    {
+        out << QStringLiteral("; ALTENDORF CATS template  templcut.txt") << QStringLiteral("; New Version for P2006")
+            << QStringLiteral(";") << QStringLiteral("VER (1)")
+            << QStringLiteral("ID (\"") + path + QStringLiteral("\";1)")
+            << QStringLiteral("CANVAS (15;35;540;420)") << QStringLiteral("LABEL (5;0;3;0h;FFFFFFh;PRG;9)")
+            << QStringLiteral("LABEL (200;0;3;0h;FFFFFFh;SHT;25)")
+            << QStringLiteral("LABEL (560;60;4;0h;FFFFFFh;0s;1)")
+            << QStringLiteral("LABEL (640;70;4;0h;FFFFFFh;0;7;1)")
+            << QStringLiteral("LABEL (560;140;4;0h;FFFFFFh;1s;1)")
+            << QStringLiteral("LABEL (640;150;4;0h;FFFFFFh;1;7;1)")
+            << QStringLiteral("LABEL (560;200;4;0h;FFFFFFh;2s;1)")
+            << QStringLiteral("LABEL (640;210;4;0h;FFFFFFh;2;7;1)")
+            << QStringLiteral("LABEL (560;260;4;0h;FFFFFFh;3s;1)")
+            << QStringLiteral("LABEL (640;270;4;0h;FFFFFFh;3;7;1)")
+            << QStringLiteral("LABEL (640;110;3;0h;FFFFFFh;STRW;8)")
+            << QStringLiteral("LABEL (560;25;4;0h;FFFFFFh;NAC;4)")
+            << QStringLiteral("LABEL (5;435;3;0h;FFFFFFh;T2;20)")
+            << QStringLiteral("LABEL (660;300;2;FFFFFFh;0h;RPM;10)")
+            << QStringLiteral("LLABEL (0;0;1;0h;FFFFFFh;FFFFFFh;0h;LN;2;0)")
+            << QStringLiteral("LLABEL (20;0;1;0h;FFFFFFh;FFFFFFh;0h;0s;1)")
+            << QStringLiteral("LLABEL (30;0;1;0h;FFFFFFh;FFFFFFh;0h;0;7;1)")
+            << QStringLiteral("LLABEL (100;0;1;0h;FFFFFFh;FFFFFFh;0h;T1;25)")
+            << QStringLiteral("LLABEL2 (0;0;1;0h;FFFFFFh;FFFFFFh;0h;0s;1)")
+            << QStringLiteral("LLABEL2 (8;0;1;0h;FFFFFFh;FFFFFFh;0h;0;7;1)")
+            << QStringLiteral("LLABEL2 (80;0;1;0h;FFFFFFh;FFFFFFh;0h;1s;1)")
+            << QStringLiteral("LLABEL2 (88;0;1;0h;FFFFFFh;FFFFFFh;0h;1;7;1)")
+            << QStringLiteral("LLABEL2 (160;0;1;0h;FFFFFFh;FFFFFFh;0h;2s;1)")
+            << QStringLiteral("LLABEL2 (168;0;1;0h;FFFFFFh;FFFFFFh;0h;2;7;1)")
+            << QStringLiteral("LLABEL2 (240;0;1;0h;FFFFFFh;FFFFFFh;0h;3s;1)")
+            << QStringLiteral("LLABEL2 (248;0;1;0h;FFFFFFh;FFFFFFh;0h;3;7;1)") << QString();
+    }
+
+    const PlanData& p_;
+    const AltendorfOptions& o_;
+    QList<SawRegion> regions_;
+    QList<int> stack_;
+    QList<SawCut> cuts_;
+    int nextId_ = 0;
+};
+
+SawBlock readBlock(const QStringList& f, double left, double top)
+{
+    SawBlock b;
+    b.row = TextToInt(f.value(2));
+    b.x = TextToFloat(f.value(7)) + left;
+    b.y = TextToFloat(f.value(8)) + top;
+    b.nx = TextToInt(f.value(9));
+    b.ny = TextToInt(f.value(10));
+    b.length = TextToFloat(f.value(11));
+    b.width = TextToFloat(f.value(12));
+    if (f.value(13) == QLatin1String("T"))
+        std::swap(b.length, b.width);
+    b.strip = f.value(15) == QLatin1String("T");
+    return b;
+}
+
+} // namespace
+
+QString ChooseSawMode(QChar direction, double b, double regionWidth, double regionHeight)
+{
+    const bool longMode = b > 1600 || (direction == S && regionWidth > 0 && b / regionWidth > 4)
+        || (direction == W && regionHeight > 0 && b / regionHeight > 4);
+    return longMode ? QStringLiteral("LP") : QStringLiteral("PL");
+}
+
+QString AltendorfNumber(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text == QLatin1String("-0.0"))
+        text = QStringLiteral("0.0");
+    return text;
+}
+
+QString AltendorfFileName(const QString& fileName, int plan)
+{
+    return WithExtension(fileName, QLatin1Char('.') + QString::number(plan).rightJustified(4, QLatin1Char('0'))
+                                       + QStringLiteral(".SAW"));
+}
+
+QList<AltendorfFile> AltendorfFiles(const QStringList& result, const QString& fileName,
+                                    const AltendorfOptions& options)
+{
+    QList<AltendorfFile> files;
+    PlanData plan;
+    auto flush = [&] {
+        if (plan.number > 0 && !plan.parts.isEmpty())
+            files << PlanWriter(plan, options).write(AltendorfFileName(fileName, plan.number));
+        plan.parts.clear();
+        plan.offcuts.clear();
+    };
+    for (const QString& line : result) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        const QString kind = f.value(0).left(1);
+        if (kind == QLatin1String("P")) {
+            flush();
+            ++plan.number;
+            plan.material = f.value(1);
+            plan.thickness = TextToFloat(f.value(2));
+            plan.length = TextToFloat(f.value(3));
+            plan.width = TextToFloat(f.value(4));
+            plan.kerf = TextToFloat(f.value(5));
+            const QStringList trims = f.value(6).split(QLatin1Char(';'));
+            // One value stands for every side; four are left, right, top, bottom.
+            const double all = trims.size() < 4 ? TextToFloat(trims.value(0)) : 0;
+            plan.trimLeft = trims.size() < 4 ? all : TextToFloat(trims[0]);
+            plan.trimRight = trims.size() < 4 ? all : TextToFloat(trims[1]);
+            plan.trimTop = trims.size() < 4 ? all : TextToFloat(trims[2]);
+            plan.trimBottom = trims.size() < 4 ? all : TextToFloat(trims[3]);
+            plan.bar = plan.width < 0.2;
+        } else if ((kind == QLatin1String("T") || kind == QLatin1String("S")) && plan.number > 0 && !plan.bar) {
+            plan.parts << readBlock(f, plan.trimLeft, plan.trimTop);
+        } else if (kind == QLatin1String("R") && plan.number > 0 && !plan.bar) {
+            plan.offcuts << readBlock(f, plan.trimLeft, plan.trimTop);
+        }
+    }
+    flush();
+    return files;
+}
+
+QStringList DeleteOldSawFiles(const QString& fileName)
+{
+    const QFileInfo info(ToDiskPath(WithExtension(fileName, QString())));
+    const QDir folder = info.absoluteDir();
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                         + QStringLiteral("\\.\\d{4,}\\.SAW$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QStringList failed;
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (pattern.match(name).hasMatch() && !QFile::remove(folder.filePath(name)))
+            failed << name;
+    return failed;
+}
+
+void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch)
+{
+    // Files of an earlier export (also beyond gaps left by bar plans) never
+    // stay beside the new ones for the saw to cut.
+    const QStringList stale = DeleteOldSawFiles(target);
+    if (!stale.isEmpty()) {
+        ReportExportError(QStringLiteral("Alte Sägedateien konnten nicht gelöscht werden:\r\n")
+                          + stale.join(QStringLiteral(", ")));
+        return;
+    }
+    const QStringList& result = Order().OptimisationResult;
+    if (result.isEmpty()) {
+        platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
+        return;
+    }
+    AltendorfOptions options;
+    options.mirrorHorizontal = mirrorHorizontal;
+    options.mirrorVertical = mirrorVertical;
+    options.remark = [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); };
+    const QString simulation = QStringLiteral("AltendorfSimulation.EXE");
+    bool packageDone = false;
+    for (const AltendorfFile& file : AltendorfFiles(result, ToDiskPath(target), options)) {
+        QString error;
+        const QString text = file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        if (!WriteExportFile(file.path, codepage::toAnsi(text), &error)) {
+            ReportFileWriteError(file.path, error);
+            return;
+        }
+        if (file.cuts > 1000 && !packageDone) {
+            // A plan this large is worth a look by support: once per export,
+            // and never from a batch run, where no one could send it.
+            packageDone = true;
+            const QString note = QStringLiteral("Sägedatei mit mehr als 1000 Schnitten: ") + file.path;
+            if (batch)
+                WriteBatchLogLine(note);
+            else
+                CreateServicePackage();
+        }
+        if (!batch && file.plan == 1) {
+            const QString program = platform::findProgram(simulation, ExePath());
+            if (!program.isEmpty() && QFileInfo(program).absolutePath() == QFileInfo(ExePath()).absolutePath())
+                ExecuteFile(program, QLatin1Char('"') + file.path + QLatin1Char('"'));
+        }
+    }
+}

@@ -1,0 +1,218 @@
+// Altendorf CATS saw files: the decomposition of a plan into regions and
+// cuts, and the files of an order.
+
+#include "tests/support/TestSupport.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "export/AltendorfFiles.h"
+#include "export/Services.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Tail = QStringLiteral("1;1;1;1;3;1;)");
+
+AltendorfOptions options(bool h = false, bool v = false)
+{
+    AltendorfOptions o;
+    o.mirrorHorizontal = h;
+    o.mirrorVertical = v;
+    o.remark = [](int row) { return row == 1 ? QStringLiteral("Korpus") : QStringLiteral("Seite"); };
+    return o;
+}
+
+// The sorted names of the files in a folder, matching a pattern.
+std::string names(const QString& folder, const QString& pattern = "*")
+{
+    QStringList l = QDir(folder).entryList({pattern}, QDir::Files);
+    l.sort();
+    return l.join(QLatin1Char(' ')).toStdString();
+}
+
+// The lines after the 33 header lines.
+QStringList body(const AltendorfFile& f) { return f.lines.mid(33); }
+
+class AltendorfFilesTest : public ::testing::Test {
+protected:
+    ScopedNumberFormat format{QStringLiteral(",.")};
+};
+
+} // namespace
+
+TEST_F(AltendorfFilesTest, NumbersNamesAndModes)
+{
+    EXPECT_EQ(AltendorfNumber(2800), "2800.0");
+    EXPECT_EQ(AltendorfNumber(412.26), "412.3"); // one decimal
+    EXPECT_EQ(AltendorfNumber(0), "0.0");
+    EXPECT_EQ(AltendorfFileName("/tmp/auftrag.SAW", 3), "/tmp/auftrag.0003.SAW");
+    EXPECT_EQ(AltendorfFileName("/tmp/auftrag", 12), "/tmp/auftrag.0012.SAW");
+    struct Case {
+        char direction;
+        double b, width, height;
+        const char* letters;
+    };
+    for (const Case& c : {Case{'W', 1700, 2800, 2070, "LP"}, Case{'W', 500, 2800, 100, "LP"},
+                          Case{'W', 500, 2800, 200, "PL"}, Case{'S', 500, 100, 2800, "LP"},
+                          Case{'S', 500, 2800, 100, "PL"}, Case{'S', 1600, 2800, 2070, "PL"}})
+        EXPECT_EQ(ChooseSawMode(QLatin1Char(c.direction), c.b, c.width, c.height), c.letters)
+            << c.direction << " " << c.b << " " << c.height;
+}
+
+TEST_F(AltendorfFilesTest, HeaderIsTheTemplate)
+{
+    const QList<AltendorfFile> files =
+        AltendorfFiles({"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|2800|500|F|2070|F||"},
+                       "/tmp/x.SAW", options());
+    ASSERT_EQ(files.size(), 1);
+    const QStringList& l = files[0].lines;
+    ASSERT_GE(l.size(), 33);
+    EXPECT_EQ(l[0], "; ALTENDORF CATS template  templcut.txt");
+    EXPECT_EQ(l[1], "; New Version for P2006");
+    EXPECT_EQ(l[2], ";");
+    EXPECT_EQ(l[3], "VER (1)");
+    EXPECT_EQ(l[4], "ID (\"/tmp/x.0001.SAW\";1)");
+    EXPECT_EQ(l[5], "CANVAS (15;35;540;420)");
+    EXPECT_EQ(l[6], "LABEL (5;0;3;0h;FFFFFFh;PRG;9)");
+    EXPECT_EQ(l[18], "LABEL (5;435;3;0h;FFFFFFh;T2;20)");
+    EXPECT_EQ(l[19], "LABEL (660;300;2;FFFFFFh;0h;RPM;10)");
+    EXPECT_EQ(l[20], "LLABEL (0;0;1;0h;FFFFFFh;FFFFFFh;0h;LN;2;0)");
+    EXPECT_EQ(l[23], "LLABEL (100;0;1;0h;FFFFFFh;FFFFFFh;0h;T1;25)");
+    EXPECT_EQ(l[31], "LLABEL2 (248;0;1;0h;FFFFFFh;FFFFFFh;0h;3;7;1)");
+    EXPECT_EQ(l[32], "");
+    const QString acut = l[33];
+    ASSERT_TRUE(acut.startsWith("ACUT (") && acut.endsWith(")"));
+    EXPECT_EQ(acut.mid(6, acut.size() - 7).split(';').size(), 31);
+}
+
+TEST_F(AltendorfFilesTest, FullLengthRowsAreCutAcrossTheBoard)
+{
+    // Two rows of 2800 x 500: one cut record with two lines; the rest of the
+    // board stays.
+    const QList<AltendorfFile> files =
+        AltendorfFiles({"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|2|2800|500|F|2070|F||"},
+                       "x.SAW", options());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(body(files[0]),
+              (QStringList{"ACUT (0;1;Korpus;Korpus;* 2800.0;2800.0 * 2070.0 * 19.0;0;2800.0;500.0;2;2x;P;500.0;S;A;H;"
+                           "49;U;A;L;1166.0;U;G;S;0;U;A;M;19.0;U;A)",
+                           "", "BLOCK (0;0.0;0.0;2800.0;2070.0;\"2800.0\";;;\"2070.0\";1;1)", "",
+                           "LINE (0;1;0.0;500.0;2800.0;500.0;" + Tail, "LINE (0;1;0.0;1004.0;2800.0;1004.0;" + Tail,
+                           ""}));
+    // A block reaching the region's far edge needs one cut fewer.
+    const QList<AltendorfFile> edge =
+        AltendorfFiles({"P|SPAN19|19|2800|1004|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|2|2800|500|F|1004|F||"},
+                       "x.SAW", options());
+    ASSERT_EQ(edge.size(), 1);
+    EXPECT_TRUE(body(edge[0])[0].startsWith("ACUT (0;1;Korpus;Korpus;* 2800.0;2800.0 * 1004.0 * 19.0;0;2800.0;500.0;1;1x;"));
+    EXPECT_EQ(body(edge[0]).filter("LINE (").size(), 1);
+}
+
+TEST_F(AltendorfFilesTest, TrimmedBoardIsCutInTheBoardsFrame)
+{
+    // Positions in the result are inside the 10 mm trims; the file measures
+    // everything on the whole board, the root region being the board inside
+    // its trims.
+    const QStringList result{
+        "P|SPAN19|19|2800|2070|4|10;10;10;10|F|1|F|5S",
+        "T||1|P|0||A|0|0|2|1|600|400|F|2780|F||",
+        "T||2|P|0||B|1208|0|1|1|500|400|F|2780|F||",
+        "R|Rest|0||0|Rest||0|404|1|1|2780|1646|F|0|F|",
+    };
+    const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", options());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(body(files[0]),
+              (QStringList{
+                  "ACUT (0;1;;;* 2780.0;2780.0 * 2050.0 * 19.0;0;2780.0;400.0;1;1x;P;400.0;S;A;H;49;U;A;L;1750.0;U;G;"
+                  "S;0;U;A;M;19.0;U;A)",
+                  "ACUT (1;2;Korpus;Korpus;* 400.0;2780.0 * 400.0 * 19.0;0;600.0;400.0;2;2x;P;600.0;S;A;H;49;U;A;L;"
+                  "1676.0;U;G;S;0;U;A;M;19.0;U;A)",
+                  "ACUT (1;3;Seite;Seite;* 400.0;2780.0 * 400.0 * 19.0;0;500.0;400.0;1;1x;P;500.0;S;A;H;49;U;A;L;"
+                  "1172.0;U;G;S;0;U;A;M;19.0;U;A)",
+                  "",
+                  "BLOCK (0;10.0;10.0;2790.0;2060.0;\"2780.0\";;;\"2050.0\";1;1)",
+                  "BLOCK (1;10.0;10.0;2790.0;410.0;\"2780.0\";;;\"400.0\";1;1)",
+                  "",
+                  "LINE (0;1;10.0;410.0;2790.0;410.0;" + Tail,
+                  "LINE (1;2;610.0;10.0;610.0;410.0;" + Tail,
+                  "LINE (1;2;1214.0;10.0;1214.0;410.0;" + Tail,
+                  "LINE (1;3;1718.0;10.0;1718.0;410.0;" + Tail,
+                  "",
+              }));
+    // Every number of the file is zero or positive.
+    for (const QString& line : body(files[0]))
+        EXPECT_FALSE(line.contains(";-") || line.contains("\"-")) << line.toStdString();
+}
+
+TEST_F(AltendorfFilesTest, MirroredCoordinates)
+{
+    // A cut along x at y 10 on a 2800 x 2070 board, both mirrors.
+    const QStringList alongX{"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|2800|10|F|2070|F||"};
+    EXPECT_TRUE(body(AltendorfFiles(alongX, "x.SAW", options(true, true))[0])
+                    .contains("LINE (0;1;0.0;2060.0;2800.0;2060.0;" + Tail));
+    // A cut along y at x 600, mirrored horizontally only.
+    const QStringList alongY{"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|600|2070|F|2800|T||"};
+    EXPECT_TRUE(body(AltendorfFiles(alongY, "x.SAW", options(true, false))[0])
+                    .contains("LINE (0;1;2200.0;0.0;2200.0;2070.0;" + Tail));
+}
+
+TEST_F(AltendorfFilesTest, BarPlansLeaveGapsAndSeriesPartsAreNamed)
+{
+    const QStringList result{
+        "P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
+        "S||0|S|0||SERIE|0|0|1|1|2800|500|F|2070|F|",
+        "P|LEISTE|0|2500|0|4|0|F|1|F|5S",
+        "T||2|P|0||A|0|0|3|1|800|0|F|0|F||",
+        "P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
+        "T||1|P|0||A|0|0|1|1|2800|500|F|2070|F||",
+    };
+    const QList<AltendorfFile> files = AltendorfFiles(result, "/tmp/a.SAW", options());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].path, "/tmp/a.0001.SAW");
+    EXPECT_EQ(files[1].path, "/tmp/a.0003.SAW");
+    EXPECT_TRUE(body(files[0])[0].startsWith("ACUT (0;1;Serienteil;Serienteil;"));
+}
+
+TEST_F(AltendorfFilesTest, ExportRemovesEveryOldSawFileFirst)
+{
+    testsupport::ProgramHome home;
+    for (const char* name : {"a.0001.SAW", "a.0002.SAW", "a.0005.SAW", "a.12345.saw", "a.001.SAW", "b.0001.SAW",
+                             "a.0001.SAW.bak"})
+        ASSERT_TRUE(home.writeFile(name, "old"));
+    Order().OptimisationResult.clear();
+    ExportAltendorf(home.file("a.SAW"), false, false, false);
+    EXPECT_EQ(names(home.path()), "a.0001.SAW.bak a.001.SAW b.0001.SAW");
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Auftrag noch nicht optimiert"});
+
+    Order().OptimisationResult = QStringList{
+        "P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|2|2800|500|F|2070|F||",
+        "P|LEISTE|0|2500|0|4|0|F|1|F|5S",     "P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
+        "T||1|P|0||A|0|0|1|1|2800|500|F|2070|F||",
+    };
+    ExportAltendorf(home.file("a.SAW"), false, false, false);
+    EXPECT_EQ(names(home.path(), "a.0*"), "a.0001.SAW a.0001.SAW.bak a.0003.SAW a.001.SAW");
+    const QByteArray bytes = home.readFile("a.0003.SAW");
+    EXPECT_TRUE(bytes.startsWith("; ALTENDORF CATS template  templcut.txt\r\n"));
+    EXPECT_TRUE(bytes.endsWith(")\r\n\r\n"));
+    Order().OptimisationResult.clear();
+}
+
+TEST_F(AltendorfFilesTest, LargePlanInABatchIsLoggedOnce)
+{
+    testsupport::ProgramHome home;
+    QStringList log;
+    SetBatchLogWriter([&](const QString& line) { log << line; });
+    // 1100 full-length strips of 1 mm: 1100 cut records in one plan.
+    QStringList result{"P|SPAN19|19|2800|6000|4|0|F|1|F|5S"};
+    for (int i = 0; i < 1100; ++i)
+        result << QStringLiteral("T||1|P|0||A|0|%1|1|1|2800|1|F|6000|F||").arg(i * 5);
+    result << result; // a second plan as large
+    Order().OptimisationResult = result;
+    ExportAltendorf(home.file("big.SAW"), false, false, true);
+    SetBatchLogWriter({});
+    Order().OptimisationResult.clear();
+    EXPECT_TRUE(QFile::exists(home.file("big.0002.SAW")));
+    ASSERT_EQ(log.filter("1000").size(), 1);
+}
