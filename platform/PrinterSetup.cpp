@@ -4,6 +4,7 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QHash>
 #include <QPrinterInfo>
 
 namespace platform {
@@ -21,6 +22,36 @@ QString CurrentPrinter() { return current(); }
 void SelectPrinter(const QString& name)
 {
     current() = !name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name) ? name : QString();
+}
+
+namespace {
+QHash<QString, QString>& paperSizes()
+{
+    static QHash<QString, QString> sizes;
+    return sizes;
+}
+
+QString millimetres(int tenths)
+{
+    return tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(tenths / 10.0, 'f', 1);
+}
+} // namespace
+
+void SetPaperSize(const QString& printer, int length, int width)
+{
+    if (length <= 0 || width <= 0)
+        return;
+    paperSizes().insert(printer, QStringLiteral("Custom.%1x%2mm").arg(millimetres(width), millimetres(length)));
+}
+
+QString PaperMedia(const QString& printer)
+{
+    const auto it = paperSizes().constFind(printer);
+    if (it != paperSizes().constEnd())
+        return it.value();
+    if (!printer.isEmpty() && printer == QPrinterInfo::defaultPrinterName())
+        return paperSizes().value(QString());
+    return {};
 }
 
 bool ShowPrinterSetup(QWidget* parent)

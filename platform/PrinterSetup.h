@@ -17,6 +17,14 @@ QString CurrentPrinter();
 // default (empty).
 void SelectPrinter(const QString& name);
 
+// The paper size set for a printer by the program (length and width in
+// tenths of a millimetre; empty printer: the default printer). A print of a
+// file on that printer asks the print system for it (printArguments).
+void SetPaperSize(const QString& printer, int length, int width);
+// The media text of that size ("Custom.100x50mm", width first); "" when none
+// was set for the printer.
+QString PaperMedia(const QString& printer);
+
 // The print system's set-up of the current printer (its dialog with the
 // printer's own properties). The printer chosen becomes the current printer. False when cancelled or when nobody can answer (then no dialog
 // opens).

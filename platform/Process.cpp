@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/PrinterSetup.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -174,8 +176,9 @@ QStringList printArguments(const QString& path, const PrintJob& job)
         args << QStringLiteral("-d") << job.printer;
     if (job.copies > 1)
         args << QStringLiteral("-n") << QString::number(job.copies);
-    if (!job.media.isEmpty())
-        args << QStringLiteral("-o") << QStringLiteral("media=") + job.media;
+    const QString media = job.media.isEmpty() ? PaperMedia(job.printer) : job.media;
+    if (!media.isEmpty())
+        args << QStringLiteral("-o") << QStringLiteral("media=") + media;
     args << QFileInfo(path).absoluteFilePath();
     return args;
 }

@@ -52,7 +52,8 @@ QString documentOpener();
 
 // How a file is printed: the printer (empty: the default printer), the number
 // of copies and the media size as the print system names it ("A4", "A3",
-// "Letter", "Custom.100x50mm"; empty: the printer's own).
+// "Letter", "Custom.100x50mm"; empty: the size the program set for the printer
+// (platform/PrinterSetup.h), else the printer's own).
 struct PrintJob {
     QString printer;
     int copies = 1;

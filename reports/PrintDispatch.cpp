@@ -1,4 +1,6 @@
 #include "reports/PrintDispatch.h"
+
+#include "reports/LabelSheet.h"
 #include "reports/CuttingPlanDocument.h"
 
 #include "app/Booking.h"
@@ -16,6 +18,7 @@
 #include "platform/SystemInfo.h"
 #include "reports/CostCalculation.h"
 #include "reports/DocumentFrame.h"
+#include "reports/LabelSheet.h"
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
 #include "reports/CalculationDocument.h"
@@ -150,21 +153,18 @@ bool prepareLabels()
     const QString name = currentName();
     if (l.Reset)
         l.Reset(name == QLatin1String("RESTETIKETT"));
-    if (name == QLatin1String("RESTETIKETT")) {
-        l.ReadLabelFile(Program().HomeDirectory + QStringLiteral("\\REST.ETK"));
-        return true;
-    }
+    if (name == QLatin1String("RESTETIKETT"))
+        return l.ReadLabelFile(Program().HomeDirectory + QStringLiteral("\\REST.ETK"));
     // A bare label name is taken from the home folder, wherever the documents
     // printed before left the current folder.
     QString file = FO_Drucken().etikett->text();
     if (!file.isEmpty() && IsRelativePath(file))
         file = JoinPath(Program().HomeDirectory, file);
-    l.ReadLabelFile(file);
-    if (l.FirstLabelPrinter && l.FirstLabelPrinter() == QLatin1String("Ausgabe in Datei")) {
-        if (l.ExportLabelsCsv)
-            l.ExportLabelsCsv();
-        return true;
-    }
+    // A layout that could not be read is not printed (nor the previous one).
+    if (!l.ReadLabelFile(file))
+        return false;
+    if (l.FirstLabelPrinter && l.FirstLabelPrinter() == QLatin1String("Ausgabe in Datei") && l.ExportLabelsCsv)
+        l.ExportLabelsCsv();
     if (name != QLatin1String("ETIKETT-TEST")) {
         const int down = l.LabelsDown ? l.LabelsDown() : 0;
         const int across = l.LabelsAcross ? l.LabelsAcross() : 0;
@@ -437,6 +437,7 @@ void CreatePrintForms()
     RegisterQuantityListDocuments();
     RegisterCalculationDocument();
     RegisterOrderListDocuments();
+    RegisterLabelPrinting();
 }
 
 void ShowPrintDialog()

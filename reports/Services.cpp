@@ -68,6 +68,5 @@ void PrintStatistics(int, const QString& letter, int kind, bool second)
 void PrintCheckList(const QString&) { ReportNotAvailable(QStringLiteral("Checkliste")); }
 void PrintPackingList(const QString&) { ReportNotAvailable(QStringLiteral("Packliste")); }
 void PrintWorkInProgressSheet(const QString&) { ReportNotAvailable(QStringLiteral("Ware in Arbeit")); }
-void ShowLabelPrintDialog() { ReportNotAvailable(QStringLiteral("Etiketten drucken")); }
 
 void PrintAssemblyFormulaSheet(int, const QString&) { ReportNotAvailable(QStringLiteral("Formelblatt")); }

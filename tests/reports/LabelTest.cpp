@@ -1,0 +1,598 @@
+// Labels: label files and the designer, the label sheet (matrix, placeholders,
+// barcodes, pictograms, the page) and the label CSV file.
+
+#include "tests/reports/PrintFixture.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "optimiser/ResultLine.h"
+#include "platform/PrinterSetup.h"
+#include "platform/Process.h"
+#include "reports/LabelFile.h"
+#include "reports/LabelPrintDialog.h"
+#include "reports/LabelSheet.h"
+#include "tests/support/OutsideTools.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+using namespace resultline;
+
+namespace {
+
+const QByteArray kRtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+                        "\\viewkind4\\uc1\\pard\\lang1031\\f0\\fs20 <K:3> <5\\\\Z> M\xfc" "ller\\par\r\n}\r\n";
+
+QByteArray labelFile(const QByteArray& settings, const QByteArray& font = "Arial|10|3")
+{
+    return settings + "\r\n" + font + "\r\n" + kRtf;
+}
+
+QString plan(const QString& material, int count = 1)
+{
+    PlanHeader h;
+    h.material = material;
+    h.thickness = 19;
+    h.length = 28000;
+    h.width = 20700;
+    h.kerf = 40;
+    h.count = count;
+    return planLine(h);
+}
+
+QString part(int row, int nx, int ny)
+{
+    return partLine(Engine::Classic, row, QStringLiteral("P"), QString(), 0, 0, nx, ny, 5000, 3000, false, 0, false,
+                    QString(), QString());
+}
+
+} // namespace
+
+class LabelTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        RegisterLabelPrinting();
+        MainSettings().BarcodeFields = QStringList(6, QString());
+        Order().Header.set("Kunde", "Meier");
+        Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
+        home.writeFile("TEST.ETK", labelFile("3|2|70|37|0|10|1|0|0|Zebra||||0|0|0|"));
+        ASSERT_TRUE(ReadLabelFile(home.file("TEST.ETK")));
+        UsedLabelCount() = "0";
+    }
+    void TearDown() override
+    {
+        MainSettings().BarcodeFields.clear();
+        atomicfile::setWriteFault({});
+        PrintTest::TearDown();
+    }
+
+    Tfo_etikettendef& d() { return fo_etikettendef(); }
+
+    // Order rows: (quantity, material, length, width).
+    void rows(const QList<QStringList>& list)
+    {
+        OrderGrid& g = Order().SG_Quorix;
+        g.SetRowCount(int(list.size()) + 1);
+        int r = 0;
+        for (const QStringList& cells : list) {
+            ++r;
+            g.SetCell(1, r, QStringLiteral("Teil %1").arg(r));
+            g.SetCell(2, r, cells.value(0));
+            g.SetCell(4, r, cells.value(1));
+            g.SetCell(5, r, cells.value(2));
+            g.SetCell(6, r, cells.value(3));
+        }
+    }
+
+    // The matrix as "row: cells" with the label numbers of part labels.
+    QStringList matrixNumbers()
+    {
+        QStringList out;
+        const TLabelMatrix& m = LabelMatrix();
+        for (int r = 1; r <= m.Rows.size(); ++r) {
+            QStringList cells;
+            for (int p = 1; p <= 8; ++p) {
+                TEtikett item;
+                int n = 0;
+                if (ParseLabelKey(m.Cell(p, r), item, n))
+                    cells << (item.Kind == QLatin1Char(' ') ? QStringLiteral("-") : QString::number(n));
+            }
+            out << cells.join(' ');
+        }
+        return out;
+    }
+
+    TLabelContext partLabel(int row, int position = 1)
+    {
+        TLabelContext c;
+        c.Item.Kind = QLatin1Char('A');
+        c.Item.Row = row;
+        c.Item.Count = 1;
+        c.Number = 1;
+        c.Position = position;
+        return c;
+    }
+};
+
+// ------------------------------------------------------------ label files
+
+TEST_F(LabelTest, LabelFileLoadsWholeAndIsRewrittenByteForByte)
+{
+    home.writeFile("VOLL.ETK", labelFile("4|6|48,5|25|7|12|0|1|1|Zebra|Laser 2|100 x 50 mm|297 x 210 mm|1|1|1|"));
+    ASSERT_TRUE(ReadLabelFile(home.file("VOLL.ETK")));
+    EXPECT_EQ(d().ET_horizontal->text(), "4");
+    EXPECT_EQ(d().ET_vertikal->text(), "6");
+    EXPECT_EQ(d().ET_Breite->text(), "48,5");
+    EXPECT_EQ(d().ET_Hoehe->text(), "25");
+    EXPECT_EQ(d().ET_linkerRand->text(), "7");
+    EXPECT_EQ(d().ET_obererRand->text(), "12");
+    EXPECT_EQ(d().ItemIndex(d().ET_anzahl), 0);
+    EXPECT_TRUE(d().Restetiketten->isChecked());
+    EXPECT_EQ(d().ItemIndex(d().Etiketten_sortierung), 1);
+    EXPECT_EQ(d().Etikettendrucker->currentText(), "Zebra");
+    EXPECT_EQ(d().Etikettendrucker2->currentText(), "Laser 2");
+    EXPECT_EQ(LabelPaperSize1(), "100 x 50 mm");
+    EXPECT_EQ(LabelPaperSize2(), "297 x 210 mm");
+    EXPECT_TRUE(d().EtikettenZuschnittsmass->isChecked());
+    EXPECT_TRUE(d().NurRestetiketten->isChecked());
+    EXPECT_EQ(d().EtikettenDruckrichtung->currentIndex(), 1);
+    EXPECT_EQ(d().Etiketten_text->FontName, "Arial");
+    EXPECT_EQ(d().Etiketten_text->FontSize, 10);
+    EXPECT_EQ(d().Etiketten_text->FontStyle, 3);
+    EXPECT_EQ(codepage::toAnsi(d().Etiketten_text->Rtf()), kRtf);
+    EXPECT_EQ(d().EtikettName->text(), "VOLL.ETK");
+
+    // The name is found without regard to case: the file is replaced by itself.
+    const QByteArray before = home.readFile("VOLL.ETK");
+    QString name = "VOLL.ETK";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    EXPECT_EQ(name, "VOLL.etk");
+    EXPECT_EQ(QDir(home.path()).entryList({"voll.*"}, QDir::Files), QStringList({"VOLL.ETK"}));
+    EXPECT_EQ(home.readFile("VOLL.ETK"), before);
+}
+
+TEST_F(LabelTest, FirstLineWithoutBarLeavesTheLayoutAndStillReadsTheFont)
+{
+    home.writeFile("ALT.ETK", labelFile("5|5|10|10", "Courier New|12|1"));
+    ASSERT_TRUE(ReadLabelFile(home.file("ALT.ETK")));
+    EXPECT_EQ(d().ET_horizontal->text(), "3");
+    EXPECT_EQ(d().ET_Hoehe->text(), "37");
+    EXPECT_EQ(d().Etiketten_text->FontName, "Courier New");
+    EXPECT_EQ(d().Etiketten_text->FontSize, 12);
+    EXPECT_EQ(d().Etiketten_text->FontStyle, 1);
+    EXPECT_EQ(d().EtikettName->text(), "ALT.ETK");
+
+    // Lines of any length are read.
+    const QByteArray printer(400, 'P');
+    home.writeFile("LANG.ETK", labelFile("2|1|100|50|0|0|1|0|0|" + printer + "||||0|0|0|"));
+    ASSERT_TRUE(ReadLabelFile(home.file("LANG.ETK")));
+    EXPECT_EQ(d().Etikettendrucker->currentText(), QString(printer));
+}
+
+TEST_F(LabelTest, WritingStoresTheBareNameInTheHomeFolderAndAsksForAMissingName)
+{
+    QString name = "C:/x/Probe.txt";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    EXPECT_EQ(name, "Probe.etk");
+    EXPECT_TRUE(QFile::exists(home.file("Probe.etk")));
+    EXPECT_TRUE(home.readFile("Probe.etk").startsWith("3|2|70|37|0|10|1|0|0|Zebra||||0|0|0|\r\nArial|10|3\r\n{\\rtf1"));
+
+    QString empty;
+    home.dialogs.seam->queueButton(platform::Button::Cancel);
+    EXPECT_FALSE(WriteLabelFile(empty, false));
+    EXPECT_EQ(home.dialogs.seam->asked().last().caption, "Etikett speichern");
+
+    home.dialogs.seam->queueText("Neu.doc");
+    QString given = "Probe.etk";
+    ASSERT_TRUE(WriteLabelFile(given, true));
+    EXPECT_EQ(given, "Neu.etk");
+    EXPECT_EQ(d().EtikettName->text(), "Neu.etk");
+
+    // A failed write keeps the old file and says so.
+    atomicfile::setWriteFault([](const QString&) { return true; });
+    const QByteArray before = home.readFile("Neu.etk");
+    d().ET_Breite->setText("99");
+    EXPECT_FALSE(WriteLabelFile(given, false));
+    EXPECT_EQ(home.readFile("Neu.etk"), before);
+    EXPECT_TRUE(asked().last().startsWith("Etikett Neu.etk kann nicht gespeichert werden.\r\n"));
+}
+
+TEST_F(LabelTest, AnUnreadableLabelFileStopsTheLabelPrint)
+{
+    FO_Drucken().etikett->setText("FEHLT.ETK");
+    PrintDocumentsByName("A", "ETIKETT");
+    EXPECT_TRUE(asked().last().startsWith("Etikett " + home.file("FEHLT.ETK") + " kann nicht gelesen werden.\r\n"))
+        << qPrintable(asked().last());
+    EXPECT_FALSE(calls.contains("5 A ETIKETT"));
+    EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
+}
+
+TEST_F(LabelTest, CoupledChoicesOfTheDesigner)
+{
+    d().SetItemIndex(d().Etiketten_sortierung, 1);
+    d().SetItemIndex(d().ET_anzahl, 1);
+    d().ET_anzahlClick();
+    EXPECT_EQ(d().ItemIndex(d().Etiketten_sortierung), 0);
+
+    d().SetItemIndex(d().Etiketten_sortierung, 1);
+    d().Etiketten_sortierungClick();
+    EXPECT_EQ(d().ItemIndex(d().ET_anzahl), 0);
+
+    d().SetItemIndex(d().ET_anzahl, 1);
+    d().SetItemIndex(d().Etiketten_sortierung, 0);
+    d().Restetiketten->setChecked(false);
+    d().NurRestetiketten->setChecked(true);
+    d().NurRestetikettenClick();
+    EXPECT_TRUE(d().Restetiketten->isChecked());
+    EXPECT_EQ(d().ItemIndex(d().Etiketten_sortierung), 1);
+    EXPECT_EQ(d().ItemIndex(d().ET_anzahl), 0);
+
+    // "Feld einfügen" puts the placeholder at the cursor, a selection is kept.
+    rows({{"1", "SPAN", "500", "300"}});
+    d().FormShow();
+    EXPECT_EQ(d().Feld_einf->itemText(5), "<5> = " + Order().SG_Quorix.GetCells(5, 0));
+    EXPECT_TRUE(d().FieldEntries().contains("<I> = lfd. Etiketten-Nr"));
+    d().Etiketten_text->setPlainText("AB");
+    QTextCursor c = d().Etiketten_text->textCursor();
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    d().Etiketten_text->setTextCursor(c);
+    d().Feld_einf->setCurrentIndex(d().Feld_einf->findText("<K> = Kunde"));
+    d().Button2Click();
+    EXPECT_EQ(d().Etiketten_text->toPlainText(), "A<K>B");
+
+    // "Ausgabe in Datei" is offered for printer 1 only.
+    d().EtikettendruckerExit();
+    EXPECT_GE(d().Etikettendrucker->findText("Ausgabe in Datei"), 0);
+    EXPECT_LT(d().Etikettendrucker2->findText("Ausgabe in Datei"), 0);
+
+    // Closing asks whether to save, and saving names the print dialog's label.
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    d().FormClose();
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, "Soll das Etikett gespeichert werden?");
+    EXPECT_EQ(FO_Drucken().etikett->text(), "TEST.etk");
+    EXPECT_TRUE(QFile::exists(home.file("TEST.ETK")));
+}
+
+TEST_F(LabelTest, PaperSizeAndPrinterChoice)
+{
+    platform::SelectPrinter({});
+    ApplyLabelPaperSize("297 x 210 mm");
+    EXPECT_EQ(platform::PaperMedia({}), "Custom.210x297mm");
+    ApplyLabelPaperSize("x 50");
+    EXPECT_EQ(platform::PaperMedia({}), "Custom.50x297mm");
+    ApplyLabelPaperSize("0 x 0");
+    EXPECT_EQ(platform::PaperMedia({}), "Custom.50x297mm");
+    ApplyLabelPaperSize("50 x 100 mm");
+    platform::PrintJob job;
+    EXPECT_TRUE(platform::printArguments("/tmp/a.pdf", job).join(' ').contains("-o media=Custom.100x50mm"));
+    job.media = "A4";
+    EXPECT_TRUE(platform::printArguments("/tmp/a.pdf", job).join(' ').contains("-o media=A4"));
+
+    // Without a second printer nothing is asked.
+    d().Etikettendrucker->setCurrentText("Zebra");
+    d().Etikettendrucker2->setCurrentText("");
+    LabelPaperSize1() = "100 x 62 mm";
+    EXPECT_EQ(SelectLabelPrinter(true), "Zebra");
+    EXPECT_EQ(platform::PaperMedia({}), "Custom.62x100mm");
+    EXPECT_TRUE(home.dialogs.seam->asked().isEmpty());
+
+    d().Etikettendrucker2->setCurrentText("Laser");
+    home.dialogs.seam->queueIndex(1);
+    EXPECT_EQ(SelectLabelPrinter(true), "Laser");
+    EXPECT_EQ(home.dialogs.seam->asked().last().caption, "Etikettendrucker auswählen");
+    EXPECT_EQ(home.dialogs.seam->asked().last().items, QStringList({"Zebra", "Laser", "Vorschau"}));
+    home.dialogs.seam->queueIndex(2);
+    EXPECT_EQ(SelectLabelPrinter(true), "Monitor");
+    home.dialogs.seam->queueIndex(-1, platform::Button::Cancel);
+    EXPECT_EQ(SelectLabelPrinter(true), "");
+    EXPECT_EQ(SelectLabelPrinter(false), "Zebra");
+}
+
+// ------------------------------------------------------------ the matrix
+
+TEST_F(LabelTest, MatrixFillsRowsOrColumnsAndSkipsUsedLabels)
+{
+    struct Case {
+        int direction;
+        QString used;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {0, "0", {"1 2 3", "4 5 6", "7"}},
+        {1, "0", {"1 3 5", "2 4 6", "7"}},
+        {0, "5", {"- - -", "- - 1", "2 3 4", "5 6 7"}},
+    };
+    for (const Case& c : cases) {
+        d().EtikettenDruckrichtung->setCurrentIndex(c.direction);
+        ResetLabelMatrix();
+        UsedLabelCount() = c.used;
+        TEtikett blank;
+        blank.Count = c.used.toInt();
+        AddLabelToMatrix(blank);
+        TEtikett item;
+        item.Kind = QLatin1Char('A');
+        item.Row = 1;
+        item.Count = 7;
+        AddLabelToMatrix(item);
+        EXPECT_EQ(matrixNumbers(), c.expected) << c.direction << ' ' << qPrintable(c.used);
+    }
+    // The running number counts the labels in fill order; the used ones not.
+    EXPECT_EQ(RunningLabelNumber(3, 2), 1);
+    EXPECT_EQ(RunningLabelNumber(1, 2), 0);
+    d().EtikettenDruckrichtung->setCurrentIndex(1);
+    ResetLabelMatrix();
+    TEtikett item;
+    item.Kind = QLatin1Char('A');
+    item.Row = 1;
+    item.Count = 6;
+    AddLabelToMatrix(item);
+    TLabelContext label = partLabel(1, 2);
+    label.MatrixRow = 1;
+    EXPECT_EQ(LabelPlaceholderValue("I", label).trimmed(), "3");
+
+    // Nine across: the ninth position does not exist, its labels are lost.
+    d().ET_horizontal->setText("9");
+    d().EtikettenDruckrichtung->setCurrentIndex(0);
+    ResetLabelMatrix();
+    item.Count = 10;
+    AddLabelToMatrix(item);
+    EXPECT_EQ(matrixNumbers(), QStringList({"1 2 3 4 5 6 7 8", "10"}));
+}
+
+TEST_F(LabelTest, LabelsCollectedByRowsByPlansAndOffcuts)
+{
+    rows({{"2", "SPAN", "500", "300"}, {"1,5", "MDF", "400", "200"}, {"4", "SPAN", "0", "0"}});
+    d().ET_horizontal->setText("8");
+    d().EtikettenDruckrichtung->setCurrentIndex(0);
+    d().SetItemIndex(d().Etiketten_sortierung, 0);
+    ResetLabelMatrix();
+    CollectLabelItems(false);
+    // 2 labels of row 1, RoundHalfAway(1,5) = 2 of row 2, none of the row without sizes.
+    EXPECT_EQ(LabelMatrix().Rows.size(), 1);
+    EXPECT_EQ(LabelMatrix().Cell(1, 1), "A|1|2|1");
+    EXPECT_EQ(LabelMatrix().Cell(4, 1), "A|2|2|2");
+    EXPECT_EQ(LabelMatrix().Cell(5, 1), "");
+
+    // By plan without a result: the notice without "!", and no parts.
+    d().SetItemIndex(d().Etiketten_sortierung, 1);
+    ResetLabelMatrix();
+    CollectLabelItems(false);
+    EXPECT_EQ(asked().last(), "Der Auftrag wurde noch nicht optimiert");
+    EXPECT_EQ(LabelMatrix().Cell(1, 1), "");
+
+    Order().OptimisationResult = {plan("SPAN", 2), part(1, 2, 1),
+                                  remnantLine(Engine::Classic, "R17", 0, 0, 12345, 6000), plan("MDF"), part(2, 1, 1)};
+    d().Restetiketten->setChecked(true);
+    FillPrintMaterialList();
+    QListWidget* list = FO_Drucken().Druck_platten;
+    list->findItems("MDF", Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    ResetLabelMatrix();
+    CollectLabelItems(false);
+    // 2 x 2 x 1 labels of row 1, MDF left out; the offcut twice (plan repeat).
+    EXPECT_EQ(matrixNumbers(), QStringList({"1 2 3 4 1 2"}));
+    EXPECT_EQ(LabelMatrix().Cell(5, 1), "R|0|2|SPAN|R17|1234,5|600,0|||1");
+    TEtikett offcut;
+    int number = 0;
+    ASSERT_TRUE(ParseLabelKey(LabelMatrix().Cell(5, 1), offcut, number));
+    EXPECT_EQ(offcut.Length, 1234.5);
+    EXPECT_EQ(offcut.RemnantId, "R17");
+}
+
+// ------------------------------------------------------------ placeholders
+
+TEST_F(LabelTest, PlaceholdersAreExpandedPaddedCutAndEscaped)
+{
+    rows({{"1", "SPAN", "1234,56", "600"}});
+    Order().SG_Quorix.SetCell(8, 1, "ABS 2");
+    Order().SG_Quorix.SetCell(10, 1, "ABS 1");
+    Order().SG_Quorix.SetCell(3, 1, "Bemerkung {x}");
+    TLabelContext label = partLabel(1);
+    struct Case {
+        QString placeholder, expected;
+    };
+    const QList<Case> cases = {
+        {"K:3", "Mei"},
+        {"5\\Z", "1231,6"},
+        {"5\\F", "1234,56"},
+        {"5Z", "1234,56"},
+        {"6", "600"},
+        {"0", "1  "},
+        {"128", "FEHLER : \"128\""},
+        {"E", "1  "},
+        {"b_x:2", "b "},
+        {"3", "Bemerkung \\{x\\}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandLabelPlaceholder(c.placeholder, label), c.expected) << qPrintable(c.placeholder);
+    Order().Header.set("Kunde", "Li");
+    EXPECT_EQ(ExpandLabelPlaceholder("K", label), "Li ");
+    Order().Header.set("Kunde", "Back\\slash {Co}");
+    EXPECT_EQ(ExpandLabelPlaceholder("K:12", label), "Back\\\\slash \\{");
+
+    // In the label text: a placeholder ends at a blank; an empty position gives nothing.
+    Order().Header.set("Kunde", "Meier");
+    d().EtikettenDruckrichtung->setCurrentIndex(0);
+    ResetLabelMatrix();
+    TEtikett item = label.Item;
+    AddLabelToMatrix(item);
+    EXPECT_EQ(FillLabelText(1, 1, "{\\b <K:3>} <K x> <5\\\\Z>}"), "{\\b Mei} Meier x> 1231,6}");
+    EXPECT_EQ(FillLabelText(2, 1, "{<K>}"), "");
+
+    // A remnant shows its own sizes; column 9 is empty.
+    TLabelContext rest;
+    rest.Item.Kind = QLatin1Char('R');
+    rest.Item.RemnantId = "17";
+    rest.Item.Length = 812.5;
+    rest.Item.Material = "SPAN";
+    EXPECT_EQ(LabelPlaceholderValue("5", rest), "812,5");
+    EXPECT_EQ(LabelPlaceholderValue("1", rest), "R 17");
+    EXPECT_EQ(LabelPlaceholderValue("9", rest), "   ");
+}
+
+TEST_F(LabelTest, BarcodeFieldValues)
+{
+    rows({{"3", "SPAN", "1234,56", "600"}});
+    TLabelContext label = partLabel(1);
+    MainSettings().BarcodeFields = {"5:6.1", "5:6", "<#009>", "<AB>", "RESTID", "0"};
+    EXPECT_EQ(BarcodeFieldValue(label, 1), "001234.6");
+    EXPECT_EQ(BarcodeFieldValue(label, 2), "012346");
+    EXPECT_EQ(BarcodeFieldValue(label, 3), "\t");
+    EXPECT_EQ(BarcodeFieldValue(label, 4), "AB");
+    EXPECT_EQ(BarcodeFieldValue(label, 5), "");
+    EXPECT_EQ(BarcodeFieldValue(label, 6), "1");
+    MainSettings().BarcodeFields = {"RESTID:5", "RESTARTIKELNR", "AUFTRAG", "2:3", "", "5:6"};
+    TLabelContext rest;
+    rest.Item.Kind = QLatin1Char('R');
+    rest.Item.RemnantId = "R17";
+    rest.Item.Material = "SPAN";
+    EXPECT_EQ(BarcodeFieldValue(rest, 1), "00017");
+    EXPECT_EQ(BarcodeFieldValue(rest, 2), "SPAN");
+    EXPECT_EQ(BarcodeFieldValue(rest, 3), "Meier");
+    EXPECT_EQ(BarcodeFieldValue(rest, 6), "000000");
+    EXPECT_EQ(BarcodeFieldValue(label, 4), "030");
+    EXPECT_EQ(LabelBarcodeText(rest), "00017SPANMeier000000000");
+}
+
+TEST_F(LabelTest, EdgePictogramsAndPicturesAreFoundOrLeftEmpty)
+{
+    rows({{"1", "SPAN", "500", "300"}});
+    Order().SG_Quorix.SetCell(7, 1, "ABS 2");
+    Order().SG_Quorix.SetCell(9, 1, "ABS 2");
+    EXPECT_EQ(EdgePictogramCode(1), "V-H-");
+    QDir(home.path()).mkdir("Images");
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(home.file("Images/etikettenkantenv-h-.bmp"), "BMP"));
+    const TLabelContext label = partLabel(1, 2);
+    PlaceEdgePictogram("c10/5", label);
+    const TLabelImages images = LabelImages(2);
+    EXPECT_EQ(images.Edge->Width(), 24);
+    EXPECT_EQ(images.Edge->Height(), 14);
+    EXPECT_EQ(images.Edge->Top(), 5);
+
+    Order().SG_Quorix.SetCell(8, 1, "ABS 2");
+    PlaceEdgePictogram("c10/5", label);   // EtikettenKantenVLH-.BMP is missing
+    EXPECT_EQ(images.Edge->Width(), 0);
+    EXPECT_TRUE(images.Edge->Picture().isNull());
+
+    ASSERT_TRUE(picture.save(home.file("logo.bmp"), "BMP"));
+    PlaceLabelPicture("C1/2/LOGO.BMP", label);
+    EXPECT_EQ(images.Picture->Width(), 24);
+    PlaceLabelPicture("C1/2/fehlt.bmp", label);
+    EXPECT_EQ(images.Picture->Width(), 0);
+    // Positions beyond the fourth carry no pictures.
+    PlaceLabelPicture("C1/2/LOGO.BMP", partLabel(1, 5));
+    EXPECT_TRUE(LabelImages(5).Picture == nullptr);
+}
+
+// ------------------------------------------------------------ the sheet
+
+TEST_F(LabelTest, LabelsDownOfZeroAreRefused)
+{
+    d().ET_vertikal->setText("0");
+    PrintLabels("A", "ETIKETT");
+    EXPECT_TRUE(asked().last().contains("mindestens")) << qPrintable(asked().last());
+    EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
+}
+
+TEST_F(LabelTest, ALabelRollIsOneRowHigh)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    home.writeFile("ROLLE.ETK", labelFile("1|1|100|50|0|0|1|0|0|||||0|0|0|"));
+    FO_Drucken().etikett->setText("ROLLE.ETK");
+    rows({{"2", "SPAN", "500", "300"}});
+    PrintDocumentsByName("A", "ETIKETT");
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(pdfFiles(pdfFolder).join(','));
+    const QString info = testsupport::runTool("pdfinfo", {file}).output;
+    EXPECT_TRUE(info.contains("283.5 x 143 pts")) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << qPrintable(info);
+}
+
+// ------------------------------------------------------------ CSV
+
+TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
+{
+    rows({{"3", "SPAN", "500", "300"}, {"1", "MDF \"hell\"", "400", "200,5"}});
+    Order().OptimisationResult = {plan("SPAN"), part(1, 1, 1), remnantLine(Engine::Classic, "12345", 0, 0, 8000, 4500)};
+    d().SetItemIndex(d().Etiketten_sortierung, 0);
+    d().Restetiketten->setChecked(true);
+    d().EtikettenZuschnittsmass->setChecked(false);
+    FO_Drucken().etikett->setText("TEST.ETK");
+    QString header = "\"Auftrag\";";
+    for (int c = 0; c < 29; ++c)
+        header += "\"" + Order().SG_Quorix.GetCells(c, 0) + "\";";
+    header += "\r\n";
+    const auto line = [](const QString& first7) {
+        QString l = "\"Meier.WOP\";" + first7;
+        for (int c = 7; c < 29; ++c)
+            l += "\"\";";
+        return l + "\r\n";
+    };
+    const QString row1 = line("\"1\";\"Teil 1\";\"3\";\"\";\"SPAN\";\"500\";\"300\";");
+    const QString row2 = line("\"2\";\"Teil 2\";\"1\";\"\";\"MDF \"hell\"\";\"400\";\"200,5\";");
+    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + row1 + row1 + row2);
+    EXPECT_EQ(asked().last(), "Daten wurden in " + home.file("etiketten.txt") + " gespeichert");
+
+    // By plan: offcut lines, the remnant id cut to four characters.
+    d().SetItemIndex(d().Etiketten_sortierung, 1);
+    home.writeFile("TEST.ETK", labelFile("3|2|70|37|0|10|0|1|1|Zebra||||0|0|0|"));
+    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    const QString offcut = "\"Meier.WOP\";\"-2\";\"R 1234\";\"1\";\"Restplatte\";\"SPAN\";\"800\";\"450\";" +
+                           QString("\"\";").repeated(22) + "\r\n";
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + offcut);
+
+    // A file that cannot be written is named, never reported as saved.
+    atomicfile::setWriteFault([](const QString&) { return true; });
+    EXPECT_FALSE(ExportLabelsCsv(home.file("etiketten.txt")));
+    EXPECT_TRUE(asked().last().startsWith("Die Etiketten-Datei " + home.file("etiketten.txt")));
+}
+
+TEST_F(LabelTest, PrintDialogAndUsedLabels)
+{
+    rows({{"1", "SPAN", "500", "300"}});
+    home.writeFile("ZWEI.ETK", labelFile("2|2|50|30|0|0|1|0|0|||||0|0|0|"));
+    FO_Drucken().etikett->setText("TEST.ETK");
+    int shown = 0;
+    PrintDialogExec() = [&](QDialog& dialog) {
+        ++shown;
+        if (auto* form = dynamic_cast<TEtikettenForm*>(&dialog)) {
+            form->EtikettDropDown();
+            EXPECT_GE(form->Etikett->findText("ZWEI.ETK"), 0);
+            form->Etikett->setCurrentText("ZWEI.ETK");
+            return 6;
+        }
+        if (auto* ask = dynamic_cast<TEtikettenEingabeForm*>(&dialog)) {
+            ask->Anzahl->setValue(3);
+            ask->Bis_Seite->setText("2");
+            return 1;
+        }
+        return 0;
+    };
+    ShowLabelPrintDialog();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(FO_Drucken().etikett->text(), "ZWEI.ETK");
+    EXPECT_EQ(UsedLabelCount(), "3");
+    EXPECT_EQ(FO_Drucken().Bis_Seite->text(), "2");
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_Etiketten.PDF"}));
+    EXPECT_EQ(LabelMatrix().Cell(2, 2), "A|1|1|1");
+
+    // Every material of the print list can be chosen, beyond 256 too.
+    QListWidget* list = FO_Drucken().Druck_platten;
+    list->clear();
+    for (int i = 0; i < 300; ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("M%1").arg(i), list);
+        item->setCheckState(Qt::Checked);
+    }
+    home.dialogs.seam->queueChecked({0, 299});
+    ChooseLabelMaterials();
+    EXPECT_EQ(list->item(299)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+}
