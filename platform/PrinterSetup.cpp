@@ -39,8 +39,10 @@ QString millimetres(int tenths)
 
 void SetPaperSize(const QString& printer, int length, int width)
 {
-    if (length <= 0 || width <= 0)
+    if (length <= 0 || width <= 0) {
+        paperSizes().remove(printer);
         return;
+    }
     paperSizes().insert(printer, QStringLiteral("Custom.%1x%2mm").arg(millimetres(width), millimetres(length)));
 }
 

@@ -19,7 +19,8 @@ void SelectPrinter(const QString& name);
 
 // The paper size set for a printer by the program (length and width in
 // tenths of a millimetre; empty printer: the default printer). A print of a
-// file on that printer asks the print system for it (printArguments).
+// file on that printer asks the print system for it (printArguments). A size
+// of 0 forgets it.
 void SetPaperSize(const QString& printer, int length, int width);
 // The media text of that size ("Custom.100x50mm", width first); "" when none
 // was set for the printer.

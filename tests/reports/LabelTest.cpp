@@ -68,6 +68,12 @@ protected:
     {
         MainSettings().BarcodeFields.clear();
         atomicfile::setWriteFault({});
+        // The designer and the paper sizes live as long as the program: leave them blank.
+        d().ET_horizontal->clear();
+        d().ET_vertikal->clear();
+        d().Etikettendrucker->setCurrentText({});
+        d().Etikettendrucker2->setCurrentText({});
+        platform::SetPaperSize({}, 0, 0);
         PrintTest::TearDown();
     }
 
