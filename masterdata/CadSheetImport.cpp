@@ -19,10 +19,6 @@ namespace {
 
 using ExcelZugriffNeu::TExcel;
 
-int cursorRow() { return std::max(1, ImportState().ImportRowCursor); }
-
-void advance() { ImportState().ImportRowCursor = cursorRow() + 1; }
-
 double sheetNumber(const TExcel& x, const QString& letters)
 {
     return x.CellFloat(ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
@@ -69,13 +65,13 @@ void importFinishedParts(TExcel& x)
         if (sheetNumber(x, QStringLiteral("A")) == 0)
             continue;
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         for (int c = 1; c < Order().SG_Quorix.GetColCount(); ++c)
             SetImportCell(c, QString());
         SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
         SetImportCell(ColMaterial, SheetCell(x, QStringLiteral("B")));
         checkRow(row);
-        advance();
+        NextImportRow();
     } while (x.Next());
 }
 
@@ -159,93 +155,85 @@ void ImportMegaCad(const QString& fileName)
                 SetImportCell(ColMenge, SheetCell(x, quantityColumn));
                 SetImportCell(ColLaenge, SheetCell(x, lengthColumn));
                 SetImportCell(ColBreite, SheetCell(x, widthColumn));
-                advance();
+                NextImportRow();
             }
         } while (x.Next());
     }
     x.FreeCursor();
 }
 
-void ImportTrunCadF(const QString& fileName)
+namespace {
+
+// The columns of a TrunCAD parts sheet.
+struct TrunCadLayout {
+    const char* Sheet;
+    const char* Material;      // else the remark (C)
+    const char* Length;
+    const char* Width;
+    const char* Edges[4];      // front, back, left, right
+    const char* Files[2];      // columns 21 and 22
+    bool Coatings;             // H/I/N and J/K/L, each made known as a board
+    const char* Text;          // column 28 ("" writes it empty)
+};
+
+void importTrunCad(const QString& fileName, const TrunCadLayout& layout)
 {
     QString suffix;
     TExcel x;
-    if (!openSheet(x, fileName, QStringLiteral("Stückliste"), &suffix)) {
+    if (!openSheet(x, fileName, QString::fromUtf8(layout.Sheet), &suffix)) {
         x.FreeCursor();
         return;
     }
+    auto text = [&x](const char* letters) { return letters[0] ? SheetCell(x, QLatin1String(letters)) : QString(); };
     x.First();
     do {
         if (sheetNumber(x, QStringLiteral("A")) == 0)
             continue;
-        QString material = SheetCell(x, QStringLiteral("G"));
+        QString material = text(layout.Material);
         if (material.isEmpty())
-            material = SheetCell(x, QStringLiteral("C"));
-        const QString top = coating(x, QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("N"));
-        const QString bottom = coating(x, QStringLiteral("J"), QStringLiteral("K"), QStringLiteral("L"));
-        if (sheetNumber(x, QStringLiteral("E")) > 0)
+            material = text("C");
+        const QString top = layout.Coatings ? coating(x, QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("N")) : QString();
+        const QString bottom = layout.Coatings ? coating(x, QStringLiteral("J"), QStringLiteral("K"), QStringLiteral("L")) : QString();
+        if (sheetNumber(x, QLatin1String(layout.Width)) > 0)
             for (const QString& board : {material, top, bottom})
                 CreateMissingBoard(board, QStringList(), true);
         EnsureImportRow();
-        const int row = cursorRow();
-        SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
-        SetImportCell(ColKennung, SheetCell(x, QStringLiteral("B")));
-        SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("C")));
-        SetImportCell(ColLaenge, positiveSize(x, QStringLiteral("D")));
-        SetImportCell(ColBreite, positiveSize(x, QStringLiteral("E")));
+        const int row = ImportRow();
+        SetImportCell(ColMenge, text("A"));
+        SetImportCell(ColKennung, text("B"));
+        SetImportCell(ColBemerkung, text("C"));
         SetImportCell(ColMaterial, material);
-        SetImportCell(ColBelagOben, top);
-        SetImportCell(ColBelagUnten, bottom);
-        SetImportCell(ColKanteVorne, SheetCell(x, QStringLiteral("V")));
-        SetImportCell(ColKanteHinten, SheetCell(x, QStringLiteral("Y")));
-        SetImportCell(ColKanteLinks, SheetCell(x, QStringLiteral("P")));
-        SetImportCell(ColKanteRechts, SheetCell(x, QStringLiteral("S")));
-        SetImportCell(ColFlags, SheetCell(x, QStringLiteral("AR")));
-        SetImportCell(ColAnzahlGesamt, BareFileName(SheetCell(x, QStringLiteral("AG"))));
-        SetImportCell(ColPosition, BareFileName(SheetCell(x, QStringLiteral("AH"))));
+        SetImportCell(ColLaenge, positiveSize(x, QLatin1String(layout.Length)));
+        SetImportCell(ColBreite, positiveSize(x, QLatin1String(layout.Width)));
+        if (layout.Coatings) {
+            SetImportCell(ColBelagOben, top);
+            SetImportCell(ColBelagUnten, bottom);
+        }
+        const int edgeColumns[4] = {ColKanteVorne, ColKanteHinten, ColKanteLinks, ColKanteRechts};
+        for (int i = 0; i < 4; ++i)
+            SetImportCell(edgeColumns[i], text(layout.Edges[i]));
+        SetImportCell(ColAnzahlGesamt, BareFileName(text(layout.Files[0])));
+        SetImportCell(ColPosition, BareFileName(text(layout.Files[1])));
+        SetImportCell(ColFlags, text(layout.Text));
         checkRow(row);
-        advance();
+        NextImportRow();
     } while (x.Next());
+    if (!layout.Coatings)
+        importFinishedParts(x);
     x.FreeCursor();
+}
+
+} // namespace
+
+void ImportTrunCadF(const QString& fileName)
+{
+    importTrunCad(fileName, {"Stückliste", "G", "D", "E", {"V", "Y", "P", "S"}, {"AG", "AH"}, true, "AR"});
 }
 
 void ImportTrunCadZ2(const QString& fileName)
 {
-    QString suffix;
-    TExcel x;
-    if (!openSheet(x, fileName, QStringLiteral("Zuschnitt (2)"), &suffix)) {
-        x.FreeCursor();
-        return;
-    }
-    x.First();
-    do {
-        if (sheetNumber(x, QStringLiteral("A")) == 0)
-            continue;
-        QString material = SheetCell(x, QStringLiteral("D"));
-        if (material.isEmpty())
-            material = SheetCell(x, QStringLiteral("C"));
-        if (sheetNumber(x, QStringLiteral("H")) > 0 && !material.isEmpty())
-            CreateMissingBoard(material, QStringList(), true);
-        EnsureImportRow();
-        const int row = cursorRow();
-        SetImportCell(ColMenge, SheetCell(x, QStringLiteral("A")));
-        SetImportCell(ColKennung, SheetCell(x, QStringLiteral("B")));
-        SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("C")));
-        SetImportCell(ColMaterial, material);
-        SetImportCell(ColLaenge, positiveSize(x, QStringLiteral("G")));
-        SetImportCell(ColBreite, positiveSize(x, QStringLiteral("H")));
-        SetImportCell(ColKanteVorne, SheetCell(x, QStringLiteral("L")));
-        SetImportCell(ColKanteHinten, SheetCell(x, QStringLiteral("M")));
-        SetImportCell(ColKanteLinks, SheetCell(x, QStringLiteral("J")));
-        SetImportCell(ColKanteRechts, SheetCell(x, QStringLiteral("K")));
-        SetImportCell(ColAnzahlGesamt, BareFileName(SheetCell(x, QStringLiteral("P"))));
-        SetImportCell(ColPosition, BareFileName(SheetCell(x, QStringLiteral("Q"))));
-        SetImportCell(ColFlags, QString());
-        checkRow(row);
-        advance();
-    } while (x.Next());
-    importFinishedParts(x);
-    x.FreeCursor();
+    // Only the material is made known here; then the finished parts.
+    importTrunCad(fileName, {"Zuschnitt (2)", "D", "G", "H", {"L", "M", "J", "K"}, {"P", "Q"}, false, ""});
 }
 
 void ImportSmartWop(const QString& fileName)
@@ -267,7 +255,7 @@ void ImportSmartWop(const QString& fileName)
         auto cell = [&x](const char* letters) { return SheetCell(x, QLatin1String(letters)); };
         if (!cell("G").isEmpty() || !cell("H").isEmpty()) {
             EnsureImportRow();
-            const int row = cursorRow();
+            const int row = ImportRow();
             SetImportCell(ColKennung, cell("A"));
             SetImportCell(ColMenge, cell("H"));
             SetImportCell(ColBemerkung, cell("D"));
@@ -291,7 +279,7 @@ void ImportSmartWop(const QString& fileName)
                                        : angle + QStringLiteral("°-") + drawing);
             SetImportCell(ColCnc, BareFileName(cell("AO")));
             CheckRowMasterData(row, false, true, QStringList());
-            advance();
+            NextImportRow();
         }
         if (!cell("AW").isEmpty() && !cell("AX").isEmpty())
             edges.append({cell("AW"), cell("AX"), cell("AY"), cell("BA")});
@@ -330,7 +318,7 @@ void ImportSmartWop(const QString& fileName)
         SetImportCell(ColMaterial, f.Key);
         SetImportCell(ColAnzahlGesamt, f.Text);
         SetImportCell(ColInfo, f.Supplier);
-        advance();
+        NextImportRow();
         createFittingArticle(f);
     }
     x.FreeCursor();

@@ -73,12 +73,6 @@ int NextExtraItemRow()
     return target;
 }
 
-void SetOrderCell(int column, int row, const QString& text)
-{
-    OrderGrid& grid = Order().SG_Quorix;
-    if (row < 1)
-        return;
-    if (grid.GetRowCount() < row + 1)
-        grid.SetRowCount(row + 1);
-    grid.SetCells(column, row, ImportCellText(text));
-}
+int ImportRow() { return std::max(1, ImportState().ImportRowCursor); }
+
+void NextImportRow() { ImportState().ImportRowCursor = ImportRow() + 1; }

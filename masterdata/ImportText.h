@@ -29,6 +29,6 @@ QString SheetCell(const ExcelZugriffNeu::TExcel& x, const QString& letters);
 // The first row of the extra items after the last row holding any text;
 // the grid is made long enough for it.
 int NextExtraItemRow();
-// The order row with its cells written by data column (ImportCellText rules);
-// the grid is made long enough.
-void SetOrderCell(int column, int row, const QString& text);
+// The row ImportRowCursor (at least 1), and the cursor moved past it.
+int ImportRow();
+void NextImportRow();

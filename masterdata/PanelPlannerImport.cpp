@@ -19,10 +19,6 @@ QString trimRight(const QString& s)
     return s.left(n);
 }
 
-int cursorRow() { return std::max(1, ImportState().ImportRowCursor); }
-
-void advance() { ImportState().ImportRowCursor = cursorRow() + 1; }
-
 // A size of Kuhnle 2008: a value that reads as 0 or as no number stays empty.
 QString sizeOrEmpty(const QString& text)
 {
@@ -97,7 +93,7 @@ void ImportKuhnleOpt(const QString& fileName, QChar size)
     for (const QString& line : lines) {
         auto pos = [&line](int from, int to) { return line.mid(from - 1, to - from + 1); };
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         SetImportCell(ColMaterial, trimRight(pos(9, 22)));
         const QString text = pos(29, 48);
         QString remark = pos(85, 104);
@@ -122,7 +118,7 @@ void ImportKuhnleOpt(const QString& fileName, QChar size)
         SetImportCell(26, TidyBlanks(pos(249, 548)));
         CheckRowMasterData(row, false, true, QStringList());
         CheckRowEdges(row, QStringLiteral("2"));
-        advance();
+        NextImportRow();
     }
 }
 
@@ -136,7 +132,7 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
     const bool sorted = MainSettings().KuhnleImportSortiert;
     // Identifiers count from the first row of this import, so rows already in
     // the order are never overwritten when the file is added to it.
-    const int start = cursorRow();
+    const int start = ImportRow();
     for (const QString& line : lines) {
         const QStringList f = line.split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
@@ -148,7 +144,7 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
             ImportState().ImportRowCursor = identifier > 0 ? start - 1 + identifier : grid.GetRowCount();
         }
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         SetImportCell(ColMaterial, field(2));
         SetImportCell(ColRegel, field(4));
         SetImportCell(ColMenge, ImportQuantityText(field(5)));
@@ -179,7 +175,7 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
         } else {
             CreateMissingBar(grid.GetCells(ColMaterial, row).trimmed(), QStringList(), true);
         }
-        advance();
+        NextImportRow();
     }
     for (int r = 1; r < grid.GetRowCount(); ++r) {
         const QString identifier = grid.GetCells(ColKennung, r);
@@ -228,7 +224,7 @@ void ImportHspTll(const QString& fileName)
             f += line.mid(blank + 1).split(QLatin1Char(','));
         auto field = [&f](int n) { return ImportField(f, n); };
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         SetImportCell(ColKennung, field(1));
         SetImportCell(ColBemerkung, field(2));
         SetImportCell(ColMaterial, field(3));
@@ -246,7 +242,7 @@ void ImportHspTll(const QString& fileName)
             grid.SetRowCount(row); // the row goes again; the cursor stays
             continue;
         }
-        advance();
+        NextImportRow();
     }
 }
 
@@ -273,7 +269,7 @@ void ImportVisioOrders(const QString& fileName)
         const QStringList f = lines.at(i).split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         SetImportCell(ColKennung, field(1));
         SetImportCell(ColBemerkung, field(3));
         SetImportCell(ColLaenge, field(4));
@@ -295,6 +291,6 @@ void ImportVisioOrders(const QString& fileName)
         }
         CheckRowMasterData(row, true, true, QStringList());
         CheckRowEdges(row, QString());
-        advance();
+        NextImportRow();
     }
 }

@@ -160,7 +160,7 @@ void ImportVisioProfile2(const QString& fileName)
             EnsureBar(r.Material);
         else
             EnsureArticle(r.Material);
-        ImportState().ImportRowCursor = std::max(1, ImportState().ImportRowCursor) + 1;
+        NextImportRow();
     }
     SetOrderNameFromFile(file);
     if (settings::checked(QStringLiteral("Ueberlaenge999")))

@@ -17,10 +17,6 @@
 
 namespace {
 
-int cursorRow() { return std::max(1, ImportState().ImportRowCursor); }
-
-void advance() { ImportState().ImportRowCursor = cursorRow() + 1; }
-
 bool blankLine(const QString& line) { return line.trimmed().isEmpty(); }
 
 // The lines of a DYNALOG file from the third on, from UTF-8.
@@ -74,7 +70,7 @@ void ImportAoTpCsv(const QString& fileName)
         SetImportCell(ColLaenge, field(7));
         SetImportCell(ColNichtOptimieren, QStringLiteral("N"));
         CreateBoardOnRequest(material.trimmed(), QString(), QString());
-        advance();
+        NextImportRow();
     }
 }
 
@@ -90,7 +86,7 @@ void ImportInteriorcadCsv(const QString& fileName)
         if (field(1).isEmpty())
             continue;
         EnsureImportRow();
-        const int row = cursorRow();
+        const int row = ImportRow();
         SetImportCell(ColKennung, QString());
         SetImportCell(ColMenge, ImportQuantityText(field(1)));
         SetImportCell(ColLaenge, field(2));
@@ -120,7 +116,7 @@ void ImportInteriorcadCsv(const QString& fileName)
         CreateBoardOnRequest(field(4).trimmed(), QString(), QString());
         CreateBoardOnRequest(field(15).trimmed(), QString(), QString());
         CreateBoardOnRequest(field(16).trimmed(), QString(), QString());
-        advance();
+        NextImportRow();
     }
     SetOrderNameFromFile(fileName);
 }
@@ -145,7 +141,7 @@ void ImportDynalog(const QString& fileName, int number)
         SetImportCell(ColMaterial, field(2) + QLatin1Char('/') + FloatToStrGeneral(ParseFloat(field(5), 0)));
         if (field(2).contains(QLatin1String("Front"), Qt::CaseInsensitive))
             SetImportCell(ColFuge, QString::number(number));
-        advance();
+        NextImportRow();
     }
     // The accessories of the same name: ".BBF", else ".DUT".
     const QString stem = FolderPart(fileName) + FileNameNoExt(FileNamePart(fileName));
@@ -172,7 +168,7 @@ void ImportDynalog(const QString& fileName, int number)
             SetImportCell(ColMenge, field(2));
             SetImportCell(ColMaterial, field(3));
             SetImportCell(ColBemerkung, field(4));
-            advance();
+            NextImportRow();
         }
         EnsureArticleWithText(field(3).trimmed(), field(4), field(3));
     }
@@ -271,7 +267,7 @@ void ImportOsdParts(const QString& fileName, const OsdPositionCounts* counts)
         SetImportCell(ColKanteRechts, named(edges, field(39)));
         if (!article)
             CreateBoardOnRequest(field(6).trimmed(), field(11), field(13));
-        advance();
+        NextImportRow();
     }
     SetOrderNameFromFile(fileName);
 }
@@ -316,13 +312,13 @@ void ImportPaletteCad(const QString& fileName)
             CreateBoardOnRequest(coating(field(13)).trimmed(), QString(), QString());
             CreateBoardOnRequest(coating(field(14)).trimmed(), QString(), QString());
             for (int c : {ColKanteVorne, ColKanteRechts, ColKanteHinten, ColKanteLinks})
-                EnsureEdge(Order().SG_Quorix.GetCells(c, cursorRow()));
+                EnsureEdge(Order().SG_Quorix.GetCells(c, ImportRow()));
         } else {
             SetImportCell(ColLaenge, QString());
             SetImportCell(ColBreite, QString());
             EnsureArticle(field(2).trimmed());
             SetImportCell(ColMaterial, field(2));
         }
-        advance();
+        NextImportRow();
     }
 }

@@ -223,8 +223,6 @@ void ImportPellomarSheet(const QString& fileName)
     enum class Section { None, Materials, Cutting } section = Section::None;
     QString previous;
     int slot = 0;
-    TImportState& state = ImportState();
-    state.ImportRowCursor = std::max(1, state.ImportRowCursor);
     x.First();
     while (x.Next()) {
         const QString a = x.CellText(0);
@@ -268,7 +266,7 @@ void ImportPellomarSheet(const QString& fileName)
             SetImportCell(ColMenge, QString::number(quantity));
         SetImportCell(ColKennung, x.CellText(5));
         SetImportCell(ColBemerkung, x.CellText(4));
-        ++state.ImportRowCursor;
+        NextImportRow();
     }
     if (section != Section::Cutting)
         error = QStringLiteral("Keine Zuschnittsliste gefunden");
