@@ -686,7 +686,9 @@ private:
         const double left = para_.li / TwipsPerPixel;
         if (para_.li != 0)
             f.setLeftMargin(left);
-        if (para_.fi != 0)
+        if (tableRow)
+            f.setTextIndent(gap_ / TwipsPerPixel + 3);   // the first cell's text right of the row's left side
+        else if (para_.fi != 0)
             f.setTextIndent(para_.fi / TwipsPerPixel);
         if (para_.ri != 0)
             f.setRightMargin(para_.ri / TwipsPerPixel);
@@ -898,7 +900,7 @@ private:
         if (bullet)
             p += "\\fi-360\\li720";
         else {
-            if (std::lround(bf.textIndent() * TwipsPerPixel) != 0)
+            if (!tableRow && std::lround(bf.textIndent() * TwipsPerPixel) != 0)
                 p += "\\fi" + twips(bf.textIndent());
             if (std::lround(bf.leftMargin() * TwipsPerPixel) != 0)
                 p += "\\li" + twips(bf.leftMargin());

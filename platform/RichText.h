@@ -23,7 +23,8 @@
 // characters, CellBoundariesProperty holds the right boundaries of the cells
 // in twips (from the left edge, as \cellx) and CellGapProperty the half gap
 // between cells (\trgaph); the reader sets the tab stops so that each cell's
-// text starts right of the boundary before it. Pictures are image characters
+// text starts right of the boundary before it (the first cell's by the
+// first-line indent). Pictures are image characters
 // whose image is a resource of the document.
 
 #include <QByteArray>

@@ -382,6 +382,9 @@ public:
     virtual bool IsPrintable() const;
 };
 
+// The PDF base font of a font of the report forms in a style.
+QString PdfBaseFontName(TPRFontName font, bool bold, bool italic);
+
 class TPRCustomLabel : public TPRItem {
 public:
     explicit TPRCustomLabel(TPRComponent* parent = nullptr);

@@ -115,7 +115,7 @@ void TPRCustomLabel::SetWordSpace(double v)
     wordSpace_ = v;
 }
 
-QString TPRCustomLabel::PdfFontName() const
+QString PdfBaseFontName(TPRFontName font, bool bold, bool italic)
 {
     static const char* const names[4][4] = {
         {"FixedWidth", "FixedWidth-Bold", "FixedWidth-Italic", "FixedWidth-BoldItalic"},
@@ -123,8 +123,13 @@ QString TPRCustomLabel::PdfFontName() const
         {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
         {"Script", "Script", "Script", "Script"},
     };
-    const int style = (FontBold ? 1 : 0) + (FontItalic ? 2 : 0);
-    return names[FontName][style];
+    const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    return names[font][style];
+}
+
+QString TPRCustomLabel::PdfFontName() const
+{
+    return PdfBaseFontName(FontName, FontBold, FontItalic);
 }
 
 QString TPRCustomLabel::ReplacePlaceholders(const QString& text)
