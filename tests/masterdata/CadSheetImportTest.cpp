@@ -3,6 +3,7 @@
 // and fittings.
 
 #include "masterdata/CadSheetImport.h"
+#include "masterdata/StammdatenForm.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 
 namespace {
@@ -202,6 +203,32 @@ TEST_F(CadSheetImportTest, SmartWopPartsEdgesAndFittings)
     EXPECT_EQ(Order().SG_Zusatz.GetCells(1, 1), QStringLiteral("4711 Topfband 110 Grad mit"));
     EXPECT_EQ(Order().SG_Zusatz.GetCells(2, 1), QStringLiteral("4"));
     EXPECT_EQ(Order().SG_Zusatz.GetCells(1, 2), QStringLiteral("K9 Knopf"));
+}
+
+TEST_F(CadSheetImportTest, SmartWopOpensTheEditorOnWhatItCreated)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("neu.xlsx"));
+    QList<QVariantList> sheet;
+    for (int r = 1; r <= 11; ++r)
+        sheet << QVariantList();
+    sheet << row({{"A", "P1"}, {"H", 1.0}, {"G", "SP19"}, {"L", 100.0}, {"M", 50.0}, {"U", "E7"}, {"AW", "E7"},
+                  {"AX", "Kante neu"}, {"BJ", "Schraube"}, {"BK", "S1"}, {"BO", 8.0}});
+    fillSheet(w, sheet);
+    ASSERT_TRUE(w.finish());
+    testsupport::AttendedSeam person;
+    QStringList opened;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (dynamic_cast<TStammdatenForm*>(&d))
+            opened << d.windowTitle() + QLatin1Char(':') + (d.windowTitle().startsWith(QLatin1String("Kanten")) ? Kanten->GetField(1) : Artikel->GetField(1));
+        return int(QDialog::Rejected);
+    });
+    runImport(QStringLiteral("SmartWOP"), home.file("neu.xlsx"));
+    if (StammdatenFormExists())
+        delete &StammdatenForm();
+    EXPECT_EQ(opened, QStringList({QStringLiteral("Artikel Stammdaten:S1 Schraube"), QStringLiteral("Kanten Stammdaten:Kante neu")}));
+    EXPECT_EQ(cell(ColKanteVorne, 1), QStringLiteral("Kante neu"));
+    EXPECT_TRUE(person.seam->askedTexts().filter(QStringLiteral("Kante neu")).isEmpty()); // known by then: not asked
 }
 
 TEST(FittingKey, WordsUntilLongerThanTwenty)

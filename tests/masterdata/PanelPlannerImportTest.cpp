@@ -97,11 +97,13 @@ TEST_F(PanelPlannerImportTest, KuhnleFixedColumnsBySizeChoice)
     ImportState().ImportRowCursor = 1;
     runImport(QStringLiteral("Kuhnle Rohmaße"), file);
     EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("610"));
-    Order().SG_Quorix.ClearData();
-    ImportState().ImportRowCursor = 1;
-    runImport(QStringLiteral("S-Plus"), file);
-    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("598"));
-    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("398"));
+    for (const char* type : {"Kuhnle Fertigmaß", "S-Plus"}) {
+        Order().SG_Quorix.ClearData();
+        ImportState().ImportRowCursor = 1;
+        runImport(QString::fromUtf8(type), file);
+        EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("598")) << type;
+        EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("398")) << type;
+    }
 }
 
 TEST_F(PanelPlannerImportTest, Kuhnle2008RowsBarsAndFrontPairs)
@@ -139,6 +141,16 @@ TEST_F(PanelPlannerImportTest, Kuhnle2008RowsBarsAndFrontPairs)
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Platte \"Eiche\" nicht vorhanden!")));
     EXPECT_FALSE(hasKey(Kanten, QStringLiteral("Neu1")));
     expectDump(QStringLiteral("kuhnle2008_z"));
+
+    // Finished and optimisation sizes from their own fields.
+    const QStringList types = {QStringLiteral("Kuhnle 2008 Fertigmaß"), QStringLiteral("Kuhnle 2008 Optimierungsmaß")};
+    const QStringList lengths = {QStringLiteral("598"), QStringLiteral("610")};
+    for (int i = 0; i < 2; ++i) {
+        Order().SG_Quorix.ClearData();
+        ImportState().ImportRowCursor = 1;
+        runImport(types.at(i), file);
+        EXPECT_EQ(cell(ColLaenge, 1), lengths.at(i));
+    }
 }
 
 TEST_F(PanelPlannerImportTest, Kuhnle2008SortedModeCountsFromTheFirstImportedRow)

@@ -88,8 +88,11 @@ TEST_F(SeparatedImportTest, DynalogWithAccessoriesAndAsProject)
     home.writeFile("proj/a.DUT", "K\r\nK\r\nx;9;0000;nicht\r\n");
     home.writeFile("proj/B.BZF", "K\r\nK\r\n1;Front;100;100;8\r\n");
     ImportQuantityFactor() = 5;
+    existingRow();
     runImport(QStringLiteral("DYNALOG"), home.file("proj/a.bzf"));
-    ASSERT_EQ(rows(), 3);
+    ASSERT_EQ(rows(), 4);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("alt"));
+    Order().SG_Quorix.RemoveDataRow(1);
     EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("a"));
     EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("2")); // not multiplied
     EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("Front links/19"));
