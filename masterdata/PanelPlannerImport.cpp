@@ -2,6 +2,7 @@
 
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
+#include "foundation/DatenBank.h"
 #include "foundation/LibText.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
@@ -158,9 +159,20 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
         if (remark.startsWith(QLatin1Char('[')))
             SetImportCell(ColBreite, QString());
         const int edgeColumn[4] = {ColKanteVorne, ColKanteHinten, ColKanteLinks, ColKanteRechts};
+        // Each edge is checked with its own thickness; an edge not created
+        // when it was asked for is not asked for again at the next one.
+        QList<int> declined;
         for (int i = 0; i < 4; ++i) {
             SetImportCell(edgeColumn[i], field(15 + 3 * i));
+            for (int c : declined)
+                grid.SetCells(c, row, QString());
             CheckRowEdges(row, field(16 + 3 * i).trimmed());
+            for (int j = 0; j < i; ++j)
+                if (declined.contains(edgeColumn[j]))
+                    SetImportCell(edgeColumn[j], field(15 + 3 * j));
+            const QString name = grid.GetCells(edgeColumn[i], row).trimmed();
+            if (!name.isEmpty() && Kanten && !LocateKey(name, Kanten))
+                declined << edgeColumn[i];
         }
         SetImportCell(ColBelagOben, field(27));
         SetImportCell(ColBelagUnten, field(28));

@@ -153,6 +153,25 @@ TEST_F(PanelPlannerImportTest, Kuhnle2008RowsBarsAndFrontPairs)
     }
 }
 
+TEST_F(PanelPlannerImportTest, Kuhnle2008AsksEachMissingEdgeOnceWithItsThickness)
+{
+    testsupport::AttendedSeam person; // every thickness question is cancelled
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    const QString file = writeAnsi(QStringLiteral("EDGE.OPT"),
+                                   {QStringLiteral(";SP19;;;1;;;;100;50;;;;E1;N1;1;;N2;3;;ABS2;9;;N3;4")});
+    runImport(QStringLiteral("Kuhnle 2008 Zuschnittsmaß"), file);
+    QStringList asked;
+    for (const auto& r : person.seam->asked())
+        if (r.caption == QLatin1String("Kante neu anlegen"))
+            asked << r.text + QLatin1Char('=') + r.initialText;
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Stärke der Kante N1=1"), QStringLiteral("Stärke der Kante N2=3"),
+                                  QStringLiteral("Stärke der Kante N3=4")}));
+    EXPECT_EQ(cell(ColKanteVorne, 1), QStringLiteral("N1"));
+    EXPECT_EQ(cell(ColKanteHinten, 1), QStringLiteral("N2"));
+    EXPECT_EQ(cell(ColKanteLinks, 1), QStringLiteral("ABS2"));
+    EXPECT_EQ(cell(ColKanteRechts, 1), QStringLiteral("N3"));
+}
+
 TEST_F(PanelPlannerImportTest, Kuhnle2008SortedModeCountsFromTheFirstImportedRow)
 {
     MainSettings().KuhnleImportSortiert = true;
