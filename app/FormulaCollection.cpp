@@ -22,8 +22,9 @@ namespace {
 const QString kMarker = QStringLiteral("Formelsammlung|1|");
 constexpr int kColumns = 2;
 
-// The cells of one line; false when the line breaks the rules.
-bool splitCells(const QString& line, QStringList& cells, QString& why)
+} // namespace
+
+bool SplitFormulaCells(const QString& line, QStringList& cells, QString& why)
 {
     cells.clear();
     QString cell;
@@ -64,8 +65,6 @@ bool splitCells(const QString& line, QStringList& cells, QString& why)
     }
     return true;
 }
-
-} // namespace
 
 QString EncodeFormulaCell(const QString& text)
 {
@@ -136,7 +135,7 @@ bool ParseFormulaFile(const QString& text, FormulaFile& file, QString* error)
     for (int i = 1; i < lines.size(); ++i) {
         if (lines.at(i).contains(QLatin1Char('\r')))
             return fail(i + 1, QStringLiteral("Wagenrücklauf mitten in der Zeile"));
-        if (!splitCells(lines.at(i), cells, why))
+        if (!SplitFormulaCells(lines.at(i), cells, why))
             return fail(i + 1, why);
         if (cells.size() != kColumns)
             return fail(i + 1, QStringLiteral("%1 statt %2 Felder").arg(cells.size()).arg(kColumns));

@@ -196,9 +196,21 @@ bool Speichern1Click() { return OrderFileWrite(false, false, false); }
 
 bool SaveOrderAs() { return OrderFileWrite(false, false, true); }
 
-bool InsertOrderFileRows(const QString& fileName, double multiplier)
+bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
 {
     OrderModel& order = Order();
+    QString fileName = chosenFile;
+    // An assembly asks its parameters first; the dialog may choose another file.
+    bool assembly = false;
+    while (QFileInfo(fileName).suffix().compare(QLatin1String("WOG"), Qt::CaseInsensitive) == 0) {
+        const int answer = ShowAssemblyInsertDialog(fileName);
+        if (answer == 4)
+            continue;
+        if (answer != 1)
+            return false;
+        assembly = true;
+        break;
+    }
     QFile file(OrderFileDiskPath(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
         platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!"));
@@ -226,9 +238,15 @@ bool InsertOrderFileRows(const QString& fileName, double multiplier)
             ++i;
             break;
         }
+        QStringList fields = line.split(QLatin1Char('|'));
+        if (line.endsWith(QLatin1Char('|')))
+            fields.removeLast();
+        for (QString& f : fields)
+            f = f.trimmed();
+        if (assembly && !EvaluateAssemblyRow(fields))
+            continue;
         q.InsertDataRows(j, 1);
-        const QStringList fields = line.split(QLatin1Char('|'));
-        const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
+        const int n = int(fields.size());
         for (int f = 0; f < n && f + 1 < q.ColCount(); ++f)
             q.SetCell(f + 1, j, fields.at(f).trimmed());
         q.SetCell(ColMenge, j, multiplied(q.Cell(ColMenge, j), multiplier));

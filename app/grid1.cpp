@@ -1,4 +1,5 @@
 #include "app/grid1.h"
+#include "app/AssembliesTab.h"
 #include "foundation/Clock.h"
 #include "optimiser/PlansTab.h"
 
@@ -804,6 +805,7 @@ TForm1::~TForm1()
 {
     OrderHooks().ShowPlansTab = nullptr;
     OrderHooks().ShowOrderPage = nullptr;
+    OrderHooks().ClearAssemblyList = nullptr;
     OrderHooks().UpdateOrderListStatus = nullptr;
     OrderHooks().SetWindowCaption = nullptr;
     OrderHooks().SetBusyCursor = nullptr;
@@ -824,6 +826,7 @@ void TForm1::ShowActivePageContent()
             plansTab_->FillPlanMaterialCombo();
         }
     } else if (page->objectName() == QLatin1String("TabSheet9")) {
+        TabSheet9Enter();
         LoadDefaultAssemblyFiles();
     }
 }
@@ -1010,84 +1013,4 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 // --------------------------------------------------------------- assemblies tab
 
-namespace {
-// A drawing of the assemblies tab: its file name is its hint; a double click
-// edits it.
-class DrawingImage : public QLabel {
-public:
-    explicit DrawingImage(const QString& name, QWidget* parent) : QLabel(parent)
-    {
-        setObjectName(name);
-        setAlignment(Qt::AlignCenter);
-        setMinimumSize(40, 40);
-        setFrameShape(QFrame::StyledPanel);
-        setStatusTip(QStringLiteral("Doppellick zum Ändern"));
-    }
-    QString fileName;
-    void reload()
-    {
-        setToolTip(fileName.isEmpty() ? QStringLiteral("Doppellick zum Ändern") : fileName);
-        const QPixmap pm(ToDiskPath(fileName));
-        if (pm.isNull())
-            setText(QString());
-        else
-            setPixmap(pm.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-protected:
-    void mouseDoubleClickEvent(QMouseEvent*) override
-    {
-        if (EditDrawing(fileName))
-            reload();
-    }
-};
-} // namespace
-
-QWidget* TForm1::buildAssembliesPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet9"));
-    auto* layout = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Anordnung der Zeichnungen"), page));
-    auto* arrange = combo(QStringLiteral("Anordnung"), page, false);
-    arrange->addItems({QStringLiteral("Einzeln"), QStringLiteral("Neben"), QStringLiteral("Über")});
-    top->addWidget(arrange);
-    top->addStretch(1);
-    layout->addLayout(top);
-    auto* body = new QSplitter(Qt::Horizontal, page);
-    auto* values = new GridModel(2, 0, page);
-    values->setObjectName(QStringLiteral("BgrWerteModel"));
-    auto* valuesGrid = new TMyGrid(values, body);
-    valuesGrid->setObjectName(QStringLiteral("BgrWerteGrid"));
-    valuesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* colourMenu = new QMenu(valuesGrid);
-    connect(valuesGrid, &QWidget::customContextMenuRequested, this, [valuesGrid, values, colourMenu](const QPoint& pos) {
-        // "Farbe ändern" joins the grid's menu on the first right click only.
-        if (!colourMenu->findChild<QAction*>(QStringLiteral("FarbeAendern"))) {
-            QAction* a = colourMenu->addAction(QStringLiteral("Farbe ändern"));
-            a->setObjectName(QStringLiteral("FarbeAendern"));
-            QObject::connect(a, &QAction::triggered, valuesGrid, [values] {
-                const int row = values->Selection().currentRow;
-                if (row < 1 || !GrundwertHook().ChooseColour)
-                    return;
-                const std::optional<QColor> c = GrundwertHook().ChooseColour(QColor(Qt::white));
-                if (c)
-                    values->SetCellColor(1, row, c->red() | (c->green() << 8) | (c->blue() << 16));
-            });
-        }
-        colourMenu->popup(valuesGrid->viewport()->mapToGlobal(pos));
-    });
-    body->addWidget(valuesGrid);
-    imagePanel_ = new QSplitter(Qt::Horizontal, body);
-    imagePanel_->setObjectName(QStringLiteral("ImagePanel"));
-    auto* image1 = new DrawingImage(QStringLiteral("BGRImage"), imagePanel_);
-    auto* image2 = new DrawingImage(QStringLiteral("BGRImage2"), imagePanel_);
-    imagePanel_->addWidget(image1);
-    imagePanel_->addWidget(image2);
-    image2->hide();
-    body->addWidget(imagePanel_);
-    body->setStretchFactor(1, 3);
-    layout->addWidget(body, 1);
-    connect(arrange, &QComboBox::activated, this, [this, image2](int mode) { ArrangeDrawings(imagePanel_, image2, mode); });
-    return page;
-}
+QWidget* TForm1::buildAssembliesPage() { return BuildAssembliesPage(imagePanel_); }

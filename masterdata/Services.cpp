@@ -4,19 +4,31 @@
 #include "app/OrderModel.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
-
-void UpdateDimensionEdits()
-{
-    // The assembly dialog does not exist yet, so there are no edits to show.
-}
+#include "masterdata/AssemblyFiles.h"
+#include "platform/Dialogs.h"
 
 bool QuerySaveAssembly(bool formulaModified, bool dataModified)
 {
     if (!formulaModified && !dataModified)
         return true;
-    // Nothing can set these flags before the assemblies tab exists; should it
-    // happen, say that the changes cannot be saved and let the exit go on.
-    ReportNotAvailable(QStringLiteral("Änderungen in KELVA speichern"));
+    platform::DialogRequest ask;
+    ask.kind = platform::DialogRequest::Kind::Confirm;
+    ask.text = QStringLiteral("Änderungen in KELVA speichern");
+    ask.icon = platform::Icon::Question;
+    ask.buttons = {platform::Button::Yes, platform::Button::No, platform::Button::Cancel};
+    ask.defaultButton = platform::Button::Yes;
+    // No one can choose a file to save to: the changes stay unsaved.
+    ask.unattendedButton = platform::Button::No;
+    const platform::Button answer = platform::dialogs().exec(ask).button;
+    if (answer == platform::Button::No)
+        return true;
+    if (answer != platform::Button::Yes)
+        return false;
+    // A cancelled save dialog or a failed save keeps the changes (false).
+    if (formulaModified && !SaveAssemblyFormulas())
+        return false;
+    if (dataModified && !SaveAssemblyData())
+        return false;
     return true;
 }
 
@@ -28,5 +40,9 @@ TAssemblyModifiedFlags& AssemblyModifiedFlags()
 
 void LoadDefaultAssemblyFiles()
 {
-    // No message on failure; the assemblies tab does not hold its grids yet.
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    if (w.BgrMaterialGrid.Rows() == 0)
+        LoadAssemblyData(QStringLiteral("Default.BKA"), false);
+    if (w.BGRFormelGrid.Rows() == 0)
+        LoadAssemblyFormulas(QStringLiteral("Default.WKA"), false);
 }

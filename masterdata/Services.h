@@ -7,6 +7,8 @@
 // Operations on the start and exit path with nothing to do behave exactly as
 // documented for that case.
 
+#include "masterdata/AssemblyFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,22 @@ TAssemblyModifiedFlags& AssemblyModifiedFlags();
 // Loads "Default.BKA" and "Default.WKA" into the empty grids of the
 // assemblies tab; no message on failure.
 void LoadDefaultAssemblyFiles();
+// The grids, files and commands of the assemblies tab (AssemblyFiles.h).
+// "Stückliste importieren": expands the formula grid into the order, then
+// offers "Zurück zum Auftrag", "Gleiche Stückliste" and "Neue Stückliste";
+// true when the order tab should be shown.
+bool ImportAssemblyPartsList();
+// "Alle Stückliste importieren": every parts list of StuecklistenGrid.
+bool ExpandPartsLists();
+// Shows the dialog for an assembly file: 1 OK, 3 Abort; 4 Retry when the
+// user chose another file with the button of ED_baugruppe (fileName is then
+// that file's path).
+int ShowAssemblyInsertDialog(QString& fileName);
+// One row of an assembly file for the order (fields[0] is order column 1):
+// quantity (times Menge), length and width evaluated, every other cell's
+// placeholders resolved, Kennung put in. False when the row is left out (a
+// quantity, length or width given that is not above 0).
+bool EvaluateAssemblyRow(QStringList& fields);
 
 // Order import.
 void RunOrderImport();

@@ -4,6 +4,7 @@
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "optimiser/PlanDrawing.h"
+#include "reports/AssemblyFormulaSheet.h"
 #include "reports/PrintDispatch.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
@@ -69,4 +70,4 @@ void PrintCheckList(const QString&) { ReportNotAvailable(QStringLiteral("Checkli
 void PrintPackingList(const QString&) { ReportNotAvailable(QStringLiteral("Packliste")); }
 void PrintWorkInProgressSheet(const QString&) { ReportNotAvailable(QStringLiteral("Ware in Arbeit")); }
 
-void PrintAssemblyFormulaSheet(int, const QString&) { ReportNotAvailable(QStringLiteral("Formelblatt")); }
+void PrintAssemblyFormulaSheet(int, const QString& letter) { PrintAssemblyFormulaDocument(letter); }

@@ -1,0 +1,9 @@
+#pragma once
+// The assemblies tab "KELVA" of the main window: the views of the assembly
+// grids (masterdata/AssemblyFiles.h), their buttons and the two pictures.
+
+class QSplitter;
+class QWidget;
+
+// Builds the page TabSheet9; imagePanel receives the splitter of the pictures.
+QWidget* BuildAssembliesPage(QSplitter*& imagePanel);

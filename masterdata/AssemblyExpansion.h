@@ -1,0 +1,51 @@
+#pragma once
+// Expansion of an assembly of the "KELVA" tab into order rows: the input
+// dialog "Stückliste importieren" asks the count, an identifier, the values
+// and materials marked for input; every row of the formula grid becomes an
+// order row (or an extra item), parts libraries (*.WKA) expand in place.
+
+#include "foundation/MyGrid.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TSTKEingabeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSTKEingabeForm(QWidget* parent = nullptr);
+    // Bezeichnung, Eingabe, Standard, AuswahlTyp (hidden).
+    GridModel* Model = nullptr;
+    TMyGrid* StuecklisteEingabe = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
+};
+// The dialog once created (null before its first use).
+TSTKEingabeForm* STKEingabeForm();
+
+// How the input dialog is shown; the default shows it modally and, when no
+// one can answer, cancels without showing it. Tests answer by filling the
+// model and returning true (OK) or false.
+std::function<bool(TSTKEingabeForm& form)>& AssemblyInputExec();
+
+bool ShowAssemblyInput(bool partsListsMode);
+int InputCount();
+QString InputIdentifier();
+bool AssemblyInputValue(const QString& name, double& value);
+bool AssemblyInputMaterial(const QString& slot, QString& material);
+// The evaluator's callback: the input dialog's value, else the values grid's.
+void AssemblyVariableValue(const QString& name, double& value, bool& found);
+QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers);
+QString ExpandTextFormulas(const QString& text, bool wholeNumbers);
+QString ResolveMaterialSlot(const QString& text);
+
+// Nesting depth: -1 before a top-level expansion, 0 while it runs.
+int& ExpansionLevel();
+void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& heading, const QString& identifier);
+void ExpandLibraryAssembly(const QString& name, const QString& countText, const QString& heading,
+                           const QString& identifier);
+bool ExpandCurrentAssembly();
+// ExpandPartsLists and ImportAssemblyPartsList: masterdata/Services.h.

@@ -1,0 +1,545 @@
+#include "masterdata/AssemblyInsertDialog.h"
+
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "masterdata/Services.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QStringList& paramNames()
+{
+    static const QStringList names = {
+        QString(), QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit3"), QStringLiteral("Edit4"),
+        QStringLiteral("Edit5"), QStringLiteral("Edit6"), QStringLiteral("Edit7"), QStringLiteral("Edit8"),
+        QStringLiteral("Edit9"), QStringLiteral("Edit10"), QStringLiteral("Edit11"), QStringLiteral("Edit12"),
+        QStringLiteral("Edit13"), QStringLiteral("Edit14"), QStringLiteral("edit15"), QStringLiteral("Edit16"),
+        QStringLiteral("edit17"), QStringLiteral("edit18"), QStringLiteral("edit19"), QStringLiteral("edit20")};
+    return names;
+}
+
+// Clicking a label: QLabel has no click signal of its own.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& name, QWidget* parent, std::function<void()> click)
+        : QLabel(parent), click_(std::move(click))
+    {
+        setObjectName(name);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (click_)
+            click_();
+    }
+
+private:
+    std::function<void()> click_;
+};
+
+QString fileFilterSets() { return QStringLiteral("Baugruppen-Material|*.BGM"); }
+
+bool shown(const QWidget* w) { return w && !w->isHidden(); }
+
+} // namespace
+
+TFO_Baugruppe::TFO_Baugruppe(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FO_Baugruppe"));
+    setWindowTitle(QStringLiteral("Baugruppe einfügen"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    auto* name = new QLabel(QStringLiteral("Name der Baugruppe : "), this);
+    name->setObjectName(QStringLiteral("LB_name"));
+    ED_baugruppe = new QLineEdit(this);
+    ED_baugruppe->setObjectName(QStringLiteral("ED_baugruppe"));
+    auto* choose = new QToolButton(this);
+    choose->setObjectName(QStringLiteral("ED_baugruppeButton"));
+    choose->setText(QStringLiteral("..."));
+    top->addWidget(name, 0, 0);
+    top->addWidget(ED_baugruppe, 0, 1);
+    top->addWidget(choose, 0, 2);
+    auto* countLabel = new QLabel(QStringLiteral("Anzahl"), this);
+    countLabel->setObjectName(QStringLiteral("Label0"));
+    Menge = new QSpinBox(this);
+    Menge->setObjectName(QStringLiteral("Menge"));
+    Menge->setRange(1, 99999);
+    Menge->setValue(1);
+    top->addWidget(countLabel, 1, 0);
+    top->addWidget(Menge, 1, 1);
+    auto* thickLabel = new QLabel(QStringLiteral("Stärke"), this);
+    thickLabel->setObjectName(QStringLiteral("StaerkeLabel"));
+    Staerke = new QLineEdit(QStringLiteral("19") + CurrentNumberFormat().DecimalSeparator + QStringLiteral("0"), this);
+    Staerke->setObjectName(QStringLiteral("Staerke"));
+    top->addWidget(thickLabel, 2, 0);
+    top->addWidget(Staerke, 2, 1);
+    auto* idLabel = new QLabel(QStringLiteral("Kennung :"), this);
+    idLabel->setObjectName(QStringLiteral("Label51"));
+    Kennung = new QLineEdit(this);
+    Kennung->setObjectName(QStringLiteral("Kennung"));
+    top->addWidget(idLabel, 3, 0);
+    top->addWidget(Kennung, 3, 1);
+    layout->addLayout(top);
+
+    Labels.resize(51);
+    Params.resize(21);
+    RealEdits.resize(31);
+    auto* groups = new QHBoxLayout;
+    const auto paramGroup = [&](const QString& title, int first) {
+        auto* box = new QGroupBox(title, this);
+        auto* g = new QGridLayout(box);
+        for (int i = first; i < first + 10; ++i) {
+            Labels[i] = new QLabel(box);
+            Labels[i]->setObjectName(QStringLiteral("Label%1").arg(i));
+            Params[i] = new QComboBox(box);
+            Params[i]->setEditable(true);
+            Params[i]->setObjectName(paramNames().at(i));
+            g->addWidget(Labels[i], i - first, 0);
+            g->addWidget(Params[i], i - first, 1);
+        }
+        groups->addWidget(box);
+    };
+    paramGroup(QStringLiteral("Modell"), 1);
+    paramGroup(QStringLiteral("Ausstattung"), 11);
+    auto* dims = new QGroupBox(QStringLiteral("Maße"), this);
+    auto* dg = new QGridLayout(dims);
+    for (int n = 1; n <= 30; ++n) {
+        const int label = 20 + n;
+        Labels[label] = new ClickLabel(QStringLiteral("Label%1").arg(label), dims, [this, label] { Label21Click(label); });
+        RealEdits[n] = new QLineEdit(dims);
+        RealEdits[n]->setObjectName(QStringLiteral("RealEdit%1").arg(n));
+        dg->addWidget(Labels[label], (n - 1) % 15, ((n - 1) / 15) * 2);
+        dg->addWidget(RealEdits[n], (n - 1) % 15, ((n - 1) / 15) * 2 + 1);
+    }
+    groups->addWidget(dims);
+    layout->addLayout(groups);
+
+    auto* read = new QGroupBox(QStringLiteral("Daten Lesen"), this);
+    auto* rl = new QHBoxLayout(read);
+    auto* fileLabel = new QLabel(QStringLiteral("Dateiname"), read);
+    fileLabel->setObjectName(QStringLiteral("DateinameLabel"));
+    Dateiname = new QLineEdit(read);
+    Dateiname->setObjectName(QStringLiteral("Dateiname"));
+    auto* pick = new QPushButton(QStringLiteral("Auswahl"), read);
+    pick->setObjectName(QStringLiteral("DateinameButton"));
+    rl->addWidget(fileLabel);
+    rl->addWidget(Dateiname);
+    rl->addWidget(pick);
+    auto* save = new QGroupBox(QStringLiteral("Daten Speichern"), this);
+    auto* sl = new QHBoxLayout(save);
+    CheckBox1 = new QCheckBox(QStringLiteral("Modell"), save);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("Ausstattung"), save);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox3 = new QCheckBox(QStringLiteral("Maße"), save);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    auto* saveButton = new QPushButton(QStringLiteral("Speichern"), save);
+    saveButton->setObjectName(QStringLiteral("BitBtn5"));
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
+                       static_cast<QWidget*>(CheckBox3), static_cast<QWidget*>(saveButton)})
+        sl->addWidget(w);
+    auto* files = new QHBoxLayout;
+    files->addWidget(read);
+    files->addWidget(save);
+    layout->addLayout(files);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    auto* abort = new QPushButton(QStringLiteral("Abbrechen"), this);
+    abort->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(abort);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(abort, &QPushButton::clicked, this, [this] { done(3); });
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        const std::optional<platform::FileChoice> f = platform::chooseSaveFile(
+            QString(), fileFilterSets(), QString(), Dateiname->text(), 0, QStringLiteral("BGM"));
+        if (!f)
+            return;
+        Dateiname->setText(FileNameNoExt(f->path));
+        SaveParameterSet(f->path);
+    });
+    connect(pick, &QPushButton::clicked, this, [this] {
+        const std::optional<platform::FileChoice> f =
+            platform::chooseOpenFile(QString(), fileFilterSets(), QString(), Dateiname->text());
+        if (!f)
+            return;
+        Dateiname->setText(FileNameNoExt(f->path));
+        LoadParameterSet(f->path);
+    });
+    connect(choose, &QToolButton::clicked, this, [this] {
+        const std::optional<platform::FileChoice> f = platform::chooseOpenFile(
+            QString(), QStringLiteral("Quorix Auftrag|*.WOP|Quorix Baugruppe|*.WOG|Alle Dateien|*.*"), QString(),
+            ED_baugruppe->text(), 1);
+        if (!f)
+            return;
+        ED_baugruppe->setText(QFileInfo(f->path).fileName());
+        setProperty("chosenFile", f->path);
+        done(4);
+    });
+    ResetParameters();
+}
+
+void TFO_Baugruppe::ResetParameters()
+{
+    for (int i = 1; i <= 20; ++i) {
+        Labels[i]->hide();
+        Params[i]->hide();
+    }
+    Kennung->clear();
+}
+
+void TFO_Baugruppe::Label21Click(int labelNumber)
+{
+    QStringList& captions = MainSettings().AssemblyLabels;
+    while (captions.size() < 30)
+        captions << QString();
+    const std::optional<QString> caption =
+        platform::inputText(QStringLiteral("Bezeichnung eingeben"), QStringLiteral("Bezeichnung:"), Labels[labelNumber]->text());
+    if (!caption)
+        return;
+    captions[labelNumber - 21] = *caption;
+    UpdateDimensionEdits();
+}
+
+void TFO_Baugruppe::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+namespace {
+TFO_Baugruppe*& formPointer()
+{
+    static TFO_Baugruppe* form = nullptr;
+    return form;
+}
+} // namespace
+
+TFO_Baugruppe& FO_Baugruppe()
+{
+    if (!formPointer()) {
+        formPointer() = new TFO_Baugruppe;
+        UpdateDimensionEdits();
+    }
+    return *formPointer();
+}
+
+void UpdateDimensionEdits()
+{
+    TFO_Baugruppe* form = formPointer();
+    if (!form)
+        return;
+    const QStringList& captions = MainSettings().AssemblyLabels;
+    for (int n = 1; n <= 30; ++n) {
+        const QString caption = captions.value(n - 1);
+        form->Labels[20 + n]->setText(caption);
+        form->Labels[20 + n]->setHidden(caption.isEmpty());
+        form->RealEdits[n]->setHidden(caption.isEmpty());
+    }
+}
+
+std::function<int(TFO_Baugruppe& form)>& AssemblyInsertExec()
+{
+    static std::function<int(TFO_Baugruppe&)> exec = [](TFO_Baugruppe& form) {
+        if (Unattended())
+            return 3;
+        return form.exec();
+    };
+    return exec;
+}
+
+// ----------------------------------------------------------- placeholders
+
+QString ResolvePlaceholder(const QString& token)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    QString name = token;
+    if (name.startsWith(QLatin1Char('<')))
+        name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('>')))
+        name.chop(1);
+    name = UpperText(name);
+    QString value;
+    for (int i = 1; i <= 20; ++i)
+        if (shown(f.Labels[i]) && UpperText(f.Labels[i]->text().left(999)) == name)
+            value = f.Params[i]->currentText();
+    if (value.isEmpty())
+        for (int n = 1; n <= 30; ++n)
+            if (shown(f.Labels[20 + n]) && UpperText(f.Labels[20 + n]->text().left(999)) == name)
+                value = f.RealEdits[n]->text();
+    if (value.isEmpty()) {
+        bool ok = false;
+        const int k = name.mid(1).toInt(&ok); // two digits of the fixed names
+        if (name == QLatin1String("ST"))
+            value = f.Staerke->text();
+        else if (ok && name.size() == 3 && name.startsWith(QLatin1Char('F')) && k >= 1 && k <= 20)
+            value = f.Params[k]->currentText();
+        else if (ok && name.size() == 3 && name.startsWith(QLatin1Char('M')) && k >= 1 && k <= 30)
+            value = f.RealEdits[k]->text();
+    }
+    if (value.isEmpty())
+        platform::showMessage(QStringLiteral("keine Eingabe für <") + name + QStringLiteral("> gefunden!"));
+    return value;
+}
+
+void ResolvePlaceholders(QString& text)
+{
+    QString out;
+    while (text.contains(QLatin1Char('<'))) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'));
+        out += text.left(open);
+        text.remove(0, open);
+        qsizetype close = text.indexOf(QLatin1Char('>'));
+        close = close < 0 ? text.size() : close + 1;
+        const QString token = text.left(close);
+        text.remove(0, close);
+        out += ResolvePlaceholder(token);
+    }
+    text = out + text;
+}
+
+// -------------------------------------------------------------- formulas
+
+namespace {
+
+class FormulaReader {
+public:
+    explicit FormulaReader(const QString& text) : s_(UpperText(text)) {}
+
+    double expression()
+    {
+        double v = term();
+        while (op_ == QLatin1Char('+') || op_ == QLatin1Char('-')) {
+            const QChar o = op_;
+            const double t = term();
+            v = o == QLatin1Char('+') ? v + t : v - t;
+        }
+        return v;
+    }
+    bool error = false;
+
+private:
+    double term()
+    {
+        double v = factor();
+        while (op_ == QLatin1Char('*') || op_ == QLatin1Char('/')) {
+            const QChar o = op_;
+            const double f = factor();
+            if (o == QLatin1Char('*'))
+                v *= f;
+            else
+                v = f == 0 ? 0 : v / f;
+        }
+        return v;
+    }
+
+    double factor()
+    {
+        double v = operand();
+        while (op_ == QLatin1Char('(')) {
+            v = expression();
+            if (op_ != QLatin1Char(')'))
+                error = true;
+            // Fetch the operator after the ")".
+            s_.prepend(QLatin1Char('0'));
+            operand();
+        }
+        return v;
+    }
+
+    static bool operandChar(QChar c)
+    {
+        return c == QLatin1Char(',') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+    }
+
+    double operand()
+    {
+        qsizetype i = 0;
+        while (i < s_.size() && s_.at(i) == QLatin1Char(' '))
+            ++i;
+        QString sign;
+        if (i < s_.size() && (s_.at(i) == QLatin1Char('+') || s_.at(i) == QLatin1Char('-')))
+            sign = s_.at(i++);
+        const qsizetype start = i;
+        while (i < s_.size() && operandChar(s_.at(i)))
+            ++i;
+        const QString token = s_.mid(start, i - start);
+        op_ = QLatin1Char(' ');
+        if (i < s_.size() && QStringLiteral("()*+-/").contains(s_.at(i)))
+            op_ = s_.at(i++);
+        s_.remove(0, i);
+        if (op_ == QLatin1Char(' '))
+            s_.clear(); // the rest of the text is ignored
+        const double v = value(token);
+        return sign == QLatin1String("-") ? -v : v;
+    }
+
+    double value(const QString& token)
+    {
+        if (token.isEmpty())
+            return 0;
+        double v = 0;
+        if (StrictTextToFloat(token, &v))
+            return v;
+        QString text = ResolvePlaceholder(token);
+        if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-') || text.at(0).isDigit())) {
+            qsizetype k = 0;
+            while (k < text.size() && (text.at(k).isDigit() || QStringLiteral("+,-.").contains(text.at(k))))
+                ++k;
+            text.truncate(k);
+            text.remove(QLatin1Char('.'));
+        }
+        if (StrictTextToFloat(text, &v))
+            return v;
+        error = true;
+        return 0;
+    }
+
+    QString s_;
+    QChar op_ = QLatin1Char(' ');
+};
+
+} // namespace
+
+bool TryEvaluateFormula(const QString& text, double& value)
+{
+    FormulaReader reader(text);
+    value = reader.expression();
+    return !reader.error;
+}
+
+void EvaluateFormula(QString& text)
+{
+    double v = 0;
+    if (text.isEmpty() || !TryEvaluateFormula(text, v))
+        return;
+    // Tenths, halves to the even neighbour.
+    text = FloatToStrGeneral(std::nearbyint(v * 10) / 10);
+}
+
+// ---------------------------------------------------------- parameter sets
+
+void SaveParameterSet(const QString& fileName)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    QString out;
+    const auto line = [&out](const QWidget* w, const QString& text) {
+        out += w->objectName() + QLatin1Char(' ') + text + QStringLiteral("\r\n");
+    };
+    if (f.CheckBox1->isChecked())
+        for (int i = 1; i <= 10; ++i)
+            if (shown(f.Params[i]))
+                line(f.Params[i], f.Params[i]->currentText());
+    if (f.CheckBox2->isChecked())
+        for (int i = 11; i <= 20; ++i)
+            if (shown(f.Params[i]))
+                line(f.Params[i], f.Params[i]->currentText());
+    if (f.CheckBox3->isChecked()) {
+        for (int n = 1; n <= 30; ++n)
+            if (shown(f.RealEdits[n]))
+                line(f.RealEdits[n], f.RealEdits[n]->text());
+        if (shown(f.Staerke))
+            line(f.Staerke, f.Staerke->text());
+    }
+    WriteFileText(ToDiskPath(fileName), out);
+}
+
+void LoadParameterSet(const QString& fileName)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    const QString path = FindFileNoCase(fileName);
+    if (path.isEmpty()) {
+        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!"));
+        return;
+    }
+    const QStringList lines = ReadFileText(path).split(QStringLiteral("\r\n"));
+    for (const QString& l : lines) {
+        const qsizetype blank = l.indexOf(QLatin1Char(' '));
+        const QString name = blank < 0 ? l : l.left(blank);
+        const QString text = blank < 0 ? QString() : l.mid(blank + 1);
+        if (name.isEmpty())
+            continue;
+        for (int i = 1; i <= 20; ++i)
+            if (f.Params[i]->objectName() == name)
+                f.Params[i]->setEditText(text);
+        for (int n = 1; n <= 30; ++n)
+            if (f.RealEdits[n]->objectName() == name)
+                f.RealEdits[n]->setText(text);
+        if (f.Staerke->objectName() == name)
+            f.Staerke->setText(text);
+    }
+}
+
+// ------------------------------------------------------- inserting a file
+
+int ShowAssemblyInsertDialog(QString& fileName)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    f.ResetParameters();
+    UpdateDimensionEdits();
+    f.ED_baugruppe->setText(QFileInfo(fileName).fileName());
+    f.setProperty("chosenFile", QString());
+    const int result = AssemblyInsertExec()(f);
+    if (result == 4) {
+        const QString chosen = f.property("chosenFile").toString();
+        if (chosen.isEmpty())
+            return 3;
+        fileName = chosen;
+    }
+    return result;
+}
+
+bool EvaluateAssemblyRow(QStringList& fields)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    while (fields.size() < ColBreite)
+        fields << QString();
+    const int quantity = ColMenge - 1, length = ColLaenge - 1, width = ColBreite - 1;
+    for (int i : {quantity, length, width}) {
+        QString& cell = fields[i];
+        if (cell.isEmpty())
+            continue;
+        double v = 0;
+        if (!TryEvaluateFormula(cell, v))
+            return false; // a size that is no number is no part
+        if (i == quantity)
+            v *= f.Menge->value();
+        if (std::nearbyint(v * 10) / 10 <= 0)
+            return false;
+        cell = FloatToStrGeneral(std::nearbyint(v * 10) / 10);
+    }
+    for (int i = 0; i < fields.size(); ++i)
+        if (i != quantity && i != length && i != width && !fields.at(i).isEmpty())
+            ResolvePlaceholders(fields[i]);
+    if (!f.Kennung->text().isEmpty())
+        fields[ColKennung - 1] = f.Kennung->text();
+    return true;
+}

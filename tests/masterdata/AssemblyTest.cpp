@@ -1,0 +1,518 @@
+// The assemblies: their files, the expansion into order rows, the insert
+// dialog's placeholders and formulas, and the formula sheet.
+
+#include "app/OrderCommands.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/AssemblyExpansion.h"
+#include "masterdata/AssemblyFiles.h"
+#include "masterdata/AssemblyInsertDialog.h"
+#include "masterdata/Services.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Button;
+
+class AssemblyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Order().Reset();
+        Order().SG_Quorix.SetRowCount(2);
+        Order().SG_Zusatz.SetRowCount(2);
+        ResetAssemblyGrids(AssemblyWorkspace());
+        AssemblyWorkspace().BGRDatenDateiname.clear();
+        AssemblyWorkspace().BGRFormelnDateiname.clear();
+        AssemblyModifiedFlags() = TAssemblyModifiedFlags();
+        // The input dialog is kept between expansions: forget its last answers.
+        if (STKEingabeForm())
+            STKEingabeForm()->Model->SetRows(0);
+        oldExec = AssemblyInputExec();
+        AssemblyInputExec() = [this](TSTKEingabeForm& form) {
+            if (editInput)
+                editInput(*form.Model);
+            return inputOk;
+        };
+    }
+    void TearDown() override
+    {
+        AssemblyInputExec() = oldExec;
+        ResetAssemblyGrids(AssemblyWorkspace());
+        Order().Reset();
+    }
+    static void row(GridModel& g, const QStringList& cells)
+    {
+        const int r = g.AppendRow();
+        for (int c = 0; c < cells.size(); ++c)
+            g.SetCellText(c + 1, r, cells.at(c));
+    }
+    // Korpus slot (SPAN19, asked), Breite = 600 (asked), one part row.
+    void buildAssembly()
+    {
+        TAssemblyWorkspace& w = AssemblyWorkspace();
+        row(w.BgrMaterialGrid, {"Korpus", "Platte", "SPAN19", "1"});
+        row(w.BgrMaterialGrid, {"Rueckwand", "Platte", "HDF3", "0"});
+        row(w.BgrWerteGrid, {"Breite des Korpus", "Breite", "600", "1", ""});
+        row(w.BgrWerteGrid, {"Tiefe", "Tiefe", "500", "0", ""});
+        row(w.BGRFormelGrid, {"2", "Breite-38", "Tiefe", "<Korpus>", "", "Seite", "K1"});
+    }
+    QStringList orderRow(int r) const
+    {
+        const OrderGrid& q = Order().SG_Quorix;
+        return {q.Cell(ColKennung, r), q.Cell(ColMenge, r), q.Cell(ColBemerkung, r), q.Cell(ColMaterial, r),
+                q.Cell(ColLaenge, r), q.Cell(ColBreite, r)};
+    }
+
+    testsupport::ProgramHome home;
+    platform::ScriptedDialogs* dialogs = home.dialogs.seam;
+    std::function<bool(TSTKEingabeForm&)> oldExec;
+    std::function<void(GridModel&)> editInput;
+    bool inputOk = true;
+};
+
+// ------------------------------------------------------------------ files
+
+TEST_F(AssemblyTest, FilesRoundTripEveryTextAndColour)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    const QString odd = "a|b\\c\r\nÄöü ß\tx";
+    row(w.BgrMaterialGrid, {"Korpus", "Platte", odd, "1"});
+    w.BgrMaterialGrid.SetCellColor(1, 1, 0x00FF80);
+    row(w.BgrWerteGrid, {"Höhe", "Hoehe", "720", "", "bild|1.bmp"});
+    row(w.BGRFormelGrid, {"1", "Hoehe-2*19", "|", "<Korpus>", "", "Zeile1\nZeile2"});
+    w.BGRFormelGrid.SetCellColor(6, 1, 0x123456);
+    ASSERT_TRUE(WriteAssemblyData(home.file("Schrank.BKA")));
+    ASSERT_TRUE(WriteAssemblyFormulas(home.file("Schrank.WKA")));
+    const QByteArray bytes = home.readFile("Schrank.BKA");
+    EXPECT_TRUE(bytes.startsWith("QuorixBaugruppe|1|BKA|\r\n"));
+
+    ResetAssemblyGrids(w);
+    LoadAssemblyData(home.file("Schrank.BKA"), true);
+    LoadAssemblyFormulas(home.file("Schrank.WKA"), true);
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_EQ(w.BgrMaterialGrid.CellText(3, 1), odd);
+    EXPECT_EQ(w.BgrMaterialGrid.CellColor(1, 1), 0x00FF80u);
+    EXPECT_EQ(w.BgrWerteGrid.CellText(5, 1), "bild|1.bmp");
+    EXPECT_EQ(w.BgrWerteGrid.CellText(4, 1), "0"); // an empty "Eingabe" becomes 0
+    EXPECT_EQ(w.BGRFormelGrid.CellText(3, 1), "|");
+    EXPECT_EQ(w.BGRFormelGrid.CellText(6, 1), "Zeile1\nZeile2");
+    EXPECT_EQ(w.BGRFormelGrid.CellColor(6, 1), 0x123456u);
+    EXPECT_EQ(w.BGRFormelGrid.Cols(), AssemblyFormulaColumns);
+    EXPECT_EQ(w.BGRFormelnDateiname, home.file("Schrank.WKA"));
+}
+
+TEST_F(AssemblyTest, TypeListAlwaysOffersFiveKinds)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    row(w.BgrMaterialGrid, {"Korpus", "Platte", "SPAN19", "1"});
+    w.MaterialTypes = {"Platte", "Kante", "Artikel"};
+    ASSERT_TRUE(WriteAssemblyData(home.file("Drei.BKA")));
+    EXPECT_TRUE(home.readFile("Drei.BKA").contains("Platte\\nKante\\nArtikel|"));
+    LoadAssemblyData(home.file("Drei.BKA"), true);
+    EXPECT_EQ(w.MaterialTypes, QStringList({"Platte", "Kante", "Artikel", "Profile", "Service"}));
+}
+
+TEST_F(AssemblyTest, ForeignOrDamagedFileLeavesGridsAndTellsOnce)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    row(w.BGRFormelGrid, {"1", "100", "100", "X"});
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"Alt.WKA", QByteArray("TPF0\x01\x02grid stream", 17)},
+        {"Kurz.WKA", "QuorixBaugruppe|1|WKA|\r\nTabelle|BGRFormelGrid|1|1||\r\nSpalte|Anzahl|50||0||1||\r\n"},
+        {"Falsch.WKA", "QuorixBaugruppe|1|BKA|\r\nEnde|\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.writeFile(c.name, c.content);
+        dialogs->clearAsked();
+        AssemblyModifiedFlags().Formulas = true;
+        LoadAssemblyFormulas(home.file(c.name), true);
+        EXPECT_EQ(dialogs->askedTexts(), QStringList({home.file(c.name) + " kann nicht gelesen werden"}));
+        EXPECT_EQ(w.BGRFormelGrid.Rows(), 1);
+        EXPECT_EQ(w.BGRFormelGrid.CellText(4, 1), "X");
+        EXPECT_TRUE(w.BGRFormelnDateiname.isEmpty());
+        EXPECT_FALSE(AssemblyModifiedFlags().Formulas);
+    }
+    // The default files load silently.
+    dialogs->clearAsked();
+    w.BgrMaterialGrid.SetRows(0);
+    LoadDefaultAssemblyFiles();
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+}
+
+TEST_F(AssemblyTest, PathsRelativeToTheAssemblyFolder)
+{
+    settings::set("KelvaPfad", home.file("KELVA"));
+    const QString folder = home.file("KELVA");
+    EXPECT_EQ(RelativeToKelvaPath(folder + "/Moebel/Schrank.WKA"), "Moebel/Schrank.WKA");
+    EXPECT_EQ(RelativeToKelvaPath(home.file("kelva/Schrank.WKA")), home.file("kelva/Schrank.WKA"));
+    EXPECT_EQ(RelativeToKelvaPath(home.file("kelva/Schrank.WKA"), true), "Schrank.WKA");
+    EXPECT_EQ(RelativeToKelvaPath("/anders/Schrank.WKA"), "/anders/Schrank.WKA");
+    EXPECT_EQ(AbsoluteFromKelvaPath("Schrank.WKA"), folder + "/Schrank.WKA");
+    EXPECT_EQ(AbsoluteFromKelvaPath("/anders/Schrank.WKA"), "/anders/Schrank.WKA");
+    EXPECT_EQ(AbsoluteFromKelvaPath("C:\\Schrank.WKA"), "C:\\Schrank.WKA");
+    settings::set("KelvaPfad", QString());
+    EXPECT_EQ(AbsoluteFromKelvaPath("Schrank.WKA"), home.path() + "/Schrank.WKA");
+}
+
+TEST_F(AssemblyTest, SaveQuestionKeepsChangesUnlessSavedOrRefused)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    row(w.BGRFormelGrid, {"1", "100", "100", "X"});
+    // No change: nothing asked.
+    EXPECT_TRUE(QuerySaveAssembly(false, false));
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    AssemblyModifiedFlags().Formulas = true;
+    // Cancel: false, nothing saved.
+    dialogs->queueButton(Button::Cancel);
+    EXPECT_FALSE(QuerySaveAssembly(true, false));
+    // No: true, flag stays, a later question asks again.
+    dialogs->queueButton(Button::No);
+    EXPECT_TRUE(QuerySaveAssembly(true, false));
+    EXPECT_TRUE(AssemblyModifiedFlags().Formulas);
+    // Yes, then the save dialog cancelled: false (closing must not go on).
+    dialogs->queueButton(Button::Yes);
+    dialogs->queueButton(Button::Cancel);
+    EXPECT_FALSE(QuerySaveAssembly(true, false));
+    EXPECT_TRUE(AssemblyModifiedFlags().Formulas);
+    // Yes and a file: saved, flag cleared.
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Yes);
+    dialogs->queueText(home.file("Neu.WKA"));
+    EXPECT_TRUE(QuerySaveAssembly(true, false));
+    EXPECT_FALSE(AssemblyModifiedFlags().Formulas);
+    ASSERT_GE(dialogs->asked().size(), 2);
+    EXPECT_EQ(dialogs->asked().at(0).text, "Änderungen in KELVA speichern");
+    EXPECT_EQ(dialogs->asked().at(1).caption, "Baugruppen-Formeln speichern");
+    EXPECT_EQ(dialogs->asked().at(1).filter, "Baugruppen-Formeln|*.WKA");
+    EXPECT_TRUE(QFile::exists(home.file("Neu.WKA")));
+    // Open after a refused save does nothing.
+    AssemblyModifiedFlags().Formulas = true;
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Cancel);
+    OpenAssemblyFormulas();
+    EXPECT_EQ(dialogs->asked().size(), 1);
+    // The data save uses its own filter text.
+    AssemblyModifiedFlags().Data = true;
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::No);
+    EXPECT_TRUE(QuerySaveAssembly(false, true));
+    dialogs->clearAsked();
+    dialogs->queueText(home.file("D.BKA"));
+    EXPECT_TRUE(SaveAssemblyData());
+    EXPECT_EQ(dialogs->asked().at(0).filter, "Baugeruppen-Daten|*.BKA");
+    EXPECT_FALSE(AssemblyModifiedFlags().Data);
+}
+
+TEST_F(AssemblyTest, PasteByHeadingIntoReorderedColumns)
+{
+    GridModel& g = AssemblyWorkspace().BGRFormelGrid;
+    g.MoveColumn(3, 1); // Breite first
+    // A copy of rows with the headings Anzahl and Breite.
+    QString clip = QStringLiteral("KELVA\r\nAnzahl\tBreite\t\r\n1\t500\t\r\n2\t600\t\r\n");
+    g.PasteText(clip);
+    ASSERT_EQ(g.Rows(), 2);
+    EXPECT_EQ(g.CellText(BgrAnzahl, g.DataRowAt(1)), "1");
+    EXPECT_EQ(g.CellText(BgrBreite, g.DataRowAt(1)), "500");
+    EXPECT_EQ(g.CellText(BgrBreite, g.DataRowAt(2)), "600");
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(AssemblyModifiedFlags().Formulas);
+    // A heading that names no column: one notice, the column at its position.
+    QString unknown = QStringLiteral("KELVA\r\nGibtsNicht\t\r\n7\t\r\n");
+    g.PasteText(unknown);
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"Spalte GibtsNicht nicht gefunden"}));
+}
+
+TEST_F(AssemblyTest, CopyPutsMarkerAndHeadingsInFront)
+{
+    GridModel& g = AssemblyWorkspace().BGRFormelGrid;
+    row(g, {"2", "Breite-38"});
+    g.SelectRows({1});
+    QString data = g.SelectionText();
+    CopyFormulasToClipboard(data);
+    EXPECT_TRUE(data.startsWith("KELVA\r\nAnzahl\tLänge\tBreite\t"));
+    EXPECT_TRUE(data.contains("\r\n2\tBreite-38\t"));
+    // Pasted back into an empty grid, it inserts the row.
+    g.SetRows(0);
+    g.PasteText(data);
+    ASSERT_EQ(g.Rows(), 1);
+    EXPECT_EQ(g.CellText(2, 1), "Breite-38");
+}
+
+// ------------------------------------------------------------- expansion
+
+TEST_F(AssemblyTest, ExpansionEvaluatesFormulasAndSlots)
+{
+    buildAssembly();
+    ASSERT_TRUE(ExpandCurrentAssembly());
+    // Heading (empty file name: none), the row into the empty order row.
+    EXPECT_EQ(orderRow(1), QStringList({"K1", "2,0", "Seite", "SPAN19", "562,0", "500,0"}));
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 3); // one empty row follows
+    // Count 3: the quantity is 6,0; a typed 800 overrides the grid's 600.
+    Order().Reset();
+    Order().SG_Quorix.SetRowCount(2);
+    editInput = [](GridModel& g) {
+        g.SetCellText(2, 1, "3");
+        for (int r = 3; r <= g.Rows(); ++r) {
+            if (g.CellText(1, r).endsWith("[Breite]"))
+                g.SetCellText(2, r, "800");
+            if (g.CellText(1, r) == "Korpus")
+                g.SetCellText(2, r, "EICHE19");
+        }
+    };
+    ASSERT_TRUE(ExpandCurrentAssembly());
+    EXPECT_EQ(orderRow(1), QStringList({"K1", "6,0", "Seite", "EICHE19", "762,0", "500,0"}));
+}
+
+TEST_F(AssemblyTest, QuantityWithCountKeepsItsParentheses)
+{
+    buildAssembly();
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    f.SetCellText(1, 1, "2+1");
+    row(f, {"", "100", "100", "SPAN19", "", "leer"});
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 3, QString(), QString());
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 1), "9,0");
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 2), ""); // an empty quantity stays empty
+}
+
+TEST_F(AssemblyTest, RowsThatBeginWithZeroAreSkippedWithOneNotice)
+{
+    buildAssembly();
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    row(f, {"1", "1/2", "100", "SPAN19"});
+    row(f, {"1", "0", "100", "SPAN19"});
+    row(f, {"1", "100", "100", ""});
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    EXPECT_EQ(Order().SG_Quorix.RowCount(), 3);
+    EXPECT_EQ(dialogs->askedTexts(),
+              QStringList({"Es wurden nicht alle Materialen übernommen\r\n(Menge/Länge/Breite/Material leer)"}));
+}
+
+TEST_F(AssemblyTest, TextFormulasAndUnknownSlots)
+{
+    buildAssembly();
+    EXPECT_EQ(ExpandTextFormulas("Pos <Breite/2>", false), "Pos 300,0");
+    EXPECT_EQ(ExpandTextFormulas("ohne", false), "ohne");
+    EXPECT_EQ(ExpandTextFormulas("<Breite/7>", true), "86");
+    EXPECT_EQ(ResolveMaterialSlot("<Korpus>"), "SPAN19");
+    EXPECT_EQ(ResolveMaterialSlot("<Fehlt>"), "<Fehlt>");
+    EXPECT_EQ(ResolveMaterialSlot(" ABS2 "), "ABS2");
+    EXPECT_EQ(EvaluateAssemblyFormula("Unbekannt*2", false), "Unbekannt*2");
+}
+
+TEST_F(AssemblyTest, HeadingKeepsTheRemarkOfAFilledOneRowOrder)
+{
+    buildAssembly();
+    OrderGrid& q = Order().SG_Quorix;
+    q.SetCell(ColMaterial, 1, "MDF");
+    q.SetCell(ColBemerkung, 1, "Tischplatte");
+    AssemblyWorkspace().BGRFormelnDateiname = home.file("Unterschrank.WKA");
+    ASSERT_TRUE(ExpandCurrentAssembly());
+    EXPECT_EQ(q.Cell(ColBemerkung, 1), "Tischplatte");
+    EXPECT_EQ(q.Cell(ColBemerkung, 2), "Unterschrank");
+    EXPECT_EQ(q.Cell(ColMaterial, 3), "SPAN19");
+    // An empty one-row order takes the heading in its row.
+    Order().Reset();
+    q.SetRowCount(2);
+    ASSERT_TRUE(ExpandCurrentAssembly());
+    EXPECT_EQ(q.Cell(ColBemerkung, 1), "Unterschrank");
+    EXPECT_EQ(q.Cell(ColMaterial, 2), "SPAN19");
+}
+
+TEST_F(AssemblyTest, LibrariesExpandInPlaceAndNeverInThemselves)
+{
+    settings::set("KelvaPfad", home.path());
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    buildAssembly();
+    // Schubkasten.WKA: one part with a veneer group, one that calls itself.
+    GridModel& f = w.BGRFormelGrid;
+    f.SetRows(0);
+    row(f, {"2", "Breite-40", "450", "<Korpus>", "", "Boden", "", "", "", "", "", "", "", "", "1"});
+    row(f, {"1", "", "", "", "Schubkasten"});
+    ASSERT_TRUE(WriteAssemblyFormulas(home.file("Schubkasten.WKA")));
+    f.SetRows(0);
+    row(f, {"2", "", "", "", "Schubkasten", "", "SK"});
+    row(f, {"1", "", "", "", "Fehlt"});
+    row(f, {"1", "100", "100", "SPAN19", "", "Deckel"});
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    const OrderGrid& q = Order().SG_Quorix;
+    EXPECT_EQ(orderRow(1), QStringList({"SK", "4,0", "Boden", "SPAN19", "560,0", "450,0"}));
+    EXPECT_EQ(q.Cell(ColFuge, 1), "0101");
+    // The library's call of itself is skipped with a notice naming it.
+    EXPECT_EQ(q.Cell(ColBemerkung, 2), "Deckel");
+    EXPECT_EQ(q.RowCount(), 4);
+    const QStringList asked = dialogs->askedTexts();
+    EXPECT_EQ(asked.count(), 2);
+    EXPECT_TRUE(asked.contains("Bibliothek enthält sich selbst und wird übersprungen: Schubkasten"));
+    EXPECT_TRUE(asked.contains("Bibliothek ist nicht vorhanden: " + home.path() + "/Fehlt.WKA"));
+}
+
+TEST_F(AssemblyTest, VeneerGroupsOfASecondExpansionGoAbove)
+{
+    buildAssembly();
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    f.SetCellText(BgrFU, 1, "2");
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColFuge, 1), "0002");
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColFuge, 3), "0004");
+}
+
+TEST_F(AssemblyTest, NothingToExpandOrCancelled)
+{
+    EXPECT_FALSE(ExpandCurrentAssembly());
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"Keine Baugruppen-Daten vorhanden!"}));
+    buildAssembly();
+    inputOk = false;
+    EXPECT_FALSE(ExpandCurrentAssembly());
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), "");
+    inputOk = true;
+    dialogs->clearAsked();
+    EXPECT_FALSE(ExpandPartsLists());
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"Keine Stücklisten vorhanden!"}));
+}
+
+TEST_F(AssemblyTest, PartsListsAskBeforeReplacingTheFormulas)
+{
+    settings::set("KelvaPfad", home.path());
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    buildAssembly();
+    ASSERT_TRUE(WriteAssemblyFormulas(home.file("Seite.WKA")));
+    row(w.StuecklistenGrid, {"2", "Seite"});
+    AssemblyModifiedFlags().Formulas = true;
+    dialogs->queueButton(Button::Cancel);
+    EXPECT_FALSE(ExpandPartsLists());
+    EXPECT_EQ(w.BGRFormelGrid.Rows(), 1);
+    dialogs->queueButton(Button::No);
+    ASSERT_TRUE(ExpandPartsLists());
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColBemerkung, 1), "Seite");
+    EXPECT_EQ(orderRow(2).mid(1, 2), QStringList({"4,0", "Seite"}));
+    EXPECT_EQ(w.BGRFormelGrid.Rows(), 0);
+    EXPECT_TRUE(w.BGRFormelnDateiname.isEmpty());
+}
+
+// --------------------------------------------------- placeholder formulas
+
+class AssemblyInsertTest : public AssemblyTest {
+protected:
+    void SetUp() override
+    {
+        AssemblyTest::SetUp();
+        MainSettings().AssemblyLabels = QStringList();
+        for (int i = 0; i < 30; ++i)
+            MainSettings().AssemblyLabels << QString();
+        MainSettings().AssemblyLabels[0] = "Breite";
+        TFO_Baugruppe& f = FO_Baugruppe();
+        UpdateDimensionEdits();
+        f.ResetParameters();
+        f.RealEdits[1]->setText("600");
+        f.RealEdits[2]->setText("90");
+        f.Params[1]->setEditText("Eiche");
+        f.Menge->setValue(1);
+        f.Staerke->setText("19,0");
+    }
+    static QString evaluated(const QString& formula)
+    {
+        QString t = formula;
+        EvaluateFormula(t);
+        return t;
+    }
+};
+
+TEST_F(AssemblyInsertTest, FormulasOfTheInsertDialog)
+{
+    const struct {
+        const char* formula;
+        const char* result;
+    } cases[] = {
+        {"BREITE-2*19", "562"}, {"<BREITE>-2*19", "0"}, {"(M02+10)/2", "50"}, {"1/4", "0,2"},
+        {"3/4", "0,8"},         {"10/0", "0"},          {"2.5*3", "2"},       {"(1+2", "(1+2"},
+        {"", ""},               {"600 - 19", "600"},    {"2*(3+4)", "14"},    {"ST*2", "38"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evaluated(c.formula), c.result) << c.formula;
+    FO_Baugruppe().RealEdits[2]->setText("19 mm");
+    EXPECT_EQ(evaluated("M02+1"), "20");
+    FO_Baugruppe().RealEdits[2]->setText("1.200,5");
+    EXPECT_EQ(evaluated("M02"), "1200,5");
+}
+
+TEST_F(AssemblyInsertTest, PlaceholdersInTexts)
+{
+    QString t = "Regal <F01> links";
+    ResolvePlaceholders(t);
+    EXPECT_EQ(t, "Regal Eiche links");
+    t = "Maß <breite";
+    ResolvePlaceholders(t);
+    EXPECT_EQ(t, "Maß 600");
+    EXPECT_EQ(ResolvePlaceholder("<ST>"), "19,0");
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_EQ(ResolvePlaceholder("<Tiefe>"), "");
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"keine Eingabe für <TIEFE> gefunden!"}));
+}
+
+TEST_F(AssemblyInsertTest, ParameterSetsKeepTheTickedGroups)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    f.CheckBox1->setChecked(false);
+    f.CheckBox2->setChecked(false);
+    f.CheckBox3->setChecked(true);
+    SaveParameterSet(home.file("Satz.BGM"));
+    EXPECT_EQ(QString::fromLatin1(home.readFile("Satz.BGM")), "RealEdit1 600\r\nStaerke 19,0\r\n");
+    f.RealEdits[1]->setText("1");
+    f.Staerke->setText("16,0");
+    home.writeFile("Satz2.BGM", "RealEdit1 600\r\nStaerke 19,0\r\nEdit1 Buche\r\nnichts da\r\n");
+    LoadParameterSet(home.file("Satz2.BGM"));
+    EXPECT_EQ(f.RealEdits[1]->text(), "600");
+    EXPECT_EQ(f.Staerke->text(), "19,0");
+    EXPECT_EQ(f.Params[1]->currentText(), "Buche");
+}
+
+TEST_F(AssemblyInsertTest, AssemblyFileInsertedWithItsParameters)
+{
+    home.writeFile("Regal.WOG", "Kunde\r\nBetreff\r\n|\r\n"
+                                "Boden|2|Regal <F01>|SPAN19|BREITE-2*19|300|\r\n"
+                                "Weg|1||SPAN19|0|300|\r\n"
+                                "Rueckwand|1||HDF|BREITE|M02*2|\r\n");
+    settings::set("AuftragEinfuegenOhneDateiiname", true);
+    auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [](TFO_Baugruppe& f) {
+        f.Menge->setValue(2);
+        f.Kennung->setText("R1");
+        return 1;
+    };
+    Order().SG_Quorix.SetCurrent(1, 1);
+    EXPECT_TRUE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
+    AssemblyInsertExec() = old;
+    const OrderGrid& q = Order().SG_Quorix;
+    EXPECT_EQ(orderRow(1), QStringList({"R1", "4", "Regal Eiche", "SPAN19", "562", "300"}));
+    EXPECT_EQ(orderRow(2), QStringList({"R1", "2", "", "HDF", "600", "180"}));
+    EXPECT_EQ(q.RowCount(), 4);
+    // Abort inserts nothing.
+    AssemblyInsertExec() = [](TFO_Baugruppe&) { return 3; };
+    EXPECT_FALSE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
+    AssemblyInsertExec() = old;
+    EXPECT_EQ(q.RowCount(), 4);
+}
+
+} // namespace
