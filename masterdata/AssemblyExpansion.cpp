@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/AssemblyFiles.h"
+#include "masterdata/ImportText.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
@@ -360,11 +361,7 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
         }
         if (toExtraItems && !quantity.isEmpty() && cell(BgrLaenge).isEmpty() && cell(BgrBreite).isEmpty()) {
             OrderGrid& z = Order().SG_Zusatz;
-            int e = z.RowCount();
-            if (e == 2 && rowIsEmpty(z, 1))
-                e = 1;
-            if (z.RowCount() < e + 1)
-                z.SetRowCount(e + 1);
+            const int e = NextExtraItemRow();
             z.SetCell(1, e, material);
             z.SetCell(2, e, quantity);
             z.SetCell(6, e, rowIdentifier);

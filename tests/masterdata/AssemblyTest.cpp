@@ -12,6 +12,7 @@
 #include "masterdata/AssemblyFiles.h"
 #include "masterdata/AssemblyInsertDialog.h"
 #include "masterdata/Services.h"
+#include "tests/app/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -513,6 +514,46 @@ TEST_F(AssemblyInsertTest, AssemblyFileInsertedWithItsParameters)
     EXPECT_FALSE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
     AssemblyInsertExec() = old;
     EXPECT_EQ(q.RowCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+class AssemblyExtraItemsTest : public masterfixture::MasterDataTest {};
+
+TEST_F(AssemblyExtraItemsTest, ArticlesAndServicesWithoutSizesBecomeExtraItems)
+{
+    ResetAssemblyGrids(AssemblyWorkspace());
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    const auto add = [&f](const QStringList& cells) {
+        const int r = f.AppendRow();
+        for (int c = 0; c < cells.size(); ++c)
+            f.SetCellText(c + 1, r, cells.at(c));
+    };
+    add({"4", "", "", "Griff", "", "", "G"});
+    add({"2", "", "", "Montage"});
+    add({"1", "100", "", "Griff"}); // a length: an order row
+    Order().SG_Quorix.SetRowCount(2);
+    Order().SG_Zusatz.SetRowCount(2);
+    settings::set("UebernahmeInZusatzGrid", true);
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    const OrderGrid& z = Order().SG_Zusatz;
+    QStringList first, second;
+    for (int c = 1; c <= 5; ++c) {
+        first << z.Cell(c, 1);
+        second << z.Cell(c, 2);
+    }
+    // Column 6 (the row that brought the item) exists only when the layout shows it.
+    EXPECT_EQ(first, QStringList({"Griff", "4,0", "Stk", "1.234,50", "A"}));
+    if (z.ColCount() > 6) {
+        EXPECT_EQ(z.Cell(6, 1), "G");
+    }
+    EXPECT_EQ(second, QStringList({"Montage", "2,0", "Std", "55,00", "S"}));
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), "Griff");
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColLaenge, 1), "100,0");
+    ResetAssemblyGrids(AssemblyWorkspace());
 }
 
 } // namespace
