@@ -6,6 +6,7 @@
 #include "app/OrderModel.h"
 #include "app/PathMacros.h"
 #include "app/SettingsFiles.h"
+#include "export/AutoPanelSizerJob.h"
 #include "export/CpoutWriter.h"
 #include "export/ExportFiles.h"
 #include "export/GibenFiles.h"
@@ -150,6 +151,7 @@ void RunMachineExport(bool automatic, int filterIndex)
         header.setHint(QStringLiteral("ExportStatus"), CreatedCpoutFiles());
         break;
     case 11: break; // no writer: the order is only marked
+    case 12: ExportAutoPanelSizerJob(file); break;
     case 13:
         if (MainSettings().KantenExport.isEmpty())
             platform::showMessage(QStringLiteral("Kein Kanten-Export definiert"));
