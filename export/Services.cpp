@@ -22,4 +22,3 @@ TExportDialogState& MaschinenExportDialog()
     return state;
 }
 
-void ExportPtxOrScm(const QString&, const QString& format, bool) { ReportNotAvailable(format); }

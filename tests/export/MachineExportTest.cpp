@@ -129,7 +129,8 @@ TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
     EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier/CPOUT.001")));
     EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("Export beendet\r\n")) << home.dialogs.seam->askedTexts().join("|").toStdString();
-    EXPECT_TRUE(OrderErrorFlag); // the PTX writer is not there yet and says so
+    EXPECT_FALSE(OrderErrorFlag);
+    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier.PTX")));
     settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
 }

@@ -1,0 +1,282 @@
+// The panel-saw export command: collects the optimised order, lets the user
+// confirm stack counts and materials, and writes the PTX file or the scm
+// programs; for Dorna the stock-retrieval list follows.
+
+#include "export/PtxExport.h"
+
+#include "app/OrderErrors.h"
+#include "app/OrderModel.h"
+#include "app/PathMacros.h"
+#include "app/SettingsFiles.h"
+#include "app/StartUp.h"
+#include "app/ToolDialogs.h"
+#include "export/ExportFiles.h"
+#include "export/ScmPrograms.h"
+#include "export/Services.h"
+#include "export/StiList.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/Logs.h"
+#include "foundation/MyGrid.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "masterdata/MasterDataCheck.h"
+#include "platform/Dialogs.h"
+#include "reports/OrderReading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// ---- the dialog "PTX-Export" ------------------------------------------------
+
+TPTX_EingabeForm::TPTX_EingabeForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PTX_EingabeForm"));
+    setWindowTitle(QStringLiteral("PTX-Export"));
+    auto* v = new QVBoxLayout(this);
+    Grid = new TMyGrid(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Model = Grid->Model();
+    Model->SetCols(3);
+    Model->SetHeading(1, QStringLiteral("Material"));
+    Model->SetHeading(2, QStringLiteral("Stapel"));
+    Model->SetHeading(3, QStringLiteral("Aktiv"));
+    Model->Column(1).readOnly = true;
+    Model->Column(1).width = 260;
+    Model->Column(3).checkBox = true;
+    Model->Column(3).formatKind = 2;
+    for (int c = 1; c <= 3; ++c)
+        Model->ColumnChanged(c);
+    v->addWidget(Grid, 1);
+    auto* buttons = new QHBoxLayout();
+    auto button = [this, buttons](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    BitBtn1 = button("BitBtn1", QStringLiteral("OK"));
+    NurSTI = button("NurSTI", QStringLiteral("Nur STI"));
+    BitBtn2 = button("BitBtn2", QStringLiteral("&Abbrechen"));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
+    connect(NurSTI, &QPushButton::clicked, this, [this] { done(2); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(0); });
+    v->addLayout(buttons);
+}
+
+void TPTX_EingabeForm::Fill(const QList<ptx::PtxMaterial>& materials, bool stiButton)
+{
+    Model->SetRows(int(materials.size()));
+    for (int r = 1; r <= materials.size(); ++r) {
+        const ptx::PtxMaterial& m = materials[r - 1];
+        Model->SetCellText(1, r, m.name);
+        Model->SetCellText(2, r, QString::number(m.stackCount));
+        Model->SetCellBool(3, r, true);
+    }
+    NurSTI->setVisible(stiButton);
+}
+
+void TPTX_EingabeForm::Apply(QList<ptx::PtxMaterial>& materials) const
+{
+    for (int r = 1; r <= materials.size() && r <= Model->Rows(); ++r) {
+        materials[r - 1].stackCount = ParseInt(Model->CellText(2, r), materials[r - 1].stackCount);
+        materials[r - 1].selected = Model->CellBool(3, r);
+    }
+}
+
+TPTX_EingabeForm& PTX_EingabeForm()
+{
+    static TPTX_EingabeForm* form = nullptr;
+    if (!form) {
+        form = new TPTX_EingabeForm(ToolWindowParent());
+        QObject::connect(form, &QObject::destroyed, [] { form = nullptr; });
+    }
+    return *form;
+}
+
+namespace {
+
+bool isDorna()
+{
+    return Frame().CustomerName.compare(QLatin1String("Dorna"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int ShowPtxExportDialog(QList<ptx::PtxMaterial>& materials)
+{
+    TPTX_EingabeForm& form = PTX_EingabeForm();
+    form.Fill(materials, isDorna());
+    const int result = RunToolDialog(form);
+    if (result != 1 && result != 2)
+        return 0;
+    form.Apply(materials);
+    return result;
+}
+
+// ---- the program's input ----------------------------------------------------
+
+ptx::PtxInput CurrentPtxInput(const QString& fileName)
+{
+    ptx::PtxInput in;
+    const OrderModel& order = Order();
+    in.result = order.OptimisationResult;
+    const OrderGrid& grid = order.SG_Quorix;
+    in.columnCount = grid.ColCount();
+    for (int r = 1; r <= grid.DataRowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < in.columnCount; ++c)
+            cells << grid.Cell(c, r);
+        in.rows << cells;
+    }
+    const cutsize::Options options = cutsize::Options::fromSettings();
+    in.cutSize = [options](int row) {
+        double l = 0, w = 0;
+        orderreading::CutSizeMm(row, options, l, w);
+        return std::make_pair(l, w);
+    };
+    in.boardField = [](const QString& material, int column) -> std::optional<QString> {
+        if (!orderreading::Locate(Platten, material))
+            return std::nullopt;
+        return Platten->GetField(column);
+    };
+    in.remnantText = [](const QString& key) -> std::optional<QString> {
+        if (!orderreading::Locate(Rest, key))
+            return std::nullopt;
+        return Rest->GetField(7);
+    };
+    in.needsCnc = [](int row) { return NeedsCncMachining(row); };
+    in.stackingHeight = TextToInt(settings::text(QStringLiteral("TE_Schnitthoehe")));
+    in.trimTopBottom = settings::checked(QStringLiteral("Anschnitt_oben"));
+    in.trimLeftRight = settings::checked(QStringLiteral("Anschnitt_links"));
+    in.withRemnants = MainSettings().PTXExportMitRest;
+    in.trimPattern = MainSettings().PTXAnschnitt;
+    in.customer = order.Header.text(QStringLiteral("Kunde"));
+    in.dorna = isDorna();
+    if (in.dorna) {
+        const QString key = in.customer;
+        in.customerText = ptx::CustomerText([&key](int column) -> std::optional<QString> {
+            if (!orderreading::Locate(Kunden, key))
+                return std::nullopt;
+            return Kunden->GetField(column);
+        });
+    }
+    const QString version = Program().IniVersion;
+    in.dxfNames = version == QLatin1String("KORVANT") || version == QLatin1String("VURIVEV") || Program().TestMode;
+    in.exportName = FileNameNoExt(fileName);
+    return in;
+}
+
+// ---- the command ------------------------------------------------------------
+
+namespace {
+
+QString absoluteInHome(const QString& path)
+{
+    if (path.isEmpty() || !IsRelativePath(path))
+        return path;
+    return JoinPath(Program().HomeDirectory, path);
+}
+
+// Folder and name without the extension.
+QString baseNameOf(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return dot > slash ? path.left(dot) : path;
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(FolderOfFile(path).size());
+}
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    QString text;
+    for (const QString& l : lines)
+        text += l + QStringLiteral("\r\n");
+    QString error;
+    if (WriteExportFile(ToDiskPath(path), codepage::toAnsi(text), &error))
+        return true;
+    ReportFileWriteError(path, error);
+    return false;
+}
+
+void reportUnwrittenBlocks(const QStringList& blocks)
+{
+    if (blocks.isEmpty())
+        return;
+    const QString text = QStringLiteral("Folgende Teile stehen in keinem scm-Programm (zu tief verschachtelt):\r\n") +
+                         blocks.join(QStringLiteral("\r\n"));
+    if (Program().BatchRunning)
+        WriteBatchLogLine(text);
+    else
+        platform::showMessage(text);
+}
+
+bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QString& listFile)
+{
+    const QString working = FolderOfFile(listFile);
+    const QString prg = JoinPath(working, QStringLiteral("..\\prg"));
+    const bool usePrg = QFileInfo(ToDiskPath(prg)).isDir();
+    const QString programFolder = usePrg ? prg : working;
+    const QString name = in.exportName;
+    for (int n = 1;; ++n) {
+        const QString old = JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n));
+        if (!QFile::remove(ToDiskPath(old)))
+            break;
+    }
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
+    for (const ptx::ScmListEntry& e : entries)
+        if (!writeLines(JoinPath(programFolder, e.fileName), ptx::ScmProgramLines(c, e.plan, in)))
+            return false;
+    reportUnwrittenBlocks(c.unwrittenBlocks);
+    return writeLines(listFile, ptx::ScmListLines(entries, nameOf(listFile)));
+}
+
+} // namespace
+
+void ExportPtxOrScm(const QString& target, const QString& format, bool automatic)
+{
+    if (Order().OptimisationResult.isEmpty()) {
+        platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+        return;
+    }
+    const QString fileName = absoluteInHome(target);
+    QString base = baseNameOf(fileName);
+    ptx::PtxInput in = CurrentPtxInput(fileName);
+    ptx::PtxCollection c;
+    c.materials = ptx::CollectMaterials(in);
+    const int result = automatic ? 1 : ShowPtxExportDialog(c.materials);
+    if (result == 0)
+        return;
+    if (result == 1) {
+        ptx::CollectRecords(in, c);
+        if (format.compare(QLatin1String("scm"), Qt::CaseInsensitive) == 0) {
+            if (!writeScm(in, c, fileName))
+                return;
+        } else {
+            if (!writeLines(fileName, ptx::PtxFileLines(in, c)))
+                return;
+            const QString baz = settings::text(QStringLiteral("BAZPfad"));
+            if (!baz.isEmpty()) {
+                const QString folder = ResolvePathMacros(baz);
+                const QString second = JoinPath(folder, nameOf(fileName));
+                if (!writeLines(second, ptx::PtxFileLines(in, c)))
+                    return;
+                base = JoinPath(folder, nameOf(base));
+            }
+        }
+    }
+    if (in.dorna)
+        ExportStiQuantityList(base, in.customerText);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// scm group saw programs: one settings-style program per plan (board, cut
+// lines, parts, which cut line yields which part) and a list file naming the
+// programs in cutting order.
+
+#include "export/PtxExport.h"
+
+namespace ptx {
+
+struct ScmListEntry {
+    int plan = -1;
+    QString fileName;        // name.001, name.002, ... without folder
+    QString materialName;
+    int material = -1;
+    int count = 1;
+    QChar flag;              // '1', '0' when the material is that of the entry before
+};
+
+// The programs to write: every plan with a board whose cut list is not
+// empty, numbered without gaps.
+QList<ScmListEntry> ScmListEntries(const PtxCollection& c, const QString& name);
+QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in);
+QStringList ScmListLines(const QList<ScmListEntry>& entries, const QString& listFileName);
+
+} // namespace ptx

@@ -1,0 +1,239 @@
+// The panel-saw exports on the optimised demo order: "EXPORT HOLZMA" of a
+// batch, and the machine export's entries "HOLZMA" and "scm group" with their
+// dialog. The files are read back with Python's csv and configparser as a
+// saw's reader would split them.
+
+#include "app/Batch.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/StartUp.h"
+#include "app/ToolDialogs.h"
+#include "app/grid1.h"
+#include "export/PtxExport.h"
+#include "export/Services.h"
+#include "foundation/Codepage.h"
+#include "foundation/MyGrid.h"
+#include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/support/OutsideTools.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Field counts of the fixed sections, checked on every record.
+const char* const ptxCheck = R"(
+import csv, sys
+counts = {'HEADER': 6, 'JOBS': 12, 'PARTS_REQ': 12, 'PARTS_INF': 19, 'BOARDS': 14, 'MATERIALS': 22,
+          'OFFCUTS': 9, 'PATTERNS': 11, 'CUTS': 11}
+seen = {}
+with open(sys.argv[1], newline='', encoding='cp1252') as f:
+    for row in csv.reader(f, skipinitialspace=True):
+        seen[row[0]] = seen.get(row[0], 0) + 1
+        n = counts.get(row[0])
+        if n is not None and len(row) != n:
+            print('BAD', len(row), row)
+print(' '.join('%s=%d' % (k, seen[k]) for k in sorted(seen)))
+)";
+
+const char* const scmCheck = R"(
+import configparser, sys
+for name in sys.argv[1:]:
+    cp = configparser.RawConfigParser()
+    cp.optionxform = str
+    cp.read(name, encoding='cp1252')
+    righe = cp['Righe']
+    n = int(righe['NumeroRighe'])
+    if len(righe) - 1 != n:
+        print('BAD righe', name)
+    if 'Dati' in cp:
+        if len(cp['Dati']) - 1 != int(cp['Dati']['NumeroDati']):
+            print('BAD dati', name)
+        if len(cp['Riferimenti']) != n:
+            print('BAD riferimenti', name)
+        refs = [v for v in cp['Riferimenti'].values() if v]
+        if not refs:
+            print('BAD no part', name)
+print('OK', len(sys.argv) - 1)
+)";
+
+class PtxDemoTest : public DemoWorkspaceTest {
+protected:
+    void start()
+    {
+        info = std::make_unique<TInfo>();
+        w = std::make_unique<TForm1>(info.get());
+        const CommandLine line({"/HOME=" + home.path()});
+        w->FormCreate(line);
+        StartUp(line, *w);
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        stackTheMdfPlan();
+        settings::set("TE_Schnitthoehe", "80");
+    }
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        w.reset();
+        info.reset();
+        DemoWorkspaceTest::TearDown();
+    }
+
+    // A second board cut like the MDF plan: the two are cut in one stack.
+    void stackTheMdfPlan()
+    {
+        QStringList& result = Order().OptimisationResult;
+        QStringList mdf;
+        for (int i = 0; i < result.size(); ++i) {
+            if (!result[i].startsWith("P|MDF 19|"))
+                continue;
+            mdf << result[i];
+            for (int j = i + 1; j < result.size() && !result[j].startsWith('P') && !result[j].startsWith('Z'); ++j)
+                mdf << result[j];
+            for (int k = 0; k < mdf.size(); ++k)
+                result.insert(i + mdf.size() + k, mdf[k]);
+            return;
+        }
+        FAIL() << "no MDF plan";
+    }
+
+    static QStringList lines(const QString& path, bool* crlf = nullptr)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = f.readAll();
+        if (crlf)
+            *crlf = bytes.endsWith("\r\n") && bytes.count('\n') == bytes.count("\r\n");
+        QStringList out = codepage::fromAnsi(bytes).split("\r\n");
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+
+    std::unique_ptr<TInfo> info;
+    std::unique_ptr<TForm1> w;
+};
+
+} // namespace
+
+TEST_F(PtxDemoTest, BatchExportHolzmaWritesTheWholePtxFile)
+{
+    start();
+    const QStringList result = Order().OptimisationResult;
+    home.writeFile("a.bat", "LOGFILE=N\r\nEXPORT HOLZMA=out.PTX\r\n");
+    BatchHooks().CloseMainWindow = [] {};
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    Program().BatchRunning = false;
+    bool crlf = false;
+    const QStringList ptx = lines(home.file("out.PTX"), &crlf);
+    ASSERT_FALSE(ptx.isEmpty());
+    EXPECT_TRUE(crlf);
+    EXPECT_EQ(ptx[0], "HEADER,1.08,out,0,0,1");
+    EXPECT_EQ(ptx[1], "JOBS,1,out,out,,,,1,out,out,999,10");
+    // Umlauts in the system code page.
+    QFile raw(home.file("out.PTX"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains("HDF 8 R\xdc" "CKWAND WEISS"));
+
+    // Every board plan but the stack member has its pattern; every R line of a
+    // board plan is an offcut; every T line's part is cut somewhere.
+    int boardPlans = 0, offcuts = 0;
+    QSet<int> rows;
+    for (const resultline::PlanView& p : resultline::parseResult(result).plans) {
+        if (p.header.isBar())
+            continue;
+        ++boardPlans;
+        offcuts += p.offcuts.size();
+        for (const resultline::BlockRecord& t : p.parts)
+            rows.insert(t.row());
+    }
+    EXPECT_EQ(ptx.filter(QRegularExpression("^PATTERNS,")).size(), boardPlans - 1);
+    EXPECT_EQ(ptx.filter(QRegularExpression("^OFFCUTS,")).size(), offcuts);
+    EXPECT_EQ(ptx.filter(QRegularExpression("^PARTS_REQ,")).size(), rows.size());
+    EXPECT_EQ(ptx.filter(QRegularExpression("^MATERIALS,")).size(), 4);
+    // The stack: runs 2 and a "(Stapel)" line after every part line of its pattern.
+    const QStringList stacked = ptx.filter(QRegularExpression("^PATTERNS,1,\\d+,\\d+,0,2,1,2,,99,99$"));
+    ASSERT_EQ(stacked.size(), 1) << ptx.filter("PATTERNS").join('\n').toStdString();
+    const QString pattern = stacked[0].section(',', 2, 2).rightJustified(3, ' ');
+    const QStringList cuts = ptx.filter(QRegularExpression("^CUTS, 1, " + pattern + ", "));
+    int partLines = 0, stackLines = 0;
+    for (const QString& l : cuts) {
+        if (l.contains("(Stapel)"))
+            ++stackLines;
+        else if (l.contains(", PART "))
+            ++partLines;
+    }
+    EXPECT_GT(partLines, 0);
+    EXPECT_EQ(stackLines, partLines) << cuts.join('\n').toStdString();
+
+    SKIP_WITHOUT_TOOL("python3");
+    const testsupport::ToolResult check = testsupport::runTool("python3", {"-c", ptxCheck, home.file("out.PTX")});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
+    EXPECT_TRUE(check.output.contains("HEADER=1 JOBS=1")) << check.output.toStdString();
+}
+
+TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
+{
+    start();
+    QDir(home.path()).mkpath("werk/saege");
+    QDir(home.path()).mkpath("werk/prg");
+    // "scm group": every plan with a board gets its program in ..\prg.
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("werk/saege/kueche.SCM"), 4, {}});
+    int shown = 0;
+    SetToolDialogRunner([&shown](QDialog& d) {
+        ++shown;
+        return d.objectName() == "PTX_EingabeForm" ? 1 : 0;
+    });
+    RunMachineExport(false, 5);
+    EXPECT_EQ(shown, 1);
+    bool crlf = false;
+    const QStringList list = lines(home.file("werk/saege/kueche.SCM"), &crlf);
+    EXPECT_TRUE(crlf);
+    ASSERT_GE(list.size(), 5);
+    EXPECT_EQ(list[1], "Descrizione=QUORIX kueche.SCM");
+    QStringList programs;
+    for (int i = 5; i < list.size(); ++i) {
+        const QString name = list[i].section('=', 1).section(',', 0, 0);
+        EXPECT_EQ(name, QString("kueche.%1").arg(i - 4, 3, 10, QChar('0')));
+        programs << home.file("werk/prg/" + name);
+        EXPECT_TRUE(QFile::exists(programs.last())) << name.toStdString();
+    }
+    EXPECT_EQ(programs.size(), 6); // every board plan, the stack member too
+    EXPECT_TRUE(list.last().endsWith(",0")) << "a second program of one material";
+    EXPECT_FALSE(QFile::exists(home.file("werk/saege/kueche.001")));
+
+    // "HOLZMA" with the second material unticked: its records and plans are gone.
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("werk/saege/kueche.PTX"), 3, {}});
+    QString unticked;
+    SetToolDialogRunner([&unticked](QDialog& d) {
+        auto& form = static_cast<TPTX_EingabeForm&>(d);
+        EXPECT_EQ(form.Model->Rows(), 4);
+        EXPECT_FALSE(form.NurSTI->isVisibleTo(&form));
+        unticked = form.Model->CellText(1, 2);
+        form.Model->SetCellBool(3, 2, false);
+        return 1;
+    });
+    RunMachineExport(false, 4);
+    const QStringList ptx = lines(home.file("werk/saege/kueche.PTX"));
+    ASSERT_FALSE(ptx.isEmpty());
+    EXPECT_EQ(ptx.filter(QRegularExpression("^MATERIALS,")).size(), 3);
+    EXPECT_FALSE(ptx.join('\n').contains(unticked)) << unticked.toStdString();
+    EXPECT_EQ(ptx.filter(QRegularExpression("^PATTERNS,")).size(), 4);
+
+    SKIP_WITHOUT_TOOL("python3");
+    testsupport::ToolResult check = testsupport::runTool("python3", {"-c", ptxCheck, home.file("werk/saege/kueche.PTX")});
+    EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
+    check = testsupport::runTool("python3", QStringList{"-c", scmCheck, home.file("werk/saege/kueche.SCM")} + programs);
+    EXPECT_EQ(check.output.trimmed(), "OK 7") << check.output.toStdString();
+}

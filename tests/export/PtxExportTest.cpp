@@ -1,0 +1,494 @@
+// The panel-saw data: collection of the optimised order, the PTX data
+// sections, the cutting program rebuilt from the blocks, the scm programs.
+
+#include "export/PtxExport.h"
+#include "export/ScmPrograms.h"
+#include "optimiser/ResultLine.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+struct Trims {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+QString plan(const QString& material, int thickness, int length, int width, int count, bool noGrain = false,
+             Trims t = {}, int kerf = 4, const QString& remnant = {})
+{
+    resultline::PlanHeader h;
+    h.material = material;
+    h.thickness = thickness;
+    h.length = length * 10;
+    h.width = width * 10;
+    h.kerf = kerf * 10;
+    h.trims[0] = t.left * 10;
+    h.trims[1] = t.right * 10;
+    h.trims[2] = t.top * 10;
+    h.trims[3] = t.bottom * 10;
+    h.turnable = noGrain;
+    h.count = count;
+    h.remnant = !remnant.isEmpty();
+    h.remnantId = remnant;
+    return resultline::planLine(h);
+}
+
+QString bar(const QString& material, int length, int count)
+{
+    resultline::PlanHeader h;
+    h.material = material;
+    h.length = length * 10;
+    h.width = 1;
+    h.kerf = 40;
+    h.count = count;
+    return resultline::planLine(h);
+}
+
+// A placed block: row, position, pieces, piece size as the part is listed.
+QString block(int row, int x, int y, int nx, int ny, int length, int width, bool column = false, bool turned = false)
+{
+    return resultline::partLine(resultline::Engine::Classic, row, "P", "", x * 10, y * 10, nx, ny, length * 10,
+                                width * 10, turned, 0, column, "", "");
+}
+
+QString offcut(const QString& id, int x, int y, int length, int width)
+{
+    return resultline::remnantLine(resultline::Engine::Classic, id, x * 10, y * 10, length * 10, width * 10);
+}
+
+QStringList row(const QString& id, const QString& quantity, const QString& material, const QString& length,
+                const QString& width, const QMap<int, QString>& more = {})
+{
+    QStringList cells(32);
+    cells[1] = id;
+    cells[2] = quantity;
+    cells[3] = QStringLiteral("Korpus");
+    cells[4] = material;
+    cells[5] = length;
+    cells[6] = width;
+    for (auto it = more.begin(); it != more.end(); ++it)
+        cells[it.key()] = it.value();
+    return cells;
+}
+
+ptx::PtxInput input(const QStringList& result, const QList<QStringList>& rows = {})
+{
+    ptx::PtxInput in;
+    in.result = result;
+    in.rows = rows;
+    in.exportName = QStringLiteral("A1");
+    in.customer = QStringLiteral("Meier");
+    return in;
+}
+
+ptx::PtxCollection collect(const ptx::PtxInput& in, const QList<bool>& selected = {})
+{
+    ptx::PtxCollection c;
+    c.materials = ptx::CollectMaterials(in);
+    for (int i = 0; i < selected.size() && i < c.materials.size(); ++i)
+        c.materials[i].selected = selected[i];
+    ptx::CollectRecords(in, c);
+    return c;
+}
+
+QStringList cutsOf(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        if (l.startsWith("CUTS") || l.startsWith("PATTERNS"))
+            out << l;
+    return out;
+}
+
+QStringList scmCodes(const ptx::PtxPlan& p)
+{
+    QStringList out;
+    for (const ptx::ScmLine& l : p.scm)
+        out << QStringLiteral("%1 %2 %3 %4 %5").arg(l.code).arg(l.count).arg(l.dimension).arg(l.part).arg(l.pieces);
+    return out;
+}
+
+} // namespace
+
+// ---- collection -------------------------------------------------------------
+
+TEST(PtxCollection, BoardsPlansAndParts)
+{
+    const QStringList result{plan("SPAN 19", 19, 2800, 2070, 2), block(1, 0, 0, 3, 1, 600, 400),
+                             plan("SPAN 19", 19, 2800, 2070, 3), block(1, 0, 0, 3, 1, 600, 400),
+                             bar("LEISTE", 6000, 1), block(3, 0, 0, 2, 1, 1800, 0)};
+    const QList<QStringList> rows{row("Seite", "15", "span 19", "600", "400"), row("Kein", "0", "SPAN 19", "1", "1"),
+                                  row("Leiste", "2", "LEISTE", "1800", "40")};
+    const ptx::PtxCollection c = collect(input(result, rows));
+    ASSERT_EQ(c.materials.size(), 1);
+    ASSERT_EQ(c.boards.size(), 1);
+    EXPECT_EQ(c.boards[0].count, 5);
+    ASSERT_EQ(c.plans.size(), 3);
+    EXPECT_EQ(c.plans[0].board, 0);
+    EXPECT_EQ(c.plans[1].board, 0);
+    EXPECT_EQ(c.plans[2].board, -1);
+    // The bar row and the row without quantity are no parts.
+    ASSERT_EQ(c.parts.size(), 1);
+    EXPECT_EQ(c.parts[0].row, 1);
+    EXPECT_EQ(c.parts[0].number, 1);
+    EXPECT_EQ(c.parts[0].quantity, 15);
+}
+
+TEST(PtxCollection, StackCountsAndTrims)
+{
+    struct Case {
+        QString material;
+        int thickness;
+        int height;
+        QString column94; // empty: not in the board table
+        int stack;
+    };
+    const QList<Case> cases{{"A", 19, 80, "5", 5},  {"B", 19, 80, "", 4}, {"C", 19, 0, "", 1},
+                            {"D", 0, 80, "", 1},    {"E", 19, 80, "0", 4}, {"F", 8, 80, "x", 10}};
+    for (const Case& k : cases) {
+        ptx::PtxInput in = input({plan(k.material, k.thickness, 2800, 2070, 1)});
+        in.stackingHeight = k.height;
+        in.boardField = [&k](const QString&, int column) -> std::optional<QString> {
+            if (k.column94.isEmpty())
+                return std::nullopt;
+            return column == 94 ? k.column94 : QStringLiteral("extra");
+        };
+        const QList<ptx::PtxMaterial> m = ptx::CollectMaterials(in);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m[0].stackCount, k.stack) << k.material.toStdString();
+        EXPECT_EQ(m[0].extraText, k.column94.isEmpty() ? QString() : QStringLiteral("extra"));
+    }
+
+    // Trims only with their settings; keys compared without case.
+    ptx::PtxInput in = input({plan("Span", 19, 2800, 2070, 1, false, {10, 11, 12, 13}),
+                              plan("SPAN", 19, 2800, 2070, 1, false, {20, 20, 20, 20})});
+    in.trimTopBottom = true;
+    QList<ptx::PtxMaterial> m = ptx::CollectMaterials(in);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].name, "Span");
+    EXPECT_EQ(m[0].trimLeft, 0);
+    EXPECT_EQ(m[0].trimRight, 0);
+    EXPECT_EQ(m[0].trimTop, 12);
+    EXPECT_EQ(m[0].trimBottom, 13);
+    in.trimTopBottom = false;
+    in.trimLeftRight = true;
+    m = ptx::CollectMaterials(in);
+    EXPECT_EQ(m[0].trimLeft, 10);
+    EXPECT_EQ(m[0].trimRight, 11);
+    EXPECT_EQ(m[0].trimTop, 0);
+}
+
+TEST(PtxCollection, RemnantBoardsKeepTheirNames)
+{
+    const QStringList result{plan("SPAN", 19, 1200, 800, 1, false, {}, 4, "12"), offcut("7", 0, 404, 1200, 396),
+                             plan("SPAN", 19, 1200, 800, 1, false, {}, 4, "13"),
+                             plan("SPAN", 19, 2800, 2070, 1)};
+    ptx::PtxInput in = input(result);
+    in.withRemnants = true;
+    in.remnantText = [](const QString& key) -> std::optional<QString> {
+        if (key == "7")
+            return QStringLiteral("Lager 3");
+        return std::nullopt;
+    };
+    ptx::PtxCollection c = collect(in);
+    ASSERT_EQ(c.boards.size(), 3);
+    EXPECT_EQ(c.boards[0].name, "REST0012");
+    EXPECT_EQ(c.boards[1].name, "REST0013");
+    EXPECT_EQ(c.boards[2].name, "");
+    ASSERT_EQ(c.offcuts.size(), 1);
+    EXPECT_EQ(c.offcuts[0].remnantText, "Lager 3");
+    // With remnants, the offcut is also a block of its plan.
+    ASSERT_EQ(c.plans[0].blocks.size(), 1);
+    EXPECT_EQ(c.plans[0].blocks[0].part, ptx::OffcutBlockBase);
+
+    in.withRemnants = false;
+    c = collect(in);
+    ASSERT_EQ(c.boards.size(), 2);
+    EXPECT_EQ(c.boards[0].count, 2);
+    EXPECT_TRUE(c.plans[0].blocks.isEmpty());
+}
+
+// ---- data sections ------------------------------------------------------------
+
+TEST(PtxData, FieldFormats)
+{
+    EXPECT_EQ(ptx::N(19), "  19.0");
+    EXPECT_EQ(ptx::N(2800), "2800.0");
+    EXPECT_EQ(ptx::N(12345.67), "12345.7");
+    EXPECT_EQ(ptx::Q("a,b"), "\"a,b\"");
+    EXPECT_EQ(ptx::Q("ab"), "ab");
+
+    const QList<QPair<QString, QString>> suffixes{{"CAT12/B=3", "_12"},   {"CAT12B=3/x", "_12"}, {"CATV0/B=1", ""},
+                                                  {"DXF 1,2", ""},       {"CAT7 (BAZ)", "_7 (BAZ)_BAZ"},
+                                                  {"XYZAB", "_AB"}};
+    for (const auto& [annotation, suffix] : suffixes)
+        EXPECT_EQ(ptx::DxfAnnotationSuffix(annotation), suffix) << annotation.toStdString();
+}
+
+TEST(PtxData, ExtraDataText)
+{
+    ptx::PtxInput in = input({}, {row("Seite", "2", "SPAN", "600", "400", {{13, "x,y"}, {23, "K23"}, {24, "CAT12/B=3"}})});
+    // Columns 2, 5, 6, 13 to 20 and 23 to 31, then the empty last column.
+    EXPECT_EQ(ptx::ExtraDataText(in, 1), ",Meier,1,2, 600.0, 400.0,\"x,y\",,,,,,,,K23,CAT12/B=3,,,,,,,,");
+    in.dxfNames = true;
+    EXPECT_EQ(ptx::ExtraDataText(in, 1), ",K23,,A1_001_12_H.DXF,,A1_001_12_V.DXF,");
+    in.needsCnc = [](int) { return true; };
+    EXPECT_EQ(ptx::ExtraDataText(in, 1), ",K23,,A1_001_12_BAZ_H.DXF,,A1_001_12_BAZ_V.DXF,");
+}
+
+TEST(PtxData, SectionsOfTwoMaterialsOneDeselected)
+{
+    const QStringList result{plan("MDF,19", 19, 2800, 2070, 1, true, {10, 10, 10, 10}, 4),
+                             block(2, 0, 0, 1, 1, 700, 300),
+                             plan("SPAN", 19, 2800, 2070, 2, false, {10, 10, 10, 10}, 4),
+                             block(1, 0, 0, 3, 1, 600, 400), block(3, 0, 404, 1, 1, 500, 200),
+                             offcut("0", 0, 608, 2780, 1442)};
+    const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400", {{7, "ABS"}, {11, "Folie"}}),
+                                  row("Front", "1", "MDF,19", "700", "300"),
+                                  row("Boden", "2", "SPAN", "500", "200")};
+    ptx::PtxInput in = input(result, rows);
+    in.columnCount = 14;
+    in.trimTopBottom = true;
+    in.trimLeftRight = true;
+    in.trimPattern = "LQ";
+    in.cutSize = [](int r) { return std::make_pair(r == 3 ? 499.0 : 1.0, 199.0); };
+    in.boardField = [](const QString& m, int column) -> std::optional<QString> {
+        if (m != "SPAN")
+            return std::nullopt;
+        return column == 210 ? QStringLiteral("EXTRA") : QString();
+    };
+
+    // All materials selected.
+    ptx::PtxCollection c = collect(in);
+    QStringList lines = ptx::PtxDataSections(in, c);
+    EXPECT_EQ(lines.join('\n'),
+              QStringList({
+                  "HEADER,1.08,A1,0,0,1",
+                  "JOBS,1,A1,A1,,,,1,A1,A1,999,10",
+                  "PARTS_REQ,1,1,1,2, 600.0, 400.0,6,0,0,1,6",
+                  "PARTS_REQ,1,2,2,1, 700.0, 300.0,1,0,0,0,1",
+                  "PARTS_REQ,1,3,3,2, 500.0, 200.0,2,0,0,1,2",
+                  "PARTS_INF,1,1,,, 600.0, 400.0,,ABS,,,,,,,,Folie,,",
+                  "PARTS_INF,1,2,,, 700.0, 300.0,,,,,,,,,,,,",
+                  "PARTS_INF,1,3,,, 500.0, 200.0,,,,,,,,,,,,",
+                  "PARTS_UDI,1,1,SPAN,Korpus,Seite,ABS,,,,,,Meier,1,6, 600.0, 400.0,,",
+                  "PARTS_UDI,1,2,\"MDF,19\",Korpus,Front,,,,,,,Meier,2,1, 700.0, 300.0,,",
+                  "PARTS_UDI,1,3,SPAN,Korpus,Boden,,,,,,,Meier,3,2, 500.0, 200.0,,",
+                  "BOARDS,1,1,\"MDF,19-0\",1,2800.0,2070.0,99999,1,0.00,0,,,0",
+                  "BOARDS,1,2,SPAN-1,2,2800.0,2070.0,99999,2,0.00,0,,EXTRA,1",
+                  "MATERIALS,1,1,\"MDF,19\",,  19.0,1,   4.0,   4.0,  10.0,  10.0, , , , , ,4,1,1,1,,0",
+                  "MATERIALS,1,2,SPAN,,  19.0,1,   4.0,   4.0,  10.0,  10.0, , , , , ,4,1,0,1,EXTRA,1",
+                  "OFFCUTS,1,1,0,2,2780.0,1442.0,2,",
+              })
+                  .join('\n'));
+
+    // MDF,19 deselected: its part, board and material are nowhere, the others
+    // keep consecutive numbers.
+    c = collect(in, {false, true});
+    lines = ptx::PtxDataSections(in, c);
+    const QString text = lines.join('\n');
+    EXPECT_FALSE(text.contains("MDF")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("PARTS_REQ,1,1,1,1, 600.0, 400.0,6,0,0,1,6"));
+    EXPECT_TRUE(lines.contains("PARTS_REQ,1,2,2,1, 500.0, 200.0,2,0,0,1,2"));
+    EXPECT_TRUE(lines.contains("BOARDS,1,1,SPAN-1,1,2800.0,2070.0,99999,2,0.00,0,,EXTRA,1"));
+    EXPECT_TRUE(lines.contains("OFFCUTS,1,1,0,1,2780.0,1442.0,2,"));
+    // Its plan gets no pattern.
+    const QStringList patterns = ptx::PtxPatterns(c);
+    EXPECT_EQ(patterns.first(), "PATTERNS,1,1,1,0,2,1,2,,99,99");
+    EXPECT_EQ(patterns.filter("PATTERNS").size(), 1);
+}
+
+TEST(PtxData, DornaTailOfPartsUdi)
+{
+    ptx::PtxInput in = input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400)},
+                             {row("Seite", "1", "SPAN", "600", "400", {{11, "Oben"}, {12, "Unten"}})});
+    in.columnCount = 2;
+    in.dorna = true;
+    in.customerText = ptx::CustomerText([](int column) -> std::optional<QString> {
+        return column == 13 ? QStringLiteral("K1") : column == 15 ? QStringLiteral("a,b") : QString();
+    });
+    EXPECT_EQ(in.customerText, "K1,\"a,b\",,,,,");
+    EXPECT_EQ(ptx::CustomerText([](int) { return std::nullopt; }), "");
+    ptx::PtxCollection c = collect(in);
+    EXPECT_TRUE(ptx::PtxDataSections(in, c).contains(
+        "PARTS_UDI,1,1,SPAN,Korpus,Seite,,,,,,,Meier,1,Oben,Unten,K1,\"a,b\",,,,,"));
+}
+
+// ---- cutting patterns ---------------------------------------------------------
+
+TEST(PtxPatterns, RowBlockOfOneAndTwoRows)
+{
+    const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400")};
+    ptx::PtxCollection c = collect(input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 3, 1, 600, 400),
+                                          offcut("9", 0, 404, 2800, 1666)},
+                                         rows));
+    EXPECT_EQ(ptx::PtxPatterns(c), QStringList({
+                                       "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                       "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                       "CUTS, 1,   1,   2, 0,   1,  400.0,   1,    0,   1, Längsschnitt",
+                                       "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    1,   1, PART 1",
+                                       "CUTS, 1,   1,   4, 0,  91, 1666.0,   1,   X1,   1, 9",
+                                   }));
+
+    c = collect(input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 3, 2, 600, 400)}, rows));
+    EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
+                                               "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                               "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                               "CUTS, 1,   1,   2, 0,   1,  808.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    0,   1, Querschnitt",
+                                               "CUTS, 1,   1,   4, 0,   3,  400.0,   2,    1,   1, PART 1",
+                                           }));
+}
+
+TEST(PtxPatterns, BarPlansEmptyPlansAndStacks)
+{
+    const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400")};
+    // A bar plan takes no number; a plan without blocks has its record only.
+    ptx::PtxCollection c = collect(input({bar("LEISTE", 6000, 1), plan("SPAN", 19, 2800, 2070, 1),
+                                          plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 3, 1, 600, 400)},
+                                         rows));
+    QStringList lines = ptx::PtxPatterns(c);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "PATTERNS,1,1,1,0,1,1,1,,99,99");
+    EXPECT_EQ(lines[1], "PATTERNS,1,2,1,0,1,1,1,,99,99");
+
+    // Two identical plans, counts 2 and 3, stacked: runs 5, a stack line per part line.
+    ptx::PtxInput in = input({plan("SPAN", 19, 2800, 2070, 2), block(1, 0, 0, 3, 1, 600, 400),
+                              plan("SPAN", 19, 2800, 2070, 3), block(1, 0, 0, 3, 1, 600, 400)},
+                             rows);
+    in.stackingHeight = 200;
+    c = collect(in);
+    lines = ptx::PtxPatterns(c);
+    EXPECT_EQ(lines, QStringList({
+                         "PATTERNS,1,1,1,0,5,1,5,,99,99",
+                         "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   2, HEAD",
+                         "CUTS, 1,   1,   2, 0,   1,  400.0,   1,    0,   2, Längsschnitt",
+                         "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    1,   2, PART 1",
+                         "CUTS, 1,   1,   4, 0,   2,    0.0,   0,    1,   1, PART 1 (Stapel)",
+                     }));
+}
+
+TEST(PtxPatterns, DummyBeforeARaisedLevelAndTurnedParts)
+{
+    const QList<QStringList> rows{row("A", "1", "SPAN", "600", "400"), row("B", "1", "SPAN", "500", "100"),
+                                  row("C", "1", "SPAN", "100", "500")};
+    ptx::PtxCollection c = collect(input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400),
+                                          block(2, 604, 0, 1, 1, 500, 100),
+                                          block(3, 604, 104, 1, 1, 100, 500, false, true)},
+                                         rows));
+    EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
+                                               "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                               "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                               "CUTS, 1,   1,   2, 0,   1,  400.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   3, 0,   2,  600.0,   1,    1,   1, PART 1",
+                                               "CUTS, 1,   1,   4, 0,   2,    0.0,   1,    0,   0, DUMMY",
+                                               "CUTS, 1,   1,   5, 0,   3,  100.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   6, 0,   4,  500.0,   1,    2,   1, PART 2",
+                                               "CUTS, 1,   1,   7, 0,   3,  100.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   8, 0,   4,  500.0,   1,    3,   1, PART 3 (gedreht)",
+                                           }));
+}
+
+TEST(PtxPatterns, ColumnBlockAndNarrowCase)
+{
+    // A column block of 2 x 3 pieces at the corner, then a row block right of it.
+    const QList<QStringList> rows{row("A", "6", "SPAN", "300", "200"), row("B", "1", "SPAN", "1000", "600")};
+    ptx::PtxCollection c = collect(input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 2, 3, 300, 200, true),
+                                          block(2, 608, 0, 1, 1, 1000, 600)},
+                                         rows));
+    EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
+                                               "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                               "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                               "CUTS, 1,   1,   2, 0,   2,  608.0,   1,    0,   1, Querschnitt",
+                                               "CUTS, 1,   1,   3, 0,   3,  200.0,   3,    0,   1, Aufteilen",
+                                               "CUTS, 1,   1,   4, 0,   4,  300.0,   2,    1,   1, PART 1",
+                                               "CUTS, 1,   1,   5, 0,   2,    0.0,   1,    0,   0, DUMMY",
+                                               "CUTS, 1,   1,   6, 0,   3,  600.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   7, 0,   4, 1000.0,   1,    2,   1, PART 2",
+                                           }));
+}
+
+// ---- scm cut lists and programs -------------------------------------------------
+
+TEST(ScmPrograms, CutListsOfTheTwoBlockKinds)
+{
+    const QList<QStringList> rows{row("Seite", "3", "SPAN", "600", "400"), row("Boden", "6", "SPAN", "300", "200")};
+    ptx::PtxInput in = input({plan("SPAN", 19, 2800, 2070, 1, false, {10, 10, 10, 10}), block(1, 0, 0, 3, 1, 600, 400),
+                              plan("SPAN", 19, 2800, 2070, 1, false, {10, 10, 10, 10}),
+                              block(2, 0, 0, 2, 3, 300, 200, true)},
+                             rows);
+    in.trimTopBottom = true;
+    in.trimLeftRight = true;
+    ptx::PtxCollection c = collect(in);
+    EXPECT_EQ(scmCodes(c.plans[0]), QStringList({"RY 1 10 -1 0", "Y 1 400 -1 0", "RX 1 10 -1 0", "X 3 600 0 3"}));
+    EXPECT_EQ(scmCodes(c.plans[1]),
+              QStringList({"RP 1 10 -1 0", "P 1 604 -1 0", "RY 1 10 -1 0", "Y 3 200 -1 0", "X 2 300 1 6"}));
+    EXPECT_TRUE(c.unwrittenBlocks.isEmpty());
+
+    const QStringList program = ptx::ScmProgramLines(c, 0, in);
+    EXPECT_EQ(program, QStringList({"[Intestazione]",
+                                    "Descrizione=SPAN  2800 X 2070 X 19",
+                                    "Lunghezza=2800.000000",
+                                    "Larghezza=2070.000000",
+                                    "Spessore=19.000000",
+                                    "AltPacco=19.000000",
+                                    "",
+                                    "[Righe]",
+                                    "NumeroRighe=4",
+                                    "1=RY,10.000000,1,0.000000,0.000000,0.000000,0.000000",
+                                    "2=Y,400.000000,1,0.000000,0.000000,0.000000,0.000000",
+                                    "3=RX,10.000000,1,0.000000,0.000000,0.000000,0.000000",
+                                    "4=X,600.000000,3,0.000000,0.000000,0.000000,0.000000",
+                                    "",
+                                    "[Dati]",
+                                    "NumeroDati=1",
+                                    "1=,,3,,,1,Seite,600.0,400.0,3,SPAN,Korpus,,,,,",
+                                    "",
+                                    "[Riferimenti]",
+                                    "1=",
+                                    "2=",
+                                    "3=",
+                                    "4=(1)"}));
+}
+
+TEST(ScmPrograms, ListEntriesAndDeepBlocks)
+{
+    const QList<QStringList> rows{row("Seite", "9", "SPAN", "600", "400")};
+    // A plan of two blocks of one part; a plan whose walk makes no line; a
+    // second program of the same material.
+    ptx::PtxInput in = input({plan("SPAN", 0, 2800, 2070, 2), block(1, 0, 0, 3, 1, 600, 400),
+                              block(1, 0, 404, 3, 1, 600, 400), plan("SPAN", 0, 2800, 2070, 1),
+                              plan("SPAN", 0, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400)},
+                             rows);
+    in.stackingHeight = 60;
+    ptx::PtxCollection c = collect(in);
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, "A1");
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].fileName, "A1.001");
+    EXPECT_EQ(entries[1].fileName, "A1.002");
+    EXPECT_EQ(entries[1].plan, 2);
+    EXPECT_EQ(ptx::ScmListLines(entries, "A1.SCM"),
+              QStringList({"[Intestazione]", "Descrizione=QUORIX A1.SCM", "", "[Righe]", "NumeroRighe=2",
+                           "1=A1.001,2,1", "2=A1.002,1,0"}));
+    const QStringList program = ptx::ScmProgramLines(c, 0, in);
+    EXPECT_TRUE(program.contains("Descrizione=SPAN  2800 X 2070 X 19"));
+    EXPECT_TRUE(program.contains("AltPacco=60.000000"));
+    // One part over two cut lines: one [Dati] line with the pieces summed.
+    EXPECT_TRUE(program.contains("NumeroDati=1"));
+    EXPECT_TRUE(program.contains("1=,,6,,,1,Seite,600.0,400.0,6,SPAN,Korpus,,,,,"));
+
+    // Blocks nested below the letters the saw knows are reported, not dropped silently.
+    // Letters Y, X, U, V, "-" and then "|" for the sixth block.
+    ptx::PtxInput deep = input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 1000),
+                                block(1, 604, 0, 1, 1, 500, 400, true), block(1, 604, 404, 1, 1, 300, 300),
+                                block(1, 908, 404, 1, 1, 150, 100, true), block(1, 908, 508, 1, 1, 80, 80),
+                                block(1, 992, 508, 1, 1, 40, 40, true)},
+                               rows);
+    c = collect(deep);
+    EXPECT_EQ(c.unwrittenBlocks, QStringList({"Plan 1, Zeile 1"}));
+    EXPECT_EQ(c.plans[0].scm.size(), 12) << scmCodes(c.plans[0]).join(" / ").toStdString();
+}
