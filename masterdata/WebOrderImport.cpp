@@ -196,10 +196,13 @@ void MarkCncParts()
         if (NeedsCncMachining(r)) {
             if (TestMode())
                 platform::showMessage(QStringLiteral("ROW ") + QString::number(r) + QStringLiteral(" ist BAZ"));
+            // A marked row was widened before (an earlier import into this
+            // order): its sizes already hold the oversize.
+            if (cnc.contains(mark))
+                continue;
             for (int c : {ColLaenge, ColBreite})
                 grid.SetCells(c, r, FloatToStrFixed(ParseFloat(grid.GetCells(c, r), 0) + 2 * oversize, 1, decimal));
-            if (!cnc.contains(mark))
-                grid.SetCells(ColCnc, r, cnc + QLatin1Char(' ') + mark);
+            grid.SetCells(ColCnc, r, cnc + QLatin1Char(' ') + mark);
         } else if (cnc.contains(mark)) {
             cnc.remove(mark);
             grid.SetCells(ColCnc, r, cnc.trimmed());

@@ -103,6 +103,10 @@ TEST_F(WebOrderImportTest, CncPartsAreWidenedAndMarked)
     EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CAT 12 /(BAZ)"));
     EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("500"));
     EXPECT_EQ(cell(ColCnc, 2), QStringLiteral("flach"));
+    // Once more (a second import into the order): the marked row keeps its sizes.
+    MarkCncParts();
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("604,0"));
+    EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CAT 12 /(BAZ)"));
     {
         ScopedNumberFormat point(QStringLiteral(".,"));
         Order().SG_Quorix.SetCells(ColLaenge, 2, QStringLiteral("100"));
