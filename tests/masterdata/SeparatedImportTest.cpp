@@ -2,7 +2,10 @@
 // rows), DYNALOG with its accessory file and as a project folder, OSD parts
 // with their position counts, and Palette CAD.
 
+#include "app/StartUp.h"
+#include "masterdata/ImportForm.h"
 #include "masterdata/SeparatedImport.h"
+#include "platform/Registry.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 
 namespace {
@@ -195,4 +198,34 @@ TEST_F(SeparatedImportTest, PaletteCadQuotesArticlesAndEdges)
     EXPECT_EQ(cell(ColLaenge, 3), QString());
     EXPECT_TRUE(hasKey(Artikel, QStringLiteral("Griff")));
     expectDump(QStringLiteral("palettecad"));
+}
+
+TEST_F(SeparatedImportTest, DynalogProjectThroughTheImportCommand)
+{
+    home.writeFile("Kueche/a.bzf", "K\r\nK\r\n2;Front;720;400;19\r\n");
+    home.writeFile("Kueche/b.bzf", "K\r\nK\r\n1;Seite;700;500;16\r\n");
+    platform::setRegistryFolder(home.file(QStringLiteral("registry")));
+    Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+    const ImportHooks saved = ImportHooksInForce();
+    int filterIndex = 0;
+    const QStringList parts = Frame().ImportFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (parts.at(i) == QLatin1String("DYNALOG Projekt"))
+            filterIndex = i / 2 + 1;
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FullFileName = home.file("Kueche/b.bzf");
+        form.FilterIndex = filterIndex;
+        return 1;
+    };
+    RunOrderImport();
+    ImportHooksInForce() = saved;
+    Frame().ImportFilter.clear();
+    platform::setRegistryFolder(QString());
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("a"));
+    EXPECT_EQ(cell(ColFuge, 1), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("b"));
+    // The order is named after the project's folder.
+    EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
+    EXPECT_TRUE(Order().OrderModified);
 }
