@@ -10,6 +10,7 @@
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/PrinterSetup.h"
+#include "platform/RichText.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
 
@@ -88,17 +89,23 @@ bool TLabelTextEdit::SetRtf(const QString& rtf, QString* error)
     loading_ = true;
     source_ = rtf;
     sourceValid_ = true;
-    bool ok = LabelRtfHooks().Read ? LabelRtfHooks().Read(rtf, *document(), error) : true;
+    // A body that is no RTF is shown as plain text; it is kept as it stands.
+    if (rtf.trimmed().isEmpty())
+        document()->clear();
+    else
+        rtf::Read(rtf, document());
+    if (error)
+        error->clear();
     loading_ = false;
     sourceValid_ = true;
-    return ok;
+    return true;
 }
 
 QString TLabelTextEdit::Rtf() const
 {
-    if (sourceValid_ || !LabelRtfHooks().Write)
+    if (sourceValid_)
         return source_;
-    return LabelRtfHooks().Write(*document());
+    return rtf::Write(document());
 }
 
 void TLabelTextEdit::SetEditedRtf(const QString& rtf)
@@ -125,11 +132,6 @@ void TLabelTextEdit::ApplyFont(const QString& name, int size, int style)
     loading_ = false;
 }
 
-TLabelRtfHooks& LabelRtfHooks()
-{
-    static TLabelRtfHooks h;
-    return h;
-}
 
 // -------------------------------------------------------------- designer
 

@@ -35,8 +35,8 @@ class QRadioButton;
 class TLabelTextEdit : public QTextEdit {
 public:
     explicit TLabelTextEdit(QWidget* parent = nullptr);
-    // Loads RTF; false with the reason when it cannot be read (the source is
-    // kept all the same, so printing still sees it).
+    // Loads RTF (a body that is no RTF shows as plain text and is kept as it
+    // stands); true, error cleared.
     bool SetRtf(const QString& rtf, QString* error = nullptr);
     QString Rtf() const;
     // Replaces the document by new RTF from an editor (the label text editor).
@@ -53,13 +53,6 @@ private:
     bool loading_ = false;
 };
 
-// The RTF reader and writer the label text uses (installed by the rich-text
-// layer); without them the text is kept as RTF source only.
-struct TLabelRtfHooks {
-    std::function<bool(const QString& rtf, QTextDocument& document, QString* error)> Read;
-    std::function<QString(const QTextDocument& document)> Write;
-};
-TLabelRtfHooks& LabelRtfHooks();
 
 class Tfo_etikettendef : public QDialog {
 public:

@@ -602,3 +602,29 @@ TEST_F(LabelTest, PrintDialogAndUsedLabels)
     EXPECT_EQ(list->item(299)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
 }
+
+TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
+{
+    SKIP_WITHOUT_TOOL("zbarimg");
+    SKIP_WITHOUT_TOOL("pdftoppm");
+    rows({{"1", "SPAN", "1234,5", "600"}});
+    MainSettings().BarcodeFields = {"AUFTRAG", "-", "0", "5:6", "", "<#045>"};
+    struct Case {
+        int t;
+        QString symbology;
+    };
+    for (const Case& c : {Case{0, "CODE-39"}, Case{4, "CODE-39"}, Case{7, "CODE-128"}}) {
+        home.writeFile("CODE.ETK", "1|1|100|50|0|0|1|0|0|||||0|0|0|\r\nArial|10|0\r\n{\\rtf1\\ansi <B20/10/80/" +
+                                       QByteArray::number(c.t) + ">\\par\r\n}\r\n");
+        FO_Drucken().etikett->setText("CODE.ETK");
+        PrintDocumentsByName("A", "ETIKETT");
+        const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+        ASSERT_TRUE(QFile::exists(file));
+        const QString png = home.file("label");
+        testsupport::runTool("pdftoppm", {"-r", "300", "-png", "-singlefile", file, png});
+        const auto r = testsupport::runTool("zbarimg", {"-q", png + ".png"});
+        // "-" names no column and is left out; the row number; the length in tenths.
+        EXPECT_TRUE(r.output.contains(c.symbology + ":MEIER1012345-")) << c.t << qPrintable(r.output);
+        QFile::remove(file);
+    }
+}
