@@ -17,10 +17,10 @@
 #include "reports/DocumentFrame.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
-#include "reports/LabelText.h"
 #include "reports/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintFile.h"
+#include "reports/RichTextItem.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,7 +45,7 @@ struct TLabelPage {
     TPRText* ET_ObererRand = nullptr;
     TPRLayoutPanel* ET_Etikett = nullptr;
     TPRText* ET_LinkerRand = nullptr;
-    std::array<TLabelTextItem*, kPositions> Positions{};
+    std::array<TPRRicheditText*, kPositions> Positions{};
     std::array<TPRImage*, kImagePositions> Barcodes{}, Edges{}, Pictures{};
     int LabelWidth = 0;
     int LabelHeight = 0;
@@ -108,16 +108,20 @@ TLabelPage& buildLabelPage()
     p.ET_LinkerRand = new TPRText(p.ET_Etikett);
     p.ET_LinkerRand->Name = QStringLiteral("ET_LinkerRand");
     for (int n = 1; n <= kPositions; ++n) {
-        auto* item = new TLabelTextItem(p.ET_Etikett);
+        auto* item = new TPRRicheditText(p.ET_Etikett);
         item->Name = QStringLiteral("ET_Etikett%1").arg(n);
         item->Color = clWhite;
         item->Frame.FrameDrawTop = item->Frame.FrameDrawLeft = item->Frame.FrameDrawRight =
             item->Frame.FrameDrawBottom = true;
         item->Frame.FrameWidth = 0;
-        item->OnGetRichEditText = [n](TLabelTextItem*) {
-            return FillLabelText(n, labelPage().Page->DetailCount, fo_etikettendef().Etiketten_text->Rtf());
+        // The designer's label text is the host of every position; each
+        // position prints it with the placeholders of its own label.
+        item->OnGetRichEdit = [](TPRRicheditText*, const QTextDocument*& document) {
+            document = fo_etikettendef().Etiketten_text->document();
         };
-        item->Host = [] { return fo_etikettendef().Etiketten_text; };
+        item->OnGetRichEditText = [n](TPRRicheditText*, QString& rtf) {
+            rtf = FillLabelText(n, labelPage().Page->DetailCount, fo_etikettendef().Etiketten_text->Rtf());
+        };
         p.Positions[n - 1] = item;
     }
     for (int n = 1; n <= kImagePositions; ++n) {
@@ -757,7 +761,7 @@ void PrintLabels(const QString& letter, const QString& documentName)
     p.ET_Etikett->SetHeight(h);
     p.ET_LinkerRand->SetBounds(0, 0, left, h);
     for (int n = 1; n <= kPositions; ++n) {
-        TLabelTextItem* item = p.Positions[n - 1];
+        TPRRicheditText* item = p.Positions[n - 1];
         item->Printable = n <= across;
         item->SetBounds(left + (n - 1) * w, 0, w, h);
         item->Frame.FrameWidth = LabelSheetTestMode() ? 2 : 0;

@@ -628,3 +628,71 @@ TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
         QFile::remove(file);
     }
 }
+
+TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    // 3 across, 2 down, 60 x 30 mm, left margin 10 mm, top margin 20 mm, 5 labels used.
+    rows({{"2", "SPAN", "500", "300"}});
+    Order().SG_Quorix.SetCell(7, 1, "ABS 2");
+    MainSettings().BarcodeFields = {"0", "", "", "", "", ""};
+    QDir(home.path()).mkdir("Images");
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(home.file("Images/EtikettenKantenV---.BMP"), "BMP"));
+    home.writeFile("BOGEN.ETK", "3|2|60|30|10|20|1|0|0|||||0|0|0|\r\nArial|10|0\r\n"
+                                "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 <K:3> Nr <I>\\par\r\n"
+                                "<B0/60/40/0><c100/10>\\par\r\n}\r\n");
+    FO_Drucken().etikett->setText("BOGEN.ETK");
+    PrintDialogExec() = [](QDialog& dialog) {
+        if (auto* ask = dynamic_cast<TEtikettenEingabeForm*>(&dialog)) {
+            ask->Anzahl->setValue(5);
+            return 1;
+        }
+        return 0;
+    };
+    PDF_Form().PDFReport.RecordLayout = true;
+    PrintDocumentsByName("A", "ETIKETT");
+    PDF_Form().PDFReport.RecordLayout = false;
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    ASSERT_TRUE(QFile::exists(file));
+
+    // Row 2, position 3: 10 + 2 x 60 mm from the left, 20 + 30 mm from the top
+    // (x 5.67 layout units, halved into points); the second label is the first
+    // of row 3 (the rows go on down the page as long as they fit).
+    const QString bbox = testsupport::runTool("pdftotext", {"-bbox", file, "-"}).output;
+    const QRegularExpression word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    QList<QPointF> mei;
+    QStringList words;
+    for (auto m = word.globalMatch(bbox); m.hasNext();) {
+        const auto w = m.next();
+        words << w.captured(3);
+        if (w.captured(3) == "Mei")
+            mei << QPointF(w.captured(1).toDouble(), w.captured(2).toDouble());
+    }
+    ASSERT_EQ(mei.size(), 2) << qPrintable(words.join(' '));
+    EXPECT_NEAR(mei[0].x(), 130 * 5.67 / 2, 6);
+    EXPECT_NEAR(mei[0].y(), 50 * 5.67 / 2, 8);
+    EXPECT_NEAR(mei[1].x(), 10 * 5.67 / 2, 6);
+    EXPECT_NEAR(mei[1].y(), 80 * 5.67 / 2, 8);
+    // The page number in the top margin; the running numbers count the labels,
+    // not the used positions.
+    EXPECT_EQ(words, QStringList({"Seite", "1", "Mei", "Nr", "1", "Mei", "Nr", "2"}));
+
+    // The barcode and the pictogram of the first label at their offsets.
+    const auto& pages = PDF_Form().PDFReport.RecordedPages;
+    ASSERT_EQ(pages.size(), 1);
+    QList<platform::PdfCanvasRecord> barcodes, edges;
+    for (const platform::PdfCanvasRecord& r : pages[0]) {
+        if (r.Op == "image" && r.Text.startsWith("EtikettenImage3"))
+            barcodes << r;
+        if (r.Op == "image" && r.Text.startsWith("KantenImage3"))
+            edges << r;
+    }
+    ASSERT_EQ(barcodes.size(), 1);
+    ASSERT_EQ(edges.size(), 1);
+    const int left = int(RoundHalfAway(10 * 5.67)) + 2 * int(RoundHalfAway(60 * 5.67));
+    EXPECT_NEAR(barcodes[0].Args[0], left, 1);
+    EXPECT_NEAR(edges[0].Args[0], left + 100, 1);
+    EXPECT_NEAR(edges[0].Args[2], 34, 1);
+}
