@@ -8,6 +8,7 @@
 #include "app/SettingsFiles.h"
 #include "export/AutoPanelSizerJob.h"
 #include "export/CpoutWriter.h"
+#include "export/EdgeDataExport.h"
 #include "export/ExportFiles.h"
 #include "export/GibenFiles.h"
 #include "export/LaserCutFiles.h"
@@ -156,7 +157,7 @@ void RunMachineExport(bool automatic, int filterIndex)
         if (MainSettings().KantenExport.isEmpty())
             platform::showMessage(QStringLiteral("Kein Kanten-Export definiert"));
         else
-            ReportNotAvailable(description);
+            ExportEdgeData(MainSettings().KantenExport);
         break;
     default: ReportNotAvailable(description); break;
     }
