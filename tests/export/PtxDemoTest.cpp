@@ -11,6 +11,7 @@
 #include "app/grid1.h"
 #include "export/PtxExport.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/MyGrid.h"
 #include "foundation/Settings.h"
@@ -236,4 +237,66 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
     EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
     check = testsupport::runTool("python3", QStringList{"-c", scmCheck, home.file("werk/saege/kueche.SCM")} + programs);
     EXPECT_EQ(check.output.trimmed(), "OK 7") << check.output.toStdString();
+}
+
+// For Dorna: the second PTX file goes to BAZPfad and the stock-retrieval list
+// beside it; "Nur STI" writes the list alone.
+TEST_F(PtxDemoTest, DornaGetsTheStockRetrievalListAndTheMachineCopy)
+{
+    start();
+    Frame().CustomerName = "Dorna";
+    QDir(home.path()).mkpath("baz");
+    settings::set("BAZPfad", home.file("baz"));
+    home.writeFile("a.bat", "LOGFILE=N\r\nEXPORT HOLZMA=out.PTX\r\n");
+    BatchHooks().CloseMainWindow = [] {};
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    Program().BatchRunning = false;
+    const QStringList ptx = lines(home.file("out.PTX"));
+    ASSERT_FALSE(ptx.isEmpty());
+    EXPECT_EQ(lines(home.file("baz/out.PTX")), ptx);
+    EXPECT_FALSE(QFile::exists(home.file("out.TXT")));
+    ASSERT_TRUE(QFile::exists(home.file("baz/out.TXT")));
+    bool crlf = true;
+    const QStringList sti = lines(home.file("baz/out.TXT"), &crlf);
+    EXPECT_GE(sti.size(), 4);
+    for (const QString& l : sti) {
+        const QStringList f = l.split('\t');
+        EXPECT_EQ(f.size(), 10) << l.toStdString();
+        EXPECT_EQ(f.value(2), "TAKE");
+        EXPECT_TRUE(QRegularExpression("^-?\\d+\\.\\d\\d$").match(f.value(1)).hasMatch()) << l.toStdString();
+    }
+    EXPECT_TRUE(crlf);
+    // Every part record carries the coatings and the customer's fields.
+    for (const QString& l : ptx.filter(QRegularExpression("^PARTS_UDI,")))
+        EXPECT_TRUE(l.endsWith(",Lindenweg 3,,88250 Weingarten,0751 98765")) << l.toStdString();
+
+    // "Nur STI": the list, no saw file.
+    settings::set("BAZPfad", QString());
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("nur.PTX"), 3, {}});
+    QStringList shown;
+    SetToolDialogRunner([&shown](QDialog& d) {
+        shown << d.objectName();
+        if (d.objectName() == "PTX_EingabeForm") {
+            EXPECT_TRUE(static_cast<TPTX_EingabeForm&>(d).NurSTI->isVisibleTo(&d));
+            return 2;
+        }
+        return int(QDialog::Accepted);
+    });
+    RunMachineExport(false, 4);
+    EXPECT_EQ(shown, QStringList({"PTX_EingabeForm", "STIForm"}));
+    EXPECT_FALSE(QFile::exists(home.file("nur.PTX")));
+    EXPECT_TRUE(QFile::exists(home.file("nur.TXT")));
+}
+
+// A PTX file that cannot be written fails the batch line and leaves no file.
+TEST_F(PtxDemoTest, AFileNotWrittenFailsTheBatchLine)
+{
+    start();
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith(".PTX"); });
+    home.writeFile("a.bat", "LOGFILE=N\r\nEXPORT HOLZMA=out.PTX\r\n");
+    BatchHooks().CloseMainWindow = [] {};
+    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    atomicfile::setWriteFault({});
+    Program().BatchRunning = false;
+    EXPECT_FALSE(QFile::exists(home.file("out.PTX")));
 }

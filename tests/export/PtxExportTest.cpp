@@ -344,6 +344,22 @@ TEST(PtxPatterns, RowBlockOfOneAndTwoRows)
                                            }));
 }
 
+// An offcut's reference is its OFFCUTS number, also behind a deselected material.
+TEST(PtxPatterns, OffcutReferenceFollowsItsNumber)
+{
+    const QList<QStringList> rows{row("Seite", "3", "SPAN", "600", "400"), row("Front", "1", "MDF", "700", "300")};
+    const ptx::PtxInput in = input({plan("MDF", 19, 2800, 2070, 1), block(2, 0, 0, 1, 1, 700, 300),
+                                    offcut("5", 0, 304, 2800, 1766), plan("SPAN", 19, 2800, 2070, 1),
+                                    block(1, 0, 0, 3, 1, 600, 400), offcut("9", 0, 404, 2800, 1666)},
+                                   rows);
+    ptx::PtxCollection c = collect(in);
+    EXPECT_TRUE(ptx::PtxPatterns(c).contains("CUTS, 1,   2,   4, 0,  91, 1666.0,   1,   X2,   1, 9"));
+    c = collect(in, {false, true});
+    const QStringList lines = ptx::PtxFileLines(in, c);
+    EXPECT_TRUE(lines.contains("OFFCUTS,1,1,9,1,2800.0,1666.0,1,"));
+    EXPECT_TRUE(lines.contains("CUTS, 1,   1,   4, 0,  91, 1666.0,   1,   X1,   1, 9"));
+}
+
 TEST(PtxPatterns, BarPlansEmptyPlansAndStacks)
 {
     const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400")};
