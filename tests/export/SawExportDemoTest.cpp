@@ -1,0 +1,176 @@
+// The saw, laser, job and edge exports of the machine export on the
+// optimised demo order, and "EXPORT ALTENDORF" of a batch run.
+
+#include "app/Batch.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "app/StartUp.h"
+#include "app/grid1.h"
+#include "export/Services.h"
+#include "foundation/Codepage.h"
+#include "foundation/LibText.h"
+#include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList crlfLines(const QByteArray& bytes)
+{
+    QStringList l = codepage::fromAnsi(bytes).split(QStringLiteral("\r\n"));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern)
+{
+    QStringList l = QDir(folder).entryList({pattern}, QDir::Files);
+    l.sort();
+    return l;
+}
+
+// Every number of a ";"-separated record from its third character on.
+bool anyNegative(const QString& line) { return line.contains(QRegularExpression(QStringLiteral("[;(\"]-\\d"))); }
+
+} // namespace
+
+TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
+{
+    TInfo info;
+    TForm1 w(&info);
+    const CommandLine line({"/HOME=" + home.path()});
+    w.FormCreate(line);
+    StartUp(line, w);
+    OrderFileRead(home.file("Kueche.WOP"));
+    ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
+    BatchHooks().Optimise();
+    const QStringList result = Order().OptimisationResult;
+    ASSERT_FALSE(result.isEmpty());
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    settings::set("Restplatten_verbuchen", 0);
+    const QString shop = home.file("werkstatt");
+    ASSERT_TRUE(QDir().mkpath(shop));
+    settings::set("Werkstattpfad", shop);
+
+    // 1: Schelling, into the workshop folder.
+    RunMachineExport(true, 1);
+    const QStringList sch = crlfLines(QFile(shop + "/Kueche.SCH").exists() ? home.readFile("werkstatt/Kueche.SCH") : "");
+    ASSERT_FALSE(sch.isEmpty());
+    EXPECT_TRUE(sch[0].startsWith("I Kueche ")) << sch[0].toStdString();
+    EXPECT_FALSE(sch.filter(QRegularExpression("^T ")).isEmpty());
+
+    // 3: GIBEN, fixed records.
+    RunMachineExport(true, 3);
+    const QStringList ac = filesIn(shop, "Kueche*.AC");
+    ASSERT_FALSE(ac.isEmpty());
+    int headers = 0;
+    for (const QString& f : ac)
+        for (const QString& l : crlfLines(home.readFile("werkstatt/" + f))) {
+            EXPECT_TRUE(l.size() == 36 || l.size() == 30) << l.toStdString();
+            EXPECT_FALSE(l.mid(15).contains('-')) << l.toStdString();
+            headers += l.size() == 36;
+        }
+    int boardPlans = 0;
+    for (const resultline::PlanView& p : parsed.plans)
+        boardPlans += !p.header.isBar();
+    EXPECT_EQ(headers, boardPlans);
+
+    // 6: laser files, one per physical board, with every piece.
+    RunMachineExport(true, 6);
+    const QStringList lcf = filesIn(shop, "*.LCF");
+    int boards = 0;
+    qint64 pieces = 0;
+    for (const resultline::PlanView& p : parsed.plans) {
+        boards += p.header.count;
+        for (const QList<resultline::BlockRecord>* list : {&p.parts, &p.series, &p.offcuts})
+            for (const resultline::BlockRecord& b : *list)
+                pieces += b.width > 1 ? qint64(b.pieces()) * p.header.count : 0;
+    }
+    EXPECT_EQ(lcf.size(), boards);
+    qint64 written = 0;
+    for (const QString& f : lcf) {
+        const QStringList l = crlfLines(home.readFile("werkstatt/" + f));
+        ASSERT_GE(l.size(), 2);
+        EXPECT_EQ(l.size() - 2, l[1].toInt()) << f.toStdString();
+        written += l.size() - 2;
+    }
+    EXPECT_EQ(written, pieces);
+
+    // 7: Altendorf, one file per plan with parts, every figure in the board.
+    RunMachineExport(true, 7);
+    const QStringList saw = filesIn(shop, "Kueche.*.SAW");
+    ASSERT_FALSE(saw.isEmpty());
+    EXPECT_EQ(saw.first(), "Kueche.0001.SAW");
+    for (const QString& f : saw) {
+        const QStringList l = crlfLines(home.readFile("werkstatt/" + f));
+        ASSERT_GT(l.size(), 33);
+        EXPECT_FALSE(l.filter("ACUT (").isEmpty()) << f.toStdString();
+        for (const QString& x : l)
+            EXPECT_FALSE(anyNegative(x)) << f.toStdString() << ": " << x.toStdString();
+    }
+
+    // 12: the AutoPanelSizer job, well-formed.
+    RunMachineExport(true, 12);
+    QFile job(shop + "/Kueche_run.XML");
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(job.readAll());
+    int parts = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Part"))
+            ++parts;
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_GT(parts, 0);
+
+    // 13: edge data by a definition file of the home folder.
+    ASSERT_TRUE(home.writeFile("kanten.def", "[SETUP]\r\nEinheit=1mm\r\nSeparator=;\r\nExtension=.KAN\r\n"
+                                             "ExportPfad=" + shop.toUtf8() + "\r\n[Kopfzeile]\r\nDateiname:9\r\n"
+                                             "[Kante1]\r\nLFD:6\r\nLänge:5\r\n[Kante2]\r\nKantenBezeichnung:20\r\n"
+                                             "[Kante3]\r\nStück:3\r\n"));
+    MainSettings().KantenExport = "kanten.def";
+    Order().CurrentOrderFile = home.file("Kueche.WOP");
+    RunMachineExport(true, 13);
+    const QStringList kan = crlfLines(home.readFile("werkstatt/Kueche.KAN"));
+    int edged = 0;
+    const OrderGrid& g = Order().SG_Quorix;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        bool any = false;
+        for (int c = ColKanteVorne; c <= ColKanteRechts; ++c)
+            any = any || !g.Cell(c, r).isEmpty();
+        if (any && !g.Cell(ColMaterial, r).isEmpty())
+            edged += int(RoundHalfAway(ParseFloat(g.Cell(ColMenge, r), 0)));
+    }
+    ASSERT_GT(edged, 0);
+    EXPECT_EQ(kan.size(), 2 + edged + 1);
+    EXPECT_EQ(kan.value(1), "Kueche   ;");
+    MainSettings().KantenExport.clear();
+}
+
+// "EXPORT ALTENDORF" of a batch run writes the saw files of the optimised
+// order and starts nothing.
+TEST(SawExportProgram, BatchAltendorfExport)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    ASSERT_TRUE(home.writeFile("a.0009.SAW", "old"));
+    home.writeFile("a.bat", codepage::toAnsi(QStringLiteral(
+                                "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT ALTENDORF=a.SAW\r\n")));
+    QProcess p;
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("a.bat"), home.path());
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    EXPECT_EQ(p.exitCode(), 0) << log.toStdString();
+    const QStringList saw = filesIn(home.path(), "a.*.SAW");
+    ASSERT_FALSE(saw.isEmpty()) << log.toStdString();
+    EXPECT_EQ(saw.first(), "a.0001.SAW");
+    EXPECT_FALSE(saw.contains("a.0009.SAW") && home.readFile("a.0009.SAW") == "old");
+    EXPECT_TRUE(home.readFile("a.0001.SAW").startsWith("; ALTENDORF CATS template  templcut.txt\r\n"));
+}
