@@ -92,6 +92,8 @@ void ImportKuhnleOpt(const QString& fileName, QChar size)
         return;
     SkipAllMissingBoards() = false;
     for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue; // blank lines (a file's end) are no parts
         auto pos = [&line](int from, int to) { return line.mid(from - 1, to - from + 1); };
         EnsureImportRow();
         const int row = ImportRow();
@@ -135,6 +137,8 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
     // the order are never overwritten when the file is added to it.
     const int start = ImportRow();
     for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue; // blank lines (a file's end) are no parts
         const QStringList f = line.split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
         if (sorted) {
@@ -227,6 +231,8 @@ void ImportHspTll(const QString& fileName)
     SkipAllMissingBoards() = false;
     OrderGrid& grid = Order().SG_Quorix;
     for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue; // blank lines (a file's end) are no parts
         const QString& line = lines.at(i);
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         // Field 1 is the identifier up to the first blank; the ","-separated
@@ -278,6 +284,8 @@ void ImportVisioOrders(const QString& fileName)
         return s.trimmed();
     };
     for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue; // blank lines (a file's end) are no parts
         const QStringList f = lines.at(i).split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
         EnsureImportRow();

@@ -71,7 +71,7 @@ TEST_F(PanelPlannerImportTest, KuhnleFixedColumnsBySizeChoice)
                                       {489, "fuenf"},
                                       {548, " "}});
     const QString second = fixedLine({{9, "MDF19"}, {49, "1"}, {55, "300"}, {60, "20"}});
-    const QString file = writeAnsi(QStringLiteral("KUHNLE.OPT"), {first, second});
+    const QString file = writeAnsi(QStringLiteral("KUHNLE.OPT"), {first, QStringLiteral("   "), second, QString()});
     ImportQuantityFactor() = 2;
     runImport(QStringLiteral("Kuhnle Zuschnittsmaß"), file);
     ASSERT_EQ(rows(), 2);
