@@ -2,6 +2,7 @@
 
 #include "app/OrderErrors.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
@@ -29,6 +30,18 @@ void ReportExportError(const QString& text)
         return;
     }
     platform::showNotice(text, platform::Icon::Error);
+}
+
+bool WriteExportLines(const QString& path, const QStringList& lines)
+{
+    QString text;
+    for (const QString& l : lines)
+        text += l + QStringLiteral("\r\n");
+    QString error;
+    if (WriteExportFile(ToDiskPath(path), codepage::toAnsi(text), &error))
+        return true;
+    ReportFileWriteError(path, error);
+    return false;
 }
 
 void ReportFileWriteError(const QString& fileName, const QString& reason)

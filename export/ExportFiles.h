@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -11,6 +12,11 @@
 // once every byte is flushed; an older file stays when that fails. On failure
 // *error (when given) holds the reason.
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The lines, each ended by CR LF, in the system code page, written as above
+// to the file (a stored path, found on disk without regard to case); a
+// failure is reported (ReportFileWriteError) and answers false.
+bool WriteExportLines(const QString& path, const QStringList& lines);
 
 // "Fehler beim Speichern der Datei <name>", CR LF, the reason: a notice when
 // someone can answer, an error line of the order (the batch line fails)

@@ -199,18 +199,6 @@ QString nameOf(const QString& path)
     return path.mid(FolderOfFile(path).size());
 }
 
-bool writeLines(const QString& path, const QStringList& lines)
-{
-    QString text;
-    for (const QString& l : lines)
-        text += l + QStringLiteral("\r\n");
-    QString error;
-    if (WriteExportFile(ToDiskPath(path), codepage::toAnsi(text), &error))
-        return true;
-    ReportFileWriteError(path, error);
-    return false;
-}
-
 void reportUnwrittenBlocks(const QStringList& blocks)
 {
     if (blocks.isEmpty())
@@ -237,10 +225,10 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     }
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
     for (const ptx::ScmListEntry& e : entries)
-        if (!writeLines(JoinPath(programFolder, e.fileName), ptx::ScmProgramLines(c, e.plan, in)))
+        if (!WriteExportLines(JoinPath(programFolder, e.fileName), ptx::ScmProgramLines(c, e.plan, in)))
             return false;
     reportUnwrittenBlocks(c.unwrittenBlocks);
-    return writeLines(listFile, ptx::ScmListLines(entries, nameOf(listFile)));
+    return WriteExportLines(listFile, ptx::ScmListLines(entries, nameOf(listFile)));
 }
 
 } // namespace
@@ -265,13 +253,13 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             if (!writeScm(in, c, fileName))
                 return;
         } else {
-            if (!writeLines(fileName, ptx::PtxFileLines(in, c)))
+            if (!WriteExportLines(fileName, ptx::PtxFileLines(in, c)))
                 return;
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
             if (!baz.isEmpty()) {
                 const QString folder = ResolvePathMacros(baz);
                 const QString second = JoinPath(folder, nameOf(fileName));
-                if (!writeLines(second, ptx::PtxFileLines(in, c)))
+                if (!WriteExportLines(second, ptx::PtxFileLines(in, c)))
                     return;
                 base = JoinPath(folder, nameOf(base));
             }

@@ -297,43 +297,34 @@ private:
         handle(d, level, true);
     }
 
-    void rowWriter(int bi, const Area& r, int level)
+    // Writes a block as a strip and its pieces: a row block as a rip strip
+    // ("Längsschnitt") split across ("Querschnitt"), a column block as a cross
+    // strip ("Querschnitt") divided ("Aufteilen"); several pieces deep make
+    // one strip up to the block's kerf slot, then one more level for them.
+    void stripWriter(int bi, const Area& r, int level, bool rows)
     {
         const PtxBlock& b = plan_->blocks[bi];
-        double first = b.sy;
-        int reps = b.ny;
-        if (b.ny > 1) {
-            first = slot(b).y2 - r.y1;
+        const double across = rows ? b.sy : b.sx, along = rows ? b.sx : b.sy;
+        const int nAcross = rows ? b.ny : b.nx, nAlong = rows ? b.nx : b.ny;
+        double first = across;
+        int reps = nAcross;
+        if (nAcross > 1) {
+            first = rows ? slot(b).y2 - r.y1 : slot(b).x2 - r.x1;
             reps = 1;
         }
         dummyCheck(level);
-        line(level, first, reps, QStringLiteral("0"), plan_->count, QStringLiteral("Längsschnitt"), false);
-        if (b.ny == 1) {
-            partLine(bi, level + 1, b.sx, b.nx);
+        line(level, first, reps, QStringLiteral("0"), plan_->count,
+             rows ? QStringLiteral("Längsschnitt") : QStringLiteral("Querschnitt"), false);
+        if (nAcross == 1) {
+            partLine(bi, level + 1, along, nAlong);
         } else {
-            line(level + 1, b.sx, b.nx, QStringLiteral("0"), plan_->count, QStringLiteral("Querschnitt"), false);
-            partLine(bi, level + 2, b.sy, b.ny);
+            line(level + 1, along, nAlong, QStringLiteral("0"), plan_->count,
+                 rows ? QStringLiteral("Querschnitt") : QStringLiteral("Aufteilen"), false);
+            partLine(bi, level + 2, across, nAcross);
         }
     }
-
-    void columnWriter(int bi, const Area& r, int level)
-    {
-        const PtxBlock& b = plan_->blocks[bi];
-        double first = b.sx;
-        int reps = b.nx;
-        if (b.nx > 1) {
-            first = slot(b).x2 - r.x1;
-            reps = 1;
-        }
-        dummyCheck(level);
-        line(level, first, reps, QStringLiteral("0"), plan_->count, QStringLiteral("Querschnitt"), false);
-        if (b.nx == 1) {
-            partLine(bi, level + 1, b.sy, b.ny);
-        } else {
-            line(level + 1, b.sy, b.ny, QStringLiteral("0"), plan_->count, QStringLiteral("Aufteilen"), false);
-            partLine(bi, level + 2, b.sx, b.nx);
-        }
-    }
+    void rowWriter(int bi, const Area& r, int level) { stripWriter(bi, r, level, true); }
+    void columnWriter(int bi, const Area& r, int level) { stripWriter(bi, r, level, false); }
 
     void dummyCheck(int level)
     {

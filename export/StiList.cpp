@@ -330,11 +330,5 @@ void ExportStiQuantityList(const QString& baseName, const QString& customerText)
     const QStringList lines = sti::StiListLines(*form.Model, form.Rows, articles, edges, customer,
                                                 masterFields(Artikel, {5, 11, 12, 13, 14}),
                                                 masterFields(Kanten, {9, 14, 15, 16, 17}));
-    QString text;
-    for (const QString& l : lines)
-        text += l + QStringLiteral("\r\n");
-    const QString path = baseName + QStringLiteral(".TXT");
-    QString error;
-    if (!WriteExportFile(ToDiskPath(path), codepage::toAnsi(text), &error))
-        ReportFileWriteError(path, error);
+    WriteExportLines(baseName + QStringLiteral(".TXT"), lines);
 }
