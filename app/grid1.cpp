@@ -430,6 +430,7 @@ void TForm1::buildToolBar(QWidget* panel)
     add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { PrintCommand(); });
     toolBar1_->addSeparator();
     add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { OptimiseToolButtonClick(); });
+    add(QStringLiteral("Etiketten"), QStringLiteral("Etiketten"), [] { ShowLabelPrintDialog(); });
     add(QStringLiteral("ToolButton16"), QStringLiteral("Setzen"), [] {
         if (MainHooks().ShowMaterialSwap)
             MainHooks().ShowMaterialSwap();

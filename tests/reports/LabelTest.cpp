@@ -696,3 +696,81 @@ TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays
     EXPECT_NEAR(edges[0].Args[0], left + 100, 1);
     EXPECT_NEAR(edges[0].Args[2], 34, 1);
 }
+
+TEST_F(LabelTest, FixtureLayoutWritesTheGoldenCsvAndPrintsTheSheetToo)
+{
+    QFile::copy(testsupport::dataPath("labels/ADRESSE.ETK"), home.file("ADRESSE.ETK"));
+    rows({{"2", "SPAN", "500", "300"}, {"1", "MDF \"hell\"", "400,5", "200"}, {"5", "SPAN", "0", "0"}});
+    Order().SG_Quorix.SetCell(8, 1, "ABS 2");
+    Order().SG_Quorix.SetCell(3, 2, "Griff; links");
+    Order().OptimisationResult = {plan("SPAN", 2), part(1, 1, 1), remnantLine(Engine::Classic, "R1234", 0, 0, 8000, 4500),
+                                  plan("MDF \"HELL\""), part(2, 1, 1)};
+    settings::set("EtikettenDatei", home.file("etiketten.txt"));
+    FO_Drucken().etikett->setText("ADRESSE.ETK");
+    ASSERT_TRUE(ReadLabelFile(home.file("ADRESSE.ETK")));
+    // Printer 1 "Ausgabe in Datei": the CSV file is written and the sheet still made.
+    d().Etikettendrucker->setCurrentText("Ausgabe in Datei");
+    QString name = "ADRESSE.ETK";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    PrintDialogExec() = [](QDialog& dialog) { return dynamic_cast<TEtikettenEingabeForm*>(&dialog) ? 1 : 0; };
+    PrintDocumentsByName("A", "ETIKETT");
+    const QByteArray golden = [] {
+        QFile f(testsupport::dataPath("labels/Meier_Etiketten.csv"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(home.readFile("etiketten.txt"), golden);
+    EXPECT_TRUE(asked().contains("Daten wurden in " + home.file("etiketten.txt") + " gespeichert"));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_Etiketten.PDF"}));
+    // Two labels of row 1 (plan twice), one of row 2, the offcut twice.
+    EXPECT_EQ(matrixNumbers(), QStringList({"1 2 1", "1 2"}));
+}
+
+TEST_F(LabelTest, LabelTextIsEditedInTheEditorAndInTheOutsideEditor)
+{
+    d().ET_Hoehe->setText("37");
+    FitLabelTextEdit();
+    EXPECT_EQ(d().Etiketten_text->height(), 144);
+    d().ET_Hoehe->setText("100");
+    FitLabelTextEdit();
+    EXPECT_EQ(d().Etiketten_text->height(), 257);
+
+    // The editor gets the RTF, the label's extent and the placeholders; what it
+    // gives back is the label text.
+    int markX = 0, markY = 0;
+    QStringList entries;
+    LabelEditorHooks().EditText = [&](const QString& rtf, int x, int y, const QStringList& e) {
+        markX = x;
+        markY = y;
+        entries = e;
+        return rtf + " ";
+    };
+    d().ET_Breite->setText("70");
+    d().ET_Hoehe->setText("0");
+    d().SpeedButton2Click();
+    EXPECT_EQ(markX, 266);
+    EXPECT_EQ(markY, 76);
+    EXPECT_TRUE(entries.contains("<A> = Auftrag"));
+    EXPECT_TRUE(d().Etiketten_text->Rtf().endsWith("}\r\n "));
+    LabelEditorHooks().EditText = {};
+
+    // "Etikett ändern": the text goes through ETIKETT.RTF and comes back changed.
+    bool disabled = false;
+    LabelEditorHooks().OpenFile = [&](const QString& path) {
+        disabled = !d().Etiketten_text->isEnabled();
+        EXPECT_TRUE(path.endsWith("ETIKETT.RTF"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi Neu <K>\\par\r\n}\r\n");
+    };
+    d().Etikett_aendernClick();
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(d().Etiketten_text->isEnabled());
+    EXPECT_EQ(d().Etiketten_text->Rtf(), "{\\rtf1\\ansi Neu <K>\\par\r\n}\r\n");
+    EXPECT_EQ(d().Etiketten_text->toPlainText().trimmed(), "Neu <K>");
+
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("ETIKETT.RTF"); });
+    d().Etikett_aendernClick();
+    EXPECT_TRUE(asked().last().endsWith("ETIKETT.RTF kann nicht erstellt werden!")) << qPrintable(asked().last());
+    EXPECT_TRUE(d().Etiketten_text->isEnabled());
+    LabelEditorHooks().OpenFile = {};
+}
