@@ -64,7 +64,7 @@ const QString SubtotalLabel = QStringLiteral("   Zwischensumme: ");
 // Currency precision of the cost functions: four decimals.
 double currency(double v) { return RoundDecimals(v, 4); }
 
-bool firstPriceChosen() { return Order().Header.index(QStringLiteral("Preisauswahl")) == 0; }
+bool firstPriceChosen() { return FirstPriceChosen(); }
 
 double overheadOf(int category)
 {
@@ -676,6 +676,8 @@ CalculationSettings CalculationSettings::fromSettings()
     c.Statistics = StatisticsSettings::fromSettings();
     return c;
 }
+
+bool FirstPriceChosen() { return Order().Header.index(QStringLiteral("Preisauswahl")) == 0; }
 
 double MaterialOrderPrice(const QString& material)
 {

@@ -91,6 +91,9 @@ struct CalculationSettings {
 void ComputeOrderCalculation(bool withMaterialTimes,
                              const CalculationSettings& settings = CalculationSettings::fromSettings());
 
+// True when the order header's Preisauswahl chooses the first prices.
+bool FirstPriceChosen();
+
 // The price typed for a material in column 9 "Preis" of the optimisation
 // set-up's material grid (first row whose column 1 equals it, ignoring
 // case); 0 when none.

@@ -455,7 +455,8 @@ void CopyTextItemStyle(const TPRText& s, TPRText& t)
     t.Printable = s.Printable;
 }
 
-void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid)
+void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid,
+                           TFieldDefinitionUse use)
 {
     TPdfFrameState& frame = PdfFrame();
     const QStringList saved = frame.PdfSection;
@@ -465,7 +466,7 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
     int n = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const TFeldDefinition d = ReadFieldDefinition(i, grid);
-        if (d.Column < 0 && d.Column != -2)
+        if (d.Column < 0 && (d.Column != -2 || !use.BlankColumns))
             continue;
         ++n;
         if (table.Cols() < n) {
@@ -477,9 +478,9 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
         TPRText* column = table.TextColumn(n);
         if (!column)
             continue;
-        if (d.BackColor >= 0)
+        if (use.Colours && d.BackColor >= 0)
             table.SetCellColors(n, 0, d.BackColor);
-        if (d.FontColor >= 0)
+        if (use.Colours && d.FontColor >= 0)
             column->SetFontColor(d.FontColor);
         column->Frame.FrameWidth = gridLines ? 1 : 0;
         column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =

@@ -118,8 +118,14 @@ struct TFeldDefinition {
 // Parses line index of PdfSection; with a grid an empty heading and a width
 // of 0 are taken from the grid's column.
 TFeldDefinition ReadFieldDefinition(int index, const TMyStringGrid* grid);
-// The columns of a report table from definition lines.
-void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid);
+// The columns of a report table from definition lines. Lists of records
+// (the master-data lists) leave out the blank "--" columns and the colours.
+struct TFieldDefinitionUse {
+    bool BlankColumns = true;
+    bool Colours = true;
+};
+void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid,
+                           TFieldDefinitionUse use = {});
 // One table row from one grid row by the definitions.
 // adjust, when given, may rewrite each cell's text after it was read.
 using CellAdjuster = std::function<void(const TFeldDefinition& definition, QString& value)>;

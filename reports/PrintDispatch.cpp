@@ -2,6 +2,7 @@
 
 #include "reports/LabelSheet.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/ListDocuments.h"
 
 #include "app/Booking.h"
 #include "app/OrderErrors.h"
@@ -438,6 +439,7 @@ void CreatePrintForms()
     RegisterCalculationDocument();
     RegisterOrderListDocuments();
     RegisterLabelPrinting();
+    RegisterListDocuments();
 }
 
 void ShowPrintDialog()

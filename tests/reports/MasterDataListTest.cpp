@@ -1,0 +1,161 @@
+// Master-data lists over text tables, SQLite and PostgreSQL: stock, values,
+// totals, sort field, and what text tables leave out.
+
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
+#include "foundation/Settings.h"
+#include "reports/DocumentFrame.h"
+#include "reports/MasterDataList.h"
+#include "reports/PrintDispatch.h"
+#include "reports/Services.h"
+#include "tests/app/MasterDataFixture.h"
+#include "tests/reports/DemoDocuments.h"
+#include "tests/support/MasterBackend.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+using testsupport::Backend;
+
+namespace {
+
+QByteArray line(const QMap<int, QString>& fields) { return masterfixture::tableLine(fields); }
+
+class MasterDataListSuite : public testing::TestWithParam<Backend> {
+protected:
+    testsupport::ProgramHome home;
+    QString pgDatabase;
+    QString pdf;
+
+    void SetUp() override
+    {
+        // A-SP: 3 x 2800 x 2070 in slot 1, 2 x 4100 x 2070 in slot 4, price 10.
+        // B-SP: one 1000 x 1000 board, no price, thickness "0".
+        home.writeFile("Platten.DAT",
+                       line({{1, "A-SP"}, {2, "2800"}, {3, "2070"}, {4, "19"}, {12, "10"}, {15, "3"}, {22, "4100"},
+                             {23, "2070"}, {36, "2"}, {45, "Zeta"}}) +
+                           line({{1, "B-SP"}, {2, "1000"}, {3, "1000"}, {4, "0"}, {15, "1"}, {45, "Alpha"}}));
+        home.writeFile("Stangen.DAT", line({{1, "ALU20"}, {2, "6000"}, {7, "5"}}));
+        home.writeFile("Rest.DAT", line({{1, "7"}, {2, "ALU20"}, {3, "1200"}, {4, "0"}, {5, "2"}}));
+        for (const char* t : {"Artikel", "Service", "Kanten", "Kunden"})
+            home.writeFile(QString::fromLatin1(t) + ".DAT", QByteArray());
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
+        testsupport::CreateBackendTables(GetParam());
+        Order().Reset();
+        Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
+        QDir(home.path()).mkdir(QStringLiteral("pdf"));
+        pdf = home.file(QStringLiteral("pdf"));
+        settings::set(QStringLiteral("PDF_Pfad"), pdf);
+        settings::set(QStringLiteral("Werkstattpfad"), QString());
+        MainSettings().PDF = true;
+        PrintOutputSettings() = TPrintOutputSettings();
+        PrintOutputSettings().OutputMode = 2;
+        CreatePrintForms();
+    }
+    void TearDown() override
+    {
+        MainSettings().PDF = false;
+        PrintOutputSettings() = TPrintOutputSettings();
+        Order().Reset();
+        testsupport::FreeBackendTables(pgDatabase);
+    }
+    bool database() const { return GetParam() != Backend::Text; }
+
+    // Prints a list with a sort text; the lines of its text.
+    QStringList print(int code, const QString& sort)
+    {
+        QComboBox* combo = FO_Drucken().StammdatenSortierung;
+        combo->setCurrentIndex(combo->findText(sort));
+        PrintDocumentByCode(QStringLiteral("A"), code);
+        const QString file = pdf + QStringLiteral("/Meier_Stammdaten.PDF");
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_TRUE(demodocs::qpdfClean(file));
+        const QString text = demodocs::pdfText(file);
+        QFile::remove(file);
+        return text.split('\n');
+    }
+    static int lineOf(const QStringList& lines, const QString& pattern)
+    {
+        const QRegularExpression re(pattern);
+        for (int i = 0; i < lines.size(); ++i)
+            if (re.match(lines[i]).hasMatch())
+                return i;
+        return -1;
+    }
+};
+
+TEST_P(MasterDataListSuite, StockQuantityOfBoardsAndRemnants)
+{
+    TStockKind kind = TStockKind::None;
+    ASSERT_TRUE(LocateKey("A-SP", Platten));
+    EXPECT_NEAR(StockQuantity(*Platten, kind), 34.362, 1e-9);
+    EXPECT_EQ(kind, TStockKind::Board);
+    ASSERT_TRUE(LocateKey("7", Rest));
+    EXPECT_NEAR(StockQuantity(*Rest, kind), 2.4, 1e-9);
+    EXPECT_EQ(kind, TStockKind::Bar) << "a remnant without width is a bar remnant";
+    EXPECT_EQ(MasterListSortField(*Platten, "Standard"), Platten->FieldName(1));
+    EXPECT_EQ(MasterListSortField(*Platten, "Lieferant"), "Lieferant");
+}
+
+TEST_P(MasterDataListSuite, BoardsWithValuesAndTotals)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    // Key, supplier, thickness, value at the first price, quantity with two decimals.
+    const QString supplier = database() ? "8" : "45";
+    home.writeFile("PDF.INI", ("[Platten]\r\n1=Platte:200:L\r\n" + supplier +
+                               "=Lieferant:150:L\r\n4=Stärke:100:R\r\n--=:50\r\n201=Wert:200:R\r\n203=Menge:150:R:2\r\n")
+                                  .toLatin1());
+    const QStringList bySupplier = print(202, "Lieferant");
+    const int a = lineOf(bySupplier, "A-SP\\s+Zeta\\s+19");
+    const int b = lineOf(bySupplier, "B-SP\\s+Alpha");
+    ASSERT_GE(a, 0) << bySupplier.join('\n').toStdString();
+    ASSERT_GE(b, 0);
+    EXPECT_LT(b, a) << "sorted by the supplier";
+    const int total = lineOf(bySupplier, "^\\s*GESAMTSUMME:\\s+343,62.*35,36\\s*$");
+    if (database()) {
+        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s+343,62.*34,36\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        // No price: no value, but the quantity counts; "0" prints empty.
+        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+1,00\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        EXPECT_GT(total, a) << bySupplier.join('\n').toStdString();
+        EXPECT_EQ(MasterListTotals().Quantity[0], 34.362 + 1);
+    } else {
+        // Text tables: no computed columns, no totals.
+        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+0\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        EXPECT_EQ(lineOf(bySupplier, "GESAMTSUMME"), -1);
+    }
+    const QStringList byKey = print(202, "Standard");
+    EXPECT_LT(lineOf(byKey, "A-SP"), lineOf(byKey, "B-SP")) << "\"Standard\" names no field: the key";
+    if (database()) {
+        EXPECT_EQ(Platten->Table()->SortedFields(), "Platten") << "the table's own sort comes back";
+    }
+}
+
+TEST_P(MasterDataListSuite, BarRemnantValuedWithItsBarPrice)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    home.writeFile("PDF.INI", "[Rest]\r\n1=ID:200:L\r\n2=Material:200:L\r\n201=Wert:200:R\r\n203=Menge:150:R\r\n");
+    const QStringList lines = print(206, "Standard");
+    if (database()) {
+        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s+12,00.*2,4\\s*$"), 0) << lines.join('\n').toStdString();
+        EXPECT_GE(lineOf(lines, "GESAMTSUMME:\\s+Profile\\s+12,00.*2,4\\s*$"), 0) << lines.join('\n').toStdString();
+    } else {
+        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s*$"), 0) << lines.join('\n').toStdString();
+    }
+}
+
+TEST_P(MasterDataListSuite, AllFieldsWithoutDefinitions)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    const QStringList lines = print(203, "Standard");
+    EXPECT_GE(lineOf(lines, "^\\s*" + Stangen->FieldName(1).left(7)), 0) << lines.join('\n').toStdString();
+    EXPECT_GE(lineOf(lines, "^\\s*ALU20(\\s|$)"), 0) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MasterDataListSuite,
+                         testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
+
+} // namespace
