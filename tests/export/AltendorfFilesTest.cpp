@@ -216,3 +216,27 @@ TEST_F(AltendorfFilesTest, LargePlanInABatchIsLoggedOnce)
     EXPECT_TRUE(QFile::exists(home.file("big.0002.SAW")));
     ASSERT_EQ(log.filter("1000").size(), 1);
 }
+
+TEST_F(AltendorfFilesTest, OldFileThatCannotBeRemovedStopsTheExport)
+{
+    testsupport::ProgramHome home;
+    testsupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    QFile old(disk.file("a.0002.SAW"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(disk.setReadOnly(true));
+    OrderErrorFlag = false;
+    BatchErrors.clear();
+    Order().OptimisationResult = QStringList{"P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
+                                             "T||1|P|0||A|0|0|1|1|2800|500|F|2070|F||"};
+    ExportAltendorf(disk.file("a.SAW"), false, false, false);
+    Order().OptimisationResult.clear();
+    disk.setReadOnly(false);
+    EXPECT_TRUE(QFile::exists(disk.file("a.0002.SAW")));
+    EXPECT_FALSE(QFile::exists(disk.file("a.0001.SAW")));
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("a.0002.SAW")) << BatchErrors.toStdString();
+}

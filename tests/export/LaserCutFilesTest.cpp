@@ -3,10 +3,12 @@
 #include "tests/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "export/LaserCutFiles.h"
 #include "export/MachineExport.h"
+#include "foundation/AtomicFile.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -115,4 +117,24 @@ TEST_F(LaserCutFilesTest, NothingOptimisedWritesNothing)
     EXPECT_FALSE(ExportLaserCut(QString()));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Der Auftrag wurde noch nicht optimiert!"});
+}
+
+TEST_F(LaserCutFilesTest, AFileThatCannotBeWrittenEndsTheExport)
+{
+    Order().OptimisationResult = QStringList{
+        QStringLiteral("P|SPAN19|19|2800|2070|4|0|F|3|F|5S"),
+        QStringLiteral("T||1|P|0||A|0|0|1|1|500|300|F|1000|F||"),
+    };
+    ASSERT_TRUE(home.writeFile("2.LCF", "old"));
+    OrderErrorFlag = false;
+    BatchErrors.clear();
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("/2.LCF"); });
+    EXPECT_FALSE(ExportLaserCut(QString()));
+    atomicfile::setWriteFault({});
+    // The first board's file stays, the old second one is untouched, the third is not written.
+    EXPECT_EQ(files(), (QStringList{"1.LCF", "2.LCF"}));
+    EXPECT_EQ(home.readFile("2.LCF"), "old");
+    // No one to answer: the error goes to the order's error lines.
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei 2.LCF")) << BatchErrors.toStdString();
 }
