@@ -233,8 +233,7 @@ void RichTextEdit::dragMoveEvent(QDragMoveEvent* event)
         return;
     }
     event->acceptProposedAction();
-    setFocus();
-    setTextCursor(cursorForPosition(event->position().toPoint()));
+    editor_->TextDragOver(event->position().toPoint());
 }
 
 void RichTextEdit::dropEvent(QDropEvent* event)
@@ -244,12 +243,7 @@ void RichTextEdit::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    QTextCursor c = textCursor();
-    if (editor_->DropText.left(5) == "{\\rtf")
-        rtf::Insert(editor_->DropText, c);
-    else
-        c.insertText(editor_->DropText);
-    setTextCursor(c);
+    editor_->TextDragDrop();
 }
 
 void RichTextEdit::paintEvent(QPaintEvent* event)
@@ -480,6 +474,22 @@ void TRTFEditor::SetExtentMarks(int x, int y)
     markX_ = x;
     markY_ = y;
     Text->viewport()->update();
+}
+
+void TRTFEditor::TextDragOver(const QPoint& position)
+{
+    Text->setFocus();
+    Text->setTextCursor(Text->cursorForPosition(position));
+}
+
+void TRTFEditor::TextDragDrop()
+{
+    QTextCursor c = Text->textCursor();
+    if (DropText.left(5) == "{\\rtf")
+        rtf::Insert(DropText, c);
+    else
+        c.insertText(DropText);
+    Text->setTextCursor(c);
 }
 
 void TRTFEditor::SetOnlyPDFFonts(bool v)

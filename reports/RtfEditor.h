@@ -165,6 +165,11 @@ public:
     void Zeilenabstand1Click();
     void TextSelectionChange();
     void TextChange();
+    // Something dragged from outside over the text at a position (viewport
+    // pixels): the text takes the focus, the caret goes under the mouse.
+    void TextDragOver(const QPoint& position);
+    // A drop from outside: DropText goes in over the selection.
+    void TextDragDrop();
 
     // Pastes the clipboard; a picture on it is pasted alone.
     void PasteWithPicture();

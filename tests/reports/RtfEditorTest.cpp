@@ -317,3 +317,31 @@ TEST_F(Editor, ResetAndFontList)
     EXPECT_EQ(editor.Text->document()->toPlainText(), "<K:3>");
     EXPECT_TRUE(editor.Rtf().contains("\\f0\\fs20 <K:3>\\par"));
 }
+
+TEST_F(Editor, BulletsAndDropsFromOutside)
+{
+    type("Punkt");
+    editor.BulletsButton->setChecked(true);
+    editor.BulletsButtonClick();
+    EXPECT_NE(editor.Text->textCursor().currentList(), nullptr);
+    EXPECT_TRUE(editor.Rtf().contains("\\pnlvlblt"));
+    editor.BulletsButton->setChecked(false);
+    editor.BulletsButtonClick();
+    EXPECT_EQ(editor.Text->textCursor().currentList(), nullptr);
+    EXPECT_FALSE(editor.Rtf().contains("\\pnlvlblt"));
+
+    // A drop from outside puts DropText in over the selection, as RTF when it is RTF.
+    QTextCursor c = editor.Text->textCursor();
+    c.setPosition(0);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    editor.Text->setTextCursor(c);
+    editor.DropText = "{\\rtf1 {\\b fett}}";
+    editor.TextDragDrop();
+    EXPECT_EQ(editor.Text->document()->toPlainText(), "fett");
+    EXPECT_TRUE(formatAt(0).font().bold());
+    editor.DropText = "<K>";
+    editor.TextDragOver(editor.Text->cursorRect(QTextCursor(editor.Text->document())).center());
+    EXPECT_EQ(editor.Text->textCursor().position(), 0);
+    editor.TextDragDrop();
+    EXPECT_EQ(editor.Text->document()->toPlainText(), "<K>fett");
+}
