@@ -49,7 +49,9 @@ TPTX_EingabeForm::TPTX_EingabeForm(QWidget* parent) : QDialog(parent)
     Model->SetHeading(2, QStringLiteral("Stapel"));
     Model->SetHeading(3, QStringLiteral("Aktiv"));
     Model->Column(1).readOnly = true;
-    Model->Column(1).width = 260;
+    Model->Column(1).width = 240;
+    Model->Column(2).width = 60;
+    Model->Column(3).width = 50;
     Model->Column(3).checkBox = true;
     Model->Column(3).formatKind = 2;
     for (int c = 1; c <= 3; ++c)
@@ -70,6 +72,7 @@ TPTX_EingabeForm::TPTX_EingabeForm(QWidget* parent) : QDialog(parent)
     connect(NurSTI, &QPushButton::clicked, this, [this] { done(2); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(0); });
     v->addLayout(buttons);
+    resize(420, 300);
 }
 
 void TPTX_EingabeForm::Fill(const QList<ptx::PtxMaterial>& materials, bool stiButton)

@@ -217,6 +217,7 @@ TSTIForm::TSTIForm(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     v->addLayout(buttons);
+    resize(620, 300);
 }
 
 void TSTIForm::Clear()
