@@ -12,8 +12,10 @@
 #include "platform/PrinterSetup.h"
 #include "platform/RichText.h"
 #include "reports/PrintDispatch.h"
+#include "reports/RtfEditor.h"
 #include "reports/Services.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -684,6 +687,41 @@ TLabelEditorHooks& LabelEditorHooks()
     return h;
 }
 
+TEtikettenTextForm::TEtikettenTextForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("EtikettenTextForm"));
+    setWindowTitle(QStringLiteral("Etikett bearbeiten"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Editor = new TRTFEditor(this);
+    layout->addWidget(Editor);
+    Editor->Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Editor->Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Editor->Text->setLineWrapMode(QTextEdit::NoWrap);
+    PlaceholderMenu = new QMenu(this);
+    PlaceholderMenu->setObjectName(QStringLiteral("PlaceholderMenu"));
+    Editor->SetPopupMenu(PlaceholderMenu);
+    resize(800, 500);
+}
+
+void TEtikettenTextForm::FillPlaceholderMenu(const QStringList& entries)
+{
+    PlaceholderMenu->clear();
+    for (const QString& entry : entries) {
+        QAction* a = PlaceholderMenu->addAction(entry);
+        const QString placeholder = entry.left(entry.indexOf(QStringLiteral(" = ")));
+        connect(a, &QAction::triggered, this, [this, placeholder] { Editor->Text->textCursor().insertText(placeholder); });
+    }
+}
+
+TEtikettenTextForm& EtikettenTextForm()
+{
+    static TEtikettenTextForm* form = nullptr;
+    if (!form)
+        form = new TEtikettenTextForm(QApplication::activeWindow());
+    return *form;
+}
+
 void EditLabelText(TLabelTextEdit& text, double height, double width)
 {
     if (height == 0)
@@ -693,7 +731,19 @@ void EditLabelText(TLabelTextEdit& text, double height, double width)
     const int markX = int(RoundHalfAway(width * 3.8));
     const int markY = int(RoundHalfAway(height * 3.8));
     const QStringList entries = fo_etikettendef().FieldEntries();
-    if (!LabelEditorHooks().EditText)
+    if (LabelEditorHooks().EditText) {
+        text.SetEditedRtf(LabelEditorHooks().EditText(text.Rtf(), markX, markY, entries));
         return;
-    text.SetEditedRtf(LabelEditorHooks().EditText(text.Rtf(), markX, markY, entries));
+    }
+    TEtikettenTextForm& form = EtikettenTextForm();
+    QTextDocument* document = form.Editor->Text->document();
+    document->setDefaultFont(text.document()->defaultFont());
+    rtf::Read(text.Rtf(), document);
+    document->setModified(false);
+    form.Editor->SetExtentMarks(markX, markY);
+    form.FillPlaceholderMenu(entries);
+    PrintDialogExec()(form);
+    // A text left as it was keeps its RTF as it stands.
+    if (document->isModified())
+        text.SetEditedRtf(rtf::Write(document));
 }

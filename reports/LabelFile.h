@@ -126,9 +126,24 @@ void SetPrinterPaperSize(int length, int width);
 // The label text editor: the RTF of the control is edited in a form showing
 // the label's extent (sizes in mm; 0 counts as 20).
 void EditLabelText(TLabelTextEdit& text, double height, double width);
-// How the label text editor and "Etikett ändern" are shown; tests replace them.
-// The editor hook gets the RTF, the extent in pixels and the placeholder
-// entries and returns the edited RTF.
+// The label text editor "Etikett bearbeiten": the rich-text editor filling
+// the form, the label's extent marked, its menu offering the placeholders.
+class TRTFEditor;
+class QMenu;
+class TEtikettenTextForm : public QDialog {
+public:
+    explicit TEtikettenTextForm(QWidget* parent = nullptr);
+    TRTFEditor* Editor;
+    QMenu* PlaceholderMenu;
+    // Refills the menu; an entry puts its placeholder (the text before " = ")
+    // at the cursor.
+    void FillPlaceholderMenu(const QStringList& entries);
+};
+TEtikettenTextForm& EtikettenTextForm();
+
+// How the label text editor and "Etikett ändern" are shown; tests may replace
+// them. The editor hook gets the RTF, the extent in pixels and the placeholder
+// entries and returns the edited RTF; without it the form above is shown.
 struct TLabelEditorHooks {
     std::function<QString(const QString& rtf, int markX, int markY, const QStringList& entries)> EditText;
     // Opens a file in the outside editor and returns when it was handed on.

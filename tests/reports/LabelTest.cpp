@@ -12,9 +12,12 @@
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
 #include "reports/LabelSheet.h"
+#include "reports/RtfEditor.h"
 #include "tests/support/OutsideTools.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QImage>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -773,4 +776,38 @@ TEST_F(LabelTest, LabelTextIsEditedInTheEditorAndInTheOutsideEditor)
     EXPECT_TRUE(asked().last().endsWith("ETIKETT.RTF kann nicht erstellt werden!")) << qPrintable(asked().last());
     EXPECT_TRUE(d().Etiketten_text->isEnabled());
     LabelEditorHooks().OpenFile = {};
+}
+
+TEST_F(LabelTest, LabelTextEditorMarksTheLabelAndOffersThePlaceholders)
+{
+    d().ET_Breite->setText("50");
+    d().ET_Hoehe->setText("25,5");
+    bool shown = false;
+    PrintDialogExec() = [&](QDialog& dialog) {
+        auto* form = dynamic_cast<TEtikettenTextForm*>(&dialog);
+        if (!form)
+            return 0;
+        shown = true;
+        EXPECT_EQ(form->windowTitle(), "Etikett bearbeiten");
+        EXPECT_EQ(form->Editor->ExtentMarkX(), 190);
+        EXPECT_EQ(form->Editor->ExtentMarkY(), 97);
+        EXPECT_TRUE(form->Editor->Text->toPlainText().contains("<K:3>"));
+        QTextCursor c = form->Editor->Text->textCursor();
+        c.movePosition(QTextCursor::Start);
+        form->Editor->Text->setTextCursor(c);
+        for (QAction* a : form->PlaceholderMenu->actions())
+            if (a->text() == "<K> = Kunde")
+                a->trigger();
+        return 1;
+    };
+    d().SpeedButton2Click();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(d().Etiketten_text->toPlainText().startsWith("<K><K:3>"));
+    EXPECT_TRUE(d().Etiketten_text->Rtf().contains("<K><K:3>"));
+
+    // Closed without a change, the text keeps its RTF byte for byte.
+    ASSERT_TRUE(ReadLabelFile(home.file("TEST.ETK")));
+    PrintDialogExec() = [](QDialog&) { return 0; };
+    d().SpeedButton2Click();
+    EXPECT_EQ(codepage::toAnsi(d().Etiketten_text->Rtf()), kRtf);
 }
