@@ -19,6 +19,13 @@ namespace {
 
 bool sameKey(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A field read by name from the current row; "" when the installation's
+// table has no such field (text tables have none of the edge machine's).
+QString namedField(TDatenBank* table, const QString& name)
+{
+    return table->HasField(name) ? table->GetFieldByName(name) : QString();
+}
+
 // Edge record of one side of a piece.
 struct TKantenRec {
     QString name;
@@ -36,10 +43,10 @@ TKantenRec edgeRecord(const QString& cell, double partSize)
             e.name = named;
     }
     if (!e.name.isEmpty() && Kanten && LocateKey(e.name, Kanten)) {
-        e.height = ParseFloat(Kanten->GetFieldByName(QStringLiteral("KantenHoehe")), 0);
-        e.thickness = ParseFloat(Kanten->GetFieldByName(QStringLiteral("KantenStaerke")), 0);
-        e.oversize = ParseFloat(Kanten->GetFieldByName(QStringLiteral("Uebermass")), 0);
-        const QString profile = Kanten->GetFieldByName(QStringLiteral("Bearbeitungsprofil"));
+        e.height = ParseFloat(namedField(Kanten, QStringLiteral("KantenHoehe")), 0);
+        e.thickness = ParseFloat(namedField(Kanten, QStringLiteral("KantenStaerke")), 0);
+        e.oversize = ParseFloat(namedField(Kanten, QStringLiteral("Uebermass")), 0);
+        const QString profile = namedField(Kanten, QStringLiteral("Bearbeitungsprofil"));
         if (!profile.trimmed().isEmpty())
             e.profile = profile;
     }
@@ -214,7 +221,7 @@ EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList&
         if (q <= 0 || material.isEmpty() || !edged)
             continue;
         const double thickness = Platten && LocateKey(material, Platten)
-            ? ParseFloat(Platten->GetFieldByName(QStringLiteral("Plattenstaerke")), 0)
+            ? ParseFloat(namedField(Platten, QStringLiteral("Plattenstaerke")), 0)
             : 0;
         const double length = ParseFloat(g.Cell(ColLaenge, r), 0);
         const double width = ParseFloat(g.Cell(ColBreite, r), 0);

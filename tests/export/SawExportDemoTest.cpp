@@ -150,6 +150,8 @@ TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
     ASSERT_GT(edged, 0);
     EXPECT_EQ(kan.size(), 2 + edged + 1);
     EXPECT_EQ(kan.value(1), "Kueche   ;");
+    // Fields the text tables lack read as empty, without a word per piece.
+    EXPECT_TRUE(seam->askedTexts().filter("Spalte").isEmpty()) << seam->askedTexts().join('|').toStdString();
     MainSettings().KantenExport.clear();
 }
 
