@@ -921,13 +921,24 @@ void TRTFEditor::SetTabStops(const QList<int>& points)
     LinealPanel->update();
 }
 
+namespace {
+
+// The last of the stops (points) that lies within 6 pixels of x; -1 when none.
+int lastStopNear(const QList<int>& stops, int x)
+{
+    int index = -1;
+    for (int i = 0; i < stops.size(); ++i)
+        if (std::abs(stops[i] / 0.75 - x) <= 6)
+            index = i;
+    return index;
+}
+
+} // namespace
+
 void TRTFEditor::SetTabAt(int x)
 {
     QList<int> tabs = TabStops();
-    int index = -1;
-    for (int i = 0; i < tabs.size(); ++i)
-        if (std::abs(tabs[i] / 0.75 - x) <= 6)
-            index = i;
+    int index = lastStopNear(tabs, x);
     if (index < 0) {
         if (tabs.size() >= MaxTabStops)
             return;   // the paragraph holds no more
@@ -942,10 +953,7 @@ void TRTFEditor::SetTabAt(int x)
 void TRTFEditor::RemoveTabAt(int x)
 {
     QList<int> tabs = TabStops();
-    int index = -1;
-    for (int i = 0; i < tabs.size(); ++i)
-        if (std::abs(tabs[i] / 0.75 - x) <= 6)
-            index = i;
+    const int index = lastStopNear(tabs, x);
     if (index < 0)
         return;
     tabs[index] = 0;
