@@ -307,3 +307,52 @@ TEST(RichText, LineSpacingRules)
         }
     }
 }
+
+TEST(RichText, ReadsWhatAWordProcessorWritesBack)
+{
+    // The kind of RTF a word processor saves after "In MSWord bearbeiten":
+    // style sheet, document information, code-page switches, a table whose row
+    // properties are repeated before its end, Unicode with fallbacks.
+    const QString text = QString::fromLatin1(
+        "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch0\\deflang1031"
+        "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+        "{\\f1\\fbidi \\fswiss\\fcharset0\\fprq2 Arial{\\*\\falt Helvetica};}}"
+        "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green128\\blue0;}"
+        "{\\stylesheet{\\ql \\li0\\ri0\\widctlpar\\wrapdefault\\fs24\\lang1031 \\snext0 Normal;}}"
+        "{\\*\\rsidtbl \\rsid123456}{\\info{\\author Jemand}{\\creatim\\yr2024\\mo3\\dy5}}"
+        "\\paperw11906\\paperh16838\\margl1134\\margr1134\\sectd \\ltrsect\\linex0"
+        "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\wrapdefault\\faauto\\rin0\\lin0\\itap0 "
+        "\\rtlch\\fcs1 \\af1\\afs20 \\ltrch\\fcs0 \\f1\\fs20\\lang1031\\langfe1031\\cf2\\insrsid123456 "
+        "Gr\\u252\\'fcn {\\b\\insrsid123456 <K:3>}\\par "
+        "\\trowd \\irow0\\irowband0\\ltrrow\\ts11\\trgaph108\\trleft-108\\trftsWidth1"
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx1892"
+        "\\clvertalt\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx3892"
+        "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\intbl\\wrapdefault\\aspalpha\\yts11 "
+        "\\rtlch\\fcs1 \\af1 \\ltrch\\fcs0 \\f1\\fs20 eins\\cell zwei\\cell "
+        "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\intbl\\wrapdefault "
+        "{\\rtlch\\fcs1 \\af1 \\ltrch\\fcs0 \\insrsid123456 \\trowd \\irow0\\irowband0\\ltrrow\\ts11\\trgaph108\\trleft-108"
+        "\\cellx1892\\cellx3892\\row }"
+        "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\wrapdefault \\f0\\fs24 Ende\\par }");
+    QTextDocument doc;
+    doc.setDefaultFont(QFont("Arial", 10));
+    ASSERT_TRUE(rtf::Read(text, &doc));
+    EXPECT_EQ(doc.toRawText(), QString::fromUtf8("Grün <K:3>\u2029eins\tzwei\u2029Ende"));
+    const QTextBlock row = doc.begin().next();
+    EXPECT_TRUE(row.blockFormat().boolProperty(rtf::TableRowProperty));
+    EXPECT_EQ(row.blockFormat().property(rtf::CellBoundariesProperty).value<QList<int>>(), (QList<int>{1892, 3892}));
+    QTextCursor c(&doc);
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), "Arial");
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 128, 0));
+    c.setPosition(row.next().position() + 1);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), "Times New Roman");
+    EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 12);
+
+    // Written again, the placeholder is one run and the row keeps its cells.
+    const QString written = rtf::Write(&doc);
+    EXPECT_TRUE(written.contains("\\b <K:3>")) << written.toStdString();
+    EXPECT_TRUE(written.contains("eins\\cell zwei\\cell\\row"));
+    QTextDocument again;
+    rtf::Read(written, &again);
+    EXPECT_EQ(rtf::Write(&again), written);
+}
