@@ -496,6 +496,8 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     // One part over two cut lines: one [Dati] line with the pieces summed.
     EXPECT_TRUE(program.contains("NumeroDati=1"));
     EXPECT_TRUE(program.contains("1=,,6,,,1,Seite,600.0,400.0,6,SPAN,Korpus,,,,,"));
+    // The same part in the next program has its own line there.
+    EXPECT_TRUE(ptx::ScmProgramLines(c, 2, in).contains("1=,,1,,,1,Seite,600.0,400.0,1,SPAN,Korpus,,,,,"));
 
     // Blocks nested below the letters the saw knows are reported, not dropped silently.
     // Letters Y, X, U, V, "-" and then "|" for the sixth block.

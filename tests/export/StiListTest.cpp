@@ -91,6 +91,18 @@ TEST_F(StiListTest, SlotChoice)
         EXPECT_DOUBLE_EQ(e.count, k.newCount) << k.what;
         EXPECT_EQ(e.length, k.newLength) << k.what;
     }
+
+    // A bar of 6000 mm cut 5 times shows 30 m whichever slot is chosen.
+    TSTIForm form;
+    for (const QString& slotLength : QStringList{"6000", "3000", "4500"}) {
+        sti::StiEntry e;
+        e.bar = true;
+        e.length = 6000;
+        e.count = 5;
+        sti::ChooseSlot(e, rowOf({{2, slotLength}, {100, "S"}}));
+        form.AddRow(e);
+        EXPECT_EQ(form.Model->CellText(5, form.Model->Rows()), "30,00 m") << slotLength.toStdString();
+    }
 }
 
 TEST_F(StiListTest, GridAndListLines)
