@@ -3,6 +3,7 @@
 #include "reports/CoatingPlanning.h"
 #include "reports/CuttingTimes.h"
 #include "reports/FixedPriceList.h"
+#include "reports/GridPartsList.h"
 #include "reports/MasterDataList.h"
 
 void RegisterListDocuments()
@@ -11,4 +12,5 @@ void RegisterListDocuments()
     RegisterCoatingPlanning();
     RegisterFixedPriceList();
     RegisterCuttingTimeDocuments();
+    RegisterGridPartsList();
 }
