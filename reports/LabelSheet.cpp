@@ -772,9 +772,11 @@ void PrintLabels(const QString& letter, const QString& documentName)
     if (!written)
         return;
     if (letter == QLatin1String("D") && LabelPrinterName() != QLatin1String("Monitor")) {
+        // Labels written to a file as printer 1 still print, on the current printer.
         const QString printer = LabelPrinterName();
-        if (!QPrinterInfo::availablePrinterNames().contains(printer) ||
-            !PrintDocumentFile(form.PDFReport.FileName, printer))
+        const bool toFile = printer == QLatin1String("Ausgabe in Datei");
+        if ((!toFile && !QPrinterInfo::availablePrinterNames().contains(printer)) ||
+            !PrintDocumentFile(form.PDFReport.FileName, toFile ? QString() : printer))
             FrameNotice(QStringLiteral("Drucker ") + printer + QStringLiteral(" nicht gefunden"));
     } else {
         ShowReportFile(form.PDFReport);

@@ -5,10 +5,13 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
 #include "optimiser/ResultLine.h"
 #include "platform/PrinterSetup.h"
 #include "platform/Process.h"
+#include "masterdata/Services.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
 #include "reports/LabelSheet.h"
@@ -21,6 +24,8 @@
 #include <QImage>
 #include <QSpinBox>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace resultline;
 
@@ -694,10 +699,34 @@ TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays
     }
     ASSERT_EQ(barcodes.size(), 1);
     ASSERT_EQ(edges.size(), 1);
+    const auto lines = [](const QList<platform::PdfCanvasRecord>& page) {
+        return std::count_if(page.begin(), page.end(), [](const platform::PdfCanvasRecord& r) { return r.Op == "line"; });
+    };
+    EXPECT_EQ(lines(pages[0]), 0);
     const int left = int(RoundHalfAway(10 * 5.67)) + 2 * int(RoundHalfAway(60 * 5.67));
     EXPECT_NEAR(barcodes[0].Args[0], left, 1);
     EXPECT_NEAR(edges[0].Args[0], left + 100, 1);
     EXPECT_NEAR(edges[0].Args[2], 34, 1);
+
+    // The test print frames every label; it asks for no used labels.
+    PDF_Form().PDFReport.RecordLayout = true;
+    d().BitBtn2Click();
+    PDF_Form().PDFReport.RecordLayout = false;
+    ASSERT_EQ(PDF_Form().PDFReport.RecordedPages.size(), 1);
+    EXPECT_GE(lines(PDF_Form().PDFReport.RecordedPages[0]), 8);
+    EXPECT_EQ(LabelMatrix().Cell(1, 1), "A|1|2|1");
+
+    // Printed: a printer that is not there is named; the preview shows the sheet.
+    QString name = "BOGEN.ETK";
+    d().Etikettendrucker->setCurrentText("Zebra 4");
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    PrintDocumentsByName("D", "ETIKETT");
+    EXPECT_EQ(asked().last(), "Drucker Zebra 4 nicht gefunden");
+    d().Etikettendrucker2->setCurrentText("Laser");
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    home.dialogs.seam->queueIndex(2);
+    PrintDocumentsByName("D", "ETIKETT");
+    EXPECT_TRUE(opened().contains(file)) << qPrintable(opened().join(','));
 }
 
 TEST_F(LabelTest, FixtureLayoutWritesTheGoldenCsvAndPrintsTheSheetToo)
@@ -810,4 +839,32 @@ TEST_F(LabelTest, LabelTextEditorMarksTheLabelAndOffersThePlaceholders)
     PrintDialogExec() = [](QDialog&) { return 0; };
     d().SpeedButton2Click();
     EXPECT_EQ(codepage::toAnsi(d().Etiketten_text->Rtf()), kRtf);
+}
+
+TEST_F(LabelTest, RemnantLabelsComeFromTheChosenRecordsOfTheRemnantTable)
+{
+    home.writeFile("Rest.DAT", "0001|SPAN19|1250|830|2|Alt|Lager 1|\r\n0002|SPAN19|600|400|5|Alt|Lager 1|\r\n"
+                               "0003|MDF|300,5|300|1|Auftrag1|Lager 2|\r\n");
+    home.writeFile("rest.etk", "2|1|100|50|0|0|1|0|0|||||0|0|0|\r\nArial|10|0\r\n"
+                               "{\\rtf1\\ansi <1> <4> <5>x<6> <L> <U> <9>|\\par\r\n}\r\n");
+    FreeTables();
+    CreateTables();
+    ASSERT_TRUE(Rest->Open());
+    QStringList& selection = RemnantLabelSelection();
+    ASSERT_TRUE(LocateKey("0003", Rest));
+    selection << Rest->GetBookmark();
+    ASSERT_TRUE(LocateKey("0001", Rest));
+    selection << Rest->GetBookmark();
+    PrintDocumentsByName("A", "RESTETIKETT");
+    selection.clear();
+    EXPECT_EQ(LabelMatrix().Cell(1, 1), "R|-1|1|MDF|0003|300,5|300,0|Lager 2|Auftrag1|1");
+    EXPECT_EQ(LabelMatrix().Cell(2, 1), "R|-1|2|SPAN19|0001|1250,0|830,0|Lager 1|Alt|1");
+    EXPECT_EQ(LabelMatrix().Cell(1, 2), "R|-1|2|SPAN19|0001|1250,0|830,0|Lager 1|Alt|2");
+    EXPECT_EQ(LabelMatrix().Rows.size(), 2);
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        const QString text = testsupport::runTool(
+            "pdftotext", {QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF"), "-"}).output;
+        EXPECT_TRUE(text.contains("R 0003 MDF 300,5x300 Lager 2 Auftrag1")) << qPrintable(text);
+    }
+    FreeTables();
 }
