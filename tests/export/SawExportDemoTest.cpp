@@ -7,6 +7,7 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
+#include "export/GibenFiles.h"
 #include "export/Services.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
@@ -82,6 +83,28 @@ TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
     for (const resultline::PlanView& p : parsed.plans)
         boardPlans += !p.header.isBar();
     EXPECT_EQ(headers, boardPlans);
+    // Every part block of a board plan yields a record carrying its row.
+    QStringList recordRows, blockRows;
+    for (const QString& f : ac)
+        for (const QString& l : crlfLines(home.readFile("werkstatt/" + f)))
+            if (l.size() == 30 && l.mid(21, 2) != "00")
+                recordRows << l.left(20) + l.mid(21, 2);
+    int planNo = 0;
+    QString lastMaterial;
+    for (const resultline::PlanView& p : parsed.plans) {
+        if (p.header.isBar())
+            continue;
+        if (!lastMaterial.isNull() && p.header.material != lastMaterial)
+            planNo = 0;
+        lastMaterial = p.header.material;
+        ++planNo;
+        const QString prefix =
+            GibenText(p.header.material, 15) + GibenNumber(p.header.thickness, 3) + GibenNumber(planNo, 2);
+        for (const resultline::BlockRecord& t : p.parts)
+            blockRows << prefix + QString::number(t.row()).rightJustified(2, '0');
+    }
+    for (const QString& b : blockRows)
+        EXPECT_TRUE(recordRows.contains(b)) << "no cut yields " << b.toStdString();
 
     // 6: laser files, one per physical board, with every piece.
     RunMachineExport(true, 6);
