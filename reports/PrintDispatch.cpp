@@ -24,6 +24,10 @@
 #include "reports/PrintSelection.h"
 #include "reports/CalculationDocument.h"
 #include "reports/OrderListDocument.h"
+#include "reports/BarCutList.h"
+#include "reports/BarPlanDocument.h"
+#include "reports/EdgePartsList.h"
+#include "reports/TabletPlanDocument.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
 #include "reports/QuantityLists.h"
@@ -440,6 +444,10 @@ void CreatePrintForms()
     RegisterOrderListDocuments();
     RegisterLabelPrinting();
     RegisterListDocuments();
+    RegisterBarPlanDocument();
+    RegisterEdgePartsListDocument();
+    RegisterTabletPlanDocument();
+    RegisterCutListDocument();
 }
 
 void ShowPrintDialog()

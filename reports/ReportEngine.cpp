@@ -40,13 +40,15 @@ TColor ColorToRGB(TColor colour)
     }
 }
 
-namespace {
-
-QColor qColor(TColor colour)
+QColor TColorToQColor(TColor colour)
 {
     const TColor c = ColorToRGB(colour);
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
+
+namespace {
+
+QColor qColor(TColor colour) { return TColorToQColor(colour); }
 
 // Sorts stably by a key.
 template <typename Key>

@@ -56,6 +56,7 @@
 #include "platform/PdfWriter.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -81,6 +82,8 @@ constexpr TColor clWindowText = int(0xFF000008);
 constexpr TColor clBtnFace = int(0xFF00000F);
 // The RGB value of a colour, system colours resolved.
 TColor ColorToRGB(TColor colour);
+// The colour for drawing with Qt (system colours resolved).
+QColor TColorToQColor(TColor colour);
 
 // A rectangle whose Right and Bottom lie just outside it.
 struct TRect {

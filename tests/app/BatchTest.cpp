@@ -592,7 +592,7 @@ TEST_F(BatchProgramTest, EndInTheMiddleKeepsTheMasterTablesInUse)
 // The demo order in a batch with per-board plans, DXF and JPEG files: one
 // plan file per board numbered from PDF.LFD, each with its drawing and
 // picture, the counter moved on, and the plan pages carry the plan's
-// barcode.
+// barcode; the bar rows get their bar cutting plan.
 TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPicture)
 {
     ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
@@ -602,12 +602,6 @@ TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPict
                                "SchnittplanBarcode=<Dateiname>_<Schnittplan>\r\n"));
     home.writeFile("QUORIX.INI", codepage::toAnsi(ini));
     home.writeFile("PDF.LFD", "17");
-    // The bar rows are left out: their plans are a document of their own.
-    QStringList order = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
-    order.removeIf([](const QString& line) {
-        return line.startsWith(QStringLiteral("Sockelleiste|")) || line.startsWith(QStringLiteral("Montagelatte|"));
-    });
-    home.writeFile("Kueche.WOP", codepage::toAnsi(order.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     writeScript("p.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT DXF=dxf\r\n"
                          "EXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\n");
     ASSERT_EQ(run("p.bat"), 0) << logLines().join('\n').toStdString();
@@ -637,6 +631,18 @@ TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPict
         scan.start("zbarimg", {"-q", home.file("plan.png")});
         ASSERT_TRUE(scan.waitForFinished(60000));
         EXPECT_TRUE(QString::fromUtf8(scan.readAll()).contains("CODE-128:KUECHE_0001"));
+    }
+    // The bar rows of the order get their plans in a document of their own.
+    const QString bars = home.file("Kueche_SchnittplanProfile.PDF");
+    ASSERT_TRUE(QFile::exists(bars)) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().join('\n').contains(QStringLiteral("[OK] ") + bars));
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {"-layout", bars, "-"});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString out = QString::fromUtf8(text.readAll());
+        EXPECT_TRUE(out.contains("SOCKELLEISTE 60 BUCHE | A:0,0 | S:3,0")) << out.toStdString();
+        EXPECT_TRUE(out.contains("KANTHOLZ 44X44 FICHTE"));
     }
 }
 

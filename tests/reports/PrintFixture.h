@@ -123,8 +123,12 @@ protected:
         TPRPage& page = *form.PageByName(pageName);
         BeginPdfDocument(call.Letter, page, name);
         ReadPdfPageSettings(pageName, &page);
+        // A band of its own on an empty page, taken away again afterwards so
+        // that the page stays as its document builds it.
+        std::unique_ptr<TPRLayoutPanel> added;
         if (page.Children().empty()) {
             auto* band = new TPRLayoutPanel(&page);
+            added.reset(band);
             band->BandType = btTitle;
             band->SetAlign(alTop);
             band->SetHeight(60);

@@ -1,0 +1,194 @@
+#include "reports/BarCutList.h"
+
+#include "foundation/LibOrder.h"
+#include "foundation/LibText.h"
+#include "optimiser/PlanDrawing.h"
+#include "optimiser/ResultLine.h"
+#include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
+#include "reports/DocumentFrame.h"
+#include "reports/PrintDispatch.h"
+
+#include <algorithm>
+
+namespace {
+
+struct TCutListItems {
+    TPRLayoutPanel* Header = nullptr;
+    TPRGrid* SchnitteGrid = nullptr;
+};
+
+struct TColumnDesign {
+    const char* Heading;
+    int Width;
+    TAlignment Alignment;
+    bool Wrap;
+};
+const TColumnDesign kColumns[4] = {{"Material", 228, taLeftJustify, false},
+                                   {"Anz * Länge", 147, taLeftJustify, false},
+                                   {"A_Schnitt", 202, taCenter, false},
+                                   {"ZuschnittsListe", 504, taLeftJustify, true}};
+
+void buildPage(TPRPage& page, TCutListItems& items)
+{
+    page.Realign();
+    const int w = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
+    auto* header = new TPRLayoutPanel(&page);
+    header->Name = QStringLiteral("SL_PageHeader");
+    header->BandType = btPageHeader;
+    header->SetAlign(alTop);
+    header->AutoStretch = true;
+    header->SetHeight(100);
+    TPRLabel* user = AddUserDateLine(header, 0, w, QStringLiteral("Morvi «Nutzer»"));
+    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
+    auto* title = AddBandLabel(header, 0, 34, 240, QStringLiteral("Schnittliste"), 12);
+    title->FontBold = title->FontItalic = true;
+    AddBandLabel(header, 250, 34, 440, QStringLiteral("«Dateiname»"), 12);
+    AddBandText(header, w - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddBandText(header, 0, 68, w, 28, QStringLiteral("«?Betreff»"), 12)->SetAutoStretch(true);
+
+    auto* grid = new TPRGrid(&page);
+    grid->Name = QStringLiteral("SchnitteGrid");
+    grid->SetAlign(alTop);
+    grid->SetHeight(26);
+    grid->AutoStretch = true;
+    grid->PrintHeading = true;
+    page.Realign();
+    items.Header = header;
+    items.SchnitteGrid = grid;
+    page.OnBeforePrintPage = SchnittlisteBeforePrintPage;
+    BindPlanPageEvents(page);
+}
+
+TCutListItems& cutListItems()
+{
+    static TCutListItems items;
+    TPDF_Form& form = PDF_Form();
+    static TPDF_Form* builtFor = nullptr;
+    if (builtFor != &form || !items.SchnitteGrid) {
+        items = TCutListItems();
+        buildPage(form.Schnittliste, items);
+        builtFor = &form;
+    }
+    return items;
+}
+
+// The four designed columns (definitions of an earlier print undone).
+void designColumns(TPRGrid& grid)
+{
+    grid.SetCols(4);
+    for (int k = 1; k <= 4; ++k) {
+        TPRText* column = grid.TextColumn(k);
+        column->SetFontSize(10);
+        column->SetText(QString::fromUtf8(kColumns[k - 1].Heading));
+        column->Alignment = kColumns[k - 1].Alignment;
+        column->WordWrap = kColumns[k - 1].Wrap;
+        column->SetAutoStretch(true);
+        column->Printable = true;
+        column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
+            column->Frame.FrameDrawBottom = true;
+        grid.SetColWidth(column, kColumns[k - 1].Width);
+    }
+}
+
+} // namespace
+
+void RegisterCutListDocument()
+{
+    RegisterDocumentBuilder(13, [](const TPrintCall& call) { PrintCutList(call.Letter); });
+}
+
+void PrintCutList(const QString& letter)
+{
+    TPDF_Form& form = PDF_Form();
+    TCutListItems& items = cutListItems();
+    TPRPage& page = form.Schnittliste;
+    BeginPdfDocument(letter, page);
+    ReadPdfPageSettings(QStringLiteral("Schnittliste"), &page);
+    designColumns(*items.SchnitteGrid);
+    if (!PdfFrame().PdfSection.isEmpty())
+        ApplyFieldDefinitions(*items.SchnitteGrid, PdfFrame().PdfSection, nullptr);
+    const bool written = PrintPages(form.PDFReport, {&page});
+    FinishPdfDocument(page, letter, false, written);
+}
+
+void SchnittlisteBeforePrintPage(TPRPage*, TPRCanvas&)
+{
+    TPRGrid& grid = *cutListItems().SchnitteGrid;
+    grid.Clear();
+    CuttingPlanWalk().PlanFirstLine = 0;
+    int e = 0;
+    for (const TCutListRow& row : CutListRows(plans::PlanResult())) {
+        ++e;
+        grid.SetCells(1, e, row.RemnantId.isEmpty() ? row.Material : QStringLiteral("R") + row.RemnantId + ':' + row.Material);
+        grid.SetCells(2, e, row.CountAndLength);
+        grid.SetCells(3, e, row.FirstCut);
+        grid.SetCells(4, e, row.Pieces);
+    }
+}
+
+QList<TCutListRow> CutListRows(const QStringList& lines)
+{
+    QList<TCutListRow> rows;
+    QStringList pieceList;
+    bool inBar = false;
+    for (const QString& line : lines) {
+        if (const auto p = resultline::parsePlanLine(line)) {
+            inBar = p->width < 10;
+            if (!inBar)
+                continue;
+            const qint64 length = qint64(RoundHalfAway(p->length / 10.0));
+            TCutListRow row;
+            row.Sort = p->material + QChar(0) + QStringLiteral("%1").arg(length, 5, 10, QLatin1Char('0'));
+            row.Material = p->material;
+            row.CountAndLength = QString::number(p->count) + QStringLiteral(" * ") + QString::number(length);
+            row.FirstCut = resultline::formatTenths(p->trimLeft()) + QStringLiteral(" _ ") +
+                           FormatNumber(p->kerf / 10.0, 1, true);
+            row.RemnantId = p->remnant ? p->remnantId : QString();
+            rows << row;
+            pieceList.clear();
+            continue;
+        }
+        if (!inBar)
+            continue;
+        const auto b = resultline::parseBlockLine(line);
+        if (!b || (b->kind != QLatin1Char('T') && b->kind != QLatin1Char('R')))
+            continue;
+        const QString key = b->field3 == QLatin1String("0") ? QStringLiteral("R") : b->field3;
+        AddCutPiece(pieceList, key, b->nx, rows.last(), b->length / 10.0);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TCutListRow& a, const TCutListRow& b) {
+        return a.Sort.compare(b.Sort, Qt::CaseInsensitive) < 0;
+    });
+    return rows;
+}
+
+void AddCutPiece(QStringList& pieceList, const QString& rowKey, int count, TCutListRow& row, double length)
+{
+    const QString key = rowKey + QLatin1Char('=') + FormatNumber(length, 1, true) + QLatin1Char('*');
+    bool found = false;
+    for (QString& line : pieceList) {
+        if (!line.startsWith(key))
+            continue;
+        line = key + QString::number(line.mid(key.size()).toInt() + count);
+        found = true;
+        break;
+    }
+    if (!found)
+        pieceList << key + QString::number(count);
+
+    QStringList parts;
+    for (const QString& line : pieceList) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        const int star = line.lastIndexOf(QLatin1Char('*'));
+        const QString keyText = line.left(eq);
+        const QString lengthText = line.mid(eq + 1, star - eq - 1);
+        const int number = line.mid(star + 1).toInt();
+        QString label = IdentifierText(QLatin1Char('L'), keyText.toInt(), 0);
+        if (label.isEmpty())
+            label = keyText;
+        parts << QStringLiteral("[") + label + QStringLiteral("] ") +
+                     (number == 1 ? lengthText : QString::number(number) + QLatin1Char('*') + lengthText);
+    }
+    row.Pieces = parts.join(QStringLiteral("  "));
+}

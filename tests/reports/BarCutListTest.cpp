@@ -1,0 +1,109 @@
+// The bar cut list: one row per bar plan, sorted by material and length,
+// the pieces of each bar and the written document.
+
+#include "tests/reports/PrintFixture.h"
+
+#include <QStandardPaths>
+
+#include "optimiser/ResultLine.h"
+#include "reports/BarCutList.h"
+#include "tests/support/OutsideTools.h"
+
+using namespace resultline;
+
+namespace {
+
+qint64 tenths(double mm) { return qint64(mm * 10 + 0.5); }
+
+QString barPlan(const QString& material, double length, int count = 1, const QString& remnantId = {})
+{
+    PlanHeader h;
+    h.material = material;
+    h.length = tenths(length);
+    h.width = 1;
+    h.kerf = 40;
+    h.trims[0] = 100;
+    h.trims[1] = 50;
+    h.count = count;
+    h.remnant = !remnantId.isEmpty();
+    h.remnantId = remnantId;
+    return planLine(h);
+}
+
+QString cut(int row, int n, double length)
+{
+    return partLine(Engine::Classic, row, QStringLiteral("S"), QString(), 0, 0, n, 1, tenths(length), 1, false, 0,
+                    false, QString(), QString());
+}
+
+QString boardPlan()
+{
+    PlanHeader h;
+    h.material = QStringLiteral("SPAN");
+    h.length = 28000;
+    h.width = 20700;
+    return planLine(h);
+}
+
+} // namespace
+
+class BarCutListTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        RegisterCutListDocument();
+        for (const char* name : {"KennungFeldIDListe", "KennungFeldIDListe2"})
+            settings::set(name, QString());
+    }
+};
+
+TEST_F(BarCutListTest, RowsPerBarSortedByMaterialAndLength)
+{
+    const QStringList lines = {boardPlan(), cut(9, 4, 300),
+                               barPlan("ALU", 6000, 2), cut(3, 1, 450), cut(3, 1, 450), cut(5, 1, 700),
+                               remnantLine(Engine::Classic, QString(), 0, 0, 8200, 1),
+                               barPlan("ALU", 3000), cut(4, 1, 1000),
+                               barPlan("alu", 6000), cut(6, 1, 200),
+                               barPlan("ALU", 2500, 1, "17"), cut(7, 1, 2400),
+                               barPlan("AAA", 6000), cut(8, 1, 10)};
+    const QList<TCutListRow> rows = CutListRows(lines);
+    ASSERT_EQ(rows.size(), 5);
+    QStringList pieces;
+    for (const TCutListRow& r : rows)
+        pieces << r.Pieces;
+    // AAA before ALU; within ALU 2500, 3000, then the two 6000 bars in result order.
+    EXPECT_EQ(pieces, QStringList({"[8] 10,0", "[7] 2.400,0", "[4] 1.000,0", "[3] 2*450,0  [5] 700,0  [R] 820,0",
+                                   "[6] 200,0"}));
+    EXPECT_EQ(rows[3].CountAndLength, "2 * 6000");
+    EXPECT_EQ(rows[3].FirstCut, "10 _ 4,0");
+    EXPECT_EQ(rows[1].RemnantId, "17");
+
+    // Labels come from the identification for lists when it gives one.
+    settings::set("KennungFeldIDListe", "1");
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(6);
+    g.SetCell(1, 3, "Leiste");
+    EXPECT_EQ(CutListRows(lines)[3].Pieces, "[Leiste] 2*450,0  [5] 700,0  [R] 820,0");
+}
+
+TEST_F(BarCutListTest, DocumentListsRemnantBarsWithTheirNumber)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    Order().OptimisationResult = {boardPlan(), cut(9, 4, 333), barPlan("ALU", 2500, 1, "17"), cut(1, 2, 450)};
+    PrintCutList(QStringLiteral("$"));
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Schnittliste.PDF");
+    ASSERT_TRUE(QFile::exists(file));
+    const QString text = testsupport::runTool("pdftotext", {"-layout", file, "-"}).output;
+    EXPECT_TRUE(text.contains("R17:ALU")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("[1] 2*450,0"));
+    EXPECT_TRUE(text.contains("ZuschnittsListe"));
+    EXPECT_FALSE(text.contains("333"));
+
+    // Without bar plans: the header and an empty table.
+    Order().OptimisationResult = {boardPlan(), cut(9, 4, 333)};
+    QFile::remove(file);
+    PrintCutList(QStringLiteral("$"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(testsupport::runTool("pdftotext", {"-layout", file, "-"}).output.contains("ALU"));
+}

@@ -1,0 +1,284 @@
+// The bar cutting plan: the bars of the result, the summary line, colours,
+// the picture's scale, dimensions, the key line, the small parts table with
+// its counts, page breaks by material and the written document.
+
+#include "tests/reports/PrintFixture.h"
+
+#include <QStandardPaths>
+
+#include "foundation/Codepage.h"
+#include "optimiser/ResultLine.h"
+#include "reports/BarPlanDocument.h"
+#include "reports/CuttingPlanDocument.h"
+#include "tests/support/OutsideTools.h"
+
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QRegularExpression>
+
+using namespace resultline;
+
+namespace {
+
+qint64 tenths(double mm) { return qint64(mm * 10 + 0.5); }
+
+QString bar(const QString& material, double length, int count = 1, double leftTrim = 0, double rightTrim = 0,
+            double kerf = 4, const QString& remnantId = {})
+{
+    PlanHeader h;
+    h.material = material;
+    h.length = tenths(length);
+    h.width = 1;
+    h.kerf = tenths(kerf);
+    h.trims[0] = tenths(leftTrim);
+    h.trims[1] = tenths(rightTrim);
+    h.count = count;
+    h.remnant = !remnantId.isEmpty();
+    h.remnantId = remnantId;
+    return planLine(h);
+}
+
+QString piece(int row, int n, double length)
+{
+    return partLine(Engine::Classic, row, QStringLiteral("S"), QString(), 0, 0, n, 1, tenths(length), 1, false, 0,
+                    false, QString(), QString());
+}
+
+QString rest(double length) { return remnantLine(Engine::Classic, QString(), 0, 0, tenths(length), 1); }
+
+QString board(const QString& material)
+{
+    PlanHeader h;
+    h.material = material;
+    h.length = 28000;
+    h.width = 20700;
+    h.kerf = 40;
+    return planLine(h);
+}
+
+} // namespace
+
+class BarPlanTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        RegisterBarPlanDocument();
+        for (const char* name : {"PRListendruck", "BarcodeDrucken", "MassCM", "CB_ProfileFarben", "BemassungProTeil"})
+            settings::set(name, false);
+        for (const char* name : {"GrundfarbeProfile1", "GrundfarbeProfile2", "HintergrundProfileUeberschrift",
+                                 "HintergrundProfileUeberschrift2"})
+            settings::set(name, QString());
+        MainSettings().FertigSymbol = "#";
+    }
+
+    // Bar rows (material, quantity, length) of the order grid.
+    void barRows(const QList<std::tuple<QString, int, double>>& list)
+    {
+        OrderGrid& g = Order().SG_Quorix;
+        g.SetRowCount(int(list.size()) + 1);
+        int r = 0;
+        for (const auto& [material, quantity, length] : list) {
+            ++r;
+            g.SetCell(1, r, QStringLiteral("K%1").arg(r));
+            g.SetCell(2, r, QString::number(quantity));
+            g.SetCell(3, r, QStringLiteral("Bem%1").arg(r));
+            g.SetCell(4, r, material);
+            g.SetCell(5, r, QString::number(length));
+        }
+    }
+    void pdfIni(const QString& section)
+    {
+        home.writeFile("PDF.INI", codepage::toAnsi("[Profile Schnittplan]\r\n" + section));
+    }
+    // Collects the plans as the page does before its first row.
+    void collect()
+    {
+        ReadPdfPageSettings("Profile Schnittplan", nullptr);
+        AddDefaultBarListColumns();
+        BarPlanItems();
+        CollectBarPlans();
+    }
+    QString print()
+    {
+        PrintBarCuttingPlan(QStringLiteral("$"));
+        return QDir(pdfFolder).absoluteFilePath("Meier_SchnittplanProfile.PDF");
+    }
+    int pages(const QString& file)
+    {
+        const auto r = testsupport::runTool("pdfinfo", {file});
+        return r.output.split('\n').filter(QRegularExpression("^Pages:")).value(0).mid(6).trimmed().toInt();
+    }
+    // The x of the bar's right edge in its picture (the last dark pixel of its top line).
+    static int barRight(int index)
+    {
+        QImage image(1108, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            QFont f(QStringLiteral("Arial"));
+            f.setPointSize(12);
+            p.setFont(f);
+            DrawBar(index, p, image.rect(), clWhite);
+            const int y = QFontMetrics(p.font(), p.device()).height() + 4;
+            int right = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 64)
+                    right = x;
+            return right;
+        }
+    }
+};
+
+TEST_F(BarPlanTest, CollectsTheBarsWithTheirSummaryLineAndColours)
+{
+    barRows({{"ALU", 10, 450}, {"ALU", 5, 700}, {"HOLZ", 2, 900}});
+    Order().OptimisationResult = {board("SPAN"),      piece(9, 1, 500),
+                                  bar("ALU", 6000, 2, 10, 5), piece(12, 3, 450), rest(820),
+                                  bar("ALU", 3000, 1, 0, 0, 4, "17"), piece(2, 1, 700),
+                                  bar("HOLZ", 4000),  piece(3, 2, 900),
+                                  bar("STAHL", 5000), piece(3, 1, 100)};
+    auto* item = new QListWidgetItem("STAHL", FO_Drucken().Druck_platten);
+    item->setCheckState(Qt::Unchecked);
+    settings::set("GrundfarbeProfile2", "255");
+    settings::set("GrundfarbeProfile1", "$00FF00"); // not plain digits: the default
+    collect();
+
+    const TBarPlanState& s = BarPlanState();
+    ASSERT_EQ(s.BarPlans.size(), 3);
+    EXPECT_EQ(s.BarPlans[0].Pieces.size(), 2);
+    EXPECT_EQ(s.BarPlans[0].Pieces[1].Row, 0);
+    EXPECT_EQ(s.BarPlans[0].Pieces[1].RemnantText, "0");
+    EXPECT_DOUBLE_EQ(s.LongestBarLength, 6000);
+    // 3 x 450 + the remnant 820 over 6000.
+    EXPECT_NEAR(BarPlanUtilisation(0), 2170.0 / 60, 1e-9);
+    EXPECT_EQ(CountPlanPartRows(0), 1);
+
+    const TPRGrid& grid = *BarPlanItems().PR_Grid;
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(1, 1), "ALU | A:15,0 | S:4,0 | Ü:0,0 | 36,2 %         2x 6,000 m");
+    EXPECT_EQ(grid.Cells(1, 2), "R17 ALU | A:0,0 | S:4,0 | Ü:0,0 | 23,3 %         1x 3,000 m");
+    EXPECT_EQ(grid.CellColors(2, 1), 0xF0FFF0);
+    EXPECT_EQ(grid.CellColors(2, 2), 0xF0FFF0);
+    EXPECT_EQ(grid.CellColors(2, 3), 255);
+    EXPECT_EQ(grid.RowColors(3), 255);
+    EXPECT_EQ(BarPiecesLineText(s.BarPlans[0]), "[12] 3*450,0  [R0] 820,0");
+}
+
+TEST_F(BarPlanTest, AllBarsShareOneScale)
+{
+    barRows({{"ALU", 2, 450}});
+    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450), bar("ALU", 3000), piece(1, 1, 450)};
+    collect();
+    const int first = barRight(0), second = barRight(1);
+    ASSERT_GT(second, 0);
+    EXPECT_NEAR(double(first) / second, 2.0, 0.01);
+    // The longest bar fills the picture less its right edge.
+    EXPECT_NEAR(first, 1108 - 5, 2);
+}
+
+TEST_F(BarPlanTest, EqualNeighboursShareOneDimensionAndARemnantOnlyAtTheEnd)
+{
+    TBarPlan plan;
+    plan.Kerf = 4;
+    plan.Pieces = {{12, 3, 450, {}}, {0, 1, 300, "0"}, {5, 1, 700, {}}, {0, 1, 820, "0"}};
+    const auto merged = BarDimensions(plan, false);
+    ASSERT_EQ(merged.size(), 3);
+    EXPECT_EQ(merged[0].Row, 12);
+    EXPECT_DOUBLE_EQ(merged[0].Length, 450);
+    EXPECT_DOUBLE_EQ(merged[0].End, 3 * 450 + 2 * 4);
+    EXPECT_EQ(merged[1].Row, 5);
+    EXPECT_EQ(merged[2].Row, 0); // the remnant at the end
+    EXPECT_DOUBLE_EQ(merged[2].Length, 820);
+    EXPECT_EQ(BarDimensions(plan, true).size(), 5);
+}
+
+TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
+{
+    barRows({{"ALU", 10, 450}, {"ALU", 3, 700}});
+    Order().SG_Quorix.SetCell(2, 0, "Menge");
+    Order().SG_Quorix.SetCell(5, 0, "Länge");
+    settings::set("PRListendruck", true);
+    pdfIni("Bemerkung1=3 Bemerkung\r\n");
+    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 4, 450), piece(2, 1, 700),
+                                  bar("ALU", 6000, 2), piece(1, 3, 450), piece(2, 1, 700)};
+    collect();
+    const TPRGrid& grid = *BarPlanItems().PR_Grid;
+    // Two order rows, the designed height and one remark line.
+    EXPECT_EQ(grid.RowHeights(1), 2 * 24 + 144 + 20);
+    EXPECT_EQ(BarRemarkText("Bemerkung1", 2), "Bem2");
+    EXPECT_EQ(BarRemarkText("Bemerkung9", 2), "2");
+
+    // Five default columns with the order grid's headings.
+    const QStringList heading = BarListRowTexts(nullptr);
+    ASSERT_EQ(heading.size(), 5);
+    EXPECT_EQ(heading[1], "Menge");
+    EXPECT_EQ(heading[2], "Länge");
+
+    TPRImage& image = *BarPlanItems().PR_SchnittPlanImage;
+    DrawBarPlanImage(&image);
+    EXPECT_EQ(image.Picture().height(), 2 * 24 + 144 + 20 - 24);
+    const auto first = BarListEntries(0);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(BarListRowTexts(&first[0]), QStringList({"1", "4 / 10", "450,0", "Bem1", "K1"}));
+    DrawBarPlanImage(&image);
+    const auto second = BarListEntries(1);
+    EXPECT_EQ(second[0].Quantity, 6);
+    EXPECT_EQ(BarListRowTexts(&second[0]).value(1), "10 / 10#");
+    EXPECT_EQ(BarListRowTexts(&second[1]).value(1), "3 / 3#");
+}
+
+TEST_F(BarPlanTest, DocumentBreaksThePageByMaterialWhenAsked)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    SKIP_WITHOUT_TOOL("pdftotext");
+    barRows({{"ALU", 3, 450}, {"HOLZ", 1, 900}});
+    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450), bar("ALU", 6000), piece(1, 2, 450),
+                                  bar("HOLZ", 4000), piece(2, 1, 900)};
+    const QString file = print();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(pages(file), 1);
+    const QString text = testsupport::runTool("pdftotext", {"-layout", file, "-"}).output;
+    EXPECT_TRUE(text.contains("HOLZ | A:0,0 | S:4,0 | Ü:0,0 | 22,5 %")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Schnittplan"));
+    EXPECT_TRUE(BarPlanState().BarPlans.isEmpty());
+
+    pdfIni("Seitenumbruch=ja\r\n");
+    print();
+    EXPECT_EQ(pages(file), 2);
+    if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
+        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", file}).exitCode, 0);
+    }
+}
+
+TEST_F(BarPlanTest, NothingWithoutABarRow)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(2);
+    g.SetCell(2, 1, "1");
+    g.SetCell(4, 1, "SPAN");
+    g.SetCell(5, 1, "500");
+    g.SetCell(6, 1, "300");
+    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450)};
+    EXPECT_FALSE(QFile::exists(print()));
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+TEST_F(BarPlanTest, BarcodeIsReadBackFromTheRenderedPage)
+{
+    SKIP_WITHOUT_TOOL("zbarimg");
+    SKIP_WITHOUT_TOOL("pdftoppm");
+    barRows({{"ALU", 1, 450}});
+    Order().CurrentOrderFile = "meier.wop";
+    MainSettings().SchnittplanBarcode = "<Dateiname>";
+    settings::set("BarcodeDrucken", true);
+    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450)};
+    const QString file = print();
+    ASSERT_TRUE(QFile::exists(QDir(pdfFolder).absoluteFilePath("meier_SchnittplanProfile.PDF")));
+    const QString png = home.file("bars");
+    testsupport::runTool("pdftoppm", {"-r", "150", "-png", "-singlefile",
+                                      QDir(pdfFolder).absoluteFilePath("meier_SchnittplanProfile.PDF"), png});
+    const auto scan = testsupport::runTool("zbarimg", {"-q", png + ".png"});
+    EXPECT_TRUE(scan.output.contains("CODE-128:MEIER")) << qPrintable(scan.output);
+    Q_UNUSED(file);
+}
