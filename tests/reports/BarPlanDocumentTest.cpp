@@ -3,6 +3,7 @@
 // its counts, page breaks by material and the written document.
 
 #include "tests/reports/PrintFixture.h"
+#include "tests/reports/DemoDocuments.h"
 
 #include <QStandardPaths>
 
@@ -208,6 +209,13 @@ TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
     EXPECT_EQ(grid.RowHeights(1), 2 * 24 + 144 + 20);
     EXPECT_EQ(BarRemarkText("Bemerkung1", 2), "Bem2");
     EXPECT_EQ(BarRemarkText("Bemerkung9", 2), "2");
+    pdfIni("Bemerkung1=99\r\nBemerkung2=-1\r\n");
+    ReadPdfPageSettings("Profile Schnittplan", nullptr);
+    EXPECT_EQ(BarRemarkText("Bemerkung1", 2), ""); // beyond the order grid
+    EXPECT_EQ(BarRemarkText("Bemerkung2", 2), "");
+    pdfIni("Bemerkung1=3 Bemerkung\r\n");
+    ReadPdfPageSettings("Profile Schnittplan", nullptr);
+    AddDefaultBarListColumns();
 
     // Five default columns with the order grid's headings.
     const QStringList heading = BarListRowTexts(nullptr);
@@ -281,4 +289,47 @@ TEST_F(BarPlanTest, BarcodeIsReadBackFromTheRenderedPage)
     const auto scan = testsupport::runTool("zbarimg", {"-q", png + ".png"});
     EXPECT_TRUE(scan.output.contains("CODE-128:MEIER")) << qPrintable(scan.output);
     Q_UNUSED(file);
+}
+
+// The demo order through the print dispatch: the bar plans, the bar cut list,
+// the edge parts list (its white edging made a "KSL" banding) and the tablet
+// plans.
+TEST(BarPlanDemo, DemoOrderDocumentsComeOutOfTheDispatcher)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    demodocs::DemoDocuments demo;
+    demo.run({}, {});
+    QByteArray edges = demo.home.readFile("Kanten.DAT");
+    edges.replace("ABS 2MM WEISS|2|0,85|2|0,5|ABS|", "ABS 2MM WEISS|2|0,85|2|0,5|KSL|");
+    ASSERT_TRUE(demo.home.writeFile("Kanten.DAT", edges));
+    demo.load();
+    settings::set("Mit_Uebermass", false);
+    auto pdf = [&](const QString& page) { return demo.pdf + "/Kueche_" + page + ".PDF"; };
+
+    PrintDocumentByCode("$", 30);
+    const QString bars = demodocs::pdfText(pdf("SchnittplanProfile"));
+    EXPECT_TRUE(bars.contains("SOCKELLEISTE 60 BUCHE | A:0,0 | S:3,0 | Ü:0,0 |")) << bars.toStdString();
+    EXPECT_TRUE(bars.contains("KANTHOLZ 44X44 FICHTE"));
+    EXPECT_TRUE(demodocs::qpdfClean(pdf("SchnittplanProfile")));
+
+    PrintDocumentByCode("$", 13);
+    const QString cuts = demodocs::pdfText(pdf("Schnittliste"));
+    EXPECT_TRUE(cuts.contains("1.800,0")) << cuts.toStdString();
+    EXPECT_TRUE(cuts.contains("4*1.200,0"));
+    EXPECT_FALSE(cuts.contains("MELAMIN"));
+
+    PrintDocumentByCode("$", 31);
+    const QString list = demodocs::pdfText(pdf("KantenStueckliste"));
+    // Three drawer fronts 596 x 176,5, the banding's 2 mm added, long sides first.
+    EXPECT_TRUE(list.contains(QRegularExpression("ABS 2MM WEISS\\s+6\\s+598,0"))) << list.toStdString();
+    EXPECT_LT(list.indexOf("598,0"), list.indexOf("178,5"));
+
+    PrintDocumentByCode("$", 101);
+    int boardPlans = 0;
+    for (const auto& plan : resultline::parseResult(Order().OptimisationResult).plans)
+        boardPlans += plan.header.width >= 10 ? 1 : 0;
+    const QString info = testsupport::runTool("pdfinfo", {pdf("MobileSchnittplan")}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(2 * boardPlans)))) << info.toStdString();
+    EXPECT_TRUE(info.contains("600 x 320 pts"));
 }

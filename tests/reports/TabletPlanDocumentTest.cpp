@@ -6,6 +6,7 @@
 
 #include <QStandardPaths>
 
+#include "foundation/AtomicFile.h"
 #include "optimiser/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/OrderListDocument.h"
@@ -155,4 +156,20 @@ TEST_F(TabletPlanTest, OrderListAfterTabletPlansKeepsTheSelectionsOrientation)
     if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
         EXPECT_EQ(testsupport::runTool("qpdf", {"--check", file()}).exitCode, 0);
     }
+}
+
+// A file that was not written is neither shown nor reported as saved, and the
+// orientation comes back also then.
+TEST_F(TabletPlanTest, UnwrittenFileIsNotShown)
+{
+    rows(1);
+    Order().OptimisationResult = {boardPlan("SPAN"), part(1, 1, 1)};
+    PrintOutputSettings().Orientation = "Q";
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("_MobileSchnittplan.PDF"); });
+    PrintTabletCuttingPlans(QStringLiteral("A"));
+    atomicfile::setWriteFault({});
+    EXPECT_FALSE(QFile::exists(file()));
+    for (const QString& text : asked())
+        EXPECT_FALSE(text.contains("gespeichert")) << qPrintable(text);
+    EXPECT_EQ(PrintOutputSettings().Orientation, "Q");
 }
