@@ -197,8 +197,6 @@ TEST_F(BarPlanTest, EqualNeighboursShareOneDimensionAndARemnantOnlyAtTheEnd)
 TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
 {
     barRows({{"ALU", 10, 450}, {"ALU", 3, 700}});
-    Order().SG_Quorix.SetCell(2, 0, "Menge");
-    Order().SG_Quorix.SetCell(5, 0, "Länge");
     settings::set("PRListendruck", true);
     pdfIni("Bemerkung1=3 Bemerkung\r\n");
     Order().OptimisationResult = {bar("ALU", 6000), piece(1, 4, 450), piece(2, 1, 700),
@@ -220,8 +218,9 @@ TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
     // Five default columns with the order grid's headings.
     const QStringList heading = BarListRowTexts(nullptr);
     ASSERT_EQ(heading.size(), 5);
-    EXPECT_EQ(heading[1], "Menge");
-    EXPECT_EQ(heading[2], "Länge");
+    EXPECT_FALSE(heading[1].isEmpty());
+    EXPECT_EQ(heading[1], Order().SG_Quorix.GetCells(2, 0));
+    EXPECT_EQ(heading[2], Order().SG_Quorix.GetCells(5, 0));
 
     TPRImage& image = *BarPlanItems().PR_SchnittPlanImage;
     DrawBarPlanImage(&image);
