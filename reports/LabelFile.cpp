@@ -315,7 +315,9 @@ QStringList Tfo_etikettendef::FieldEntries() const
 void Tfo_etikettendef::FormShow()
 {
     FillLabelPrinterLists();
-    ReadLabelFile(JoinPath(Program().HomeDirectory, EtikettName->text()));
+    // A new layout has no file yet.
+    if (!EtikettName->text().isEmpty())
+        ReadLabelFile(JoinPath(Program().HomeDirectory, EtikettName->text()));
     Feld_einf->clear();
     Feld_einf->addItems(FieldEntries());
 }

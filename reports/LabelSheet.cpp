@@ -171,6 +171,13 @@ void placePicture(TPRImage* image, const QString& path, int left, int top)
     image->SetBounds(left, top, picture.width() + 4, picture.height() + 4);
 }
 
+// Reasons of barcodes that could not be drawn on the sheet being made.
+QStringList& barcodeFailures()
+{
+    static QStringList reasons;
+    return reasons;
+}
+
 double& barcodeRatio()
 {
     static double ratio = 2.0;
@@ -664,9 +671,13 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
     spec.moduleWidth = scale;
     spec.ratio = barcodeRatio();
     spec.height = height * scale;
-    const QImage picture = platform::RenderBarcode(spec);
+    QString error;
+    const QImage picture = platform::RenderBarcode(spec, &error);
     if (picture.isNull()) {
         image->SetBounds(left, top, 0, 0);
+        const QString reason = QStringLiteral("\"%1\" (%2): %3").arg(text, platform::BarcodeTypeName(type), error);
+        if (!barcodeFailures().contains(reason))
+            barcodeFailures() << reason;
         return;
     }
     image->SetPicture(picture);
@@ -767,8 +778,12 @@ void PrintLabels(const QString& letter, const QString& documentName)
         item->Frame.FrameWidth = LabelSheetTestMode() ? 2 : 0;
     }
     resetImages();
+    barcodeFailures().clear();
     CollectLabelItems(documentName == QLatin1String("RESTETIKETT"));
     const bool written = PrintPages(form.PDFReport, {&page});
+    if (!barcodeFailures().isEmpty())
+        FrameNotice(QStringLiteral("Diese Barcodes konnten nicht gedruckt werden:\r\n") +
+                    barcodeFailures().join(QStringLiteral("\r\n")));
     if (!written)
         return;
     if (letter == QLatin1String("D") && LabelPrinterName() != QLatin1String("Monitor")) {

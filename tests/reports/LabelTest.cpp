@@ -635,6 +635,10 @@ TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
         EXPECT_TRUE(r.output.contains(c.symbology + ":MEIER1012345-")) << c.t << qPrintable(r.output);
         QFile::remove(file);
     }
+    // A text the type cannot carry leaves the barcode out and says why.
+    home.writeFile("CODE.ETK", "1|1|100|50|0|0|1|0|0|||||0|0|0|\r\nArial|10|0\r\n{\\rtf1\\ansi <B20/10/80/15>\\par\r\n}\r\n");
+    PrintDocumentsByName("A", "ETIKETT");
+    EXPECT_TRUE(asked().last().startsWith("Diese Barcodes konnten nicht gedruckt werden:\r\n\"MEIER1012345-\"")) << qPrintable(asked().last());
 }
 
 TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays)
