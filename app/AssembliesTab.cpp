@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 #include "app/OrderFile.h"
 #include "foundation/LibFiles.h"
+#include "foundation/LookupList.h"
 #include "foundation/Logs.h"
 #include "masterdata/Services.h"
 #include "reports/Services.h"
@@ -73,6 +74,13 @@ protected:
     {
         const bool formula = watched == formulas_ || watched == formulas_->viewport();
         if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* view = qobject_cast<TMyGrid*>(watched);
+            if (view && (key->key() == Qt::Key_F4 ||
+                         (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)))) {
+                ShowAssemblyPickList(view);
+                return true;
+            }
             if (formula)
                 AssemblyModifiedFlags().Formulas = true;
             else
@@ -97,6 +105,19 @@ protected:
                 DropOnFormulaGrid(AssemblyDropSource::OtherText, drop->mimeData()->text(), dataCol, dataRow);
             drop->acceptProposedAction();
             return true;
+        } else if (event->type() == QEvent::ToolTip && watched == values_->viewport()) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            int col = 0, row = 0;
+            const GridModel& g = *values_->Model();
+            QString hint;
+            if (values_->CellAt(help->pos(), col, row) && g.DataColAt(col) == 5 &&
+                !g.CellText(5, g.DataRowAt(row)).isEmpty())
+                hint = AbsoluteFromKelvaPath(g.CellText(5, g.DataRowAt(row)));
+            if (hint.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), hint, values_);
+            return true;
         } else if (event->type() == QEvent::ToolTip && watched == formulas_->viewport()) {
             auto* help = static_cast<QHelpEvent*>(event);
             int col = 0, row = 0;
@@ -120,6 +141,20 @@ private:
     TMyGrid* formulas_;
 };
 
+} // namespace
+
+void ShowAssemblyPickList(TMyGrid* view)
+{
+    const GridModel* m = view->Model();
+    const int col = m->CurrentDataCol(), row = m->CurrentDataRow();
+    const LookupFillProc fill = [m, col, row](QWidget*, QListWidget* list, const QString& text) {
+        FillAssemblyPickList(*m, col, row, list, text);
+    };
+    ShowLookupList(view, fill, true, 0);
+}
+
+namespace {
+
 QToolButton* toolButton(const QString& name, const QString& text, const QString& hint, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -138,11 +173,26 @@ QLineEdit* fileNameEdit(const QString& name, QWidget* parent)
 }
 
 // "Farbe ändern" joins a grid's menu on its first right click.
+// The grid's own items 1, 3 and 5 get their shortcuts whenever the menu opens.
+void setMenuShortcuts(QMenu* menu)
+{
+    const QList<QAction*> items = menu->actions();
+    const std::pair<int, QKeySequence> keys[] = {{0, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+                                                 {2, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                                                 {4, QKeySequence(Qt::CTRL | Qt::Key_D)}};
+    for (const auto& [index, key] : keys)
+        if (index < items.size())
+            items.at(index)->setShortcut(key);
+}
+
 void addColourItem(TMyGrid* view)
 {
     view->OnPopup = [view] {
         QMenu* menu = view->PopupMenu();
-        if (!menu || menu->findChild<QAction*>(QStringLiteral("FarbeAendern")))
+        if (!menu)
+            return;
+        setMenuShortcuts(menu);
+        if (menu->findChild<QAction*>(QStringLiteral("FarbeAendern")))
             return;
         QAction* a = menu->addAction(QStringLiteral("Farbe ändern"));
         a->setObjectName(QStringLiteral("FarbeAendern"));
@@ -317,7 +367,10 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
     addColourItem(valuesView);
     formulaView->OnPopup = [formulaView] {
         QMenu* menu = formulaView->PopupMenu();
-        if (!menu || menu->findChild<QAction*>(QStringLiteral("Formelsammlung")))
+        if (!menu)
+            return;
+        setMenuShortcuts(menu);
+        if (menu->findChild<QAction*>(QStringLiteral("Formelsammlung")))
             return;
         QAction* a = menu->addAction(QStringLiteral("Formelsammlung"));
         a->setObjectName(QStringLiteral("Formelsammlung"));

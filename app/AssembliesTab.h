@@ -3,7 +3,11 @@
 // grids (masterdata/AssemblyFiles.h), their buttons and the two pictures.
 
 class QSplitter;
+class TMyGrid;
 class QWidget;
 
 // Builds the page TabSheet9; imagePanel receives the splitter of the pictures.
 QWidget* BuildAssembliesPage(QSplitter*& imagePanel);
+// Shows the pick list of the current cell of an assembly grid (F4 or
+// Alt+Down); nothing for a cell without one.
+void ShowAssemblyPickList(TMyGrid* view);

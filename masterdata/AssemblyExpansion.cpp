@@ -6,6 +6,7 @@
 #include "foundation/Evaluator.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
+#include "foundation/LookupList.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/AssemblyFiles.h"
@@ -17,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -93,6 +95,7 @@ TSTKEingabeForm::TSTKEingabeForm(QWidget* parent) : QDialog(parent)
     StuecklisteEingabe = new TMyGrid(Model, this);
     StuecklisteEingabe->setObjectName(QStringLiteral("StuecklisteEingabe"));
     StuecklisteEingabe->setColumnHidden(3, true);
+    StuecklisteEingabe->installEventFilter(this);
     layout->addWidget(StuecklisteEingabe);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -112,6 +115,22 @@ TSTKEingabeForm::TSTKEingabeForm(QWidget* parent) : QDialog(parent)
 void TSTKEingabeForm::closeEvent(QCloseEvent* e)
 {
     QDialog::closeEvent(e);
+}
+
+bool TSTKEingabeForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StuecklisteEingabe && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))) {
+            const int col = Model->CurrentDataCol(), row = Model->CurrentDataRow();
+            GridModel* m = Model;
+            ShowLookupList(StuecklisteEingabe, [m, col, row](QWidget*, QListWidget* list, const QString& text) {
+                FillAssemblyPickList(*m, col, row, list, text);
+            }, true, 0);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSTKEingabeForm::done(int r)

@@ -21,6 +21,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // F4 or Alt+Down on a material row: its pick list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override;
 };
 // The dialog once created (null before its first use).

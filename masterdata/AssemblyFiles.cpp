@@ -2,6 +2,7 @@
 
 #include "app/FormulaCollection.h"
 #include "app/OrderModel.h"
+#include "app/PickLists.h"
 #include "app/PathMacros.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/LibFiles.h"
@@ -748,6 +749,50 @@ void PasteFormulasFromClipboard(QString& data)
     }
     AssemblyModifiedFlags().Formulas = true;
     data.clear();
+}
+
+QString MaterialKindLetter(const QString& type)
+{
+    static const QList<std::pair<QString, QString>> kinds = {
+        {QStringLiteral("Platte"), QStringLiteral("P")}, {QStringLiteral("Kante"), QStringLiteral("K")},
+        {QStringLiteral("Artikel"), QStringLiteral("A")}, {QStringLiteral("Profile"), QStringLiteral("S")},
+        {QStringLiteral("Service"), QStringLiteral("s")}};
+    for (const auto& [name, letter] : kinds)
+        if (type == name)
+            return letter;
+    return type;
+}
+
+bool FillAssemblyPickList(const GridModel& grid, int dataCol, int dataRow, QListWidget* list, const QString& text)
+{
+    if (!list)
+        return false;
+    const TAssemblyWorkspace& w = AssemblyWorkspace();
+    const auto grouped = [list, &text](const QString& kinds) {
+        FillGroupedLookupList(list, text.startsWith(QLatin1Char('>')) ? text : QStringLiteral(">"), QString(), kinds, text);
+    };
+    if (&grid == &w.BgrMaterialGrid && dataCol == 2) {
+        list->clear();
+        list->addItems(w.MaterialTypes);
+        return true;
+    }
+    if (&grid == &w.BgrMaterialGrid && dataCol == 3)
+        grouped(MaterialKindLetter(grid.CellText(2, dataRow)));
+    else if (&grid == &w.BGRFormelGrid && dataCol == BgrMaterial)
+        grouped(QStringLiteral("PASKs"));
+    else if (&grid == &w.BGRFormelGrid && dataCol == BgrBemerkung)
+        FillListFromTextFile(list, QStringLiteral("Bemerkungen"), text);
+    else if (&grid == &w.BGRFormelGrid && dataCol == BgrKennung)
+        FillListFromTextFile(list, QStringLiteral("Kennungen"), text);
+    else if (&grid == &w.BGRFormelGrid && dataCol == BgrSchnitt)
+        FillListFromTextFile(list, QStringLiteral("Schnitte"), text);
+    else if (grid.Cols() == 4 && grid.Column(4).heading == QLatin1String("AuswahlTyp") && dataCol == 2 &&
+             !grid.CellText(4, dataRow).isEmpty())
+        grouped(MaterialKindLetter(grid.CellText(4, dataRow)));
+    else
+        return false;
+    list->sortItems();
+    return true;
 }
 
 void AssemblyRowInserted(GridModel& grid, int dataRow)

@@ -27,6 +27,7 @@
 #include "foundation/MyGrid.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -127,5 +128,12 @@ void DropOnFormulaGrid(AssemblyDropSource source, const QString& otherText, int 
 // The clipboard hooks of the formula grid (bound to it from the start).
 void CopyFormulasToClipboard(QString& data);
 void PasteFormulasFromClipboard(QString& data);
+// The kind letter of a material type: "Platte" "P", "Kante" "K", "Artikel"
+// "A", "Profile" "S", "Service" "s"; any other text unchanged.
+QString MaterialKindLetter(const QString& type);
+// Fills the pick list of a cell of the material grid (columns 2 and 3), the
+// formula grid (4, 6, 7, 21) or the input dialog (material rows, column 2)
+// for the text typed; the list is sorted. False when the cell has no list.
+bool FillAssemblyPickList(const GridModel& grid, int dataCol, int dataRow, QListWidget* list, const QString& text);
 // A row inserted in the material or values grid starts unticked.
 void AssemblyRowInserted(GridModel& grid, int dataRow);
