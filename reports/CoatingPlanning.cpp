@@ -82,11 +82,6 @@ void buildPage(TPRPage& page)
     // A block of many rows grows instead of running into the next block.
     detail->AutoStretch = true;
     detail->BeforePrint = fillBand;
-    auto* picture = new TPRImage(detail);
-    picture->Name = QStringLiteral("BelagImage");
-    picture->SetBounds(0, 0, 191, 145);
-    picture->SharedImage = false;
-    picture->Stretch = smStretchProportional;
     auto* grid = new TPRGrid(detail);
     grid->Name = QStringLiteral("BelagGrid");
     grid->SetBounds(200, 0, width - 200, 30);
@@ -100,6 +95,13 @@ void buildPage(TPRPage& page)
         column->Alignment = Alignments[c - 1];
         grid->SetColWidth(column, Widths[c - 1]);
     }
+    // The table first: it prints from the top of the band, the picture then
+    // beside it, and the next block below the lower of the two.
+    auto* picture = new TPRImage(detail);
+    picture->Name = QStringLiteral("BelagImage");
+    picture->SetBounds(0, 0, 191, 145);
+    picture->SharedImage = false;
+    picture->Stretch = smStretchProportional;
     b.Detail = detail;
     b.BelagImage = picture;
     b.BelagGrid = grid;
