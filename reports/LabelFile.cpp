@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PrinterSetup.h"
 #include "platform/RichText.h"
+#include "reports/FormControls.h"
 #include "reports/PrintDispatch.h"
 #include "reports/RtfEditor.h"
 #include "reports/Services.h"
@@ -149,31 +150,6 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0)
     return e;
 }
 
-QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* layout, const char* name, const QString& caption,
-                         const QStringList& items)
-{
-    auto* box = new QGroupBox(caption, parent);
-    auto* inner = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(parent);
-    group->setObjectName(QLatin1String(name));
-    box->setObjectName(QLatin1String(name) + QStringLiteral("Box"));
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(items.at(i), box);
-        inner->addWidget(b);
-        group->addButton(b, i);
-    }
-    layout->addWidget(box);
-    return group;
-}
-
-QPushButton* button(QWidget* parent, QBoxLayout* layout, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    layout->addWidget(b);
-    return b;
-}
-
 } // namespace
 
 Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
@@ -206,22 +182,18 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     ET_obererRand = edit(this, "ET_obererRand", 5);
     form->addRow(QStringLiteral("Oberer Rand (mm)"), ET_obererRand);
 
-    ET_anzahl = radioGroup(this, left, "ET_anzahl", QStringLiteral("Etiketten-Anzahl"),
+    ET_anzahl = formcontrols::radioGroup(this, left, "ET_anzahl", QStringLiteral("Etiketten-Anzahl"),
                            {QStringLiteral("Ein Etikett pro Zuschnitt"), QStringLiteral("Ein Etikett pro Auftragszeile")});
     SetItemIndex(ET_anzahl, 1);
-    Etiketten_sortierung = radioGroup(this, left, "Etiketten_sortierung", QString(),
+    Etiketten_sortierung = formcontrols::radioGroup(this, left, "Etiketten_sortierung", QString(),
                                       {QStringLiteral("Sortierung nach lfd Nr"),
                                        QStringLiteral("Sortierung nach Schnittplan")});
     SetItemIndex(Etiketten_sortierung, 0);
-    Restetiketten = new QCheckBox(QStringLiteral("Mit Reste-Etiketten drucken"), this);
-    Restetiketten->setObjectName(QStringLiteral("Restetiketten"));
-    NurRestetiketten = new QCheckBox(QStringLiteral("Nur Reste-Etiketten drucken"), this);
-    NurRestetiketten->setObjectName(QStringLiteral("NurRestetiketten"));
-    EtikettenZuschnittsmass = new QCheckBox(QStringLiteral("Etiketten mit Zuschnittsmaß"), this);
-    EtikettenZuschnittsmass->setObjectName(QStringLiteral("EtikettenZuschnittsmass"));
-    left->addWidget(Restetiketten);
-    left->addWidget(NurRestetiketten);
-    left->addWidget(EtikettenZuschnittsmass);
+    Restetiketten = formcontrols::checkBox(this, left, "Restetiketten", QStringLiteral("Mit Reste-Etiketten drucken"));
+    NurRestetiketten =
+        formcontrols::checkBox(this, left, "NurRestetiketten", QStringLiteral("Nur Reste-Etiketten drucken"));
+    EtikettenZuschnittsmass =
+        formcontrols::checkBox(this, left, "EtikettenZuschnittsmass", QStringLiteral("Etiketten mit Zuschnittsmaß"));
 
     auto* printers = new QFormLayout;
     right->addLayout(printers);
@@ -239,8 +211,8 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     printers->addRow(QStringLiteral("Drucker 2"), Etikettendrucker2);
     auto* setup = new QHBoxLayout;
     right->addLayout(setup);
-    SpeedButton3 = button(this, setup, "SpeedButton3", QStringLiteral("Drucker 1 einrichten"));
-    SpeedButton4 = button(this, setup, "SpeedButton4", QStringLiteral("Drucker 2 einrichten"));
+    SpeedButton3 = formcontrols::pushButton(this, setup, "SpeedButton3", QStringLiteral("Drucker 1 einrichten"));
+    SpeedButton4 = formcontrols::pushButton(this, setup, "SpeedButton4", QStringLiteral("Drucker 2 einrichten"));
 
     // The hidden side panel: label text, field list and its buttons.
     auto* side = new QWidget(this);
@@ -253,17 +225,17 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     Feld_einf->setMaxVisibleItems(20);
     sideLayout->addWidget(Etiketten_text);
     sideLayout->addWidget(Feld_einf);
-    Button2 = button(side, sideLayout, "Button2", QStringLiteral("Feld einfügen"));
-    Etikett_aendern = button(side, sideLayout, "Etikett_aendern", QStringLiteral("Etikett ändern"));
+    Button2 = formcontrols::pushButton(side, sideLayout, "Button2", QStringLiteral("Feld einfügen"));
+    Etikett_aendern = formcontrols::pushButton(side, sideLayout, "Etikett_aendern", QStringLiteral("Etikett ändern"));
     main->addWidget(side);
 
     auto* buttons = new QHBoxLayout;
     right->addStretch();
     right->addLayout(buttons);
-    SpeedButton2 = button(this, buttons, "SpeedButton2", QStringLiteral("Text Bearbeiten"));
-    SpeedButton1 = button(this, buttons, "SpeedButton1", QStringLiteral("Speichern unter"));
-    BitBtn2 = button(this, buttons, "BitBtn2", QStringLiteral("Testdruck"));
-    BitBtn3 = button(this, buttons, "BitBtn3", QStringLiteral("OK"));
+    SpeedButton2 = formcontrols::pushButton(this, buttons, "SpeedButton2", QStringLiteral("Text Bearbeiten"));
+    SpeedButton1 = formcontrols::pushButton(this, buttons, "SpeedButton1", QStringLiteral("Speichern unter"));
+    BitBtn2 = formcontrols::pushButton(this, buttons, "BitBtn2", QStringLiteral("Testdruck"));
+    BitBtn3 = formcontrols::pushButton(this, buttons, "BitBtn3", QStringLiteral("OK"));
 
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });

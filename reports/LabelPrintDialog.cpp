@@ -11,7 +11,9 @@
 #include "foundation/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "reports/FormControls.h"
 #include "reports/LabelFile.h"
+#include "reports/LabelSheet.h"
 #include "reports/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
@@ -33,14 +35,6 @@
 #include <cmath>
 
 namespace {
-
-QPushButton* button(QWidget* parent, QBoxLayout* layout, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    layout->addWidget(b);
-    return b;
-}
 
 // Order-grid columns of a CSV line.
 constexpr int kCsvColumns = 29;
@@ -66,13 +60,13 @@ TEtikettenForm::TEtikettenForm(QWidget* parent) : QDialog(parent)
     row->addWidget(Etikett, 1);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    BitBtn1 = button(this, buttons, "BitBtn1", QStringLiteral("Etiketten bearbeiten"));
-    BitBtn5 = button(this, buttons, "BitBtn5", QStringLiteral("Material-Auswahl"));
+    BitBtn1 = formcontrols::pushButton(this, buttons, "BitBtn1", QStringLiteral("Etiketten bearbeiten"));
+    BitBtn5 = formcontrols::pushButton(this, buttons, "BitBtn5", QStringLiteral("Material-Auswahl"));
     auto* outputs = new QHBoxLayout;
     layout->addLayout(outputs);
-    BitBtn6 = button(this, outputs, "BitBtn6", QStringLiteral("Datei speichern"));
-    BitBtn3 = button(this, outputs, "BitBtn3", QStringLiteral("Vorschau"));
-    BitBtn4 = button(this, outputs, "BitBtn4", QStringLiteral("Drucken"));
+    BitBtn6 = formcontrols::pushButton(this, outputs, "BitBtn6", QStringLiteral("Datei speichern"));
+    BitBtn3 = formcontrols::pushButton(this, outputs, "BitBtn3", QStringLiteral("Vorschau"));
+    BitBtn4 = formcontrols::pushButton(this, outputs, "BitBtn4", QStringLiteral("Drucken"));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [] { ChooseLabelMaterials(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { done(10); });
@@ -135,8 +129,8 @@ TEtikettenEingabeForm::TEtikettenEingabeForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(used);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    auto* ok = button(this, buttons, "BitBtn1", QStringLiteral("OK"));
-    auto* cancel = button(this, buttons, "BitBtn2", QStringLiteral("Abbrechen"));
+    auto* ok = formcontrols::pushButton(this, buttons, "BitBtn1", QStringLiteral("OK"));
+    auto* cancel = formcontrols::pushButton(this, buttons, "BitBtn2", QStringLiteral("Abbrechen"));
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
 }
@@ -292,47 +286,29 @@ QList<LabelCsvRecord> CollectCsvLabelRecords()
         }
         return records;
     }
-    const QStringList& result = Order().OptimisationResult;
-    QString material;
-    int repeat = 1;
-    int plan = 0;
-    for (int index = 0; index < result.size(); ++index) {
-        const QString& line = result.at(index);
-        if (line.startsWith(QLatin1Char('P'))) {
-            if (const auto header = resultline::parsePlanLine(line)) {
-                material = header->material;
-                repeat = header->count;
-            }
-            ++plan;
-        } else if (line.startsWith(QLatin1Char('T'))) {
-            if (d.NurRestetiketten->isChecked() || MaterialExcludedFromPrint(material))
-                continue;
-            const auto block = resultline::parseBlockLine(line);
-            if (!block)
-                continue;
-            LabelCsvRecord r;
-            r.Row = ParseInt(block->field3, 0);
-            r.Count = repeat * block->nx * block->ny;
-            r.PlanNumber = plan;
-            records << r;
-        } else if (line.startsWith(QLatin1Char('R'))) {
-            if (!d.Restetiketten->isChecked() || MaterialExcludedFromPrint(material))
-                continue;
-            const auto block = resultline::parseBlockLine(line);
-            if (!block)
-                continue;
-            LabelCsvRecord r;
+    ForEachLabelResultLine([&](const TLabelResultLine& line) {
+        if (MaterialExcludedFromPrint(line.Material))
+            return;
+        LabelCsvRecord r;
+        r.PlanNumber = line.Plan;
+        r.Count = line.Repeat;
+        if (line.Block.kind == QLatin1Char('T')) {
+            if (d.NurRestetiketten->isChecked())
+                return;
+            r.Row = ParseInt(line.Block.field3, 0);
+            r.Count *= line.Block.pieces();
+        } else {
+            if (!d.Restetiketten->isChecked())
+                return;
             r.Kind = QLatin1Char('R');
-            r.Row = -index;
-            r.Material = material.left(80);
-            r.Count = repeat;
-            r.RemnantId = block->field3.left(4);
-            r.Length = block->length / 10.0;
-            r.Width = block->width / 10.0;
-            r.PlanNumber = plan;
-            records << r;
+            r.Row = -line.Index;
+            r.Material = line.Material.left(80);
+            r.RemnantId = line.Block.field3.left(4);
+            r.Length = line.Block.length / 10.0;
+            r.Width = line.Block.width / 10.0;
         }
-    }
+        records << r;
+    });
     return records;
 }
 

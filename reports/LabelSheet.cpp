@@ -314,6 +314,28 @@ void AddRemnantTableLabel()
     AddLabelToMatrix(item);
 }
 
+void ForEachLabelResultLine(const std::function<void(const TLabelResultLine& line)>& visit)
+{
+    const QStringList& result = Order().OptimisationResult;
+    TLabelResultLine line;
+    for (int index = 0; index < result.size(); ++index) {
+        const QString& text = result.at(index);
+        if (text.startsWith(QLatin1Char('P'))) {
+            if (const auto plan = resultline::parsePlanLine(text)) {
+                line.Material = plan->material;
+                line.Repeat = plan->count;
+            }
+            ++line.Plan;
+        } else if (text.startsWith(QLatin1Char('T')) || text.startsWith(QLatin1Char('R'))) {
+            if (const auto block = resultline::parseBlockLine(text)) {
+                line.Index = index;
+                line.Block = *block;
+                visit(line);
+            }
+        }
+    }
+}
+
 void CollectLabelItems(bool remnantTable)
 {
     TEtikett blank;
@@ -338,25 +360,15 @@ void CollectLabelItems(bool remnantTable)
         if (d.ItemIndex(d.Etiketten_sortierung) == 1) {
             if (result.isEmpty())
                 FrameNotice(QStringLiteral("Der Auftrag wurde noch nicht optimiert"));
-            QString material;
-            int repeat = 1;
-            for (const QString& line : result) {
-                if (line.startsWith(QLatin1Char('P'))) {
-                    if (const auto plan = resultline::parsePlanLine(line)) {
-                        material = plan->material;
-                        repeat = plan->count;
-                    }
-                } else if (line.startsWith(QLatin1Char('T'))) {
-                    const auto block = resultline::parseBlockLine(line);
-                    if (!block || MaterialExcludedFromPrint(material))
-                        continue;
-                    TEtikett item;
-                    item.Kind = QLatin1Char('A');
-                    item.Row = ParseInt(block->field3, 0);
-                    item.Count = repeat * block->nx * block->ny;
-                    AddLabelToMatrix(item);
-                }
-            }
+            ForEachLabelResultLine([](const TLabelResultLine& line) {
+                if (line.Block.kind != QLatin1Char('T') || MaterialExcludedFromPrint(line.Material))
+                    return;
+                TEtikett item;
+                item.Kind = QLatin1Char('A');
+                item.Row = ParseInt(line.Block.field3, 0);
+                item.Count = line.Repeat * line.Block.pieces();
+                AddLabelToMatrix(item);
+            });
         } else {
             for (int row = 1; row <= orderreading::LastRow(); ++row) {
                 if (MaterialExcludedFromPrint(orderreading::Cell(4, row)) ||
@@ -371,29 +383,19 @@ void CollectLabelItems(bool remnantTable)
         }
     }
     if (d.Restetiketten->isChecked()) {
-        QString material;
-        int repeat = 1;
-        for (const QString& line : result) {
-            if (line.startsWith(QLatin1Char('P'))) {
-                if (const auto plan = resultline::parsePlanLine(line)) {
-                    material = plan->material;
-                    repeat = plan->count;
-                }
-            } else if (line.startsWith(QLatin1Char('R'))) {
-                const auto block = resultline::parseBlockLine(line);
-                if (!block)
-                    continue;
-                TEtikett item;
-                item.Kind = QLatin1Char('R');
-                item.Row = 0;
-                item.Count = repeat;
-                item.Material = material;
-                item.RemnantId = block->field3;
-                item.Length = block->length / 10.0;
-                item.Width = block->width / 10.0;
-                AddLabelToMatrix(item);
-            }
-        }
+        ForEachLabelResultLine([](const TLabelResultLine& line) {
+            if (line.Block.kind != QLatin1Char('R'))
+                return;
+            TEtikett item;
+            item.Kind = QLatin1Char('R');
+            item.Row = 0;
+            item.Count = line.Repeat;
+            item.Material = line.Material;
+            item.RemnantId = line.Block.field3;
+            item.Length = line.Block.length / 10.0;
+            item.Width = line.Block.width / 10.0;
+            AddLabelToMatrix(item);
+        });
     }
 }
 

@@ -13,10 +13,13 @@
 // Geometry is in millimetres, converted to layout units (half points) by
 // mm x 5.67.
 
+#include "optimiser/ResultLine.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TPRImage;
 
@@ -63,6 +66,17 @@ bool& LabelSheetTestMode();
 // The running number of the label at a cell: labels with a text counted in
 // fill order up to and including this one (0 for an empty or used position).
 int RunningLabelNumber(int position, int row);
+
+// The T and R lines of the optimisation result in order, each with its index
+// among the lines, the number (1-based), material and repeat count of its plan.
+struct TLabelResultLine {
+    int Index = 0;
+    int Plan = 0;
+    QString Material;
+    int Repeat = 1;
+    resultline::BlockRecord Block;
+};
+void ForEachLabelResultLine(const std::function<void(const TLabelResultLine& line)>& visit);
 
 // Fills the matrix: used labels, then part labels and offcut labels of the
 // order, or the remnant-table labels.

@@ -65,6 +65,9 @@ protected:
     {
         PrintTest::SetUp();
         RegisterLabelPrinting();
+        // Sheets shown are handed to a program that does nothing, unless a test
+        // records them (writeOpener).
+        platform::setDocumentOpener(QStringLiteral("true"));
         MainSettings().BarcodeFields = QStringList(6, QString());
         Order().Header.set("Kunde", "Meier");
         Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
@@ -728,6 +731,7 @@ TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays
     EXPECT_EQ(asked().last(), "Drucker Zebra 4 nicht gefunden");
     d().Etikettendrucker2->setCurrentText("Laser");
     ASSERT_TRUE(WriteLabelFile(name, false));
+    writeOpener();
     home.dialogs.seam->queueIndex(2);
     PrintDocumentsByName("D", "ETIKETT");
     EXPECT_TRUE(opened().contains(file)) << qPrintable(opened().join(','));
