@@ -239,10 +239,12 @@ void PrintMasterDataList(const QString& letter, int code)
     const QString sortField = MasterListSortField(*table, FO_Drucken().StammdatenSortierung->currentText());
     const int fieldCount = table->FieldCount();
     int row = 0;
+    // The walk moves the table's cursor (a master-data editor on the table
+    // follows it); afterwards it stands on its record again.
+    const QString bookmark = table->GetBookmark();
     if (table->DatabaseMode()) {
         SqlTable* sql = table->Table();
         const QString oldSort = sql->SortedFields();
-        const QString bookmark = table->GetBookmark();
         sql->SetSortedFields(sortField);
         MasterListTotals() = TMasterListTotals();
         if (table->First()) {
@@ -276,7 +278,6 @@ void PrintMasterDataList(const QString& letter, int code)
             } while (table->Next());
         }
         sql->SetSortedFields(oldSort);
-        table->SetBookmark(bookmark);
 
         // One total row per kind of material.
         const TMasterListTotals& totals = MasterListTotals();
@@ -313,37 +314,43 @@ void PrintMasterDataList(const QString& letter, int code)
             }
         }
     } else {
+        // The copy carries the record's place behind its fields, so that
+        // records of equal sort text keep the table's order.
         QStringList names;
         for (int n = 1; n <= fieldCount; ++n)
             names << table->FieldName(n);
+        const int sortColumn = names.indexOf(sortField) + 1;
+        names << QStringLiteral("#");
         TMemGrid copy(names);
         if (table->First()) {
             do {
                 QVariantList values;
                 for (int n = 1; n <= fieldCount; ++n)
                     values << table->GetFieldByIndex(n);
+                values << copy.Rows() + 1;
                 copy.AddRow(values);
             } while (table->Next());
         }
-        const int sortColumn = names.indexOf(sortField) + 1;
         if (sortColumn > 0)
-            copy.SortBy(sortColumn, true);
+            copy.Sort(sortColumn, fieldCount + 1, true, false);
         for (int r = 1; r <= copy.Rows(); ++r) {
             ++row;
             if (defined) {
                 int c = 0;
                 for (const TFeldDefinition& d : definitions) {
-                    QString text = d.Column >= 1 && d.Column <= copy.Cols() ? copy.GetText(d.Column, r) : QString();
+                    QString text = d.Column >= 1 && d.Column <= fieldCount ? copy.GetText(d.Column, r) : QString();
                     if (d.Decimals >= 0)
                         text = withDecimals(d, text);
                     grid.SetCells(++c, row, text);
                 }
             } else {
-                for (int n = 1; n <= std::min(copy.Cols(), grid.Cols()); ++n)
+                for (int n = 1; n <= std::min(fieldCount, grid.Cols()); ++n)
                     grid.SetCells(n, row, copy.GetText(n, r));
             }
         }
     }
+
+    table->SetBookmark(bookmark);
 
     const bool written = PrintPages(form.PDFReport, {&page});
     FinishPdfDocument(page, letter, false, written);

@@ -99,3 +99,26 @@ TEST_F(FixedPriceListTest, DocumentWithExtraItemsAndWorkTimes)
 }
 
 } // namespace
+
+namespace {
+
+// The picture of the images folder heads the list; without it there is none.
+TEST_F(FixedPriceListTest, PictureAboveTheList)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdfimages"));
+    row({{2, "1"}, {4, "GRIFF"}});
+    const QString file = pdf + QStringLiteral("/Meier_Festpreisliste.PDF");
+    const auto images = [&] {
+        PrintDocumentByCode(QStringLiteral("A"), 114);
+        const QString list = testsupport::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).output;
+        return list.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^\\s*1\\s")).size();
+    };
+    EXPECT_EQ(images(), 0);
+    QDir(home.path()).mkdir(QStringLiteral("Images"));
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(home.file(QStringLiteral("Images/festpreisliste.jpg")), "JPG"));
+    EXPECT_EQ(images(), 1);
+}
+
+} // namespace

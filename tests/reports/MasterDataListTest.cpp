@@ -108,7 +108,15 @@ TEST_P(MasterDataListSuite, BoardsWithValuesAndTotals)
     home.writeFile("PDF.INI", ("[Platten]\r\n1=Platte:200:L\r\n" + supplier +
                                "=Lieferant:150:L\r\n4=Stärke:100:R\r\n--=:50\r\n201=Wert:200:R\r\n203=Menge:150:R:2\r\n")
                                   .toLatin1());
+    // The walk moves the table's own cursor (an editor on it follows), and
+    // the cursor comes back to its record.
+    int moves = 0;
+    Platten->AfterMoveHook = [&moves] { ++moves; };
+    ASSERT_TRUE(LocateKey("A-SP", Platten));
     const QStringList bySupplier = print(202, "Lieferant");
+    Platten->AfterMoveHook = nullptr;
+    EXPECT_GE(moves, 2);
+    EXPECT_EQ(Platten->GetField(1), "A-SP");
     const int a = lineOf(bySupplier, "A-SP\\s+Zeta\\s+19");
     const int b = lineOf(bySupplier, "B-SP\\s+Alpha");
     ASSERT_GE(a, 0) << bySupplier.join('\n').toStdString();
