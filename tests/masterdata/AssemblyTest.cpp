@@ -557,3 +557,63 @@ TEST_F(AssemblyExtraItemsTest, ArticlesAndServicesWithoutSizesBecomeExtraItems)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AssemblyTest, HintsDropsAndOrderHeadings)
+{
+    buildAssembly();
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    f.SetCellText(BgrKV, 1, "<Kante>");
+    f.SetCellText(BgrBibliothek, 1, "Schubkasten");
+    const struct {
+        int col;
+        const char* hint;
+    } cases[] = {
+        {BgrAnzahl, "2 = 2,0"},
+        {BgrLaenge, "Breite-38 = 562,0"},
+        {BgrBreite, "Tiefe = 500"},
+        {BgrMaterial, "Korpus = SPAN19"},
+        {BgrKV, "Unbekannt"},
+        {BgrBibliothek, "Schubkasten"},
+        {BgrKennung, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormulaGridHint(c.col, 1), QString::fromUtf8(c.hint)) << c.col;
+    // Drops write the slot in brackets or the variable name.
+    AssemblyWorkspace().BgrMaterialGrid.SetCurrentCell(1, 1);
+    AssemblyWorkspace().BgrWerteGrid.SetCurrentCell(1, 1);
+    DropOnFormulaGrid(AssemblyDropSource::MaterialGrid, {}, BgrKH, 1);
+    DropOnFormulaGrid(AssemblyDropSource::ValuesGrid, {}, BgrWText1, 1);
+    DropOnFormulaGrid(AssemblyDropSource::OtherText, "SP19", BgrKL, 1);
+    EXPECT_EQ(f.CellText(BgrKH, 1), "<Korpus>");
+    EXPECT_EQ(f.CellText(BgrWText1, 1), "Breite");
+    EXPECT_EQ(f.CellText(BgrKL, 1), "SP19");
+    EXPECT_TRUE(AssemblyModifiedFlags().Formulas);
+    // Entering the tab shows the order's own headings over columns 8 to 15.
+    OrderGrid& q = Order().SG_Quorix;
+    const int from[] = {7, 9, 8, 10, 11, 12, 15, 14};
+    for (int i = 0; i < 8; ++i)
+        q.SetHeading(from[i], QStringLiteral("O%1").arg(from[i]));
+    TabSheet9Enter();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(f.Column(8 + i).heading, QStringLiteral("O%1").arg(from[i]));
+}
+
+TEST_F(AssemblyTest, FormulaPictureIsWrittenBesideTheFileEvenWhenTheSaveIsCancelled)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    w.BGRFormelnDateiname = home.file("Schrank.WKA");
+    w.BGRImage2 = QImage(8, 8, QImage::Format_RGB32);
+    w.BGRImage2.fill(Qt::red);
+    dialogs->queueButton(Button::Cancel);
+    EXPECT_FALSE(SaveAssemblyFormulas());
+    EXPECT_FALSE(QFile::exists(home.file("Schrank.WKA")));
+    ASSERT_TRUE(QFile::exists(home.file("Schrank.BMP")));
+    w.BGRImage2 = QImage();
+    ShowFormulaPicture();
+    EXPECT_EQ(w.BGRImage2.size(), QSize(8, 8));
+    EXPECT_EQ(w.BGRImage2Hint, home.file("Schrank.BMP"));
+}
+
+} // namespace
