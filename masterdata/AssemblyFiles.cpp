@@ -410,21 +410,31 @@ bool SaveAssemblyData()
     return true;
 }
 
+namespace {
+// Reads a file of the tab to load it: its full path becomes the shown name;
+// when it cannot be read the name is emptied and, with messages, the user told.
+bool readForLoad(const QString& fileName, const QString& kind, int blocksNeeded, QString& shownName, bool messages,
+                 QVector<TAssemblyGridBlock>& blocks)
+{
+    shownName = AbsoluteFromKelvaPath(fileName);
+    QString why;
+    if (ReadAssemblyFile(shownName, kind, blocks, &why) && blocks.size() >= blocksNeeded)
+        return true;
+    if (messages)
+        platform::showMessage(shownName + QStringLiteral(" kann nicht gelesen werden"));
+    shownName.clear();
+    return false;
+}
+} // namespace
+
 void LoadAssemblyData(const QString& fileName, bool messages)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
-    const QString path = AbsoluteFromKelvaPath(fileName);
-    w.BGRDatenDateiname = path;
     QVector<TAssemblyGridBlock> blocks;
-    QString why;
-    if (ReadAssemblyFile(path, QStringLiteral("BKA"), blocks, &why) && blocks.size() >= 2) {
+    if (readForLoad(fileName, QStringLiteral("BKA"), 2, w.BGRDatenDateiname, messages, blocks)) {
         ApplyAssemblyGridBlock(blocks.at(0), w.BgrMaterialGrid);
         ApplyAssemblyGridBlock(blocks.at(1), w.BgrWerteGrid);
         shapeDataGrids(w);
-    } else {
-        w.BGRDatenDateiname.clear();
-        if (messages)
-            platform::showMessage(path + QStringLiteral(" kann nicht gelesen werden"));
     }
     AssemblyModifiedFlags().Data = false;
     ShowValuePicture(w.BgrWerteGrid.CurrentDataRow());
@@ -476,18 +486,11 @@ bool SaveAssemblyFormulas()
 void LoadAssemblyFormulas(const QString& fileName, bool messages)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
-    const QString path = AbsoluteFromKelvaPath(fileName);
-    w.BGRFormelnDateiname = path;
     QVector<TAssemblyGridBlock> blocks;
-    QString why;
-    if (ReadAssemblyFile(path, QStringLiteral("WKA"), blocks, &why) && !blocks.isEmpty()) {
+    if (readForLoad(fileName, QStringLiteral("WKA"), 1, w.BGRFormelnDateiname, messages, blocks)) {
         ApplyAssemblyGridBlock(blocks.at(0), w.BGRFormelGrid);
         if (w.BGRFormelGrid.Cols() < AssemblyFormulaColumns)
             w.BGRFormelGrid.SetCols(AssemblyFormulaColumns);
-    } else {
-        w.BGRFormelnDateiname.clear();
-        if (messages)
-            platform::showMessage(path + QStringLiteral(" kann nicht gelesen werden"));
     }
     AssemblyModifiedFlags().Formulas = false;
     w.BGRFormelGrid.SetRowBarOn(true);
