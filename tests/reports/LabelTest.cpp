@@ -11,6 +11,7 @@
 #include "optimiser/ResultLine.h"
 #include "platform/PrinterSetup.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "masterdata/Services.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
+#include <QValidator>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -262,6 +264,17 @@ TEST_F(LabelTest, CoupledChoicesOfTheDesigner)
     d().Feld_einf->setCurrentIndex(d().Feld_einf->findText("<K> = Kunde"));
     d().Button2Click();
     EXPECT_EQ(d().Etiketten_text->toPlainText(), "A<K>B");
+
+    // The designer takes 1 to 8 labels across and at least 1 down.
+    const auto accepts = [](QLineEdit* edit, QString text) {
+        int pos = 0;
+        return edit->validator()->validate(text, pos) == QValidator::Acceptable;
+    };
+    EXPECT_TRUE(accepts(d().ET_horizontal, "8"));
+    EXPECT_FALSE(accepts(d().ET_horizontal, "9"));
+    EXPECT_FALSE(accepts(d().ET_horizontal, "0"));
+    EXPECT_TRUE(accepts(d().ET_vertikal, "12"));
+    EXPECT_FALSE(accepts(d().ET_vertikal, "0"));
 
     // "Ausgabe in Datei" is offered for printer 1 only.
     d().EtikettendruckerExit();
@@ -875,4 +888,27 @@ TEST_F(LabelTest, RemnantLabelsComeFromTheChosenRecordsOfTheRemnantTable)
         EXPECT_TRUE(text.contains("R 0003 MDF 300,5x300 Lager 2 Auftrag1")) << qPrintable(text);
     }
     FreeTables();
+}
+
+TEST_F(LabelTest, LabelsToFileStillPrintOnTheCurrentPrinterWithTheLabelPaper)
+{
+    platform::setRegistryFolder(home.file("registry"));
+    const QString lp = home.file("lp");
+    home.writeFile("lp", QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                             .arg(home.file("lp.log"))
+                             .toUtf8());
+    QFile::setPermissions(lp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::setPrintCommand(lp);
+    platform::SelectPrinter({});
+    rows({{"1", "SPAN", "500", "300"}});
+    settings::set("EtikettenDatei", home.file("etiketten.txt"));
+    home.writeFile("ROLLE.ETK", labelFile("1|1|100|50|0|0|1|0|0|Ausgabe in Datei||50 x 100 mm||0|0|0|"));
+    FO_Drucken().etikett->setText("ROLLE.ETK");
+    PrintDocumentsByName("D", "ETIKETT");
+    platform::setPrintCommand({});
+    platform::setRegistryFolder({});
+    EXPECT_TRUE(QFile::exists(home.file("etiketten.txt")));
+    const QStringList args = QString::fromUtf8(home.readFile("lp.log")).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args, QStringList({"-o", "media=Custom.100x50mm", QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF")}))
+        << qPrintable(asked().join('|'));
 }
