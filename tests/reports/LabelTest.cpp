@@ -86,6 +86,9 @@ protected:
         d().ET_vertikal->clear();
         d().Etikettendrucker->setCurrentText({});
         d().Etikettendrucker2->setCurrentText({});
+        LabelPaperSize1().clear();
+        LabelPaperSize2().clear();
+        LabelPrinterName().clear();
         platform::SetPaperSize({}, 0, 0);
         PrintTest::TearDown();
     }
