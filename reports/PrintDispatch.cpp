@@ -30,6 +30,8 @@
 #include "reports/TabletPlanDocument.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
+#include "reports/DeliveryNote.h"
+#include "reports/PalletDocuments.h"
 #include "reports/QuantityLists.h"
 #include "reports/Services.h"
 
@@ -448,6 +450,8 @@ void CreatePrintForms()
     RegisterEdgePartsListDocument();
     RegisterTabletPlanDocument();
     RegisterCutListDocument();
+    RegisterWorkshopDocuments();
+    RegisterDeliveryNote();
 }
 
 void ShowPrintDialog()

@@ -5,6 +5,8 @@
 #include "app/SettingsFiles.h"
 #include "optimiser/PlanDrawing.h"
 #include "reports/AssemblyFormulaSheet.h"
+#include "reports/CheckListDocument.h"
+#include "reports/PalletDocuments.h"
 #include "reports/PrintDispatch.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/StatisticsDocument.h"
@@ -66,8 +68,8 @@ void PrintStatistics(int, const QString& letter, int kind, bool second)
 {
     PrintStatisticsDocument(letter, kind != 0, second ? 115 : 10);
 }
-void PrintCheckList(const QString&) { ReportNotAvailable(QStringLiteral("Checkliste")); }
-void PrintPackingList(const QString&) { ReportNotAvailable(QStringLiteral("Packliste")); }
-void PrintWorkInProgressSheet(const QString&) { ReportNotAvailable(QStringLiteral("Ware in Arbeit")); }
+bool PrintCheckList(const QString& letters) { return checklist::BuildCheckListDocument(letters); }
+bool PrintPackingList(const QString& letters) { return pallets::BuildPackingList(letters); }
+bool PrintWorkInProgressSheet(const QString& letters) { return pallets::BuildWorkInProgressSheet(letters); }
 
 void PrintAssemblyFormulaSheet(int, const QString& letter) { PrintAssemblyFormulaDocument(letter); }

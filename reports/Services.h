@@ -51,9 +51,13 @@ void PrintQuantityList(int printerIndex, const QString& letters, int code, bool 
 void PrintQuantityListAs(int printerIndex, const QString& letter, const QString& suffix);
 // The statistics document: kind != 0 with articles, second the sealing variant.
 void PrintStatistics(int printerIndex, const QString& letter, int kind, bool second);
-void PrintCheckList(const QString& letters);
-void PrintPackingList(const QString& letters);
-void PrintWorkInProgressSheet(const QString& letters);
+// The workshop documents of pallet orders; letters is the output letter,
+// characters 2 to 4 a pallet code ("WA"). Each answers whether its PDF was
+// written; without anything to print no document is begun and
+// LastReportFileName() is empty.
+bool PrintCheckList(const QString& letters);
+bool PrintPackingList(const QString& letters);
+bool PrintWorkInProgressSheet(const QString& letters);
 void ShowLabelPrintDialog();
 
 // The printer chosen for a print job (ShowPrinterChoiceDialog).

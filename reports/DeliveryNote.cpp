@@ -1,0 +1,392 @@
+#include "reports/DeliveryNote.h"
+
+#include "app/Booking.h"
+#include "app/OrderModel.h"
+#include "app/SettingsFiles.h"
+#include "foundation/LibFiles.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "platform/IniFile.h"
+#include "platform/PrinterSetup.h"
+#include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
+#include "reports/DocumentFrame.h"
+#include "reports/FormControls.h"
+#include "reports/PrintDispatch.h"
+#include "reports/WorkshopPages.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString section = QStringLiteral("Lieferschein");
+
+QString currentPrinter()
+{
+    QString name = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : platform::CurrentPrinter();
+    if (name.isEmpty())
+        name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty() && !QPrinterInfo::availablePrinterNames().isEmpty())
+        name = QPrinterInfo::availablePrinterNames().first();
+    return name;
+}
+
+void selectPrinter(const QString& name)
+{
+    if (SettingsHooks().SelectPrinter)
+        SettingsHooks().SelectPrinter(name);
+    else
+        platform::SelectPrinter(name);
+}
+
+void setGroupEnabled(QButtonGroup* group, bool enabled)
+{
+    if (QAbstractButton* b = group->button(0))
+        if (QWidget* box = b->parentWidget())
+            box->setEnabled(enabled);
+}
+
+// The bands of page "Lieferschein", made on first use.
+struct TDeliveryNoteItems {
+    TPRLayoutPanel* Title = nullptr;
+    TPRImage* LieferscheinImage = nullptr;
+    TPRGrid* LI_Grid1 = nullptr;
+    TPRGrid* LI_Grid2 = nullptr;
+};
+
+TPRGrid* summaryTable(TPRPage& page, const QString& name)
+{
+    auto* grid = new TPRGrid(&page);
+    grid->Name = name;
+    grid->BandType = btSummary;
+    grid->SetAlign(alTop);
+    grid->SetHeight(30);
+    grid->PrintHeading = true;
+    grid->SetCols(14);
+    for (int c = 1; c <= 14; ++c)
+        grid->TextColumn(c)->SetFontSize(10);
+    return grid;
+}
+
+TDeliveryNoteItems& deliveryNoteItems()
+{
+    static TDeliveryNoteItems items;
+    static TPRPage* built = nullptr;
+    TPRPage& page = PDF_Form().Lieferschein;
+    if (built == &page)
+        return items;
+    built = &page;
+    items = TDeliveryNoteItems();
+    const int width = 1192 - 64;
+    auto* title = new TPRLayoutPanel(&page);
+    title->Name = QStringLiteral("LieferscheinTitel");
+    title->BandType = btTitle;
+    title->SetAlign(alTop);
+    title->SetHeight(0);
+    items.Title = title;
+    items.LieferscheinImage = new TPRImage(title);
+    items.LieferscheinImage->Name = QStringLiteral("LieferscheinImage");
+    items.LieferscheinImage->SetBounds(0, 0, width, 0);
+
+    auto* header = new TPRLayoutPanel(&page);
+    header->Name = QStringLiteral("LieferscheinKopf");
+    header->BandType = btPageHeader;
+    header->SetAlign(alTop);
+    header->AutoStretch = true;
+    header->SetHeight(200);
+    AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
+    auto* caption = new TPRLabel(header);
+    caption->SetBounds(0, 36, 300, 32);
+    caption->SetFontSize(12);
+    caption->FontBold = caption->FontItalic = true;
+    caption->Caption = QStringLiteral("Lieferschein");
+    auto* file = new TPRLabel(header);
+    file->SetBounds(300, 36, 500, 32);
+    file->SetFontSize(12);
+    file->Caption = QStringLiteral("«Dateiname»");
+    AddBandText(header, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    TPRText* subject = AddBandText(header, 0, 72, width, 30, QStringLiteral("«?Betreff»"), 12);
+    subject->SetAutoStretch(true);
+    TPRText* address = AddBandText(header, 0, 104, 500, 90, QStringLiteral("«Adresse»"), 10);
+    address->SetAutoStretch(true);
+
+    items.LI_Grid1 = summaryTable(page, QStringLiteral("LI_Grid1"));
+    items.LI_Grid2 = summaryTable(page, QStringLiteral("LI_Grid2"));
+    auto* closing = new TPRLayoutPanel(&page);
+    closing->Name = QStringLiteral("LieferscheinSchluss");
+    closing->BandType = btSummary;
+    closing->SetAlign(alTop);
+    closing->SetHeight(140);
+    AddBandText(closing, 0, 20, width, 110,
+                QStringLiteral("«Datum» \r\n") + QString(82, QLatin1Char('_')) +
+                    QStringLiteral("\r\n\r\nDatum, Unterschrift"),
+                10);
+    BindPlanPageEvents(page);
+    return items;
+}
+
+bool hasExtraItems()
+{
+    const OrderGrid& extra = Order().SG_Zusatz;
+    for (int row = 1; row < extra.RowCount(); ++row)
+        for (int c = 1; c < extra.ColCount(); ++c)
+            if (!extra.Cell(c, row).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ dialog
+
+TLieferscheinDruckenForm::TLieferscheinDruckenForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LieferscheinDruckenForm"));
+    setWindowTitle(QStringLiteral("Lieferschein drucken"));
+    auto* main = new QVBoxLayout(this);
+    auto* printerRow = new QHBoxLayout;
+    main->addLayout(printerRow);
+    printerRow->addWidget(new QLabel(QStringLiteral("Drucker:"), this));
+    ED_Drucker = new QLineEdit(this);
+    ED_Drucker->setObjectName(QStringLiteral("ED_Drucker"));
+    ED_Drucker->setReadOnly(true);
+    ED_Drucker->setMinimumWidth(260);
+    printerRow->addWidget(ED_Drucker);
+    Drucker_einstellungen =
+        formcontrols::pushButton(this, printerRow, "Drucker_einstellungen", QStringLiteral("Druckereinstellungen"));
+    auto* choices = new QHBoxLayout;
+    main->addLayout(choices);
+    Lagerbuchung = formcontrols::radioGroup(this, choices, "Lagerbuchung", QStringLiteral("Lagerbuchung"),
+                                            {QStringLiteral("Mit Lagerbuchung"), QStringLiteral("Ohne Lagerbuchung")});
+    Einheit = formcontrols::radioGroup(this, choices, "Einheit", QStringLiteral("Einheit"),
+                                       {QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("m")});
+    auto* buttons = new QHBoxLayout;
+    main->addLayout(buttons);
+    buttons->addStretch();
+    BitBtn5 = formcontrols::pushButton(this, buttons, "BitBtn5", QStringLiteral("Drucken"));
+    BitBtn4 = formcontrols::pushButton(this, buttons, "BitBtn4", QStringLiteral("Anzeigen"));
+    BitBtn1 = formcontrols::pushButton(this, buttons, "BitBtn1", QStringLiteral("Ende"));
+
+    connect(Drucker_einstellungen, &QPushButton::clicked, this, [this] {
+        platform::ShowPrinterSetup(this);
+        ShowCurrentPrinter();
+    });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] {
+        OutputDeliveryNote(true);
+        accept();
+    });
+    connect(BitBtn4, &QPushButton::clicked, this, [] { OutputDeliveryNote(false); });
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TLieferscheinDruckenForm::ShowCurrentPrinter() { ED_Drucker->setText(currentPrinter()); }
+
+void TLieferscheinDruckenForm::SetBookingChoice(bool booked)
+{
+    if (booked)
+        Lagerbuchung->button(1)->setChecked(true);
+    setGroupEnabled(Lagerbuchung, !booked);
+}
+
+TLieferscheinDruckenForm& LieferscheinDruckenForm()
+{
+    static TLieferscheinDruckenForm* form = nullptr;
+    if (!form)
+        form = new TLieferscheinDruckenForm;
+    return *form;
+}
+
+QString& DeliveryUnit()
+{
+    static QString unit = QStringLiteral("mm");
+    return unit;
+}
+
+QString DeliveryUnitText(int index)
+{
+    switch (index) {
+    case 1: return QStringLiteral("cm");
+    case 2: return QStringLiteral("m");
+    default: return QStringLiteral("mm");
+    }
+}
+
+void LoadDeliveryNoteSettings()
+{
+    TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
+    const platform::IniFile ini(Program().UserIniPath);
+    auto choose = [](QButtonGroup* group, int index) {
+        if (QAbstractButton* b = group->button(index))
+            b->setChecked(true);
+        else
+            group->button(0)->setChecked(true);
+    };
+    choose(f.Lagerbuchung, ini.ReadInteger(section, QStringLiteral("Lagerbuchung"), 0));
+    choose(f.Einheit, ini.ReadInteger(section, QStringLiteral("Einheit"), 0));
+    const QString printer = ini.ReadString(section, QStringLiteral("Drucker"), QString());
+    if (!printer.isEmpty())
+        selectPrinter(QPrinterInfo::availablePrinterNames().contains(printer) ? printer : QString());
+}
+
+void SaveDeliveryNoteSettings()
+{
+    TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
+    if (Program().UserIniPath.isEmpty())
+        return;
+    platform::IniFile ini(Program().UserIniPath);
+    bool ok = ini.WriteString(section, QStringLiteral("Drucker"), f.ED_Drucker->text());
+    ok = ini.WriteInteger(section, QStringLiteral("Lagerbuchung"), f.Lagerbuchung->checkedId()) && ok;
+    ok = ini.WriteInteger(section, QStringLiteral("Einheit"), f.Einheit->checkedId()) && ok;
+    if (!ok)
+        FrameNotice(QStringLiteral("Die Einstellungen des Lieferscheins konnten nicht gespeichert werden:\r\n") +
+                    Program().UserIniPath);
+}
+
+void ShowDeliveryNoteDialog(const QString& letter)
+{
+    TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
+    LoadDeliveryNoteSettings();
+    if (letter.startsWith(QLatin1Char('W'))) {
+        PrintDeliveryNote(-1, QStringLiteral("W"), DeliveryUnitText(f.Einheit->checkedId()));
+        return;
+    }
+    f.SetBookingChoice(Order().Header.checked(QStringLiteral("Verbucht")));
+    f.ShowCurrentPrinter();
+    PrintDialogExec()(f);
+    SaveDeliveryNoteSettings();
+}
+
+bool OutputDeliveryNote(bool print)
+{
+    TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
+    bool book = false;
+    if (f.Lagerbuchung->checkedId() == 0) {
+        if (Order().OptimisationResult.isEmpty()) {
+            FrameNotice(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+            return false;
+        }
+        book = print;
+    }
+    const QString unit = DeliveryUnitText(f.Einheit->checkedId());
+    const int printerIndex = print ? 0 : -1;
+    if (!MainSettings().PDF)
+        return StoreDeliveryUnit(printerIndex, book, unit);
+    if (!print)
+        return PrintDeliveryNote(-1, QStringLiteral("A"), unit);
+    const bool written = PrintDeliveryNote(printerIndex, QStringLiteral("D"), unit);
+    if (book)
+        BookStock(false, false);
+    return written;
+}
+
+bool StoreDeliveryUnit(int, bool book, const QString& unit)
+{
+    DeliveryUnit() = unit;
+    if (book)
+        BookStock(false, false);
+    return true;
+}
+
+QList<int> DeliveryNoteSizeColumns(const TPRGrid& table, const TMyStringGrid& grid)
+{
+    QList<int> columns;
+    const QStringList& lines = PdfFrame().PdfSection;
+    if (!lines.isEmpty()) {
+        int n = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            const TFeldDefinition d = ReadFieldDefinition(i, &grid);
+            if (d.Column < 0 && d.Column != -2)
+                continue;
+            ++n;
+            if (d.Column == ColLaenge || d.Column == ColBreite)
+                columns << n;
+        }
+        return columns;
+    }
+    const auto shown = GridColumnsForTable(grid, table.Cols(), 2.0);
+    for (int k = 1; k <= shown.size(); ++k) {
+        const int data = grid.DataColOf(shown.at(k - 1).first);
+        if (shown.at(k - 1).first > 0 && (data == ColLaenge || data == ColBreite))
+            columns << k;
+    }
+    return columns;
+}
+
+void ConvertDeliveryNoteUnits(TPRGrid& table, const QList<int>& columns, const QString& unit)
+{
+    double divisor = 0;
+    int decimals = 0;
+    if (unit == QLatin1String("cm")) {
+        divisor = 10;
+        decimals = 2;
+    } else if (unit == QLatin1String("m")) {
+        divisor = 1000;
+        decimals = 3;
+    } else {
+        return;
+    }
+    for (int row = 1; row <= table.RowCount(); ++row)
+        for (int col : columns)
+            table.SetCells(col, row, FormatNumber(ParseFloat(table.Cells(col, row), 0) / divisor, decimals, true));
+}
+
+void LimitExtraItemColumns(TPRGrid& table)
+{
+    for (int c = 5; c <= table.Cols(); ++c)
+        if (TPRItem* column = table.Column(c))
+            column->Printable = false;
+}
+
+bool PrintDeliveryNote(int printerIndex, const QString& letter, const QString& unit)
+{
+    TPDF_Form& form = PDF_Form();
+    TDeliveryNoteItems& items = deliveryNoteItems();
+    TPRPage& page = form.Lieferschein;
+    DeliveryUnit() = unit;
+    BeginPdfDocument(letter, page);
+    form.PDFReport.PrinterIndex = printerIndex;
+
+    const bool picture =
+        LoadPictureFile(*items.LieferscheinImage, JoinPath(ImagesDirectory(), QStringLiteral("Lieferschein.JPG")));
+    const int height = picture ? 200 : 0;
+    items.LieferscheinImage->SetHeight(height);
+    items.Title->SetHeight(height);
+
+    ReadPdfPageSettings(QStringLiteral("Lieferschein"), &page);
+    for (int c = 1; c <= items.LI_Grid1->Cols(); ++c)
+        if (TPRItem* column = items.LI_Grid1->Column(c))
+            column->Printable = true;
+    SetupTableFromGrid(*items.LI_Grid1, Order().SG_Quorix);
+    FillTableFromGrid(*items.LI_Grid1, Order().SG_Quorix, false, false);
+    // The size columns are known only with the section they were set up from.
+    const QList<int> sizeColumns = DeliveryNoteSizeColumns(*items.LI_Grid1, Order().SG_Quorix);
+
+    items.LI_Grid2->Clear();
+    items.LI_Grid2->PrintHeading = hasExtraItems();
+    if (hasExtraItems()) {
+        ReadPdfPageSettings(QStringLiteral("Lieferschein2"), &page);
+        for (int c = 1; c <= items.LI_Grid2->Cols(); ++c)
+            if (TPRItem* column = items.LI_Grid2->Column(c))
+                column->Printable = true;
+        SetupTableFromGrid(*items.LI_Grid2, Order().SG_Zusatz);
+        FillTableFromGrid(*items.LI_Grid2, Order().SG_Zusatz, false, false);
+    }
+    ConvertDeliveryNoteUnits(*items.LI_Grid1, sizeColumns, unit);
+    LimitExtraItemColumns(*items.LI_Grid2);
+
+    const bool written = PrintPages(form.PDFReport, {&page});
+    form.PDFReport.PrinterIndex = -1;
+    return FinishPdfDocument(page, letter, false, written);
+}
+
+void RegisterDeliveryNote()
+{
+    RegisterDocumentBuilder(14, [](const TPrintCall& call) { ShowDeliveryNoteDialog(call.Letter); });
+}
