@@ -79,6 +79,7 @@ void designColumns(TPRGrid& grid)
     grid.SetCols(4);
     for (int k = 1; k <= 4; ++k) {
         TPRText* column = grid.TextColumn(k);
+        column->Hint.clear();
         column->SetFontSize(10);
         column->SetText(QString::fromUtf8(kColumns[k - 1].Heading));
         column->Alignment = kColumns[k - 1].Alignment;
@@ -104,10 +105,17 @@ void PrintCutList(const QString& letter)
     TCutListItems& items = cutListItems();
     TPRPage& page = form.Schnittliste;
     BeginPdfDocument(letter, page);
+    TPRGrid& grid = *items.SchnitteGrid;
+    designColumns(grid);
     ReadPdfPageSettings(QStringLiteral("Schnittliste"), &page);
-    designColumns(*items.SchnitteGrid);
+    // The pieces wrap and the rows grow with them, whatever the page's wrap setting.
+    grid.AutoStretch = true;
+    if (TPRText* pieces = grid.TextColumn(4)) {
+        pieces->WordWrap = true;
+        pieces->SetAutoStretch(true);
+    }
     if (!PdfFrame().PdfSection.isEmpty())
-        ApplyFieldDefinitions(*items.SchnitteGrid, PdfFrame().PdfSection, nullptr);
+        ApplyFieldDefinitions(grid, PdfFrame().PdfSection, nullptr);
     const bool written = PrintPages(form.PDFReport, {&page});
     FinishPdfDocument(page, letter, false, written);
 }
@@ -154,7 +162,11 @@ QList<TCutListRow> CutListRows(const QStringList& lines)
         const auto b = resultline::parseBlockLine(line);
         if (!b || (b->kind != QLatin1Char('T') && b->kind != QLatin1Char('R')))
             continue;
-        const QString key = b->field3 == QLatin1String("0") ? QStringLiteral("R") : b->field3;
+        // A remnant piece that was booked carries its remnant number: it is
+        // listed as that remnant, never as the order row of the same number.
+        QString key = b->field3 == QLatin1String("0") ? QStringLiteral("R") : b->field3;
+        if (b->kind == QLatin1Char('R') && key != QLatin1String("R"))
+            key = QStringLiteral("R") + QString::number(resultline::parseCount(b->field3, 0));
         AddCutPiece(pieceList, key, b->nx, rows.last(), b->length / 10.0);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TCutListRow& a, const TCutListRow& b) {

@@ -158,6 +158,7 @@ void PrintTabletCuttingPlans(const QString& letter)
     walk.PlansFinished = false;
     walk.OneBoardPerPrint = false;
     ReadPdfPageSettings(QStringLiteral("MobileSchnittplan"), &page);
+    items.IPhoneListe->AutoStretch = true;
     walk.LastPrintedMaterial.clear();
     walk.PrintedCounts.clear();
     items.Detail->SetHeight(page.ClientRect().Height() - 2);

@@ -85,6 +85,11 @@ TEST_F(BarCutListTest, RowsPerBarSortedByMaterialAndLength)
     g.SetRowCount(6);
     g.SetCell(1, 3, "Leiste");
     EXPECT_EQ(CutListRows(lines)[3].Pieces, "[Leiste] 2*450,0  [5] 700,0  [R] 820,0");
+
+    // A booked remnant piece keeps its number and never takes the row of that number.
+    const QStringList booked = {barPlan("ALU", 6000), cut(3, 1, 450),
+                                remnantLine(Engine::Classic, "0003", 0, 0, 1840, 1)};
+    EXPECT_EQ(CutListRows(booked).value(0).Pieces, "[Leiste] 450,0  [R3] 184,0");
 }
 
 TEST_F(BarCutListTest, DocumentListsRemnantBarsWithTheirNumber)
@@ -106,4 +111,22 @@ TEST_F(BarCutListTest, DocumentListsRemnantBarsWithTheirNumber)
     PrintCutList(QStringLiteral("$"));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_FALSE(testsupport::runTool("pdftotext", {"-layout", file, "-"}).output.contains("ALU"));
+}
+
+// The page's font scale shrinks the table once; the pieces still wrap.
+TEST_F(BarCutListTest, ScaledTableKeepsItsWrappingPiecesColumn)
+{
+    home.writeFile("PDF.INI", "[Schnittliste]\r\nSchriftgr\xf6\xdf" "e=50\r\n");
+    Order().OptimisationResult = {barPlan("ALU", 2500), cut(1, 2, 450)};
+    TPRGrid* grid = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        PrintCutList(QStringLiteral("$"));
+        for (TPRComponent* child : PDF_Form().Schnittliste.Children())
+            if (child->Name == "SchnitteGrid")
+                grid = dynamic_cast<TPRGrid*>(child);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_DOUBLE_EQ(grid->TextColumn(1)->FontSize(), 5);
+        EXPECT_TRUE(grid->TextColumn(4)->WordWrap);
+        EXPECT_TRUE(grid->AutoStretch);
+    }
 }
