@@ -646,9 +646,24 @@ void ApplyLabelPaperSize(const QString& paper)
     SetPrinterPaperSize(length * 10, width * 10);
 }
 
+namespace {
+// The printer whose paper the label print set; its own paper comes back after the sheet.
+QString& paperPrinter()
+{
+    static QString name;
+    return name;
+}
+} // namespace
+
 void SetPrinterPaperSize(int length, int width)
 {
-    platform::SetPaperSize(platform::CurrentPrinter(), length, width);
+    paperPrinter() = platform::CurrentPrinter();
+    platform::SetPaperSize(paperPrinter(), length, width);
+}
+
+void ForgetLabelPaperSize()
+{
+    platform::SetPaperSize(paperPrinter(), 0, 0);
 }
 
 // ------------------------------------------------------ label text editor

@@ -123,6 +123,8 @@ void PrepareLabelPrinting(bool choose);
 void ApplyLabelPaperSize(const QString& paper);
 // Length and width in tenths of a millimetre.
 void SetPrinterPaperSize(int length, int width);
+// After the label sheet: the printer prints on its own paper again.
+void ForgetLabelPaperSize();
 // The label text editor: the RTF of the control is edited in a form showing
 // the label's extent (sizes in mm; 0 counts as 20).
 void EditLabelText(TLabelTextEdit& text, double height, double width);

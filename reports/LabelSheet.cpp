@@ -737,6 +737,10 @@ TLabelImages LabelImages(int position)
 
 // ------------------------------------------------------------- the sheet
 
+namespace {
+void outputLabelSheet(const QString& letter);
+} // namespace
+
 void PrintLabels(const QString& letter, const QString& documentName)
 {
     Tfo_etikettendef& d = layout();
@@ -745,6 +749,7 @@ void PrintLabels(const QString& letter, const QString& documentName)
     if (across < 1 || down < 1) {
         FrameNotice(QStringLiteral("Die Etiketten können nicht gedruckt werden: es müssen mindestens ein Etikett "
                                    "nebeneinander und eines untereinander stehen."));
+        ForgetLabelPaperSize();
         return;
     }
     TLabelPage& p = buildLabelPage();
@@ -786,8 +791,15 @@ void PrintLabels(const QString& letter, const QString& documentName)
     if (!barcodeFailures().isEmpty())
         FrameNotice(QStringLiteral("Diese Barcodes konnten nicht gedruckt werden:\r\n") +
                     barcodeFailures().join(QStringLiteral("\r\n")));
-    if (!written)
-        return;
+    if (written)
+        outputLabelSheet(letter);
+    ForgetLabelPaperSize();
+}
+
+namespace {
+void outputLabelSheet(const QString& letter)
+{
+    TPDF_Form& form = PDF_Form();
     if (letter == QLatin1String("D") && LabelPrinterName() != QLatin1String("Monitor")) {
         // Labels written to a file as printer 1 still print, on the current printer.
         const QString printer = LabelPrinterName();
@@ -799,6 +811,7 @@ void PrintLabels(const QString& letter, const QString& documentName)
         ShowReportFile(form.PDFReport);
     }
 }
+} // namespace
 
 void RegisterLabelPrinting()
 {

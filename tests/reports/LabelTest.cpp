@@ -914,4 +914,6 @@ TEST_F(LabelTest, LabelsToFileStillPrintOnTheCurrentPrinterWithTheLabelPaper)
     const QStringList args = QString::fromUtf8(home.readFile("lp.log")).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(args, QStringList({"-o", "media=Custom.100x50mm", QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF")}))
         << qPrintable(asked().join('|'));
+    // Later documents on that printer have its own paper again.
+    EXPECT_EQ(platform::PaperMedia({}), "");
 }
