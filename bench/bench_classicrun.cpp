@@ -4,9 +4,11 @@
 // after another and side by side on all cores, with the part choice by scan
 // and by its tree. Prints wall time, the ratio to the first line of the order
 // (one thread, scan) and whether the result lines equal it; then how long a
-// run on all cores takes to end after cancel.
+// run on all cores takes to end after cancel. Then the same orders through
+// the second engine's run, one material after another and side by side.
 //
 //   bench_classicrun [rows ...]     default: 300 1500
+//   bench_classicrun --new [rows ...]   the second engine's table only
 //   bench_classicrun --one ROWS THREADS scan|tree
 //                                   one run only (for instruction counts
 //                                   per thread under callgrind)
@@ -17,6 +19,7 @@
 #include "foundation/LibText.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
+#include "optimiser/NewEngineDriver.h"
 #include "optimiser/ResultLine.h"
 
 #include <QCoreApplication>
@@ -112,6 +115,36 @@ Outcome run(Case& c, int threads, bool scan, BenchServices& services)
     return o;
 }
 
+// The second engine: the real clock, no progress window.
+class NewBenchServices : public optneu::NewEngineServices {
+public:
+    void progress(int, const QString&) override {}
+};
+
+Outcome runNew(Case& c, int threads)
+{
+    BatchErrors.clear();
+    classic::PlainRunOrder order(c.rows);
+    optneu::NewEngineSettings s;
+    s.sliderPrecision = 8;
+    s.threads = threads;
+    NewBenchServices services;
+    optneu::ResetNewEngine();
+    Outcome o;
+    QElapsedTimer t;
+    const std::clock_t cpu0 = std::clock();
+    t.start();
+    optneu::RunNewOptimiser(order, o.lines, s, c.master, services);
+    o.wall = t.nsecsElapsed() / 1e9;
+    o.cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    o.failed = o.lines.isEmpty() || !o.lines.last().startsWith(QStringLiteral("Z|"));
+    if (!o.failed)
+        o.lines.last() = QStringLiteral("Z|");   // the run time
+    for (const auto& plan : resultline::parseResult(o.lines).plans)
+        o.boards += plan.header.count;
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,7 +159,8 @@ int main(int argc, char** argv)
         return 0;
     }
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
+    const bool newOnly = argc > 1 && std::strcmp(argv[1], "--new") == 0;
+    for (int i = newOnly ? 2 : 1; i < argc; ++i)
         sizes.append(std::atoi(argv[i]));
     if (sizes.isEmpty())
         sizes = {300, 1500};
@@ -134,7 +168,7 @@ int main(int argc, char** argv)
     std::printf("cores: %d\n\n", cores);
     std::printf("| rows | pieces | boards | area bound | waste %% | threads | part choice | wall s | CPU s | ratio | plans equal |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|:---:|\n");
-    for (int rows : sizes) {
+    for (int rows : newOnly ? QList<int>() : sizes) {
         Case c = makeCase(rows);
         Outcome reference;
         bool first = true;
@@ -155,6 +189,42 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The second engine: each order three times at each thread count (the
+    // best wall time counts); "plans equal" compares with the first run on
+    // one thread.
+    std::printf("\nsecond engine\n\n");
+    std::printf("| rows | pieces | boards | area bound | waste %% | threads | wall s | CPU s | ratio | plans equal |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|\n");
+    for (int rows : sizes) {
+        Case c = makeCase(rows);
+        Outcome reference;
+        double referenceWall = 0;
+        bool first = true;
+        for (int threads : {1, cores}) {
+            Outcome best;
+            bool equal = true;
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                const Outcome o = runNew(c, threads);
+                if (first)
+                    reference = o;
+                first = false;
+                equal = equal && o.lines == reference.lines;
+                if (repeat == 0 || o.wall < best.wall)
+                    best = o;
+            }
+            if (threads == 1)
+                referenceWall = best.wall;
+            const double usable = c.generated.usableAreaMm2();
+            const double waste = best.boards ? 100.0 * (1.0 - c.generated.partAreaMm2() / (best.boards * usable)) : 0;
+            std::printf("| %d | %d | %d%s | %d | %.1f | %d | %.3f | %.3f | %.2f | %s |\n", rows, c.generated.pieces,
+                        best.boards, best.failed ? " (failed)" : "", c.generated.areaBound(), waste, threads, best.wall,
+                        best.cpu, best.wall > 0 ? referenceWall / best.wall : 0.0, equal ? "yes" : "NO");
+            std::fflush(stdout);
+        }
+    }
+
+    if (newOnly)
+        return 0;
     // Cancel: the largest order on all cores, cancelled after one second.
     Case c = makeCase(sizes.last());
     BenchServices services(1000);

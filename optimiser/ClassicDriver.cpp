@@ -8,6 +8,7 @@
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/Constraints.h"
 #include "optimiser/ResultLine.h"
+#include "optimiser/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -500,50 +501,6 @@ bool TakeOverMaterial(DriverContext& ctx, const RunSettings& base, const QString
     return true;
 }
 
-// Calls a worker thread hands to the main thread (master-data look-ups,
-// questions to the user) and waits for.
-class MainThreadCalls {
-public:
-    void call(const std::function<void()>& f)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        Pending p{&f, false};
-        pending_.push_back(&p);
-        wake_.notify_all();
-        done_.wait(lock, [&p] { return p.done; });
-    }
-    // Runs the waiting calls; returns after `ms` or sooner when a call came
-    // in or a worker finished (wake).
-    void serve(int ms)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (pending_.empty())
-            wake_.wait_for(lock, std::chrono::milliseconds(ms));
-        while (!pending_.empty()) {
-            Pending* p = pending_.front();
-            pending_.pop_front();
-            lock.unlock();
-            (*p->f)();
-            lock.lock();
-            p->done = true;
-            done_.notify_all();
-        }
-    }
-    void wake()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        wake_.notify_all();
-    }
-private:
-    struct Pending {
-        const std::function<void()>* f;
-        bool done;
-    };
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<Pending*> pending_;
-};
-
 // The master data seen from a worker: every look-up runs on the main thread,
 // where the program's tables (file or database) are opened and positioned.
 class MainThreadMasterData : public ClassicMasterData {
@@ -660,8 +617,7 @@ int ThreadsForRun(const DriverContext& ctx, const RunSettings& base, int materia
 {
     if (!ctx.engine.RunsOnWorkers() || base.truckMode || base.flawMode || base.testMode || ctx.trace || RunningUnderDebugger())
         return 1;
-    int threads = ctx.driver.threads > 0 ? ctx.driver.threads : int(std::thread::hardware_concurrency());
-    return std::max(1, std::min(threads, materials));
+    return WorkerThreads(ctx.driver.threads, materials);
 }
 
 void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, const QList<ParameterVariant>& variants,
@@ -672,7 +628,6 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
     MainThreadMasterData master(ctx.master, calls);
     std::mutex clock;
     std::atomic<bool> cancel{ctx.services.cancelRequested()};
-    std::atomic<int> next{0}, finished{0};
     const QString errorsAtStart = BatchErrors;
     const bool flagAtStart = OrderErrorFlag;
     const int n = int(materials.size());
@@ -682,32 +637,24 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
         work.back()->errors = errorsAtStart;
         work.back()->errorFlag = flagAtStart;
     }
-    auto worker = [&] {
-        for (int i = next++; i < n; i = next++) {
-            WorkerMaterial& w = *work[size_t(i)];
-            WorkerServices services(ctx.services, calls, clock, cancel, w);
-            try {
-                std::unique_ptr<MaterialEngine> engine = ctx.engine.ForWorker(ctx.order, master, services);
-                if (!engine)
-                    throw std::runtime_error("no engine");
-                DriverContext wctx{ctx.settings, ctx.driver, ctx.order, master, services, *engine, ctx.progressTotal, {}, {}};
-                w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag);
-            } catch (const std::exception& e) {
-                w.outcome = MaterialOutcome();
-                w.outcome.ran = true;
-                w.outcome.failureText = QStringLiteral("Fehler bei der Optimierung von ") + materials[i] +
-                                        QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
-            }
-            ++finished;
-            calls.wake();
+    auto job = [&](int i) {
+        WorkerMaterial& w = *work[size_t(i)];
+        WorkerServices services(ctx.services, calls, clock, cancel, w);
+        try {
+            std::unique_ptr<MaterialEngine> engine = ctx.engine.ForWorker(ctx.order, master, services);
+            if (!engine)
+                throw std::runtime_error("no engine");
+            DriverContext wctx{ctx.settings, ctx.driver, ctx.order, master, services, *engine, ctx.progressTotal, {}, {}};
+            w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag);
+        } catch (const std::exception& e) {
+            w.outcome = MaterialOutcome();
+            w.outcome.ran = true;
+            w.outcome.failureText = QStringLiteral("Fehler bei der Optimierung von ") + materials[i] +
+                                    QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
     // The window stays with the main thread: events, cancel, the gauge.
-    while (finished.load() < n) {
-        calls.serve(20);
+    auto tick = [&] {
         ctx.services.processPendingMessages();
         if (ctx.services.cancelRequested())
             cancel = true;
@@ -718,9 +665,8 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
         }
         if (total != 0)
             ctx.services.showBoardProgress(boards, std::min(gauge, 100));
-    }
-    for (std::thread& t : pool)
-        t.join();
+    };
+    RunOnWorkers(n, threads, calls, job, tick);
 }
 
 } // namespace

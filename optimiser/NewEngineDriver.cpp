@@ -7,14 +7,19 @@
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
+#include "foundation/Logs.h"
 #include "optimiser/ResultLine.h"
+#include "optimiser/WorkerPool.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace optneu {
 
@@ -26,7 +31,12 @@ std::unique_ptr<TOptimierung>& engineSlot()
     return e;
 }
 
-bool g_aborted = false;
+// Set by AbortNewOptimiser, cleared at every run start; read by the engines
+// of a run on worker threads.
+std::atomic<bool> g_aborted{false};
+// A run has its materials on worker threads: the kept engine belongs to one
+// of them until the run ends.
+std::atomic<bool> g_sideBySide{false};
 
 QString opt(const QString& name, const QString& def = {})
 {
@@ -48,7 +58,15 @@ qint32 tenths(const QString& mm) { return qint32(RoundHalfAway(num(mm) * 10.0));
 QString cell(const classic::MasterRecord& rec, int col) { return rec.field(col); }
 bool isJ(const QString& s) { return s.trimmed().toUpper() == QLatin1String("J"); }
 
-// Unit state of one run.
+// A material's progress on a worker thread, for the main thread's window.
+struct MaterialProgress {
+    std::atomic<qint64> remaining{0};
+    std::atomic<qint32> boardLength{-1}, boardWidth{-1};
+    std::atomic<bool> done{false};
+};
+
+// State of one run over one material at a time (one after another), or of
+// one material (side by side).
 struct Run {
     classic::RunOrder& order;
     const NewEngineSettings& s;
@@ -57,6 +75,11 @@ struct Run {
     TOptimierung& e;
     QStringList& result;
     QStringList materials;
+    // Side by side: the material's reports, kept for the main thread, and
+    // its progress; none: reported and shown at once.
+    QStringList* reports = nullptr;
+    MaterialProgress* shown = nullptr;
+    QString material{};
     QChar kind = QLatin1Char('P');
     int precision = 0;
     QChar precisionSource = QLatin1Char('S');
@@ -64,6 +87,9 @@ struct Run {
     bool bar = false;
 
     bool crossGrain(int row) const;
+    void report(const QString& text);
+    bool prepare(int index);
+    void optimise(int index);
     bool loadMaterial(const QString& text);
     void addBoard(qint32 length, qint32 width, qint32 stock, qint32 remnantNumber);
     void addRemnants(const QString& material);
@@ -132,6 +158,7 @@ NewEngineSettings ReadNewEngineSettings()
     s.overDeliveryPieces = optInt(QStringLiteral("Überlieferung_Stk"), 0);
     s.preferHorizontal = optYes(QStringLiteral("Schnittrichtung_Waagerecht"), false);
     s.precisionBoardColumn = optInt(QStringLiteral("GenauigkeitAusPlattenSpalte"), 0);
+    s.threads = std::max(0, optInt(QStringLiteral("Threads"), 0));
     for (int i = 0; i <= 10; ++i) {
         s.precisionPrz[size_t(i)] = optInt(QStringLiteral("Genauigkeit_Prz") + QString::number(i), 100);
         s.precisionAnz[size_t(i)] = optInt(QStringLiteral("Genauigkeit_Anz") + QString::number(i), 5);
@@ -405,7 +432,7 @@ bool Run::loadMaterial(const QString& text)
             }
         }
         if (!s.flawMode && e.Material.boards.empty())
-            ReportOrderError(QStringLiteral("Kein Bestand für Platte ") + material, QString());
+            report(QStringLiteral("Kein Bestand für Platte ") + material);
         const double thick = num(cell(r, 4));
         e.Material.thickness = thick <= 255 ? qint32(RoundHalfAway(thick)) : 0;
         const qint32 all = tenths(cell(r, 5));
@@ -456,7 +483,7 @@ bool Run::loadMaterial(const QString& text)
         return !e.Material.boards.empty();
     }
 
-    ReportOrderError(QStringLiteral("Plattenart ") + material + QStringLiteral(" nicht gefunden!"), QString());
+    report(QStringLiteral("Plattenart ") + material + QStringLiteral(" nicht gefunden!"));
     return false;
 }
 
@@ -550,9 +577,8 @@ void Run::addParts(const QString& material)
                 }
             if (joined) {
                 if (joined->width != p.width) {
-                    ReportOrderError(QStringLiteral("Durchgehendes Furnier kann nur gesetzt werden,wenn beide Teile "
-                                                    "die gleiche Breite haben!"),
-                                     QString());
+                    report(QStringLiteral("Durchgehendes Furnier kann nur gesetzt werden,wenn beide Teile "
+                                          "die gleiche Breite haben!"));
                     continue;
                 }
                 const qint32 len = s.oversizeFirstVeneerOnly ? rawLength : p.length;
@@ -672,12 +698,65 @@ void Run::writePlan()
     }
 }
 
+void Run::report(const QString& text)
+{
+    if (reports)
+        reports->append(text);
+    else
+        ReportOrderError(text, QString());
+}
+
+// Loads material `index` of the list into the engine with its parts and
+// settings; false when it cannot be loaded.
+bool Run::prepare(int index)
+{
+    material = materials[index].section(QLatin1Char('|'), 0, 0);
+    const QString kindText = materials[index].section(QLatin1Char('|'), 1, 1);
+    kind = kindText.isEmpty() ? QLatin1Char('P') : kindText.at(0);
+    if (!loadMaterial(material))
+        return false;
+    bar = e.Material.boards.front().width == 1;
+    if (s.useRemnants)
+        addRemnants(material);
+    addParts(material);
+    addSeriesParts(material);
+    configure();
+    // Every material starts with an empty memo of solved rectangles, so that
+    // its plans depend on its own parts only, not on the materials or orders
+    // the engine optimised before.
+    e.ForgetRectangles();
+    quantityTotal = 0;
+    for (const TTeil& p : e.Parts)
+        quantityTotal += std::max(0, p.quantity);
+    e.ChosenBoard = -1;
+    return true;
+}
+
+// The boards of the prepared material, each written as its plan.
+void Run::optimise(int index)
+{
+    bool first = true;
+    while (e.NextBoard(first)) {
+        first = false;
+        writePlan();
+        updateProgress(index, material);
+    }
+}
+
 void Run::updateProgress(int index, const QString& material)
 {
     const int n = std::max<int>(1, int(materials.size()));
     qint64 remaining = 0;
     for (const TTeil& p : e.Parts)
         remaining += std::max(0, p.quantity);
+    if (shown) {
+        shown->remaining = remaining;
+        if (e.ChosenBoard >= 0 && size_t(e.ChosenBoard) < e.Material.boards.size()) {
+            shown->boardLength = e.Material.boards[size_t(e.ChosenBoard)].length;
+            shown->boardWidth = e.Material.boards[size_t(e.ChosenBoard)].width;
+        }
+        return;
+    }
     double g = double(index) * 100.0 / n;
     if (quantityTotal > 0)
         g += 100.0 / n * double(quantityTotal - remaining) / double(quantityTotal);
@@ -699,10 +778,186 @@ void AbortNewOptimiser()
 {
     if (TOptimierung* e = NewEngine()) {
         g_aborted = true;
-        e->MaxAccuracy = 1;
-        e->AttemptsBeforeNarrowing = 1;
+        // Side by side each engine takes the abort at its next try (and the
+        // kept one once more when the run ends).
+        if (!g_sideBySide) {
+            e->MaxAccuracy = 1;
+            e->AttemptsBeforeNarrowing = 1;
+        }
     }
 }
+
+namespace {
+
+// The run's hooks into an engine: always continue (but take an abort on the
+// engine's own thread), the driver's objective, the run's clock (under
+// `clockLock` when given) and the false-result report (into `run`).
+void SetUpEngine(TOptimierung& e, const NewEngineSettings& s, NewEngineServices& env, std::mutex* clockLock, Run* run)
+{
+    e.ContinueCheck = [&e] {
+        if (g_aborted.load(std::memory_order_relaxed) && (e.MaxAccuracy != 1 || e.AttemptsBeforeNarrowing != 1)) {
+            e.MaxAccuracy = 1;
+            e.AttemptsBeforeNarrowing = 1;
+        }
+        return true;
+    };
+    const bool preferHorizontal = s.preferHorizontal;
+    e.Objective = [preferHorizontal](const TOptimierung& en, char mode, const TPlatte& r, const TErgebnis& res) {
+        return DriverObjective(en, mode, r, res, preferHorizontal);
+    };
+    if (clockLock)
+        e.Clock = [&env, clockLock] {
+            std::lock_guard<std::mutex> lock(*clockLock);
+            return env.nowMs();
+        };
+    else
+        e.Clock = [&env] { return env.nowMs(); };
+    if (run)
+        e.ReportError = [run](const QString& text) { run->report(text); };
+    else
+        e.ReportError = [](const QString& text) { ReportOrderError(text, QString()); };
+    e.Options = TOptimierung::OptFixedCutMode;
+}
+
+// The engine's end message of a material: shown to the person there, else
+// reported (a batch line fails with it).
+void TellEngineMessage(const NewEngineSettings& s, const QString& message)
+{
+    if (message.isEmpty())
+        return;
+    if (s.batchRunning || Unattended())
+        ReportOrderError(message, QString());
+    else
+        platform::showNotice(message, platform::Icon::Warning);
+}
+
+// Threads for the materials of a run. What the materials share, and how it
+// is kept when they run side by side:
+//  - the order rows: only read (truck mode writes its produced counts before
+//    the first material);
+//  - the master tables (boards, bars, remnants, edges): read on the main
+//    thread, where every material is loaded before the workers start; the run
+//    books no stock, each engine counts down its own board list;
+//  - the engine: each material has its own; the kept engine takes the last
+//    material, so that NewEngine() afterwards holds what the run one after
+//    another leaves in it. Its memo of solved rectangles starts empty with
+//    every material in both kinds of run;
+//  - the engine's settings the run does not set (time budget, fixed cut
+//    mode): copied from the kept engine;
+//  - offcuts taken as new remnants (options 4 and 16, numbered over all of
+//    an engine's materials): this driver never sets those options;
+//  - order errors and the engine's end message: kept per material and handed
+//    on in material order on the main thread after all are done;
+//  - progress and cancel: the main thread shows the sum of the materials'
+//    progress; cancel sets the abort flag, which every engine takes at its
+//    next try;
+//  - the clock: read under a lock;
+//  - the engine's inspection outputs (step log, canvas, DXF document, progress
+//    callback) and a debugger: a kept engine with any of them attached, or a
+//    run under a debugger, stays on one thread.
+int ThreadsForNewRun(const NewEngineSettings& s, const TOptimierung& kept, int materials)
+{
+    if (materials < 2 || kept.StepLog || kept.InspectionCanvas || kept.Dxf || kept.ProgressCallback ||
+        (kept.Options & (TOptimierung::OptKeepOrder | TOptimierung::OptRemnantsFirst)) || RunningUnderDebugger())
+        return 1;
+    return classic::WorkerThreads(s.threads, materials);
+}
+
+// The materials of `materials` side by side on `threads` worker threads.
+// Returns false when a material could not be loaded (the run ends there).
+bool OptimiseSideBySide(classic::RunOrder& order, QStringList& result, const NewEngineSettings& s,
+                        const classic::ClassicMasterData& master, NewEngineServices& env, TOptimierung& kept,
+                        const QStringList& materials, int threads)
+{
+    const int n = int(materials.size());
+    const size_t count = materials.size();
+    std::mutex clockLock;
+    std::vector<std::unique_ptr<TOptimierung>> own(count);
+    std::vector<QStringList> lines(count), reports(count);
+    std::vector<MaterialProgress> progress(count);
+    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<QString> failures(count);
+    // Loaded here, one after another: the master tables stay on this thread.
+    int prepared = 0;
+    bool loadFailed = false;
+    for (int i = 0; i < n; ++i) {
+        TOptimierung* e = &kept;
+        if (i < n - 1) {
+            own[size_t(i)] = std::make_unique<TOptimierung>();
+            e = own[size_t(i)].get();
+            e->TimeBudget = kept.TimeBudget;
+            e->FixedCutMode = kept.FixedCutMode;
+        }
+        runs.push_back(std::make_unique<Run>(Run{order, s, master, env, *e, lines[size_t(i)], materials}));
+        Run& run = *runs.back();
+        run.reports = &reports[size_t(i)];
+        run.shown = &progress[size_t(i)];
+        SetUpEngine(*e, s, env, &clockLock, &run);
+        if (!run.prepare(i)) {
+            loadFailed = true;
+            break;
+        }
+        run.updateProgress(i, run.material);
+        ++prepared;
+    }
+
+    // The window stays with the main thread: events (and so cancel), the gauge.
+    auto tick = [&] {
+        double gauge = 0;
+        QString text;
+        for (int i = 0; i < prepared; ++i) {
+            const MaterialProgress& p = progress[size_t(i)];
+            const qint64 total = runs[size_t(i)]->quantityTotal;
+            if (p.done)
+                gauge += 100.0 / n;
+            else if (total > 0)
+                gauge += 100.0 / n * double(total - p.remaining) / double(total);
+            if (text.isEmpty() && !p.done) {
+                text = runs[size_t(i)]->material + QStringLiteral("   ");
+                if (p.boardLength >= 0)
+                    text += QString::number(p.boardLength / 10) + QStringLiteral(" X ") + QString::number(p.boardWidth / 10);
+            }
+        }
+        env.progress(int(RoundHalfAway(gauge)), text);
+    };
+    auto job = [&](int i) {
+        try {
+            runs[size_t(i)]->optimise(i);
+        } catch (const std::exception& ex) {
+            failures[size_t(i)] = QStringLiteral("Fehler bei der Optimierung von ") + runs[size_t(i)]->material +
+                                  QStringLiteral(": ") + QString::fromLocal8Bit(ex.what());
+        }
+        progress[size_t(i)].done = true;
+    };
+    g_sideBySide = true;
+    tick();
+    classic::MainThreadCalls calls;
+    classic::RunOnWorkers(prepared, std::min(threads, prepared), calls, job, tick);
+    g_sideBySide = false;
+    if (g_aborted) {
+        kept.MaxAccuracy = 1;
+        kept.AttemptsBeforeNarrowing = 1;
+    }
+    if (prepared > 0)
+        tick();
+
+    // As if the materials had run here, one after another.
+    for (int i = 0; i < prepared + (loadFailed ? 1 : 0); ++i) {
+        for (const QString& text : reports[size_t(i)])
+            ReportOrderError(text, QString());
+        result.append(lines[size_t(i)]);
+        if (i == prepared)
+            break;
+        if (!failures[size_t(i)].isEmpty()) {
+            ReportOrderError(failures[size_t(i)], QString());
+            return false;
+        }
+        TellEngineMessage(s, runs[size_t(i)]->e.Message);
+    }
+    return !loadFailed;
+}
+
+} // namespace
 
 void RunNewOptimiser()
 {
@@ -741,51 +996,25 @@ void RunNewOptimiser(classic::RunOrder& order, QStringList& result, const NewEng
     if (!engineSlot())
         engineSlot() = std::make_unique<TOptimierung>();
     TOptimierung& e = *engineSlot();
-    e.ContinueCheck = [] { return true; };
-    const bool preferHorizontal = s.preferHorizontal;
-    e.Objective = [preferHorizontal](const TOptimierung& en, char mode, const TPlatte& r, const TErgebnis& res) {
-        return DriverObjective(en, mode, r, res, preferHorizontal);
-    };
-    e.Clock = [&env] { return env.nowMs(); };
-    e.ReportError = [](const QString& text) { ReportOrderError(text, QString()); };
     g_aborted = false;
-    e.Options = TOptimierung::OptFixedCutMode;
 
     if (s.truckMode)
         classic::SetProducedCounts(order);
 
-    Run run{order, s, master, env, e, result, {}};
-    run.materials = CollectNewEngineMaterials(order, s, master);
-    for (int i = 0; i < run.materials.size(); ++i) {
-        const QString material = run.materials[i].section(QLatin1Char('|'), 0, 0);
-        const QString kindText = run.materials[i].section(QLatin1Char('|'), 1, 1);
-        run.kind = kindText.isEmpty() ? QLatin1Char('P') : kindText.at(0);
-        if (!run.loadMaterial(material))
+    const QStringList materials = CollectNewEngineMaterials(order, s, master);
+    const int threads = ThreadsForNewRun(s, e, int(materials.size()));
+    if (threads > 1) {
+        if (!OptimiseSideBySide(order, result, s, master, env, e, materials, threads))
             return;   // the run ends here, without a closing line
-        run.bar = e.Material.boards.front().width == 1;
-        if (s.useRemnants)
-            run.addRemnants(material);
-        run.addParts(material);
-        run.addSeriesParts(material);
-        run.configure();
-        run.quantityTotal = 0;
-        for (const TTeil& p : e.Parts)
-            run.quantityTotal += std::max(0, p.quantity);
-        e.ChosenBoard = -1;
-        run.updateProgress(i, material);
-        bool first = true;
-        while (e.NextBoard(first)) {
-            first = false;
-            run.writePlan();
-            run.updateProgress(i, material);
-        }
-        if (!e.Message.isEmpty()) {
-            // Said once: shown to the person there, else reported (a batch
-            // line fails with it).
-            if (s.batchRunning || Unattended())
-                ReportOrderError(e.Message, QString());
-            else
-                platform::showNotice(e.Message, platform::Icon::Warning);
+    } else {
+        SetUpEngine(e, s, env, nullptr, nullptr);
+        Run run{order, s, master, env, e, result, materials};
+        for (int i = 0; i < run.materials.size(); ++i) {
+            if (!run.prepare(i))
+                return;   // the run ends here, without a closing line
+            run.updateProgress(i, run.material);
+            run.optimise(i);
+            TellEngineMessage(s, e.Message);
         }
     }
     resultline::appendClosingLine(result, resultline::Engine::New, double(env.nowMs() - start) / 86400000.0);

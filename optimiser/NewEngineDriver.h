@@ -7,6 +7,8 @@
 // series parts), configures the engine from a settings snapshot, calls
 // NextBoard until the material is done and writes every plan as result lines,
 // closed by the "Z" line. The engine is created at the first run and kept.
+// Materials are optimised side by side on worker threads ([Optimierung]
+// Threads) with the same result lines as one after another.
 
 #include "foundation/CutSize.h"
 #include "optimiser/ClassicDriver.h"
@@ -58,6 +60,7 @@ struct NewEngineSettings {
     int precisionBoardColumn = 0;      // GenauigkeitAusPlattenSpalte
     std::array<int, 11> precisionPrz{};  // Genauigkeit_Prz0..10 (default 100)
     std::array<int, 11> precisionAnz{};  // Genauigkeit_Anz0..10 (default 5)
+    int threads = 0;                   // Threads: materials side by side; 0 all cores, 1 one after another
     // program state
     QString editionCode;               // first two letters of the version
     bool truckMode = false;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -16,9 +17,10 @@ namespace optneu {
 
 namespace {
 
-qint64 g_solveCount = 0;        // rectangle solves over all engines
-qint64 g_progressCounter = 0;   // solves since the last progress call
-int g_inspectionNumber = 0;     // running number of the inspection notices
+// Engines may run side by side on worker threads (one engine per thread).
+std::atomic<qint64> g_solveCount{0};         // rectangle solves over all engines
+thread_local qint64 g_progressCounter = 0;   // solves of this thread since its last progress call
+std::atomic<int> g_inspectionNumber{0};      // running number of the inspection notices
 
 constexpr qint32 kNoPart = 999999;
 
@@ -44,7 +46,13 @@ TOptimierung::TOptimierung()
 
 TOptimierung::~TOptimierung() = default;
 
-qint64 TOptimierung::SolveCount() { return g_solveCount; }
+qint64 TOptimierung::SolveCount() { return g_solveCount.load(); }
+
+void TOptimierung::ForgetRectangles()
+{
+    Memo.clear();
+    memoIndex_.clear();
+}
 
 qint64 TOptimierung::now() const { return Clock ? Clock() : QDateTime::currentMSecsSinceEpoch(); }
 
@@ -843,9 +851,9 @@ void TOptimierung::LogTry(const TErgebnis& candidate, double currentValue)
 
 void TOptimierung::InspectionNotice(const QString& text)
 {
-    ++g_inspectionNumber;
+    const int number = ++g_inspectionNumber;
     if (Notice)
-        Notice(text + QLatin1Char('\n') + QLatin1Char('#') + QString::number(g_inspectionNumber));
+        Notice(text + QLatin1Char('\n') + QLatin1Char('#') + QString::number(number));
 }
 
 void TOptimierung::DrawResult(const TPlatte& rect, const TErgebnis& result, const TPlatte* reused)

@@ -196,6 +196,8 @@ public:
     // ---- operations ----
     void AddPart(const TTeil& part) { Parts.push_back(part); }
     void AddSeriesPart(const TTeil& part) { SeriesParts.push_back(part); }
+    // Empties the memo of solved rectangles.
+    void ForgetRectangles();
     bool NextBoard(bool first);
     TErgebnis OptimiseBoardSize(int boardIndex);
     TErgebnis SolveRectangle(TPlatte rect, const TErgebnis& start);

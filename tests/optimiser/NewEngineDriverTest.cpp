@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
 #include <QRect>
 #include <map>
 
@@ -445,6 +446,86 @@ TEST_F(NewEngineDriver, PropertyGeneratedOrdersAndLineRoundTrip)
             }
         }
     }
+}
+
+// Materials optimised side by side give the lines of the run one material
+// after another, byte for byte apart from the run time, with the same order
+// errors and end messages in the same order; the kept engine holds the last
+// material; a material that cannot be loaded ends both runs at the same
+// place; the same order run twice on the kept engine gives the same plans.
+TEST_F(NewEngineDriver, SameResultLinesAtEveryThreadCount)
+{
+    const char* const names[] = {"SPAN 19", "MDF 19", "SPAN 16", "HPL 8"};
+    for (const char* m : names)
+        env.addBoard(m, "2800", "2070", "", "10", "4,4", false);
+    env.master.boards.last().cells[6] = QStringLiteral("J");   // HPL 8 with grain
+    const benchorders::Order o = benchorders::generateRows(3, 160, 4);
+    QList<Row> rows;
+    for (const benchorders::Row& r : o.rows)
+        rows.append({QString::number(r.quantity), names[r.material], FloatToStrGeneral(r.lengthTenths / 10.0),
+                     FloatToStrGeneral(r.widthTenths / 10.0), {}});
+    // Order errors: veneer members of different widths, a part too large.
+    rows.append({"1", "HPL 8", "500", "300", {{ColFuge, "F1"}}});
+    rows.append({"1", "HPL 8", "500", "310", {{ColFuge, "F1"}}});
+    rows.append({"2", "MDF 19", "3500", "400", {}});
+    s.sliderPrecision = 8;
+
+    struct Outcome {
+        QStringList lines;
+        QString errors;
+        std::vector<std::pair<int, qint32>> keptParts;
+    };
+    auto runWith = [&](const QList<Row>& order, int threads, bool reset = true) {
+        if (reset)
+            ResetNewEngine();
+        BatchErrors.clear();
+        s.threads = threads;
+        Outcome out;
+        out.lines = run(order);
+        out.errors = BatchErrors;
+        if (NewEngine())
+            for (const TTeil& t : NewEngine()->Parts)
+                out.keptParts.emplace_back(t.row, t.quantity);
+        return out;
+    };
+    auto withoutTime = [](QStringList lines) {
+        if (!lines.isEmpty() && lines.last().startsWith(QStringLiteral("Z|")))
+            lines.last() = QStringLiteral("Z|");
+        return lines;
+    };
+
+    const Outcome one = runWith(rows, 1);
+    ASSERT_GT(one.lines.size(), 40);
+    EXPECT_EQ(one.lines.last().left(2), QStringLiteral("Z|"));
+    EXPECT_TRUE(one.errors.contains(QStringLiteral("Durchgehendes Furnier"))) << one.errors.toStdString();
+    EXPECT_TRUE(one.errors.contains(QStringLiteral("ist zu groß"))) << one.errors.toStdString();
+    QSet<QString> planMaterials;
+    for (const auto& plan : resultline::parseResult(one.lines).plans)
+        planMaterials.insert(plan.header.material);
+    EXPECT_EQ(planMaterials.size(), 4);
+    for (int threads : {2, 3, 8}) {
+        const Outcome many = runWith(rows, threads);
+        EXPECT_EQ(withoutTime(many.lines), withoutTime(one.lines)) << threads << " threads";
+        EXPECT_EQ(many.errors, one.errors) << threads << " threads";
+        EXPECT_EQ(many.keptParts, one.keptParts) << threads << " threads";
+    }
+    // The kept engine remembers nothing of the run before.
+    EXPECT_EQ(withoutTime(runWith(rows, 3, false).lines), withoutTime(one.lines));
+    EXPECT_EQ(withoutTime(runWith(rows, 1, false).lines), withoutTime(one.lines));
+
+    // "MDF 19" unknown: both runs end there, with the lines and errors of the
+    // materials before it.
+    QList<Row> unknown = rows;
+    for (Row& r : unknown)
+        if (r.material == QLatin1String("MDF 19"))
+            r.material = QStringLiteral("MDF 19X");
+    const Outcome failedOne = runWith(unknown, 1);
+    EXPECT_TRUE(failedOne.errors.contains(QStringLiteral("Plattenart MDF 19X nicht gefunden!")));
+    ASSERT_FALSE(failedOne.lines.isEmpty());
+    EXPECT_FALSE(failedOne.lines.last().startsWith(QLatin1Char('Z')));
+    const Outcome failedMany = runWith(unknown, 4);
+    EXPECT_EQ(failedMany.lines, failedOne.lines);
+    EXPECT_EQ(failedMany.errors, failedOne.errors);
 }
 
 // The program entry over the demo master tables (text tables): the current
