@@ -63,28 +63,13 @@ void buildPage(TPRPage& page)
     subject->SetFontSize(12);
     subject->SetText(QStringLiteral("«Betreff»"));
 
-    auto* grid = new TPRGrid(&page);
-    grid->Name = QStringLiteral("KALK_Grid");
-    grid->BandType = btDetail;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = true;
-    grid->SetCols(6);
-    const struct {
-        const char* heading;
-        int width;
-        TAlignment alignment;
-    } columns[6] = {{"Bezeichnung", 425, taLeftJustify}, {"Volumen", 108, taRightJustify},
-                    {"%", 100, taRightJustify},           {"Menge", 144, taRightJustify},
-                    {"Einzelpreis", 165, taRightJustify}, {"Gesamtpreis", 176, taRightJustify}};
-    for (int c = 1; c <= 6; ++c) {
-        TPRText* column = grid->TextColumn(c);
-        column->SetFontSize(10);
-        column->Alignment = columns[c - 1].alignment;
-        column->SetText(QString::fromUtf8(columns[c - 1].heading));
-        grid->SetColWidth(column, columns[c - 1].width);
-    }
-    k.KALK_Grid = grid;
+    k.KALK_Grid = AddTableBand(&page, QStringLiteral("KALK_Grid"), btDetail,
+                               {{"Bezeichnung", 425, taLeftJustify},
+                                {"Volumen", 108, taRightJustify},
+                                {"%", 100, taRightJustify},
+                                {"Menge", 144, taRightJustify},
+                                {"Einzelpreis", 165, taRightJustify},
+                                {"Gesamtpreis", 176, taRightJustify}});
     BindPlanPageEvents(page);
 }
 

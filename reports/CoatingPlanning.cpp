@@ -49,9 +49,10 @@ QString groupOf(int row)
 
 bool coated(int row) { return !Cell(ColTop, row).isEmpty() || !Cell(ColBottom, row).isEmpty(); }
 
-const int Widths[8] = {48, 69, 82, 75, 75, 356, 100, 93};
-const TAlignment Alignments[8] = {taCenter,      taCenter,      taRightJustify, taRightJustify,
-                                  taRightJustify, taLeftJustify, taLeftJustify,  taLeftJustify};
+// Headings come from the order grid when the block is printed.
+const QList<TTableColumn> BelagColumns = {{"", 48, taCenter},       {"", 69, taCenter},      {"", 82, taRightJustify},
+                                          {"", 75, taRightJustify}, {"", 75, taRightJustify}, {"", 356, taLeftJustify},
+                                          {"", 100, taLeftJustify}, {"", 93, taLeftJustify}};
 const int HeadingColumns[8] = {0, 2, 5, 6, -1, 3, 1, 14};
 
 void fillBand(TPRLayoutPanel*, TPRCanvas&, TRect);
@@ -82,19 +83,10 @@ void buildPage(TPRPage& page)
     // A block of many rows grows instead of running into the next block.
     detail->AutoStretch = true;
     detail->BeforePrint = fillBand;
-    auto* grid = new TPRGrid(detail);
-    grid->Name = QStringLiteral("BelagGrid");
+    TPRGrid* grid = AddTableBand(detail, QStringLiteral("BelagGrid"), btUndefined, BelagColumns);
     grid->SetBounds(200, 0, width - 200, 30);
-    grid->SetCols(8);
-    grid->PrintHeading = true;
     grid->AutoStretch = true;
     grid->Frame.FrameDrawBottom = true;
-    for (int c = 1; c <= 8; ++c) {
-        TPRText* column = grid->TextColumn(c);
-        column->SetFontSize(10);
-        column->Alignment = Alignments[c - 1];
-        grid->SetColWidth(column, Widths[c - 1]);
-    }
     // The table first: it prints from the top of the band, the picture then
     // beside it, and the next block below the lower of the two.
     auto* picture = new TPRImage(detail);
@@ -117,14 +109,11 @@ void fillBand(TPRLayoutPanel*, TPRCanvas&, TRect)
         return;
     const int row = b.Entries.takeFirst();
     TPRGrid& grid = *b.BelagGrid;
-    grid.Clear();
     for (int c = 1; c <= 8; ++c)
         grid.TextColumn(c)->SetText(HeadingColumns[c - 1] < 0 ? QStringLiteral("m²")
                                                               : Order().SG_Quorix.Heading(HeadingColumns[c - 1]));
     const TCoatingBlock block = BuildCoatingBlock(row);
-    for (int r = 0; r < block.Rows.size(); ++r)
-        for (int c = 0; c < block.Rows[r].size(); ++c)
-            grid.SetCells(c + 1, r + 1, block.Rows[r][c]);
+    FillTable(grid, block.Rows);
     b.BelagImage->SetPicture(DrawCoatingBlock(block, b.Scale, b.BelagImage->Width()));
 }
 

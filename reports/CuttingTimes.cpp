@@ -13,6 +13,8 @@
 #include "reports/PrintDispatch.h"
 #include "reports/WorkTimes.h"
 
+#include <functional>
+
 namespace {
 
 struct TTimePages {
@@ -26,31 +28,6 @@ TTimePages& items()
 {
     static TTimePages p;
     return p;
-}
-
-struct TColumn {
-    const char* Heading;
-    int Width;
-    TAlignment Alignment;
-};
-
-TPRGrid* detailTable(TPRPage& page, const QString& name, const QList<TColumn>& columns)
-{
-    auto* grid = new TPRGrid(&page);
-    grid->Name = name;
-    grid->BandType = btDetail;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = true;
-    grid->SetCols(columns.size());
-    for (int c = 1; c <= columns.size(); ++c) {
-        TPRText* column = grid->TextColumn(c);
-        column->SetFontSize(10);
-        column->Alignment = columns[c - 1].Alignment;
-        column->SetText(QString::fromUtf8(columns[c - 1].Heading));
-        grid->SetColWidth(column, columns[c - 1].Width);
-    }
-    return grid;
 }
 
 // The header of both pages: user line, title, file, customer, subject and,
@@ -81,17 +58,18 @@ void buildPages()
         p.Times = &form.Zuschnittszeiten;
         header(form.Zuschnittszeiten, QStringLiteral("Zuschnittszeiten_Kopf"), QStringLiteral("Morvi «Nutzer»"),
                QStringLiteral("Zuschnittszeiten"), 275);
-        p.Grid_Zuschnittszeiten = detailTable(form.Zuschnittszeiten, QStringLiteral("Grid_Zuschnittszeiten"),
-                                              {{"Material", 425, taLeftJustify},
-                                               {"Bearbeitungszeiten", 184, taRightJustify}});
+        p.Grid_Zuschnittszeiten = AddTableBand(&form.Zuschnittszeiten, QStringLiteral("Grid_Zuschnittszeiten"),
+                                               btDetail,
+                                               {{"Material", 425, taLeftJustify},
+                                                {"Bearbeitungszeiten", 184, taRightJustify}});
         BindPlanPageEvents(form.Zuschnittszeiten);
     }
     if (p.Rolls != &form.Rollenberechnung) {
         p.Rolls = &form.Rollenberechnung;
         header(form.Rollenberechnung, QStringLiteral("Rollenberechnung_Kopf"), QStringLiteral("«Nutzer»"),
                QStringLiteral("Rollen-Berechnung"), 112);
-        p.RollenGrid = detailTable(form.Rollenberechnung, QStringLiteral("RollenGrid"),
-                                   {{"Material", 337, taLeftJustify},
+        p.RollenGrid = AddTableBand(&form.Rollenberechnung, QStringLiteral("RollenGrid"), btDetail,
+                                    {{"Material", 337, taLeftJustify},
                                     {"Auftrag [m]", 125, taRightJustify},
                                     {"Material [m]", 125, taRightJustify},
                                     {"Aufschlag [%]", 128, taRightJustify},
@@ -102,12 +80,15 @@ void buildPages()
     }
 }
 
-void fill(TPRGrid& grid, const QList<QStringList>& rows)
+// One table on a page: begin, read the page's section, fill, print, finish.
+void printTable(const QString& letter, TPRPage& page, const QString& section, TPRGrid& grid,
+                const std::function<QList<QStringList>()>& rows)
 {
-    grid.Clear();
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            grid.SetCells(c + 1, r + 1, rows[r][c]);
+    BeginPdfDocument(letter, page);
+    ReadPdfPageSettings(section, &page);
+    FillTable(grid, rows());
+    const bool written = PrintPages(PDF_Form().PDFReport, {&page});
+    FinishPdfDocument(page, letter, false, written);
 }
 
 } // namespace
@@ -184,27 +165,19 @@ QList<QStringList> RollCalculationRows(const TMemGrid& table)
 void PrintCuttingTimes(const QString& letter)
 {
     buildPages();
-    TPDF_Form& form = PDF_Form();
-    TPRPage& page = form.Zuschnittszeiten;
-    BeginPdfDocument(letter, page);
-    ReadPdfPageSettings(QStringLiteral("Zuschnittszeiten"), &page);
-    TArbeitszeiten_Rec times;
-    ComputeWorkTimes(times);
-    fill(*items().Grid_Zuschnittszeiten, CuttingTimeRows(times));
-    const bool written = PrintPages(form.PDFReport, {&page});
-    FinishPdfDocument(page, letter, false, written);
+    printTable(letter, PDF_Form().Zuschnittszeiten, QStringLiteral("Zuschnittszeiten"),
+               *items().Grid_Zuschnittszeiten, [] {
+                   TArbeitszeiten_Rec times;
+                   ComputeWorkTimes(times);
+                   return CuttingTimeRows(times);
+               });
 }
 
 void PrintRollCalculation(const QString& letter)
 {
     buildPages();
-    TPDF_Form& form = PDF_Form();
-    TPRPage& page = form.Rollenberechnung;
-    BeginPdfDocument(letter, page);
-    ReadPdfPageSettings(QStringLiteral("Rollenberechnung"), &page);
-    fill(*items().RollenGrid, RollCalculationRows(BuildRollTable(Order().OptimisationResult)));
-    const bool written = PrintPages(form.PDFReport, {&page});
-    FinishPdfDocument(page, letter, false, written);
+    printTable(letter, PDF_Form().Rollenberechnung, QStringLiteral("Rollenberechnung"), *items().RollenGrid,
+               [] { return RollCalculationRows(BuildRollTable(Order().OptimisationResult)); });
 }
 
 void RegisterCuttingTimeDocuments()

@@ -27,3 +27,38 @@ TPRLabel* AddUserDateLine(TPRComponent* band, int top, int width, const QString&
     AddBandText(band, width / 2, top, width / 2, 28, QStringLiteral("«Datum»    Seite «Seite»"), 12, taRightJustify);
     return user;
 }
+
+void SetTableColumns(TPRGrid& grid, const QList<TTableColumn>& columns)
+{
+    grid.SetCols(columns.size());
+    for (int c = 1; c <= columns.size(); ++c) {
+        TPRText* column = grid.TextColumn(c);
+        column->SetFontSize(10);
+        column->Alignment = columns[c - 1].Alignment;
+        column->SetText(QString::fromUtf8(columns[c - 1].Heading));
+        grid.SetColWidth(column, columns[c - 1].Width);
+    }
+}
+
+TPRGrid* AddTableBand(TPRComponent* parent, const QString& name, TPRBandType type,
+                      const QList<TTableColumn>& columns, bool heading)
+{
+    auto* grid = new TPRGrid(parent);
+    grid->Name = name;
+    if (type != btUndefined) {
+        grid->BandType = type;
+        grid->SetAlign(alTop);
+    }
+    grid->SetHeight(30);
+    grid->PrintHeading = heading;
+    SetTableColumns(*grid, columns);
+    return grid;
+}
+
+void FillTable(TPRGrid& grid, const QList<QStringList>& rows)
+{
+    grid.Clear();
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid.SetCells(c + 1, r + 1, rows[r][c]);
+}

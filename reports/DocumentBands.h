@@ -4,6 +4,7 @@
 
 #include "reports/ReportEngine.h"
 
+#include <QList>
 #include <QString>
 
 TPRText* AddBandText(TPRComponent* band, int left, int top, int width, int height, const QString& text,
@@ -12,3 +13,18 @@ TPRLabel* AddBandLabel(TPRComponent* band, int left, int top, int width, const Q
 // The framed user line (8 pt) with the right-aligned date and page (12 pt)
 // at top; returns the user label.
 TPRLabel* AddUserDateLine(TPRComponent* band, int top, int width, const QString& userCaption);
+
+// One column of a table: heading, width (layout units), alignment.
+struct TTableColumn {
+    const char* Heading;   // UTF-8
+    int Width;
+    TAlignment Alignment;
+};
+// A table of 10 pt text columns on a page (a band of the type given) or
+// inside a band (type btUndefined); headings printed when heading is set.
+TPRGrid* AddTableBand(TPRComponent* parent, const QString& name, TPRBandType type,
+                      const QList<TTableColumn>& columns, bool heading = true);
+// Sets a table's columns (10 pt, headings, widths, alignments).
+void SetTableColumns(TPRGrid& grid, const QList<TTableColumn>& columns);
+// Fills a table from rows of cells (row 1 = the first list entry).
+void FillTable(TPRGrid& grid, const QList<QStringList>& rows);

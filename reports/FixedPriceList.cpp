@@ -25,12 +25,7 @@ using orderreading::Number;
 
 namespace {
 
-struct TColumn {
-    const char* Heading;
-    int Width;
-    TAlignment Alignment;
-};
-const TColumn Grid1Columns[11] = {{"Lfd", 49, taRightJustify},     {"Menge", 72, taRightJustify},
+const QList<TTableColumn> Grid1Columns = {{"Lfd", 49, taRightJustify},     {"Menge", 72, taRightJustify},
                                   {"Länge", 85, taRightJustify},   {"Breite", 85, taRightJustify},
                                   {"Material", 192, taLeftJustify}, {"Bemerkung", 150, taLeftJustify},
                                   {"Kennung", 100, taLeftJustify}, {"m²", 60, taRightJustify},
@@ -38,7 +33,7 @@ const TColumn Grid1Columns[11] = {{"Lfd", 49, taRightJustify},     {"Menge", 72,
                                   {"GPreis", 110, taRightJustify}};
 // The empty fourth column lends its width to the fifth, so that
 // "Schnittkosten Stangen" is printed whole.
-const TColumn Grid2Columns[11] = {{"Lfd", 49, taRightJustify},      {"Menge", 72, taRightJustify},
+const QList<TTableColumn> Grid2Columns = {{"Lfd", 49, taRightJustify},      {"Menge", 72, taRightJustify},
                                   {"Einheit", 150, taLeftJustify},  {"", 0, taLeftJustify},
                                   {"Material", 212, taLeftJustify}, {"Kategorie", 150, taLeftJustify},
                                   {"Kennung", 100, taLeftJustify},  {"", 60, taRightJustify},
@@ -57,25 +52,6 @@ TFestpreisPage& items()
 {
     static TFestpreisPage p;
     return p;
-}
-
-TPRGrid* table(TPRPage& page, const QString& name, const TColumn* columns, int count, bool heading)
-{
-    auto* grid = new TPRGrid(&page);
-    grid->Name = name;
-    grid->BandType = btSummary;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = heading;
-    grid->SetCols(count);
-    for (int c = 1; c <= count; ++c) {
-        TPRText* column = grid->TextColumn(c);
-        column->SetFontSize(10);
-        column->Alignment = columns[c - 1].Alignment;
-        column->SetText(QString::fromUtf8(columns[c - 1].Heading));
-        grid->SetColWidth(column, columns[c - 1].Width);
-    }
-    return grid;
 }
 
 void buildPage(TPRPage& page)
@@ -110,10 +86,10 @@ void buildPage(TPRPage& page)
     AddBandText(header, 0, 72, width, 30, QStringLiteral("«?Betreff»"), 12)->SetAutoStretch(true);
     AddBandText(header, 0, 106, 600, 30, QStringLiteral("«Adresse»"), 12)->SetAutoStretch(true);
 
-    f.Grid1 = table(page, QStringLiteral("FestpreisGrid1"), Grid1Columns, 11, true);
-    f.Grid2 = table(page, QStringLiteral("FestpreisGrid2"), Grid2Columns, 11, true);
-    const TColumn sum[2] = {{"", 974, taRightJustify}, {"", 150, taRightJustify}};
-    f.Grid3 = table(page, QStringLiteral("FestpreisGrid3"), sum, 2, false);
+    f.Grid1 = AddTableBand(&page, QStringLiteral("FestpreisGrid1"), btSummary, Grid1Columns);
+    f.Grid2 = AddTableBand(&page, QStringLiteral("FestpreisGrid2"), btSummary, Grid2Columns);
+    f.Grid3 = AddTableBand(&page, QStringLiteral("FestpreisGrid3"), btSummary,
+                           {{"", 974, taRightJustify}, {"", 150, taRightJustify}}, false);
     page.OnNeedData = AuftragslisteNeedData;
     BindPlanPageEvents(page);
 }

@@ -12,11 +12,9 @@
 namespace {
 
 constexpr int Columns = 6;
-const struct {
-    const char* Heading;
-    int Width;
-} ColumnDesign[Columns] = {{"Folien-Art", 209},    {"Vorlage", 76},           {"TafelNr", 100},
-                           {"Auftrag / Pos", 192}, {"Breite x Höhe", 148}, {"Anz / Pos", 124}};
+const QList<TTableColumn> ColumnDesign = {{"Folien-Art", 209, taLeftJustify},    {"Vorlage", 76, taLeftJustify},
+                                          {"TafelNr", 100, taLeftJustify},       {"Auftrag / Pos", 192, taLeftJustify},
+                                          {"Breite x Höhe", 148, taLeftJustify}, {"Anz / Pos", 124, taLeftJustify}};
 
 struct TRasterPage {
     TPRPage* Page = nullptr;
@@ -28,17 +26,6 @@ TRasterPage& items()
 {
     static TRasterPage p;
     return p;
-}
-
-void setColumns(TPRGrid& grid)
-{
-    grid.SetCols(Columns);
-    for (int c = 1; c <= Columns; ++c) {
-        TPRText* column = grid.TextColumn(c);
-        column->SetFontSize(10);
-        column->SetText(QString::fromUtf8(ColumnDesign[c - 1].Heading));
-        grid.SetColWidth(column, ColumnDesign[c - 1].Width);
-    }
 }
 
 // RasterListeGridBeforePrint: the row after a totals row starts a new page.
@@ -77,18 +64,10 @@ void buildPage(TPRPage& page)
     AddBandText(header, 0, 72, 800, 30, QStringLiteral("«?Betreff»"), 12);
     r.AnzahlPlatten = AddBandText(header, 800, 72, width - 800, 60, {}, 9, taRightJustify);
     r.AnzahlPlatten->Name = QStringLiteral("AnzahlPlatten");
-    auto* heading = new TPRGrid(header);
-    heading->Name = QStringLiteral("PRGridHeading");
+    TPRGrid* heading = AddTableBand(header, QStringLiteral("PRGridHeading"), btUndefined, ColumnDesign);
     heading->SetBounds(0, 140, width, 30);
-    heading->PrintHeading = true;
-    setColumns(*heading);
 
-    auto* grid = new TPRGrid(&page);
-    grid->Name = QStringLiteral("RasterListeGrid");
-    grid->BandType = btDetail;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    setColumns(*grid);
+    TPRGrid* grid = AddTableBand(&page, QStringLiteral("RasterListeGrid"), btDetail, ColumnDesign, false);
     grid->BeforePrint = breakAfterTotals;
     r.RasterListeGrid = grid;
     BindPlanPageEvents(page);
@@ -167,7 +146,6 @@ void PrintGridPartsList(const QString& letter, int variant)
     TRasterPage& r = items();
     BeginPdfDocument(letter, page);
     ReadPdfPageSettings(QStringLiteral("Rasterliste"), &page);
-    r.RasterListeGrid->Clear();
     const TGridPartsRows rows = BuildGridPartsRows(variant);
     QStringList counts;
     if (rows.Count6 > 0)
@@ -176,13 +154,10 @@ void PrintGridPartsList(const QString& letter, int variant)
         counts << QStringLiteral("Anz. -7: %1 Stück").arg(rows.Count7);
     r.AnzahlPlatten->Lines = counts;
     TPRGrid& grid = *r.RasterListeGrid;
-    int n = 0;
+    QList<QStringList> all;
     for (const QList<QStringList>& group : rows.Groups)
-        for (const QStringList& row : group) {
-            ++n;
-            for (int c = 0; c < row.size(); ++c)
-                grid.SetCells(c + 1, n, row[c]);
-        }
+        all += group;
+    FillTable(grid, all);
     grid.PrintingRow = 0;
     const bool written = PrintPages(form.PDFReport, {&page});
     if (written)

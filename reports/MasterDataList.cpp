@@ -45,18 +45,8 @@ void buildPage(TPRPage& page)
     m.StammdatenTitel->FontBold = m.StammdatenTitel->FontItalic = true;
     AddBandText(header, 600, 36, width - 600, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
 
-    auto* grid = new TPRGrid(&page);
-    grid->Name = QStringLiteral("StammdatenGrid");
-    grid->BandType = btDetail;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = true;
-    grid->SetCols(ListColumns);
-    for (int c = 1; c <= ListColumns; ++c) {
-        grid->TextColumn(c)->SetFontSize(10);
-        grid->SetColWidth(grid->Column(c), 150);
-    }
-    m.StammdatenGrid = grid;
+    m.StammdatenGrid = AddTableBand(&page, QStringLiteral("StammdatenGrid"), btDetail,
+                                    QList<TTableColumn>(ListColumns, TTableColumn{"", 150, taLeftJustify}));
     BindPlanPageEvents(page);
 }
 

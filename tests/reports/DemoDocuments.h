@@ -37,6 +37,17 @@ inline bool qpdfClean(const QString& file)
     return testsupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode == 0;
 }
 
+// Documents go quietly into the folder, PDF documents switched on.
+inline void quietPdfOutput(const QString& folder)
+{
+    settings::set(QStringLiteral("PDF_Pfad"), folder);
+    settings::set(QStringLiteral("Werkstattpfad"), QString());
+    MainSettings().PDF = true;
+    PrintOutputSettings() = TPrintOutputSettings();
+    PrintOutputSettings().OutputMode = 2;
+    CreatePrintForms();
+}
+
 class DemoDocuments {
 public:
     testsupport::ProgramHome home;
@@ -76,12 +87,7 @@ public:
         ASSERT_FALSE(Order().OptimisationResult.isEmpty());
         Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
         ShowOrderFileName();
-        settings::set(QStringLiteral("PDF_Pfad"), pdf);
-        settings::set(QStringLiteral("Werkstattpfad"), QString());
-        MainSettings().PDF = true;
-        PrintOutputSettings() = TPrintOutputSettings();
-        PrintOutputSettings().OutputMode = 2;
-        CreatePrintForms();
+        quietPdfOutput(pdf);
     }
 
     ~DemoDocuments()

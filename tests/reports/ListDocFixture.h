@@ -13,6 +13,50 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace listdocs {
+
+// A "pdf" folder in the home for the order Meier.WOP, output quiet.
+inline QString setUpOutput(testsupport::ProgramHome& home)
+{
+    Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
+    QDir(home.path()).mkdir(QStringLiteral("pdf"));
+    const QString pdf = home.file(QStringLiteral("pdf"));
+    demodocs::quietPdfOutput(pdf);
+    return pdf;
+}
+inline void tearDownOutput()
+{
+    MainSettings().PDF = false;
+    PrintOutputSettings() = TPrintOutputSettings();
+}
+
+// Prints a document by code and returns the lines of the file written
+// (<order>_<page>.PDF), checked with qpdf and removed; empty when none was
+// written.
+inline QStringList printed(int code, const QString& pdf, const QString& page)
+{
+    PrintDocumentByCode(QStringLiteral("A"), code);
+    const QString file = pdf + QStringLiteral("/Meier_") + page + QStringLiteral(".PDF");
+    if (!QFile::exists(file))
+        return {};
+    EXPECT_TRUE(demodocs::qpdfClean(file)) << file.toStdString();
+    const QString text = demodocs::pdfText(file);
+    QFile::remove(file);
+    return text.split(QLatin1Char('\n'));
+}
+// The first line matching the pattern; -1 when none.
+inline int lineOf(const QStringList& lines, const QString& pattern)
+{
+    const QRegularExpression re(pattern);
+    for (int i = 0; i < lines.size(); ++i)
+        if (re.match(lines[i]).hasMatch())
+            return i;
+    return -1;
+}
+inline std::string dump(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
+
+} // namespace listdocs
+
 class ListDocTest : public CalcTest {
 protected:
     QString pdf;
@@ -20,44 +64,14 @@ protected:
     void SetUp() override
     {
         CalcTest::SetUp();
-        Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
-        QDir(home.path()).mkdir(QStringLiteral("pdf"));
-        pdf = home.file(QStringLiteral("pdf"));
-        settings::set(QStringLiteral("PDF_Pfad"), pdf);
-        settings::set(QStringLiteral("Werkstattpfad"), QString());
-        MainSettings().PDF = true;
-        PrintOutputSettings() = TPrintOutputSettings();
-        PrintOutputSettings().OutputMode = 2;
-        CreatePrintForms();
+        pdf = listdocs::setUpOutput(home);
     }
     void TearDown() override
     {
-        MainSettings().PDF = false;
-        PrintOutputSettings() = TPrintOutputSettings();
+        listdocs::tearDownOutput();
         CalcTest::TearDown();
     }
-
-    // Prints a document by code and returns the lines of the file written
-    // (<order>_<page>.PDF), checked with qpdf; empty when none was written.
-    QStringList printed(int code, const QString& page)
-    {
-        PrintDocumentByCode(QStringLiteral("A"), code);
-        const QString file = pdf + QStringLiteral("/Meier_") + page + QStringLiteral(".PDF");
-        if (!QFile::exists(file))
-            return {};
-        EXPECT_TRUE(demodocs::qpdfClean(file)) << file.toStdString();
-        const QString text = demodocs::pdfText(file);
-        QFile::remove(file);
-        return text.split(QLatin1Char('\n'));
-    }
-    // The first line matching the pattern; -1 when none.
-    static int lineOf(const QStringList& lines, const QString& pattern)
-    {
-        const QRegularExpression re(pattern);
-        for (int i = 0; i < lines.size(); ++i)
-            if (re.match(lines[i]).hasMatch())
-                return i;
-        return -1;
-    }
-    static std::string dump(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
+    QStringList printed(int code, const QString& page) { return listdocs::printed(code, pdf, page); }
+    static int lineOf(const QStringList& lines, const QString& pattern) { return listdocs::lineOf(lines, pattern); }
+    static std::string dump(const QStringList& lines) { return listdocs::dump(lines); }
 };

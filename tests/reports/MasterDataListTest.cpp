@@ -11,12 +11,13 @@
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
 #include "tests/app/MasterDataFixture.h"
-#include "tests/reports/DemoDocuments.h"
+#include "tests/reports/ListDocFixture.h"
 #include "tests/support/MasterBackend.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 
+using listdocs::lineOf;
 using testsupport::Backend;
 
 namespace {
@@ -44,20 +45,11 @@ protected:
         QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
         testsupport::CreateBackendTables(GetParam());
         Order().Reset();
-        Order().CurrentOrderFile = QStringLiteral("Meier.WOP");
-        QDir(home.path()).mkdir(QStringLiteral("pdf"));
-        pdf = home.file(QStringLiteral("pdf"));
-        settings::set(QStringLiteral("PDF_Pfad"), pdf);
-        settings::set(QStringLiteral("Werkstattpfad"), QString());
-        MainSettings().PDF = true;
-        PrintOutputSettings() = TPrintOutputSettings();
-        PrintOutputSettings().OutputMode = 2;
-        CreatePrintForms();
+        pdf = listdocs::setUpOutput(home);
     }
     void TearDown() override
     {
-        MainSettings().PDF = false;
-        PrintOutputSettings() = TPrintOutputSettings();
+        listdocs::tearDownOutput();
         Order().Reset();
         testsupport::FreeBackendTables(pgDatabase);
     }
@@ -68,21 +60,9 @@ protected:
     {
         QComboBox* combo = FO_Drucken().StammdatenSortierung;
         combo->setCurrentIndex(combo->findText(sort));
-        PrintDocumentByCode(QStringLiteral("A"), code);
-        const QString file = pdf + QStringLiteral("/Meier_Stammdaten.PDF");
-        EXPECT_TRUE(QFile::exists(file));
-        EXPECT_TRUE(demodocs::qpdfClean(file));
-        const QString text = demodocs::pdfText(file);
-        QFile::remove(file);
-        return text.split('\n');
-    }
-    static int lineOf(const QStringList& lines, const QString& pattern)
-    {
-        const QRegularExpression re(pattern);
-        for (int i = 0; i < lines.size(); ++i)
-            if (re.match(lines[i]).hasMatch())
-                return i;
-        return -1;
+        const QStringList lines = listdocs::printed(code, pdf, QStringLiteral("Stammdaten"));
+        EXPECT_FALSE(lines.isEmpty());
+        return lines;
     }
 };
 
@@ -119,20 +99,20 @@ TEST_P(MasterDataListSuite, BoardsWithValuesAndTotals)
     EXPECT_EQ(Platten->GetField(1), "A-SP");
     const int a = lineOf(bySupplier, "A-SP\\s+Zeta\\s+19");
     const int b = lineOf(bySupplier, "B-SP\\s+Alpha");
-    ASSERT_GE(a, 0) << bySupplier.join('\n').toStdString();
+    ASSERT_GE(a, 0) << listdocs::dump(bySupplier);
     ASSERT_GE(b, 0);
     EXPECT_LT(b, a) << "sorted by the supplier";
     const int total = lineOf(bySupplier, "^\\s*GESAMTSUMME:\\s+343,62.*35,36\\s*$");
     if (database()) {
-        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s+343,62.*34,36\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s+343,62.*34,36\\s*$"), 0) << listdocs::dump(bySupplier);
         // No price: no value, but the quantity counts; "0" prints empty.
-        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+1,00\\s*$"), 0) << bySupplier.join('\n').toStdString();
-        EXPECT_GT(total, a) << bySupplier.join('\n').toStdString();
+        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+1,00\\s*$"), 0) << listdocs::dump(bySupplier);
+        EXPECT_GT(total, a) << listdocs::dump(bySupplier);
         EXPECT_EQ(MasterListTotals().Quantity[0], 34.362 + 1);
     } else {
         // Text tables: no computed columns, no totals.
-        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s*$"), 0) << bySupplier.join('\n').toStdString();
-        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+0\\s*$"), 0) << bySupplier.join('\n').toStdString();
+        EXPECT_GE(lineOf(bySupplier, "A-SP\\s+Zeta\\s+19\\s*$"), 0) << listdocs::dump(bySupplier);
+        EXPECT_GE(lineOf(bySupplier, "B-SP\\s+Alpha\\s+0\\s*$"), 0) << listdocs::dump(bySupplier);
         EXPECT_EQ(lineOf(bySupplier, "GESAMTSUMME"), -1);
     }
     const QStringList byKey = print(202, "Standard");
@@ -148,10 +128,10 @@ TEST_P(MasterDataListSuite, BarRemnantValuedWithItsBarPrice)
     home.writeFile("PDF.INI", "[Rest]\r\n1=ID:200:L\r\n2=Material:200:L\r\n201=Wert:200:R\r\n203=Menge:150:R\r\n");
     const QStringList lines = print(206, "Standard");
     if (database()) {
-        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s+12,00.*2,4\\s*$"), 0) << lines.join('\n').toStdString();
-        EXPECT_GE(lineOf(lines, "GESAMTSUMME:\\s+Profile\\s+12,00.*2,4\\s*$"), 0) << lines.join('\n').toStdString();
+        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s+12,00.*2,4\\s*$"), 0) << listdocs::dump(lines);
+        EXPECT_GE(lineOf(lines, "GESAMTSUMME:\\s+Profile\\s+12,00.*2,4\\s*$"), 0) << listdocs::dump(lines);
     } else {
-        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s*$"), 0) << lines.join('\n').toStdString();
+        EXPECT_GE(lineOf(lines, "^\\s*7\\s+ALU20\\s*$"), 0) << listdocs::dump(lines);
     }
 }
 
@@ -159,8 +139,8 @@ TEST_P(MasterDataListSuite, AllFieldsWithoutDefinitions)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
     const QStringList lines = print(203, "Standard");
-    EXPECT_GE(lineOf(lines, "^\\s*" + Stangen->FieldName(1).left(7)), 0) << lines.join('\n').toStdString();
-    EXPECT_GE(lineOf(lines, "^\\s*ALU20(\\s|$)"), 0) << lines.join('\n').toStdString();
+    EXPECT_GE(lineOf(lines, "^\\s*" + Stangen->FieldName(1).left(7)), 0) << listdocs::dump(lines);
+    EXPECT_GE(lineOf(lines, "^\\s*ALU20(\\s|$)"), 0) << listdocs::dump(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MasterDataListSuite,
