@@ -9,7 +9,7 @@
 //
 //   bench_classicrun [rows ...]     default: 300 1500
 //   bench_classicrun --new [rows ...]   the second engine's table only
-//   bench_classicrun --one ROWS THREADS scan|tree
+//   bench_classicrun --one ROWS THREADS scan|tree|new
 //                                   one run only (for instruction counts
 //                                   per thread under callgrind)
 
@@ -154,7 +154,9 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
         Case c = makeCase(std::atoi(argv[2]));
         BenchServices services;
-        const Outcome o = run(c, std::atoi(argv[3]), std::strcmp(argv[4], "scan") == 0, services);
+        const Outcome o = std::strcmp(argv[4], "new") == 0
+                              ? runNew(c, std::atoi(argv[3]))
+                              : run(c, std::atoi(argv[3]), std::strcmp(argv[4], "scan") == 0, services);
         std::printf("%d boards, %lld result lines, wall %.2f s\n", o.boards, static_cast<long long>(o.lines.size()), o.wall);
         return 0;
     }

@@ -347,21 +347,26 @@ TEST_F(NewEngineDriver, AbortContinuesAtAccuracyOneAndStillCloses)
 {
     env.addBoard("A", "2800", "2070", "", "10", "4", false);
     env.addBoard("B", "2800", "2070", "", "10", "4", false);
-    bool once = false;
-    env.onProgress = [&] {
-        if (!once && NewEngine()) {
-            once = true;
-            AbortNewOptimiser();
-        }
-    };
-    const QStringList lines = run({{"5", "A", "600", "400", {}}, {"5", "B", "600", "400", {}}});
-    EXPECT_TRUE(once);
-    EXPECT_EQ(NewEngine()->MaxAccuracy, 1);
-    EXPECT_EQ(NewEngine()->AttemptsBeforeNarrowing, 1);
-    const auto placed = checkLines(lines);
-    EXPECT_EQ(placed.at(1), 5);
-    EXPECT_EQ(placed.at(2), 5);
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+    // One material after another, and side by side.
+    for (int threads : {1, 2}) {
+        ResetNewEngine();
+        s.threads = threads;
+        bool once = false;
+        env.onProgress = [&] {
+            if (!once && NewEngine()) {
+                once = true;
+                AbortNewOptimiser();
+            }
+        };
+        const QStringList lines = run({{"5", "A", "600", "400", {}}, {"5", "B", "600", "400", {}}});
+        EXPECT_TRUE(once);
+        EXPECT_EQ(NewEngine()->MaxAccuracy, 1);
+        EXPECT_EQ(NewEngine()->AttemptsBeforeNarrowing, 1);
+        const auto placed = checkLines(lines);
+        EXPECT_EQ(placed.at(1), 5);
+        EXPECT_EQ(placed.at(2), 5);
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Z|")));
+    }
 }
 
 TEST_F(NewEngineDriver, SeriesPartsWithoutMaterialAreOfferedInEveryRun)
