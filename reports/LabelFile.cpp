@@ -251,8 +251,10 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     connect(Etiketten_sortierung, &QButtonGroup::idClicked, this, [this](int) { Etiketten_sortierungClick(); });
     connect(Restetiketten, &QCheckBox::clicked, this, [this] { RestetikettenClick(); });
     connect(NurRestetiketten, &QCheckBox::clicked, this, [this] { NurRestetikettenClick(); });
-    for (QComboBox* box : {Etikettendrucker, Etikettendrucker2})
+    for (QComboBox* box : {Etikettendrucker, Etikettendrucker2}) {
         connect(box, &QComboBox::activated, this, [this](int) { EtikettendruckerExit(); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] { EtikettendruckerExit(); });
+    }
 }
 
 int Tfo_etikettendef::ItemIndex(const QButtonGroup* group) const { return group->checkedId(); }

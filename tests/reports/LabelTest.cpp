@@ -617,6 +617,13 @@ TEST_F(LabelTest, PrintDialogAndUsedLabels)
     EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_Etiketten.PDF"}));
     EXPECT_EQ(LabelMatrix().Cell(2, 2), "A|1|1|1");
 
+    // "Datei speichern": the CSV file goes where the save dialog says.
+    PrintDialogExec() = [](QDialog& dialog) { return dynamic_cast<TEtikettenForm*>(&dialog) ? 10 : 0; };
+    home.dialogs.seam->queueText(home.file("gewaehlt.txt"));
+    ShowLabelPrintDialog();
+    EXPECT_EQ(home.dialogs.seam->asked().at(home.dialogs.seam->asked().size() - 2).caption, "Datei speichern");
+    EXPECT_TRUE(QFile::exists(home.file("gewaehlt.txt")));
+
     // Every material of the print list can be chosen, beyond 256 too.
     QListWidget* list = FO_Drucken().Druck_platten;
     list->clear();
