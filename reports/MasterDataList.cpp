@@ -187,7 +187,8 @@ QString MasterListSortField(TDatenBank& t, const QString& sortText)
     for (int i = 1; i <= count; ++i)
         if (t.FieldName(i) == sortText)
             return sortText;
-    return t.FieldName(t.KeyColumn());
+    // The key column of the text table, found in the database's own field order.
+    return t.FieldName(t.DatabaseMode() ? t.MapColumn(t.KeyColumn(), false) : t.KeyColumn());
 }
 
 void PrintMasterDataList(const QString& letter, int code)

@@ -112,16 +112,20 @@ TEST_F(CoatingPlanningTest, DocumentOfTheBlocks)
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
     SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
     oversize10();
+    row({{2, "1"}, {4, "SP19"}, {5, "300"}, {6, "0"}, {12, "BELAG2"}});
     coated("2", "600", "400", "FURNIER", "A");
     coated("1", "800", "400", "FURNIER", "A");
-    row({{2, "1"}, {4, "SP19"}, {5, "300"}, {6, "0"}, {12, "BELAG2"}});
-    const QStringList lines = printed(15, "Belagplanung");
+    QStringList lines = printed(15, "Belagplanung");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_GE(lineOf(lines, "Belagplanung"), 0) << dump(lines);
     EXPECT_GE(lineOf(lines, "0,800"), 0) << dump(lines);
     EXPECT_GE(lineOf(lines, "1.420,0\\s+410,0\\s+.*= FURNIER"), 0) << dump(lines);
     EXPECT_GE(lineOf(lines, "= BELAG2"), 0) << dump(lines);
     EXPECT_LT(lineOf(lines, "1.420,0"), lineOf(lines, "= BELAG2")) << "the longer block first";
+
+    home.writeFile("PDF.INI", "[Belagplanung]\r\nSortierung=LFD\r\n");
+    lines = printed(15, "Belagplanung");
+    EXPECT_GT(lineOf(lines, "1.420,0"), lineOf(lines, "= BELAG2")) << "by row number";
 }
 
 } // namespace

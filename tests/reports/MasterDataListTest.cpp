@@ -40,7 +40,10 @@ protected:
                            line({{1, "B-SP"}, {2, "1000"}, {3, "1000"}, {4, "0"}, {15, "1"}, {45, "Alpha"}}));
         home.writeFile("Stangen.DAT", line({{1, "ALU20"}, {2, "6000"}, {7, "5"}}));
         home.writeFile("Rest.DAT", line({{1, "7"}, {2, "ALU20"}, {3, "1200"}, {4, "0"}, {5, "2"}}));
-        for (const char* t : {"Artikel", "Service", "Kanten", "Kunden"})
+        // Customers: the search word is the key, name and street sort otherwise.
+        home.writeFile("Kunden.DAT", line({{1, "Zett GmbH"}, {2, "Zweg 1"}, {5, "ALPHA"}}) +
+                                         line({{1, "Aber AG"}, {2, "Aweg 2"}, {5, "BETA"}}));
+        for (const char* t : {"Artikel", "Service", "Kanten"})
             home.writeFile(QString::fromLatin1(t) + ".DAT", QByteArray());
         QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
         testsupport::CreateBackendTables(GetParam());
@@ -141,6 +144,16 @@ TEST_P(MasterDataListSuite, AllFieldsWithoutDefinitions)
     const QStringList lines = print(203, "Standard");
     EXPECT_GE(lineOf(lines, "^\\s*" + Stangen->FieldName(1).left(7)), 0) << listdocs::dump(lines);
     EXPECT_GE(lineOf(lines, "^\\s*ALU20(\\s|$)"), 0) << listdocs::dump(lines);
+}
+
+TEST_P(MasterDataListSuite, CustomersByTheirSearchWord)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    EXPECT_EQ(MasterListSortField(*Kunden, "Standard"), database() ? "Suchwort" : Kunden->FieldName(5));
+    const QStringList lines = print(200, "Standard");
+    const int alpha = lineOf(lines, "Zett GmbH"), beta = lineOf(lines, "Aber AG");
+    ASSERT_GE(alpha, 0) << listdocs::dump(lines);
+    EXPECT_LT(alpha, beta) << listdocs::dump(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MasterDataListSuite,
