@@ -13,6 +13,7 @@
 #include "app/HelpPrograms.h"
 #include "app/MainCommands.h"
 #include "app/OrderFile.h"
+#include "app/ProductionDocuments.h"
 #include "app/ServicePackage.h"
 #include "export/Services.h"
 #include "foundation/DatenBank.h"
@@ -308,6 +309,10 @@ void TForm1::buildMenus()
             &QAction::triggered, this, [] { ExportOrderListFile(true); });
     connect(menuAction(file, QStringLiteral("Zuschnittlisteexportieren1"), QStringLiteral("Export Zuschnittliste")),
             &QAction::triggered, this, [] { ExportCutListFile(true); });
+    connect(menuAction(file, QStringLiteral("REFAExport1"), QStringLiteral("Export REFA")), &QAction::triggered, this,
+            [] { REFAExport1Click(true); });
+    connect(menuAction(file, QStringLiteral("StammdatenExport1"), QStringLiteral("Export Stammdaten")),
+            &QAction::triggered, this, [] { StammdatenExport1Click(); });
     file->addSeparator();
     connect(menuAction(file, QStringLiteral("Drucken1"), QStringLiteral("&Drucken...")), &QAction::triggered, this,
             [] { PrintCommand(); });
@@ -366,7 +371,7 @@ void TForm1::buildMenus()
     helpMenu_ = help->addMenu(QStringLiteral("&Hilfe"));
     helpMenu_->setObjectName(QStringLiteral("OnlineHilfe"));
     connect(menuAction(helpMenu_, QStringLiteral("HilfeAllgemein"), QStringLiteral("Allgemein")), &QAction::triggered,
-            this, [] { ReportNotAvailable(QStringLiteral("Allgemein")); });
+            this, [] { OpenGeneralHelp(); });
     connect(helpMenu_, &QMenu::aboutToShow, this, [this] { BuildHelpMenu(); });
     QAction* manual = menuAction(help, QStringLiteral("Handbuch1"), QStringLiteral("Handbuch"));
     manual->setShortcut(QKeySequence(Qt::Key_F1));
@@ -428,6 +433,13 @@ void TForm1::buildToolBar(QWidget* panel)
     add(QStringLiteral("ToolButton2"), QStringLiteral("Öffnen"), [] { OpenOrderCommand(); });
     add(QStringLiteral("ToolButton3"), QStringLiteral("Speichern"), [] { Speichern1Click(); });
     add(QStringLiteral("ToolButton5"), QStringLiteral("Drucken"), [] { PrintCommand(); });
+    toolBar1_->addSeparator();
+    const char* reports[] = {"Kalkulation", "Mengenliste", "Preisliste", "Lieferschein", "Optional", "Optional"};
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("Report%1").arg(i + 1);
+        add(name, QString::fromUtf8(reports[i]), [name] { ReportButtonClick(name); });
+    }
+    add(QStringLiteral("ToolButton11"), QStringLiteral("Fertigung"), [] { ToolButton11Click(); });
     toolBar1_->addSeparator();
     add(QStringLiteral("ToolButton10"), QStringLiteral("Optimieren"), [] { OptimiseToolButtonClick(); });
     add(QStringLiteral("Etiketten"), QStringLiteral("Etiketten"), [] { ShowLabelPrintDialog(); });
@@ -760,6 +772,7 @@ void TForm1::showMainWindow()
     pages_->setCurrentIndex(0);
     Order().SG_Zusatz.SetCol(1);
     UpdateCaption();
+    ApplyToolButtonSettings(toolBar1_);
     show();
 }
 

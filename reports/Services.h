@@ -40,6 +40,10 @@ void PrintDocumentsByName(const QString& letter, const QString& name);
 int DocumentCodeOfName(const QString& name);
 // Opens the print dialog (documents ticked, printed with "D" or shown with "A").
 void ShowPrintDialog();
+// Makes the page "Auftragslisten" of the print dialog the active one.
+void ShowOrderListsPrintPage();
+// Documents are printed single-sided again (no back page after each page).
+void ClearDuplexPrintPage();
 void PrintCuttingPlans(int printerIndex, const QString& letter);
 void PrintBarCuttingPlan(int printerIndex, const QString& letter);
 // True when an order-grid row with a material has that kind ("P", "S", "A").
