@@ -54,9 +54,9 @@ QStringList CpoutFileNames(const QString& created)
     return names;
 }
 
-TCpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& lines)
+CpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& lines)
 {
-    TCpoutCheckFile file;
+    CpoutCheckFile file;
     file.FileNumber = fileName.right(3);
     int pattern = -1;
     for (const QString& line : lines) {
@@ -98,9 +98,9 @@ TCpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& l
     return file;
 }
 
-QList<TCpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QString& homeFolder)
+QList<CpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QString& homeFolder)
 {
-    QList<TCpoutCheckFile> files;
+    QList<CpoutCheckFile> files;
     for (const QString& name : CpoutFileNames(created)) {
         const QString full = IsRelativePath(name) ? JoinPath(homeFolder, name) : name;
         const QString disk = ToDiskPath(full);
@@ -117,11 +117,11 @@ QList<TCpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QStr
 
 // ------------------------------------------------------------- allocation
 
-QStringList AllocateCutPieces(QList<TCpoutCheckFile>& files, int row, int quantity)
+QStringList AllocateCutPieces(QList<CpoutCheckFile>& files, int row, int quantity)
 {
     QStringList lines;
     int remaining = quantity;
-    for (TCpoutCheckFile& file : files) {
+    for (CpoutCheckFile& file : files) {
         if (remaining <= 0)
             break;
         int order = -1;
@@ -265,15 +265,15 @@ constexpr qint64 NoPallet = 9999999;
 
 } // namespace
 
-QString SuggestPalletOrder(const QList<TCpoutCheckFile>& files, const QStringList& groups,
+QString SuggestPalletOrder(const QList<CpoutCheckFile>& files, const QStringList& groups,
                            const std::function<QString(int row)>& remarkOfRow, bool testMode)
 {
     QList<TPattern> patterns;
-    for (const TCpoutCheckFile& file : files) {
+    for (const CpoutCheckFile& file : files) {
         for (const TCutTotal& total : file.CutTotals) {
             // The row of an order number comes from the first file that has it.
             int row = -1;
-            for (const TCpoutCheckFile& f : files) {
+            for (const CpoutCheckFile& f : files) {
                 for (const auto& part : f.Parts)
                     if (part.OrderNumber == total.OrderIndex) {
                         row = part.Row;
@@ -362,7 +362,7 @@ QString SuggestPalletOrder(const QList<TCpoutCheckFile>& files, const QStringLis
 
 // ------------------------------------------------------------- the table
 
-QList<QStringList> CheckListGroupRows(QList<TCpoutCheckFile>& files, const QString& group)
+QList<QStringList> FillCheckListGroup(QList<CpoutCheckFile>& files, const QString& group)
 {
     QList<QStringList> rows;
     for (int row = 1; row <= lastRow(); ++row) {
@@ -393,28 +393,8 @@ QList<QStringList> CheckListGroupRows(QList<TCpoutCheckFile>& files, const QStri
 
 // ------------------------------------------------------------ the document
 
-bool BuildCheckListDocument(const QString& letters)
+void SetCheckListDirection()
 {
-    TPDF_Form& form = PDF_Form();
-    TCheckListItems& items = CheckListItems();
-    TPRPage& page = form.Checkliste;
-    const QStringList groups = CollectCheckListGroups();
-    if (groups.isEmpty()) {
-        // Nothing to list: no document is begun and none is reported.
-        form.PDFReport.FileName.clear();
-        return false;
-    }
-
-    BeginPdfDocument(letters, page);
-    form.PDFReport.DuplexPrintPage = letters.startsWith(QLatin1Char('W')) ? &form.Leerseite : nullptr;
-    QString created = CreatedCpoutFiles();
-    const QString createdShown = created.isEmpty() ? QStringLiteral("CPOUT fehlt") : QFileInfo(QString(created).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    ReadPdfPageSettings(QStringLiteral("Checkliste"), &page);
-
-    const QString drilling = Order().Notiz1.Cell(1, 6);
-    items.Bohrung->SetText(QStringLiteral("Bohrung: ") + drilling);
-    items.Cpout->SetText(createdShown);
-    items.Optionen->SetText(CheckListOptionsLine());
     int rows = 0, withoutCnc = 0;
     for (int row = 1; row <= lastRow(); ++row) {
         if (cell(ColMaterial, row).trimmed().isEmpty())
@@ -423,13 +403,25 @@ bool BuildCheckListDocument(const QString& letters)
         if (cell(ColCnc, row).trimmed().isEmpty())
             ++withoutCnc;
     }
-    const TDirection direction = CheckListDirection(drilling, withoutCnc, rows);
-    items.Aufsteigend->SetText(direction.Text);
-    items.Aufsteigend->Color = direction.Colour;
+    const TDirection direction = CheckListDirection(Order().Notiz1.Cell(1, 6), withoutCnc, rows);
+    TPRText& item = *CheckListItems().Aufsteigend;
+    item.SetText(direction.Text);
+    item.Color = direction.Colour;
+}
 
+bool BuildCheckList(const QStringList& groups)
+{
+    TPDF_Form& form = PDF_Form();
+    TCheckListItems& items = CheckListItems();
+    TPRPage& page = form.Checkliste;
+    items.Bohrung->SetText(QStringLiteral("Bohrung: ") + Order().Notiz1.Cell(1, 6));
+    items.Optionen->SetText(CheckListOptionsLine());
+    SetCheckListDirection();
+
+    QString created = CreatedCpoutFiles();
     if (created.isEmpty() && Program().TestMode)
         created = QStringLiteral("CPOUT.TEST");
-    QList<TCpoutCheckFile> files;
+    QList<CpoutCheckFile> files;
     if (created.isEmpty())
         FrameNotice(QStringLiteral("CPOUT fehlt"));
     else
@@ -448,13 +440,35 @@ bool BuildCheckListDocument(const QString& letters)
             NewPageBreak(page);
         first = false;
         items.Grid->Clear();
-        const QList<QStringList> table = CheckListGroupRows(files, group);
+        const QList<QStringList> table = FillCheckListGroup(files, group);
         for (int r = 0; r < table.size(); ++r)
             for (int c = 0; c < table.at(r).size(); ++c)
                 items.Grid->SetCells(c + 1, r + 1, table.at(r).at(c));
         PrintBand(page, form.PDFReport, *items.Grid);
     }
-    const bool written = EndPageDocument(form.PDFReport, page);
+    return EndPageDocument(form.PDFReport, page);
+}
+
+bool BuildCheckListDocument(const QString& letters)
+{
+    TPDF_Form& form = PDF_Form();
+    TCheckListItems& items = CheckListItems();
+    TPRPage& page = form.Checkliste;
+    const QStringList groups = CollectCheckListGroups();
+    if (groups.isEmpty()) {
+        // Nothing to list: no document is begun and none is reported.
+        form.PDFReport.FileName.clear();
+        return false;
+    }
+    BeginPdfDocument(letters, page);
+    form.PDFReport.DuplexPrintPage = letters.startsWith(QLatin1Char('W')) ? &form.Leerseite : nullptr;
+    // The saw files without their folder; when there are none the header says so.
+    const QString created = CreatedCpoutFiles();
+    items.Cpout->SetText(created.isEmpty()
+                             ? QStringLiteral("CPOUT fehlt")
+                             : QFileInfo(QString(created).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName());
+    ReadPdfPageSettings(QStringLiteral("Checkliste"), &page);
+    const bool written = BuildCheckList(groups);
     form.PDFReport.DuplexPrintPage = nullptr;
     return FinishPdfDocument(page, letters, false, written);
 }

@@ -30,7 +30,7 @@ struct TCutTotal {
     int OrderIndex = 0; // 0-based
 };
 
-struct TCpoutCheckFile {
+struct CpoutCheckFile {
     QString FileNumber;            // the last three characters of the file name
     QVector<int> OrderCounters;    // pieces of each order already allotted
     struct Part {
@@ -46,14 +46,14 @@ struct TCpoutCheckFile {
 // stands, each further entry (three digits) replacing its extension.
 QStringList CpoutFileNames(const QString& created);
 // One file's lines read into its check record.
-TCpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& lines);
+CpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& lines);
 // Every file of the list; relative names are taken in the home folder. A file
 // that cannot be read is named with the reason in a notice and stays empty.
-QList<TCpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QString& homeFolder);
+QList<CpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QString& homeFolder);
 
 // "count x pattern : file" + CR LF lines for quantity pieces of an order row;
 // advances the files' order counters. Empty when no file cuts the row.
-QStringList AllocateCutPieces(QList<TCpoutCheckFile>& files, int row, int quantity);
+QStringList AllocateCutPieces(QList<CpoutCheckFile>& files, int row, int quantity);
 
 // "(X)" when the part has drilling: column 21 as a number, or else the grid
 // of "CellW<n>" / "CellH<n>" entries in that text.
@@ -80,12 +80,17 @@ QStringList CollectCheckListGroups();
 
 // "Vorgeschlagene Schnittfolge: " and the pallet codes of the groups in the
 // suggested order; remarkOfRow gives an order row's remark.
-QString SuggestPalletOrder(const QList<TCpoutCheckFile>& files, const QStringList& groups,
+QString SuggestPalletOrder(const QList<CpoutCheckFile>& files, const QStringList& groups,
                            const std::function<QString(int row)>& remarkOfRow, bool testMode);
 
 // The table rows of one group (11 cells each), advancing the allocation.
-QList<QStringList> CheckListGroupRows(QList<TCpoutCheckFile>& files, const QString& group);
+QList<QStringList> FillCheckListGroup(QList<CpoutCheckFile>& files, const QString& group);
 
+// The direction bar of the check list from the drilling entry (notes row 6)
+// and the order rows' CNC annotations.
+void SetCheckListDirection();
+// The pages of the groups (the document begun); the engine's result.
+bool BuildCheckList(const QStringList& groups);
 // The check-list document; false when no PDF was written (no complete row).
 bool BuildCheckListDocument(const QString& letters);
 

@@ -126,7 +126,7 @@ QString PalletLetterPicture(QChar letter)
 
 namespace {
 
-void printPalletPage(int pageNumber, const TPallet& pallet, bool withBackPage)
+void PrintPalletPage(int pageNumber, const TPallet& pallet, bool withBackPage)
 {
     TPDF_Form& form = PDF_Form();
     TPackingListItems& items = PackingListItems();
@@ -194,7 +194,7 @@ bool BuildPackingList(const QString& letters)
 
     int number = 0;
     for (const TPallet& pallet : chosen)
-        printPalletPage(++number, pallet, withBackPage);
+        PrintPalletPage(++number, pallet, withBackPage);
     const bool written = EndPageDocument(form.PDFReport, page);
     form.PDFReport.DuplexPrintPage = nullptr;
     return FinishPdfDocument(page, letters, false, written);

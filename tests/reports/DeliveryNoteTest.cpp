@@ -3,6 +3,7 @@
 
 #include "tests/reports/PrintFixture.h"
 
+#include "foundation/LibFiles.h"
 #include "platform/IniFile.h"
 #include "platform/PrinterSetup.h"
 #include "reports/DeliveryNote.h"
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -213,4 +216,21 @@ TEST_F(DeliveryNoteTest, ExtraItemsWithoutPricesAndEmptiedForTheNextOrder)
     text = pdfText(file());
     EXPECT_FALSE(text.contains(QStringLiteral("TOPFBAND"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Seite")));
+}
+
+TEST_F(DeliveryNoteTest, TitlePictureWhenTheImagesFolderHasOne)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdfimages"));
+    auto images = [&] {
+        return testsupport::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file()})
+                   .output.count(QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image")));
+    };
+    ASSERT_TRUE(PrintDeliveryNote(-1, QStringLiteral("A"), QStringLiteral("mm")));
+    EXPECT_EQ(images(), 0);
+    ASSERT_TRUE(QDir().mkpath(ImagesDirectory()));
+    QImage picture(120, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(JoinPath(ImagesDirectory(), QStringLiteral("Lieferschein.JPG")), "JPG"));
+    ASSERT_TRUE(PrintDeliveryNote(-1, QStringLiteral("A"), QStringLiteral("mm")));
+    EXPECT_EQ(images(), 1);
 }

@@ -137,7 +137,7 @@ TEST(CheckListCpout, AllocationOverPatternsAndFiles)
 {
     // Five pieces of row 1: three on pattern 1, two on pattern 2 of file 001.
     const Cpout one = Cpout().ord().prt(0, 1).pat(3).cut(1).pat(2).cut(1);
-    QList<TCpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(one.bytes()).split("\r\n"))};
+    QList<CpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(one.bytes()).split("\r\n"))};
     EXPECT_EQ(AllocateCutPieces(files, 1, 5), (QStringList{"3x1:001\r\n", "2x2:001\r\n"}));
     // Everything is allotted: a second call finds nothing left.
     EXPECT_TRUE(AllocateCutPieces(files, 1, 2).isEmpty());
@@ -166,7 +166,7 @@ TEST(CheckListCpout, RecordsOutsideTheDeclaredOnesAreSkipped)
         "PAT1",
         "CUT1,01, 1.0,1,001",
     };
-    const TCpoutCheckFile file = ParseCpoutForCheck(QStringLiteral("CPOUT.003"), lines);
+    const CpoutCheckFile file = ParseCpoutForCheck(QStringLiteral("CPOUT.003"), lines);
     EXPECT_EQ(file.FileNumber, "003");
     ASSERT_EQ(file.OrderCounters.size(), 1);
     ASSERT_EQ(file.Parts.size(), 1);
@@ -174,14 +174,14 @@ TEST(CheckListCpout, RecordsOutsideTheDeclaredOnesAreSkipped)
     ASSERT_EQ(file.CutTotals.size(), 1);
     EXPECT_EQ(file.CutTotals.first().Pattern, 1);
     EXPECT_EQ(file.CutTotals.first().Pieces, 0);
-    QList<TCpoutCheckFile> files{file};
+    QList<CpoutCheckFile> files{file};
     EXPECT_TRUE(AllocateCutPieces(files, 3, 2).isEmpty());
 }
 
 TEST_F(WorkshopTest, CpoutFilesAreReadFromTheHomeFolderAndAMissingOneIsNamed)
 {
     ASSERT_TRUE(home.writeFile(QStringLiteral("CPOUT.001"), Cpout().ord().prt(0, 1).pat(2).cut(1).bytes()));
-    const QList<TCpoutCheckFile> files = ReadCpoutFilesForCheck(QStringLiteral("CPOUT.001;002"), home.path());
+    const QList<CpoutCheckFile> files = ReadCpoutFilesForCheck(QStringLiteral("CPOUT.001;002"), home.path());
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files.at(0).CutTotals.size(), 1);
     EXPECT_EQ(files.at(1).FileNumber, "002");
@@ -236,7 +236,7 @@ TEST(CheckListPalletOrder, ScoresForeignPartsAndAlwaysEnds)
 
     // Each pattern holds one pallet's parts: the groups' order.
     Cpout single = Cpout().ord().ord().ord().prt(0, 1).prt(1, 2).prt(2, 3).pat(1).cut(1).pat(1).cut(2).pat(1).cut(3);
-    QList<TCpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(single.bytes()).split("\r\n"))};
+    QList<CpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(single.bytes()).split("\r\n"))};
     EXPECT_EQ(SuggestPalletOrder(files, {"A", "B", "C"}, remarkOf, false), "Vorgeschlagene Schnittfolge: A B C ");
 
     // Pattern 1 cuts A and C, pattern 2 only B, pattern 3 only C: B has no
@@ -259,7 +259,7 @@ TEST(CheckListPalletOrder, ScoresForeignPartsAndAlwaysEnds)
 TEST_F(WorkshopTest, TestModeNamesTheBestPallet)
 {
     Cpout c = Cpout().ord().prt(0, 1).pat(1).cut(1);
-    const QList<TCpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(c.bytes()).split("\r\n"))};
+    const QList<CpoutCheckFile> files{ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(c.bytes()).split("\r\n"))};
     SuggestPalletOrder(files, {"A"}, [](int) { return QStringLiteral("A"); }, true);
     EXPECT_TRUE(asked().contains(QStringLiteral("Beste Palette=A = 0"))) << asked().join('|').toStdString();
 }
