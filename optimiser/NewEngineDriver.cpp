@@ -912,7 +912,8 @@ bool OptimiseSideBySide(classic::RunOrder& order, QStringList& result, const New
                 gauge += 100.0 / n;
             else if (total > 0)
                 gauge += 100.0 / n * double(total - p.remaining) / double(total);
-            if (text.isEmpty() && !p.done) {
+            // The first material still running, else the last one.
+            if (text.isEmpty() && (!p.done || i == prepared - 1)) {
                 text = runs[size_t(i)]->material + QStringLiteral("   ");
                 if (p.boardLength >= 0)
                     text += QString::number(p.boardLength / 10) + QStringLiteral(" X ") + QString::number(p.boardWidth / 10);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <QRect>
 #include <map>
@@ -479,15 +480,21 @@ TEST_F(NewEngineDriver, SameResultLinesAtEveryThreadCount)
         QStringList lines;
         QString errors;
         std::vector<std::pair<int, qint32>> keptParts;
+        QList<int> gauges;
+        QString lastBoardText;
     };
     auto runWith = [&](const QList<Row>& order, int threads, bool reset = true) {
         if (reset)
             ResetNewEngine();
         BatchErrors.clear();
         s.threads = threads;
+        env.gauges.clear();
+        env.boardTexts.clear();
         Outcome out;
         out.lines = run(order);
         out.errors = BatchErrors;
+        out.gauges = env.gauges;
+        out.lastBoardText = env.boardTexts.value(env.boardTexts.size() - 1);
         if (NewEngine())
             for (const TTeil& t : NewEngine()->Parts)
                 out.keptParts.emplace_back(t.row, t.quantity);
@@ -513,6 +520,10 @@ TEST_F(NewEngineDriver, SameResultLinesAtEveryThreadCount)
         EXPECT_EQ(withoutTime(many.lines), withoutTime(one.lines)) << threads << " threads";
         EXPECT_EQ(many.errors, one.errors) << threads << " threads";
         EXPECT_EQ(many.keptParts, one.keptParts) << threads << " threads";
+        // The window: a gauge that only grows up to 100, the last board shown.
+        EXPECT_EQ(many.gauges.last(), 100);
+        EXPECT_TRUE(std::is_sorted(many.gauges.begin(), many.gauges.end()));
+        EXPECT_EQ(many.lastBoardText, one.lastBoardText);
     }
     // The kept engine remembers nothing of the run before.
     EXPECT_EQ(withoutTime(runWith(rows, 3, false).lines), withoutTime(one.lines));
