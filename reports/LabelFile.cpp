@@ -532,11 +532,7 @@ bool ReadLabelFile(const QString& fileName)
 
 QString LabelFileNameOf(const QString& fileName)
 {
-    QString name = bareName(fileName);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return name + QStringLiteral(".etk");
+    return FileNameNoExt(fileName) + QStringLiteral(".etk");
 }
 
 bool WriteLabelFile(QString& fileName, bool ask)
