@@ -61,20 +61,6 @@ struct TDeliveryNoteItems {
     TPRGrid* LI_Grid2 = nullptr;
 };
 
-TPRGrid* summaryTable(TPRPage& page, const QString& name)
-{
-    auto* grid = new TPRGrid(&page);
-    grid->Name = name;
-    grid->BandType = btSummary;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = true;
-    grid->SetCols(14);
-    for (int c = 1; c <= 14; ++c)
-        grid->TextColumn(c)->SetFontSize(10);
-    return grid;
-}
-
 TDeliveryNoteItems& deliveryNoteItems()
 {
     static TDeliveryNoteItems items;
@@ -117,8 +103,8 @@ TDeliveryNoteItems& deliveryNoteItems()
     TPRText* address = AddBandText(header, 0, 104, 500, 90, QStringLiteral("«Adresse»"), 10);
     address->SetAutoStretch(true);
 
-    items.LI_Grid1 = summaryTable(page, QStringLiteral("LI_Grid1"));
-    items.LI_Grid2 = summaryTable(page, QStringLiteral("LI_Grid2"));
+    items.LI_Grid1 = AddSummaryTable(page, QStringLiteral("LI_Grid1"));
+    items.LI_Grid2 = AddSummaryTable(page, QStringLiteral("LI_Grid2"));
     auto* closing = new TPRLayoutPanel(&page);
     closing->Name = QStringLiteral("LieferscheinSchluss");
     closing->BandType = btSummary;
@@ -130,6 +116,14 @@ TDeliveryNoteItems& deliveryNoteItems()
                 10);
     BindPlanPageEvents(page);
     return items;
+}
+
+// The columns a former document left out print again.
+void showAllColumns(TPRGrid& table)
+{
+    for (int c = 1; c <= table.Cols(); ++c)
+        if (TPRItem* column = table.Column(c))
+            column->Printable = true;
 }
 
 bool hasExtraItems()
@@ -360,9 +354,7 @@ bool PrintDeliveryNote(int printerIndex, const QString& letter, const QString& u
     items.Title->SetHeight(height);
 
     ReadPdfPageSettings(QStringLiteral("Lieferschein"), &page);
-    for (int c = 1; c <= items.LI_Grid1->Cols(); ++c)
-        if (TPRItem* column = items.LI_Grid1->Column(c))
-            column->Printable = true;
+    showAllColumns(*items.LI_Grid1);
     SetupTableFromGrid(*items.LI_Grid1, Order().SG_Quorix);
     FillTableFromGrid(*items.LI_Grid1, Order().SG_Quorix, false, false);
     // The size columns are known only with the section they were set up from.
@@ -372,9 +364,7 @@ bool PrintDeliveryNote(int printerIndex, const QString& letter, const QString& u
     items.LI_Grid2->PrintHeading = hasExtraItems();
     if (hasExtraItems()) {
         ReadPdfPageSettings(QStringLiteral("Lieferschein2"), &page);
-        for (int c = 1; c <= items.LI_Grid2->Cols(); ++c)
-            if (TPRItem* column = items.LI_Grid2->Column(c))
-                column->Printable = true;
+        showAllColumns(*items.LI_Grid2);
         SetupTableFromGrid(*items.LI_Grid2, Order().SG_Zusatz);
         FillTableFromGrid(*items.LI_Grid2, Order().SG_Zusatz, false, false);
     }

@@ -62,3 +62,17 @@ void FillTable(TPRGrid& grid, const QList<QStringList>& rows)
         for (int c = 0; c < rows[r].size(); ++c)
             grid.SetCells(c + 1, r + 1, rows[r][c]);
 }
+
+TPRGrid* AddSummaryTable(TPRPage& page, const QString& name)
+{
+    auto* grid = new TPRGrid(&page);
+    grid->Name = name;
+    grid->BandType = btSummary;
+    grid->SetAlign(alTop);
+    grid->SetHeight(30);
+    grid->PrintHeading = true;
+    grid->SetCols(14);
+    for (int c = 1; c <= 14; ++c)
+        grid->TextColumn(c)->SetFontSize(10);
+    return grid;
+}

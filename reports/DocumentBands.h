@@ -28,3 +28,6 @@ TPRGrid* AddTableBand(TPRComponent* parent, const QString& name, TPRBandType typ
 void SetTableColumns(TPRGrid& grid, const QList<TTableColumn>& columns);
 // Fills a table from rows of cells (row 1 = the first list entry).
 void FillTable(TPRGrid& grid, const QList<QStringList>& rows);
+// A table band of a page that prints after the details (btSummary, top
+// aligned, with its heading row): 14 columns of 10 pt, filled from a grid.
+TPRGrid* AddSummaryTable(TPRPage& page, const QString& name);

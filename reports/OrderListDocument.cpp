@@ -86,20 +86,6 @@ THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
     return h;
 }
 
-TPRGrid* summaryTable(TPRPage& page, const QString& name)
-{
-    auto* grid = new TPRGrid(&page);
-    grid->Name = name;
-    grid->BandType = btSummary;
-    grid->SetAlign(alTop);
-    grid->SetHeight(30);
-    grid->PrintHeading = true;
-    grid->SetCols(14);
-    for (int c = 1; c <= 14; ++c)
-        grid->TextColumn(c)->SetFontSize(10);
-    return grid;
-}
-
 void buildPages()
 {
     TPDF_Form& form = PDF_Form();
@@ -108,8 +94,8 @@ void buildPages()
         p.Auftragsliste = &form.Auftragsliste;
         titleBand(form.Auftragsliste, QStringLiteral("AUF"), QStringLiteral("Stückliste"), QStringLiteral("«Nutzer»"));
         p.AuftragsHeader = headerTexts(form.Auftragsliste, QStringLiteral("AUFPanel"));
-        p.AUF_Grid = summaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid"));
-        p.AUF_Grid2 = summaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid2"));
+        p.AUF_Grid = AddSummaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid"));
+        p.AUF_Grid2 = AddSummaryTable(form.Auftragsliste, QStringLiteral("AUF_Grid2"));
         auto* end = new TPRLayoutPanel(&form.Auftragsliste);
         end->BandType = btSummary;
         end->SetAlign(alTop);
@@ -122,7 +108,7 @@ void buildPages()
         titleBand(form.Kanten_BelagListe, QStringLiteral("KB"), QStringLiteral("Kanten/Belag"),
                   QStringLiteral("Morvi «Nutzer»"));
         p.KantenHeader = headerTexts(form.Kanten_BelagListe, QStringLiteral("Panel"));
-        p.Kanten_Belag_Grid = summaryTable(form.Kanten_BelagListe, QStringLiteral("Kanten_Belag_Grid"));
+        p.Kanten_Belag_Grid = AddSummaryTable(form.Kanten_BelagListe, QStringLiteral("Kanten_Belag_Grid"));
         p.Kanten_Belag_Grid->AutoStretch = true;
         BindPlanPageEvents(form.Kanten_BelagListe);
     }

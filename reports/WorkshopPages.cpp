@@ -201,41 +201,29 @@ bool LoadPictureFile(TPRImage& image, const QString& path)
     return !picture.isNull();
 }
 
-TCheckListItems& CheckListItems()
+namespace {
+// The items of a page, built once for the page of the form.
+template <class Items, class Build>
+Items& itemsOf(TPRPage& page, Build build)
 {
-    static TCheckListItems items;
+    static Items items;
     static TPRPage* built = nullptr;
-    TPRPage& page = PDF_Form().Checkliste;
     if (built != &page) {
-        items = TCheckListItems();
-        buildCheckList(items, page);
+        items = Items();
+        build(items, page);
         built = &page;
     }
     return items;
 }
+} // namespace
+
+TCheckListItems& CheckListItems() { return itemsOf<TCheckListItems>(PDF_Form().Checkliste, buildCheckList); }
 
 TPackingListItems& PackingListItems()
 {
-    static TPackingListItems items;
-    static TPRPage* built = nullptr;
-    TPRPage& page = PDF_Form().Packliste;
-    if (built != &page) {
-        items = TPackingListItems();
+    return itemsOf<TPackingListItems>(PDF_Form().Packliste, [](TPackingListItems& items, TPRPage& page) {
         buildPackingList(items, page, PDF_Form().Rueckseite);
-        built = &page;
-    }
-    return items;
+    });
 }
 
-TWorkSheetItems& WorkSheetItems()
-{
-    static TWorkSheetItems items;
-    static TPRPage* built = nullptr;
-    TPRPage& page = PDF_Form().WareInArbeit;
-    if (built != &page) {
-        items = TWorkSheetItems();
-        buildWorkSheet(items, page);
-        built = &page;
-    }
-    return items;
-}
+TWorkSheetItems& WorkSheetItems() { return itemsOf<TWorkSheetItems>(PDF_Form().WareInArbeit, buildWorkSheet); }
