@@ -100,17 +100,16 @@ QStringList& failedSteps()
     return steps;
 }
 
-// The PDF files of the documents begun since the mark; only files that are
-// there count.
+// The PDF file of a document begun since the mark (the print service's
+// current output file); none when no document was begun or its file is not
+// there.
 qsizetype documentMark() { return PrintOutputSettings().MergeFileList.size(); }
 QStringList documentsSince(qsizetype mark)
 {
-    QStringList files;
-    const QStringList& all = PrintOutputSettings().MergeFileList;
-    for (qsizetype i = mark; i < all.size(); ++i)
-        if (QFileInfo::exists(ToDiskPath(all.at(i))) && !files.contains(all.at(i)))
-            files << all.at(i);
-    return files;
+    const QString file = LastReportFileName();
+    if (documentMark() <= mark || file.isEmpty() || !QFileInfo::exists(ToDiskPath(file)))
+        return {};
+    return {file};
 }
 
 // The merge list of the documents file: a copy of each document as it was

@@ -246,10 +246,11 @@ TEST_F(ProductionTest, FailedMergeKeepsTheFilesAndNamesTheOutput)
     orderRows({"A"});
     home.writeFile("werkstatt/Meier_X", "x");
     documentsFile({"Checkliste", "DEL X"});
-    ProductionOutputsInUse().PrintCheckList = [this](const QString&) {
-        // A "document" that is no PDF file.
-        home.writeFile("werkstatt/Meier_Checkliste.PDF", "kein PDF");
-        PrintOutputSettings().MergeFileList << QDir(workshop).absoluteFilePath("Meier_Checkliste.PDF");
+    ProductionOutputsInUse().PrintCheckList = [this](const QString& letters) {
+        TPrintCall call;
+        call.Letter = letters;
+        writeDocument(call, "Checkliste");
+        home.writeFile("werkstatt/Meier_Checkliste.PDF", "kein PDF"); // spoilt
     };
     EXPECT_FALSE(processDocuments());
     const QString merged = QDir(workshop).absoluteFilePath("Meier_Bearbeitung.PDF");
@@ -418,4 +419,84 @@ TEST_F(ProductionTest, SecondSetIsChosenByTheQuestion)
     home.dialogs.seam->queueButton(platform::Button::Cancel);
     ToolButton11Click();
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// ---- the main window on the demo order -------------------------------------------------------------
+
+#include "app/Grundwert.h"
+#include "app/OrderFile.h"
+#include "app/StartUp.h"
+#include "app/StockBooking.h"
+#include "app/grid1.h"
+#include "foundation/DatenModul.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+
+#include <QMenuBar>
+
+namespace {
+class ProductionWindowTest : public DemoWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        w = std::make_unique<TForm1>();
+        const CommandLine line({"/HOME=" + home.path()});
+        CreatePrintForms();
+        w->FormCreate(line);
+        InstallStockBooking(w.get());
+        StartUp(line, *w);
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 1);
+        seam->clearAsked();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        DestroySettingsDialog();
+        MainSettings().PDF = false;
+        SetBookStockHandler({});
+        DemoWorkspaceTest::TearDown();
+    }
+    QAction* action(const char* name) const { return w->findChild<QAction*>(QString::fromLatin1(name)); }
+    std::unique_ptr<TForm1> w;
+};
+} // namespace
+
+TEST_F(ProductionWindowTest, FertigungWritesTheDemoOrdersDocumentsAndExports)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    for (const char* name : {"Report1", "Report2", "Report3", "Report4", "ToolButton11", "REFAExport1",
+                             "StammdatenExport1", "HilfeAllgemein"})
+        ASSERT_NE(action(name), nullptr) << name;
+    EXPECT_EQ(action("Report1")->text(), "Kalkulation");
+    EXPECT_FALSE(action("Report5")->isVisible());
+
+    QDir(home.path()).mkdir("werkstatt");
+    const QString workshop = home.file("werkstatt");
+    settings::set("Werkstattpfad", workshop);
+    settings::set("RefaPfad", workshop);
+    settings::set("ZuschnittlistePfad", workshop);
+    settings::set("MatDateiformat", 1);
+    settings::set("ZuschnittDateiformat", 1);
+    settings::set("FertigungCheckbox", "JJJNNNNNJJNNNNNNJ");
+    MainSettings().PDF = true; // documents as PDF files ([Drucker] PDF)
+    home.writeFile("FertigungsDokumente.INI", "OriginalPlattenbedarf\r\nANZEIGEN=N\r\n");
+    ASSERT_TRUE(Order().OptimisationResult.isEmpty());
+
+    action("ToolButton11")->trigger();
+
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_EQ(seam->askedTexts().value(seam->askedTexts().size() - 1), "Alle Daten für die Fertigung wurden gespeichert")
+        << seam->askedTexts().join('|').toStdString();
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_TRUE(Order().Header.checked("Verbucht"));
+    const QStringList files = QDir(workshop).entryList(QDir::Files, QDir::Name);
+    for (const char* f : {"Kueche_Schnittplan.PDF", "Kueche_Mengenliste.PDF", "Kueche_Kalkulation.PDF",
+                          "Kueche_Bearbeitung.PDF", "REFA_Kueche.CSV", "ZListe_Kueche.CSV"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(f))) << f << " in " << files.join(' ').toStdString();
+    for (const QString& pdf : files.filter(".PDF"))
+        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", QDir(workshop).absoluteFilePath(pdf)}).exitCode, 0)
+            << pdf.toStdString();
 }
