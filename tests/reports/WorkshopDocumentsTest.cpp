@@ -400,6 +400,17 @@ TEST_F(WorkshopTest, PackingListOfOnePalletWithItsBackPage)
     EXPECT_EQ(pdfPages(all), 2);
     EXPECT_TRUE(pageText(all, 1).contains(QStringLiteral("Meier Pal. A")));
     EXPECT_TRUE(pageText(all, 2).contains(QStringLiteral("Meier Pal. B")));
+
+    // Every pallet's page is followed by its own back page: for "W" and in test mode.
+    for (const char* letter : {"W", "A"}) {
+        Program().TestMode = QString::fromLatin1(letter) == QLatin1String("A");
+        ASSERT_TRUE(PrintPackingList(QString::fromLatin1(letter)));
+        ASSERT_EQ(pdfPages(all), 4) << letter;
+        EXPECT_TRUE(pageText(all, 1).contains(QStringLiteral("Meier Pal. A")));
+        EXPECT_EQ(pageText(all, 2).trimmed(), "A");
+        EXPECT_TRUE(pageText(all, 3).contains(QStringLiteral("Meier Pal. B")));
+        EXPECT_EQ(pageText(all, 4).trimmed(), "B");
+    }
 }
 
 TEST_F(WorkshopTest, BackPagePicturesOfTheCodeLetters)
