@@ -700,17 +700,17 @@ bool StammdatenExport1Click()
     return ExportMasterData(kind + 1, ResolvePathMacros(file));
 }
 
-QString GeneralHelpFile()
+QString GeneralHelpFile(const QString& folder)
 {
     for (const char* name : {"MORVI_Anleitung.PDF", "QUORIX.PDF"})
-        if (const QString found = FindFileNoCase(JoinPath(ExePath(), QString::fromLatin1(name))); !found.isEmpty())
+        if (const QString found = FindFileNoCase(JoinPath(folder, QString::fromLatin1(name))); !found.isEmpty())
             return found;
     return {};
 }
 
 void OpenGeneralHelp()
 {
-    const QString file = GeneralHelpFile();
+    const QString file = GeneralHelpFile(ExePath());
     if (file.isEmpty()) {
         OpenManual(); // says that the manual is missing
         return;

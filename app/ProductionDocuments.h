@@ -97,5 +97,5 @@ bool StammdatenExport1Click();
 // "Hilfe" / "Allgemein": "MORVI_Anleitung.PDF" of the program folder, else
 // "QUORIX.PDF" there.
 void OpenGeneralHelp();
-// The file "Allgemein" opens; "" when neither exists.
-QString GeneralHelpFile();
+// The file "Allgemein" opens from a folder; "" when neither exists.
+QString GeneralHelpFile(const QString& folder);

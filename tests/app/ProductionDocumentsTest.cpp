@@ -500,3 +500,63 @@ TEST_F(ProductionWindowTest, FertigungWritesTheDemoOrdersDocumentsAndExports)
         EXPECT_EQ(testsupport::runTool("qpdf", {"--check", QDir(workshop).absoluteFilePath(pdf)}).exitCode, 0)
             << pdf.toStdString();
 }
+
+TEST_F(ProductionWindowTest, ExportMenuCommands)
+{
+    QDir(home.path()).mkdir("export");
+    const QString folder = home.file("export");
+    settings::set("RefaPfad", folder);
+    settings::set("MatDateiformat", 1);
+    action("REFAExport1")->trigger(); // not optimised
+    EXPECT_EQ(seam->askedTexts(), QStringList({"Der Auftrag ist noch nicht optimiert"}));
+    action("Optimieren1")->trigger();
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    seam->clearAsked();
+    action("REFAExport1")->trigger();
+    const QString refa = QDir(folder).absoluteFilePath("REFA_Kueche.CSV");
+    EXPECT_TRUE(QFile::exists(refa));
+    EXPECT_EQ(seam->askedTexts(), QStringList({" REFA-Liste wurde nach " + refa + " exportiert"}));
+    seam->clearAsked();
+    EXPECT_EQ(REFAExport1Click(false), refa); // from the production run: no notice
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+
+    // Master data: without a path setting through the save dialog, in the
+    // export folder with the last file's name.
+    for (const char* s : {"Plattenpfad", "Stangenpfad", "Kantenpfad"})
+        settings::set(s, QString());
+    settings::set("Exportpfad", folder);
+    seam->clearAsked();
+    platform::DialogAnswer save;
+    save.button = platform::Button::Ok;
+    save.text = QDir(folder).absoluteFilePath("Stangen.CSV");
+    save.index = 1;
+    seam->queue(save);
+    settings::set("Dateiformat_Stangen", 1);
+    action("StammdatenExport1")->trigger();
+    ASSERT_FALSE(seam->asked().isEmpty());
+    EXPECT_EQ(seam->asked().first().folder, folder);
+    EXPECT_TRUE(QFile::exists(QDir(folder).absoluteFilePath("Stangen.CSV")));
+    // With a path setting the kind is chosen and its path taken.
+    settings::set("Kantenpfad", QDir(folder).absoluteFilePath("Kanten.CSV"));
+    settings::set("Dateiformat_Kanten", 1);
+    seam->clearAsked();
+    seam->queueIndex(2);
+    EXPECT_TRUE(StammdatenExport1Click());
+    ASSERT_GE(seam->asked().size(), 1);
+    EXPECT_EQ(seam->asked().first().caption, "Stammdaten exportieren") << seam->askedTexts().join('|').toStdString();
+    EXPECT_EQ(seam->asked().first().initialIndex, 1); // the dialog's last filter
+    EXPECT_TRUE(QFile::exists(QDir(folder).absoluteFilePath("Kanten.CSV")));
+    EXPECT_TRUE(seam->askedTexts().last().startsWith("Kanten wurde exportiert"));
+    seam->queueIndex(0, platform::Button::Cancel);
+    EXPECT_FALSE(StammdatenExport1Click());
+}
+
+TEST(GeneralHelp, TheGuideBeforeTheManual)
+{
+    testsupport::TempHome folder;
+    EXPECT_EQ(GeneralHelpFile(folder.path()), "");
+    folder.writeFile("quorix.pdf", "%PDF");
+    EXPECT_EQ(GeneralHelpFile(folder.path()), folder.file("quorix.pdf"));
+    folder.writeFile("MORVI_Anleitung.PDF", "%PDF");
+    EXPECT_EQ(GeneralHelpFile(folder.path()), folder.file("MORVI_Anleitung.PDF"));
+}
