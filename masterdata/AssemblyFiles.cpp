@@ -598,13 +598,10 @@ void ChoosePartsLists(int row)
     GridModel& g = w.StuecklistenGrid;
     if (!g.ValidRow(row))
         return;
-    // Several files: the seam's open dialog answers with one path per line.
-    const std::optional<platform::FileChoice> file =
-        platform::chooseOpenFile(QStringLiteral("Stuecklisten lesen"), fileFilterFormulas(), ToDiskPath(KelvaFolder()),
-                                 g.CellText(2, row));
-    if (!file)
-        return;
-    const QStringList files = file->path.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString cell = g.CellText(2, row);
+    const QStringList files =
+        platform::chooseOpenFiles(QStringLiteral("Stuecklisten lesen"), fileFilterFormulas(), ToDiskPath(KelvaFolder()),
+                                  cell.isEmpty() ? QString() : cell + QStringLiteral(".WKA"));
     if (files.isEmpty())
         return;
     const auto relative = [](const QString& f) { return StripExtension(RelativeToKelvaPath(f.trimmed(), true)); };

@@ -215,6 +215,24 @@ std::optional<FileChoice> chooseOpenFile(const QString& caption, const QString& 
                       folder, fileName, filterIndex, {});
 }
 
+QStringList chooseOpenFiles(const QString& caption, const QString& filter, const QString& folder,
+                            const QString& fileName)
+{
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::OpenFile;
+    r.caption = caption.isEmpty() ? QStringLiteral("Öffnen") : caption;
+    r.filter = filter;
+    r.initialIndex = 0;
+    r.folder = folder;
+    r.fileName = fileName;
+    r.multiple = true;
+    r.buttons = {Button::Ok, Button::Cancel};
+    const DialogAnswer a = dialogs().exec(r);
+    if (a.button != Button::Ok)
+        return {};
+    return a.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 std::optional<FileChoice> chooseSaveFile(const QString& caption, const QString& filter, const QString& folder,
                                          const QString& fileName, int filterIndex, const QString& defaultSuffix)
 {

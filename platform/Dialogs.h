@@ -54,6 +54,7 @@ struct DialogRequest {
     QString folder;                // OpenFile, SaveFile, Folder
     QString fileName;              // OpenFile, SaveFile
     QString defaultSuffix;         // SaveFile: added to a name typed without one ("WOP")
+    bool multiple = false;         // OpenFile: several files; the answer's text has one path per line
     // The button a Confirm takes when no one can answer; None: the default
     // button. A question whose Yes would create or change master data says No.
     Button unattendedButton = Button::None;
@@ -152,6 +153,9 @@ struct FileChoice {
 // or when no one can answer. filter, folder and fileName as in DialogRequest.
 std::optional<FileChoice> chooseOpenFile(const QString& caption, const QString& filter, const QString& folder,
                                          const QString& fileName = {}, int filterIndex = 0);
+// The open dialog allowing several files; empty when cancelled.
+QStringList chooseOpenFiles(const QString& caption, const QString& filter, const QString& folder,
+                            const QString& fileName = {});
 // The save dialog ("Speichern unter" when caption is empty); it asks before
 // an existing file is overwritten.
 std::optional<FileChoice> chooseSaveFile(const QString& caption, const QString& filter, const QString& folder,

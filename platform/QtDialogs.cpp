@@ -63,7 +63,8 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     } else {
         const bool save = r.kind == DialogRequest::Kind::SaveFile;
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dlg.setFileMode(save ? QFileDialog::AnyFile
+                             : (r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
         if (!r.defaultSuffix.isEmpty())
             dlg.setDefaultSuffix(r.defaultSuffix);
         const QStringList filters = fileDialogFilters(r.filter);
@@ -88,7 +89,7 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return a;
     a.button = Button::Ok;
-    a.text = dlg.selectedFiles().first();
+    a.text = r.multiple ? dlg.selectedFiles().join(QLatin1Char('\n')) : dlg.selectedFiles().first();
     if (r.kind != DialogRequest::Kind::Folder)
         a.index = int(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
     return a;

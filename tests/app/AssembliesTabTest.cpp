@@ -113,6 +113,9 @@ TEST_F(AssembliesTabTest, PartsListsPickedAndExpandedByTheButton)
     // Three files for row 2: the first in row 2, the others below it.
     dialogs->queueText(home.file("A.WKA") + "\n" + home.file("B.WKA") + "\n" + home.file("C.WKA"));
     ChoosePartsLists(2);
+    ASSERT_FALSE(dialogs->asked().isEmpty());
+    EXPECT_TRUE(dialogs->asked().last().multiple);
+    EXPECT_EQ(dialogs->asked().last().caption, "Stuecklisten lesen");
     QStringList shown;
     for (int d = 1; d <= w.StuecklistenGrid.Rows(); ++d)
         shown << w.StuecklistenGrid.CellText(1, w.StuecklistenGrid.DataRowAt(d)) + " " +
