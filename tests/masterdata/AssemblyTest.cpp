@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -614,6 +615,44 @@ TEST_F(AssemblyTest, FormulaPictureIsWrittenBesideTheFileEvenWhenTheSaveIsCancel
     ShowFormulaPicture();
     EXPECT_EQ(w.BGRImage2.size(), QSize(8, 8));
     EXPECT_EQ(w.BGRImage2Hint, home.file("Schrank.BMP"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AssemblyInsertTest, DimensionLabelsAndAnotherFileChosenInTheDialog)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    EXPECT_TRUE(f.RealEdits[2]->isHidden());
+    dialogs->queueText("Tiefe");
+    f.Label21Click(22);
+    EXPECT_EQ(MainSettings().AssemblyLabels.at(1), "Tiefe");
+    EXPECT_FALSE(f.RealEdits[2]->isHidden());
+    EXPECT_EQ(f.Labels[22]->text(), "Tiefe");
+    dialogs->queueText("");
+    f.Label21Click(22);
+    EXPECT_TRUE(f.RealEdits[2]->isHidden());
+
+    // The button of ED_baugruppe: the dialog closes with Retry and the chosen file is read.
+    home.writeFile("A.WOG", "|\r\nA|1||SPAN19|100|100|\r\n");
+    home.writeFile("B.WOG", "|\r\nB|1||SPAN19|200|BREITE|\r\n");
+    int shown = 0;
+    const auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [this, &shown](TFO_Baugruppe& form) {
+        if (shown++ == 0) {
+            dialogs->queueText(home.file("B.WOG"));
+            form.findChild<QToolButton*>("ED_baugruppeButton")->click();
+            return form.result();
+        }
+        return 1;
+    };
+    Order().SG_Quorix.SetCurrent(1, 1);
+    EXPECT_TRUE(InsertOrderFileRows(home.file("A.WOG"), 1));
+    AssemblyInsertExec() = old;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(FO_Baugruppe().ED_baugruppe->text(), "B.WOG");
+    EXPECT_EQ(orderRow(1).mid(3), QStringList({"SPAN19", "200", "600"}));
 }
 
 } // namespace
