@@ -61,32 +61,17 @@ struct TDeliveryNoteItems {
     TPRGrid* LI_Grid2 = nullptr;
 };
 
-TDeliveryNoteItems& deliveryNoteItems()
+void buildDeliveryNote(TDeliveryNoteItems& items, TPRPage& page)
 {
-    static TDeliveryNoteItems items;
-    static TPRPage* built = nullptr;
-    TPRPage& page = PDF_Form().Lieferschein;
-    if (built == &page)
-        return items;
-    built = &page;
-    items = TDeliveryNoteItems();
     const int width = 1192 - 64;
-    auto* title = new TPRLayoutPanel(&page);
-    title->Name = QStringLiteral("LieferscheinTitel");
-    title->BandType = btTitle;
-    title->SetAlign(alTop);
-    title->SetHeight(0);
+    auto* title = AddBand(page, QStringLiteral("LieferscheinTitel"), btTitle, alTop, 0);
     items.Title = title;
     items.LieferscheinImage = new TPRImage(title);
     items.LieferscheinImage->Name = QStringLiteral("LieferscheinImage");
     items.LieferscheinImage->SetBounds(0, 0, width, 0);
 
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("LieferscheinKopf");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
+    auto* header = AddBand(page, QStringLiteral("LieferscheinKopf"), btPageHeader, alTop, 200);
     header->AutoStretch = true;
-    header->SetHeight(200);
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
     auto* caption = new TPRLabel(header);
     caption->SetBounds(0, 36, 300, 32);
@@ -105,17 +90,17 @@ TDeliveryNoteItems& deliveryNoteItems()
 
     items.LI_Grid1 = AddSummaryTable(page, QStringLiteral("LI_Grid1"));
     items.LI_Grid2 = AddSummaryTable(page, QStringLiteral("LI_Grid2"));
-    auto* closing = new TPRLayoutPanel(&page);
-    closing->Name = QStringLiteral("LieferscheinSchluss");
-    closing->BandType = btSummary;
-    closing->SetAlign(alTop);
-    closing->SetHeight(140);
+    auto* closing = AddBand(page, QStringLiteral("LieferscheinSchluss"), btSummary, alTop, 140);
     AddBandText(closing, 0, 20, width, 110,
                 QStringLiteral("«Datum» \r\n") + QString(82, QLatin1Char('_')) +
                     QStringLiteral("\r\n\r\nDatum, Unterschrift"),
                 10);
     BindPlanPageEvents(page);
-    return items;
+}
+
+TDeliveryNoteItems& deliveryNoteItems()
+{
+    return PageItems<TDeliveryNoteItems>(PDF_Form().Lieferschein, buildDeliveryNote);
 }
 
 // The columns a former document left out print again.

@@ -76,3 +76,13 @@ TPRGrid* AddSummaryTable(TPRPage& page, const QString& name)
         grid->TextColumn(c)->SetFontSize(10);
     return grid;
 }
+
+TPRLayoutPanel* AddBand(TPRPage& page, const QString& name, TPRBandType type, TAlign align, int height)
+{
+    auto* band = new TPRLayoutPanel(&page);
+    band->Name = name;
+    band->BandType = type;
+    band->SetAlign(align);
+    band->SetHeight(height);
+    return band;
+}

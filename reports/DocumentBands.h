@@ -31,3 +31,20 @@ void FillTable(TPRGrid& grid, const QList<QStringList>& rows);
 // A table band of a page that prints after the details (btSummary, top
 // aligned, with its heading row): 14 columns of 10 pt, filled from a grid.
 TPRGrid* AddSummaryTable(TPRPage& page, const QString& name);
+// A band of a page: its name, kind, alignment and designed height.
+TPRLayoutPanel* AddBand(TPRPage& page, const QString& name, TPRBandType type, TAlign align, int height);
+
+// The items a document builder keeps of a page of the report form, built on
+// first use for that page (build(items, page)) and kept with it.
+template <class Items, class Build>
+Items& PageItems(TPRPage& page, Build build)
+{
+    static Items items;
+    static TPRPage* built = nullptr;
+    if (built != &page) {
+        items = Items();
+        build(items, page);
+        built = &page;
+    }
+    return items;
+}

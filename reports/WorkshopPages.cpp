@@ -50,11 +50,7 @@ const QList<int> packingListWidths = {90, 70, 100, 130, 160, 80, 110, 110, 110, 
 void buildCheckList(TCheckListItems& items, TPRPage& page)
 {
     SetWorkshopMargins(page);
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("ChecklisteKopf");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->SetHeight(290);
+    auto* header = AddBand(page, QStringLiteral("ChecklisteKopf"), btPageHeader, alTop, 290);
     items.Header = header;
     items.Logo = new TPRImage(header);
     items.Logo->Name = QStringLiteral("ChecklisteLogo");
@@ -91,11 +87,7 @@ void buildCheckList(TCheckListItems& items, TPRPage& page)
 void buildPackingList(TPackingListItems& items, TPRPage& page, TPRPage& back)
 {
     SetWorkshopMargins(page);
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("PacklisteKopf");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->SetHeight(310);
+    auto* header = AddBand(page, QStringLiteral("PacklisteKopf"), btPageHeader, alTop, 310);
     items.Header = header;
     TPRText* title = AddBandText(header, 0, 0, 600, 44, QStringLiteral("Paletten Packliste"), 18);
     title->FontBold = true;
@@ -131,11 +123,7 @@ void buildPackingList(TPackingListItems& items, TPRPage& page, TPRPage& back)
         left += packingListWidths.at(c);
     }
     items.Grid = detailTable(page, QStringLiteral("PacklisteGrid"), packingListWidths, 10);
-    auto* footer = new TPRLayoutPanel(&page);
-    footer->Name = QStringLiteral("PalettenSummary");
-    footer->BandType = btPageFooter;
-    footer->SetAlign(alBottom);
-    footer->SetHeight(150);
+    auto* footer = AddBand(page, QStringLiteral("PalettenSummary"), btPageFooter, alBottom, 150);
     items.Summary = footer;
     AddBandText(footer, 0, 4, PageWidth, 24,
                 QString::fromUtf8("Der Unterzeichner bestätigt die Richtigkeit der Postionen, Mengen und Abmessungen."), 9);
@@ -169,11 +157,7 @@ void buildPackingList(TPackingListItems& items, TPRPage& page, TPRPage& back)
 void buildWorkSheet(TWorkSheetItems& items, TPRPage& page)
 {
     SetWorkshopMargins(page);
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("WareInArbeitKopf");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->SetHeight(1520);
+    auto* header = AddBand(page, QStringLiteral("WareInArbeitKopf"), btPageHeader, alTop, 1520);
     items.Text = AddBandText(header, 0, 800, PageWidth, 640, QString(), 80, taCenter);
     items.Text->Name = QStringLiteral("WareInArbeitText");
     items.Text->SetLeading(200);
@@ -201,29 +185,14 @@ bool LoadPictureFile(TPRImage& image, const QString& path)
     return !picture.isNull();
 }
 
-namespace {
-// The items of a page, built once for the page of the form.
-template <class Items, class Build>
-Items& itemsOf(TPRPage& page, Build build)
-{
-    static Items items;
-    static TPRPage* built = nullptr;
-    if (built != &page) {
-        items = Items();
-        build(items, page);
-        built = &page;
-    }
-    return items;
-}
-} // namespace
 
-TCheckListItems& CheckListItems() { return itemsOf<TCheckListItems>(PDF_Form().Checkliste, buildCheckList); }
+TCheckListItems& CheckListItems() { return PageItems<TCheckListItems>(PDF_Form().Checkliste, buildCheckList); }
 
 TPackingListItems& PackingListItems()
 {
-    return itemsOf<TPackingListItems>(PDF_Form().Packliste, [](TPackingListItems& items, TPRPage& page) {
+    return PageItems<TPackingListItems>(PDF_Form().Packliste, [](TPackingListItems& items, TPRPage& page) {
         buildPackingList(items, page, PDF_Form().Rueckseite);
     });
 }
 
-TWorkSheetItems& WorkSheetItems() { return itemsOf<TWorkSheetItems>(PDF_Form().WareInArbeit, buildWorkSheet); }
+TWorkSheetItems& WorkSheetItems() { return PageItems<TWorkSheetItems>(PDF_Form().WareInArbeit, buildWorkSheet); }
