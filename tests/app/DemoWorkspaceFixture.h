@@ -2,15 +2,20 @@
 // A test of the main window on a copy of demo/: the program, frame and order
 // state reset, the default start hooks, scripted dialogs, and on tear-down
 // the master tables freed and the current folder given back.
+#include "app/Grundwert.h"
+#include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/StartUp.h"
+#include "app/grid1.h"
 #include "foundation/DatenModul.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 class DemoWorkspaceTest : public ::testing::Test {
 protected:
@@ -36,4 +41,38 @@ protected:
     QString oldDir;
     testsupport::ScriptedSeam scripted;
     platform::ScriptedDialogs* seam = scripted.seam;
+};
+
+// The main window started on the demo folder with the demo order loaded.
+// prepare() runs between the window's creation step and the start.
+class DemoWindowTest : public DemoWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        w = std::make_unique<TForm1>();
+        const CommandLine line({"/HOME=" + home.path()});
+        w->FormCreate(line);
+        prepare();
+        StartUp(line, *w);
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 1);
+        seam->clearAsked();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        DestroySettingsDialog();
+        DemoWorkspaceTest::TearDown();
+    }
+    virtual void prepare() {}
+    QAction* action(const char* name) const
+    {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    std::unique_ptr<TForm1> w;
 };

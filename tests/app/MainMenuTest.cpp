@@ -31,33 +31,8 @@
 
 namespace {
 
-class MainMenuTest : public DemoWorkspaceTest {
+class MainMenuTest : public DemoWindowTest {
 protected:
-    void SetUp() override
-    {
-        DemoWorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        w = std::make_unique<TForm1>();
-        const CommandLine line({"/HOME=" + home.path()});
-        w->FormCreate(line);
-        StartUp(line, *w);
-        OrderFileRead(home.file("Kueche.WOP"));
-        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 1);
-        seam->clearAsked();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        DestroySettingsDialog();
-        DemoWorkspaceTest::TearDown();
-    }
-    QAction* action(const char* name) const
-    {
-        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_NE(a, nullptr) << name;
-        return a;
-    }
     void trigger(const char* name) const
     {
         if (QAction* a = action(name))
@@ -67,7 +42,6 @@ protected:
     {
         w->PageControl1()->setCurrentWidget(w->findChild<QWidget*>(QString::fromLatin1(name)));
     }
-    std::unique_ptr<TForm1> w;
 };
 
 } // namespace

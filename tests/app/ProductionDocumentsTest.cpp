@@ -423,44 +423,26 @@ TEST_F(ProductionTest, SecondSetIsChosenByTheQuestion)
 
 // ---- the main window on the demo order -------------------------------------------------------------
 
-#include "app/Grundwert.h"
-#include "app/OrderFile.h"
-#include "app/StartUp.h"
 #include "app/StockBooking.h"
-#include "app/grid1.h"
-#include "foundation/DatenModul.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 
 #include <QMenuBar>
 
 namespace {
-class ProductionWindowTest : public DemoWorkspaceTest {
+class ProductionWindowTest : public DemoWindowTest {
 protected:
-    void SetUp() override
+    // Documents and booking as the application installs them.
+    void prepare() override
     {
-        DemoWorkspaceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        w = std::make_unique<TForm1>();
-        const CommandLine line({"/HOME=" + home.path()});
         CreatePrintForms();
-        w->FormCreate(line);
         InstallStockBooking(w.get());
-        StartUp(line, *w);
-        OrderFileRead(home.file("Kueche.WOP"));
-        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 1);
-        seam->clearAsked();
     }
     void TearDown() override
     {
-        w.reset();
-        DestroySettingsDialog();
         MainSettings().PDF = false;
         SetBookStockHandler({});
-        DemoWorkspaceTest::TearDown();
+        DemoWindowTest::TearDown();
     }
-    QAction* action(const char* name) const { return w->findChild<QAction*>(QString::fromLatin1(name)); }
-    std::unique_ptr<TForm1> w;
 };
 } // namespace
 
