@@ -1,4 +1,5 @@
 #include "app/Grundwert.h"
+#include "app/ProductionDocuments.h"
 
 #include "app/GrundwertBehaviour.h"
 #include "app/OrderFile.h"
@@ -229,18 +230,6 @@ struct Columns {
         right->addStretch();
     }
 };
-
-const QStringList& fertigungItems()
-{
-    static const QStringList items{
-        QStringLiteral("Schnittpläne"), QStringLiteral("Mengenliste"), QStringLiteral("Kalkulation"),
-        QStringLiteral("Kanten/Belag"), QStringLiteral("Lieferschein"), QStringLiteral("Export Auftrag"),
-        QStringLiteral("Export Maschinendaten"), QStringLiteral("Export Auftragsliste"),
-        QStringLiteral("Export Zuschnittsliste"), QStringLiteral("Export REFA"), QStringLiteral("Export CPOUT"),
-        QStringLiteral("Export PTX"), QStringLiteral("Originalplattenbedarf"), QStringLiteral("Paletten Checkliste"),
-        QStringLiteral("Paletten Packliste"), QStringLiteral("Projekt_Auftrag"), QStringLiteral("Dokumente")};
-    return items;
-}
 
 const QStringList& fileFormats()
 {
@@ -902,7 +891,7 @@ void TFO_Grundwerte::build()
             Columns cols(p);
             QGroupBox* first = groupBox(p, QStringLiteral("Fertigung"));
             auto* fv = new QVBoxLayout(first);
-            QListWidget* l1 = checkList(first, QStringLiteral("FertigungCheckbox"), fertigungItems());
+            QListWidget* l1 = checkList(first, QStringLiteral("FertigungCheckbox"), ProductionItems(false));
             l1->setMinimumHeight(330);
             fv->addWidget(l1);
             cols.left->addWidget(first);
@@ -917,7 +906,7 @@ void TFO_Grundwerte::build()
             nr.layout()->setContentsMargins(0, 0, 0, 0);
             nr.edit(QStringLiteral("Fertigung2Bezeichnung"), QStringLiteral("Bezeichnung"), {}, 160);
             sv->addWidget(nameRow);
-            QStringList items2 = fertigungItems();
+            QStringList items2 = ProductionItems(false);
             items2[15] = QStringLiteral("Projekt_");
             QListWidget* l2 = checkList(second, QStringLiteral("FertigungCheckbox2"), items2);
             l2->setMinimumHeight(330);
