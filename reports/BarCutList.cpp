@@ -18,33 +18,15 @@ struct TCutListItems {
     TPRGrid* SchnitteGrid = nullptr;
 };
 
-struct TColumnDesign {
-    const char* Heading;
-    int Width;
-    TAlignment Alignment;
-    bool Wrap;
-};
-const TColumnDesign kColumns[4] = {{"Material", 228, taLeftJustify, false},
-                                   {"Anz * Länge", 147, taLeftJustify, false},
-                                   {"A_Schnitt", 202, taCenter, false},
-                                   {"ZuschnittsListe", 504, taLeftJustify, true}};
+const QList<TTableColumn> kColumns = {{"Material", 228, taLeftJustify},
+                                      {"Anz * Länge", 147, taLeftJustify},
+                                      {"A_Schnitt", 202, taCenter},
+                                      {"ZuschnittsListe", 504, taLeftJustify}};
 
 void buildPage(TPRPage& page, TCutListItems& items)
 {
-    page.Realign();
-    const int w = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("SL_PageHeader");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->AutoStretch = true;
-    header->SetHeight(100);
-    TPRLabel* user = AddUserDateLine(header, 0, w, QStringLiteral("Morvi «Nutzer»"));
-    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
-    auto* title = AddBandLabel(header, 0, 34, 240, QStringLiteral("Schnittliste"), 12);
-    title->FontBold = title->FontItalic = true;
-    AddBandLabel(header, 250, 34, 440, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, w - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    int w = 0;
+    auto* header = AddPlanListHeader(page, QStringLiteral("SL_PageHeader"), QStringLiteral("Schnittliste"), 100, w);
     AddBandText(header, 0, 68, w, 28, QStringLiteral("«?Betreff»"), 12)->SetAutoStretch(true);
 
     auto* grid = new TPRGrid(&page);
@@ -62,33 +44,22 @@ void buildPage(TPRPage& page, TCutListItems& items)
 
 TCutListItems& cutListItems()
 {
-    static TCutListItems items;
-    TPDF_Form& form = PDF_Form();
-    static TPDF_Form* builtFor = nullptr;
-    if (builtFor != &form || !items.SchnitteGrid) {
-        items = TCutListItems();
-        buildPage(form.Schnittliste, items);
-        builtFor = &form;
-    }
-    return items;
+    return PageItems<TCutListItems>(PDF_Form().Schnittliste, [](TCutListItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 // The four designed columns (definitions of an earlier print undone).
 void designColumns(TPRGrid& grid)
 {
-    grid.SetCols(4);
-    for (int k = 1; k <= 4; ++k) {
+    for (int k = 1; k <= grid.Cols(); ++k)
+        grid.Column(k)->Hint.clear();
+    SetTableColumns(grid, kColumns);
+    for (int k = 1; k <= grid.Cols(); ++k) {
         TPRText* column = grid.TextColumn(k);
-        column->Hint.clear();
-        column->SetFontSize(10);
-        column->SetText(QString::fromUtf8(kColumns[k - 1].Heading));
-        column->Alignment = kColumns[k - 1].Alignment;
-        column->WordWrap = kColumns[k - 1].Wrap;
+        column->WordWrap = k == 4;
         column->SetAutoStretch(true);
         column->Printable = true;
         column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
             column->Frame.FrameDrawBottom = true;
-        grid.SetColWidth(column, kColumns[k - 1].Width);
     }
 }
 

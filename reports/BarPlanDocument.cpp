@@ -53,21 +53,8 @@ bool sectionFlag(const QString& key)
 
 void buildPage(TPRPage& page, TBarPlanItems& items)
 {
-    page.Realign();
-    const int w = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
-
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("PR_PageHeader");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->AutoStretch = true;
-    header->SetHeight(110);
-    TPRLabel* user = AddUserDateLine(header, 0, w, QStringLiteral("Morvi «Nutzer»"));
-    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
-    auto* title = AddBandLabel(header, 0, 34, 240, QStringLiteral("Schnittplan"), 12);
-    title->FontBold = title->FontItalic = true;
-    AddBandLabel(header, 250, 34, 440, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, w - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    int w = 0;
+    auto* header = AddPlanListHeader(page, QStringLiteral("PR_PageHeader"), QStringLiteral("Schnittplan"), 110, w);
     auto* subject = AddBandText(header, 0, 68, w / 2, 30, QStringLiteral("«Betreff»"), 12);
     subject->SetAutoStretch(true);
     auto* barcode = new TPRImage(header);
@@ -134,15 +121,7 @@ TBarPlanState& BarPlanState()
 
 TBarPlanItems& BarPlanItems()
 {
-    static TBarPlanItems items;
-    TPDF_Form& form = PDF_Form();
-    static TPDF_Form* builtFor = nullptr;
-    if (builtFor != &form || !items.PR_Grid) {
-        items = TBarPlanItems();
-        buildPage(form.SchnittplanProfile, items);
-        builtFor = &form;
-    }
-    return items;
+    return PageItems<TBarPlanItems>(PDF_Form().SchnittplanProfile, [](TBarPlanItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 void RegisterBarPlanDocument()

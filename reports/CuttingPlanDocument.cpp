@@ -19,6 +19,7 @@
 #include "optimiser/PlanDrawing.h"
 #include "platform/Barcode.h"
 #include "platform/SystemInfo.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/PrintDispatch.h"
@@ -196,15 +197,7 @@ TCuttingPlanWalk& CuttingPlanWalk()
 
 TSchnittplanItems& SchnittplanItems()
 {
-    static TSchnittplanItems items;
-    TPDF_Form& form = PDF_Form();
-    static TPDF_Form* builtFor = nullptr;
-    if (builtFor != &form || !items.SP_Detail) {
-        items = TSchnittplanItems();
-        buildSchnittplanPage(form.Schnittplan, items);
-        builtFor = &form;
-    }
-    return items;
+    return PageItems<TSchnittplanItems>(PDF_Form().Schnittplan, [](TSchnittplanItems& items, TPRPage& page) { buildSchnittplanPage(page, items); });
 }
 
 void RegisterCuttingPlanDocument()

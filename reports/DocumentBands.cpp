@@ -86,3 +86,18 @@ TPRLayoutPanel* AddBand(TPRPage& page, const QString& name, TPRBandType type, TA
     band->SetHeight(height);
     return band;
 }
+
+TPRLayoutPanel* AddPlanListHeader(TPRPage& page, const QString& name, const QString& title, int height, int& width)
+{
+    page.Realign();
+    width = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
+    TPRLayoutPanel* header = AddBand(page, name, btPageHeader, alTop, height);
+    header->AutoStretch = true;
+    TPRLabel* user = AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
+    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
+    TPRLabel* caption = AddBandLabel(header, 0, 34, 300, title, 12);
+    caption->FontBold = caption->FontItalic = true;
+    AddBandLabel(header, 310, 34, 400, QStringLiteral("«Dateiname»"), 12);
+    AddBandText(header, width - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    return header;
+}

@@ -48,3 +48,8 @@ Items& PageItems(TPRPage& page, Build build)
     }
     return items;
 }
+// The page header band of the plan lists (bar plans, cut list, edge parts):
+// the framed line "Morvi «Nutzer»" with date and page, then the title (bold
+// italic), «Dateiname» and «Kunde» at top 34. The band stretches with what a
+// document adds below (from top 68). width gets the page's client width.
+TPRLayoutPanel* AddPlanListHeader(TPRPage& page, const QString& name, const QString& title, int height, int& width);

@@ -12,49 +12,29 @@
 
 namespace {
 
-TPRGrid* edgeTable()
-{
-    static TPRGrid* grid = nullptr;
-    TPDF_Form& form = PDF_Form();
-    static TPDF_Form* builtFor = nullptr;
-    if (builtFor == &form && grid)
-        return grid;
-    builtFor = &form;
-    TPRPage& page = form.KantenStueckliste;
-    page.Realign();
-    const int w = page.ClientRect().Width() > 0 ? page.ClientRect().Width() : 1128;
-    auto* header = new TPRLayoutPanel(&page);
-    header->Name = QStringLiteral("KSL_PageHeader");
-    header->BandType = btPageHeader;
-    header->SetAlign(alTop);
-    header->SetHeight(72);
-    TPRLabel* user = AddUserDateLine(header, 0, w, QStringLiteral("Morvi «Nutzer»"));
-    user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
-    auto* title = AddBandLabel(header, 0, 34, 300, QStringLiteral("Kanten-Stückliste"), 12);
-    title->FontBold = title->FontItalic = true;
-    AddBandLabel(header, 310, 34, 400, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, w - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+struct TEdgeListItems {
+    TPRGrid* KantenlisteGrid = nullptr;
+};
 
-    grid = new TPRGrid(&page);
-    grid->Name = QStringLiteral("KantenlisteGrid");
-    grid->SetAlign(alTop);
-    grid->SetHeight(26);
-    grid->PrintHeading = true;
-    grid->SetCols(3);
-    const QList<std::tuple<QString, int, TAlignment>> columns = {{QStringLiteral("Material"), 229, taLeftJustify},
-                                                                 {QStringLiteral("Menge"), 72, taRightJustify},
-                                                                 {QStringLiteral("Länge"), 120, taRightJustify}};
-    for (int k = 1; k <= 3; ++k) {
-        TPRText* column = grid->TextColumn(k);
-        const auto& [heading, width, alignment] = columns.at(k - 1);
-        column->SetText(heading);
-        column->SetFontSize(10);
-        column->Alignment = alignment;
-        grid->SetColWidth(column, width);
-    }
+void buildPage(TPRPage& page, TEdgeListItems& items)
+{
+    int w = 0;
+    auto* header =
+        AddPlanListHeader(page, QStringLiteral("KSL_PageHeader"), QStringLiteral("Kanten-Stückliste"), 72, w);
+    header->AutoStretch = false;
+
+    TPRGrid* grid = AddTableBand(&page, QStringLiteral("KantenlisteGrid"), btDetail,
+                                 {{"Material", 229, taLeftJustify}, {"Menge", 72, taRightJustify},
+                                  {"Länge", 120, taRightJustify}});
     page.Realign();
     BindPlanPageEvents(page);
-    return grid;
+    items.KantenlisteGrid = grid;
+}
+
+TPRGrid* edgeTable()
+{
+    return PageItems<TEdgeListItems>(PDF_Form().KantenStueckliste, [](TEdgeListItems& items, TPRPage& page) { buildPage(page, items); })
+        .KantenlisteGrid;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "optimiser/PlanDrawing.h"
 #include "optimiser/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/OrderReading.h"
 #include "reports/PrintDispatch.h"
@@ -62,21 +63,18 @@ void buildPage(TPRPage& page, TTabletItems& items)
     list->SetBounds(470, 0, 697, 30);
     list->PrintHeading = true;
     list->AutoStretch = true;
-    list->SetCols(6);
-    const QList<std::tuple<QString, int, TAlignment>> columns = {
-        {QStringLiteral("Lfd"), 45, taLeftJustify},        {QStringLiteral("Menge"), 108, taCenter},
-        {QStringLiteral("Länge"), 88, taRightJustify},     {QStringLiteral("Breite"), 80, taRightJustify},
-        {QStringLiteral("Bemerkung"), 180, taLeftJustify}, {QStringLiteral("Kennung"), 148, taLeftJustify}};
-    for (int k = 1; k <= 6; ++k) {
+    SetTableColumns(*list, {{"Lfd", 45, taLeftJustify},
+                            {"Menge", 108, taCenter},
+                            {"Länge", 88, taRightJustify},
+                            {"Breite", 80, taRightJustify},
+                            {"Bemerkung", 180, taLeftJustify},
+                            {"Kennung", 148, taLeftJustify}});
+    for (int k = 1; k <= list->Cols(); ++k) {
         TPRText* column = list->TextColumn(k);
-        const auto& [heading, width, alignment] = columns.at(k - 1);
-        column->SetText(heading);
         column->SetFontSize(12);
-        column->Alignment = alignment;
         column->SetAutoStretch(true);
         column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
             column->Frame.FrameDrawBottom = true;
-        list->SetColWidth(column, width);
     }
     auto* data = new TPRGrid(detail);
     data->Name = QStringLiteral("IPhoneGrid");
@@ -125,15 +123,7 @@ private:
 
 TTabletItems& TabletItems()
 {
-    static TTabletItems items;
-    TPDF_Form& form = PDF_Form();
-    static TPDF_Form* builtFor = nullptr;
-    if (builtFor != &form || !items.Detail) {
-        items = TTabletItems();
-        buildPage(form.MobileSchnittplan, items);
-        builtFor = &form;
-    }
-    return items;
+    return PageItems<TTabletItems>(PDF_Form().MobileSchnittplan, [](TTabletItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 void RegisterTabletPlanDocument()

@@ -6,45 +6,17 @@
 #include <QStandardPaths>
 
 #include "optimiser/ResultLine.h"
+#include "tests/reports/BarResultLines.h"
 #include "reports/BarCutList.h"
 #include "tests/support/OutsideTools.h"
 
 using namespace resultline;
 
+using namespace barlines;
+
 namespace {
-
-qint64 tenths(double mm) { return qint64(mm * 10 + 0.5); }
-
-QString barPlan(const QString& material, double length, int count = 1, const QString& remnantId = {})
-{
-    PlanHeader h;
-    h.material = material;
-    h.length = tenths(length);
-    h.width = 1;
-    h.kerf = 40;
-    h.trims[0] = 100;
-    h.trims[1] = 50;
-    h.count = count;
-    h.remnant = !remnantId.isEmpty();
-    h.remnantId = remnantId;
-    return planLine(h);
-}
-
-QString cut(int row, int n, double length)
-{
-    return partLine(Engine::Classic, row, QStringLiteral("S"), QString(), 0, 0, n, 1, tenths(length), 1, false, 0,
-                    false, QString(), QString());
-}
-
-QString boardPlan()
-{
-    PlanHeader h;
-    h.material = QStringLiteral("SPAN");
-    h.length = 28000;
-    h.width = 20700;
-    return planLine(h);
-}
-
+QString boardPlan() { return barlines::boardPlan(QStringLiteral("SPAN")); }
+QString cut(int row, int n, double length) { return barPiece(row, n, length); }
 } // namespace
 
 class BarCutListTest : public PrintTest {
@@ -61,8 +33,8 @@ protected:
 TEST_F(BarCutListTest, RowsPerBarSortedByMaterialAndLength)
 {
     const QStringList lines = {boardPlan(), cut(9, 4, 300),
-                               barPlan("ALU", 6000, 2), cut(3, 1, 450), cut(3, 1, 450), cut(5, 1, 700),
-                               remnantLine(Engine::Classic, QString(), 0, 0, 8200, 1),
+                               barPlan("ALU", 6000, 2, {}, 10, 5), cut(3, 1, 450), cut(3, 1, 450), cut(5, 1, 700),
+                               barRest(820),
                                barPlan("ALU", 3000), cut(4, 1, 1000),
                                barPlan("alu", 6000), cut(6, 1, 200),
                                barPlan("ALU", 2500, 1, "17"), cut(7, 1, 2400),
@@ -88,7 +60,7 @@ TEST_F(BarCutListTest, RowsPerBarSortedByMaterialAndLength)
 
     // A booked remnant piece keeps its number and never takes the row of that number.
     const QStringList booked = {barPlan("ALU", 6000), cut(3, 1, 450),
-                                remnantLine(Engine::Classic, "0003", 0, 0, 1840, 1)};
+                                barRest(184, "0003")};
     EXPECT_EQ(CutListRows(booked).value(0).Pieces, "[Leiste] 450,0  [R3] 184,0");
 }
 

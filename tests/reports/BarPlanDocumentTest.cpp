@@ -9,6 +9,7 @@
 
 #include "foundation/Codepage.h"
 #include "optimiser/ResultLine.h"
+#include "tests/reports/BarResultLines.h"
 #include "reports/BarPlanDocument.h"
 #include "reports/CuttingPlanDocument.h"
 #include "tests/support/OutsideTools.h"
@@ -19,45 +20,7 @@
 
 using namespace resultline;
 
-namespace {
-
-qint64 tenths(double mm) { return qint64(mm * 10 + 0.5); }
-
-QString bar(const QString& material, double length, int count = 1, double leftTrim = 0, double rightTrim = 0,
-            double kerf = 4, const QString& remnantId = {})
-{
-    PlanHeader h;
-    h.material = material;
-    h.length = tenths(length);
-    h.width = 1;
-    h.kerf = tenths(kerf);
-    h.trims[0] = tenths(leftTrim);
-    h.trims[1] = tenths(rightTrim);
-    h.count = count;
-    h.remnant = !remnantId.isEmpty();
-    h.remnantId = remnantId;
-    return planLine(h);
-}
-
-QString piece(int row, int n, double length)
-{
-    return partLine(Engine::Classic, row, QStringLiteral("S"), QString(), 0, 0, n, 1, tenths(length), 1, false, 0,
-                    false, QString(), QString());
-}
-
-QString rest(double length) { return remnantLine(Engine::Classic, QString(), 0, 0, tenths(length), 1); }
-
-QString board(const QString& material)
-{
-    PlanHeader h;
-    h.material = material;
-    h.length = 28000;
-    h.width = 20700;
-    h.kerf = 40;
-    return planLine(h);
-}
-
-} // namespace
+using namespace barlines;
 
 class BarPlanTest : public PrintTest {
 protected:
@@ -134,11 +97,11 @@ protected:
 TEST_F(BarPlanTest, CollectsTheBarsWithTheirSummaryLineAndColours)
 {
     barRows({{"ALU", 10, 450}, {"ALU", 5, 700}, {"HOLZ", 2, 900}});
-    Order().OptimisationResult = {board("SPAN"),      piece(9, 1, 500),
-                                  bar("ALU", 6000, 2, 10, 5), piece(12, 3, 450), rest(820),
-                                  bar("ALU", 3000, 1, 0, 0, 4, "17"), piece(2, 1, 700),
-                                  bar("HOLZ", 4000),  piece(3, 2, 900),
-                                  bar("STAHL", 5000), piece(3, 1, 100)};
+    Order().OptimisationResult = {boardPlan("SPAN"),      barPiece(9, 1, 500),
+                                  barPlan("ALU", 6000, 2, {}, 10, 5), barPiece(12, 3, 450), barRest(820),
+                                  barPlan("ALU", 3000, 1, "17"), barPiece(2, 1, 700),
+                                  barPlan("HOLZ", 4000),  barPiece(3, 2, 900),
+                                  barPlan("STAHL", 5000), barPiece(3, 1, 100)};
     auto* item = new QListWidgetItem("STAHL", FO_Drucken().Druck_platten);
     item->setCheckState(Qt::Unchecked);
     settings::set("GrundfarbeProfile2", "255");
@@ -169,7 +132,7 @@ TEST_F(BarPlanTest, CollectsTheBarsWithTheirSummaryLineAndColours)
 TEST_F(BarPlanTest, AllBarsShareOneScale)
 {
     barRows({{"ALU", 2, 450}});
-    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450), bar("ALU", 3000), piece(1, 1, 450)};
+    Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 1, 450), barPlan("ALU", 3000), barPiece(1, 1, 450)};
     collect();
     const int first = barRight(0), second = barRight(1);
     ASSERT_GT(second, 0);
@@ -199,8 +162,8 @@ TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
     barRows({{"ALU", 10, 450}, {"ALU", 3, 700}});
     settings::set("PRListendruck", true);
     pdfIni("Bemerkung1=3 Bemerkung\r\n");
-    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 4, 450), piece(2, 1, 700),
-                                  bar("ALU", 6000, 2), piece(1, 3, 450), piece(2, 1, 700)};
+    Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 4, 450), barPiece(2, 1, 700),
+                                  barPlan("ALU", 6000, 2), barPiece(1, 3, 450), barPiece(2, 1, 700)};
     collect();
     const TPRGrid& grid = *BarPlanItems().PR_Grid;
     // Two order rows, the designed height and one remark line.
@@ -240,8 +203,8 @@ TEST_F(BarPlanTest, DocumentBreaksThePageByMaterialWhenAsked)
     SKIP_WITHOUT_TOOL("pdfinfo");
     SKIP_WITHOUT_TOOL("pdftotext");
     barRows({{"ALU", 3, 450}, {"HOLZ", 1, 900}});
-    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450), bar("ALU", 6000), piece(1, 2, 450),
-                                  bar("HOLZ", 4000), piece(2, 1, 900)};
+    Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 1, 450), barPlan("ALU", 6000), barPiece(1, 2, 450),
+                                  barPlan("HOLZ", 4000), barPiece(2, 1, 900)};
     const QString file = print();
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(pages(file), 1);
@@ -266,7 +229,7 @@ TEST_F(BarPlanTest, NothingWithoutABarRow)
     g.SetCell(4, 1, "SPAN");
     g.SetCell(5, 1, "500");
     g.SetCell(6, 1, "300");
-    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450)};
+    Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 1, 450)};
     EXPECT_FALSE(QFile::exists(print()));
     EXPECT_TRUE(asked().isEmpty());
 }
@@ -279,7 +242,7 @@ TEST_F(BarPlanTest, BarcodeIsReadBackFromTheRenderedPage)
     Order().CurrentOrderFile = "meier.wop";
     MainSettings().SchnittplanBarcode = "<Dateiname>";
     settings::set("BarcodeDrucken", true);
-    Order().OptimisationResult = {bar("ALU", 6000), piece(1, 1, 450)};
+    Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 1, 450)};
     const QString file = print();
     ASSERT_TRUE(QFile::exists(QDir(pdfFolder).absoluteFilePath("meier_SchnittplanProfile.PDF")));
     const QString png = home.file("bars");
