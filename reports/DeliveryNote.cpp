@@ -278,15 +278,10 @@ QList<int> DeliveryNoteSizeColumns(const TPRGrid& table, const TMyStringGrid& gr
     QList<int> columns;
     const QStringList& lines = PdfFrame().PdfSection;
     if (!lines.isEmpty()) {
-        int n = 0;
-        for (int i = 0; i < lines.size(); ++i) {
-            const TFeldDefinition d = ReadFieldDefinition(i, &grid);
-            if (d.Column < 0 && d.Column != -2)
-                continue;
-            ++n;
-            if (d.Column == ColLaenge || d.Column == ColBreite)
+        const QList<TFeldDefinition> defined = TableColumnDefinitions(lines, &grid);
+        for (int n = 1; n <= defined.size(); ++n)
+            if (defined.at(n - 1).Column == ColLaenge || defined.at(n - 1).Column == ColBreite)
                 columns << n;
-        }
         return columns;
     }
     const auto shown = GridColumnsForTable(grid, table.Cols(), 2.0);

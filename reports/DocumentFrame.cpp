@@ -505,17 +505,26 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
     frame.PdfSection = saved;
 }
 
-void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
-                                const QStringList& lines, const CellAdjuster& adjust)
+QList<TFeldDefinition> TableColumnDefinitions(const QStringList& lines, const TMyStringGrid* grid)
 {
     TPdfFrameState& frame = PdfFrame();
     const QStringList saved = frame.PdfSection;
     frame.PdfSection = lines;
-    int n = 0;
+    QList<TFeldDefinition> columns;
     for (int i = 0; i < lines.size(); ++i) {
-        const TFeldDefinition d = ReadFieldDefinition(i, &grid);
-        if (d.Column < 0 && d.Column != -2)
-            continue;
+        const TFeldDefinition d = ReadFieldDefinition(i, grid);
+        if (d.Column >= 0 || d.Column == -2)
+            columns << d;
+    }
+    frame.PdfSection = saved;
+    return columns;
+}
+
+void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMyStringGrid& grid,
+                                const QStringList& lines, const CellAdjuster& adjust)
+{
+    int n = 0;
+    for (const TFeldDefinition& d : TableColumnDefinitions(lines, &grid)) {
         ++n;
         QString value;
         if (d.Column == 0)
@@ -528,7 +537,6 @@ void FillGridRowFromDefinitions(TPRGrid& table, int row, int tableRow, const TMy
             adjust(d, value);
         table.SetCells(n, tableRow, value);
     }
-    frame.PdfSection = saved;
 }
 
 QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int count, double factor)

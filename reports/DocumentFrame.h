@@ -126,6 +126,9 @@ struct TFieldDefinitionUse {
 };
 void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMyStringGrid* grid,
                            TFieldDefinitionUse use = {});
+// The definitions of lines that make table columns ("--" blank columns
+// included), in the order of the table's columns.
+QList<TFeldDefinition> TableColumnDefinitions(const QStringList& lines, const TMyStringGrid* grid);
 // One table row from one grid row by the definitions.
 // adjust, when given, may rewrite each cell's text after it was read.
 using CellAdjuster = std::function<void(const TFeldDefinition& definition, QString& value)>;
