@@ -239,7 +239,12 @@ void Report1Click(const QString& caption, int tag)
         PrintDocumentsByName(QStringLiteral("$"), QString::number(code) + QLatin1Char(':') + caption);
     }
     const QStringList parts = PrintOutputSettings().MergeFileList;
-    MergePdfFiles(parts, orderName() + QLatin1Char('_') + caption);
+    // The caption names a file in the PDF folder: no folder of its own.
+    QString name = caption;
+    for (QChar& c : name)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    MergePdfFiles(parts, orderName() + QLatin1Char('_') + name);
 }
 
 void ReportButtonClick(const QString& buttonName)

@@ -135,6 +135,15 @@ TEST_F(ProductionTest, ReportButtonMergesItsCodesFromTheLastWrittenToTheFirst)
     EXPECT_TRUE(asked().isEmpty()) << asked().join('|').toStdString();
 }
 
+TEST_F(ProductionTest, ReportButtonCaptionNamesAFileOfThePdfFolder)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    Report1Click("../Kalk:Mengen", 50004); // "4+3:../Kalk:Mengen"
+    EXPECT_EQ(calls, QStringList({"3 $ ../Kalk:Mengen", "4 $ ../Kalk:Mengen"}));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"1.PDF", "2.PDF", "Meier_.._Kalk_Mengen.PDF"}));
+    EXPECT_EQ(pdfFiles(home.path()), QStringList());
+}
+
 TEST_F(ProductionTest, ReportButtonWithOneCodeOrNoneShowsTheDocument)
 {
     struct Case {
@@ -481,6 +490,19 @@ TEST_F(ProductionWindowTest, FertigungWritesTheDemoOrdersDocumentsAndExports)
     for (const QString& pdf : files.filter(".PDF"))
         EXPECT_EQ(testsupport::runTool("qpdf", {"--check", QDir(workshop).absoluteFilePath(pdf)}).exitCode, 0)
             << pdf.toStdString();
+
+    // Unattended in a batch run: the same files again, the result in the log.
+    QStringList log;
+    SetBatchLogWriter([&log](const QString& line) { log << line; });
+    Program().BatchRunning = true;
+    QFile::remove(QDir(workshop).absoluteFilePath("Kueche_Kalkulation.PDF"));
+    seam->clearAsked();
+    EXPECT_TRUE(ProduceDocuments(false));
+    Program().BatchRunning = false;
+    SetBatchLogWriter({});
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    EXPECT_EQ(log, QStringList({"Alle Daten für die Fertigung wurden gespeichert"}));
+    EXPECT_TRUE(QFile::exists(QDir(workshop).absoluteFilePath("Kueche_Kalkulation.PDF")));
 }
 
 TEST_F(ProductionWindowTest, ExportMenuCommands)
