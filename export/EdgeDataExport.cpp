@@ -200,7 +200,7 @@ EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList&
                                                                             Qt::CaseInsensitive);
     out.path = JoinPath(folder, outputName);
 
-    out.lines << QString();
+    // The header fills the first line (it stays empty without [Kopfzeile]).
     QString header;
     writer.section(QStringLiteral("Kopfzeile"), header,
                    [&](const QString& key, EdgeFieldKind& kind, QString& text, double&) {

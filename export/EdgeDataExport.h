@@ -27,7 +27,7 @@ QString EdgeOutputName(const QString& orderFile, const QString& extension);
 
 struct EdgeExportResult {
     QString path;          // the file to write ("" when refused)
-    QStringList lines;     // its lines; the first and the last are empty
+    QStringList lines;     // its lines: the header first, the last one empty
     QStringList messages;  // "Section fehlt" / "Fehler" notices, each once
 };
 // The file of the current order by the definition text (its lines).

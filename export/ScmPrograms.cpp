@@ -247,11 +247,10 @@ QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInpu
     const double thickness = m.thickness == 0 ? 19 : m.thickness;
     QStringList out;
     out << QStringLiteral("[Intestazione]");
-    out << QStringLiteral("Descrizione=%1  %2 X %3 X %4")
-               .arg(m.name)
-               .arg(RoundHalfAway(board.length))
-               .arg(RoundHalfAway(board.width))
-               .arg(RoundHalfAway(thickness));
+    // Names are joined, not substituted: a "%2" in a material name stays as typed.
+    out << QStringLiteral("Descrizione=") + m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(board.length))
+               + QStringLiteral(" X ") + QString::number(RoundHalfAway(board.width)) + QStringLiteral(" X ")
+               + QString::number(RoundHalfAway(thickness));
     out << QStringLiteral("Lunghezza=") + f6(board.length);
     out << QStringLiteral("Larghezza=") + f6(board.width);
     out << QStringLiteral("Spessore=") + f6(thickness);
@@ -338,7 +337,8 @@ QStringList ScmListLines(const QList<ScmListEntry>& entries, const QString& list
     QStringList out{QStringLiteral("[Intestazione]"), QStringLiteral("Descrizione=QUORIX ") + listFileName, QString(),
                     QStringLiteral("[Righe]"), QStringLiteral("NumeroRighe=") + QString::number(entries.size())};
     for (int i = 0; i < entries.size(); ++i)
-        out << QStringLiteral("%1=%2,%3,%4").arg(i + 1).arg(entries[i].fileName).arg(entries[i].count).arg(entries[i].flag);
+        out << QString::number(i + 1) + QLatin1Char('=') + entries[i].fileName + QLatin1Char(',')
+                + QString::number(entries[i].count) + QLatin1Char(',') + entries[i].flag;
     return out;
 }
 

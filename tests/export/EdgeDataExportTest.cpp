@@ -91,7 +91,6 @@ TEST_F(EdgeDataExportTest, LinesOfTheEdgedPieces)
     EXPECT_EQ(r.path, home.path() + "/out/MeinAuftr/MeinAuftr.KAN");
     const QString none = "     ;00000;000;";
     EXPECT_EQ(r.lines, (QStringList{
-                           "",
                            "KOPF  ;MeinAuftr   ;   ;",
                            "001001;06000;04000;000;BCD  ;00000;000;" + none + "Y    ;00000;000;" + none +
                                "4120;02;Seite   ;",
@@ -103,7 +102,7 @@ TEST_F(EdgeDataExportTest, LinesOfTheEdgedPieces)
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join('|').toStdString();
 
     // An unknown unit writes every number as zeros.
-    EXPECT_TRUE(BuildEdgeData("kanten.def", definition("mm")).lines[2].startsWith("001001;00000;00000;000;"));
+    EXPECT_TRUE(BuildEdgeData("kanten.def", definition("mm")).lines[1].startsWith("001001;00000;00000;000;"));
 }
 
 TEST_F(EdgeDataExportTest, MissingSectionAndUnknownKeyAreSaidOnce)
@@ -115,10 +114,10 @@ TEST_F(EdgeDataExportTest, MissingSectionAndUnknownKeyAreSaidOnce)
     def.insert(def.indexOf("[Kante2]"), "Farbe:3");
     const EdgeExportResult r = BuildEdgeData("kanten.def", def);
     EXPECT_EQ(r.messages.join('|').toStdString(), "kanten.def: Fehler: Farbe|kanten.def: Section fehlt: [Kante3]");
-    ASSERT_EQ(r.lines.size(), 1 + 1 + 3 + 1);
+    ASSERT_EQ(r.lines.size(), 1 + 3 + 1);
     // The piece lines run on without the missing fields.
-    EXPECT_EQ(r.lines[2].toStdString(), "001001;06000;04000;000;     ;00000;000;     ;00000;000;     ;00000;000;     ;00000;000;");
-    EXPECT_TRUE(r.lines[4].startsWith("001003;"));
+    EXPECT_EQ(r.lines[1].toStdString(), "001001;06000;04000;000;     ;00000;000;     ;00000;000;     ;00000;000;     ;00000;000;");
+    EXPECT_TRUE(r.lines[3].startsWith("001003;"));
 }
 
 TEST_F(EdgeDataExportTest, FileIsWrittenIntoACreatedFolder)
@@ -132,6 +131,7 @@ TEST_F(EdgeDataExportTest, FileIsWrittenIntoACreatedFolder)
     row(1, {{ColMenge, "1"}, {ColMaterial, "SPAN19"}, {ColLaenge, "600"}, {ColBreite, "400"}, {ColKanteVorne, "A"}});
     ASSERT_TRUE(ExportEdgeData("kanten.def"));
     const QByteArray bytes = home.readFile(QString::fromUtf8("out/Küche/Küche.KAN"));
-    EXPECT_TRUE(bytes.startsWith("\r\nKOPF  ;K\xFC" "che       ;   ;\r\n001001;"));
+    // The header is the file's first line; one empty line ends it.
+    EXPECT_TRUE(bytes.startsWith("KOPF  ;K\xFC" "che       ;   ;\r\n001001;"));
     EXPECT_TRUE(bytes.endsWith(";\r\n\r\n"));
 }

@@ -471,6 +471,15 @@ TEST(ScmPrograms, CutListsOfTheTwoBlockKinds)
                                     "4=(1)"}));
 }
 
+TEST(ScmPrograms, PercentSignsInNamesStayAsTyped)
+{
+    const QList<QStringList> rows{row("Seite", "1", "SPAN %2", "600", "400")};
+    ptx::PtxInput in = input({plan("SPAN %2", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400)}, rows);
+    ptx::PtxCollection c = collect(in);
+    EXPECT_EQ(ptx::ScmProgramLines(c, 0, in).value(1), "Descrizione=SPAN %2  2800 X 2070 X 19");
+    EXPECT_EQ(ptx::ScmListLines(ptx::ScmListEntries(c, "A%3"), "A%3.SCM").value(5), "1=A%3.001,1,1");
+}
+
 TEST(ScmPrograms, ListEntriesAndDeepBlocks)
 {
     const QList<QStringList> rows{row("Seite", "9", "SPAN", "600", "400")};

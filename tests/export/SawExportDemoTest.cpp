@@ -171,8 +171,10 @@ TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
             edged += int(RoundHalfAway(ParseFloat(g.Cell(ColMenge, r), 0)));
     }
     ASSERT_GT(edged, 0);
-    EXPECT_EQ(kan.size(), 2 + edged + 1);
-    EXPECT_EQ(kan.value(1), "Kueche   ;");
+    // The header is the first line; the piece lines follow, then one empty line.
+    EXPECT_EQ(kan.size(), 1 + edged + 1);
+    EXPECT_EQ(kan.value(0), "Kueche   ;");
+    EXPECT_EQ(kan.last(), "");
     // Fields the text tables lack read as empty, without a word per piece.
     EXPECT_TRUE(seam->askedTexts().filter("Spalte").isEmpty()) << seam->askedTexts().join('|').toStdString();
     MainSettings().KantenExport.clear();
