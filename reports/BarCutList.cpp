@@ -44,7 +44,8 @@ void buildPage(TPRPage& page, TCutListItems& items)
 
 TCutListItems& cutListItems()
 {
-    return PageItems<TCutListItems>(PDF_Form().Schnittliste, [](TCutListItems& items, TPRPage& page) { buildPage(page, items); });
+    return PageItems<TCutListItems>(PDF_Form().Schnittliste,
+                                    [](TCutListItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 // The four designed columns (definitions of an earlier print undone).

@@ -121,7 +121,8 @@ TBarPlanState& BarPlanState()
 
 TBarPlanItems& BarPlanItems()
 {
-    return PageItems<TBarPlanItems>(PDF_Form().SchnittplanProfile, [](TBarPlanItems& items, TPRPage& page) { buildPage(page, items); });
+    return PageItems<TBarPlanItems>(PDF_Form().SchnittplanProfile,
+                                    [](TBarPlanItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 void RegisterBarPlanDocument()

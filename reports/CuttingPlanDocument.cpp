@@ -197,7 +197,8 @@ TCuttingPlanWalk& CuttingPlanWalk()
 
 TSchnittplanItems& SchnittplanItems()
 {
-    return PageItems<TSchnittplanItems>(PDF_Form().Schnittplan, [](TSchnittplanItems& items, TPRPage& page) { buildSchnittplanPage(page, items); });
+    return PageItems<TSchnittplanItems>(PDF_Form().Schnittplan,
+                                    [](TSchnittplanItems& items, TPRPage& page) { buildSchnittplanPage(page, items); });
 }
 
 void RegisterCuttingPlanDocument()

@@ -33,7 +33,8 @@ void buildPage(TPRPage& page, TEdgeListItems& items)
 
 TPRGrid* edgeTable()
 {
-    return PageItems<TEdgeListItems>(PDF_Form().KantenStueckliste, [](TEdgeListItems& items, TPRPage& page) { buildPage(page, items); })
+    return PageItems<TEdgeListItems>(PDF_Form().KantenStueckliste,
+                                    [](TEdgeListItems& items, TPRPage& page) { buildPage(page, items); })
         .KantenlisteGrid;
 }
 

@@ -123,7 +123,8 @@ private:
 
 TTabletItems& TabletItems()
 {
-    return PageItems<TTabletItems>(PDF_Form().MobileSchnittplan, [](TTabletItems& items, TPRPage& page) { buildPage(page, items); });
+    return PageItems<TTabletItems>(PDF_Form().MobileSchnittplan,
+                                    [](TTabletItems& items, TPRPage& page) { buildPage(page, items); });
 }
 
 void RegisterTabletPlanDocument()
