@@ -107,6 +107,11 @@ TAssemblyWorkspace::TAssemblyWorkspace()
     ResetAssemblyGrids(*this);
     BGRFormelGrid.OnCopyToClipboard = CopyFormulasToClipboard;
     BGRFormelGrid.OnPasteFromClipboard = PasteFormulasFromClipboard;
+    // A value taken from a cell editor or a ticked check box is a change too:
+    // the keys typed into an editor never reach the grid itself.
+    BgrMaterialGrid.OnEndCellEdit = [](int, int) { AssemblyModifiedFlags().Data = true; };
+    BgrWerteGrid.OnEndCellEdit = [](int, int) { AssemblyModifiedFlags().Data = true; };
+    BGRFormelGrid.OnEndCellEdit = [](int, int) { AssemblyModifiedFlags().Formulas = true; };
 }
 
 TAssemblyWorkspace& AssemblyWorkspace()

@@ -77,6 +77,49 @@ TEST_F(AssembliesTabTest, KeyPressesSetTheFlagsAndSavingClearsThem)
     EXPECT_EQ(page->findChild<QLineEdit*>("BGRFormelnDateiname")->text(), home.file("T.WKA"));
 }
 
+// A value typed into a cell's editor (opened by a double click) or a ticked
+// check box changes the grids as much as a key press on the grid does.
+TEST_F(AssembliesTabTest, CellEditsAndTickedBoxesSetTheFlags)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    addRow(w.BgrWerteGrid, {"Breite", "B", "600", "0"});
+    addRow(w.BGRFormelGrid, {"1", "B", "100", "SPAN19"});
+    page->show();
+    struct Case {
+        const char* grid;
+        int col;
+        bool formulas;
+    };
+    for (const Case& c : {Case{"BgrWerteGrid", 3, false}, Case{"BGRFormelGrid", 2, true}}) {
+        SCOPED_TRACE(c.grid);
+        AssemblyModifiedFlags() = TAssemblyModifiedFlags();
+        TMyGrid* v = view(c.grid);
+        const QModelIndex index = v->model()->index(0, c.col - 1);
+        v->setCurrentIndex(index);
+        v->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            editor = v->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("800");
+        press(editor, Qt::Key_Tab); // on to the next cell: the value is taken
+        QApplication::processEvents();
+        EXPECT_TRUE(v->Model()->CellText(c.col, 1).startsWith("800"));
+        EXPECT_EQ(AssemblyModifiedFlags().Formulas, c.formulas);
+        EXPECT_EQ(AssemblyModifiedFlags().Data, !c.formulas);
+    }
+    // The view ticks a check box through its model.
+    AssemblyModifiedFlags() = TAssemblyModifiedFlags();
+    QAbstractItemModel* values = view("BgrWerteGrid")->model();
+    ASSERT_TRUE(values->setData(values->index(0, 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(w.BgrWerteGrid.CellBool(4, 1));
+    EXPECT_TRUE(AssemblyModifiedFlags().Data);
+    // Loading a file clears them again: filling grids from a file is no edit.
+    ASSERT_TRUE(WriteAssemblyFormulas(home.file("F.WKA")));
+    LoadAssemblyFormulas(home.file("F.WKA"), true);
+    EXPECT_FALSE(AssemblyModifiedFlags().Formulas);
+}
+
 TEST_F(AssembliesTabTest, PickListsOfTheGrids)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
