@@ -41,8 +41,9 @@ TAssemblyModifiedFlags& AssemblyModifiedFlags()
 void LoadDefaultAssemblyFiles()
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
-    if (w.BgrMaterialGrid.Rows() == 0)
+    // Nobody is asked here: a grid with unsaved changes is not replaced.
+    if (w.BgrMaterialGrid.Rows() == 0 && !AssemblyModifiedFlags().Data)
         LoadAssemblyData(QStringLiteral("Default.BKA"), false);
-    if (w.BGRFormelGrid.Rows() == 0)
+    if (w.BGRFormelGrid.Rows() == 0 && !AssemblyModifiedFlags().Formulas)
         LoadAssemblyFormulas(QStringLiteral("Default.WKA"), false);
 }

@@ -44,7 +44,7 @@ struct TAssemblyModifiedFlags {
 };
 TAssemblyModifiedFlags& AssemblyModifiedFlags();
 // Loads "Default.BKA" and "Default.WKA" into the empty grids of the
-// assemblies tab; no message on failure.
+// assemblies tab (not over unsaved changes); no message on failure.
 void LoadDefaultAssemblyFiles();
 // The grids, files and commands of the assemblies tab (AssemblyFiles.h).
 // "Stückliste importieren": expands the formula grid into the order, then

@@ -157,6 +157,31 @@ TEST_F(AssemblyTest, ForeignOrDamagedFileLeavesGridsAndTellsOnce)
     EXPECT_TRUE(dialogs->asked().isEmpty());
 }
 
+// Entering the tab loads the default files into empty grids, but never over
+// values typed and not yet saved (nor does it forget that they were typed).
+TEST_F(AssemblyTest, DefaultFilesLeaveUnsavedValuesAlone)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    row(w.BgrMaterialGrid, {"Korpus", "Platte", "SPAN19", "1"});
+    row(w.BgrWerteGrid, {"Breite", "Breite", "600", "0", ""});
+    ASSERT_TRUE(WriteAssemblyData(home.file("Default.BKA")));
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "values typed" : "nothing typed");
+        ResetAssemblyGrids(w);
+        row(w.BgrWerteGrid, {"Tiefe", "Tiefe", "500", "0", ""});
+        AssemblyModifiedFlags().Data = typed;
+        LoadDefaultAssemblyFiles();
+        EXPECT_EQ(w.BgrWerteGrid.CellText(2, 1), typed ? "Tiefe" : "Breite");
+        EXPECT_EQ(w.BgrMaterialGrid.Rows(), typed ? 0 : 1);
+        EXPECT_EQ(AssemblyModifiedFlags().Data, typed);
+    }
+    // Without a default file the flag of typed formulas stays as well.
+    ResetAssemblyGrids(w);
+    AssemblyModifiedFlags().Formulas = true;
+    LoadDefaultAssemblyFiles();
+    EXPECT_TRUE(AssemblyModifiedFlags().Formulas);
+}
+
 TEST_F(AssemblyTest, PathsRelativeToTheAssemblyFolder)
 {
     settings::set("KelvaPfad", home.file("KELVA"));
