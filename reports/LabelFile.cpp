@@ -32,6 +32,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -145,8 +146,11 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
+    // The limit holds for typing only: a label file may hold a longer value,
+    // which is shown and written back as it stands (a maximum length would cut it).
     if (maxLength > 0)
-        e->setMaxLength(maxLength);
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,%1}").arg(maxLength)), e));
     return e;
 }
 
@@ -167,10 +171,12 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     EtikettName = edit(this, "EtikettName");
     EtikettName->setReadOnly(true);
     form->addRow(QStringLiteral("Etikett:"), EtikettName);
-    ET_horizontal = edit(this, "ET_horizontal", 2);
+    ET_horizontal = edit(this, "ET_horizontal");
+    ET_horizontal->setMaxLength(2);
     ET_horizontal->setValidator(new QIntValidator(1, 8, ET_horizontal));
     form->addRow(QStringLiteral("Etiketten nebeneinander"), ET_horizontal);
-    ET_vertikal = edit(this, "ET_vertikal", 2);
+    ET_vertikal = edit(this, "ET_vertikal");
+    ET_vertikal->setMaxLength(2);
     ET_vertikal->setValidator(new QIntValidator(1, 99, ET_vertikal));
     form->addRow(QStringLiteral("Etiketten untereinander"), ET_vertikal);
     ET_Breite = edit(this, "ET_Breite", 5);

@@ -20,6 +20,9 @@
 #include "tests/support/OutsideTools.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
@@ -194,6 +197,34 @@ TEST_F(LabelTest, FirstLineWithoutBarLeavesTheLayoutAndStillReadsTheFont)
     home.writeFile("LANG.ETK", labelFile("2|1|100|50|0|0|1|0|0|" + printer + "||||0|0|0|"));
     ASSERT_TRUE(ReadLabelFile(home.file("LANG.ETK")));
     EXPECT_EQ(d().Etikettendrucker->currentText(), QString(printer));
+}
+
+TEST_F(LabelTest, SizesLongerThanTheEditsTakeWhenTypedAreReadAsTheFileHasThem)
+{
+    // Five characters can be typed into the sizes; a file may hold more.
+    const QByteArray settings = "3|2|101,25|37,125|0|12,375|1|0|0|||||0|0|0|";
+    home.writeFile("FEIN.ETK", labelFile(settings));
+    ASSERT_TRUE(ReadLabelFile(home.file("FEIN.ETK")));
+    struct Case {
+        QLineEdit* edit;
+        QString fromFile;
+    };
+    const QList<Case> cases = {{d().ET_Breite, "101,25"}, {d().ET_Hoehe, "37,125"}, {d().ET_obererRand, "12,375"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.edit->text(), c.fromFile) << qPrintable(c.edit->objectName());
+    const QByteArray before = home.readFile("FEIN.ETK");
+    QString name = "FEIN.ETK";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    EXPECT_EQ(home.readFile("FEIN.ETK"), before);
+
+    for (const Case& c : cases) {
+        c.edit->clear();
+        for (QChar ch : QStringLiteral("123456")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(c.edit, &key);
+        }
+        EXPECT_EQ(c.edit->text(), "12345") << qPrintable(c.edit->objectName());
+    }
 }
 
 TEST_F(LabelTest, WritingStoresTheBareNameInTheHomeFolderAndAsksForAMissingName)
