@@ -495,7 +495,9 @@ void RunOrderImport()
             return;
         RunImportEntry(entry, data.FileName);
         if (data.Append) {
+            // A reader may have named the order after its file: the order keeps its name.
             order.CurrentOrderFile = remembered;
+            ShowOrderFileName();
         } else {
             const QString edition = Program().IniVersion;
             if (edition != QLatin1String("KORVANT") && edition != QLatin1String("VURIVEV"))

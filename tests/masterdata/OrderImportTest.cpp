@@ -138,7 +138,11 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
     Order().CurrentOrderFile = QStringLiteral("Alt.WOP");
     Order().SG_Quorix.SetRowCount(4);
     int cursor = 0;
-    ImportReaderOfEntry(27) = [&](const QString&) { cursor = ImportState().ImportRowCursor; };
+    // Some readers name the order after their file (interiorcad, OSD, Profile2).
+    ImportReaderOfEntry(27) = [&](const QString& f) {
+        cursor = ImportState().ImportRowCursor;
+        SetOrderNameFromFile(f);
+    };
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
         form.FullFileName = QStringLiteral("neu.xlsx");
         form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
@@ -149,6 +153,8 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
     RunOrderImport();
     EXPECT_EQ(cursor, 4);
     EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Alt.WOP"));
+    // The name shown (and used by documents and exports) is the order's too.
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), OrderFileShortName(QStringLiteral("Alt.WOP")));
 }
 
 TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
