@@ -44,7 +44,8 @@ TPRGrid* detailTable(TPRPage& page, const QString& name, const QList<int>& width
     return grid;
 }
 
-const QList<int> checkListWidths = {90, 70, 90, 150, 70, 60, 80, 80, 120, 120, 100};
+// "Platten Nr." and "CPOUT" need their widths at 9 pt to print whole.
+const QList<int> checkListWidths = {90, 70, 110, 150, 80, 60, 80, 80, 120, 120, 100};
 const QList<int> packingListWidths = {90, 70, 100, 130, 160, 80, 110, 110, 110, 120};
 
 void buildCheckList(TCheckListItems& items, TPRPage& page)

@@ -289,7 +289,10 @@ TEST_F(WorkshopTest, CheckListFromCpoutFiles)
     EXPECT_EQ(pdfPages(file), 2);
     const QString first = pageText(file, 1);
     for (const char* expected : {"Checkliste Bearbeitung", "CPOUT.001;002", "Bohrung: ---", "Meier (PTX) Pal. A",
-                                 "Vorgeschlagene Schnittfolge: A B", "Aufsteigend", "Mit Palettierung"})
+                                 "Vorgeschlagene Schnittfolge: A B", "Aufsteigend", "Mit Palettierung",
+                                 // the column headings, each printed whole
+                                 "Platten Nr.", "Palette", "CPOUT", "CAD", "Bohrung", "Anzahl", "Width W",
+                                 "Height H", "Check"})
         EXPECT_TRUE(first.contains(QString::fromLatin1(expected))) << expected << "\n" << first.toStdString();
     // Row 1: three on pattern 1 and two on pattern 2 of file 001, with the CAD mark.
     EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("P1\\s+1\\s+A\\s+001\\s+\\(X\\)\\s+3\\s+500,0\\s+300,0"))))
