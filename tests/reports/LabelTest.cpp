@@ -579,6 +579,21 @@ TEST_F(LabelTest, ALabelRollIsOneRowHigh)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << qPrintable(info);
 }
 
+TEST_F(LabelTest, NoLabelsGiveOnePageWithItsPageNumberOnly)
+{
+    SKIP_WITHOUT_TOOL("pdfinfo");
+    SKIP_WITHOUT_TOOL("pdftotext");
+    home.writeFile("LEER.ETK", labelFile("3|8|70|37|0|10|1|0|0|||||0|0|0|"));
+    FO_Drucken().etikett->setText("LEER.ETK");
+    rows({});
+    PrintDialogExec() = [](QDialog& dialog) { return dynamic_cast<TEtikettenEingabeForm*>(&dialog) ? 1 : 0; };
+    PrintDocumentsByName("A", "ETIKETT");
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(pdfFiles(pdfFolder).join(','));
+    EXPECT_TRUE(testsupport::runTool("pdfinfo", {file}).output.contains(QRegularExpression("Pages:\\s+1\\b")));
+    EXPECT_EQ(testsupport::runTool("pdftotext", {file, "-"}).output.simplified(), "Seite 1");
+}
+
 // ------------------------------------------------------------ CSV
 
 TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
