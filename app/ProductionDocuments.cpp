@@ -57,15 +57,14 @@ QString orderFilePath()
 }
 
 // The home folder, then the folder of a path setting (a folder that cannot be
-// entered leaves the home folder).
-void enterFolder(const QString& setting)
+// entered leaves the home folder). False when that happened.
+bool enterFolder(const QString& setting)
 {
     platform::setCurrentFolder(Program().HomeDirectory);
     if (setting.isEmpty())
-        return;
+        return true;
     const QString resolved = ResolvePathMacros(setting);
-    if (!resolved.isEmpty())
-        platform::setCurrentFolder(ToDiskPath(resolved));
+    return !resolved.isEmpty() && platform::setCurrentFolder(ToDiskPath(resolved));
 }
 
 QString productionFolderSetting()
@@ -421,13 +420,20 @@ bool ProduceDocuments(bool secondSet)
             if (!BookStock(false, true))
                 failedSteps() << QStringLiteral("Bestand verbuchen");
         }
+        // A production folder that cannot be entered: the run goes on in the
+        // home folder, but its files are not where the workshop looks.
+        const auto enterProductionFolder = [&folder] {
+            const QString missing = QStringLiteral("Verzeichnis nicht gefunden: ") + folder;
+            if (!enterFolder(folder) && !failedSteps().contains(missing))
+                failedSteps() << missing;
+        };
         for (int item : chosen) {
             progress(items.at(item));
-            enterFolder(folder);
+            enterProductionFolder();
             produceItem(item, nameParameter);
         }
         if (!exportParameter.isEmpty()) {
-            enterFolder(folder);
+            enterProductionFolder();
             RunExternalExport(exportParameter + QLatin1Char(' ') + nameParameter);
         }
         if (failedSteps().isEmpty()) {

@@ -60,13 +60,16 @@ void ConfigureToolButton(ToolButtonSetting& b, const QString& value)
         caption = value.mid(colon + 1);
         qint64 tag = 0;
         bool fits = true;
-        while (!codes.isEmpty()) {
+        while (fits && !codes.isEmpty()) {
             const int c = FetchInt(codes, QLatin1Char('+'), 0);
+            // Each code takes four decimal places of the Tag, from 1 upwards.
+            fits = c >= 0 && c <= 9998;
             tag = tag * 10000 + c + 1;
-            if (tag > 0x7FFFFFFF || tag < -0x7FFFFFFF)
+            if (tag > 0x7FFFFFFF)
                 fits = false;
         }
-        // A Tag beyond 32 bits would name other documents: the design Tag stays.
+        // A Tag beyond 32 bits, or a code that does not fit its four places,
+        // would name other documents: the design Tag stays.
         b.Tag = fits ? int(tag) : b.DesignTag;
     } else {
         b.Tag = b.DesignTag;

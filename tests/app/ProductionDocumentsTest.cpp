@@ -379,6 +379,22 @@ TEST_F(ProductionTest, AFailedStepLeavesTheExportUntickedAndIsNamed)
                           "Unbekanntes Dokument Unsinn");
 }
 
+TEST_F(ProductionTest, AMissingProductionFolderIsNoSuccess)
+{
+    Order().OptimisationResult = QStringList({"P|1"});
+    Order().Header.set("Verbucht", true);
+    settings::set("FertigungCheckbox", ticks({3, 7}));
+    const QString missing = home.file("fehlt");
+    settings::set("Werkstattpfad", missing);
+    EXPECT_FALSE(ProduceDocuments(false));
+    EXPECT_EQ(calls, QStringList({"3 W Kalkulation"})); // the run goes on
+    EXPECT_EQ(outputs, QStringList({"Maschinen 1 0"}));
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    ASSERT_FALSE(asked().isEmpty());
+    EXPECT_EQ(asked().last(), "Nicht alle Daten für die Fertigung wurden gespeichert:\r\nVerzeichnis nicht gefunden: " +
+                                  missing);
+}
+
 TEST_F(ProductionTest, RunGuards)
 {
     // Nothing ticked.

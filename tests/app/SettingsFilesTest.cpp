@@ -114,6 +114,12 @@ TEST_F(SettingsFilesTest, ToolButtons)
         {"Optimieren", 9, 9, true, "Optimieren"},
         {"", 5, 5, false, "Design"},
         {"21+1+1:Zu viel", 3, 3, true, "Zu viel"}, // beyond 32 bits: the design Tag stays
+        {"20+4747+3646:Drei", 3, 2147483647, true, "Drei"}, // the largest Tag
+        {"20+4747+3647:Drei", 3, 3, true, "Drei"},
+        {"1+1+1+1+1+1+1:Sieben", 3, 3, true, "Sieben"},
+        {"9999:Gross", 3, 3, true, "Gross"},          // a code wider than its four places
+        {"4+-1:Negativ", 3, 3, true, "Negativ"},
+        {"0+0:Null", 3, 10001, true, "Null"},
     };
     for (const Case& c : cases) {
         ToolButtonSetting b;
