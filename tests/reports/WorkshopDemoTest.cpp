@@ -2,6 +2,7 @@
 // pallets and two hand-written CPOUT files: made headless through the print
 // dispatch and the production entries, and checked with the PDF tools.
 
+#include "export/CpoutWriter.h"
 #include "export/Services.h"
 #include "foundation/ProgramState.h"
 #include "reports/CheckListDocument.h"
@@ -80,6 +81,37 @@ TEST(WorkshopDemo, FourDocumentsOfThePalletOrder)
         << check.toStdString();
     EXPECT_TRUE(check.contains(QRegularExpression(QStringLiteral("\\s1\\s+Front\\s+002\\s+\\(X\\)\\s+6\\s+716,0"))));
     EXPECT_TRUE(check.contains(QRegularExpression(QStringLiteral("\\?\\?\\?\\s+Front\\s+6\\s+716,0"))));
+}
+
+// The saw files the program writes for the demo order, read back by the check
+// list: every piece of every row cut on a board is found on a pattern.
+TEST(WorkshopDemo, CheckListReadsTheSawFilesTheExportWrites)
+{
+    demodocs::DemoDocuments demo;
+    demo.run({}, {});
+    demo.load();
+    CreatedCpoutFiles().clear();
+    WriteCpoutFiles(demo.home.file(QStringLiteral("SAW.001")), demo.home.file(QStringLiteral("Kueche.WOP")), true);
+    const QString created = CreatedCpoutFiles();
+    CreatedCpoutFiles().clear();
+    ASSERT_FALSE(created.isEmpty());
+    QList<checklist::CpoutCheckFile> files = checklist::ReadCpoutFilesForCheck(created, demo.home.path());
+    ASSERT_EQ(files.size(), checklist::CpoutFileNames(created).size());
+    int boardRows = 0;
+    const OrderGrid& g = Order().SG_Quorix;
+    for (int row = 1; row < g.RowCount(); ++row) {
+        if (!checklist::IsCompleteRow(row) || ParseFloat(g.Cell(ColBreite, row), 0) <= 0)
+            continue;
+        ++boardRows;
+        const int quantity = ParseInt(g.Cell(ColMenge, row), 0);
+        int allotted = 0;
+        for (const QString& line : checklist::AllocateCutPieces(files, row, quantity)) {
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^\\d+x\\d+:\\d{3}\r\n$")))) << line.toStdString();
+            allotted += line.section(QLatin1Char('x'), 0, 0).toInt();
+        }
+        EXPECT_EQ(allotted, quantity) << "row " << row;
+    }
+    EXPECT_GE(boardRows, 10);
 }
 
 } // namespace
