@@ -172,12 +172,22 @@ bool keywordValue(const QString& line, const QString& keyword, QString& value)
     return true;
 }
 
+// Where an external program is looked for: the setting of that name (its
+// macros resolved), else the program folder.
+QString externalProgramCandidate(const QString& settingName, const QString& fileName)
+{
+    QString configured = settings::text(settingName);
+    if (configured.isEmpty() && !MainIniFilePath().isEmpty())
+        configured = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), settingName, QString());
+    return configured.isEmpty() ? JoinPath(ExePath(), fileName) : ResolvePathMacros(configured);
+}
+
 int runExternal(const QString& settingName, const QString& name, const QStringList& arguments)
 {
     const QString path = ExternalProgramPath(settingName, name);
     if (path.isEmpty()) {
         tellError(QStringLiteral("Das Programm ") + name + QStringLiteral(" wurde nicht gefunden.") + crlf +
-                  QDir::toNativeSeparators(JoinPath(ExePath(), name)));
+                  QDir::toNativeSeparators(ToDiskPath(externalProgramCandidate(settingName, name))));
         failedSteps() << name;
         return -1;
     }
@@ -603,10 +613,7 @@ bool ProcessProductionDocumentsFile()
 
 QString ExternalProgramPath(const QString& settingName, const QString& fileName)
 {
-    QString configured = settings::text(settingName);
-    if (configured.isEmpty() && !MainIniFilePath().isEmpty())
-        configured = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), settingName, QString());
-    QString candidate = configured.isEmpty() ? JoinPath(ExePath(), fileName) : ResolvePathMacros(configured);
+    QString candidate = externalProgramCandidate(settingName, fileName);
     if (const QString found = FindFileNoCase(candidate); !found.isEmpty() && QFileInfo(found).isFile())
         return found;
     if (candidate.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive)) {

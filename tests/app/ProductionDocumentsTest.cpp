@@ -310,7 +310,7 @@ TEST_F(ProductionTest, ExternalProgramsGetTheirArgumentsAndReportExitCodes)
     settings::set("ExportProgramm", home.file("fehlt.EXE"));
     EXPECT_EQ(RunExternalExport(QString()), -1);
     ASSERT_EQ(asked().size(), 1);
-    EXPECT_TRUE(asked().first().startsWith("Das Programm QuorixExport.EXE wurde nicht gefunden.")) << asked().first().toStdString();
+    EXPECT_EQ(asked().first(), "Das Programm QuorixExport.EXE wurde nicht gefunden.\r\n" + home.file("fehlt.EXE"));
 }
 
 // ---- production run ------------------------------------------------------------------------------
