@@ -477,14 +477,16 @@ void DrawBar(int index, QPainter& p, const QRect& area, TColor colour)
         p.drawLine(x1, y0 + 2, x1, y0 + 14);
         p.drawLine(x2, y0 + 2, x2, y0 + 14);
         p.drawLine(x1, y0 + 8, x2, y0 + 8);
-        auto centred = [&](const QString& text, int top, bool withBack) {
+        // The length only where it fits between the lines; a remark is
+        // centred under its dimension whatever its width.
+        auto centred = [&](const QString& text, int top, bool isLength) {
             const int tw = textWidth(p, text);
-            if (text.isEmpty() || x2 - x1 < tw)
+            if (text.isEmpty() || (isLength && x2 - x1 < tw))
                 return;
             const QRect box(x1 + (x2 - x1 - tw) / 2, top, tw, H);
-            if (withBack)
+            if (isLength)
                 p.fillRect(box, colourOf(dimensionBack));
-            p.drawText(box, Qt::AlignCenter, text);
+            p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
         };
         centred(FloatToStrGeneral(d.Length), y0, true);
         if (d.Row != 0) {

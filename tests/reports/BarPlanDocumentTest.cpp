@@ -141,6 +141,43 @@ TEST_F(BarPlanTest, AllBarsShareOneScale)
     EXPECT_NEAR(first, 1108 - 5, 2);
 }
 
+// A remark goes under its dimension also when it is wider than the piece;
+// only the length needs room between the dimension lines.
+TEST_F(BarPlanTest, RemarksUnderNarrowPiecesArePrinted)
+{
+    struct Case {
+        const char* ini;
+        const char* remark;
+        bool printed;
+    };
+    for (const Case& c : {Case{"Bemerkung1=3\r\n", "Unterkonstruktion", true},
+                          Case{"Bemerkung1=3\r\n", "U", true},
+                          Case{"Bemerkung1=-1\r\n", "Unterkonstruktion", false}}) {
+        barRows({{"ALU", 1, 100}});
+        Order().SG_Quorix.SetCell(3, 1, c.remark);
+        pdfIni(c.ini);
+        Order().OptimisationResult = {barPlan("ALU", 6000), barPiece(1, 1, 100)};
+        collect();
+        QImage image(1108, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        int H = 0;
+        {
+            QPainter p(&image);
+            QFont f(QStringLiteral("Arial"));
+            f.setPointSize(12);
+            p.setFont(f);
+            H = QFontMetrics(p.font(), p.device()).height();
+            DrawBar(0, p, image.rect(), clWhite);
+        }
+        // The remark line: 20 below the dimension's text line.
+        int dark = 0;
+        for (int y = H + 30 + 20; y < std::min(image.height(), H + 30 + 20 + H); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_EQ(dark > 0, c.printed) << c.ini << c.remark;
+    }
+}
+
 TEST_F(BarPlanTest, EqualNeighboursShareOneDimensionAndARemnantOnlyAtTheEnd)
 {
     TBarPlan plan;
