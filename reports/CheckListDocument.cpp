@@ -368,6 +368,10 @@ QList<QStringList> FillCheckListGroup(QList<CpoutCheckFile>& files, const QStrin
     for (int row = 1; row <= lastRow(); ++row) {
         if (cell(ColBemerkung, row) != group)
             continue;
+        // An empty grid row (no material, no quantity) is no part: with the
+        // group of rows without a remark it would print as "0 x ???".
+        if (cell(ColMaterial, row).trimmed().isEmpty() && cell(ColMenge, row).trimmed().isEmpty())
+            continue;
         const int quantity = int(RoundHalfAway(ParseFloat(cell(ColMenge, row), 0)));
         QStringList lines = AllocateCutPieces(files, row, quantity);
         if (lines.isEmpty())

@@ -306,6 +306,22 @@ TEST_F(WorkshopTest, CheckListFromCpoutFiles)
     EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("P2\\s+2\\s+B\\s+001\\s+2\\s"))));
 }
 
+TEST_F(WorkshopTest, CheckListGroupLeavesOutEmptyGridRows)
+{
+    row("2", "");                       // complete without a remark: the group ""
+    row("", "", "", "", "", "");        // an empty grid row (inserted, never filled)
+    row("4", "", "", "", "", "");       // a row with a quantity only is still listed
+    ASSERT_EQ(CollectCheckListGroups(), QStringList{QString()});
+    QList<CpoutCheckFile> none;
+    const QList<QStringList> rows = FillCheckListGroup(none, QString());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).at(0), "P1");
+    EXPECT_EQ(rows.at(0).at(7), "2");
+    EXPECT_EQ(rows.at(1).at(0), "P3");
+    EXPECT_EQ(rows.at(1).at(1), "???");
+    EXPECT_EQ(rows.at(1).at(7), "4");
+}
+
 TEST_F(WorkshopTest, CheckListWithoutCpoutAndAsWorkshopCopy)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
