@@ -99,7 +99,14 @@ TDatenBank::TDatenBank(const QString& name) : name_(name)
         DefineDatColumns();
 }
 
-TDatenBank::~TDatenBank() = default;
+TDatenBank::~TDatenBank()
+{
+    if (DestroyedHook) {
+        const std::function<void()> hook = std::move(DestroyedHook);
+        DestroyedHook = nullptr;
+        hook();
+    }
+}
 
 void TDatenBank::DefineDatColumns()
 {

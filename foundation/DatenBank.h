@@ -42,6 +42,9 @@ public:
     std::function<void()> AfterMoveHook;
     std::function<void()> BeforeMoveHook;
     std::function<void()> ClientSlot; // kept for the master-data editor
+    // Called once as the table is destroyed: whoever keeps a pointer to the
+    // table (the master-data editor) lets go of it here.
+    std::function<void()> DestroyedHook;
 
     // True when the table could be read (a missing text table is empty and
     // counts as read).

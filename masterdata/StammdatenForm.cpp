@@ -375,7 +375,7 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
 
 TStammdatenForm::~TStammdatenForm()
 {
-    removeHooks();
+    releaseTable();
     if (theForm == this)
         theForm = nullptr;
 }
@@ -412,6 +412,28 @@ void TStammdatenForm::removeHooks()
     table_->AfterMoveHook = nullptr;
 }
 
+// The editor lets go of its table: no hook of the table calls it any more.
+void TStammdatenForm::releaseTable()
+{
+    if (!table_)
+        return;
+    removeHooks();
+    table_->DestroyedHook = nullptr;
+    table_ = nullptr;
+    Record->SetTable(nullptr);
+}
+
+// The master tables were freed (read anew, or the program ends) while the
+// editor still knew its table: it forgets the table and closes, the next
+// opening starts on the new one.
+void TStammdatenForm::tableDestroyed()
+{
+    table_ = nullptr;
+    Record->SetTable(nullptr);
+    if (isVisible())
+        hide();
+}
+
 // ------------------------------------------------------------- opening
 
 bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
@@ -420,11 +442,12 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
     if (!AskPassword(remnants ? Frame().RemnantsPassword : Frame().MasterDataPassword))
         return false;
     if (table_ && table_ != table)
-        removeHooks();
+        releaseTable();
     if (!Program().CurrentLanguage.isEmpty())
         TranslateForm(this);
     HideStockPanel();
     table_ = table;
+    table_->DestroyedHook = [this] { tableDestroyed(); };
     database_ = table->DatabaseMode();
     if (database_) {
         if (SqlTable* t = table->Table(); t && t->Active()) {

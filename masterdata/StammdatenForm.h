@@ -154,6 +154,8 @@ private:
     bool isRemnants() const;
     void installHooks();
     void removeHooks();
+    void releaseTable();
+    void tableDestroyed();
     void writeRowFromRecord(int row);
     void fillDatabaseRow(int row);
     void deleteFileSelection();

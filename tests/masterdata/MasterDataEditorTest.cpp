@@ -368,6 +368,34 @@ TEST(EditorFileMode, CloseNamesCustomersAndDropsKeylessRecords)
     FreeTables();
 }
 
+TEST_P(EditorSuite, TheEditorLetsGoOfTablesThatAreReadAnew)
+{
+    // The editor outlives the tables it worked on: once they are freed it
+    // must neither touch them again nor keep them in its hands.
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kunden, 1, "HOLZ"));
+    f.CloseEditor();
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(f.Table(), nullptr);
+    EXPECT_EQ(f.Record->Table(), nullptr);
+    ASSERT_TRUE(f.Prepare(Kunden, 1, "HOLZ"));
+    EXPECT_EQ(f.Table(), Kunden);
+    EXPECT_EQ(Kunden->GetField(5), "HOLZ");
+    // An editor still showing its table closes when the table goes.
+    f.show();
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.Table(), nullptr);
+    f.CloseEditor();
+    // An editor that goes leaves no hook behind on the table it showed.
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.CloseEditor();
+    delete &f;
+    EXPECT_FALSE(Platten->DestroyedHook);
+    EXPECT_FALSE(Platten->BeforeMoveHook);
+    EXPECT_FALSE(Platten->AfterMoveHook);
+}
+
 // ------------------------------------------------------------------ record page
 
 TEST_P(EditorSuite, GeneratedAndLoadedRecordForms)
