@@ -495,6 +495,9 @@ bool ProcessProductionDocumentsFile()
         failedSteps() << display + QStringLiteral(" fehlt");
         return false;
     }
+    // The documents here are workshop copies under their own names: a merge
+    // of the report buttons or the print selection ends here.
+    PrintOutputSettings().Merge = false;
     const QString folder = platform::currentFolder();
     const QString order = orderName();
     bool ok = true;

@@ -229,6 +229,18 @@ TEST_F(ProductionTest, MergedFileShownOnlyWhenAskedFor)
     }
 }
 
+TEST_F(ProductionTest, DocumentsKeepTheirNamesAfterAReportButtonMerge)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    orderRows({"A"});
+    Report1Click("Mappe", 20006); // leaves the numbered parts behind it
+    documentsFile({"Checkliste", "Packliste"});
+    EXPECT_TRUE(processDocuments());
+    EXPECT_EQ(QDir(workshop).entryList(QDir::Files, QDir::Name),
+              QStringList({"Meier_Bearbeitung.PDF", "Meier_Checkliste.PDF", "Meier_Packliste.PDF"}));
+    EXPECT_EQ(pageCount(QDir(workshop).absoluteFilePath("Meier_Bearbeitung.PDF")), 2);
+}
+
 TEST_F(ProductionTest, DeleteLinesRemoveOnlyTheOrdersMatchesAfterAGoodMerge)
 {
     SKIP_WITHOUT_TOOL("qpdf");
