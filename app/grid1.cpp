@@ -119,11 +119,15 @@ void bindCombo(QComboBox* box, const QString& name, bool byIndex)
         if (byIndex) {
             box->setCurrentIndex(header.index(name));
         } else {
+            box->setToolTip(header.text(name));
+            // Text typed into the box comes back here: the cursor stays where
+            // the user types.
+            if (box->currentText() == header.text(name))
+                return;
             box->setEditText(header.text(name));
             // A long key shows its beginning; the hint shows it whole.
             if (box->lineEdit())
                 box->lineEdit()->setCursorPosition(0);
-            box->setToolTip(header.text(name));
         }
     };
     load();

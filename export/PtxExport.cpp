@@ -72,7 +72,9 @@ TPTX_EingabeForm::TPTX_EingabeForm(QWidget* parent) : QDialog(parent)
     connect(NurSTI, &QPushButton::clicked, this, [this] { done(2); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(0); });
     v->addLayout(buttons);
-    resize(420, 300);
+    Grid->applyLayout();
+    const QMargins m = v->contentsMargins();
+    resize(std::max(420, Grid->ColumnsWidth() + m.left() + m.right()), 300);
 }
 
 void TPTX_EingabeForm::Fill(const QList<ptx::PtxMaterial>& materials, bool stiButton)

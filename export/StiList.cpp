@@ -195,6 +195,11 @@ TSTIForm::TSTIForm(QWidget* parent) : QDialog(parent)
         Model->Column(c).checkBox = true;
         Model->Column(c).formatKind = 2;
     }
+    // Article numbers are longer than the other cells.
+    Model->Column(1).width = 40;
+    Model->Column(2).width = 120;
+    for (int c = 6; c <= 9; ++c)
+        Model->Column(c).width = 0;
     for (int c = 1; c <= 10; ++c)
         Model->ColumnChanged(c);
     // A row without offcut keeps "mit Rest" and "Reste" as they are.
@@ -217,7 +222,9 @@ TSTIForm::TSTIForm(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     v->addLayout(buttons);
-    resize(620, 300);
+    Grid->applyLayout();
+    const QMargins m = v->contentsMargins();
+    resize(std::max(620, Grid->ColumnsWidth() + m.left() + m.right()), 300);
 }
 
 void TSTIForm::Clear()

@@ -1236,6 +1236,17 @@ double TMyGrid::LayoutScale() const
 
 int TMyGrid::ScaledUnits(int units, double scale) { return int(std::lround(units * scale)); }
 
+int TMyGrid::ColumnsWidth() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (!verticalHeader()->isHidden())
+        width += verticalHeader()->sizeHint().width();
+    for (int c = 0; c < horizontalHeader()->count(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    return width;
+}
+
 void TMyGrid::applyLayout()
 {
     if (!model_)

@@ -370,6 +370,9 @@ public:
     // (8 points, or the grid's font size when one is set); never below 1.
     double LayoutScale() const;
     static int ScaledUnits(int units, double scale);
+    // Width the view needs to show all its shown columns side by side:
+    // row bar, frame and a vertical scroll bar included.
+    int ColumnsWidth() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

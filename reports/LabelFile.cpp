@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -694,7 +695,8 @@ TEtikettenTextForm::TEtikettenTextForm(QWidget* parent) : QDialog(parent)
     PlaceholderMenu = new QMenu(this);
     PlaceholderMenu->setObjectName(QStringLiteral("PlaceholderMenu"));
     Editor->SetPopupMenu(PlaceholderMenu);
-    resize(800, 500);
+    // Wide enough for the whole tool bar, so no button hides behind its overflow.
+    resize(qMax(800, Editor->StandardToolBar->sizeHint().width()), 500);
 }
 
 void TEtikettenTextForm::FillPlaceholderMenu(const QStringList& entries)

@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -290,4 +291,38 @@ TEST_F(OrderHeaderTest, TheMainWindowsHeaderControlsAreConnected)
     emit kalk->activated(1);
     EXPECT_EQ(rate->text(), QStringLiteral("50 %"));
     EXPECT_EQ(OrderHooks().CurrentCalculation(), std::make_pair(50, 100));
+}
+
+namespace {
+
+// Types the text key by key, as the keyboard does.
+void typeInto(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
+} // namespace
+
+TEST_F(OrderHeaderTest, KeysTypedIntoHeaderCombosStayInTheirOrder)
+{
+    openTables();
+    TForm1 w;
+    for (const char* name : {"Kunde", "Kante1"}) {
+        auto* box = w.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box && box->lineEdit()) << name;
+        box->lineEdit()->clear();
+        typeInto(box->lineEdit(), QStringLiteral("Dorna"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("Dorna")) << name;
+        EXPECT_EQ(Order().Header.text(QString::fromLatin1(name)), QStringLiteral("Dorna")) << name;
+    }
+    // A key put in from the order shows its beginning.
+    auto* kante = w.findChild<QComboBox*>(QStringLiteral("Kante1"));
+    Order().Header.set(QStringLiteral("Kante1"), QStringLiteral("ABS 2MM ANTHRAZIT"));
+    EXPECT_EQ(kante->currentText(), QStringLiteral("ABS 2MM ANTHRAZIT"));
+    EXPECT_EQ(kante->lineEdit()->cursorPosition(), 0);
 }

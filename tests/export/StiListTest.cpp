@@ -1,12 +1,15 @@
 // The stock-retrieval list: entries from the result lines, the slot choice,
 // the grid of "STI-Mengenliste" and the lines of the list file.
 
+#include "export/PtxExport.h"
 #include "export/StiList.h"
 #include "foundation/LibText.h"
 #include "foundation/MyGrid.h"
 #include "optimiser/ResultLine.h"
 
+#include <QCoreApplication>
 #include <QMap>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -168,4 +171,35 @@ TEST_F(StiListTest, GridAndListLines)
     form.AddRow(plain);
     EXPECT_TRUE(g.CellReadOnly(4, 3));
     EXPECT_FALSE(g.CellReadOnly(4, 1));
+}
+
+TEST_F(StiListTest, TheDialogsOpenWideEnoughForTheirColumns)
+{
+    // Long article numbers and material names: nothing has to be scrolled to.
+    TSTIForm sti;
+    sti::StiEntry board;
+    board.name = "MELAMIN 19 ANTHRAZIT";
+    board.length = 2800;
+    board.width = 2070;
+    board.count = 2;
+    sti::ChooseSlot(board, [](int column) { return column == 14 ? QStringLiteral("MEL19AN-2800-2070") : QString(); });
+    sti.AddRow(board);
+    TPTX_EingabeForm ptxForm;
+    ptx::PtxMaterial m;
+    m.name = QStringLiteral("ARBEITSPLATTE 38 BUCHE");
+    m.stackCount = 1;
+    ptxForm.Fill({m}, true);
+    for (QDialog* d : {static_cast<QDialog*>(&sti), static_cast<QDialog*>(&ptxForm)}) {
+        d->show();
+        QCoreApplication::processEvents();
+        auto* grid = d->findChild<TMyGrid*>(QStringLiteral("Grid"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << d->windowTitle().toStdString();
+        const int materialColumn = d == &ptxForm ? 0 : 1;
+        const QRect material = grid->visualRect(grid->model()->index(0, materialColumn));
+        EXPECT_GE(material.width(), grid->fontMetrics().horizontalAdvance(QStringLiteral("MEL19AN-2800-2070")))
+            << d->windowTitle().toStdString();
+        d->hide();
+    }
+    EXPECT_TRUE(sti.Grid->isColumnHidden(5)) << "Lagerort stays hidden";
 }

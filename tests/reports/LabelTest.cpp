@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
@@ -898,6 +899,14 @@ TEST_F(LabelTest, LabelTextEditorMarksTheLabelAndOffersThePlaceholders)
         EXPECT_EQ(form->Editor->ExtentMarkX(), 190);
         EXPECT_EQ(form->Editor->ExtentMarkY(), 97);
         EXPECT_TRUE(form->Editor->Text->toPlainText().contains("<K:3>"));
+        // Every tool button stands in the bar, none behind its overflow.
+        form->show();
+        QCoreApplication::processEvents();
+        for (const char* name : {"ToolButton1", "ToolButton32", "CutButton"}) {
+            auto* b = form->findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_TRUE(b && b->isVisible()) << name;
+        }
+        form->hide();
         QTextCursor c = form->Editor->Text->textCursor();
         c.movePosition(QTextCursor::Start);
         form->Editor->Text->setTextCursor(c);
