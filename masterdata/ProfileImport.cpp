@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -200,6 +201,17 @@ TFormStangen999::TFormStangen999(QWidget* parent) : QDialog(parent)
     v->addLayout(buttons);
 }
 
+void TFormStangen999::FitToRows()
+{
+    int width = 2 * Grid->frameWidth() + Grid->verticalScrollBar()->sizeHint().width() +
+                Grid->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < Model->columnCount(); ++c)
+        width += std::max(static_cast<const QAbstractItemView*>(Grid)->sizeHintForColumn(c),
+                          Grid->horizontalHeader()->sectionSizeHint(c));
+    const QMargins m = layout()->contentsMargins();
+    resize(std::max(this->width(), width + m.left() + m.right()), std::max(height(), sizeHint().height()));
+}
+
 void TFormStangen999::Clear()
 {
     Model->removeRows(0, Model->rowCount());
@@ -289,6 +301,7 @@ void ShowLongBarDialog()
         if (material.contains(QLatin1String("999")))
             AddLongBarRow(form, r, grid.GetCells(ColMenge, r), grid.GetCells(ColLaenge, r), material);
     }
+    form.FitToRows();
     if (RunToolDialog(form) == ToolResultOk)
         ApplyLongBarChoices(form);
 }

@@ -44,6 +44,8 @@ public:
     QPushButton* Abort = nullptr;
     QList<TLongBarOffer> LongBarOffers;
     void Clear();
+    // Widens the dialog so that every column of its rows shows whole.
+    void FitToRows();
 };
 TFormStangen999& FormStangen999();
 

@@ -6,7 +6,10 @@
 #include "masterdata/ProfileImport.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTableView>
 
 namespace {
 
@@ -104,6 +107,11 @@ TEST_F(ProfileImportTest, LongBarsAreOfferedAndApplied)
                 cells << form->Model->item(r, c)->text();
             shown << cells.join(QLatin1Char('|'));
         }
+        // The offers and the choice show without scrolling sideways.
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->Grid->horizontalScrollBar()->maximum(), 0);
+        form->hide();
         // The second row takes the first stock length.
         form->Model->item(1, 5)->setText(QStringLiteral("1"));
         return int(ToolResultOk);
