@@ -61,7 +61,8 @@ protected:
 class GridWatcher : public QObject {
 public:
     GridWatcher(TMyGrid* material, TMyGrid* values, TMyGrid* formulas, QObject* parent)
-        : QObject(parent), material_(material), values_(values), formulas_(formulas)
+        : QObject(parent), material_(material), values_(values), formulas_(formulas),
+          valuesView_(values->viewport()), formulasView_(formulas->viewport())
     {
         for (TMyGrid* g : {material, values, formulas}) {
             g->installEventFilter(this);
@@ -72,7 +73,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool formula = watched == formulas_ || watched == formulas_->viewport();
+        // The viewports are compared as kept: while a grid is being destroyed its
+        // children still send events here, and the grid may not be asked then.
+        const bool formula = watched == formulas_ || watched == formulasView_;
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             auto* view = qobject_cast<TMyGrid*>(watched);
@@ -105,7 +108,7 @@ protected:
                 DropOnFormulaGrid(AssemblyDropSource::OtherText, drop->mimeData()->text(), dataCol, dataRow);
             drop->acceptProposedAction();
             return true;
-        } else if (event->type() == QEvent::ToolTip && watched == values_->viewport()) {
+        } else if (event->type() == QEvent::ToolTip && watched == valuesView_) {
             auto* help = static_cast<QHelpEvent*>(event);
             int col = 0, row = 0;
             const GridModel& g = *values_->Model();
@@ -118,7 +121,7 @@ protected:
             else
                 QToolTip::showText(help->globalPos(), hint, values_);
             return true;
-        } else if (event->type() == QEvent::ToolTip && watched == formulas_->viewport()) {
+        } else if (event->type() == QEvent::ToolTip && watched == formulasView_) {
             auto* help = static_cast<QHelpEvent*>(event);
             int col = 0, row = 0;
             QString hint;
@@ -139,6 +142,8 @@ private:
     TMyGrid* material_;
     TMyGrid* values_;
     TMyGrid* formulas_;
+    QWidget* valuesView_;
+    QWidget* formulasView_;
 };
 
 } // namespace

@@ -30,6 +30,13 @@ protected:
         Program().MainIniPath = home.file("QUORIX.INI");
         Program().UserIniPath = home.file("USER.INI");
     }
+    // The hooks of a case capture its locals: none may outlive it and be
+    // called by a later reading of the settings.
+    void TearDown() override
+    {
+        SettingsHooks() = SettingsFileHooks();
+        SettingsForms() = SettingsFormsRegistry();
+    }
     void writeMain(const QString& text) { ASSERT_TRUE(home.writeFile("QUORIX.INI", codepage::toAnsi(text))); }
     void writeUser(const QString& text) { ASSERT_TRUE(home.writeFile("USER.INI", codepage::toAnsi(text))); }
     QString mainText() const { return codepage::fromAnsi(home.readFile("QUORIX.INI")); }
