@@ -2,6 +2,8 @@
 
 #include "foundation/ProgramState.h"
 
+#include <QRegularExpression>
+
 namespace platform {
 
 namespace {
@@ -265,7 +267,23 @@ QStringList fileDialogFilters(const QString& filter)
             if (m == QLatin1String("*.*"))
                 m = QStringLiteral("*");
         }
-        out << parts.at(i) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+        const QString shown = QStringLiteral("(") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+        // A caption that already names its masks, "Textdateien (*.TXT)", is
+        // not followed by them a second time.
+        const QString caption = parts.at(i);
+        const qsizetype open = caption.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && caption.endsWith(QLatin1Char(')'))) {
+            QStringList written = caption.mid(open + 1, caption.size() - open - 2)
+                                      .split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts);
+            for (QString& m : written)
+                if (m == QLatin1String("*.*"))
+                    m = QStringLiteral("*");
+            if (written.join(QLatin1Char(' ')).compare(masks.join(QLatin1Char(' ')), Qt::CaseInsensitive) == 0) {
+                out << caption.left(open) + shown;
+                continue;
+            }
+        }
+        out << caption + QLatin1Char(' ') + shown;
     }
     return out;
 }

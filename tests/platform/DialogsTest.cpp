@@ -59,6 +59,10 @@ TEST(FileChoice, FiltersBecomeQtEntries)
          {"WOP Auftrag (*.WOP)", "WOG Baugruppe (*.WOG)", "Alle Dateien (*)"}},
         {"Excel-Datei|*.XLS;*.XLSX|CSV-Datei|*.CSV", {"Excel-Datei (*.XLS *.XLSX)", "CSV-Datei (*.CSV)"}},
         {"Text|*.TXT|kaputt", {"Text (*.TXT)"}},
+        // Captions naming their masks show them once; other brackets stay.
+        {"Textdateien (*.TXT)|*.TXT|Alle Dateien (*.*)|*.*", {"Textdateien (*.TXT)", "Alle Dateien (*)"}},
+        {"Bilder (*.bmp;*.jpg)|*.BMP;*.JPG", {"Bilder (*.BMP *.JPG)"}},
+        {"21 TrunCAD (Z2)|*.XLS|24 Online (.WEB)|*.WEB", {"21 TrunCAD (Z2) (*.XLS)", "24 Online (.WEB) (*.WEB)"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fileDialogFilters(c.filter), c.entries) << c.filter.toStdString();
