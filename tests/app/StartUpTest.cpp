@@ -3,11 +3,13 @@
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
+#include "foundation/LibOrder.h"
 #include "foundation/Logs.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -49,6 +51,7 @@ protected:
     void SetUp() override
     {
         oldDir = QDir::currentPath();
+        saveGridLayouts();
         Program().reset();
         Frame().reset();
         InstallDefaultHooks();
@@ -104,6 +107,29 @@ protected:
         Order().Reset();
         BatchErrors.clear();
         OrderErrorFlag = false;
+        restoreGridLayouts();
+    }
+    // Reading the settings lays the order grids out anew; the cases after
+    // this one find the columns the program started with.
+    QString layoutFile() const { return home.path() + "/Spalten.INI"; }
+    void saveGridLayouts()
+    {
+        platform::IniFile ini(layoutFile());
+        for (OrderGrid* g : {&Order().SG_Quorix, &Order().SG_Zusatz})
+            for (int c = 0; c < g->ColCount(); ++c)
+                SaveGridLayout(g->layoutName(), ini, *g, c);
+    }
+    void restoreGridLayouts()
+    {
+        const platform::IniFile ini(layoutFile());
+        for (OrderGrid* g : {&Order().SG_Quorix, &Order().SG_Zusatz}) {
+            g->SetColCount(1);
+            const QString order = ini.ReadString("Spalten", g->layoutName() + "-Anordnung", QString());
+            if (!order.isEmpty())
+                g->SetColumnOrder(order);
+            for (int c = 0; LoadGridLayout(g->layoutName(), ini, *g, c); ++c) {
+            }
+        }
     }
     // Runs the creation step and StartUp with these parameters.
     void start(QStringList params)
