@@ -6,6 +6,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
+#include "export/MachineExport.h"
 #include "foundation/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -50,6 +51,9 @@ protected:
         Order().Reset();
         Order().SG_Quorix.SetRowCount(1);
         Order().SG_Zusatz.SetRowCount(1);
+        // The folder the last machine export went to is kept by the program;
+        // the cases here start without one, whatever ran before.
+        MachineExportWorkingFolder().clear();
         writeTables();
         CreateTables();
         for (TDatenBank* t : {Artikel, Platten, Stangen, Kanten})
@@ -59,6 +63,7 @@ protected:
     {
         FreeTables();
         QDir::setCurrent(oldDir);
+        MachineExportWorkingFolder().clear();
         Order().Reset();
         MainSettings() = MainSettingsValues();
         Program().reset();
