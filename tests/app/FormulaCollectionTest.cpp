@@ -21,6 +21,8 @@ protected:
     }
     void TearDown() override
     {
+        // The window is made once per program run; the next case starts without it.
+        delete FormelsammlungForm();
         QDir::setCurrent(oldCurrent);
         platform::setRegistryFolder(QString());
     }

@@ -284,6 +284,10 @@ TEST_F(OrderGridEditingTest, HeadingSortTogglesAndKeepsColours)
     optimised();
     EXPECT_FALSE(SortGridRows(g(), ColMaterial, true, false)); // no change: the result stays
     EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    // The direction is kept per column for the whole run: a second click goes
+    // the other way (and leaves both columns as they were before this case).
+    EXPECT_TRUE(HeadingSortClick(g(), ColMaterial));
+    EXPECT_EQ(column(ColMaterial), (QStringList{"C", "b", "a"}));
 }
 
 TEST_F(OrderGridEditingTest, CtrlEnterCopiesShiftEnterAddsAnEmptyRow)
