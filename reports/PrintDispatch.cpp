@@ -22,6 +22,7 @@
 #include "reports/LabelSheet.h"
 #include "reports/FormControls.h"
 #include "reports/PrintSelection.h"
+#include "reports/PrinterChoice.h"
 #include "reports/CalculationDocument.h"
 #include "reports/OrderListDocument.h"
 #include "reports/BarCutList.h"
@@ -654,6 +655,10 @@ void PrintDocumentByCode(const QString& letter, int code)
                 call.SortIndex = sort->currentIndex();
             }
             runBuilder(call);
+        } else if (InstalledPrinters()().isEmpty()) {
+            // Without PDF documents the documents belong to a printer; with
+            // none installed the user is told instead of getting nothing.
+            FrameNotice(QStringLiteral("Kein Drucker gefunden: das Dokument wurde nicht gedruckt."));
         }
     }
     if (labelsPrinted || !pdfOn)

@@ -7,8 +7,10 @@
 #include "app/MainCommands.h"
 #include "platform/IniFile.h"
 #include "reports/CostCalculation.h"
+#include "reports/PrinterChoice.h"
 
 #include <QComboBox>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -181,6 +183,28 @@ TEST_F(PrintDispatchTest, WithoutPdfDocumentsOnlyLabelsAndGridListsPrint)
     EXPECT_TRUE(labelFileRead);
     // The plans still booked the stock before the gate dropped them.
     EXPECT_EQ(booked, 1);
+}
+
+TEST_F(PrintDispatchTest, WithoutPdfDocumentsAndWithoutAPrinterTheUserIsTold)
+{
+    optimised();
+    MainSettings().PDF = false;
+    const QString notice = QStringLiteral("Kein Drucker gefunden: das Dokument wurde nicht gedruckt.");
+    InstalledPrinters() = [] { return QStringList(); };
+    // The fixed-price list, printed and previewed: nothing is built or
+    // written, and each time the user reads why.
+    for (const char* letter : {"D", "A"})
+        PrintDocumentsByName(letter, "114:");
+    EXPECT_EQ(asked(), QStringList({notice, notice}));
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_TRUE(QDir(pdfFolder).entryList(QDir::Files).isEmpty());
+
+    // With a printer installed nothing changes: no notice.
+    InstalledPrinters() = [] { return QStringList{QStringLiteral("HP")}; };
+    PrintDocumentsByName("D", "114:");
+    EXPECT_EQ(asked().size(), 2);
+    EXPECT_TRUE(codes.isEmpty());
+    InstalledPrinters() = [] { return QPrinterInfo::availablePrinterNames(); };
 }
 
 TEST_F(PrintDispatchTest, LabelsAreReadFromTheHomeFolderAndAskForUsedLabels)
