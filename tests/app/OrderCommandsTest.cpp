@@ -30,6 +30,12 @@ protected:
     {
         platform::setRegistryFolder(QString());
         CloseOrderFile();
+        // Hooks, the customer choice and the naming rule a case set stay with it.
+        OrderHooks() = OrderFileHooks();
+        CommandHooks() = OrderCommandHooks();
+        LastCustomerChoice().clear();
+        OrderNameFromCustomer() = false;
+        Order().Reset();
     }
     QString fixture() const { return testsupport::dataPath("orderfile/Kueche.WOP"); }
 
