@@ -667,14 +667,14 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
         text.replace(QLatin1Char(' '), QLatin1Char('0'));
     // Drawn four pixels to a layout unit, so that the bars stay sharp.
     constexpr int scale = 4;
-    platform::BarcodeSpec spec;
-    spec.type = type;
-    spec.text = text;
-    spec.moduleWidth = scale;
-    spec.ratio = barcodeRatio();
-    spec.height = height * scale;
+    platform::BarcodeSpec symbol;
+    symbol.type = type;
+    symbol.text = text;
+    symbol.moduleWidth = scale;
+    symbol.ratio = barcodeRatio();
+    symbol.height = height * scale;
     QString error;
-    const QImage picture = platform::RenderBarcode(spec, &error);
+    const QImage picture = platform::RenderBarcode(symbol, &error);
     if (picture.isNull()) {
         image->SetBounds(left, top, 0, 0);
         const QString reason = QStringLiteral("\"%1\" (%2): %3").arg(text, platform::BarcodeTypeName(type), error);
