@@ -206,7 +206,9 @@ bool AskUsedLabels(QString& usedCount, QLineEdit* pageFrom, QLineEdit* pageTo)
     form.VON_seite->setText(QStringLiteral("1"));
     form.Bis_Seite->clear();
     form.Anzahl->setValue(0);
-    if (PrintDialogExec()(form) != 1)
+    // With no one there to answer, the sheet counts as new: no labels used,
+    // every page. A person who cancels the question cancels the print.
+    if (PrintDialogExec()(form) != 1 && !Unattended())
         return false;
     usedCount = QString::number(form.Anzahl->value());
     if (pageFrom)

@@ -684,6 +684,24 @@ TEST_F(LabelTest, PrintDialogAndUsedLabels)
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
 }
 
+TEST_F(LabelTest, UsedLabelsUnattendedTakeAFreshSheetAndACancelByAPersonStopsThePrint)
+{
+    // The question is not answered: no one there (batch, production run) or a person cancelling.
+    PrintDialogExec() = [](QDialog&) { return 0; };
+    QString used = "7";
+    QLineEdit from, to;
+    to.setText("9");
+    EXPECT_TRUE(AskUsedLabels(used, &from, &to));
+    EXPECT_EQ(used, "0");
+    EXPECT_EQ(from.text(), "1");
+    EXPECT_EQ(to.text(), "");
+
+    testsupport::AttendedSeam attended;
+    used = "7";
+    EXPECT_FALSE(AskUsedLabels(used, &from, &to));
+    EXPECT_EQ(used, "7");
+}
+
 TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
 {
     SKIP_WITHOUT_TOOL("zbarimg");
