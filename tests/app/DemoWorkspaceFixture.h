@@ -2,6 +2,7 @@
 // A test of the main window on a copy of demo/: the program, frame and order
 // state reset, the default start hooks, scripted dialogs, and on tear-down
 // the master tables freed and the current folder given back.
+#include "app/Batch.h"
 #include "app/Grundwert.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
@@ -31,12 +32,30 @@ protected:
     }
     void TearDown() override
     {
+        demoWindow.reset();
+        demoInfo.reset();
         FreeTables(); // the master tables the start opened
         QDir::setCurrent(oldDir);
         Program().reset();
         Frame().reset();
         Order().Reset();
     }
+    // The main window started on the demo folder with the demo order read and
+    // optimised; the window lives until the test ends.
+    void startOptimisedDemoOrder()
+    {
+        demoInfo = std::make_unique<TInfo>();
+        demoWindow = std::make_unique<TForm1>(demoInfo.get());
+        const CommandLine line({"/HOME=" + home.path()});
+        demoWindow->FormCreate(line);
+        StartUp(line, *demoWindow);
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    }
+    std::unique_ptr<TInfo> demoInfo;
+    std::unique_ptr<TForm1> demoWindow;
     testsupport::TempHome home;
     QString oldDir;
     testsupport::ScriptedSeam scripted;

@@ -91,16 +91,8 @@ TEST(ListExportProgram, BatchListsOfTheDemoOrder)
 // master-data export on the optimised demo order.
 TEST_F(DemoWorkspaceTest, ListExportsOfTheOptimisedDemoOrder)
 {
-    TInfo info;
-    TForm1 w(&info);
-    const CommandLine line({"/HOME=" + home.path()});
-    w.FormCreate(line);
-    StartUp(line, w);
-    OrderFileRead(home.file("Kueche.WOP"));
-    ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
-    BatchHooks().Optimise();
+    ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    ASSERT_FALSE(result.isEmpty());
     const int rows = Order().SG_Quorix.DataRowCount();
 
     Program().BatchRunning = true; // the preset name and entry, no dialog

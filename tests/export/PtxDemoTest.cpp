@@ -69,23 +69,13 @@ class PtxDemoTest : public DemoWorkspaceTest {
 protected:
     void start()
     {
-        info = std::make_unique<TInfo>();
-        w = std::make_unique<TForm1>(info.get());
-        const CommandLine line({"/HOME=" + home.path()});
-        w->FormCreate(line);
-        StartUp(line, *w);
-        OrderFileRead(home.file("Kueche.WOP"));
-        ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
-        BatchHooks().Optimise();
-        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
         stackTheMdfPlan();
         settings::set("TE_Schnitthoehe", "80");
     }
     void TearDown() override
     {
         SetToolDialogRunner({});
-        w.reset();
-        info.reset();
         DemoWorkspaceTest::TearDown();
     }
 
@@ -120,9 +110,6 @@ protected:
             out.removeLast();
         return out;
     }
-
-    std::unique_ptr<TInfo> info;
-    std::unique_ptr<TForm1> w;
 };
 
 } // namespace

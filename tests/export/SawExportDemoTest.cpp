@@ -45,16 +45,8 @@ bool anyNegative(const QString& line) { return line.contains(QRegularExpression(
 
 TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
 {
-    TInfo info;
-    TForm1 w(&info);
-    const CommandLine line({"/HOME=" + home.path()});
-    w.FormCreate(line);
-    StartUp(line, w);
-    OrderFileRead(home.file("Kueche.WOP"));
-    ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
-    BatchHooks().Optimise();
+    ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    ASSERT_FALSE(result.isEmpty());
     const resultline::ParsedResult parsed = resultline::parseResult(result);
     settings::set("Restplatten_verbuchen", 0);
     const QString shop = home.file("werkstatt");
