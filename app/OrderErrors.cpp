@@ -3,6 +3,7 @@
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
 
+#include <QSet>
 #include <QStringList>
 #include <cstdio>
 
@@ -18,17 +19,39 @@ BatchLogWriter& writer()
     return w;
 }
 
-bool containsLine(const QString& lines, const QString& line)
-{
-    // Whole lines are compared: a line that is only part of another one is
-    // still a line of its own.
-    const QStringList all = lines.split(QStringLiteral("\r\n"));
-    for (const QString& l : all) {
-        if (l.compare(line, Qt::CaseInsensitive) == 0)
-            return true;
+// The lines of an error list, case folded, kept beside the list so that a
+// new line is looked up instead of compared with every line collected so
+// far. Lines are the pieces between CR LF, as a reader of the list sees
+// them (a text of several lines never equals one of them). One index per
+// thread, for the list last added to; it is read again from the list when
+// another list comes, or when the list was changed elsewhere (cleared,
+// assigned, appended to), which moves its text or changes its length.
+struct LineIndex {
+    const QString* list = nullptr;
+    const QChar* text = nullptr;
+    qsizetype size = -1;
+    QSet<QString> lines;
+
+    bool follows(const QString& errors) const
+    {
+        return list == &errors && text == errors.constData() && size == errors.size();
     }
-    return false;
-}
+    void read(const QString& errors)
+    {
+        lines.clear();
+        for (const QString& l : errors.split(QStringLiteral("\r\n")))
+            lines.insert(l.toCaseFolded());
+        remember(errors);
+    }
+    void remember(const QString& errors)
+    {
+        list = &errors;
+        text = errors.constData();
+        size = errors.size();
+    }
+};
+
+thread_local LineIndex lineIndex;
 } // namespace
 
 void SetBatchLogWriter(BatchLogWriter w) { writer() = std::move(w); }
@@ -43,8 +66,23 @@ QString OrderErrorLine(const QString& text, const QString& detail) { return text
 
 void AddOrderErrorLine(QString& errors, const QString& line)
 {
-    if (!containsLine(errors, line))
-        errors += line + QStringLiteral("\r\n");
+    LineIndex& index = lineIndex;
+    if (!index.follows(errors))
+        index.read(errors);
+    const QString key = line.toCaseFolded();
+    if (index.lines.contains(key))
+        return;
+    // Appended after a whole line, the new line's pieces are the list's new
+    // lines; after a line without its CR LF the last line changes.
+    const bool afterWholeLine = errors.isEmpty() || errors.endsWith(QStringLiteral("\r\n"));
+    errors += line + QStringLiteral("\r\n");
+    if (!afterWholeLine) {
+        index.read(errors);
+        return;
+    }
+    for (const QString& l : key.split(QStringLiteral("\r\n")))
+        index.lines.insert(l);
+    index.remember(errors);
 }
 
 void ReportOrderError(const QString& text, const QString& detail)

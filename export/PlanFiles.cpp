@@ -247,11 +247,16 @@ bool RemoveNumberedPlanFiles(const QString& fileName)
 bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
                     int planNumber, bool withTitle, int mode)
 {
+    return ExportDxfPlans(result, resultline::parseResult(result), options, fileName, planNumber, withTitle, mode);
+}
+
+bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& parsed, const DxfPlanOptions& options,
+                    const QString& fileName, int planNumber, bool withTitle, int mode)
+{
     const bool all = planNumber == -1;
     bool ok = true;
     if (!beginPlanExport(!result.isEmpty(), fileName, all, ok))
         return false;
-    const resultline::ParsedResult parsed = resultline::parseResult(result);
     for (int pi = 0; pi < parsed.plans.size(); ++pi) {
         PlanPartCounter() = 0;
         const int count = pi + 1;
@@ -373,7 +378,7 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
     return ok;
 }
 
-bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber)
+bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber, const resultline::ParsedResult& parsed)
 {
     auto target = [&](const QString& folder, const QString& ext) {
         QString dir = folder;
@@ -384,7 +389,9 @@ bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber)
     };
     bool ok = true;
     if (!Batch().DxfExportDir.isEmpty())
-        ok = ExportDxfSawPlans(target(Batch().DxfExportDir, QStringLiteral(".DXF")), planNumber, true) && ok;
+        ok = ExportDxfPlans(Order().OptimisationResult, parsed, CurrentDxfPlanOptions(),
+                            target(Batch().DxfExportDir, QStringLiteral(".DXF")), planNumber, true, 1) &&
+             ok;
     if (!Batch().JpgExportDir.isEmpty())
         ok = ExportPlanImages(target(Batch().JpgExportDir, QStringLiteral(".JPG")), planNumber) && ok;
     return ok;

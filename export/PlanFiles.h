@@ -9,6 +9,8 @@
 // name given. Every routine answers whether every file it had to write was
 // written; failures are reported ("Fehler beim Speichern der Datei ...").
 
+#include "optimiser/ResultLine.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,10 @@ DxfPlanOptions CurrentDxfPlanOptions();
 bool ExportDxfPlans(const QString& fileName, int planNumber, bool withTitle, int mode);
 bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
                     int planNumber, bool withTitle, int mode);
+// The same with the result already parsed (parsed is parseResult(result)):
+// an export of one plan after another parses the result once.
+bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& parsed, const DxfPlanOptions& options,
+                    const QString& fileName, int planNumber, bool withTitle, int mode);
 bool ExportDxfSawPlans(const QString& fileName, int planNumber, bool withTitle);
 bool ExportDxfCncPlans(const QString& fileName, int planNumber, bool withTitle);
 
@@ -51,5 +57,7 @@ bool RemoveNumberedPlanFiles(const QString& fileName);
 
 // The plan just printed as one board file each: "<name>-<n>.DXF" into the
 // batch's DXF folder and "<name>-<n>.JPG" into its JPEG folder (relative
-// folders in the home folder); nothing for a folder not set.
-bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber);
+// folders in the home folder); nothing for a folder not set. parsed is the
+// parsed result of the order, read once for all its boards.
+bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber,
+                          const resultline::ParsedResult& parsed);

@@ -575,6 +575,8 @@ void PrintPlansAsSeparateFiles()
     }
     RunningNumberHold hold(n);
     walk.OneBoardPerPrint = true;
+    // The board files of every board read the result parsed once here.
+    const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
     int files = 0;
     bool more = false;
     SchnittplanNeedData(nullptr, more, 0);
@@ -604,7 +606,7 @@ void PrintPlansAsSeparateFiles()
             drawn = true;
             const QString name = orderName + QLatin1Char('-') + QString::number(n);
             report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
-            if (!ExportBoardPlanFiles(orderName, n, planNumber))
+            if (!ExportBoardPlanFiles(orderName, n, planNumber, parsed))
                 ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
             ++n;
             PlanDocumentNumber() = n;

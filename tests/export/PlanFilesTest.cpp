@@ -325,7 +325,7 @@ TEST_F(PlanFilesTest, BoardFilesGoIntoTheBatchFolders)
     Program().HomeDirectory = home.path();
     Batch().DxfExportDir = "dxf";
     Batch().JpgExportDir = home.file("jpg");
-    EXPECT_TRUE(ExportBoardPlanFiles("Meier", 17, 2));
+    EXPECT_TRUE(ExportBoardPlanFiles("Meier", 17, 2, resultline::parseResult(Order().OptimisationResult)));
     EXPECT_TRUE(QFile::exists(home.file("dxf/Meier-17.DXF")));
     EXPECT_TRUE(QFile::exists(home.file("jpg/Meier-17.JPG")));
     EXPECT_EQ(value(entities(home.file("dxf/Meier-17.DXF"), "TEXT").value(0), 1), "3x SPAN19  2.800 x 2.070 x 19");
