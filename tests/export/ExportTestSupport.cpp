@@ -2,6 +2,7 @@
 
 #include "foundation/Codepage.h"
 #include "optimiser/ResultLine.h"
+#include "tests/support/CutPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,100 +72,21 @@ QString runEzdxf(const QString& script, const QStringList& files)
     return QString::fromUtf8(p.readAll());
 }
 
-namespace {
-struct Rect {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-
-} // namespace
-
-// The pieces of each plan (placed sizes, plan coordinates in mm): parts, and
-// offcuts kept as remnants of the order (others are waste the saw may cut).
-static QList<QList<Rect>> piecesOfPlans(const QStringList& result)
-{
-    QStringList remnants;
-    for (const QString& line : result)
-        if (const auto h = resultline::parsePlanLine(line); h && h->remnant)
-            remnants << h->remnantId;
-    QList<QList<Rect>> plans;
-    double kerf = 0;
-    for (const QString& line : result) {
-        if (line.startsWith('P')) {
-            plans.append(QList<Rect>());
-            kerf = resultline::parsePlanLine(line)->kerf / 10.0;
-            continue;
-        }
-        const auto b = resultline::parseBlockLine(line);
-        if (!b || plans.isEmpty() || b->kind == 'F' || (b->kind == 'R' && !remnants.contains(b->field3)))
-            continue;
-        const double L = (b->turned ? b->width : b->length) / 10.0, W = (b->turned ? b->length : b->width) / 10.0;
-        for (int i = 0; i < b->nx; ++i)
-            for (int j = 0; j < b->ny; ++j)
-                plans.last().append(Rect{b->x / 10.0 + i * (L + kerf), b->y / 10.0 + j * (W + kerf), L, W});
-    }
-    return plans;
-}
-
-// Plays the cut lists of one CPOUT file; every fault as a line of text.
+// Plays the cut lists of one CPOUT file; every fault as a line of text. The
+// CPOUT plates measure from the board's corner in the frame of the result
+// lines, so the plan's pieces stay there and no trims are played.
 QStringList playCuts(const QString& text, const QStringList& result)
 {
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    const QList<QList<cutplay::Cut>> plates = cutplay::cpoutCuts(text);
+    if (plates.size() > parsed.plans.size())
+        return {QStringLiteral("more patterns than plans")};
     QStringList faults;
-    const QList<QList<Rect>> pieces = piecesOfPlans(result);
-    QList<resultline::PlanHeader> headers;
-    for (const QString& line : result)
-        if (line.startsWith('P'))
-            headers << *resultline::parsePlanLine(line);
-    int plan = -1;
-    char letter = 'L';
-    QMap<int, Rect> current;
-    double kerf = 0;
-    for (const QString& line : text.split("\r\n")) {
-        if (line.startsWith("PAT1,")) {
-            ++plan;
-            if (plan >= headers.size()) {
-                faults << "more patterns than plans";
-                return faults;
-            }
-            letter = line.at(8).toLatin1();
-            kerf = headers[plan].kerf / 10.0;
-            current.clear();
-            current[1] = Rect{0, 0, headers[plan].length / 10.0, headers[plan].width / 10.0};
-            continue;
-        }
-        if (!line.startsWith("CUT1,"))
-            continue;
-        const QStringList f = line.split(',');
-        const int level = f[1].toInt();
-        const double p = f[2].trimmed().toDouble();
-        const QString where = QStringLiteral("plan %1 %2").arg(plan + 1).arg(line);
-        if (!current.contains(level)) {
-            faults << where + ": no piece at this level";
-            continue;
-        }
-        Rect& piece = current[level];
-        const bool alongX = (letter == 'S') == (level % 2 == 1);
-        const double extent = alongX ? piece.w : piece.h;
-        if (p <= 0 || p > extent + 0.01)
-            faults << where + QStringLiteral(": position outside the piece (%1)").arg(extent);
-        const Rect band = alongX ? Rect{piece.x + p, piece.y, kerf, piece.h} : Rect{piece.x, piece.y + p, piece.w, kerf};
-        for (const Rect& r : pieces[plan]) {
-            const double e = 0.001;
-            if (r.x < band.x + band.w - e && r.x + r.w > band.x + e && r.y < band.y + band.h - e && r.y + r.h > band.y + e) {
-                faults << where + QStringLiteral(": cuts through the piece at (%1, %2) %3 x %4").arg(r.x).arg(r.y).arg(r.w).arg(r.h);
-                break;
-            }
-        }
-        const Rect cutOff = alongX ? Rect{piece.x, piece.y, p, piece.h} : Rect{piece.x, piece.y, piece.w, p};
-        if (alongX) {
-            piece.x += p + kerf;
-            piece.w -= p + kerf;
-        } else {
-            piece.y += p + kerf;
-            piece.h -= p + kerf;
-        }
-        for (auto it = current.begin(); it != current.end();)
-            it = it.key() > level ? current.erase(it) : std::next(it);
-        current[level + 1] = cutOff;
+    for (qsizetype i = 0; i < plates.size(); ++i) {
+        cutplay::Plan plan = cutplay::planOf(parsed.plans[i], parsed, false);
+        plan.name = QStringLiteral("plan %1").arg(i + 1);
+        plan.board.trimLeft = plan.board.trimRight = plan.board.trimTop = plan.board.trimBottom = 0;
+        faults << cutplay::play(plan, plates[i], cutplay::Trims::InFile, cutplay::Checks{false, false});
     }
     return faults;
 }

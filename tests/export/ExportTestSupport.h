@@ -20,10 +20,10 @@ QList<QPair<int, QString>> dxfGroups(const QString& path);
 QString runEzdxf(const QString& script, const QStringList& files);
 bool haveEzdxf();
 
-// Plays the cut lists of a CPOUT file as the saw does (each cut at its level
-// splits the current piece of that level at its position) and checks every
-// cut against the pieces of the result lines (the plans of that file's
-// material, in order): every fault as a line of text.
+// Plays the cut lists of a CPOUT file through the cut-list player
+// (tests/support/CutPlayer.h) against the pieces of the result lines (the
+// plans of that file's material, in order): no cut through a piece, none
+// asking for more than its region; every fault as a line of text.
 QStringList playCuts(const QString& cpoutText, const QStringList& result);
 // The result lines of one material's plans.
 QStringList plansOfMaterial(const QStringList& result, const QString& material);

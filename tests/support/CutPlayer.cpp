@@ -1,0 +1,349 @@
+#include "tests/support/CutPlayer.h"
+
+#include <QMap>
+#include <algorithm>
+#include <cmath>
+
+namespace cutplay {
+
+namespace {
+
+constexpr double Touch = 0.001;   // overlaps smaller than this are contact
+constexpr double Ask = 0.05;      // a size may exceed its region by file rounding
+constexpr double Fit = 0.1;       // a piece is a part when it matches within this
+
+QString mm(double v)
+{
+    return QString::number(std::round(v * 100) / 100, 'g', 10);
+}
+
+QString rectText(const Rect& r)
+{
+    return QStringLiteral("(%1, %2) %3 x %4").arg(mm(r.x), mm(r.y), mm(r.w), mm(r.h));
+}
+
+struct Node {
+    Cut cut;
+    QList<Node> children;
+};
+
+// A cut line as it was played: its kerf band, for the trim check.
+struct Line {
+    bool alongX;
+    double from, to;       // the band across the cut direction
+    double spanFrom, spanTo; // along the cut line
+};
+
+class Player {
+public:
+    Player(const Plan& plan, Checks checks) : plan_(plan), checks_(checks), freed_(plan.pieces.size(), 0) {}
+
+    QStringList run(const QList<Cut>& cuts, Trims trims)
+    {
+        const Board& b = plan_.board;
+        Rect start{0, 0, b.length, b.width};
+        if (trims == Trims::BySaw)
+            start = Rect{b.trimLeft, b.trimTop, b.length - b.trimLeft - b.trimRight, b.width - b.trimTop - b.trimBottom};
+        playList(start, tree(cuts));
+        if (checks_.freeParts)
+            for (qsizetype i = 0; i < plan_.pieces.size(); ++i)
+                if (plan_.pieces[i].mustFree && freed_[i] == 0)
+                    fault(QString(), QStringLiteral("part %1 at %2 never comes out")
+                                         .arg(plan_.pieces[i].part, rectText(plan_.pieces[i].r)));
+        if (trims == Trims::InFile && checks_.trims)
+            checkTrims();
+        return faults_;
+    }
+
+private:
+    void fault(const QString& where, const QString& text)
+    {
+        faults_ << plan_.name + (where.isEmpty() ? QString() : QStringLiteral(" [") + where + QLatin1Char(']'))
+                + QStringLiteral(": ") + text;
+    }
+
+    // Each cut's parent is the last cut one level up before it.
+    QList<Node> tree(const QList<Cut>& cuts)
+    {
+        QList<Node> roots;
+        QList<Node*> path; // path[n]: the last node of level n still open
+        for (const Cut& c : cuts) {
+            if (c.level < 0 || c.level > path.size()) {
+                fault(c.where, QStringLiteral("no piece at level %1 to cut").arg(c.level));
+                continue;
+            }
+            path.resize(c.level);
+            QList<Node>& siblings = c.level == 0 ? roots : path.last()->children;
+            siblings.append(Node{c, {}});
+            path.append(&siblings.last());
+        }
+        return roots;
+    }
+
+    void playList(Rect& region, const QList<Node>& nodes)
+    {
+        for (const Node& n : nodes)
+            for (int i = 0; i < std::max(1, n.cut.count); ++i) {
+                Rect piece;
+                if (!take(region, n.cut, piece))
+                    break;
+                if (!n.cut.part.isEmpty() && checks_.freeParts)
+                    yield(piece, n.cut);
+                playList(piece, n.children);
+            }
+    }
+
+    bool take(Rect& region, const Cut& c, Rect& piece)
+    {
+        const double start = c.alongX ? region.x : region.y;
+        const double extent = c.alongX ? region.w : region.h;
+        if (c.rest) {
+            piece = region;
+            (c.alongX ? region.w : region.h) = 0;
+            (c.alongX ? region.x : region.y) = start + extent;
+            return true;
+        }
+        const double size = c.absolute ? c.size - start : c.size;
+        if (size <= Touch) {
+            fault(c.where, QStringLiteral("size %1 is no piece").arg(mm(size)));
+            return false;
+        }
+        if (size > extent + Ask) {
+            fault(c.where, QStringLiteral("asks for %1 where %2 are left of %3")
+                               .arg(mm(size), mm(extent), rectText(region)));
+            return false;
+        }
+        const double kerf = std::min(plan_.board.kerf, std::max(0.0, extent - size));
+        const Rect band = c.alongX ? Rect{start + size, region.y, kerf, region.h}
+                                   : Rect{region.x, start + size, region.w, kerf};
+        for (const Piece& p : plan_.pieces) {
+            const Rect& r = p.r;
+            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
+                && r.y + r.h > band.y + Touch) {
+                fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p.part, rectText(r)));
+                break;
+            }
+        }
+        lines_.append(c.alongX ? Line{true, band.x, band.x + band.w, band.y, band.y + band.h}
+                               : Line{false, band.y, band.y + band.h, band.x, band.x + band.w});
+        piece = region;
+        if (c.alongX) {
+            piece.w = size;
+            region.x = start + size + kerf;
+            region.w = std::max(0.0, extent - size - kerf);
+        } else {
+            piece.h = size;
+            region.y = start + size + kerf;
+            region.h = std::max(0.0, extent - size - kerf);
+        }
+        return true;
+    }
+
+    void yield(const Rect& piece, const Cut& c)
+    {
+        auto near = [](const Rect& a, const Rect& b) {
+            return std::abs(a.x - b.x) <= Fit && std::abs(a.y - b.y) <= Fit && std::abs(a.w - b.w) <= Fit
+                && std::abs(a.h - b.h) <= Fit;
+        };
+        for (qsizetype i = 0; i < plan_.pieces.size(); ++i) {
+            const Piece& p = plan_.pieces[i];
+            if (!near(p.r, piece))
+                continue;
+            if (p.part != c.part) {
+                fault(c.where, QStringLiteral("the piece at %1 comes out as part %2, placed as part %3")
+                                   .arg(rectText(piece), c.part, p.part));
+            } else if (freed_[i]++ > 0) {
+                fault(c.where, QStringLiteral("part %1 at %2 comes out again").arg(c.part, rectText(piece)));
+            }
+            return;
+        }
+        fault(c.where, QStringLiteral("the piece %1 named part %2 is no placed piece").arg(rectText(piece), c.part));
+    }
+
+    // Every trim line is cut over the whole side of the usable board.
+    void checkTrims()
+    {
+        const Board& b = plan_.board;
+        struct Side {
+            double trim;
+            bool alongX;
+            double at, from, to;
+            const char* name;
+        };
+        const double ux1 = b.trimLeft, ux2 = b.length - b.trimRight, uy1 = b.trimTop, uy2 = b.width - b.trimBottom;
+        const Side sides[] = {{b.trimLeft, true, ux1, uy1, uy2, "left"},
+                              {b.trimRight, true, ux2, uy1, uy2, "right"},
+                              {b.trimTop, false, uy1, ux1, ux2, "top"},
+                              {b.trimBottom, false, uy2, ux1, ux2, "bottom"}};
+        for (const Side& s : sides) {
+            if (s.trim <= Touch)
+                continue;
+            QList<std::pair<double, double>> spans;
+            for (const Line& l : lines_)
+                if (l.alongX == s.alongX && l.from <= s.at + Ask && l.to >= s.at - Ask)
+                    spans.append({l.spanFrom, l.spanTo});
+            std::sort(spans.begin(), spans.end());
+            double reached = s.from;
+            for (const auto& [a, z] : spans)
+                if (a <= reached + Fit)
+                    reached = std::max(reached, z);
+            if (reached < s.to - Fit)
+                fault(QString(), QStringLiteral("the %1 trim (%2) is cut only up to %3 of %4")
+                                     .arg(QLatin1String(s.name), mm(s.trim), mm(reached), mm(s.to)));
+        }
+    }
+
+    const Plan& plan_;
+    Checks checks_;
+    QList<int> freed_;
+    QList<Line> lines_;
+    QStringList faults_;
+};
+
+} // namespace
+
+QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks)
+{
+    return Player(plan, checks).run(cuts, trims);
+}
+
+Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame,
+            const std::function<QString(const resultline::BlockRecord&)>& partName)
+{
+    const resultline::PlanHeader& h = view.header;
+    Plan plan;
+    plan.name = QStringLiteral("plan at line %1").arg(view.lineIndex + 1);
+    plan.board = Board{h.length / 10.0,    h.width / 10.0,    h.kerf / 10.0,    h.trimLeft() / 10.0,
+                       h.trimRight() / 10.0, h.trimTop() / 10.0, h.trimBottom() / 10.0};
+    const double ox = boardFrame ? plan.board.trimLeft : 0, oy = boardFrame ? plan.board.trimTop : 0;
+    const double k = plan.board.kerf;
+    for (const resultline::BlockRecord& b : view.parts) {
+        if (b.row() < 0)
+            continue; // a flaw in truck mode
+        const double l = (b.turned ? b.width : b.length) / 10.0, w = (b.turned ? b.length : b.width) / 10.0;
+        const QString part = partName ? partName(b) : QString::number(b.row());
+        for (int i = 0; i < b.nx; ++i)
+            for (int j = 0; j < b.ny; ++j)
+                plan.pieces.append(Piece{Rect{ox + b.x / 10.0 + i * (l + k), oy + b.y / 10.0 + j * (w + k), l, w}, part,
+                                         true});
+    }
+    QStringList kept;
+    for (const resultline::PlanView& p : all.plans)
+        if (p.header.remnant)
+            kept << p.header.remnantId;
+    for (const resultline::BlockRecord& r : view.offcuts)
+        if (kept.contains(r.field3))
+            plan.pieces.append(Piece{Rect{ox + r.x / 10.0, oy + r.y / 10.0, r.length / 10.0, r.width / 10.0},
+                                     QStringLiteral("R") + r.field3, false});
+    return plan;
+}
+
+// ---- GIBEN -------------------------------------------------------------------
+
+// Records: material 15, thickness 3, plan 2, then "1" for a header or the cut
+// kind 2..5, the row (2 or more), the dimension in tenths (5) and the count (2).
+QList<QStringList> gibenPlans(const QStringList& fileLines)
+{
+    QList<QStringList> plans;
+    for (const QString& line : fileLines) {
+        if (line.size() < 21)
+            continue;
+        if (line.at(20) == QLatin1Char('1'))
+            plans.append(QStringList());
+        else if (!plans.isEmpty())
+            plans.last() << line;
+    }
+    return plans;
+}
+
+QList<Cut> gibenCuts(const QStringList& records)
+{
+    QList<Cut> cuts;
+    for (const QString& line : records) {
+        const int kind = line.mid(20, 1).toInt();
+        const QString rest = line.mid(21);
+        Cut c;
+        c.level = kind - 2;
+        c.alongX = kind % 2 == 0;
+        c.size = rest.mid(rest.size() - 7, 5).toInt() / 10.0;
+        c.count = rest.right(2).toInt();
+        const int row = rest.left(rest.size() - 7).toInt();
+        if (row != 0)
+            c.part = QString::number(row);
+        c.where = line;
+        cuts << c;
+    }
+    return cuts;
+}
+
+// ---- PTX ---------------------------------------------------------------------
+
+QList<QStringList> ptxPatterns(const QStringList& fileLines)
+{
+    QList<QStringList> patterns;
+    for (const QString& line : fileLines) {
+        if (line.startsWith(QLatin1String("PATTERNS,")))
+            patterns.append(QStringList());
+        else if (line.startsWith(QLatin1String("CUTS,")) && !patterns.isEmpty())
+            patterns.last() << line;
+    }
+    return patterns;
+}
+
+QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength)
+{
+    QList<Cut> cuts;
+    for (const QString& line : cutsLines) {
+        const QStringList f = line.split(QStringLiteral(", "));
+        if (f.size() < 11)
+            continue;
+        const int level = f[5].trimmed().toInt();
+        const double dimension = f[6].trimmed().toDouble();
+        const int reps = f[7].trimmed().toInt();
+        const QString part = f[8].trimmed();
+        const QString info = f.mid(10).join(QStringLiteral(", "));
+        if (level >= 90 || reps == 0)
+            continue; // offcut lines and stack lines cut nothing
+        Cut c;
+        c.level = level;
+        c.alongX = level % 2 == 0;
+        c.size = dimension;
+        c.count = reps;
+        c.rest = info == QLatin1String("DUMMY") || (level == 0 && std::abs(dimension - boardLength) < 0.05);
+        if (part != QLatin1String("0"))
+            c.part = part;
+        c.where = line;
+        cuts << c;
+    }
+    return cuts;
+}
+
+// ---- CPOUT -------------------------------------------------------------------
+
+QList<QList<Cut>> cpoutCuts(const QString& text)
+{
+    QList<QList<Cut>> plates;
+    QChar letter = QLatin1Char('L');
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("PAT1,"))) {
+            plates.append(QList<Cut>());
+            letter = line.at(8);
+            continue;
+        }
+        if (!line.startsWith(QLatin1String("CUT1,")) || plates.isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        const int level = f.value(1).toInt();
+        Cut c;
+        c.level = level - 1;
+        c.alongX = (letter == QLatin1Char('S')) == (level % 2 == 1);
+        c.size = f.value(2).trimmed().toDouble();
+        if (f.value(3).trimmed() == QLatin1String("1"))
+            c.part = QString::number(f.value(4).toInt());
+        c.where = line;
+        plates.last() << c;
+    }
+    return plates;
+}
+
+} // namespace cutplay

@@ -1,0 +1,102 @@
+#pragma once
+// The cut-list player of the saw-file tests. A saw file is played as the saw
+// runs it: every cut takes a piece of its size off the region it splits, then
+// the saw's kerf; the deeper cuts that follow split that piece. The player
+// checks every plan against the pieces the optimiser placed:
+//   (a) no cut, with its kerf, runs through a placed piece;
+//   (b) no cut asks for more than the region it splits;
+//   (c) every part comes out exactly once, at its size and place within
+//       0.1 mm, under the number the file gives it;
+//   (d) the trims come off as the format says.
+//
+// A format's file becomes the player's cuts through an adapter below (GIBEN,
+// PTX, CPOUT); further formats build `Cut` lists of their own.
+
+#include "optimiser/ResultLine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace cutplay {
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// A placed piece of a plan, in board coordinates (the trims included).
+struct Piece {
+    Rect r;
+    QString part;          // the number the file is to give it
+    bool mustFree = true;  // parts must come out; a kept offcut must only not be cut through
+};
+
+struct Board {
+    double length = 0, width = 0, kerf = 0;
+    double trimLeft = 0, trimRight = 0, trimTop = 0, trimBottom = 0;
+};
+
+struct Plan {
+    QString name;          // for the fault texts, e.g. "Plan 3"
+    Board board;
+    QList<Piece> pieces;
+};
+
+// How the trims of the board come off.
+enum class Trims {
+    BySaw,   // the saw takes them off itself; the file's cuts start in the usable board
+    InFile,  // the file's cuts start on the whole board and must cut every trim line
+};
+
+struct Cut {
+    int level = 0;         // 0 splits the start region; n + 1 splits the last piece taken at level n
+    bool alongX = true;    // the size runs along x (the cut line is parallel to the y axis)
+    double size = 0;       // taken from the region's near edge (left or top) ...
+    bool absolute = false; // ... or, when set, the board coordinate where the piece ends
+    bool rest = false;     // takes the whole rest of the region without a cut (a dummy step)
+    int count = 1;         // pieces taken one after another; the deeper cuts that follow split each
+    QString part;          // not empty: every piece taken is this part
+    QString where;         // the record, for the fault texts
+};
+
+struct Checks {
+    bool freeParts = true; // (c): every part out once, under its number
+    bool trims = true;     // (d) for Trims::InFile
+};
+
+// Plays the cuts on the plan; every fault as a line of text (empty: clean).
+QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks = {});
+
+// ---- plans from the result lines -------------------------------------------
+
+// The placed pieces of a plan: every piece of its T lines (part: the row,
+// or what `partName` makes of the line) and, not to be cut through, the
+// offcuts kept as remnants of the order. boardFrame: positions on the board
+// (the result lines measure inside the left and top trims); otherwise as the
+// result lines give them.
+Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame = true,
+            const std::function<QString(const resultline::BlockRecord&)>& partName = {});
+
+// ---- adapters: a file's records as cuts --------------------------------------
+
+// GIBEN: the records of one file split by plan (header records dropped).
+QList<QStringList> gibenPlans(const QStringList& fileLines);
+// The cut records of one plan: head, rip, cross and Z cuts at levels 0 to 3,
+// the count as repetitions, a row other than 0 as the part.
+QList<Cut> gibenCuts(const QStringList& records);
+
+// PTX: the CUTS records of each PATTERNS record, in file order.
+QList<QStringList> ptxPatterns(const QStringList& fileLines);
+// The cuts of one pattern on a board of `boardLength`: even levels along x,
+// odd levels along y; the head cut of the whole board length and DUMMY lines
+// take the whole region; offcut lines (91, 92) name the rest of their region
+// and cut nothing; stack lines are left out.
+QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength);
+
+// CPOUT: each PAT1 record's cuts (CUT1 records): the plate's letter decides
+// the direction of level 1 ('S' along x), the level flips it; the part field
+// is the order number the record gives.
+QList<QList<Cut>> cpoutCuts(const QString& text);
+
+} // namespace cutplay
