@@ -46,6 +46,7 @@ struct SawRegion {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     double width = 0, height = 0;
     SawCut seed;
+    int flips = 0; // times in a row the region could not be split
     void resize()
     {
         width = x2 - x1;
@@ -76,24 +77,78 @@ public:
         file.path = path;
         header(path, file.lines);
 
-        // The root is the board inside its trims; blocks are measured on the
-        // whole board, so every position and size is in the board's frame.
+        // The root is the whole board; blocks are measured on it (moved by the
+        // left and top trims), so every figure of the file is in the board's
+        // frame. The trims come off first as ordinary cuts: top and bottom
+        // across the board, then left and right across what is left; the
+        // usable board is then cut like an untrimmed one.
         SawRegion root;
-        root.x1 = p_.trimLeft;
-        root.x2 = p_.length - p_.trimRight;
-        root.y1 = p_.trimTop;
-        root.y2 = p_.width - p_.trimBottom;
-        push(root, makeCut(p_.parts.first()));
+        root.x1 = 0;
+        root.x2 = p_.length;
+        root.y1 = 0;
+        root.y2 = p_.width;
+        const SawCut seed = makeCut(p_.parts.first());
+        const double k = p_.kerf;
+        const bool acrossY = p_.trimTop > 0 || p_.trimBottom > 0, acrossX = p_.trimLeft > 0 || p_.trimRight > 0;
+        if (!acrossY && !acrossX) {
+            push(root, seed);
+        } else {
+            SawRegion cur = enter(root);
+            if (acrossY) {
+                if (p_.trimTop > 0) {
+                    emitStripCut(cur, W, std::max(0.0, p_.trimTop - k));
+                    cur.y1 = p_.trimTop;
+                }
+                if (p_.trimBottom > 0) {
+                    emitStripCut(cur, W, p_.width - p_.trimBottom - cur.y1);
+                    cur.y2 = p_.width - p_.trimBottom;
+                }
+                cur.resize();
+                if (acrossX)
+                    cur = enter(cur);
+            }
+            if (acrossX) {
+                if (p_.trimLeft > 0) {
+                    emitStripCut(cur, S, std::max(0.0, p_.trimLeft - k));
+                    cur.x1 = p_.trimLeft;
+                }
+                if (p_.trimRight > 0) {
+                    emitStripCut(cur, S, p_.length - p_.trimRight - cur.x1);
+                    cur.x2 = p_.length - p_.trimRight;
+                }
+                cur.resize();
+            }
+            push(cur, seed);
+        }
         while (!stack_.isEmpty()) {
             const int index = stack_.takeLast();
             regions_[index].id = nextId_++;
             regions_[index].seed.regionId = regions_[index].id;
-            SawRegion region = regions_[index];
+            const SawRegion region = regions_[index];
+            const QChar d = region.seed.direction;
+            if (regions_.size() > 20 * (p_.parts.size() + p_.offcuts.size()) + 100) {
+                // Never reached by a sound plan: a decomposition that does
+                // not end names the plan instead of growing without end.
+                for (const SawBlock& b : p_.parts)
+                    unresolved_ << b.row;
+                stack_.clear();
+                break;
+            }
+            // The region starts with its seed, unless a block lies nearer its
+            // leading edge in the direction it is cut (a seed taken for
+            // another direction).
             SawCut c = region.seed;
-            const QChar d = c.direction;
+            if (const SawBlock* nearer = nextBlock(region, d)) {
+                const double seedLead = d == W ? c.y1 : c.x1, lead = d == W ? nearer->y : nearer->x;
+                if (lead < seedLead - Tolerance) {
+                    c = makeCut(*nearer);
+                    c.direction = d;
+                }
+            }
+            c.regionId = region.id;
             SawRegion rest = processSawRegion(region, c);
             for (;;) {
-                const SawBlock* b = blockAt(p_.parts, rest);
+                const SawBlock* b = nextBlock(rest, d);
                 if (!b)
                     break;
                 SawCut next = makeCut(*b);
@@ -101,6 +156,7 @@ public:
                     next.direction = d;
                     rest = processSawRegion(rest, next);
                 } else {
+                    rest.flips = 0;
                     push(rest, next);
                     break;
                 }
@@ -123,6 +179,7 @@ public:
             cutLines(cuts_[i], i + 1, file.lines);
         file.lines << QString();
         file.cuts = cuts_.size();
+        file.unresolved = unresolved_;
         return file;
     }
 
@@ -156,6 +213,53 @@ private:
         return nullptr;
     }
 
+    // The part block whose origin lies in the region and comes first along
+    // the cutting direction (nearest the leading edge, then the other edge).
+    const SawBlock* nextBlock(const SawRegion& q, QChar d) const
+    {
+        if (q.x1 > q.x2 || q.y1 > q.y2)
+            return nullptr;
+        const SawBlock* best = nullptr;
+        for (const SawBlock& b : p_.parts) {
+            if (b.x < q.x1 - Tolerance || b.x >= q.x2 - Tolerance || b.y < q.y1 - Tolerance || b.y >= q.y2 - Tolerance)
+                continue;
+            const double lead = d == W ? b.y : b.x, side = d == W ? b.x : b.y;
+            if (!best) {
+                best = &b;
+                continue;
+            }
+            const double bestLead = d == W ? best->y : best->x, bestSide = d == W ? best->x : best->y;
+            if (lead < bestLead - Tolerance || (same(lead, bestLead) && side < bestSide - Tolerance))
+                best = &b;
+        }
+        return best;
+    }
+
+    // The first position from p on where a cut across the region (its kerf
+    // band behind the position) touches no placed piece: a cut at the far
+    // edge of a block moves past every block of the region the band would run
+    // through.
+    double clearPosition(const SawRegion& r, double p, QChar d) const
+    {
+        const double e = 0.001;
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (const QList<SawBlock>* list : {&p_.parts, &p_.offcuts})
+                for (const SawBlock& b : *list) {
+                    const double bx2 = b.x + b.nx * b.length + (b.nx - 1) * p_.kerf;
+                    const double by2 = b.y + b.ny * b.width + (b.ny - 1) * p_.kerf;
+                    const bool across = d == W ? b.x < r.x2 - e && bx2 > r.x1 + e : b.y < r.y2 - e && by2 > r.y1 + e;
+                    const double lo = d == W ? b.y : b.x, hi = d == W ? by2 : bx2;
+                    if (across && lo < p + p_.kerf - e && hi > p + e) {
+                        p = hi;
+                        moved = true;
+                    }
+                }
+        }
+        return p;
+    }
+
     static bool FitsSinglePiece(const SawRegion& r, const SawCut& c)
     {
         return (same(c.ex, r.width) && c.direction == W && c.nx == 1)
@@ -175,12 +279,48 @@ private:
         return !blockAt(p_.parts, q) && !blockAt(p_.offcuts, q);
     }
 
+    // A region cut at once (the trims): it takes the next id.
+    SawRegion enter(SawRegion r)
+    {
+        r.resize();
+        r.id = nextId_++;
+        r.seed.regionId = r.id;
+        regions_ << r;
+        return r;
+    }
+
     void push(SawRegion r, const SawCut& c)
     {
         r.seed = c;
         r.resize();
         regions_ << r;
         stack_ << int(regions_.size() - 1);
+    }
+
+    // A cut of one strip of the given size from the region's leading edge,
+    // freeing no part (waste before a block, or a strip of several blocks).
+    void emitStripCut(const SawRegion& r, QChar d, double size)
+    {
+        SawCut k;
+        k.regionId = r.id;
+        k.row = -1;
+        k.direction = d;
+        k.x1 = r.x1;
+        k.y1 = r.y1;
+        if (d == W) {
+            k.length = r.width;
+            k.width = size;
+            k.ex = r.width;
+            k.ey = size;
+        } else {
+            k.length = size;
+            k.width = r.height;
+            k.ex = size;
+            k.ey = r.height;
+        }
+        k.x2 = k.x1 + k.ex;
+        k.y2 = k.y1 + k.ey;
+        cuts_ << k;
     }
 
     void emitSawCut(const SawRegion& r, SawCut& c)
@@ -205,6 +345,9 @@ private:
                     k.width = k.ey;
                 }
                 k.length = r.width;
+                // The last line at the region's far edge would cut nothing.
+                if (same(k.y2, r.y2) && --k.ny < 1)
+                    return;
             } else {
                 if (same(k.ey, r.height)) {
                     k.ny = 1;
@@ -214,6 +357,8 @@ private:
                     k.ny = 1;
                 }
                 k.width = r.height;
+                if (same(k.x2, r.x2) && --k.nx < 1)
+                    return;
             }
         }
         cuts_ << k;
@@ -221,10 +366,25 @@ private:
 
     SawRegion processSawRegion(SawRegion r, SawCut c)
     {
-        SawRegion rest = r;
         if (c.direction == W) {
-            rest.y1 = c.y2 + p_.kerf;
+            // Waste before the block (a trim, a gap) comes off first.
+            if (c.y1 > r.y1 + Tolerance) {
+                emitStripCut(r, W, std::max(0.0, c.y1 - r.y1 - p_.kerf));
+                r.y1 = c.y1;
+                r.resize();
+            }
+            const double p = clearPosition(r, c.y2, W);
+            SawRegion rest = r;
+            rest.y1 = p + p_.kerf;
             rest.resize();
+            if (p > c.y2 + Tolerance) {
+                // Blocks beside this one reach further: the strip holds them
+                // all and is cut across in turn.
+                if (p < r.y2 - Tolerance)
+                    emitStripCut(r, W, p - r.y1);
+                pushStrip(r, p, c, S);
+                return rest;
+            }
             emitSawCut(r, c);
             r.y2 = c.y2;
             r.resize();
@@ -236,36 +396,76 @@ private:
                     t.ey = c.width;
                     for (int i = 0; i < c.ny; ++i) {
                         r.y2 = r.y1 + c.width;
+                        r.flips = 0;
                         push(r, t);
                         r.y1 = r.y2 + p_.kerf;
                     }
                 } else {
+                    r.flips = 0;
                     push(r, c);
                 }
             }
-        } else {
-            rest.x1 = c.x2 + p_.kerf;
-            rest.resize();
-            emitSawCut(r, c);
-            r.x2 = c.x2;
+            return rest;
+        }
+        if (c.x1 > r.x1 + Tolerance) {
+            emitStripCut(r, S, std::max(0.0, c.x1 - r.x1 - p_.kerf));
+            r.x1 = c.x1;
             r.resize();
-            if (!FitsSinglePiece(r, c)) {
-                c.direction = W;
-                if (same(r.height, c.ey) && c.ny > 1) {
-                    SawCut t = c;
-                    t.nx = 1;
-                    t.ex = c.length;
-                    for (int i = 0; i < c.nx; ++i) {
-                        r.x2 = r.x1 + c.length;
-                        push(r, t);
-                        r.x1 = r.x2 + p_.kerf;
-                    }
-                } else {
-                    push(r, c);
+        }
+        const double p = clearPosition(r, c.x2, S);
+        SawRegion rest = r;
+        rest.x1 = p + p_.kerf;
+        rest.resize();
+        if (p > c.x2 + Tolerance) {
+            if (p < r.x2 - Tolerance)
+                emitStripCut(r, S, p - r.x1);
+            pushStrip(r, p, c, W);
+            return rest;
+        }
+        emitSawCut(r, c);
+        r.x2 = c.x2;
+        r.resize();
+        if (!FitsSinglePiece(r, c)) {
+            c.direction = W;
+            if (same(r.height, c.ey) && c.ny > 1) {
+                SawCut t = c;
+                t.nx = 1;
+                t.ex = c.length;
+                for (int i = 0; i < c.nx; ++i) {
+                    r.x2 = r.x1 + c.length;
+                    r.flips = 0;
+                    push(r, t);
+                    r.x1 = r.x2 + p_.kerf;
                 }
+            } else {
+                r.flips = 0;
+                push(r, c);
             }
         }
         return rest;
+    }
+
+    // A widened strip (up to the free position p) is cut the other way.
+    // When no free cut ran across the region, the strip is the whole region:
+    // when that holds for both ways, straight cuts cannot take it apart, and
+    // its parts are named instead of being cut through.
+    void pushStrip(SawRegion strip, double p, SawCut c, QChar d)
+    {
+        const bool whole = d == S ? p >= strip.y2 - Tolerance : p >= strip.x2 - Tolerance;
+        if (d == S)
+            strip.y2 = std::min(p, strip.y2);
+        else
+            strip.x2 = std::min(p, strip.x2);
+        strip.flips = whole ? strip.flips + 1 : 0;
+        if (strip.flips > 1) {
+            for (const SawBlock& b : p_.parts)
+                if (b.x >= strip.x1 - Tolerance && b.x < strip.x2 - Tolerance && b.y >= strip.y1 - Tolerance
+                    && b.y < strip.y2 - Tolerance)
+                    unresolved_ << b.row;
+            return;
+        }
+        c.direction = d;
+        push(strip, c);
     }
 
     const SawRegion& regionOf(int id) const
@@ -406,6 +606,7 @@ private:
     QList<SawRegion> regions_;
     QList<int> stack_;
     QList<SawCut> cuts_;
+    QList<int> unresolved_;
     int nextId_ = 0;
 };
 
@@ -514,6 +715,7 @@ void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVe
     }
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
+        ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
     }
@@ -523,7 +725,25 @@ void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVe
     options.remark = [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); };
     const QString simulation = QStringLiteral("AltendorfSimulation.EXE");
     bool packageDone = false;
-    for (const AltendorfFile& file : AltendorfFiles(result, ToDiskPath(target), options)) {
+    const QList<AltendorfFile> files = AltendorfFiles(result, ToDiskPath(target), options);
+    // A plan whose parts straight cuts cannot free gets no file that looks
+    // complete: nothing is written and the plans are named.
+    QStringList unresolved;
+    for (const AltendorfFile& file : files)
+        if (!file.unresolved.isEmpty()) {
+            QStringList rows;
+            for (int row : file.unresolved)
+                rows << QString::number(row);
+            unresolved << QStringLiteral("Schnittplan ") + QString::number(file.plan) + QStringLiteral(" (Zeilen ")
+                    + rows.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+    if (!unresolved.isEmpty()) {
+        ReportExportError(QStringLiteral("Die Sägedateien wurden nicht geschrieben: diese Schnittpläne lassen sich "
+                                         "nicht mit durchgehenden Schnitten zerlegen:\r\n")
+                          + unresolved.join(QStringLiteral("\r\n")));
+        return;
+    }
+    for (const AltendorfFile& file : files) {
         QString error;
         const QString text = file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         if (!WriteExportFile(file.path, codepage::toAnsi(text), &error)) {

@@ -33,6 +33,9 @@ struct AltendorfFile {
     QString path;         // AltendorfFileName(fileName, plan)
     QStringList lines;    // without line ends
     int cuts = 0;         // recorded cuts
+    // Rows of the blocks straight cuts could not free (a layout that is not
+    // guillotine): such a file is never written.
+    QList<int> unresolved;
 };
 // The files of a result; plans without part blocks (bar plans) give none.
 QList<AltendorfFile> AltendorfFiles(const QStringList& result, const QString& fileName,

@@ -857,8 +857,10 @@ public:
 
     void notice(const QString& text, int seconds) override
     {
-        if (seconds > 0 && !Unattended())
+        if (seconds > 0 && !Unattended()) {
+            ++ReportedExportFailures();
             TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, seconds);
+        }
         else
             ReportExportError(text);
     }
@@ -880,6 +882,7 @@ QString absoluteInHome(const QString& path)
 void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool quiet)
 {
     if (Order().OptimisationResult.isEmpty()) {
+        ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
     }

@@ -19,8 +19,15 @@ bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* erro
     return written.ok;
 }
 
+int& ReportedExportFailures()
+{
+    static int count = 0;
+    return count;
+}
+
 void ReportExportError(const QString& text)
 {
+    ++ReportedExportFailures();
     if (Unattended()) {
         const qsizetype cut = text.indexOf(QLatin1String("\r\n"));
         if (cut < 0)

@@ -24,6 +24,9 @@ bool WriteExportLines(const QString& path, const QStringList& lines);
 void ReportFileWriteError(const QString& fileName, const QString& reason);
 // Any other failure of an export, reported the same way.
 void ReportExportError(const QString& text);
+// How many export failures were reported in this program run: the machine
+// export marks an order as exported only when its writer reported none.
+int& ReportedExportFailures();
 
 // The save dialog of an export ("Text|mask|Text|mask" entries, numbered from
 // 1; an empty caption gives the dialog's own title): the chosen path and

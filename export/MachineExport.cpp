@@ -131,9 +131,11 @@ void RunMachineExport(bool automatic, int filterIndex)
     }
 
     const QString file = dialog.FileName;
+    const QString previousNote = header.hint(QStringLiteral("ExportStatus"));
     header.setHint(QStringLiteral("ExportStatus"), file);
     const int entry = dialog.FilterIndex;
     const QString description = MachineExportEntries().value(entry - 1).description;
+    const int failuresBefore = ReportedExportFailures();
     switch (entry) {
     case 1: ExportSchelling(file, automatic); break;
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
@@ -162,6 +164,12 @@ void RunMachineExport(bool automatic, int filterIndex)
     default: ReportNotAvailable(description); break;
     }
 
+    // A writer that reported a failure wrote no complete set of files: the
+    // order is not marked as exported and no stock is booked for it.
+    if (ReportedExportFailures() != failuresBefore) {
+        header.setHint(QStringLiteral("ExportStatus"), previousNote);
+        return;
+    }
     header.set(QStringLiteral("ExportStatus"), true);
     // Booked once: an order already booked is not booked again.
     if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))

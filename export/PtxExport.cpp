@@ -204,20 +204,18 @@ QString nameOf(const QString& path)
     return path.mid(FolderOfFile(path).size());
 }
 
-void reportUnwrittenBlocks(const QStringList& blocks)
-{
-    if (blocks.isEmpty())
-        return;
-    const QString text = QStringLiteral("Folgende Teile stehen in keinem scm-Programm (zu tief verschachtelt):\r\n") +
-                         blocks.join(QStringLiteral("\r\n"));
-    if (Program().BatchRunning)
-        WriteBatchLogLine(text);
-    else
-        platform::showMessage(text);
-}
-
 bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QString& listFile)
 {
+    // Parts no program can cut (nested deeper than the letters of the saw's
+    // cut lines reach, or never reached by the walk): a set of programs
+    // without them would look complete, so none is written and the old set
+    // stays.
+    if (!c.unwrittenBlocks.isEmpty()) {
+        ReportExportError(QStringLiteral("Die scm-Programme wurden nicht geschrieben: folgende Teile lassen sich "
+                                         "in keinem scm-Programm schneiden (zu tief verschachtelt):\r\n")
+                          + c.unwrittenBlocks.join(QStringLiteral("\r\n")));
+        return false;
+    }
     const QString working = FolderOfFile(listFile);
     const QString prg = JoinPath(working, QStringLiteral("..\\prg"));
     const bool usePrg = QFileInfo(ToDiskPath(prg)).isDir();
@@ -232,7 +230,6 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     for (const ptx::ScmListEntry& e : entries)
         if (!WriteExportLines(JoinPath(programFolder, e.fileName), ptx::ScmProgramLines(c, e.plan, in)))
             return false;
-    reportUnwrittenBlocks(c.unwrittenBlocks);
     return WriteExportLines(listFile, ptx::ScmListLines(entries, nameOf(listFile)));
 }
 
@@ -241,6 +238,7 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic)
 {
     if (Order().OptimisationResult.isEmpty()) {
+        ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return;
     }

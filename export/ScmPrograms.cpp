@@ -54,6 +54,10 @@ public:
             b.taken = false;
         LogDebug2(QStringLiteral("Plan"), planIndex_ + 1);
         vertical({0, board.length - m.trimLeft, 0, board.width - m.trimTop}, QLatin1Char(' '), QLatin1Char('P'));
+        // A part block the walk never reached is in no program either.
+        for (const PtxBlock& b : plan_.blocks)
+            if (!b.taken && partOf(b) >= 0)
+                unwritten(b);
     }
 
 private:
@@ -71,8 +75,11 @@ private:
             const PtxBlock& b = plan_.blocks[i];
             if (b.taken)
                 continue;
-            if (b.column ? a.x1 <= b.x && b.x <= a.x2 && std::fabs(b.y - a.y1) < 5
-                         : std::fabs(b.x - a.x1) < 5 && a.y1 <= b.y && b.y <= a.y2)
+            // Edges are sums of sizes and kerfs: they are compared within a
+            // hundredth of a millimetre, so a block right behind a kerf is found.
+            constexpr double e = 0.01;
+            if (b.column ? a.x1 - e <= b.x && b.x <= a.x2 + e && std::fabs(b.y - a.y1) < 5
+                         : std::fabs(b.x - a.x1) < 5 && a.y1 - e <= b.y && b.y <= a.y2 + e)
                 return i;
         }
         return -1;
@@ -113,7 +120,9 @@ private:
 
     void unwritten(const PtxBlock& b)
     {
-        c_.unwrittenBlocks << QStringLiteral("Plan %1, Zeile %2").arg(planIndex_ + 1).arg(b.row);
+        const QString text = QStringLiteral("Plan %1, Zeile %2").arg(planIndex_ + 1).arg(b.row);
+        if (!c_.unwrittenBlocks.contains(text))
+            c_.unwrittenBlocks << text;
     }
 
     void verticalLines(const PtxBlock& b, QChar c, QChar p, bool first)

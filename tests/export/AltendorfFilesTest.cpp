@@ -6,6 +6,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "export/AltendorfFiles.h"
+#include "export/ExportFiles.h"
 #include "export/Services.h"
 
 #include <QDir>
@@ -34,6 +35,17 @@ std::string names(const QString& folder, const QString& pattern = "*")
 
 // The lines after the 33 header lines.
 QStringList body(const AltendorfFile& f) { return f.lines.mid(33); }
+
+// The LINE records of a file as "x1 y1 x2 y2".
+QStringList cutLines(const AltendorfFile& f)
+{
+    QStringList out;
+    for (const QString& l : f.lines.filter("LINE (")) {
+        const QStringList v = l.mid(6).split(';');
+        out << QStringList{v[2], v[3], v[4], v[5]}.join(' ');
+    }
+    return out;
+}
 
 class AltendorfFilesTest : public ::testing::Test {
 protected:
@@ -113,8 +125,8 @@ TEST_F(AltendorfFilesTest, FullLengthRowsAreCutAcrossTheBoard)
 TEST_F(AltendorfFilesTest, TrimmedBoardIsCutInTheBoardsFrame)
 {
     // Positions in the result are inside the 10 mm trims; the file measures
-    // everything on the whole board, the root region being the board inside
-    // its trims.
+    // everything on the whole board: the root region is the board, the trims
+    // come off first (kerf 4 inside each trim), then the usable board is cut.
     const QStringList result{
         "P|SPAN19|19|2800|2070|4|10;10;10;10|F|1|F|5S",
         "T||1|P|0||A|0|0|2|1|600|400|F|2780|F||",
@@ -125,25 +137,101 @@ TEST_F(AltendorfFilesTest, TrimmedBoardIsCutInTheBoardsFrame)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(body(files[0]),
               (QStringList{
-                  "ACUT (0;1;;;* 2780.0;2780.0 * 2050.0 * 19.0;0;2780.0;400.0;1;1x;P;400.0;S;A;H;49;U;A;L;1750.0;U;G;"
+                  "ACUT (0;1;;;* 2800.0;2800.0 * 2070.0 * 19.0;0;2800.0;6.0;1;1x;P;6.0;S;A;H;49;U;A;L;2164.0;U;G;S;0;"
+                  "U;A;M;19.0;U;A)",
+                  "ACUT (0;2;;;* 2800.0;2800.0 * 2070.0 * 19.0;0;2800.0;2050.0;1;1x;L;2050.0;S;A;H;49;U;A;P;110.0;U;G;"
                   "S;0;U;A;M;19.0;U;A)",
-                  "ACUT (1;2;Korpus;Korpus;* 400.0;2780.0 * 400.0 * 19.0;0;600.0;400.0;2;2x;P;600.0;S;A;H;49;U;A;L;"
+                  "ACUT (1;3;;;* 2050.0;2800.0 * 2050.0 * 19.0;0;6.0;2050.0;1;1x;P;6.0;S;A;H;49;U;A;L;2894.0;U;G;S;0;"
+                  "U;A;M;19.0;U;A)",
+                  "ACUT (1;4;;;* 2050.0;2800.0 * 2050.0 * 19.0;0;2780.0;2050.0;1;1x;L;2780.0;S;A;H;49;U;A;P;110.0;U;G;"
+                  "S;0;U;A;M;19.0;U;A)",
+                  "ACUT (2;5;;;* 2780.0;2780.0 * 2050.0 * 19.0;0;2780.0;400.0;1;1x;P;400.0;S;A;H;49;U;A;L;1750.0;U;G;"
+                  "S;0;U;A;M;19.0;U;A)",
+                  "ACUT (3;6;Korpus;Korpus;* 400.0;2780.0 * 400.0 * 19.0;0;600.0;400.0;2;2x;P;600.0;S;A;H;49;U;A;L;"
                   "1676.0;U;G;S;0;U;A;M;19.0;U;A)",
-                  "ACUT (1;3;Seite;Seite;* 400.0;2780.0 * 400.0 * 19.0;0;500.0;400.0;1;1x;P;500.0;S;A;H;49;U;A;L;"
+                  "ACUT (3;7;Seite;Seite;* 400.0;2780.0 * 400.0 * 19.0;0;500.0;400.0;1;1x;P;500.0;S;A;H;49;U;A;L;"
                   "1172.0;U;G;S;0;U;A;M;19.0;U;A)",
                   "",
-                  "BLOCK (0;10.0;10.0;2790.0;2060.0;\"2780.0\";;;\"2050.0\";1;1)",
-                  "BLOCK (1;10.0;10.0;2790.0;410.0;\"2780.0\";;;\"400.0\";1;1)",
+                  "BLOCK (0;0.0;0.0;2800.0;2070.0;\"2800.0\";;;\"2070.0\";1;1)",
+                  "BLOCK (1;0.0;10.0;2800.0;2060.0;\"2800.0\";;;\"2050.0\";1;1)",
+                  "BLOCK (2;10.0;10.0;2790.0;2060.0;\"2780.0\";;;\"2050.0\";1;1)",
+                  "BLOCK (3;10.0;10.0;2790.0;410.0;\"2780.0\";;;\"400.0\";1;1)",
                   "",
-                  "LINE (0;1;10.0;410.0;2790.0;410.0;" + Tail,
-                  "LINE (1;2;610.0;10.0;610.0;410.0;" + Tail,
-                  "LINE (1;2;1214.0;10.0;1214.0;410.0;" + Tail,
-                  "LINE (1;3;1718.0;10.0;1718.0;410.0;" + Tail,
+                  "LINE (0;1;0.0;6.0;2800.0;6.0;" + Tail,
+                  "LINE (0;2;0.0;2060.0;2800.0;2060.0;" + Tail,
+                  "LINE (1;3;6.0;10.0;6.0;2060.0;" + Tail,
+                  "LINE (1;4;2790.0;10.0;2790.0;2060.0;" + Tail,
+                  "LINE (2;5;10.0;410.0;2790.0;410.0;" + Tail,
+                  "LINE (3;6;610.0;10.0;610.0;410.0;" + Tail,
+                  "LINE (3;6;1214.0;10.0;1214.0;410.0;" + Tail,
+                  "LINE (3;7;1718.0;10.0;1718.0;410.0;" + Tail,
                   "",
               }));
     // Every number of the file is zero or positive.
     for (const QString& line : body(files[0]))
         EXPECT_FALSE(line.contains(";-") || line.contains("\"-")) << line.toStdString();
+}
+
+TEST_F(AltendorfFilesTest, APartFillingTheUsableBoardGetsItsTrimCuts)
+{
+    // 2780 x 2050 on 2800 x 2070 with trims of 10: the four trim lines, each
+    // with its kerf inside the trim; the part needs no further cut.
+    const QList<AltendorfFile> files = AltendorfFiles(
+        {"P|SPAN19|19|2800|2070|4,4|10;10;10;10|F|1|F|5S", "T||1|P|0||A|0|0|1|1|2780|2050|F|0|F||"}, "x.SAW",
+        options());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(cutLines(files[0]), QStringList({"0.0 5.6 2800.0 5.6", "0.0 2060.0 2800.0 2060.0",
+                                               "5.6 10.0 5.6 2060.0", "2790.0 10.0 2790.0 2060.0"}));
+    const QStringList blocks = files[0].lines.filter("BLOCK (");
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0], "BLOCK (0;0.0;0.0;2800.0;2070.0;\"2800.0\";;;\"2070.0\";1;1)");
+    EXPECT_EQ(blocks[2], "BLOCK (2;10.0;10.0;2790.0;2060.0;\"2780.0\";;;\"2050.0\";1;1)");
+    EXPECT_TRUE(files[0].unresolved.isEmpty());
+}
+
+TEST_F(AltendorfFilesTest, AStripCutClearsEveryPartOfItsColumn)
+{
+    // A column of a 500 wide part above a 600 wide one: the strip is cut at
+    // 600 (not through the wider part), then each part comes out.
+    const QList<AltendorfFile> files = AltendorfFiles({"P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S",
+                                                       "T||1|P|0||A|0|0|1|1|500|400|F|0|T||",
+                                                       "T||2|P|0||B|0|404,4|1|1|600|300|F|0|F||"},
+                                                      "x.SAW", options());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(cutLines(files[0]), QStringList({"600.0 0.0 600.0 2070.0", "0.0 400.0 600.0 400.0",
+                                               "0.0 704.4 600.0 704.4", "500.0 0.0 500.0 400.0"}));
+    const QStringList acut = body(files[0]).filter("ACUT (");
+    ASSERT_EQ(acut.size(), 4);
+    EXPECT_TRUE(acut[0].startsWith("ACUT (0;1;;;* 2070.0;2800.0 * 2070.0 * 19.0;0;600.0;2070.0;1;1x;P;600.0;")) << acut[0].toStdString();
+    EXPECT_TRUE(acut[2].startsWith("ACUT (1;3;Seite;Seite;* 600.0;600.0 * 2070.0 * 19.0;0;600.0;300.0;1;1x;"))
+        << acut[2].toStdString();
+    EXPECT_TRUE(acut[3].startsWith("ACUT (2;4;Korpus;Korpus;* 400.0;600.0 * 400.0 * 19.0;0;500.0;400.0;1;1x;"))
+        << acut[3].toStdString();
+}
+
+TEST_F(AltendorfFilesTest, ALayoutStraightCutsCannotFreeIsNeverWritten)
+{
+    // Four parts wound round a fifth: no straight cut runs across the board.
+    const QStringList result{"P|SPAN19|19|1000|1000|0,1|0|F|1|F|5S",
+                             "T||1|P|0||A|0|0|1|1|600|400|F|0|F||",
+                             "T||2|P|0||B|600|0|1|1|400|600|F|0|F||",
+                             "T||1|P|0||A|400|600|1|1|600|400|F|0|F||",
+                             "T||2|P|0||B|0|400|1|1|400|600|F|0|F||",
+                             "T||1|P|0||C|400|400|1|1|200|200|F|0|F||"};
+    const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", options());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_FALSE(files[0].unresolved.isEmpty());
+
+    testsupport::ProgramHome home;
+    OrderErrorFlag = false;
+    Order().OptimisationResult = result;
+    const int failures = ReportedExportFailures();
+    ExportAltendorf(home.file("w.SAW"), false, false, true);
+    Order().OptimisationResult.clear();
+    EXPECT_EQ(ReportedExportFailures(), failures + 1);
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("Schnittplan 1")) << BatchErrors.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("w.0001.SAW")));
 }
 
 TEST_F(AltendorfFilesTest, MirroredCoordinates)

@@ -135,17 +135,57 @@ TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
     settings::set("Restplatten_verbuchen", 0);
 }
 
-TEST_F(MachineExportTest, AFailingWriterStillMarksTheOrder)
+TEST_F(MachineExportTest, AFailingWriterLeavesTheOrderUnmarkedAndUnbooked)
 {
     settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 1);
+    Order().Header.setHint("ExportStatus", "vorher.PTX");
     atomicfile::setWriteFault([](const QString& path) { return path.endsWith(".UGS"); });
     OrderErrorFlag = false;
     RunMachineExport(true, 2); // the SYKAPLAN file cannot be written
     atomicfile::setWriteFault({});
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_FALSE(QFile::exists(home.file("werkstatt/Meier.UGS")));
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher.PTX");
+    EXPECT_TRUE(bookings.isEmpty());
+
+    // The same export written: marked, noted and booked.
+    RunMachineExport(true, 2);
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.UGS"));
+    EXPECT_EQ(bookings, QStringList{"0 0"});
+    settings::set("Werkstattpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, ScmPartsNoProgramCanCutFailTheExport)
+{
+    // Blocks nested one inside the other below the deepest cut letter.
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
+                                  "T||1|P|0||A|0|0|1|1|600|1000|F|0|F||",
+                                  "T||1|P|0||A|604|0|1|1|500|400|F|0|T||",
+                                  "T||1|P|0||A|604|404|1|1|300|300|F|0|F||",
+                                  "T||1|P|0||A|908|404|1|1|150|100|F|0|T||",
+                                  "T||1|P|0||A|908|508|1|1|80|80|F|0|F||",
+                                  "T||1|P|0||A|992|508|1|1|40|40|F|0|T||"};
+    OrderModel& order = Order();
+    order.SG_Quorix.SetRowCount(2);
+    order.SG_Quorix.SetCell(ColMenge, 1, "9");
+    order.SG_Quorix.SetCell(ColMaterial, 1, "SPAN19");
+    order.SG_Quorix.SetCell(ColLaenge, 1, "600");
+    order.SG_Quorix.SetCell(ColBreite, 1, "400");
+    ASSERT_TRUE(home.writeFile("werkstatt/Meier.001", "alt"));
+    OrderErrorFlag = false;
+    BatchErrors.clear();
+    RunMachineExport(true, 5);
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("Plan 1, Zeile 1")) << BatchErrors.toStdString();
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(home.readFile("werkstatt/Meier.001"), "alt"); // the old set stays whole
+    EXPECT_FALSE(QFile::exists(home.file("werkstatt/Meier.SCM")));
+    order.SG_Quorix.ClearData();
     settings::set("Werkstattpfad", QString());
 }
 

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include "app/OrderErrors.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,7 +186,7 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
         return d.objectName() == "PTX_EingabeForm" ? 1 : 0;
     });
     RunMachineExport(false, 5);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 1) << BatchErrors.toStdString();
     bool crlf = false;
     const QStringList list = lines(home.file("werk/saege/kueche.SCM"), &crlf);
     EXPECT_TRUE(crlf);
