@@ -67,7 +67,8 @@ QStringList BoardFeedbackLines(const QStringList& result, int first, const Board
                         parts << remark(row) + QLatin1Char('|') + QString::number(++piece);
                 free -= area(*b);
             } else if (b->kind == QLatin1Char('R')) {
-                remnantWidth = b->width / 10.0;
+                // A bar's offcut has no width: its field holds the bar marker.
+                remnantWidth = bar || b->width <= 1 ? 0 : b->width / 10.0;
                 free -= area(*b);
             }
         }

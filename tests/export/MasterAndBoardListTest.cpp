@@ -140,6 +140,23 @@ TEST_F(ListExportTest, BoardListNumbersEveryBoardAndListsItsParts)
     EXPECT_TRUE(l[1].endsWith(";klein;")); // 2400 x 1670: 4.008 - 1.98
 }
 
+TEST_F(ListExportTest, BarPlansHaveNoRemnantWidthNorRemnantNumber)
+{
+    addRow({{3, "Unterkonstruktion"}});
+    // A bar plan: the width fields hold the bar marker ("0"), also on the
+    // offcut's line.
+    const QString bar = QStringLiteral("P|ALU40|0|5000|0|4|0;0;0;0;|F|2|F|5S");
+    const QString piece = resultline::partLine(resultline::Engine::Classic, 1, "S", "", 0, 0, 2, 1, 12000, 1, false,
+                                               0, false, "", "");
+    const QString rest = resultline::remnantLine(resultline::Engine::Classic, "Rest", 0, 0, 25920, 1);
+    BoardFeedbackSettings s;
+    EXPECT_EQ(BoardFeedbackLines({bar, piece, rest, "Z|0,001"}, 3, s,
+                                 [](int r) { return Order().SG_Quorix.Cell(3, r); }),
+              (QStringList{QStringLiteral("Plattennummer;Länge;Rbreite;n,Rückmeldenummer;Restestück"),
+                           "3;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;",
+                           "4;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;"}));
+}
+
 TEST_F(ListExportTest, BoardListCommandReadsAndReleasesTheRunningNumberUnchanged)
 {
     ASSERT_TRUE(home.writeFile("PDF.LFD", "120"));
