@@ -322,7 +322,7 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
         TPrinterChoice choice;
         ShowPrinterChoiceDialog(QStringLiteral("KELVAFormeln"), choice);
         if (choice.Action != QLatin1String("Abbruch"))
-            PrintAssemblyFormulaSheet(0, choice.Action);
+            PrintAssemblyFormulaSheet(choice);
     });
     const auto showOrder = [] {
         if (OrderHooks().ShowOrderPage)

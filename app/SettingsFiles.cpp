@@ -484,10 +484,10 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     MainSettingsValues& s = MainSettings();
     Order().CurrentOrderFile = ini.ReadString(V, QStringLiteral("Aktuelle Datei"), QString());
     s.Drucker = ini.ReadString(G, QStringLiteral("Drucker"), QString());
-    if (SettingsHooks().SelectPrinter)
-        SettingsHooks().SelectPrinter(s.Drucker);
-    else
-        platform::SelectPrinter(s.Drucker);
+    // The printer of that name is the current printer wherever the program
+    // asks for it (platform::CurrentPrinter); a name the print system does
+    // not know leaves the system's default.
+    platform::SelectPrinter(s.Drucker);
     loadForm(SettingsForms().Formularauswahl, ini, QStringLiteral("Formulare"));
     const QString w = QStringLiteral("Fenster");
     s.MainWindow = QRect(ini.ReadInteger(w, QStringLiteral("Links"), 0), ini.ReadInteger(w, QStringLiteral("Oben"), 0),
@@ -749,7 +749,7 @@ void writeUser(Writer& w)
     w.num(f, QStringLiteral("Zusatzhöhe"), s.Zusatzhoehe);
     w.num(f, QStringLiteral("BGRhöhe"), s.BGRhoehe);
     w.num(f, QStringLiteral("BildAnordnung"), s.BildAnordnung);
-    const QString printer = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : platform::CurrentPrinter();
+    const QString printer = platform::CurrentPrinter();
     if (!printer.isEmpty())
         w.str(G, QStringLiteral("Drucker"), printer);
     w.form(SettingsForms().Formularauswahl, QStringLiteral("Formulare"));

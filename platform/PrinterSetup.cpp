@@ -1,6 +1,7 @@
 #include "platform/PrinterSetup.h"
 
 #include "foundation/ProgramState.h"
+#include "platform/PrintSystem.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,7 +22,18 @@ QString CurrentPrinter() { return current(); }
 
 void SelectPrinter(const QString& name)
 {
-    current() = !name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name) ? name : QString();
+    current() = IsInstalledPrinter(name) ? name : QString();
+}
+
+QString EffectivePrinter()
+{
+    if (!current().isEmpty())
+        return current();
+    const QString system = DefaultPrinterName();
+    if (!system.isEmpty())
+        return system;
+    const QStringList printers = InstalledPrinters();
+    return printers.isEmpty() ? QString() : printers.first();
 }
 
 namespace {
@@ -51,17 +63,20 @@ QString PaperMedia(const QString& printer)
     const auto it = paperSizes().constFind(printer);
     if (it != paperSizes().constEnd())
         return it.value();
-    if (!printer.isEmpty() && printer == QPrinterInfo::defaultPrinterName())
+    if (!printer.isEmpty() && printer == DefaultPrinterName())
         return paperSizes().value(QString());
     return {};
 }
 
-bool ShowPrinterSetup(QWidget* parent)
+bool ShowPrinterSetup(QWidget* parent, bool* landscape)
 {
     if (Unattended())
         return false;
-    const QPrinterInfo info = current().isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(current());
+    const QString name = EffectivePrinter();
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     QPrinter printer(info, QPrinter::HighResolution);
+    if (landscape)
+        printer.setPageOrientation(*landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog choose(&printer, parent);
     choose.setWindowTitle(QStringLiteral("Druckereinrichtung"));
     // Only the printer and its properties: the range and the copies belong
@@ -73,6 +88,8 @@ bool ShowPrinterSetup(QWidget* parent)
     if (choose.exec() != QDialog::Accepted)
         return false;
     SelectPrinter(printer.printerName());
+    if (landscape)
+        *landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
     return true;
 }
 

@@ -16,6 +16,9 @@ QString CurrentPrinter();
 // Chooses the printer; a name the print system does not know chooses the
 // default (empty).
 void SelectPrinter(const QString& name);
+// The printer a document goes to when it names none: the chosen printer,
+// else the system's default, else the first printer; "" when there is none.
+QString EffectivePrinter();
 
 // The paper size set for a printer by the program (length and width in
 // tenths of a millimetre; empty printer: the default printer). A print of a
@@ -27,8 +30,10 @@ void SetPaperSize(const QString& printer, int length, int width);
 QString PaperMedia(const QString& printer);
 
 // The print system's set-up of the current printer (its dialog with the
-// printer's own properties). The printer chosen becomes the current printer. False when cancelled or when nobody can answer (then no dialog
+// printer's own properties). The printer chosen becomes the current printer.
+// With landscape, the dialog starts in that orientation and gives back the
+// one chosen. False when cancelled or when nobody can answer (then no dialog
 // opens).
-bool ShowPrinterSetup(QWidget* parent = nullptr);
+bool ShowPrinterSetup(QWidget* parent = nullptr, bool* landscape = nullptr);
 
 } // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/Process.h"
 
-#include "platform/PrinterSetup.h"
-
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +14,6 @@ namespace {
 QString& openerProgram()
 {
     static QString p = QStringLiteral("xdg-open");
-    return p;
-}
-QString& printProgram()
-{
-    static QString p = QStringLiteral("lp");
     return p;
 }
 } // namespace
@@ -149,7 +142,6 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
 
 void setDocumentOpener(const QString& program) { openerProgram() = program; }
 QString documentOpener() { return openerProgram(); }
-void setPrintCommand(const QString& program) { printProgram() = program; }
 
 bool openDocument(const QString& path, QString* error)
 {
@@ -167,47 +159,6 @@ bool openDocument(const QString& path, QString* error)
     if (error)
         *error = QStringLiteral("Kein Programm zum Öffnen gefunden: %1").arg(path);
     return false;
-}
-
-QStringList printArguments(const QString& path, const PrintJob& job)
-{
-    QStringList args;
-    if (!job.printer.isEmpty())
-        args << QStringLiteral("-d") << job.printer;
-    if (job.copies > 1)
-        args << QStringLiteral("-n") << QString::number(job.copies);
-    const QString media = job.media.isEmpty() ? PaperMedia(job.printer) : job.media;
-    if (!media.isEmpty())
-        args << QStringLiteral("-o") << QStringLiteral("media=") + media;
-    args << QFileInfo(path).absoluteFilePath();
-    return args;
-}
-
-bool printFile(const QString& path, const PrintJob& job, QString* error)
-{
-    const QFileInfo fi(path);
-    if (!fi.isFile()) {
-        if (error)
-            *error = QStringLiteral("Datei nicht gefunden: %1").arg(path);
-        return false;
-    }
-    if (job.copies < 1) {
-        if (error)
-            *error = QStringLiteral("Ungültige Anzahl Exemplare (%1): %2").arg(job.copies).arg(path);
-        return false;
-    }
-    const WaitResult r = startAndWait(printProgram(), printArguments(path, job));
-    if (!r.started) {
-        if (error)
-            *error = r.error;
-        return false;
-    }
-    if (r.exitCode != 0) {
-        if (error)
-            *error = QStringLiteral("Drucken fehlgeschlagen (Fehler %1): %2").arg(r.exitCode).arg(path);
-        return false;
-    }
-    return true;
 }
 
 } // namespace platform

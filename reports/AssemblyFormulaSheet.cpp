@@ -6,6 +6,9 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
+#include "reports/PrintFile.h"
+#include "reports/Services.h"
+#include "platform/PrinterSetup.h"
 
 #include <QFileInfo>
 
@@ -99,7 +102,9 @@ void CopyFormulaGrid(TPRGrid& table, const GridModel& grid)
             table.SetCells(i, j, grid.CellText(grid.DataColAt(i), grid.DataRowAt(j)));
 }
 
-void PrintAssemblyFormulaDocument(const QString& letter)
+namespace {
+// Writes the sheet; true when its file was written.
+bool writeFormulaSheet(const QString& letter)
 {
     buildPage();
     TPDF_Form& form = PDF_Form();
@@ -112,6 +117,46 @@ void PrintAssemblyFormulaDocument(const QString& letter)
     const TAssemblyWorkspace& w = AssemblyWorkspace();
     p.FormelDateiname->SetText(QFileInfo(QString(w.BGRFormelnDateiname).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName());
     CopyFormulaGrid(*p.FormelGrid, w.BGRFormelGrid);
-    const bool written = PrintPages(form.PDFReport, {&page});
-    FinishPdfDocument(page, letter, false, written);
+    return PrintPages(form.PDFReport, {&page});
+}
+} // namespace
+
+void PrintAssemblyFormulaDocument(const QString& letter)
+{
+    const bool written = writeFormulaSheet(letter);
+    FinishPdfDocument(PDF_Form().KELVAFormeln, letter, false, written);
+}
+
+QList<TPrinterJob> PrinterJobsOf(const TPrinterChoice& choice)
+{
+    QList<TPrinterJob> jobs;
+    const int copies = choice.Copies + 1;
+    if (choice.Action == QLatin1String("Faxen")) {
+        jobs.append({choice.Printer.mid(QStringLiteral("Faxen:").size()), 1});
+    } else if (choice.Action == QLatin1String("Drucken")) {
+        if (choice.PrintCopy && !choice.CopiesPrinter.isEmpty() && copies > 1) {
+            jobs.append({choice.Printer, 1});
+            jobs.append({choice.CopiesPrinter, copies - 1});
+        } else {
+            jobs.append({choice.Printer, copies});
+        }
+    }
+    return jobs;
+}
+
+void PrintAssemblyFormulaDocument(const TPrinterChoice& choice)
+{
+    const QList<TPrinterJob> jobs = PrinterJobsOf(choice);
+    if (jobs.isEmpty()) {
+        PrintAssemblyFormulaDocument(choice.Action);
+        return;
+    }
+    if (!writeFormulaSheet(choice.Action))
+        return;
+    const QString file = PDF_Form().PDFReport.FileName;
+    for (const TPrinterJob& job : jobs) {
+        QString reason;
+        if (!PrintDocumentFile(file, job.Printer, job.Copies, &reason))
+            PrintFailureNotice(job.Printer.isEmpty() ? platform::EffectivePrinter() : job.Printer, reason);
+    }
 }

@@ -7,6 +7,7 @@
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "platform/IniFile.h"
+#include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
@@ -20,31 +21,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString section = QStringLiteral("Lieferschein");
-
-QString currentPrinter()
-{
-    QString name = SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : platform::CurrentPrinter();
-    if (name.isEmpty())
-        name = QPrinterInfo::defaultPrinterName();
-    if (name.isEmpty() && !QPrinterInfo::availablePrinterNames().isEmpty())
-        name = QPrinterInfo::availablePrinterNames().first();
-    return name;
-}
-
-void selectPrinter(const QString& name)
-{
-    if (SettingsHooks().SelectPrinter)
-        SettingsHooks().SelectPrinter(name);
-    else
-        platform::SelectPrinter(name);
-}
 
 void setGroupEnabled(QButtonGroup* group, bool enabled)
 {
@@ -165,7 +147,7 @@ TLieferscheinDruckenForm::TLieferscheinDruckenForm(QWidget* parent) : QDialog(pa
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TLieferscheinDruckenForm::ShowCurrentPrinter() { ED_Drucker->setText(currentPrinter()); }
+void TLieferscheinDruckenForm::ShowCurrentPrinter() { ED_Drucker->setText(platform::EffectivePrinter()); }
 
 void TLieferscheinDruckenForm::SetBookingChoice(bool booked)
 {
@@ -211,7 +193,7 @@ void LoadDeliveryNoteSettings()
     choose(f.Einheit, ini.ReadInteger(section, QStringLiteral("Einheit"), 0));
     const QString printer = ini.ReadString(section, QStringLiteral("Drucker"), QString());
     if (!printer.isEmpty())
-        selectPrinter(QPrinterInfo::availablePrinterNames().contains(printer) ? printer : QString());
+        platform::SelectPrinter(printer);
 }
 
 void SaveDeliveryNoteSettings()
@@ -231,15 +213,20 @@ void SaveDeliveryNoteSettings()
 void ShowDeliveryNoteDialog(const QString& letter)
 {
     TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
+    // The delivery note's printer is current while its dialog is open; the
+    // user's printer is current again afterwards, so the settings keep it.
+    const QString userPrinter = platform::CurrentPrinter();
     LoadDeliveryNoteSettings();
     if (letter.startsWith(QLatin1Char('W'))) {
         PrintDeliveryNote(-1, QStringLiteral("W"), DeliveryUnitText(f.Einheit->checkedId()));
+        platform::SelectPrinter(userPrinter);
         return;
     }
     f.SetBookingChoice(Order().Header.checked(QStringLiteral("Verbucht")));
     f.ShowCurrentPrinter();
     PrintDialogExec()(f);
     SaveDeliveryNoteSettings();
+    platform::SelectPrinter(userPrinter);
 }
 
 bool OutputDeliveryNote(bool print)
@@ -254,7 +241,9 @@ bool OutputDeliveryNote(bool print)
         book = print;
     }
     const QString unit = DeliveryUnitText(f.Einheit->checkedId());
-    const int printerIndex = print ? 0 : -1;
+    // Printing names the printer the dialog shows (its place among the
+    // printers); showing names none.
+    const int printerIndex = print ? int(platform::InstalledPrinters().indexOf(f.ED_Drucker->text())) : -1;
     if (!MainSettings().PDF)
         return StoreDeliveryUnit(printerIndex, book, unit);
     if (!print)

@@ -9,6 +9,7 @@
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
 #include "platform/RichText.h"
 #include "reports/FormControls.h"
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -208,18 +208,19 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     EtikettenDruckrichtung->setObjectName(QStringLiteral("EtikettenDruckrichtung"));
     EtikettenDruckrichtung->addItems({QStringLiteral("Zeilenweise"), QStringLiteral("Spaltenweise")});
     printers->addRow(QStringLiteral("Druckfolge der Etiketten"), EtikettenDruckrichtung);
-    Etikettendrucker = new QComboBox(this);
-    Etikettendrucker->setObjectName(QStringLiteral("Etikettendrucker"));
-    Etikettendrucker->setEditable(true);
-    printers->addRow(QStringLiteral("Drucker 1"), Etikettendrucker);
-    Etikettendrucker2 = new QComboBox(this);
-    Etikettendrucker2->setObjectName(QStringLiteral("Etikettendrucker2"));
-    Etikettendrucker2->setEditable(true);
-    printers->addRow(QStringLiteral("Drucker 2"), Etikettendrucker2);
-    auto* setup = new QHBoxLayout;
-    right->addLayout(setup);
-    SpeedButton3 = formcontrols::pushButton(this, setup, "SpeedButton3", QStringLiteral("Drucker 1 einrichten"));
-    SpeedButton4 = formcontrols::pushButton(this, setup, "SpeedButton4", QStringLiteral("Drucker 2 einrichten"));
+    // Each printer box with its own "Drucker einrichten" beside it.
+    auto printerRow = [&](QComboBox*& box, const char* name, const QString& label, QPushButton*& setup,
+                          const char* setupName) {
+        auto* row = new QHBoxLayout;
+        box = new QComboBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setEditable(true);
+        row->addWidget(box, 1);
+        setup = formcontrols::pushButton(this, row, setupName, QStringLiteral("Drucker einrichten"));
+        printers->addRow(label, row);
+    };
+    printerRow(Etikettendrucker, "Etikettendrucker", QStringLiteral("Drucker 1"), SpeedButton3, "SpeedButton3");
+    printerRow(Etikettendrucker2, "Etikettendrucker2", QStringLiteral("Drucker 2"), SpeedButton4, "SpeedButton4");
 
     // The hidden side panel: label text, field list and its buttons.
     auto* side = new QWidget(this);
@@ -582,7 +583,7 @@ void FitLabelTextEdit()
 void FillLabelPrinterLists()
 {
     Tfo_etikettendef& d = fo_etikettendef();
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    const QStringList printers = platform::InstalledPrinters();
     for (QComboBox* box : {d.Etikettendrucker, d.Etikettendrucker2}) {
         const QString text = box->currentText();
         box->clear();
@@ -620,7 +621,7 @@ QString SelectLabelPrinter(bool choose)
             }
         }
     }
-    if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name))
+    if (platform::IsInstalledPrinter(name))
         platform::SelectPrinter(name);
     ApplyLabelPaperSize(paper);
     return name;

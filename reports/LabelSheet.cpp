@@ -14,6 +14,8 @@
 #include "optimiser/ResultLine.h"
 #include "platform/Barcode.h"
 #include "platform/Dialogs.h"
+#include "platform/PrintSystem.h"
+#include "platform/PrinterSetup.h"
 #include "reports/DocumentFrame.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
@@ -26,7 +28,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 
 #include <array>
@@ -393,7 +394,8 @@ void CollectLabelItems(bool remnantTable)
             item.Material = line.Material;
             item.RemnantId = line.Block.field3;
             item.Length = line.Block.length / 10.0;
-            item.Width = line.Block.width / 10.0;
+            // A bar's offcut has no width: its field holds the bar marker.
+            item.Width = line.Block.width <= 1 ? 0 : line.Block.width / 10.0;
             AddLabelToMatrix(item);
         });
     }
@@ -804,9 +806,15 @@ void outputLabelSheet(const QString& letter)
         // Labels written to a file as printer 1 still print, on the current printer.
         const QString printer = LabelPrinterName();
         const bool toFile = printer == QLatin1String("Ausgabe in Datei");
-        if ((!toFile && !QPrinterInfo::availablePrinterNames().contains(printer)) ||
-            !PrintDocumentFile(form.PDFReport.FileName, toFile ? QString() : printer))
+        if (!toFile && !platform::IsInstalledPrinter(printer)) {
             FrameNotice(QStringLiteral("Drucker ") + printer + QStringLiteral(" nicht gefunden"));
+            return;
+        }
+        // A printer that is there but does not take the job: the print
+        // system's own words reach the user.
+        QString reason;
+        if (!PrintDocumentFile(form.PDFReport.FileName, toFile ? QString() : printer, 1, &reason))
+            PrintFailureNotice(toFile ? platform::EffectivePrinter() : printer, reason);
     } else {
         ShowReportFile(form.PDFReport);
     }

@@ -15,6 +15,8 @@
 #include "foundation/Settings.h"
 #include "optimiser/PlanDrawing.h"
 #include "platform/Dialogs.h"
+#include "platform/PrintSystem.h"
+#include "platform/PrinterSetup.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "reports/CostCalculation.h"
@@ -46,9 +48,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -137,17 +136,6 @@ void deliveryNote(const QString& letter)
         builder(call);
     else
         ReportNotAvailable(documentCaption(14));
-}
-
-QString currentPrinter()
-{
-    return SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : QPrinterInfo::defaultPrinterName();
-}
-
-void selectPrinter(const QString& name)
-{
-    if (SettingsHooks().SelectPrinter)
-        SettingsHooks().SelectPrinter(name);
 }
 
 // Label preparation of code 5; false when nothing is to be printed.
@@ -352,13 +340,7 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     button(BitBtn1, "BitBtn1", QStringLiteral("Ende"));
 
     connect(Drucker_einstellungen, &QPushButton::clicked, this, [this] {
-        QPrinter printer(QPrinterInfo::printerInfo(currentPrinter()));
-        printer.setPageOrientation(CurrentPrinterLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-        QPageSetupDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) {
-            selectPrinter(printer.printerName());
-            CurrentPrinterLandscape() = printer.pageLayout().orientation() == QPageLayout::Landscape;
-        }
+        platform::ShowPrinterSetup(this, &CurrentPrinterLandscape());
         ShowCurrentPrinter();
     });
     connect(Format, &QButtonGroup::idClicked, this, [this] { FormatClick(); });
@@ -390,10 +372,9 @@ void TFO_Drucken::FormShow()
 
 void TFO_Drucken::ShowCurrentPrinter()
 {
-    QString name = currentPrinter();
-    if (name.isEmpty() && !QPrinterInfo::availablePrinterNames().isEmpty())
-        name = QPrinterInfo::availablePrinterNames().first();
-    ED_Drucker->setText(name);
+    // The printer the settings name ([Grundwerte] Drucker) or the one chosen
+    // since; without one the system's default, else the first printer.
+    ED_Drucker->setText(platform::EffectivePrinter());
     Format->button(CurrentPrinterLandscape() ? 1 : 0)->setChecked(true);
 }
 
@@ -588,7 +569,10 @@ bool CheckOrderOptimised(bool resultRequired)
 
 void PrintDocumentByCode(const QString& letter, int code)
 {
-    const QString printerBefore = currentPrinter();
+    // A label print makes its label printer current for the sheet; the
+    // user's printer is current again afterwards, so a print never changes
+    // the printer the settings keep.
+    const QString printerBefore = platform::CurrentPrinter();
     const bool pdfOn = MainSettings().PDF;
     bool selected = false;
     bool labelsPrinted = false;
@@ -646,7 +630,9 @@ void PrintDocumentByCode(const QString& letter, int code)
     if (selected) {
         if (code == 5) {
             labelsPrinted = printLabels(letter);
-        } else if (pdfOn) {
+        } else if (pdfOn || letter == QLatin1String("A")) {
+            // Showing needs no printer: "Anzeigen" produces and shows the
+            // document also without PDF documents for the printer.
             TPrintCall call = callFor(letter, code);
             if (code >= 200 && code <= 206) {
                 QComboBox* sort = FO_Drucken().StammdatenSortierung;
@@ -655,14 +641,14 @@ void PrintDocumentByCode(const QString& letter, int code)
                 call.SortIndex = sort->currentIndex();
             }
             runBuilder(call);
-        } else if (InstalledPrinters()().isEmpty()) {
+        } else if (platform::InstalledPrinters().isEmpty()) {
             // Without PDF documents the documents belong to a printer; with
             // none installed the user is told instead of getting nothing.
             FrameNotice(QStringLiteral("Kein Drucker gefunden: das Dokument wurde nicht gedruckt."));
         }
     }
     if (labelsPrinted || !pdfOn)
-        selectPrinter(printerBefore);
+        platform::SelectPrinter(printerBefore);
 }
 
 bool MaterialExcludedFromPrint(const QString& material)

@@ -1,44 +1,45 @@
 #include "reports/PrintFile.h"
 
+#include "app/OrderErrors.h"
 #include "foundation/LibDialogs.h"
+#include "foundation/ProgramState.h"
 #include "foundation/LibFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
 #include "platform/Process.h"
 
 #include <QFileInfo>
-#include <QPrinterInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
 const char* const TemplateKey = "Software\\Tavmark";
 const char* const LpCommand = "lp -d \"%2\" \"%1\"";
 
-// The device address CUPS reports for a printer ("lpstat -v"); "" when unknown.
-QString printerPort(const QString& printer)
-{
-    if (printer.isEmpty() || QStandardPaths::findExecutable("lpstat").isEmpty())
-        return {};
-    QProcess process;
-    process.start("lpstat", {"-v", printer});
-    if (!process.waitForFinished(5000))
-        return {};
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    const int colon = int(out.indexOf(": "));
-    return colon < 0 ? QString() : out.mid(colon + 2).trimmed();
-}
-
+// Runs a template once per copy; false (and what the program said) at the
+// first run that fails.
 bool runTemplate(const QString& command, const QString& file, const QString& printer, const QString& driver,
-                 const QString& port)
+                 const QString& port, int copies, QString* error)
 {
     const PrintCommandLine line = SplitPrintCommand(command, file, printer, driver, port);
     const QString program = platform::findProgram(line.Program);
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Programm nicht gefunden: %1").arg(line.Program);
         return false;
-    const platform::WaitResult r = platform::startAndWait(program, line.Arguments);
-    return r.started && !r.crashed && r.exitCode == 0;
+    }
+    for (int i = 0; i < copies; ++i) {
+        const platform::CapturedRun r = platform::runAndCapture(program, line.Arguments, 60000);
+        if (!r.finished || r.exitCode != 0) {
+            if (error)
+                *error = !r.output.isEmpty() ? r.output
+                         : !r.error.isEmpty()
+                             ? r.error
+                             : QStringLiteral("Drucken fehlgeschlagen (Fehler %1): %2").arg(r.exitCode).arg(file);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -108,42 +109,59 @@ PrintCommandLine SplitPrintCommand(const QString& command, const QString& file, 
     return line;
 }
 
-bool PrintDocumentFile(const QString& fileName, const QString& printer)
+bool PrintDocumentFile(const QString& fileName, const QString& printer, int copies, QString* error)
 {
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     const QString file = QFileInfo(fileName).absoluteFilePath();
-    QString device = printer;
-    if (!printer.isEmpty()) {
-        if (!QPrinterInfo::availablePrinterNames().contains(printer)) {
-            platform::showMessage("Unknown printer:" + printer);
-            return false;
-        }
-    } else {
-        // The printer chosen in the printer set-up, else the system's default.
-        device = platform::CurrentPrinter().isEmpty() ? QPrinterInfo::defaultPrinterName() : platform::CurrentPrinter();
+    if (!printer.isEmpty() && !platform::IsInstalledPrinter(printer)) {
+        platform::showMessage("Unknown printer:" + printer);
+        return fail("Unknown printer:" + printer);
     }
-    const QString driver = device.isEmpty() ? QString() : QPrinterInfo::printerInfo(device).makeAndModel();
-    const QString port = printerPort(device);
+    // Without a name: the printer chosen in the printer set-up, else the
+    // system's default.
+    const QString device = printer.isEmpty() ? platform::EffectivePrinter() : printer;
+    const QString driver = platform::PrinterDriver(device);
+    const QString port = platform::PrinterDevice(device);
     const QString extension = QFileInfo(file).suffix().isEmpty() ? QString() : "." + QFileInfo(file).suffix();
+    copies = qMax(1, copies);
 
     const QString stored = GetPrintToCommand(extension);
-    bool printed = false;
     if (!stored.isEmpty()) {
-        printed = runTemplate(stored, file, printer, driver, port);
+        if (runTemplate(stored, file, printer, driver, port, copies, &why))
+            return true;
     } else {
         platform::PrintJob job;
         job.printer = device;
-        printed = platform::printFile(file, job);
+        job.copies = copies;
+        platform::PrintOutcome outcome = platform::PrintOutcome::NotReached;
+        if (platform::printFile(file, job, &why, &outcome))
+            return true;
+        // The print system answered and did not take the job: its word stands.
+        if (outcome == platform::PrintOutcome::Refused)
+            return fail(why);
     }
-    if (printed)
-        return true;
     const QString builtIn = BuiltInPrintToCommand();
     if (!platform::findProgram(SplitPrintCommand(builtIn, {}, {}, {}, {}).Program).isEmpty()) {
         SetPrintToCommand(".PDF", builtIn);
-        if (runTemplate(builtIn, file, device, driver, port))
+        if (runTemplate(builtIn, file, device, driver, port, copies, &why))
             return true;
     }
     OpenDocumentFile(file);
-    return false;
+    return fail(why);
+}
+
+void PrintFailureNotice(const QString& printer, const QString& reason)
+{
+    const QString text = QStringLiteral("Das Dokument wurde nicht gedruckt (Drucker %1):").arg(printer);
+    if (Program().BatchRunning)
+        ReportOrderError(text, QString(reason).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    else
+        platform::showMessage(text + QStringLiteral("\r\n") + reason);
 }
 
 bool OpenDocumentFile(const QString& fileName)

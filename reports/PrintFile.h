@@ -17,11 +17,22 @@
 // No viewer on this desktop locks a file: nothing to close, false.
 bool CloseViewerOfFile(const QString& fileName);
 
-// Prints the file on the printer (empty: the default printer): with the
-// stored template of its extension, else with lp; when that fails the
+// Prints the file on the printer (empty: the current printer, see
+// platform::EffectivePrinter) in the number of copies: with the stored
+// template of its extension, else through the print system. When the
+// template fails, or the print system's program cannot be started, the
 // built-in template is stored for ".PDF" and tried once; last the file is
-// opened. False when it was not printed.
-bool PrintDocumentFile(const QString& fileName, const QString& printer = {});
+// opened. A print system that refuses the job has answered: nothing else is
+// tried. False when it was not printed; error then says why, in the print
+// system's own words where it refused.
+bool PrintDocumentFile(const QString& fileName, const QString& printer = {}, int copies = 1,
+                       QString* error = nullptr);
+
+// A document that the printer did not take: "Das Dokument wurde nicht
+// gedruckt (Drucker <printer>):", a line break and the reason (the print
+// system's own words). A notice when a person is there; in a batch run an
+// error line (log and error file).
+void PrintFailureNotice(const QString& printer, const QString& reason);
 
 // Opens the file with the desktop's program; "OPEN ERROR: " on failure.
 bool OpenDocumentFile(const QString& fileName);

@@ -1,7 +1,8 @@
 #include "reports/PrinterChoice.h"
 
-#include "app/SettingsFiles.h"
 #include "foundation/LibText.h"
+#include "platform/PrintSystem.h"
+#include "platform/PrinterSetup.h"
 #include "platform/Registry.h"
 #include "reports/FormControls.h"
 #include "reports/PrintDispatch.h"
@@ -38,11 +39,6 @@ void writeValue(const QString& key, const QString& name, const QString& value)
     platform::registryWrite(platform::RegistryRoot::CurrentUser, key, name, value);
 }
 
-QString currentPrinter()
-{
-    return SettingsHooks().CurrentPrinter ? SettingsHooks().CurrentPrinter() : QPrinterInfo::defaultPrinterName();
-}
-
 void selectEntry(QComboBox* list, const QString& name)
 {
     const int i = list->findText(name);
@@ -65,12 +61,6 @@ protected:
 };
 
 } // namespace
-
-std::function<QStringList()>& InstalledPrinters()
-{
-    static std::function<QStringList()> printers = [] { return QPrinterInfo::availablePrinterNames(); };
-    return printers;
-}
 
 QString FaxPrinterOf(const QStringList& names)
 {
@@ -153,7 +143,9 @@ TDruckerFrame::TDruckerFrame(QWidget* parent) : QWidget(parent)
     connect(Ausrichtung, &QButtonGroup::idClicked, this, [](int id) { CurrentPrinterLandscape() = id == 1; });
     connect(KopieDrucken, &QCheckBox::toggled, this, [this](bool on) {
         Drucker2->setVisible(on);
-        if (!on && Exemplare->value() == 2)
+        if (on && Exemplare->value() < 2)
+            Exemplare->setValue(2);
+        else if (!on && Exemplare->value() == 2)
             Exemplare->setValue(1);
     });
     connect(Eigenschaften, &QPushButton::clicked, this, [this] {
@@ -169,10 +161,10 @@ TDruckerFrame::TDruckerFrame(QWidget* parent) : QWidget(parent)
 
 void TDruckerFrame::Init(const QString& orientation, int copies, const QString& jobKey)
 {
-    const QStringList printers = InstalledPrinters()();
+    const QStringList printers = platform::InstalledPrinters();
     Drucker->clear();
     Drucker->addItems(printers);
-    selectEntry(Drucker, currentPrinter());
+    selectEntry(Drucker, platform::EffectivePrinter());
     Drucker2->clear();
     Drucker2->addItem(QString());
     Drucker2->addItems(printers);
@@ -183,11 +175,10 @@ void TDruckerFrame::Init(const QString& orientation, int copies, const QString& 
     KopieDrucken->setChecked(false);
     Ausrichtung->button(orientation == QLatin1String("Q") ? 1 : 0)->setChecked(true);
     CurrentPrinterLandscape() = orientation == QLatin1String("Q");
-    if (!jobKey.isEmpty()) {
+    // The printer of the job is the job's own: it is handed over with the
+    // choice and never becomes the user's printer.
+    if (!jobKey.isEmpty())
         LoadSettings(jobKey);
-        if (SettingsHooks().SelectPrinter && !Drucker->currentText().isEmpty())
-            SettingsHooks().SelectPrinter(Drucker->currentText());
-    }
     FindFaxPrinter();
 }
 
@@ -230,6 +221,7 @@ TPrinterChoice TDruckerFrame::GetChoice(int modalResult) const
     TPrinterChoice c;
     c.Printer = Drucker->currentText();
     c.CopiesPrinter = Drucker2->currentText();
+    c.PrintCopy = KopieDrucken->isChecked();
     c.Orientation = Ausrichtung->checkedId() == 1 ? QStringLiteral("Q") : QStringLiteral("H");
     // "0 copies" on the spin box still prints the one document.
     c.Copies = qMax(0, Exemplare->value() - 1);

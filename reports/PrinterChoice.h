@@ -44,8 +44,6 @@ public:
     void FindFaxPrinter();
 };
 
-// The installed printers and the current one; tests set their own.
-std::function<QStringList()>& InstalledPrinters();
 // The fax printer among printer names: "FRITZfax Drucker" wherever it stands,
 // else the last name holding "FAX"; empty when none.
 QString FaxPrinterOf(const QStringList& names);

@@ -73,3 +73,4 @@ bool PrintPackingList(const QString& letters) { return pallets::BuildPackingList
 bool PrintWorkInProgressSheet(const QString& letters) { return pallets::BuildWorkInProgressSheet(letters); }
 
 void PrintAssemblyFormulaSheet(int, const QString& letter) { PrintAssemblyFormulaDocument(letter); }
+void PrintAssemblyFormulaSheet(const TPrinterChoice& choice) { PrintAssemblyFormulaDocument(choice); }

@@ -68,6 +68,7 @@ void ShowLabelPrintDialog();
 struct TPrinterChoice {
     QString Printer;         // "Faxen:<fax printer>" for the action "Faxen"
     QString CopiesPrinter;   // printer of a second copy; empty: none
+    bool PrintCopy = false;  // "Kopie drucken" ticked: the copies go to CopiesPrinter
     QString Orientation;     // "H" portrait, "Q" landscape
     int Copies = 0;          // copies beyond the first
     QString Action; // "Drucken", "Vorschau", "eMail", "MailSammeln", "Faxen"; "Abbruch" when cancelled
@@ -76,3 +77,7 @@ struct TPrinterChoice {
 // under the job's registry key (also when the dialog is cancelled).
 void ShowPrinterChoiceDialog(const QString& jobKey, TPrinterChoice& choice);
 void PrintAssemblyFormulaSheet(int printerIndex, const QString& action);
+// The sheet for a printer choice: "Drucken" prints it on the chosen printer
+// in the copies asked (and on the copy printer when "Kopie drucken" is
+// ticked), "Faxen" on the fax printer; other actions as PrintAssemblyFormulaSheet.
+void PrintAssemblyFormulaSheet(const TPrinterChoice& choice);

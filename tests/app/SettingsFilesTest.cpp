@@ -8,6 +8,8 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/PrinterSetup.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -230,6 +232,26 @@ TEST_F(SettingsFilesTest, PerUserFile)
     EXPECT_EQ(MainSettings().NachReihenfolge, "x");
     EXPECT_TRUE(MainSettings().ReihenfolgePanelVisible);
     EXPECT_EQ(Order().CurrentOrderFile, "C:\\Auftraege\\Meier.WOP");
+}
+
+TEST_F(SettingsFilesTest, ThePrinterTheUserFileNamesIsTheCurrentPrinterAndIsKept)
+{
+    testsupport::FakePrinters printers({"ETIKETT", "PDF"}, "ETIKETT");
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n");
+    writeUser("[Grundwerte]\r\nDrucker=PDF\r\n");
+    read();
+    EXPECT_EQ(platform::CurrentPrinter(), "PDF");
+    WriteSettings();
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("USER.INI")).contains("Drucker=PDF"));
+
+    // A printer that is gone: the default prints, the name stays for when it is back.
+    writeUser("[Grundwerte]\r\nDrucker=Weg\r\n");
+    read();
+    EXPECT_EQ(platform::CurrentPrinter(), "");
+    EXPECT_EQ(platform::EffectivePrinter(), "ETIKETT");
+    WriteSettings();
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("USER.INI")).contains("Drucker=Weg"));
+    platform::SelectPrinter({});
 }
 
 TEST_F(SettingsFilesTest, MainFileRoundTripsWithUmlautKeysAndHandKeptSections)

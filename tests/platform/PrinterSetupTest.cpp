@@ -1,23 +1,45 @@
 #include "platform/PrinterSetup.h"
 
 #include "foundation/ProgramState.h"
+#include "tests/support/Printers.h"
 
-#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 // Nobody to answer: no dialog waits, nothing changes. A printer the print
 // system does not know chooses the default.
 TEST(PrinterSetup, UnattendedOpensNothingAndUnknownPrintersChooseTheDefault)
 {
+    testsupport::FakePrinters printers({"PDF", "ETIKETT"}, "ETIKETT");
     ASSERT_TRUE(Unattended());
     platform::SelectPrinter(QStringLiteral("Kein Drucker dieses Namens"));
     EXPECT_EQ(platform::CurrentPrinter(), QString());
     EXPECT_FALSE(platform::ShowPrinterSetup());
     EXPECT_EQ(platform::CurrentPrinter(), QString());
-    const QStringList known = QPrinterInfo::availablePrinterNames();
-    if (!known.isEmpty()) {
-        platform::SelectPrinter(known.first());
-        EXPECT_EQ(platform::CurrentPrinter(), known.first());
-        platform::SelectPrinter(QString());
+    platform::SelectPrinter(QStringLiteral("PDF"));
+    EXPECT_EQ(platform::CurrentPrinter(), QStringLiteral("PDF"));
+    platform::SelectPrinter(QString());
+}
+
+// The printer a document goes to when it names none.
+TEST(PrinterSetup, EffectivePrinterIsTheChosenElseTheDefaultElseTheFirst)
+{
+    struct Case {
+        QStringList printers;
+        QString defaultPrinter;
+        QString chosen;
+        QString effective;
+    };
+    const Case cases[] = {
+        {{"PDF", "ETIKETT"}, "ETIKETT", "PDF", "PDF"},
+        {{"PDF", "ETIKETT"}, "ETIKETT", "", "ETIKETT"},
+        {{"PDF", "ETIKETT"}, "", "", "PDF"},
+        {{"PDF", "ETIKETT"}, "", "Weg", "PDF"},
+        {{}, "", "PDF", ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::FakePrinters printers(c.printers, c.defaultPrinter);
+        platform::SelectPrinter(c.chosen);
+        EXPECT_EQ(platform::EffectivePrinter(), c.effective) << c.chosen.toStdString();
     }
+    platform::SelectPrinter(QString());
 }

@@ -9,7 +9,9 @@
 #include "foundation/DatenModul.h"
 #include "foundation/LibText.h"
 #include "optimiser/ResultLine.h"
+#include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
+#include "tests/support/Printers.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "masterdata/Services.h"
@@ -447,6 +449,22 @@ TEST_F(LabelTest, LabelsCollectedByRowsByPlansAndOffcuts)
     ASSERT_TRUE(ParseLabelKey(LabelMatrix().Cell(5, 1), offcut, number));
     EXPECT_EQ(offcut.Length, 1234.5);
     EXPECT_EQ(offcut.RemnantId, "R17");
+
+    // A bar's offcut: its width field holds the bar marker, not a width.
+    PlanHeader barPlan;
+    barPlan.material = QStringLiteral("ALU40");
+    barPlan.length = 50000;
+    barPlan.width = 1;
+    Order().OptimisationResult = {planLine(barPlan), remnantLine(Engine::Classic, "R18", 0, 0, 25920, 1)};
+    d().NurRestetiketten->setChecked(true);
+    ResetLabelMatrix();
+    CollectLabelItems(false);
+    d().NurRestetiketten->setChecked(false);
+    EXPECT_EQ(LabelMatrix().Cell(1, 1), "R|0|1|ALU40|R18|2592,0|0,0|||1");
+    TLabelContext c;
+    ASSERT_TRUE(ParseLabelKey(LabelMatrix().Cell(1, 1), c.Item, c.Number));
+    c.Position = 1;
+    EXPECT_EQ(ExpandLabelPlaceholder("6", c), "0  ");
 }
 
 // ------------------------------------------------------------ placeholders
@@ -996,4 +1014,65 @@ TEST_F(LabelTest, LabelsToFileStillPrintOnTheCurrentPrinterWithTheLabelPaper)
         << qPrintable(asked().join('|'));
     // Later documents on that printer have its own paper again.
     EXPECT_EQ(platform::PaperMedia({}), "");
+}
+
+TEST_F(LabelTest, LabelsGoToTheLabelPrinterTheUsersPrinterStaysAndARefusalIsPassedOn)
+{
+    testsupport::FakePrinters printers({"ETIKETT", "PDF"});
+    platform::SelectPrinter("PDF"); // the printer the user's settings name
+    home.writeFile("ROLLE.ETK", labelFile("1|1|100|50|0|0|1|0|0|ETIKETT||50 x 100 mm||0|0|0|"));
+    FO_Drucken().etikett->setText("ROLLE.ETK");
+    rows({{"2", "SPAN", "500", "300"}});
+    PrintDocumentsByName("D", "ETIKETT");
+    ASSERT_EQ(printers.jobs.size(), 1) << qPrintable(asked().join('|'));
+    const QString sheet = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    EXPECT_EQ(printers.jobs[0].arguments, QStringList({"-d", "ETIKETT", "-o", "media=Custom.100x50mm", sheet}));
+    // The user's printer is current again: the print dialog shows it and the
+    // settings keep it.
+    EXPECT_EQ(platform::CurrentPrinter(), "PDF");
+    FO_Drucken().FormShow();
+    EXPECT_EQ(FO_Drucken().ED_Drucker->text(), "PDF");
+    EXPECT_TRUE(asked().isEmpty()) << qPrintable(asked().join('|'));
+
+    // A label printer that refuses: its own words, not "nicht gefunden".
+    const QString refusal = QString::fromUtf8("lp: Ziel „ETIKETT“ akzeptiert keine Druckaufträge.");
+    printers.refusing.insert("ETIKETT", refusal);
+    PrintDocumentsByName("D", "ETIKETT");
+    EXPECT_EQ(asked(), QStringList({"Das Dokument wurde nicht gedruckt (Drucker ETIKETT):\r\n" + refusal}));
+    EXPECT_EQ(platform::CurrentPrinter(), "PDF");
+
+    // A label printer that is not there at all.
+    printers.printers = QStringList{"PDF"};
+    PrintDocumentsByName("D", "ETIKETT");
+    EXPECT_EQ(asked().last(), "Drucker ETIKETT nicht gefunden");
+    EXPECT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(platform::CurrentPrinter(), "PDF");
+    platform::SelectPrinter({});
+}
+
+TEST_F(LabelTest, LabelsReachARealLabelQueueWithTheirPaperOrItsRefusal)
+{
+    testsupport::CupsServer cups;
+    if (!cups.running())
+        GTEST_SKIP() << "no CUPS scheduler for this test: " << cups.skipReason().toStdString();
+    ASSERT_TRUE(cups.addPrinter("PDF")) << cups.lastOutput().toStdString();
+    ASSERT_TRUE(cups.addPrinter("ETIKETT")) << cups.lastOutput().toStdString();
+    platform::SelectPrinter("PDF");
+    home.writeFile("ROLLE.ETK", labelFile("1|1|100|50|0|0|1|0|0|ETIKETT||50 x 100 mm||0|0|0|"));
+    FO_Drucken().etikett->setText("ROLLE.ETK");
+    rows({{"4", "SPAN", "500", "300"}});
+    PrintDocumentsByName("D", "ETIKETT");
+    const QList<testsupport::CupsServer::Job> jobs = cups.jobs("ETIKETT", 1);
+    ASSERT_EQ(jobs.size(), 1) << qPrintable(asked().join('|'));
+    EXPECT_TRUE(jobs[0].options.contains("media=Custom.100x50mm")) << qPrintable(jobs[0].options);
+    EXPECT_TRUE(jobs[0].data.startsWith("%PDF"));
+    EXPECT_EQ(jobs[0].data, home.readFile("pdf/Meier_Etiketten.PDF"));
+    EXPECT_EQ(platform::CurrentPrinter(), "PDF");
+
+    ASSERT_TRUE(cups.reject("ETIKETT")) << cups.lastOutput().toStdString();
+    PrintDocumentsByName("D", "ETIKETT");
+    ASSERT_FALSE(asked().isEmpty());
+    EXPECT_TRUE(asked().last().startsWith("Das Dokument wurde nicht gedruckt (Drucker ETIKETT):\r\nlp:"))
+        << qPrintable(asked().last());
+    platform::SelectPrinter({});
 }

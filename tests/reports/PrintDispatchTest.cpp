@@ -7,10 +7,10 @@
 #include "app/MainCommands.h"
 #include "platform/IniFile.h"
 #include "reports/CostCalculation.h"
-#include "reports/PrinterChoice.h"
+#include "platform/PrinterSetup.h"
+#include "tests/support/Printers.h"
 
 #include <QComboBox>
-#include <QPrinterInfo>
 
 namespace {
 
@@ -168,43 +168,41 @@ TEST_F(PrintDispatchTest, WithoutPdfDocumentsOnlyLabelsAndGridListsPrint)
     f.RasterStueckliste1CheckBox->setChecked(true);
     f.CheckBox2->setChecked(true);
     // The printer current before is current again afterwards.
-    QString printer = "HP";
-    SettingsHooks().CurrentPrinter = [&] { return printer; };
-    SettingsHooks().SelectPrinter = [&](const QString& name) { printer = name; };
+    testsupport::FakePrinters printers({"HP", "Zebra"});
+    platform::SelectPrinter("HP");
     RegisterDocumentBuilder(5, [&](const TPrintCall&) {
         codes << 5;
-        printer = "Zebra";
+        platform::SelectPrinter("Zebra");
     });
     PrintDocumentsByName("D", "");
-    SettingsHooks().CurrentPrinter = {};
-    SettingsHooks().SelectPrinter = {};
-    EXPECT_EQ(printer, "HP");
+    EXPECT_EQ(platform::CurrentPrinter(), "HP");
+    platform::SelectPrinter({});
     EXPECT_EQ(codes, QList<int>({5, 11}));
     EXPECT_TRUE(labelFileRead);
     // The plans still booked the stock before the gate dropped them.
     EXPECT_EQ(booked, 1);
 }
 
-TEST_F(PrintDispatchTest, WithoutPdfDocumentsAndWithoutAPrinterTheUserIsTold)
+TEST_F(PrintDispatchTest, WithoutPdfDocumentsAndWithoutAPrinterPrintingIsRefusedButShowingWorks)
 {
     optimised();
     MainSettings().PDF = false;
     const QString notice = QStringLiteral("Kein Drucker gefunden: das Dokument wurde nicht gedruckt.");
-    InstalledPrinters() = [] { return QStringList(); };
-    // The fixed-price list, printed and previewed: nothing is built or
-    // written, and each time the user reads why.
-    for (const char* letter : {"D", "A"})
-        PrintDocumentsByName(letter, "114:");
-    EXPECT_EQ(asked(), QStringList({notice, notice}));
-    EXPECT_TRUE(codes.isEmpty());
-    EXPECT_TRUE(QDir(pdfFolder).entryList(QDir::Files).isEmpty());
-
-    // With a printer installed nothing changes: no notice.
-    InstalledPrinters() = [] { return QStringList{QStringLiteral("HP")}; };
+    testsupport::FakePrinters printers;
+    // The fixed-price list printed: nothing is built, and the user reads why.
     PrintDocumentsByName("D", "114:");
-    EXPECT_EQ(asked().size(), 2);
+    EXPECT_EQ(asked(), QStringList({notice}));
     EXPECT_TRUE(codes.isEmpty());
-    InstalledPrinters() = [] { return QPrinterInfo::availablePrinterNames(); };
+    // Showing needs no printer: the document is produced.
+    PrintDocumentsByName("A", "114:");
+    EXPECT_EQ(asked(), QStringList({notice}));
+    EXPECT_EQ(codes, QList<int>({114}));
+
+    // With a printer installed printing says nothing.
+    printers.printers = QStringList{QStringLiteral("HP")};
+    PrintDocumentsByName("D", "114:");
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_EQ(codes, QList<int>({114}));
 }
 
 TEST_F(PrintDispatchTest, LabelsAreReadFromTheHomeFolderAndAskForUsedLabels)
@@ -290,6 +288,29 @@ TEST_F(PrintDispatchTest, MainWindowPrintCommandOpensTheDialogOfTheSetting)
     MainSettings().PDF = true;
     PrintCommand();
     EXPECT_EQ(shown, QStringList({"FO_Drucken", "Formularauswahl"}));
+}
+
+TEST_F(PrintDispatchTest, PrintDialogShowsTheCurrentPrinterElseTheDefaultElseTheFirst)
+{
+    testsupport::FakePrinters printers({"ETIKETT", "PDF", "Werkstatt"}, "Werkstatt");
+    TFO_Drucken& f = FO_Drucken();
+    struct Case {
+        const char* chosen;
+        const char* defaultPrinter;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"PDF", "Werkstatt", "PDF"},
+        {"Weg", "Werkstatt", "Werkstatt"}, // not installed: the default
+        {"", "", "ETIKETT"},               // no default: the first printer
+    };
+    for (const Case& c : cases) {
+        printers.defaultPrinter = c.defaultPrinter;
+        platform::SelectPrinter(c.chosen);
+        f.FormShow();
+        EXPECT_EQ(f.ED_Drucker->text(), c.shown) << c.chosen;
+    }
+    platform::SelectPrinter({});
 }
 
 TEST_F(PrintDispatchTest, PrintDialogShowsAndSetsTheOrientationOfTheCurrentPrinter)

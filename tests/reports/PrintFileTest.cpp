@@ -1,8 +1,10 @@
 #include "reports/PrintFile.h"
 
+#include "platform/PrintSystem.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
+#include "../support/Printers.h"
 #include "../support/TestSupport.h"
 
 #include <QFile>
@@ -127,6 +129,31 @@ TEST_F(PrintFile, PrintingGoesThroughTheTemplateOrLpAndFallsBackToOpening)
     EXPECT_FALSE(OpenDocumentFile(home.file("fehlt.pdf")));
     ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
     EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("OPEN ERROR: "));
+}
+
+TEST_F(PrintFile, ARefusalOfThePrintSystemIsPassedOnAndNothingElseIsTried)
+{
+    ASSERT_TRUE(home.writeFile("Liste.pdf", "%PDF-1.4"));
+    const QString file = home.file("Liste.pdf");
+    testsupport::FakePrinters printers({"ETIKETT", "PDF"}, "PDF");
+    printers.refusing.insert("ETIKETT", QString::fromUtf8("lp: Ziel „ETIKETT“ akzeptiert keine Druckaufträge."));
+    const QString builtIn = quoted(recorder("eingebaut", 0)) + " \"%1\"";
+    SetBuiltInPrintToCommand(builtIn);
+    platform::setDocumentOpener(recorder("oeffnen", 0));
+    QString error;
+    EXPECT_FALSE(PrintDocumentFile(file, "ETIKETT", 1, &error));
+    EXPECT_EQ(error, QString::fromUtf8("lp: Ziel „ETIKETT“ akzeptiert keine Druckaufträge."));
+    // Neither another print program nor the viewer: the print system answered.
+    EXPECT_EQ(GetPrintToCommand(".PDF"), "");
+    EXPECT_TRUE(arguments("eingebaut").isEmpty());
+    EXPECT_TRUE(arguments("oeffnen").isEmpty());
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+
+    // Without a name the current printer takes it, in the copies asked.
+    EXPECT_TRUE(PrintDocumentFile(file, {}, 3, &error));
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(printers.jobs[0].job.printer, "PDF");
+    EXPECT_EQ(printers.jobs[0].job.copies, 3);
 }
 
 TEST_F(PrintFile, ChoosingATemplate)

@@ -7,11 +7,16 @@
 #include "platform/PdfMerge.h"
 #include "platform/Registry.h"
 #include "reports/PrinterChoice.h"
+#include "tests/support/Printers.h"
+#include "app/OrderErrors.h"
+#include "platform/PrinterSetup.h"
+#include "reports/AssemblyFormulaSheet.h"
+
+#include <QFileInfo>
 
 #include "../support/OutsideTools.h"
 
 #include <QComboBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -213,7 +218,7 @@ TEST_F(PrintSelectionTest, FaxPrinterIsFritzFaxWhereverItStandsElseTheLastFax)
 
 TEST_F(PrintSelectionTest, CancellingThePrinterChoiceStoresItAndSaysAbbruch)
 {
-    InstalledPrinters() = [] { return QStringList{"HP", "Kyocera", "FRITZfax Drucker"}; };
+    testsupport::FakePrinters printers({"HP", "Kyocera", "FRITZfax Drucker"});
     PrintDialogExec() = [](QDialog& d) {
         auto* frame = d.findChild<TDruckerFrame*>();
         frame->Drucker->setCurrentText("Kyocera");
@@ -254,7 +259,111 @@ TEST_F(PrintSelectionTest, CancellingThePrinterChoiceStoresItAndSaysAbbruch)
     };
     ShowPrinterChoiceDialog("Faktura", choice);
     EXPECT_EQ(choice.Action, "Drucken");
-    InstalledPrinters() = [] { return QPrinterInfo::availablePrinterNames(); };
+}
+
+TEST_F(PrintSelectionTest, ThePrinterOfAJobIsTheJobsOwnAndTheCopyAsksForTwo)
+{
+    testsupport::FakePrinters printers({"HP", "Kyocera"});
+    platform::SelectPrinter("HP");
+    platform::registryWrite(platform::RegistryRoot::CurrentUser, "KELVAFormeln", "Drucker", "Kyocera");
+    PrintDialogExec() = [](QDialog& d) {
+        auto* frame = d.findChild<TDruckerFrame*>();
+        EXPECT_EQ(frame->Drucker->currentText(), "Kyocera");
+        EXPECT_EQ(frame->Exemplare->value(), 1);
+        frame->KopieDrucken->setChecked(true);
+        EXPECT_EQ(frame->Exemplare->value(), 2);
+        frame->Drucker2->setCurrentText("HP");
+        return 1;
+    };
+    TPrinterChoice choice;
+    ShowPrinterChoiceDialog("KELVAFormeln", choice);
+    EXPECT_EQ(choice.Printer, "Kyocera");
+    EXPECT_EQ(choice.Copies, 1);
+    EXPECT_TRUE(choice.PrintCopy);
+    EXPECT_EQ(choice.CopiesPrinter, "HP");
+    // The user's printer stays.
+    EXPECT_EQ(platform::CurrentPrinter(), "HP");
+    platform::SelectPrinter({});
+}
+
+TEST_F(PrintSelectionTest, PrinterJobsOfAChoice)
+{
+    struct Case {
+        const char* action;
+        int copies;
+        bool copy;
+        const char* copyPrinter;
+        QList<std::pair<QString, int>> jobs;
+    };
+    const Case cases[] = {
+        {"Drucken", 1, false, "HP", {{"Kyocera", 2}}},            // copy printer only when ticked
+        {"Drucken", 0, true, "HP", {{"Kyocera", 1}}},             // one copy: nothing for the copy printer
+        {"Drucken", 2, true, "HP", {{"Kyocera", 1}, {"HP", 2}}},  // the rest to the copy printer
+        {"Drucken", 2, true, "", {{"Kyocera", 3}}},               // no copy printer chosen
+        {"Faxen", 3, false, "", {{"Fax A", 1}}},
+        {"Vorschau", 2, false, "", {}},
+        {"eMail", 0, false, "", {}},
+        {"Abbruch", 0, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        TPrinterChoice choice;
+        choice.Action = c.action;
+        choice.Printer = choice.Action == "Faxen" ? "Faxen:Fax A" : "Kyocera";
+        choice.Copies = c.copies;
+        choice.PrintCopy = c.copy;
+        choice.CopiesPrinter = c.copyPrinter;
+        QList<std::pair<QString, int>> jobs;
+        for (const TPrinterJob& j : PrinterJobsOf(choice))
+            jobs.append({j.Printer, j.Copies});
+        EXPECT_EQ(jobs, c.jobs) << c.action << " " << c.copies;
+    }
+}
+
+TEST_F(PrintSelectionTest, TheFormulaSheetPrintsOnTheChosenPrintersOrSaysWhyNot)
+{
+    testsupport::FakePrinters printers({"HP", "Kyocera"});
+    TPrinterChoice choice;
+    choice.Action = "Drucken";
+    choice.Printer = "Kyocera";
+    choice.Copies = 1;
+    PrintAssemblyFormulaSheet(choice);
+    const QString file = LastReportFileName();
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(printers.jobs[0].path, QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(printers.jobs[0].job.printer, "Kyocera");
+    EXPECT_EQ(printers.jobs[0].job.copies, 2);
+    // Printed, not shown nor announced as saved.
+    EXPECT_TRUE(asked().isEmpty()) << asked().join('|').toStdString();
+
+    // The copy printer takes the second copy.
+    choice.PrintCopy = true;
+    choice.CopiesPrinter = "HP";
+    PrintAssemblyFormulaSheet(choice);
+    ASSERT_EQ(printers.jobs.size(), 3);
+    EXPECT_EQ(printers.jobs[1].job.printer, "Kyocera");
+    EXPECT_EQ(printers.jobs[1].job.copies, 1);
+    EXPECT_EQ(printers.jobs[2].job.printer, "HP");
+    EXPECT_EQ(printers.jobs[2].job.copies, 1);
+
+    // A printer that refuses: the user reads the print system's words.
+    printers.refusing.insert("Kyocera", QString::fromUtf8("lp: Ziel „Kyocera“ akzeptiert keine Druckaufträge."));
+    choice.PrintCopy = false;
+    PrintAssemblyFormulaSheet(choice);
+    ASSERT_FALSE(asked().isEmpty());
+    EXPECT_EQ(asked().last(), QString::fromUtf8("Das Dokument wurde nicht gedruckt (Drucker Kyocera):\r\n"
+                                                "lp: Ziel „Kyocera“ akzeptiert keine Druckaufträge."));
+    EXPECT_EQ(printers.jobs.size(), 3);
+
+    // In a batch run the line goes to the log and the error list.
+    Program().BatchRunning = true;
+    BatchErrors.clear();
+    PrintAssemblyFormulaSheet(choice);
+    Program().BatchRunning = false;
+    EXPECT_TRUE(BatchErrors.contains(QString::fromUtf8("akzeptiert keine Druckaufträge"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(OrderErrorFlag);
+    BatchErrors.clear();
+    OrderErrorFlag = false;
 }
 
 } // namespace
