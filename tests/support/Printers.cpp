@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -118,6 +120,8 @@ CupsServer::CupsServer() : dir_(QDir::tempPath() + QStringLiteral("/quorix-cups-
                              "PageLog %1/log/page_log\nServerBin %1/bin\nDataDir /usr/share/cups\n")
                   .arg(root.path()));
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    // The scheduler ends with the test program, also when that one dies.
+    cupsd_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("cupsd.conf"), QStringLiteral("-s"),
                          root.filePath("cups-files.conf")});
     if (!cupsd_.waitForStarted(5000)) {
