@@ -7,10 +7,12 @@
 #include "app/language.h"
 #include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
+#include "foundation/DatenBankSql.h"
 #include "foundation/LibText.h"
 #include "foundation/MyGrid.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
+#include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -55,6 +59,86 @@ void tell(const QString& text)
 void skipped(const QString& what, const QString& reason)
 {
     const QString text = QStringLiteral("Nicht verbucht: ") + what + QStringLiteral(" (") + reason + QLatin1Char(')');
+    skips().append(text);
+    if (Program().BatchRunning)
+        WriteBatchLogLine(text);
+}
+
+// The first write the database refused during the booking under way; it
+// fails the whole booking.
+QString& refusal()
+{
+    static QString text;
+    return text;
+}
+
+bool refused() { return !refusal().isEmpty(); }
+
+void refuse(TDatenBank* table, const QString& reason)
+{
+    if (refusal().isEmpty())
+        refusal() = QStringLiteral("Tabelle ") + table->TableName() + QStringLiteral(": ") + reason;
+}
+
+// Posts the pending change of the current record. False when the database
+// refused it (the change is dropped, the booking fails) or an earlier write
+// was refused.
+bool post(TDatenBank* table)
+{
+    SqlTable* t = table->Table();
+    if (refused()) {
+        if (t)
+            t->Cancel();
+        return false;
+    }
+    try {
+        table->Post();
+        return true;
+    } catch (const SqlError& e) {
+        refuse(table, e.text);
+        if (t)
+            t->Cancel();
+        return false;
+    }
+}
+
+// Adds delta to the count in a column of the current record and returns the
+// change made. In the database it is written as a difference, so that what
+// another program booked meanwhile stays counted, and the record takes the
+// value the database now holds. With floor, a decrease takes at most what
+// there is above it. A refused write changes nothing and fails the booking.
+double addToCount(TDatenBank* table, int column, double delta, std::optional<double> floor, bool whole)
+{
+    if (refused())
+        return 0;
+    if (SqlTable* t = table->Table()) {
+        const int position = table->MapColumn(column, false);
+        if (position <= 0) {
+            refuse(table, QStringLiteral("Spalte %1 ist keinem Datenbankfeld zugeordnet").arg(column));
+            return 0;
+        }
+        try {
+            return t->AddToField(position - 1, delta, floor);
+        } catch (const SqlError& e) {
+            refuse(table, e.text);
+            t->Cancel();
+            return 0;
+        }
+    }
+    const QString text = table->GetField(column);
+    const double current = whole ? double(ParseInt(text, 0)) : ParseFloat(text, 0);
+    const double applied = floor ? SqlTable::DifferenceAboveFloor(current, delta, *floor) : delta;
+    table->Edit();
+    table->SetField(column, whole ? QString::number(std::llround(current + applied)) : FloatToStrGeneral(current + applied));
+    return applied;
+}
+
+// Booking wanted more than the stock held: what there was is booked.
+void shortage(const QString& what, double wanted, double taken)
+{
+    const QString text = QStringLiteral("Bestand reicht nicht: ") + what +
+                         QStringLiteral(": %1 gebraucht, %2 vorhanden und verbucht")
+                             .arg(FloatToStrGeneral(wanted), FloatToStrGeneral(taken));
     skips().append(text);
     if (Program().BatchRunning)
         WriteBatchLogLine(text);
@@ -119,7 +203,7 @@ void bookStockBoards(const QString& line, const QString& material, double length
         skipped(line, QStringLiteral("keine passende Größe bei ") + material);
         return;
     }
-    table->TryPost();
+    post(table);
 }
 
 // One P line on a remnant board of the remnant table.
@@ -127,15 +211,17 @@ void bookRemnantBoard(const QString& remnantId, const QString& material, double 
 {
     if (!FindOrAddRemnant(remnantId, material, length, width))
         return;
-    const int count = ParseInt(Rest->GetField(5), 0) - q;
-    if (count < 0)
-        tell(QStringLiteral("Achtung! Von der Restplatte ") + material +
-             QStringLiteral(" sind nicht genügend Platten auf Lager."));
-    writeField(Rest, 5, count < 1 ? QStringLiteral("0") : QString::number(count));
     writeField(Rest, 2, material);
     writeField(Rest, 3, FloatToStrGeneral(length));
     writeField(Rest, 4, FloatToStrGeneral(width));
-    Rest->TryPost();
+    if (!post(Rest))
+        return;
+    // The remnant may have been used up by another program since the plan
+    // was made: what there is is taken, the count never goes below 0.
+    const double taken = -addToCount(Rest, 5, -q, 0.0, true);
+    if (q > 0 && taken < q && !refused())
+        tell(QStringLiteral("Achtung! Von der Restplatte ") + material +
+             QStringLiteral(" sind nicht genügend Platten auf Lager."));
 }
 
 struct RunState {
@@ -174,7 +260,6 @@ QString bookOffcut(const QString& line, RunState& s)
         return line;
     if (!FindOrAddRemnant(id, s.material, length, width))
         return line;
-    const int count = ParseInt(Rest->GetField(5), 0) + pieces;
     s.touched << Rest->GetField(1);
     if (!s.unbook) {
         writeField(Rest, 6, s.origin);
@@ -190,15 +275,22 @@ QString bookOffcut(const QString& line, RunState& s)
             writeField(Rest, 7, s.storagePlace);
         }
     }
-    if (count < 1) {
-        writeField(Rest, 5, QStringLiteral("0"));
-    } else {
-        writeField(Rest, 5, QString::number(count));
+    // A new record gets its ID from the table as it is now (another program
+    // may have added remnants) when it is inserted.
+    if (!post(Rest))
+        return line;
+    addToCount(Rest, 5, pieces, 0.0, true);
+    if (refused())
+        return line;
+    const int count = ParseInt(Rest->GetField(5), 0);
+    if (count >= 1) {
         if (checkedSetting("NeueResteSperren"))
             writeField(Rest, 8, QStringLiteral("J"));
         if (checkedSetting("EigeneResteID"))
             SplitRemnantIntoSingles(count);
     }
+    if (!post(Rest))
+        return line;
     QString result = line;
     if (id == QLatin1String("0")) {
         // The booked offcut keeps the ID of its record, so that un-booking
@@ -208,7 +300,6 @@ QString bookOffcut(const QString& line, RunState& s)
         g[2] = Rest->GetField(1);
         result = g.join(QLatin1Char('|'));
     }
-    Rest->TryPost();
     return result;
 }
 
@@ -223,9 +314,10 @@ void bookArticle(const QString& key, double quantity, bool unbook, bool service 
             skipped(QStringLiteral("Artikel ") + key, QStringLiteral("nicht im Bestand"));
         return;
     }
-    const double stock = ParseFloat(Artikel->GetField(4), 0) + (unbook ? quantity : -quantity);
-    writeField(Artikel, 4, FloatToStrGeneral(stock));
-    Artikel->TryPost();
+    const double taken = -addToCount(Artikel, 4, unbook ? quantity : -quantity,
+                                     unbook ? std::nullopt : std::optional<double>(0.0), false);
+    if (!unbook && taken < quantity && !refused())
+        shortage(QStringLiteral("Artikel ") + key, quantity, taken);
 }
 
 void bookArticles(bool unbook)
@@ -244,6 +336,22 @@ void bookArticles(bool unbook)
 }
 
 void setBooked(bool booked) { Order().Header.set(QStringLiteral("Verbucht"), booked); }
+
+// A booking the database refused (or could not start): nothing of it is
+// kept, and the user learns which table and why; in a batch the line fails
+// with the reason in the log and the error file.
+void tellFailedBooking(bool unbook, const QString& reason)
+{
+    const QString what = unbook ? QStringLiteral("Der Lagerbestand wurde nicht zurückgebucht.")
+                                : QStringLiteral("Der Lagerbestand wurde nicht verbucht.");
+    if (Program().BatchRunning) {
+        ReportOrderError(what, reason);
+        return;
+    }
+    platform::showNotice(what + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n") +
+                             QStringLiteral("Die Buchung wurde vollständig zurückgenommen."),
+                         platform::Icon::Error, translated(QStringLiteral("Lagerbestand verbuchen")));
+}
 
 } // namespace
 
@@ -279,8 +387,11 @@ bool BookSlot(TDatenBank* table, bool bar, double length, double width, int q)
             continue;
         if (!bar && double(ParseInt(table->GetField(slot.widthCol), 0)) != width)
             continue;
-        const int stock = ParseInt(table->GetField(slot.stockCol), 0) - q;
-        writeField(table, slot.stockCol, QString::number(stock));
+        // Boards another program has taken since the plan was made are not
+        // there: the stock does not go below 0.
+        const double taken = -addToCount(table, slot.stockCol, -q, q > 0 ? std::optional<double>(0.0) : std::nullopt, true);
+        if (q > 0 && taken < q && !refused())
+            shortage(sizeText(table->GetField(1), length, bar ? 0 : width), q, taken);
         return true;
     }
     return false;
@@ -295,7 +406,8 @@ void ClearOrderRemnantStock(const QString& orderName, const QStringList& keepIds
     do {
         if (Rest->GetField(6) == orderName && !keepIds.contains(Rest->GetField(1))) {
             writeField(Rest, 5, QStringLiteral("0"));
-            Rest->TryPost();
+            if (!post(Rest))
+                return;
         }
     } while (Rest->Prior());
 }
@@ -313,7 +425,8 @@ void SplitRemnantIntoSingles(int count)
         writeField(Rest, 5, QStringLiteral("1"));
         if (lock)
             writeField(Rest, 8, QStringLiteral("J"));
-        Rest->TryPost();
+        if (!post(Rest))
+            return;
         const QString id = NewRemnantId();
         Rest->Append();
         for (int c = 1; c <= fields.size(); ++c)
@@ -323,7 +436,8 @@ void SplitRemnantIntoSingles(int count)
         if (lock)
             Rest->SetField(8, QStringLiteral("J"));
         FillRemnantFromBoard();
-        Rest->TryPost();
+        if (!post(Rest))
+            return;
     }
 }
 
@@ -370,13 +484,30 @@ bool RunStockBooking(bool unbook, bool quiet)
             return false;
     }
 
+    // On a database the booking is one transaction, made against the
+    // tables as they are now: other programs may have booked since they
+    // were read.
+    refusal().clear();
+    MasterDataWriteTransaction transaction;
+    {
+        QString error;
+        if (!transaction.Begin(&error, Rest && Rest->Table() ? Rest->Table()->TableName() : QString())
+            || !RefreshMasterTablesFromDatabase(&error)) {
+            transaction.Rollback();
+            tellFailedBooking(unbook, QStringLiteral("Datenbank: ") + error);
+            setBooked(unbook);
+            return false;
+        }
+    }
+
     const bool boards = checkedSetting("Plattenbestand");
     const bool remnants = checkedSetting("Restbestand");
     RunState s;
     s.unbook = unbook;
     s.origin = orderName(order.CurrentOrderFile);
     QStringList& result = order.OptimisationResult;
-    for (int i = 0; i < result.size(); ++i) {
+    const QStringList resultBefore = result;
+    for (int i = 0; i < result.size() && !refused(); ++i) {
         const QString line = result.at(i);
         if (line.startsWith(QLatin1String("P|"))) {
             const QStringList f = line.split(QLatin1Char('|'));
@@ -403,10 +534,24 @@ bool RunStockBooking(bool unbook, bool quiet)
     // IDs) took that record's origin; the un-booking has just subtracted
     // exactly what the order added there, so zeroing it would throw the
     // older stock away.
-    if (unbook)
+    if (unbook && !refused())
         ClearOrderRemnantStock(s.origin, s.touched);
-    if (boards)
+    if (boards && !refused())
         bookArticles(unbook);
+
+    QString commitError;
+    if (refused() || !transaction.Commit(&commitError)) {
+        // Nothing of the booking stays: the tables show the database again
+        // and the result names no remnant that was not kept.
+        const QString reason = refused() ? refusal() : QStringLiteral("Datenbank: ") + commitError;
+        transaction.Rollback();
+        RefreshMasterTablesFromDatabase();
+        result = resultBefore;
+        refusal().clear();
+        tellFailedBooking(unbook, reason);
+        setBooked(unbook);
+        return false;
+    }
 
     order.MarkOrderModified(false);
     setBooked(!unbook);

@@ -7,6 +7,7 @@
 #include "foundation/MasterTableFile.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
+#include "foundation/SharedDatabase.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -644,22 +645,23 @@ QString NewRemnantId()
     if (!Rest)
         return FormatRemnantId(QStringLiteral("1"));
     if (SqlTable* t = Rest->Table()) {
+        // The highest ID in the database now, not in the copy read at the
+        // start: another program may have added remnants since. Inside a
+        // booking the table stays locked for other writers until it ends.
         qlonglong highest = 0;
         try {
             Rest->TryPost();
-            t->SetSortedFields(QStringLiteral("ID"));
-            if (t->GotoLast()) {
-                highest = t->Value(0).toLongLong();
-                if (highest == 0) {
-                    try {
-                        t->Edit();
-                        t->SetValue(0, QVariant(qlonglong(1)));
-                        t->Post();
-                    } catch (const SqlError&) {
-                        t->Cancel();
-                    }
-                    highest = 1;
+            highest = t->HighestKey(MasterDataWriteTransaction::AnyOpen());
+            if (highest == 0 && t->LocateFirstFields({QVariant(qlonglong(0))})) {
+                // A record with ID 0 takes the ID 1.
+                try {
+                    t->Edit();
+                    t->SetValue(0, QVariant(qlonglong(1)));
+                    t->Post();
+                } catch (const SqlError&) {
+                    t->Cancel();
                 }
+                highest = 1;
             }
         } catch (const SqlError&) {
         }

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 
 SqlTable::SqlTable(const QString& componentName, const QString& tableName, const QString& keyFields,
                    const QString& sortFields)
@@ -445,6 +446,92 @@ void SqlTable::Delete()
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
     keyIndexValid_ = false;
+}
+
+double SqlTable::DifferenceAboveFloor(double current, double delta, double floor)
+{
+    if (delta >= 0)
+        return delta;
+    if (current <= floor)
+        return 0;
+    return std::max(delta, floor - current);
+}
+
+double SqlTable::AddToField(int position, double delta, std::optional<double> floor)
+{
+    ensureOpen();
+    if (HasPendingChange())
+        Post();
+    if (current_ < 0 || current_ >= int(rows_.size()))
+        throw SqlError(QStringLiteral("Keine Datensätze vorhanden"));
+    if (position < 0 || position >= int(fields_.size()))
+        throw SqlError(QStringLiteral("Feld Nr. %1 nicht vorhanden").arg(position + 1));
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isValid() || !db.isOpen())
+        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
+    const QString field = quoted(fields_[position].name);
+    const QString keyName = quoted(fields_[0].name);
+    const QVariant key = rows_[current_].values.value(0);
+    const bool nullKey = key.isNull() || !key.isValid();
+    const QString where = nullKey ? keyName + QStringLiteral(" IS NULL") : keyName + QStringLiteral("=?");
+    auto bindKey = [&](QSqlQuery& q) {
+        if (!nullKey)
+            q.addBindValue(bindValue(key, fields_[0].kind));
+    };
+    // The value the database holds now, not the one read earlier: another
+    // program may have booked since. PostgreSQL keeps the row locked for the
+    // rest of the transaction; SQLite holds its write lock already.
+    auto stored = [&](bool lock) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(field, escapedTable, where);
+        if (lock && db.driverName() == QLatin1String("QPSQL"))
+            sql += QStringLiteral(" FOR UPDATE");
+        if (!q.prepare(sql))
+            throw SqlError(q.lastError().text());
+        bindKey(q);
+        if (!q.exec())
+            throw SqlError(q.lastError().text());
+        if (!q.next())
+            throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
+        return q.value(0);
+    };
+    const double current = stored(true).toDouble();
+    const double applied = floor ? DifferenceAboveFloor(current, delta, *floor) : delta;
+    if (applied != 0) {
+        QSqlQuery q(db);
+        const QVariant difference = fields_[position].kind == Kind::Integer ? QVariant(qlonglong(std::llround(applied)))
+                                                                            : QVariant(applied);
+        if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ? WHERE %3").arg(escapedTable, field, where)))
+            throw SqlError(q.lastError().text());
+        q.addBindValue(difference);
+        bindKey(q);
+        if (!q.exec())
+            throw SqlError(q.lastError().text());
+        if (q.numRowsAffected() == 0)
+            throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."));
+    }
+    rows_[current_].values[position] = normalised(position, stored(false));
+    return applied;
+}
+
+qlonglong SqlTable::HighestKey(bool lockWriters)
+{
+    ensureOpen();
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isValid() || !db.isOpen())
+        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (lockWriters && db.driverName() == QLatin1String("QPSQL")
+        && !q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(escapedTable)))
+        throw SqlError(q.lastError().text());
+    if (!q.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(fields_.empty() ? QStringLiteral("ID") : fields_[0].name),
+                                                             escapedTable)))
+        throw SqlError(q.lastError().text());
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 QStringList SqlTable::resolveFields(const QStringList& names, int count) const

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -80,6 +81,23 @@ public:
     void Post();   // throws SqlError
     void Cancel();
     void Delete(); // throws SqlError
+    // Adds delta to a number field of the current row in the database as a
+    // difference (UPDATE ... SET f = f + delta), so that what another
+    // program wrote there meanwhile stays counted. With floor given, a
+    // negative delta shrinks to what the database holds above the floor.
+    // A pending change of the row is posted first. The row then holds the
+    // value the database holds. Returns the delta applied; throws SqlError
+    // when the row is gone or the write is refused.
+    double AddToField(int position, double delta, std::optional<double> floor = std::nullopt);
+    // The part of delta that can be applied to current without going below
+    // floor: all of a positive delta, at most current - floor of a negative
+    // one, nothing when current is below the floor already.
+    static double DifferenceAboveFloor(double current, double delta, double floor);
+    // The highest value of the first field in the database (0 for an empty
+    // table), read at the time of the call. lockWriters (inside a
+    // transaction): on a server other programs' writes to the table wait
+    // until the transaction ends, so none of them takes the same next number.
+    qlonglong HighestKey(bool lockWriters);
     bool HasPendingChange() const { return state_ == State::Edit || state_ == State::Insert; }
 
     // First row (in the current order) whose fields equal the values,

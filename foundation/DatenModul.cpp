@@ -1,4 +1,5 @@
 #include "foundation/DatenModul.h"
+#include "foundation/SharedDatabase.h"
 
 #include "foundation/Clock.h"
 #include "foundation/DatenBank.h"
@@ -567,18 +568,9 @@ void TQuorixDataModule::SetRefreshSeconds(int seconds)
 
 void TQuorixDataModule::RefreshTimerTimer()
 {
-    if (!Program().DatabaseMode)
-        return;
-    TDatenBank* const tables[] = {::Artikel, ::Kunden, ::Platten, ::Stangen, ::Kanten, ::Service, ::Rest};
-    for (TDatenBank* t : tables) {
-        if (!t || !t->Table())
-            continue;
-        try {
-            t->Table()->Refresh();
-        } catch (const SqlError&) {
-            return;
-        }
-    }
+    // A booking in progress keeps the rows it is working on.
+    if (!MasterDataWriteTransaction::AnyOpen())
+        RefreshMasterTablesFromDatabase();
 }
 
 void TQuorixDataModule::RestBeforePost(SqlTable& table)

@@ -10,6 +10,7 @@
 #include "foundation/Logs.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
+#include "foundation/SharedDatabase.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/NewEngineDriver.h"
@@ -357,6 +358,21 @@ void RunOptimisation()
     }
     if (!unbookIfBooked())
         return;   // still booked: the booked result stays
+
+    // The plan is made against the stock as it is now: on a database other
+    // programs may have booked since the tables were read.
+    {
+        QString error;
+        if (!RefreshMasterTablesFromDatabase(&error)) {
+            const QString text = QStringLiteral("Die Stammdaten konnten nicht aus der Datenbank gelesen werden:");
+            if (isBatch())
+                ReportOrderError(text, error);
+            else
+                platform::showMessage(text + QStringLiteral("\r\n") + error);
+            OrderErrorFlag = true;
+            return;
+        }
+    }
 
     // GFK is visible only with [Optimierung] Gitterrostraster; the run's
     // snapshot switches clustering off for this run only.

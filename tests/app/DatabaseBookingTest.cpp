@@ -1,0 +1,359 @@
+// Stock booking on a database that another program books on at the same
+// time: counts change by differences, remnant IDs come from the database, a
+// refused write fails the whole booking.
+#include "app/Booking.h"
+#include "app/OrderErrors.h"
+#include "app/OrderFile.h"
+#include "app/OrderModel.h"
+#include "app/StockBooking.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/DatenModul.h"
+#include "foundation/LibText.h"
+#include "foundation/ProgramState.h"
+#include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/support/MasterBackend.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using testsupport::Backend;
+
+namespace {
+
+QByteArray tableLine(const std::map<int, QString>& cells, int columns)
+{
+    QString line;
+    for (int c = 1; c <= columns; ++c) {
+        const auto it = cells.find(c);
+        line += (it != cells.end() ? it->second : QString()) + QLatin1Char('|');
+    }
+    return codepage::toAnsi(line + QStringLiteral("\r\n"));
+}
+
+// A second program on the same database: a connection of its own that
+// changes the tables with plain SQL.
+class OtherProgram {
+public:
+    OtherProgram() { connected_ = module_.Connect(Program().DatabaseString, &error_); }
+    bool connected() const { return connected_; }
+    std::string error() const { return error_.toStdString(); }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(module_.ConnectionName()));
+        if (q.exec(sql))
+            return true;
+        error_ = q.lastError().text();
+        return false;
+    }
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(module_.ConnectionName()));
+        if (!q.exec(sql) || !q.next()) {
+            error_ = q.lastError().text();
+            return {};
+        }
+        return q.value(0);
+    }
+private:
+    TQuorixDataModule module_;
+    bool connected_ = false;
+    QString error_;
+};
+
+const QString Closing = QStringLiteral("Z|0,001|N|N");
+
+class DatabaseBookingTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        QDir::setCurrent(home.path());
+        for (const char* name : {"Plattenbestand", "Restbestand"})
+            settings::set(QString::fromLatin1(name), true);
+        for (const char* name : {"LagerortAbfrage", "EigeneResteID", "NeueResteSperren", "NeueResteManuellErfassen"})
+            settings::set(QString::fromLatin1(name), false);
+        // SPAN19: 4100 x 2070 (10), 2800 x 2070 (7). LEISTE: 2500 (20), 3000 (5).
+        home.writeFile("Platten.DAT", tableLine({{1, "SPAN19"}, {2, "4100"}, {3, "2070"}, {15, "10"}, {8, "2800"},
+                                                 {9, "2070"}, {16, "7"}}, 60));
+        home.writeFile("Stangen.DAT", tableLine({{1, "LEISTE"}, {2, "2500"}, {10, "20"}, {5, "3000"}, {11, "5"}}, 50));
+        home.writeFile("Rest.DAT", "0001|SPAN19|1250|830|2|Alt|Lager 1|\r\n0002|SPAN19|600|400|5|Alt|Lager 1|\r\n"
+                                   "0003|SPAN19|300|300|4|Auftrag1|Lager 2|\r\n");
+        home.writeFile("Artikel.DAT", "GRIFF|Griff|4,20|80|\r\n");
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
+        testsupport::CreateBackendTables(GetParam());
+        Order().Reset();
+        Order().CurrentOrderFile = home.file("Auftrag1.WOP");
+        OrderGrid& z = Order().SG_Zusatz;
+        z.SetRowCount(2);
+        z.SetCell(1, 1, QStringLiteral("GRIFF"));
+        z.SetCell(2, 1, QStringLiteral("10"));
+        previousHandler = SetBookStockHandler(RunStockBooking);
+        SetBatchLogWriter([this](const QString& line) { batchLog << line; });
+        BatchErrors.clear();
+    }
+    void TearDown() override
+    {
+        Program().BatchRunning = false;
+        SetBatchLogWriter({});
+        SetBookStockHandler(previousHandler);
+        CloseOrderFile();
+        Order().Reset();
+        testsupport::FreeBackendTables(pgDatabase);
+    }
+    static QString cell(TDatenBank* table, const QString& key, int column)
+    {
+        return LocateKey(key, table) ? table->GetField(column) : QStringLiteral("<fehlt>");
+    }
+    bool book(const QStringList& result)
+    {
+        Order().OptimisationResult = result;
+        return BookStock(false, true);
+    }
+
+    testsupport::ProgramHome home;
+    QString pgDatabase;
+    BookStockHandler previousHandler;
+    QStringList batchLog;
+};
+
+// Three boards 2800 x 2070, two bars 3000, ten handles and an offcut of
+// 450 x 300 on each board.
+const QStringList KitchenResult{QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"),
+                                QStringLiteral("R|Rest|0||0|Rest||0|600|1|1|450|300|F|0|F|"),
+                                QStringLiteral("P|LEISTE|0|3000|0|3|0;0;0;0;|F|2|F|8S"), Closing};
+
+TEST_P(DatabaseBookingTest, WhatAnotherProgramBookedMeanwhileStaysBooked)
+{
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    // After this program read its tables, the other one books 2 boards, a
+    // bar, 30 handles and a remnant of its own.
+    ASSERT_TRUE(other.exec(R"(UPDATE "Platten" SET "Bestand2" = "Bestand2" - 2 WHERE "Platten" = 'SPAN19')")) << other.error();
+    ASSERT_TRUE(other.exec(R"(UPDATE "Laengenwerkstoff" SET "Bestand2" = "Bestand2" - 1 WHERE "Laengenwerkstoff" = 'LEISTE')"))
+        << other.error();
+    ASSERT_TRUE(other.exec(R"(UPDATE "Artikel" SET "Bestand" = "Bestand" - 30 WHERE "Artikel" = 'GRIFF')")) << other.error();
+    ASSERT_TRUE(other.exec(R"(INSERT INTO "Rest" ("ID", "Restmaterial", "Laenge", "Breite", "Bestand", "Ursprung") )"
+                           R"(VALUES (4, 'SPAN19', 500, 300, 1, 'Andere'))")) << other.error();
+
+    ASSERT_TRUE(book(KitchenResult));
+    EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+    // Both bookings count, in the database and in this program's copy.
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 2);
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Laengenwerkstoff" WHERE "Laengenwerkstoff" = 'LEISTE')").toInt(), 2);
+    EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 40);
+    EXPECT_EQ(cell(Platten, "SPAN19", 16), "2");
+    EXPECT_EQ(cell(Stangen, "LEISTE", 11), "2");
+    // The new remnant takes the next ID of the database, not the other
+    // program's 4, which keeps its record.
+    const QString id = Order().OptimisationResult[1].section(QLatin1Char('|'), 2, 2);
+    EXPECT_EQ(id.toInt(), 5);
+    EXPECT_EQ(other.value(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = 5)").toInt(), 3);
+    EXPECT_EQ(other.value(R"(SELECT "Ursprung" FROM "Rest" WHERE "ID" = 5)").toString(), "Auftrag1");
+    EXPECT_EQ(other.value(R"(SELECT "Ursprung" FROM "Rest" WHERE "ID" = 4)").toString(), "Andere");
+    EXPECT_EQ(other.value(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = 4)").toInt(), 1);
+    EXPECT_TRUE(home.dialogs.seam->asked().isEmpty()) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(LastBookingSkips().isEmpty()) << LastBookingSkips().join('\n').toStdString();
+}
+
+TEST_P(DatabaseBookingTest, StockAnotherProgramTookIsToldAndNeverBookedBelowZero)
+{
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    ASSERT_TRUE(other.exec(R"(UPDATE "Platten" SET "Bestand2" = 1 WHERE "Platten" = 'SPAN19')")) << other.error();
+    ASSERT_TRUE(other.exec(R"(UPDATE "Rest" SET "Bestand" = 0 WHERE "ID" = 1)")) << other.error();
+    Program().BatchRunning = true;
+    ASSERT_TRUE(book({QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"),
+                      QStringLiteral("P|SPAN19|19|1250|830|4|0;0;0;0;|T|1|T|0001|5S"), Closing}));
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 0);
+    EXPECT_EQ(other.value(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = 1)").toInt(), 0);
+    const QString log = batchLog.join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Bestand reicht nicht: SPAN19")) && log.contains(QStringLiteral("3 gebraucht, 1 vorhanden")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Achtung! Von der Restplatte SPAN19 sind nicht genügend Platten auf Lager.")))
+        << log.toStdString();
+}
+
+// The database refuses new remnants: nothing of the booking stays, the
+// order is not booked, its offcut names no remnant, and the user learns
+// which table and why (in a batch through the log and the error lines).
+TEST_P(DatabaseBookingTest, ARefusedWriteFailsTheWholeBooking)
+{
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    if (GetParam() == Backend::Postgres) {
+        ASSERT_TRUE(other.exec("CREATE FUNCTION keine_reste() RETURNS trigger AS $$ BEGIN "
+                               "RAISE EXCEPTION 'Reste gesperrt'; END $$ LANGUAGE plpgsql")) << other.error();
+        ASSERT_TRUE(other.exec(R"(CREATE TRIGGER keine_reste BEFORE INSERT ON "Rest" FOR EACH ROW EXECUTE FUNCTION keine_reste())"))
+            << other.error();
+    } else {
+        ASSERT_TRUE(other.exec(R"(CREATE TRIGGER keine_reste BEFORE INSERT ON "Rest" BEGIN SELECT RAISE(ABORT, 'Reste gesperrt'); END)"))
+            << other.error();
+    }
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "window");
+        Program().BatchRunning = batch;
+        home.dialogs.seam->clearAsked();
+        EXPECT_FALSE(book(KitchenResult));
+        EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        EXPECT_EQ(Order().OptimisationResult, KitchenResult);
+        EXPECT_FALSE(QFileInfo::exists(home.file("Auftrag1.WOP")));
+        EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
+        EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+        EXPECT_EQ(cell(Platten, "SPAN19", 16), "7");
+        EXPECT_EQ(other.value(R"(SELECT COUNT(*) FROM "Rest")").toInt(), 3);
+        const QString told = batch ? BatchErrors : home.dialogs.seam->askedTexts().join('\n');
+        EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                    told.contains(QStringLiteral("Tabelle Rest")) && told.contains(QStringLiteral("Reste gesperrt")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Datenbank-Fehler")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBookingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         testsupport::backendName);
+
+// ---------------------------------------------------------------- two programs
+
+// The demo folder with its master data converted into a database that
+// QUORIX.INI names; a second order beside the kitchen order.
+class TwoProgramsOnOneDatabaseTest : public DemoWorkspaceTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
+        Program().HomeDirectory = home.path();
+        QDir::setCurrent(home.path());
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            t->ImportDat();
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        QByteArray ini = home.readFile("QUORIX.INI");
+        ASSERT_TRUE(ini.contains("\r\nDatenbank=\r\n"));
+        ini.replace("\r\nDatenbank=\r\n", "\r\nDatenbank=" + codepage::toAnsi(Program().DatabaseString) + "\r\n");
+        ASSERT_TRUE(home.writeFile("QUORIX.INI", ini));
+        ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
+        previousHandler = SetBookStockHandler(RunStockBooking);
+    }
+    void TearDown() override
+    {
+        SetBookStockHandler(previousHandler);
+        DemoWorkspaceTest::TearDown();
+        testsupport::FreeBackendTables(pgDatabase);
+    }
+    // Stock boards and bars the stock plans of a result take.
+    static std::pair<int, int> stockUsed(const QStringList& result)
+    {
+        int boards = 0, bars = 0;
+        for (const QString& line : result) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            if (f.size() < 10 || f[0] != QLatin1String("P") || f[9] == QLatin1String("T"))
+                continue;
+            (ParseFloat(f[4], 0) > 1 ? boards : bars) += ParseInt(f[8], 0);
+        }
+        return {boards, bars};
+    }
+    static QStringList offcutIds(const QStringList& result)
+    {
+        QStringList ids;
+        for (const QString& line : result)
+            if (line.startsWith(QLatin1String("R|")))
+                ids << line.section(QLatin1Char('|'), 2, 2);
+        return ids;
+    }
+    static QString stockSum(const char* table)
+    {
+        QStringList terms;
+        for (int i = 1; i <= 10; ++i)
+            terms << QStringLiteral("COALESCE(\"Bestand%1\", 0)").arg(i);
+        return QStringLiteral("SELECT SUM(%1) FROM \"%2\"").arg(terms.join(QLatin1Char('+')), QLatin1String(table));
+    }
+    QString pgDatabase;
+    BookStockHandler previousHandler;
+};
+
+// The window's program has read its tables at start-up; a batch of the real
+// program books a second order; then the window optimises and books the
+// kitchen order. Both bookings reach the database, every remnant under an
+// ID of its own, and no database error is shown.
+TEST_P(TwoProgramsOnOneDatabaseTest, BothBookingsAndAllRemnantsReachTheDatabase)
+{
+    demoInfo = std::make_unique<TInfo>();
+    demoWindow = std::make_unique<TForm1>(demoInfo.get());
+    const CommandLine line({"/HOME=" + home.path()});
+    demoWindow->FormCreate(line);
+    StartUp(line, *demoWindow);
+    ASSERT_TRUE(Program().DatabaseMode);
+    ASSERT_TRUE(Platten && Platten->DatabaseMode());
+
+    OtherProgram db;
+    ASSERT_TRUE(db.connected()) << db.error();
+    const int boardsBefore = db.value(stockSum("Platten")).toInt();
+    const int barsBefore = db.value(stockSum("Laengenwerkstoff")).toInt();
+    ASSERT_GT(boardsBefore, 0);
+
+    home.writeFile("b.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n")));
+    QProcess batch;
+    testsupport::startBatchProgram(batch, home.path(), QStringLiteral("b.bat"), home.path());
+    ASSERT_TRUE(batch.waitForFinished(180000));
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    ASSERT_EQ(batch.exitCode(), 0) << log.toStdString();
+
+    OrderFileRead(home.file("Kueche.WOP"));
+    BatchHooks().Optimise();
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString() << BatchErrors.toStdString();
+    const QStringList kitchen = Order().OptimisationResult;
+    OrderFileRead(home.file("Zweiter.WOP"));
+    ASSERT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+    const QStringList second = Order().OptimisationResult;
+
+    const auto [kitchenBoards, kitchenBars] = stockUsed(kitchen);
+    const auto [secondBoards, secondBars] = stockUsed(second);
+    ASSERT_GT(kitchenBoards, 0);
+    ASSERT_GT(secondBoards, 0);
+    EXPECT_EQ(db.value(stockSum("Platten")).toInt(), boardsBefore - kitchenBoards - secondBoards);
+    EXPECT_EQ(db.value(stockSum("Laengenwerkstoff")).toInt(), barsBefore - kitchenBars - secondBars);
+
+    // Every offcut line names a record of its own size; an offcut of a size
+    // both orders leave shares that record (the later booking is its origin).
+    const QStringList kitchenIds = offcutIds(kitchen);
+    ASSERT_FALSE(kitchenIds.isEmpty());
+    ASSERT_FALSE(offcutIds(second).isEmpty());
+    for (const auto& [result, origin] : {std::pair{kitchen, QStringLiteral("Kueche")}, std::pair{second, QStringLiteral("Zweiter")}}) {
+        for (const QString& line : result) {
+            if (!line.startsWith(QLatin1String("R|")))
+                continue;
+            SCOPED_TRACE(line.toStdString());
+            const QStringList f = line.split(QLatin1Char('|'));
+            const int id = f[2].toInt();
+            ASSERT_GT(id, 0);
+            const QString where = QStringLiteral(" FROM \"Rest\" WHERE \"ID\" = %1").arg(id);
+            EXPECT_DOUBLE_EQ(db.value("SELECT \"Laenge\"" + where).toDouble(), double(resultline::parseTenths(f[11])) / 10);
+            EXPECT_DOUBLE_EQ(db.value("SELECT \"Breite\"" + where).toDouble(), double(resultline::parseTenths(f[12])) / 10);
+            EXPECT_GE(db.value("SELECT \"Bestand\"" + where).toInt(), 1);
+            if (origin == QLatin1String("Kueche") || !kitchenIds.contains(f[2])) {
+                EXPECT_EQ(db.value("SELECT \"Ursprung\"" + where).toString(), origin);
+            }
+        }
+    }
+    EXPECT_FALSE(seam->askedTexts().join('\n').contains(QStringLiteral("Datenbank-Fehler")))
+        << seam->askedTexts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoProgramsOnOneDatabaseTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         testsupport::backendName);
+
+} // namespace
