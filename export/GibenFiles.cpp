@@ -1,11 +1,13 @@
 #include "export/GibenFiles.h"
 
 #include "app/OrderModel.h"
+#include "export/CutTree.h"
 #include "export/ExportFiles.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>
@@ -14,147 +16,35 @@
 
 namespace {
 
-// Positions and sizes are computed from decimal millimetres: equal within
-// a thousandth of a millimetre.
-constexpr double Eps = 0.001;
-bool same(double a, double b) { return std::abs(a - b) <= Eps; }
-bool atMost(double a, double b) { return a <= b + Eps; }
+// Cut kinds by level of the cut tree: head, rip, cross and Z cuts.
+constexpr int HeadKind = 2;
+constexpr int Levels = 4;
 
-enum CutKind { Head = 2, Rip = 3, Cross = 4, ZCut = 5 };
-
-struct Block {
-    int row = 0;
-    double x = 0, y = 0;
-    int nx = 1, ny = 1;
-    double l = 0, w = 0;
-    double strip = 0;
-    bool column = false;
-    bool taken = false;
-    double tx = 0, ty = 0; // total size along x and y
-};
-
-class PlanCutter {
-public:
-    PlanCutter(const QString& prefix, double kerf, double usableLength, double usableWidth, double boardLength,
-               QList<Block>& blocks, QStringList& out)
-        : prefix_(prefix), k_(kerf), ul_(usableLength), uw_(usableWidth), bl_(boardLength), blocks_(blocks),
-          out_(out)
-    {
+// Writes the pieces of a node at `level` and, below each, its own cuts.
+// Pieces cut alike one after another make one record with their count.
+void writeCuts(const cuttree::Node& n, int level, const cuttree::Tree& tree, const QList<int>& rows,
+               const QString& prefix, QStringList& out)
+{
+    auto rowOf = [&](int item) { return tree.items[item].offcut ? 0 : rows[tree.items[item].block]; };
+    for (qsizetype i = 0; i < n.children.size();) {
+        const cuttree::Node& piece = n.children[i];
+        int count = 1;
+        while (i + count < n.children.size() && count < 99
+               && cuttree::SameCuts(piece, n.children[i + count], tree, rowOf))
+            ++count;
+        const int row = piece.item >= 0 ? rowOf(piece.item) : 0;
+        out << prefix + QString::number(HeadKind + level) + GibenNumber(row, 2)
+                + GibenNumber(piece.size(n.alongX) * 10, 5) + GibenNumber(count, 2);
+        writeCuts(piece, level + 1, tree, rows, prefix, out);
+        i += count;
     }
-
-    void run()
-    {
-        if (blocks_.isEmpty())
-            return;
-        bool anyStrip = false;
-        double a = 0;
-        while (Block* s = nextStripBlock()) {
-            anyStrip = true;
-            s->taken = true;
-            cut(Head, s->tx);
-            cut(Rip, s->w, s->ny);
-            cut(Cross, s->l, s->nx, s->row);
-            a = s->x + s->tx;
-            d_ = s->ty;
-            stripStep(a, 0);
-        }
-        if (anyStrip) {
-            double right = 0;
-            for (const Block& b : blocks_)
-                right = std::max(right, b.x + b.tx);
-            const double rest = right - a - k_;
-            if (rest > 50)
-                cut(Head, rest);
-            stripStep(ul_, a + k_);
-        } else {
-            cut(Head, bl_);
-            d_ = 0;
-            stripStep(ul_, 0);
-        }
-    }
-
-private:
-    void cut(CutKind kind, double size, int count = 1, int row = 0)
-    {
-        out_ << prefix_ + QString::number(int(kind)) + GibenNumber(row, 2) + GibenNumber(size * 10, 5)
-                + GibenNumber(count, 2);
-    }
-
-    Block* nextStripBlock()
-    {
-        Block* best = nullptr;
-        for (Block& b : blocks_)
-            if (!b.taken && b.column && same(b.strip, uw_) && (!best || b.x < best->x))
-                best = &b;
-        return best;
-    }
-
-    void stripStep(double a, double b)
-    {
-        for (;;) {
-            Block* rip = nullptr;
-            for (Block& c : blocks_)
-                if (!c.taken && !c.column && same(c.x, b) && !(c.x + c.strip < a - Eps) && (!rip || c.y < rip->y))
-                    rip = &c;
-            if (!rip) {
-                bool left = false;
-                for (const Block& c : blocks_)
-                    left = left
-                        || (!c.taken && atMost(b, c.x) && atMost(c.x, a) && atMost(d_, c.y) && atMost(c.y, uw_));
-                if (left) {
-                    cut(Rip, uw_ - d_ - k_);
-                    remainingCuts(uw_, d_, a, b);
-                }
-                return;
-            }
-            rip->taken = true;
-            cut(Rip, rip->ty);
-            if (rip->ny == 1) {
-                cut(Cross, rip->l, rip->nx, rip->row);
-            } else {
-                cut(Cross, rip->l, rip->nx);
-                cut(ZCut, rip->w, rip->ny, rip->row);
-            }
-            d_ = rip->y + rip->ny * rip->w;
-            remainingCuts(d_, 0, a, b);
-        }
-    }
-
-    void remainingCuts(double top, double bottom, double right, double left)
-    {
-        bool first = true;
-        double lastRun = 0;
-        for (;;) {
-            Block* next = nullptr;
-            for (Block& c : blocks_)
-                if (!c.taken && atMost(left, c.x) && atMost(c.x, right) && atMost(bottom, c.y) && atMost(c.y, top)
-                    && (!next || c.x < next->x))
-                    next = &c;
-            if (!next)
-                return;
-            next->taken = true;
-            const double run = next->nx * next->l;
-            if (next->column || first || !same(run, lastRun))
-                cut(Cross, next->l, next->nx);
-            cut(ZCut, next->w, next->ny, next->row);
-            first = false;
-            lastRun = run;
-        }
-    }
-
-    QString prefix_;
-    double k_, ul_, uw_, bl_;
-    double d_ = 0;
-    QList<Block>& blocks_;
-    QStringList& out_;
-};
+}
 
 struct Plan {
     QString material;
-    double thickness = 0, length = 0, width = 0, kerf = 0, trim = 0;
+    double thickness = 0, length = 0, width = 0;
     int count = 0;
     int number = 0;
-    QList<Block> blocks;
 };
 
 } // namespace
@@ -171,68 +61,62 @@ QString GibenText(const QString& text, int width)
     return TransliterateUmlauts(text).left(width).leftJustified(width, QLatin1Char(' '));
 }
 
-QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop)
+QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, QStringList* unfreed)
 {
     QList<GibenFile> files;
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
     Plan plan;
-    bool inBoardPlan = false;
     QString lastMaterial;
-
-    auto flush = [&] {
-        if (!inBoardPlan)
-            return;
-        const double ul = trimLeft ? plan.length - plan.trim : plan.length;
-        const double uw = trimTop ? plan.width - plan.trim : plan.width;
-        const QString prefix = GibenText(plan.material, 15) + GibenNumber(plan.thickness, 3)
-            + GibenNumber(plan.number, 2);
-        PlanCutter(prefix, plan.kerf, ul, uw, plan.length, plan.blocks, files.last().lines).run();
-        plan.blocks.clear();
-    };
+    int planIndex = -1;
 
     for (const QString& line : result) {
         const QStringList f = line.split(QLatin1Char('|'));
-        const QString kind = f.value(0);
-        if (kind == QLatin1String("P")) {
-            flush();
-            inBoardPlan = TextToFloat(f.value(4)) >= 0.2;
-            if (!inBoardPlan)
-                continue; // a bar plan writes nothing
-            plan.material = f.value(1);
-            plan.thickness = TextToFloat(f.value(2));
-            plan.length = TextToFloat(f.value(3));
-            plan.width = TextToFloat(f.value(4));
-            plan.kerf = TextToFloat(f.value(5));
-            plan.trim = TextToFloat(f.value(6)); // a list of several values reads as 0
-            plan.count = ParseInt(f.value(8), 0);
-            if (files.isEmpty() || plan.material != lastMaterial) {
-                files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()),
-                                   {}};
-                plan.number = 0;
-            }
-            lastMaterial = plan.material;
-            ++plan.number;
-            files.last().lines << GibenText(plan.material, 15) + GibenNumber(plan.thickness, 3)
-                    + GibenNumber(plan.number, 2) + QStringLiteral("1") + GibenNumber(plan.count, 5)
-                    + GibenNumber(plan.length * 10, 5) + GibenNumber(plan.width * 10, 5);
-        } else if (kind == QLatin1String("T") && inBoardPlan) {
-            Block b;
-            b.row = ParseInt(f.value(2), 0);
-            b.x = TextToFloat(f.value(7));
-            b.y = TextToFloat(f.value(8));
-            b.nx = ParseInt(f.value(9), 1);
-            b.ny = ParseInt(f.value(10), 1);
-            b.l = TextToFloat(f.value(11));
-            b.w = TextToFloat(f.value(12));
-            if (f.value(13) == QLatin1String("T"))
-                std::swap(b.l, b.w);
-            b.strip = TextToFloat(f.value(14));
-            b.column = f.value(15) == QLatin1String("T");
-            b.tx = b.nx * b.l + (b.nx - 1) * plan.kerf;
-            b.ty = b.ny * b.w + (b.ny - 1) * plan.kerf;
-            plan.blocks << b;
+        if (f.value(0) != QLatin1String("P"))
+            continue;
+        ++planIndex;
+        if (TextToFloat(f.value(4)) < 0.2)
+            continue; // a bar plan writes nothing
+        plan.material = f.value(1);
+        plan.thickness = TextToFloat(f.value(2));
+        plan.length = TextToFloat(f.value(3));
+        plan.width = TextToFloat(f.value(4));
+        plan.count = ParseInt(f.value(8), 0);
+        if (files.isEmpty() || plan.material != lastMaterial) {
+            files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()), {}};
+            plan.number = 0;
         }
+        lastMaterial = plan.material;
+        ++plan.number;
+        const QString prefix =
+            GibenText(plan.material, 15) + GibenNumber(plan.thickness, 3) + GibenNumber(plan.number, 2);
+        files.last().lines << prefix + QStringLiteral("1") + GibenNumber(plan.count, 5)
+                + GibenNumber(plan.length * 10, 5) + GibenNumber(plan.width * 10, 5);
+
+        // The saw takes the trims of the ticked sides itself: the cuts start
+        // inside them. An untrimmed side's trim is cut as waste.
+        const resultline::PlanView& view = parsed.plans.value(planIndex);
+        if (view.parts.isEmpty())
+            continue;
+        const resultline::PlanHeader& h = view.header;
+        cuttree::Layout layout = cuttree::LayoutOf(view, true);
+        const double dx = trimLeft ? 0 : h.trimLeft() / 10.0, dy = trimTop ? 0 : h.trimTop() / 10.0;
+        layout.length += trimLeft ? 0 : (h.trimLeft() + h.trimRight()) / 10.0;
+        layout.width += trimTop ? 0 : (h.trimTop() + h.trimBottom()) / 10.0;
+        for (cuttree::Item& item : layout.items) {
+            item.r.x += dx;
+            item.r.y += dy;
+        }
+        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true, Levels);
+        if (!tree) {
+            if (unfreed)
+                unfreed->append(QStringLiteral("Schnittplan %1 (%2)").arg(planIndex + 1).arg(plan.material));
+            continue;
+        }
+        QList<int> rows;
+        for (const resultline::BlockRecord& b : view.parts)
+            rows << std::max(0, b.row());
+        writeCuts(tree->root, 0, *tree, rows, prefix, files.last().lines);
     }
-    flush();
     return files;
 }
 
@@ -243,8 +127,15 @@ bool ExportGiben(const QString& fileName)
         platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return false;
     }
+    QStringList unfreed;
     const QList<GibenFile> files = GibenFiles(result, settings::checked(QStringLiteral("Anschnitt_links")),
-                                              settings::checked(QStringLiteral("Anschnitt_oben")));
+                                              settings::checked(QStringLiteral("Anschnitt_oben")), &unfreed);
+    if (!unfreed.isEmpty()) {
+        ReportExportError(QStringLiteral("Keine GIBEN-Datei geschrieben: diese Schnittpläne lassen sich nicht mit "
+                                         "Kopf-, Längs-, Quer- und Z-Schnitten in ihre Teile zerlegen:\r\n")
+                          + unfreed.join(QStringLiteral(", ")));
+        return false;
+    }
     if (files.isEmpty()) {
         platform::showMessage(QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben."));
         return false;

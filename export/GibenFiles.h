@@ -17,10 +17,15 @@ struct GibenFile {
     QString suffix;      // "" for the first file, then "_1", "_2", ...
     QStringList lines;   // records without line ends
 };
-// The files of a result. trimLeft / trimTop: Anschnitt_links / Anschnitt_oben
-// (the usable size is the board size less the plan's trim).
-QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop);
+// The files of a result. trimLeft / trimTop: Anschnitt_links / Anschnitt_oben:
+// the saw takes the left and right (top and bottom) trims of the plan itself,
+// so the cuts are measured inside them; otherwise the cuts take them off.
+// The cuts come from the plan's cut tree (head, rip, cross and Z levels);
+// a plan no such tree frees gets its header only and is named in `unfreed`
+// ("Schnittplan n (material)", n counting every plan of the result).
+QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, QStringList* unfreed = nullptr);
 
 // Writes the files of the current order beside fileName (its extension kept
-// for every file). False when nothing could be written (reported).
+// for every file). False when nothing could be written (reported), also when
+// a plan cannot be freed by straight cuts: then no file is written.
 bool ExportGiben(const QString& fileName);

@@ -145,6 +145,8 @@ void collectPlans(const PtxInput& in, PtxCollection& c)
             c.plans.append(PtxPlan());
             plan = &c.plans.last();
             plan->count = h->count;
+            plan->trimLeft = mm(h->trimLeft());
+            plan->trimTop = mm(h->trimTop());
             if (h->width < 2)
                 continue;
             plan->material = c.materialOf(h->material);

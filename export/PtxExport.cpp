@@ -256,13 +256,20 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             if (!writeScm(in, c, fileName))
                 return;
         } else {
-            if (!WriteExportLines(fileName, ptx::PtxFileLines(in, c)))
+            const QStringList lines = ptx::PtxFileLines(in, c);
+            if (!c.unfreedPlans.isEmpty()) {
+                ReportExportError(QStringLiteral("Keine PTX-Datei geschrieben: diese Schnittpläne lassen sich nicht "
+                                                 "mit durchgehenden Schnitten in ihre Teile zerlegen:\r\n")
+                                  + c.unfreedPlans.join(QStringLiteral(", ")));
+                return;
+            }
+            if (!WriteExportLines(fileName, lines))
                 return;
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
             if (!baz.isEmpty()) {
                 const QString folder = ResolvePathMacros(baz);
                 const QString second = JoinPath(folder, nameOf(fileName));
-                if (!WriteExportLines(second, ptx::PtxFileLines(in, c)))
+                if (!WriteExportLines(second, lines))
                     return;
                 base = JoinPath(folder, nameOf(base));
             }

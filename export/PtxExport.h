@@ -80,6 +80,7 @@ struct PtxPlan {
     int board = -1;          // -1: a bar plan
     int material = -1;
     int count = 1;
+    double trimLeft = 0, trimTop = 0; // of the P line: where the blocks' frame begins
     QList<PtxBlock> blocks;
     QList<ScmLine> scm;
 };
@@ -131,6 +132,9 @@ struct PtxCollection {
     StackCuts stacks;
     // Blocks the scm walk could not write: "Plan n, Zeile r" each.
     QStringList unwrittenBlocks;
+    // Plans the last PtxPatterns could not free by straight cuts (no
+    // pattern written): "Schnittplan n (material)" each.
+    QStringList unfreedPlans;
 
     int materialOf(const QString& key) const; // -1 when none
 };

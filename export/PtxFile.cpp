@@ -3,6 +3,8 @@
 
 #include "export/PtxExport.h"
 
+#include "export/CutTree.h"
+
 #include "foundation/LibText.h"
 #include "foundation/Logs.h"
 
@@ -146,10 +148,6 @@ QStringList PtxDataSections(const PtxInput& in, const PtxCollection& c)
 
 namespace {
 
-struct Area {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
-
 QString levelName(int level)
 {
     switch (level) {
@@ -164,11 +162,47 @@ QString levelName(int level)
     }
 }
 
+// The placed pieces of a plan in the frame of the board less the trims the
+// saw takes (`trimLeft`, `trimTop`): its blocks, and its offcuts that are no
+// blocks (kept whole, as offcut items numbered OffcutBlockBase + index).
+cuttree::Layout layoutOf(const PtxCollection& c, int planIndex, double length, double width, double kerf,
+                         double trimLeft, double trimTop)
+{
+    const PtxPlan& plan = c.plans[planIndex];
+    const double dx = plan.trimLeft - trimLeft, dy = plan.trimTop - trimTop;
+    cuttree::Layout l;
+    l.length = length;
+    l.width = width;
+    l.kerf = kerf;
+    for (int i = 0; i < plan.blocks.size(); ++i) {
+        const PtxBlock& b = plan.blocks[i];
+        for (int ix = 0; ix < b.nx; ++ix)
+            for (int iy = 0; iy < b.ny; ++iy)
+                l.items.append(cuttree::Item{
+                    cuttree::Rect{dx + b.x + ix * (b.sx + kerf), dy + b.y + iy * (b.sy + kerf), b.sx, b.sy}, i,
+                    b.part >= OffcutBlockBase});
+    }
+    for (int i = 0; i < c.offcuts.size(); ++i) {
+        const PtxOffcut& o = c.offcuts[i];
+        bool block = false;
+        for (const PtxBlock& b : plan.blocks)
+            block = block || b.part == OffcutBlockBase + i;
+        if (o.plan == planIndex && !block)
+            l.items.append(cuttree::Item{cuttree::Rect{dx + o.x, dy + o.y, o.length, o.width}, OffcutBlockBase + i, true});
+    }
+    return l;
+}
+
+// Writes each plan's pattern from its cut tree: after the head line of the
+// whole board, level 1 takes strips across the width ("Längsschnitt"), and
+// the levels below alternate, each piece a line of its size with the number
+// of pieces cut alike one after another as its repetitions.
 class PatternWriter {
 public:
     PatternWriter(PtxCollection& c, QStringList& out) : c_(c), out_(out) {}
 
-    void plan(int index, int patternNumber)
+    // False when no straight cuts free the plan's pieces (nothing written).
+    bool plan(int index, int patternNumber)
     {
         plan_ = &c_.plans[index];
         planIndex_ = index;
@@ -179,158 +213,75 @@ public:
         int runs = plan_->count;
         for (int member : group)
             runs += c_.plans[member].count;
-        out_ << join({"PATTERNS", "1", QString::number(pattern_), QString::number(board.number), "0",
-                      QString::number(runs), "1", QString::number(runs), "", "99", "99"});
+        QStringList lines{join({"PATTERNS", "1", QString::number(pattern_), QString::number(board.number), "0",
+                                QString::number(runs), "1", QString::number(runs), "", "99", "99"})};
         cut_ = 0;
-        if (plan_->blocks.isEmpty())
-            return;
-        for (PtxBlock& b : plan_->blocks)
-            b.taken = false;
-        pending_ = -1;
-        k_ = m.kerf;
-        const Area r{0, board.length - m.trimLeft - m.trimRight, 0, board.width - m.trimTop - m.trimBottom};
-        line(0, board.length, 1, QStringLiteral("0"), plan_->count, QStringLiteral("HEAD"), false);
-        const int b = blockAt(r, true);
-        if (b < 0)
-            return;
-        if (plan_->blocks[b].column)
-            columnStep(r, b, 2);
-        else
-            rowStep(r, b, 1);
+        if (!plan_->blocks.isEmpty()) {
+            // The trims the saw does not take are cut as waste.
+            const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(
+                layoutOf(c_, index, board.length - m.trimLeft - m.trimRight, board.width - m.trimTop - m.trimBottom,
+                         m.kerf, m.trimLeft, m.trimTop),
+                false);
+            if (!tree)
+                return false;
+            tree_ = &*tree;
+            lines_ = &lines;
+            line(0, board.length, 1, QStringLiteral("0"), plan_->count, QStringLiteral("HEAD"), false);
+            pieces(tree->root, 1);
+            tree_ = nullptr;
+        }
+        out_ << lines;
+        return true;
     }
 
 private:
-    double totalX(const PtxBlock& b) const { return b.nx * b.sx + (b.nx - 1) * k_; }
-    double totalY(const PtxBlock& b) const { return b.ny * b.sy + (b.ny - 1) * k_; }
-    // The kerf slot of a block of its own kind.
-    Area slot(const PtxBlock& b) const
+    // The part index of an item, OffcutBlockBase + its index for an offcut.
+    int partOfItem(int item) const
     {
-        if (b.column)
-            return {b.x + totalX(b), b.x + totalX(b) + k_, b.y, b.y + totalY(b)};
-        return {b.x, b.x + totalX(b), b.y + totalY(b), b.y + totalY(b) + k_};
+        const int block = tree_->items[item].block;
+        return block >= OffcutBlockBase ? block : plan_->blocks[block].part;
     }
 
-    // The block at the area's top-left corner; taken when asked.
-    int blockAt(const Area& a, bool take)
+    void pieces(const cuttree::Node& n, int level)
     {
-        if (a.y2 - a.y1 < k_)
-            return -1;
-        for (int i = 0; i < plan_->blocks.size(); ++i) {
-            PtxBlock& b = plan_->blocks[i];
-            if (b.taken || std::fabs(b.x - a.x1) >= 0.1 || std::fabs(b.y - a.y1) >= 0.1)
-                continue;
-            if (take)
-                b.taken = true;
-            return i;
-        }
-        return -1;
-    }
-
-    void areaStep(const Area& a, int level)
-    {
-        if (a.x2 <= a.x1 || a.y2 <= a.y1)
-            return;
-        const int b = blockAt(a, true);
-        if (b < 0)
-            return;
-        if (plan_->blocks[b].column)
-            columnStep(a, b, level);
-        else
-            rowStep(a, b, level);
-    }
-
-    // Hands an area over: with a block the level waits and the area is cut;
-    // a row step's remainder without block is an offcut.
-    void handle(const Area& a, int level, bool offcutWhenEmpty)
-    {
-        if (blockAt(a, false) >= 0) {
-            pending_ = level;
-            areaStep(a, level);
-        } else if (offcutWhenEmpty) {
-            offcutLine(a, level);
+        auto key = [this](int item) { return partOfItem(item); };
+        for (qsizetype i = 0; i < n.children.size();) {
+            const cuttree::Node& piece = n.children[i];
+            int reps = 1;
+            while (i + reps < n.children.size() && cuttree::SameCuts(piece, n.children[i + reps], *tree_, key))
+                ++reps;
+            const double size = piece.size(n.alongX);
+            const bool last = i + reps == n.children.size();
+            if (piece.item >= 0 && partOfItem(piece.item) >= OffcutBlockBase && last && reachesEnd(n, piece)) {
+                // An offcut left at the end of its region is named, not cut.
+                const PtxOffcut& o = c_.offcuts[partOfItem(piece.item) - OffcutBlockBase];
+                const bool even = level % 2 == 0;
+                line(even ? 92 : 91, size, 1, QLatin1Char('X') + QString::number(o.number), plan_->count,
+                     offcutName(o), false);
+                return;
+            }
+            if (piece.item >= 0 && tree_->items[piece.item].block >= OffcutBlockBase) {
+                const PtxOffcut& o = c_.offcuts[tree_->items[piece.item].block - OffcutBlockBase];
+                line(level, size, reps, QLatin1Char('X') + QString::number(o.number), plan_->count, offcutName(o),
+                     false);
+            } else if (piece.item >= 0) {
+                partLine(tree_->items[piece.item].block, level, size, reps);
+            } else if (piece.waste) {
+                line(level, size, reps, QStringLiteral("0"), plan_->count, QStringLiteral("Abfall"), false);
+            } else {
+                line(level, size, reps, QStringLiteral("0"), plan_->count,
+                     n.alongX ? QStringLiteral("Querschnitt")
+                              : level == 1 ? QStringLiteral("Längsschnitt") : QStringLiteral("Aufteilen"),
+                     false);
+                pieces(piece, level + 1);
+            }
+            i += reps;
         }
     }
 
-    void columnStep(const Area& r, int bi, int level)
+    static bool reachesEnd(const cuttree::Node& n, const cuttree::Node& piece)
     {
-        const PtxBlock b = plan_->blocks[bi];
-        const Area e = slot(b);
-        Area a = r;
-        a.x1 = e.x2;
-        Area d = r;
-        d.y1 = b.y + b.ny * (b.sy + k_);
-        d.x2 = e.x1;
-        if (level > 1 && level % 2 == 1 && blockAt(a, false) < 0 && a.x2 - a.x1 < 200) {
-            rowWriter(bi, r, level);
-            Area below = r;
-            below.y1 = e.y2 + k_;
-            handle(below, level, false);
-            return;
-        }
-        if (level % 2 == 1)
-            ++level;
-        columnWriter(bi, r, level);
-        handle(d, level + 1, false);
-        handle(a, level, false);
-    }
-
-    void rowStep(const Area& r, int bi, int level)
-    {
-        const PtxBlock b = plan_->blocks[bi];
-        const Area e = slot(b);
-        Area a = r;
-        a.x1 = b.x + b.nx * (b.sx + k_);
-        a.y2 = e.y1;
-        Area d = r;
-        d.y1 = e.y2;
-        if (level > 1 && level % 2 == 0 && blockAt(d, false) < 0 && d.y2 - d.y1 < 200) {
-            columnWriter(bi, r, level);
-            Area right = r;
-            right.x1 = e.x2 + k_;
-            handle(right, level, true);
-            return;
-        }
-        if (level % 2 == 0)
-            ++level;
-        rowWriter(bi, r, level);
-        handle(a, level + 1, true);
-        handle(d, level, true);
-    }
-
-    // Writes a block as a strip and its pieces: a row block as a rip strip
-    // ("Längsschnitt") split across ("Querschnitt"), a column block as a cross
-    // strip ("Querschnitt") divided ("Aufteilen"); several pieces deep make
-    // one strip up to the block's kerf slot, then one more level for them.
-    void stripWriter(int bi, const Area& r, int level, bool rows)
-    {
-        const PtxBlock& b = plan_->blocks[bi];
-        const double across = rows ? b.sy : b.sx, along = rows ? b.sx : b.sy;
-        const int nAcross = rows ? b.ny : b.nx, nAlong = rows ? b.nx : b.ny;
-        double first = across;
-        int reps = nAcross;
-        if (nAcross > 1) {
-            first = rows ? slot(b).y2 - r.y1 : slot(b).x2 - r.x1;
-            reps = 1;
-        }
-        dummyCheck(level);
-        line(level, first, reps, QStringLiteral("0"), plan_->count,
-             rows ? QStringLiteral("Längsschnitt") : QStringLiteral("Querschnitt"), false);
-        if (nAcross == 1) {
-            partLine(bi, level + 1, along, nAlong);
-        } else {
-            line(level + 1, along, nAlong, QStringLiteral("0"), plan_->count,
-                 rows ? QStringLiteral("Querschnitt") : QStringLiteral("Aufteilen"), false);
-            partLine(bi, level + 2, across, nAcross);
-        }
-    }
-    void rowWriter(int bi, const Area& r, int level) { stripWriter(bi, r, level, true); }
-    void columnWriter(int bi, const Area& r, int level) { stripWriter(bi, r, level, false); }
-
-    void dummyCheck(int level)
-    {
-        if (pending_ >= 0 && pending_ < level)
-            line(pending_, 0, 1, QStringLiteral("0"), 0, QStringLiteral("DUMMY"), true);
-        pending_ = -1;
+        return n.alongX ? piece.r.x + piece.r.w >= n.r.x + n.r.w - 0.05 : piece.r.y + piece.r.h >= n.r.y + n.r.h - 0.05;
     }
 
     QString offcutName(const PtxOffcut& o) const
@@ -372,41 +323,28 @@ private:
         }
     }
 
-    void offcutLine(const Area& w, int level)
-    {
-        for (const PtxOffcut& o : c_.offcuts) {
-            if (o.plan != planIndex_ || std::fabs(o.x - w.x1) >= 0.00001 || std::fabs(o.y - w.y1) >= 0.00001)
-                continue;
-            const bool even = level % 2 == 0;
-            line(even ? 92 : 91, even ? w.x2 - w.x1 : w.y2 - w.y1, 1, QLatin1Char('X') + QString::number(o.number),
-                 plan_->count, offcutName(o), false);
-            return;
-        }
-    }
-
-    // keep: stack and DUMMY lines are written whatever their dimension.
+    // keep: stack lines are written whatever their dimension.
     void line(int level, double dimension, int reps, const QString& part, int runs, const QString& info, bool keep)
     {
         if (!keep && dimension <= 0)
             return;
         ++cut_;
         const QString sep = QStringLiteral(", ");
-        out_ << QStringList{QStringLiteral("CUTS"), QStringLiteral("1"), P3(pattern_), P3(cut_), QStringLiteral("0"),
-                            P3(level), N(dimension), P3(reps), part.rightJustified(4, QLatin1Char(' ')), P3(runs),
-                            Q(info)}
-                    .join(sep);
-        if (info != QLatin1String("DUMMY"))
-            LogDebug3(cut_, levelName(level), dimension);
+        *lines_ << QStringList{QStringLiteral("CUTS"), QStringLiteral("1"), P3(pattern_), P3(cut_),
+                               QStringLiteral("0"), P3(level), N(dimension), P3(reps),
+                               part.rightJustified(4, QLatin1Char(' ')), P3(runs), Q(info)}
+                       .join(sep);
+        LogDebug3(cut_, levelName(level), dimension);
     }
 
     PtxCollection& c_;
     QStringList& out_;
+    QStringList* lines_ = nullptr;
+    const cuttree::Tree* tree_ = nullptr;
     PtxPlan* plan_ = nullptr;
     int planIndex_ = -1;
     int pattern_ = 0;
     int cut_ = 0;
-    int pending_ = -1;
-    double k_ = 0;
 };
 
 } // namespace
@@ -414,6 +352,7 @@ private:
 QStringList PtxPatterns(PtxCollection& c)
 {
     QStringList out;
+    c.unfreedPlans.clear();
     QSet<int> members;
     for (const QList<int>& group : c.stacks)
         for (int m : group)
@@ -426,7 +365,10 @@ QStringList PtxPatterns(PtxCollection& c)
             continue;
         if (!c.materials[c.boards[p.board].material].selected)
             continue;
-        writer.plan(i, ++pattern);
+        if (!writer.plan(i, pattern + 1))
+            c.unfreedPlans << QStringLiteral("Schnittplan %1 (%2)").arg(i + 1).arg(c.materials[p.material].name);
+        else
+            ++pattern;
     }
     return out;
 }

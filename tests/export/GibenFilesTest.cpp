@@ -1,14 +1,20 @@
 // GIBEN saw files: fixed-width header and cut records per board plan.
 
 #include "tests/export/ExportTestSupport.h"
+#include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
+#include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "export/GibenFiles.h"
 #include "foundation/Settings.h"
+#include "optimiser/ResultLine.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -32,39 +38,69 @@ TEST_F(GibenFilesTest, FieldsAreFixedWidth)
     EXPECT_EQ(GibenText(QStringLiteral("ABCDEFGHIJKLMNOPQ"), 15), "ABCDEFGHIJKLMNO");
 }
 
-TEST_F(GibenFilesTest, RowBlocksWithoutStripBlockStartWithAFullLengthHeadCut)
+// Plays the cut records of a file's plans on the result's board plans: the
+// faults the cut-list player finds (trims taken by the saw as ticked).
+static QStringList playFile(const QList<GibenFile>& files, const QStringList& result, bool trimLeft, bool trimTop)
+{
+    QList<QStringList> cuts;
+    for (const GibenFile& f : files)
+        cuts << cutplay::gibenPlans(f.lines);
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    QStringList faults;
+    int k = 0;
+    for (const resultline::PlanView& view : parsed.plans) {
+        if (view.header.isBar())
+            continue;
+        cutplay::Plan plan = cutplay::planOf(view, parsed);
+        if (!trimLeft)
+            plan.board.trimLeft = plan.board.trimRight = 0;
+        if (!trimTop)
+            plan.board.trimTop = plan.board.trimBottom = 0;
+        faults << cutplay::play(plan, cutplay::gibenCuts(cuts.value(k++)), cutplay::Trims::BySaw);
+    }
+    return faults;
+}
+
+TEST_F(GibenFilesTest, TheFourTrimsOfThePlanLineAreTakenByTheSaw)
 {
     const QStringList result{
         QStringLiteral("P|SPAN19|19|2800|2070|4|10;10;10;10|F|1|F|5S"),
         QStringLiteral("T||7|P|0||A|0|0|2|1|500|300|F|2800|F||"),
         QStringLiteral("T||8|P|0||B|0|304|2|1|500|300|F|2800|F||"),
     };
-    // Trims ticked, but a list of four trims reads as no trim.
+    // Two head strips cut alike, each ripped into a piece of row 7 and one of row 8.
     const QList<GibenFile> files = GibenFiles(result, true, true);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].suffix, "");
-    EXPECT_EQ(files[0].lines, (QStringList{header("01") + "1000012800020700", cut("2002800001"),
-                                           cut("3000300001"), cut("4070500002"), cut("3000300001"),
-                                           cut("4080500002")}));
+    EXPECT_EQ(files[0].lines, (QStringList{header("01") + "1000012800020700", cut("2000500002"),
+                                           cut("3070300001"), cut("3080300001")}));
     for (const QString& line : files[0].lines)
         EXPECT_EQ(line.size(), line == files[0].lines[0] ? 36 : 30) << line.toStdString();
+    EXPECT_EQ(playFile(files, result, true, true), QStringList());
 }
 
-TEST_F(GibenFilesTest, StripBlockOnTheUsableWidthThenTheRest)
+TEST_F(GibenFilesTest, EveryHeadStripThatCanBeParted)
 {
+    // The column of row 4 and each piece of row 5 beside it are head strips
+    // of their own; the two of row 5 are cut alike.
     const QStringList result{
         QStringLiteral("P|SPAN19|19|2800|2070|4|10|F|3|F|5S"),
         QStringLiteral("T||4|P|0||S|0|0|1|3|400|600|F|2060|T||"),
         QStringLiteral("T||5|P|0||R|404|0|2|1|700|500|F|2386|F||"),
     };
-    EXPECT_EQ(GibenFiles(result, true, true)[0].lines,
-              (QStringList{header("01") + "1000032800020700", cut("2000400001"), cut("3000600003"),
-                           cut("4040400001"), cut("2001404001"), cut("3000500001"), cut("4050700002")}));
-    // Without the trims the strip size is not the usable width: no strip block.
-    EXPECT_EQ(GibenFiles(result, false, false)[0].lines.value(1), cut("2002800001"));
+    QList<GibenFile> files = GibenFiles(result, true, true);
+    EXPECT_EQ(files[0].lines,
+              (QStringList{header("01") + "1000032800020700", cut("2000400001"), cut("3040600003"),
+                           cut("2000700002"), cut("3050500001")}));
+    EXPECT_EQ(playFile(files, result, true, true), QStringList());
+    // Trims the saw does not take come off as waste strips: 6 mm and the
+    // kerf on the left, 6 mm and the kerf on top of the first strip.
+    files = GibenFiles(result, false, false);
+    EXPECT_EQ(files[0].lines.mid(1, 3), (QStringList{cut("2000006001"), cut("2000400001"), cut("3000006001")}));
+    EXPECT_EQ(playFile(files, result, false, false), QStringList());
 }
 
-TEST_F(GibenFilesTest, EqualRunsInTheRemainingCutsShareOneCrossCut)
+TEST_F(GibenFilesTest, PiecesCutAlikeShareOneRecordWithTheirCount)
 {
     const QStringList result{
         QStringLiteral("P|SPAN19|19|2800|2070|4|0|F|1|F|5S"),
@@ -72,22 +108,52 @@ TEST_F(GibenFilesTest, EqualRunsInTheRemainingCutsShareOneCrossCut)
         QStringLiteral("T||2|P|0||B|604|0|1|2|600|300|F|1200|F||"),
         QStringLiteral("T||3|P|0||C|1208|0|1|2|600|300|F|1200|F||"),
     };
-    EXPECT_EQ(GibenFiles(result, false, false)[0].lines,
-              (QStringList{header("01") + "1000012800020700", cut("2002800001"), cut("3000604001"),
-                           cut("4000600001"), cut("5010300002"), cut("4000600001"), cut("5020300002"),
-                           cut("5030300002")}));
+    const QList<GibenFile> files = GibenFiles(result, false, false);
+    EXPECT_EQ(files[0].lines, (QStringList{header("01") + "1000012800020700", cut("2000600001"), cut("3010300002"),
+                                           cut("2000600001"), cut("3020300002"), cut("2000600001"),
+                                           cut("3030300002")}));
+    EXPECT_EQ(playFile(files, result, false, false), QStringList());
 }
 
 TEST_F(GibenFilesTest, PositionsComputedFromDecimalsStillMeet)
 {
-    // x of the second rip block is 0.0004 mm off the strip's left edge: the
-    // block is still cut, not lost.
+    // x of the block is 0.0004 mm off the board's edge: the block is still
+    // cut (head strip and rip), not lost.
     const QStringList result{
         QStringLiteral("P|SPAN19|19|2800|2070|4|0|F|1|F|5S"),
         QStringLiteral("T||1|P|0||A|0,0004|0|1|1|600|300|F|2800|F||"),
     };
     const QStringList lines = GibenFiles(result, false, false)[0].lines;
-    EXPECT_EQ(lines.size(), 1 + 3) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines, (QStringList{header("01") + "1000012800020700", cut("2000600001"), cut("3010300001")}));
+}
+
+TEST_F(GibenFilesTest, APlanNoStraightCutsFreeWritesNoFile)
+{
+    // Four parts turning around an empty middle: every straight cut across
+    // the board runs through one of them.
+    const QStringList result{
+        QStringLiteral("P|A|19|1000|1000|0|0|F|1|F|5S"),
+        QStringLiteral("T||1|P|0||A|0|0|1|1|600|400|F|0|F||"),
+        QStringLiteral("T||2|P|0||B|600|0|1|1|400|600|F|0|F||"),
+        QStringLiteral("T||3|P|0||C|400|600|1|1|600|400|F|0|F||"),
+        QStringLiteral("T||4|P|0||D|0|400|1|1|400|600|F|0|F||"),
+    };
+    QStringList unfreed;
+    GibenFiles(result, false, false, &unfreed);
+    EXPECT_EQ(unfreed, QStringList{"Schnittplan 1 (A)"});
+
+    // No one there to answer: the order's errors name the plan.
+    testsupport::ProgramHome home;
+    Order().OptimisationResult = result;
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    EXPECT_FALSE(ExportGiben(home.file("auftrag.AC")));
+    EXPECT_FALSE(QFile::exists(home.file("auftrag.AC")));
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("Schnittplan 1 (A)")) << BatchErrors.toStdString();
+    Order().OptimisationResult.clear();
+    BatchErrors.clear();
+    OrderErrorFlag = false;
 }
 
 TEST_F(GibenFilesTest, EveryChangeOfMaterialStartsAFile)
@@ -111,7 +177,7 @@ TEST_F(GibenFilesTest, EveryChangeOfMaterialStartsAFile)
     EXPECT_EQ(files[1].lines[0], "B              020011000012800020700");
     // The bar plan changes neither the file nor the numbering; a plan without
     // blocks has its header only.
-    EXPECT_EQ(files[2].lines.size(), 1 + 3 + 1);
+    EXPECT_EQ(files[2].lines.size(), 1 + 2 + 1);
     EXPECT_EQ(files[2].lines.last(), "A              019021000022500020700");
 }
 

@@ -338,9 +338,8 @@ TEST(PtxPatterns, RowBlockOfOneAndTwoRows)
     EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
                                                "PATTERNS,1,1,1,0,1,1,1,,99,99",
                                                "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
-                                               "CUTS, 1,   1,   2, 0,   1,  808.0,   1,    0,   1, Längsschnitt",
-                                               "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    0,   1, Querschnitt",
-                                               "CUTS, 1,   1,   4, 0,   3,  400.0,   2,    1,   1, PART 1",
+                                               "CUTS, 1,   1,   2, 0,   1,  400.0,   2,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    1,   1, PART 1",
                                            }));
 }
 
@@ -388,7 +387,7 @@ TEST(PtxPatterns, BarPlansEmptyPlansAndStacks)
                      }));
 }
 
-TEST(PtxPatterns, DummyBeforeARaisedLevelAndTurnedParts)
+TEST(PtxPatterns, NestedPiecesAndTurnedParts)
 {
     const QList<QStringList> rows{row("A", "1", "SPAN", "600", "400"), row("B", "1", "SPAN", "500", "100"),
                                   row("C", "1", "SPAN", "100", "500")};
@@ -396,36 +395,50 @@ TEST(PtxPatterns, DummyBeforeARaisedLevelAndTurnedParts)
                                           block(2, 604, 0, 1, 1, 500, 100),
                                           block(3, 604, 104, 1, 1, 100, 500, false, true)},
                                          rows));
+    // The strip of A's depth, A, then the piece beside it split in B and C.
     EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
                                                "PATTERNS,1,1,1,0,1,1,1,,99,99",
                                                "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
                                                "CUTS, 1,   1,   2, 0,   1,  400.0,   1,    0,   1, Längsschnitt",
                                                "CUTS, 1,   1,   3, 0,   2,  600.0,   1,    1,   1, PART 1",
-                                               "CUTS, 1,   1,   4, 0,   2,    0.0,   1,    0,   0, DUMMY",
-                                               "CUTS, 1,   1,   5, 0,   3,  100.0,   1,    0,   1, Längsschnitt",
-                                               "CUTS, 1,   1,   6, 0,   4,  500.0,   1,    2,   1, PART 2",
-                                               "CUTS, 1,   1,   7, 0,   3,  100.0,   1,    0,   1, Längsschnitt",
-                                               "CUTS, 1,   1,   8, 0,   4,  500.0,   1,    3,   1, PART 3 (gedreht)",
+                                               "CUTS, 1,   1,   4, 0,   2,  500.0,   1,    0,   1, Querschnitt",
+                                               "CUTS, 1,   1,   5, 0,   3,  100.0,   1,    2,   1, PART 2",
+                                               "CUTS, 1,   1,   6, 0,   3,  100.0,   1,    3,   1, PART 3 (gedreht)",
                                            }));
 }
 
-TEST(PtxPatterns, ColumnBlockAndNarrowCase)
+TEST(PtxPatterns, ColumnBlockBesideALargerPart)
 {
     // A column block of 2 x 3 pieces at the corner, then a row block right of it.
     const QList<QStringList> rows{row("A", "6", "SPAN", "300", "200"), row("B", "1", "SPAN", "1000", "600")};
     ptx::PtxCollection c = collect(input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 2, 3, 300, 200, true),
                                           block(2, 608, 0, 1, 1, 1000, 600)},
                                          rows));
+    // One strip as deep as the block (3 x 200 + 2 x 4), two columns of A
+    // alike, then B with the rest of the strip below it.
     EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
                                                "PATTERNS,1,1,1,0,1,1,1,,99,99",
                                                "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
-                                               "CUTS, 1,   1,   2, 0,   2,  608.0,   1,    0,   1, Querschnitt",
-                                               "CUTS, 1,   1,   3, 0,   3,  200.0,   3,    0,   1, Aufteilen",
-                                               "CUTS, 1,   1,   4, 0,   4,  300.0,   2,    1,   1, PART 1",
-                                               "CUTS, 1,   1,   5, 0,   2,    0.0,   1,    0,   0, DUMMY",
-                                               "CUTS, 1,   1,   6, 0,   3,  600.0,   1,    0,   1, Längsschnitt",
-                                               "CUTS, 1,   1,   7, 0,   4, 1000.0,   1,    2,   1, PART 2",
+                                               "CUTS, 1,   1,   2, 0,   1,  608.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   3, 0,   2,  300.0,   2,    0,   1, Querschnitt",
+                                               "CUTS, 1,   1,   4, 0,   3,  200.0,   3,    1,   1, PART 1",
+                                               "CUTS, 1,   1,   5, 0,   2, 1000.0,   1,    0,   1, Querschnitt",
+                                               "CUTS, 1,   1,   6, 0,   3,  600.0,   1,    2,   1, PART 2",
                                            }));
+}
+
+TEST(PtxPatterns, APlanNoStraightCutsFreeGetsNoPattern)
+{
+    const QList<QStringList> rows{row("A", "2", "SPAN", "600", "400"), row("B", "2", "SPAN", "400", "600")};
+    ptx::PtxCollection c = collect(input({plan("SPAN", 19, 1000, 1000, 1, false, {}, 0),
+                                          block(1, 0, 0, 1, 1, 600, 400), block(2, 600, 0, 1, 1, 400, 600),
+                                          block(1, 400, 600, 1, 1, 600, 400), block(2, 0, 400, 1, 1, 400, 600),
+                                          plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400)},
+                                         rows));
+    const QStringList lines = ptx::PtxPatterns(c);
+    EXPECT_EQ(c.unfreedPlans, QStringList{"Schnittplan 1 (SPAN)"});
+    EXPECT_EQ(lines.value(0), "PATTERNS,1,1,2,0,1,1,1,,99,99"); // the next plan takes the number
+    EXPECT_EQ(lines.filter("PATTERNS").size(), 1);
 }
 
 // ---- scm cut lists and programs -------------------------------------------------

@@ -310,8 +310,8 @@ QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength)
         c.size = dimension;
         c.count = reps;
         c.rest = info == QLatin1String("DUMMY") || (level == 0 && std::abs(dimension - boardLength) < 0.05);
-        if (part != QLatin1String("0"))
-            c.part = part;
+        if (part != QLatin1String("0") && !part.startsWith(QLatin1Char('X')))
+            c.part = part; // "X" and a number names an offcut: waste to the player
         c.where = line;
         cuts << c;
     }

@@ -91,7 +91,8 @@ QList<QStringList> ptxPatterns(const QStringList& fileLines);
 // The cuts of one pattern on a board of `boardLength`: even levels along x,
 // odd levels along y; the head cut of the whole board length and DUMMY lines
 // take the whole region; offcut lines (91, 92) name the rest of their region
-// and cut nothing; stack lines are left out.
+// and cut nothing; stack lines are left out; pieces named "X" and a number
+// are offcuts, waste to the player (kept offcuts are pieces not to cut).
 QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength);
 
 // CPOUT: each PAT1 record's cuts (CUT1 records): the plate's letter decides

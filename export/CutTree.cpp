@@ -1,0 +1,183 @@
+#include "export/CutTree.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cuttree {
+
+namespace {
+
+// Positions come from tenths of a millimetre: equal within this.
+constexpr double Eps = 0.05;
+
+double nearOf(const Rect& r, bool alongX) { return alongX ? r.x : r.y; }
+double farOf(const Rect& r, bool alongX) { return alongX ? r.x + r.w : r.y + r.h; }
+
+class Builder {
+public:
+    Builder(const Layout& layout, int maxDepth) : items_(layout.items), k_(layout.kerf), maxDepth_(maxDepth) {}
+
+    // Splits n along the axis; `stuck` when the level above could not
+    // separate anything either.
+    bool split(Node& n, const QList<int>& inside, bool alongX, int level, bool stuck)
+    {
+        if (inside.isEmpty()) {
+            n.waste = true;
+            return true;
+        }
+        if (inside.size() == 1 && level > 0) { // the board itself is always cut
+            const Rect& r = items_[inside[0]].r;
+            if (std::abs(r.x - n.r.x) <= Eps && std::abs(r.y - n.r.y) <= Eps && std::abs(r.w - n.r.w) <= Eps
+                && std::abs(r.h - n.r.h) <= Eps) {
+                n.item = inside[0];
+                return true;
+            }
+        }
+        if (level >= maxDepth_)
+            return false;
+        depth_ = std::max(depth_, level + 1);
+        n.alongX = alongX;
+
+        // Runs of pieces no cut can part: their extents along the axis,
+        // merged where the gap is narrower than the kerf.
+        QList<int> order = inside;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return nearOf(items_[a].r, alongX) < nearOf(items_[b].r, alongX);
+        });
+        QList<std::pair<double, double>> runs;
+        for (int i : order) {
+            const double a = nearOf(items_[i].r, alongX), b = farOf(items_[i].r, alongX);
+            if (!runs.isEmpty() && a - runs.last().second < k_ - Eps)
+                runs.last().second = std::max(runs.last().second, b);
+            else
+                runs.append({a, b});
+        }
+
+        const double r0 = nearOf(n.r, alongX), r1 = farOf(n.r, alongX);
+        QList<std::pair<double, double>> pieces; // near and far edge of each piece
+        QList<bool> waste;
+        double pos = r0;
+        if (runs.first().first - r0 > Eps) {
+            // Waste before the first run comes off as a piece of its own.
+            const double end = runs.first().first - k_;
+            if (end - r0 <= Eps)
+                return false; // a sliver narrower than the kerf: no cut frees it
+            pieces.append({r0, end});
+            waste.append(true);
+            pos = runs.first().first;
+        }
+        for (qsizetype j = 0; j < runs.size(); ++j) {
+            const double b = runs[j].second;
+            if (j + 1 == runs.size()) {
+                pieces.append({pos, r1 - b <= Eps ? r1 : b});
+                waste.append(false);
+                break;
+            }
+            const double next = runs[j + 1].first;
+            if (next - b - 2 * k_ > Eps) {
+                // Room for a waste piece between the runs.
+                pieces.append({pos, b});
+                waste.append(false);
+                pieces.append({b + k_, next - k_});
+                waste.append(true);
+            } else {
+                // The run keeps the narrow rest; a deeper cut takes it off.
+                pieces.append({pos, next - k_});
+                waste.append(false);
+            }
+            pos = next;
+        }
+
+        const bool whole = pieces.size() == 1 && pieces[0].first - r0 <= Eps && r1 - pieces[0].second <= Eps;
+        if (whole && stuck)
+            return false; // neither axis parts these pieces
+        for (qsizetype p = 0; p < pieces.size(); ++p) {
+            Node child;
+            child.r = n.r;
+            if (alongX) {
+                child.r.x = pieces[p].first;
+                child.r.w = pieces[p].second - pieces[p].first;
+            } else {
+                child.r.y = pieces[p].first;
+                child.r.h = pieces[p].second - pieces[p].first;
+            }
+            QList<int> in;
+            if (!waste[p])
+                for (int i : inside)
+                    if (nearOf(items_[i].r, alongX) >= pieces[p].first - Eps
+                        && farOf(items_[i].r, alongX) <= pieces[p].second + Eps)
+                        in << i;
+            if (!split(child, in, !alongX, level + 1, whole))
+                return false;
+            n.children.append(child);
+        }
+        return true;
+    }
+
+    int depth() const { return depth_; }
+
+private:
+    const QList<Item>& items_;
+    double k_;
+    int maxDepth_;
+    int depth_ = 0;
+};
+
+} // namespace
+
+Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts)
+{
+    const resultline::PlanHeader& h = plan.header;
+    Layout l;
+    l.length = (h.length - h.trimLeft() - h.trimRight()) / 10.0;
+    l.width = (h.width - h.trimTop() - h.trimBottom()) / 10.0;
+    l.kerf = h.kerf / 10.0;
+    for (qsizetype i = 0; i < plan.parts.size(); ++i) {
+        const resultline::BlockRecord& b = plan.parts[i];
+        if (b.row() < 0)
+            continue; // a flaw in truck mode
+        const double sx = (b.turned ? b.width : b.length) / 10.0, sy = (b.turned ? b.length : b.width) / 10.0;
+        for (int ix = 0; ix < b.nx; ++ix)
+            for (int iy = 0; iy < b.ny; ++iy)
+                l.items.append(Item{Rect{b.x / 10.0 + ix * (sx + l.kerf), b.y / 10.0 + iy * (sy + l.kerf), sx, sy},
+                                    int(i), false});
+    }
+    if (withOffcuts)
+        for (qsizetype i = 0; i < plan.offcuts.size(); ++i) {
+            const resultline::BlockRecord& r = plan.offcuts[i];
+            l.items.append(Item{Rect{r.x / 10.0, r.y / 10.0, r.length / 10.0, r.width / 10.0}, int(i), true});
+        }
+    return l;
+}
+
+std::optional<Tree> BuildCutTree(const Layout& layout, bool firstAlongX, int maxDepth)
+{
+    Tree t;
+    t.items = layout.items;
+    t.root.r = Rect{0, 0, layout.length, layout.width};
+    QList<int> all;
+    for (qsizetype i = 0; i < layout.items.size(); ++i)
+        all << int(i);
+    Builder builder(layout, maxDepth);
+    if (!builder.split(t.root, all, firstAlongX, 0, false))
+        return std::nullopt;
+    t.depth = builder.depth();
+    return t;
+}
+
+bool SameCuts(const Node& a, const Node& b, const Tree& tree, const std::function<int(int item)>& key)
+{
+    if (std::abs(a.r.w - b.r.w) > Eps || std::abs(a.r.h - b.r.h) > Eps || a.waste != b.waste
+        || a.children.size() != b.children.size() || (a.item < 0) != (b.item < 0))
+        return false;
+    if (a.item >= 0)
+        return tree.items[a.item].offcut == tree.items[b.item].offcut && key(a.item) == key(b.item);
+    if (!a.leaf() && a.alongX != b.alongX)
+        return false;
+    for (qsizetype i = 0; i < a.children.size(); ++i)
+        if (!SameCuts(a.children[i], b.children[i], tree, key))
+            return false;
+    return true;
+}
+
+} // namespace cuttree

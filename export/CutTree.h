@@ -1,0 +1,71 @@
+#pragma once
+// The guillotine cut tree of a cutting plan: how the saw takes the board
+// apart, found once from the placed pieces and shared by the saw formats.
+//
+// Every node is a region of the board. An inner node is split along one axis
+// into pieces taken one after another from its near edge (left or top), each
+// followed by the kerf; whatever lies beyond the last piece is waste. A leaf
+// is one placed piece at its size or waste. Cuts are straight through the
+// whole region and their kerf band touches no placed piece. Levels alternate
+// the axis as the saws do (head cuts, rips, crosses, recuts); a level that
+// cannot separate anything takes its region whole as one piece.
+
+#include "optimiser/ResultLine.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace cuttree {
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// A placed piece: an order part or a kept offcut.
+struct Item {
+    Rect r;
+    int block = -1;        // index of the block (T or R line) in the plan
+    bool offcut = false;   // a kept offcut (R line), not a part
+};
+
+struct Node {
+    Rect r;
+    int item = -1;         // a leaf with a placed piece: its index in the items
+    bool waste = false;    // a leaf without a piece
+    bool alongX = true;    // inner node: the piece sizes run along x (cut lines parallel to y)
+    QList<Node> children;  // inner node: the pieces in cutting order
+
+    bool leaf() const { return children.isEmpty(); }
+    double size(bool alongX) const { return alongX ? r.w : r.h; }
+};
+
+struct Tree {
+    Node root;
+    QList<Item> items;
+    int depth = 0;         // levels of cuts below the root
+};
+
+// The usable board of a plan and its placed pieces, in the frame of the
+// result lines (x and y measured inside the left and top trims).
+struct Layout {
+    double length = 0, width = 0; // the usable board
+    double kerf = 0;
+    QList<Item> items;
+};
+// The layout of a result-line plan: the pieces of its T lines and, when
+// `withOffcuts`, its R lines. Usable board = board less all four trims.
+Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts);
+
+// Finds the tree: the root (the usable board) is split along x first when
+// `firstAlongX`, then the axis alternates. nullopt when no straight cut frees
+// some pieces (the plan is no guillotine layout) or the tree needs more than
+// `maxDepth` levels.
+std::optional<Tree> BuildCutTree(const Layout& layout, bool firstAlongX, int maxDepth = 64);
+
+// Two subtrees are cut alike: equal sizes, equal shapes, the same kind of
+// leaves and, per leaf, the same value of `key` (e.g. the part it yields).
+bool SameCuts(const Node& a, const Node& b, const Tree& tree, const std::function<int(int item)>& key);
+
+} // namespace cuttree
