@@ -19,6 +19,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "foundation/SharedFile.h"
+#include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "reports/Services.h"
@@ -111,16 +112,12 @@ TDatenBank* tableNamed(const QString& name)
     return nullptr;
 }
 
-// The close query's saving, without a single question.
-void defaultCloseMainWindow()
+// The master tables as the close query saves them; the log says why one
+// could not be saved.
+void saveMasterTables()
 {
     ProgramState& p = Program();
     StartHooks& h = Hooks();
-    QDir::setCurrent(homeFolder());
-    if (p.ViewOnlyMode)
-        return;
-    if (!Frame().SettingsPassword.isEmpty())
-        logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
     for (const QString& table : CloseTableOrder()) {
         if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
             logLine(QStringLiteral("Plattendaten werden nicht gespeichert"));
@@ -135,6 +132,19 @@ void defaultCloseMainWindow()
                     (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         }
     }
+}
+
+// The close query's saving, without a single question.
+void defaultCloseMainWindow()
+{
+    ProgramState& p = Program();
+    StartHooks& h = Hooks();
+    QDir::setCurrent(homeFolder());
+    if (p.ViewOnlyMode)
+        return;
+    if (!Frame().SettingsPassword.isEmpty())
+        logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
+    saveMasterTables();
     if (Frame().SelectionModified && h.SaveSelectionWindow)
         h.SaveSelectionWindow();
     OrderModel& order = Order();
@@ -586,6 +596,19 @@ bool RunBatchScript(const QString& scriptFile)
     OpenSharedFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, true);
     b.ProgressText += QStringLiteral("[OK]") + CrLf;
     showProgress();
+    // The tables were read before the lock was ours: what a run before this
+    // one booked is read now. A table both changed is told in the log and
+    // the error lines.
+    const std::function<void(const QString&)> screenNotices = MasterTableNoticeSink();
+    MasterTableNoticeSink() = [](const QString& text) {
+        ReportOrderError(QStringLiteral("Stammdaten:"), text);
+        Batch().Failed = true;
+    };
+    {
+        QString error;
+        if (!RefreshMasterTablesFromDatabase(&error))
+            ReportOrderError(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
+    }
 
     // 4. The lines.
     for (int i = 0; i < lines.size() && !b.Stop; ++i) {
@@ -631,6 +654,11 @@ bool RunBatchScript(const QString& scriptFile)
     // log says so while it is still open.
     if (!Frame().SettingsPassword.isEmpty())
         logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
+    // The tables are saved while the lock is held, so the next run reads
+    // what this one booked.
+    if (!Program().ViewOnlyMode)
+        saveMasterTables();
+    MasterTableNoticeSink() = screenNotices;
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);
     CloseLogFile();
     lock.close();

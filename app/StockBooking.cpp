@@ -553,6 +553,19 @@ bool RunStockBooking(bool unbook, bool quiet)
         return false;
     }
 
+    // Text tables are written at once (merged with what another program
+    // wrote meanwhile), so that the stock and the remnant IDs of this booking
+    // are in the files before anyone else books.
+    if (!program.DatabaseMode) {
+        for (TDatenBank* t : {Platten, Stangen, Rest, Artikel}) {
+            if (!t || !t->Modified() || (t == Platten && program.BoardDataReadOnly))
+                continue;
+            if (!t->Close())
+                tell(QStringLiteral("Tabelle ") + t->TableName() + QStringLiteral(" konnte nicht gespeichert werden: ") +
+                     t->LastSaveError());
+        }
+    }
+
     order.MarkOrderModified(false);
     setBooked(!unbook);
     const bool saved = OrderFileWrite(false, false, false) && !order.OrderModified;

@@ -8,9 +8,15 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "foundation/SharedDatabase.h"
+#include "foundation/Clock.h"
+#include "foundation/TableMerge.h"
 #include "platform/Dialogs.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <map>
 #include <QFileInfo>
 
 TDatenBank* Artikel = nullptr;
@@ -28,6 +34,62 @@ TDatenBank* Rest = nullptr;
 TDatenBank* RestLookup = nullptr;
 
 static constexpr int KeyLength = 50;
+
+// --- what a text table was read from ---------------------------------------------
+
+namespace {
+
+// The file as the table last read or wrote it, and the table's lines then:
+// what this program changed since is the difference to them.
+struct FileState {
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray hash;
+    QStringList base;
+};
+
+std::map<const TDatenBank*, FileState>& fileStates()
+{
+    static std::map<const TDatenBank*, FileState> states;
+    return states;
+}
+
+void stampFile(FileState& state, const QString& path)
+{
+    QFile f(path);
+    state.size = -1;
+    state.hash.clear();
+    state.modified = QFileInfo(path).lastModified();
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        state.size = bytes.size();
+        state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    }
+}
+
+bool fileChanged(const FileState& state, const QString& path)
+{
+    FileState now;
+    stampFile(now, path);
+    return now.size != state.size || now.modified != state.modified || now.hash != state.hash;
+}
+
+void tellTableNotice(const QString& text)
+{
+    if (MasterTableNoticeSink())
+        MasterTableNoticeSink()(text);
+}
+
+} // namespace
+
+std::function<void(const QString&)>& MasterTableNoticeSink()
+{
+    static std::function<void(const QString&)> sink = [](const QString& text) {
+        if (!Program().BatchRunning)
+            platform::showNotice(text, platform::Icon::Warning);
+    };
+    return sink;
+}
 
 QString MasterDataFolder()
 {
@@ -102,6 +164,7 @@ TDatenBank::TDatenBank(const QString& name) : name_(name)
 
 TDatenBank::~TDatenBank()
 {
+    fileStates().erase(this);
     if (DestroyedHook) {
         const std::function<void()> hook = std::move(DestroyedHook);
         DestroyedHook = nullptr;
@@ -186,8 +249,12 @@ bool TDatenBank::LoadFromDat(const QString& fileName)
     const bool ok = mastertable::loadTable(*memory_, usePath, &error);
     if (!ok)
         platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(usePath, error));
-    if (fileName == fileName_)
+    if (fileName == fileName_) {
         loadedPath_ = usePath;
+        FileState& state = fileStates()[this];
+        stampFile(state, usePath);
+        state.base = mastertable::tableLines(*memory_, isRemnantTable());
+    }
     return ok;
 }
 
@@ -205,6 +272,16 @@ bool TDatenBank::SaveToDat(const QString& fileName)
     }
     QString error;
     lastSaveError_.clear();
+    // Another program may have written the file since it was read: its
+    // changes are merged in, not written over.
+    if (fileName == fileName_ && fileStates().count(this)) {
+        if (!SyncTableFile(*this, true, &error)) {
+            lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
+            platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
+            return false;
+        }
+        return true;
+    }
     if (!mastertable::saveTable(*memory_, path, isRemnantTable(), &error)) {
         lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
         platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
@@ -708,4 +785,81 @@ void FillRemnantFromBoard()
     const QString material = Rest->GetField(2);
     if (!material.isEmpty() && LocateKey(material, Platten))
         Rest->SetField(10, Platten->GetField(58));
+}
+
+// --- two programs on one folder -------------------------------------------------------
+
+bool SyncTableFile(TDatenBank& table, bool write, QString* error)
+{
+    TMemoryDataBase* memory = table.Memory();
+    if (!memory || table.DatabaseMode())
+        return true;
+    const bool remnants = table.TableName() == QLatin1String("Rest");
+    auto found = fileStates().find(&table);
+    if (found == fileStates().end())
+        return true; // never read from a file: nothing to bring together
+    FileState& state = found->second;
+    const QString path = table.DatPath();
+    const QStringList mine = mastertable::tableLines(*memory, remnants);
+    const bool changed = QFileInfo::exists(path) && fileChanged(state, path);
+    QStringList merged = mine;
+    QStringList theirs = state.base;
+    tablemerge::Result result;
+    if (changed) {
+        TMemoryDataBase current;
+        for (int i = 0; i < memory->FieldCount(); ++i)
+            current.SetFieldName(i, memory->FieldName(i));
+        QString readError;
+        if (!mastertable::loadTable(current, path, &readError)) {
+            if (error)
+                *error = readError;
+            return false;
+        }
+        theirs = mastertable::tableLines(current, remnants);
+        result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
+        merged = result.lines;
+    }
+    const QString fileName = QFileInfo(path).fileName();
+    if (!result.conflicts.isEmpty()) {
+        // This program's version of the table, for whoever sorts it out.
+        const QString beside = QFileInfo(path).dir().filePath(
+            QFileInfo(path).completeBaseName() + wallclock::Now().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss")) +
+            QStringLiteral(".DAT"));
+        QString besideError;
+        const bool kept = mastertable::saveTable(*memory, beside, remnants, &besideError);
+        tellTableNotice(QStringLiteral("Die Tabelle %1 wurde zugleich von einem anderen Programm geändert. "
+                                       "Bei den Datensätzen %2 bleibt dessen Fassung; ")
+                            .arg(fileName, result.conflicts.join(QStringLiteral(", "))) +
+                        (kept ? QStringLiteral("die eigene Fassung der Tabelle steht in %1.").arg(QFileInfo(beside).fileName())
+                              : QStringLiteral("die eigene Fassung konnte nicht gespeichert werden: ") + besideError));
+    }
+    if (!result.shortages.isEmpty())
+        tellTableNotice(QStringLiteral("Tabelle %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2")
+                            .arg(fileName, result.shortages.join(QStringLiteral(", "))));
+    if (changed) {
+        memory->ClearRows();
+        for (const QString& line : merged)
+            memory->AppendLine(line);
+        memory->First();
+    }
+    if (!write) {
+        // The file's state is the new base: what this program changed is
+        // still the difference to it.
+        if (changed) {
+            stampFile(state, path);
+            state.base = theirs;
+        }
+        return true;
+    }
+    if (!changed && merged == state.base && QFileInfo::exists(path))
+        return true;
+    QString writeError;
+    if (!mastertable::saveTable(*memory, path, remnants, &writeError)) {
+        if (error)
+            *error = writeError;
+        return false;
+    }
+    stampFile(state, path);
+    state.base = mastertable::tableLines(*memory, remnants);
+    return true;
 }

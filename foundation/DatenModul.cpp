@@ -569,7 +569,7 @@ void TQuorixDataModule::SetRefreshSeconds(int seconds)
 void TQuorixDataModule::RefreshTimerTimer()
 {
     // A booking in progress keeps the rows it is working on.
-    if (!MasterDataWriteTransaction::AnyOpen())
+    if (Program().DatabaseMode && !MasterDataWriteTransaction::AnyOpen())
         RefreshMasterTablesFromDatabase();
 }
 

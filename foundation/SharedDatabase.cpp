@@ -100,12 +100,15 @@ void MasterDataWriteTransaction::Rollback()
 
 bool RefreshMasterTablesFromDatabase(QString* error)
 {
-    if (!Program().DatabaseMode)
-        return true;
     TDatenBank* const tables[] = {::Artikel, ::Kunden, ::Platten, ::Stangen, ::Kanten, ::Service, ::Rest};
     for (TDatenBank* t : tables) {
-        if (!t || !t->Table())
+        if (!t)
             continue;
+        if (!t->Table()) {
+            if (!SyncTableFile(*t, false, error))
+                return false;
+            continue;
+        }
         try {
             t->Table()->Refresh();
         } catch (const SqlError& e) {

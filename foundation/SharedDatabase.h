@@ -36,7 +36,26 @@ private:
     bool open_ = false;
 };
 
-// Reads the seven master tables again from the database (database mode),
-// each keeping its current row; nothing in text mode. False with the reason
-// when a table could not be read.
+#include <functional>
+
+class TDatenBank;
+
+// Reads the seven master tables again: from the database, each keeping its
+// current row; text tables from their files when another program changed
+// them since they were read, this program's changes kept (SyncTableFile).
+// False with the reason when a table could not be read.
 bool RefreshMasterTablesFromDatabase(QString* error = nullptr);
+
+// Text tables: brings the table together with its file, which another
+// program may have written since it was read. Records are matched by key;
+// stock counts merge as differences, other fields when only one side changed
+// them. A record both sides changed keeps the file's version; this program's
+// table is then written beside the file (name with date and time) and a
+// notice names the table and the records. write: the result is written to
+// the file too (no write when nothing differs). False with the reason when
+// the file could not be read or written.
+bool SyncTableFile(TDatenBank& table, bool write, QString* error = nullptr);
+
+// Where the notices of SyncTableFile go: by default a notice on screen, in a
+// batch run the log. The batch runner routes them to its error lines.
+std::function<void(const QString&)>& MasterTableNoticeSink();

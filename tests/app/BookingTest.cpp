@@ -144,6 +144,10 @@ TEST_F(BookingTest, StockBoardsAndBarsTakeTheFirstMatchingSlot)
         {"P|FEHLT|19|2800|2070|4|0;0;0;0;|T|1|F|5S", false, 0, ""},
     };
     for (const Case& c : cases) {
+        // Booking writes the tables at once: every case starts from the
+        // fixture's stock.
+        home.writeFile("Platten.DAT", boardTable());
+        home.writeFile("Stangen.DAT", barTable());
         openTables();
         ASSERT_TRUE(book({QString::fromUtf8(c.plan), Closing})) << c.plan;
         TDatenBank* table = c.bar ? Stangen : Platten;

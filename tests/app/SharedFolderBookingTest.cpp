@@ -1,0 +1,213 @@
+// Two programs on one data folder with text tables: a window open on the
+// folder and a batch run of the real program, or two batch runs, each
+// booking an order. Every booking reaches the table files.
+#include "app/Booking.h"
+#include "app/StockBooking.h"
+#include "foundation/Codepage.h"
+#include "foundation/DatenBank.h"
+#include "foundation/LibText.h"
+#include "optimiser/ResultLine.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SharedFolderBookingTest : public DemoWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
+        previousHandler = SetBookStockHandler(RunStockBooking);
+        boardsBefore = stockInFile("Platten.DAT", BoardSlots());
+        barsBefore = stockInFile("Stangen.DAT", BarSlots());
+    }
+    void TearDown() override
+    {
+        SetBookStockHandler(previousHandler);
+        DemoWorkspaceTest::TearDown();
+    }
+    void startWindow()
+    {
+        demoInfo = std::make_unique<TInfo>();
+        demoWindow = std::make_unique<TForm1>(demoInfo.get());
+        const CommandLine line({"/HOME=" + home.path()});
+        demoWindow->FormCreate(line);
+        StartUp(line, *demoWindow);
+    }
+    // The window optimises and books the kitchen order.
+    void bookKitchenInWindow()
+    {
+        OrderFileRead(home.file("Kueche.WOP"));
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    }
+    // The window ends: its tables are saved as the close query saves them.
+    void closeWindowTables()
+    {
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            ASSERT_TRUE(t->Close()) << t->LastSaveError().toStdString();
+    }
+    QProcess* startBatch(const QString& script, const QString& order)
+    {
+        home.writeFile(script, codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + order +
+                                                QStringLiteral("\r\nOPTIMIEREN\r\nVERBUCHEN\r\n")));
+        auto* p = new QProcess;
+        processes.emplace_back(p);
+        testsupport::startBatchProgram(*p, home.path(), script, home.path());
+        return p;
+    }
+    void finish(QProcess* p)
+    {
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ASSERT_EQ(p->exitCode(), 0) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    }
+    QStringList bookedResult(const QString& order)
+    {
+        OrderFileRead(home.file(order));
+        EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht"))) << order.toStdString();
+        return Order().OptimisationResult;
+    }
+    QStringList fileLines(const char* name) const { return codepage::splitLines(codepage::fromAnsi(home.readFile(name))); }
+    int stockInFile(const char* name, const QList<StockSlot>& sizes) const
+    {
+        int sum = 0;
+        for (const QString& line : fileLines(name)) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            for (const StockSlot& s : sizes)
+                if (s.stockCol <= f.size())
+                    sum += f[s.stockCol - 1].toInt();
+        }
+        return sum;
+    }
+    static std::pair<int, int> stockUsed(const QStringList& result)
+    {
+        int boards = 0, bars = 0;
+        for (const QString& line : result) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            if (f.size() < 10 || f[0] != QLatin1String("P") || f[9] == QLatin1String("T"))
+                continue;
+            (ParseFloat(f[4], 0) > 1 ? boards : bars) += ParseInt(f[8], 0);
+        }
+        return {boards, bars};
+    }
+    // Both orders' bookings are in the files: the stock both took is gone,
+    // every offcut line names a remnant of its size, no remnant ID twice.
+    void expectBothBookings(const QStringList& kitchen, const QStringList& second)
+    {
+        const auto [kb, kbars] = stockUsed(kitchen);
+        const auto [sb, sbars] = stockUsed(second);
+        ASSERT_GT(kb, 0);
+        ASSERT_GT(sb, 0);
+        EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - kb - sb);
+        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - kbars - sbars);
+        QMap<int, QStringList> remnants;
+        for (const QString& line : fileLines("Rest.DAT")) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            EXPECT_FALSE(remnants.contains(f[0].toInt())) << "ID twice: " << line.toStdString();
+            remnants.insert(f[0].toInt(), f);
+        }
+        int offcuts = 0;
+        for (const QStringList* result : {&kitchen, &second})
+            for (const QString& line : *result) {
+                if (!line.startsWith(QLatin1String("R|")))
+                    continue;
+                ++offcuts;
+                SCOPED_TRACE(line.toStdString());
+                const QStringList f = line.split(QLatin1Char('|'));
+                ASSERT_TRUE(remnants.contains(f[2].toInt()));
+                const QStringList& r = remnants[f[2].toInt()];
+                EXPECT_EQ(qRound64(ParseFloat(r[2], 0) * 10), resultline::parseTenths(f[11])) << r.join('|').toStdString();
+                EXPECT_EQ(qRound64(ParseFloat(r[3], 0) * 10), resultline::parseTenths(f[12])) << r.join('|').toStdString();
+                EXPECT_GE(r[4].toInt(), 1);
+            }
+        EXPECT_GT(offcuts, 0);
+        EXPECT_TRUE(QDir(home.path()).entryList({"*_20*.DAT"}).isEmpty()) << "no conflict expected";
+    }
+
+    BookStockHandler previousHandler;
+    int boardsBefore = 0;
+    int barsBefore = 0;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+// The window reads the tables; a batch books the second order; the window
+// books the kitchen order (before or after the batch) and is closed.
+TEST_F(SharedFolderBookingTest, WindowAndBatchBothBookInEitherOrder)
+{
+    for (const bool windowFirst : {false, true}) {
+        SCOPED_TRACE(windowFirst ? "window books first" : "batch books first");
+        if (windowFirst) {
+            // A fresh copy of the demo for the second round.
+            FreeTables();
+            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP", "Zweiter.WOP"})
+                QFile::remove(home.file(name));
+            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+            ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
+        }
+        startWindow();
+        if (windowFirst)
+            bookKitchenInWindow();
+        finish(startBatch("b.bat", "Zweiter.WOP"));
+        if (!windowFirst)
+            bookKitchenInWindow();
+        closeWindowTables();
+        const QStringList kitchen = bookedResult("Kueche.WOP");
+        const QStringList second = bookedResult("Zweiter.WOP");
+        expectBothBookings(kitchen, second);
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
+// Two batch runs started together follow one another through PDF.LOCK, the
+// second reading what the first booked.
+TEST_F(SharedFolderBookingTest, TwoBatchRunsStartedTogetherBothBook)
+{
+    QProcess* a = startBatch("a.bat", "Kueche.WOP");
+    QProcess* b = startBatch("b.bat", "Zweiter.WOP");
+    finish(a);
+    finish(b);
+    startWindow();
+    const QStringList kitchen = bookedResult("Kueche.WOP");
+    const QStringList second = bookedResult("Zweiter.WOP");
+    expectBothBookings(kitchen, second);
+}
+
+// A record both programs changed differently keeps the other program's
+// version; this program's table is written beside it and the user is told.
+TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
+{
+    startWindow();
+    ASSERT_TRUE(LocateKey(QStringLiteral("GRIFF 128 EDELSTAHL"), Artikel));
+    Artikel->SetField(2, QStringLiteral("Griff hier geändert"));
+    const QStringList lines = fileLines("Artikel.DAT");
+    QString changed;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("GRIFF 128 EDELSTAHL|")))
+            changed = line.section(QLatin1Char('|'), 0, 0) + QStringLiteral("|Griff dort geändert|") +
+                      line.section(QLatin1Char('|'), 2);
+    ASSERT_FALSE(changed.isEmpty());
+    QStringList others = lines;
+    others.replaceInStrings(QRegularExpression(QStringLiteral("^GRIFF 128 EDELSTAHL\\|.*$")), changed);
+    ASSERT_TRUE(home.writeFile("Artikel.DAT", codepage::toAnsi(others.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
+    seam->clearAsked();
+    ASSERT_TRUE(Artikel->Close());
+    EXPECT_TRUE(fileLines("Artikel.DAT").contains(changed));
+    const QStringList beside = QDir(home.path()).entryList({"Artikel_20*.DAT"});
+    ASSERT_EQ(beside.size(), 1);
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile(beside[0])).contains(QStringLiteral("Griff hier geändert")));
+    const QString told = seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Artikel.DAT")) && told.contains(QStringLiteral("GRIFF 128 EDELSTAHL")) &&
+                told.contains(beside[0]))
+        << told.toStdString();
+}
+
+} // namespace
