@@ -86,7 +86,7 @@ void PrintCutList(const QString& letter)
         pieces->WordWrap = true;
         pieces->SetAutoStretch(true);
     }
-    if (!PdfFrame().PdfSection.isEmpty())
+    if (HoldsColumnDefinitions(PdfFrame().PdfSection))
         ApplyFieldDefinitions(grid, PdfFrame().PdfSection, nullptr);
     const bool written = PrintPages(form.PDFReport, {&page});
     FinishPdfDocument(page, letter, false, written);

@@ -111,7 +111,10 @@ void PrintCalculation(const QString& letter, int code, const QString& name, bool
     buildPage(page);
     TKalkPage& k = items();
     const bool priceList = code == 103;
-    const QString documentName = name.isEmpty() ? QStringLiteral("Kalkulation") : name;
+    // Without a name the price list is written under its own name, so that it
+    // never replaces the calculation list of the same order.
+    const QString documentName =
+        !name.isEmpty() ? name : priceList ? QStringLiteral("Preisliste") : QStringLiteral("Kalkulation");
     BeginPdfDocument(letter, page, documentName);
     QString title = priceList ? QStringLiteral("Preisliste") : QStringLiteral("Kalkulationsliste");
     k.TitelMorvi->Caption = priceList ? QStringLiteral("«Nutzer»") : QStringLiteral("Morvi «Nutzer»");

@@ -443,9 +443,11 @@ void PrintedPartSize(int row, const QString& material, double& length, double& w
 
 QString PrintedSizeText(double mm, int decimals)
 {
-    if (settings::checked(QStringLiteral("MassCM")))
-        return FormatNumber(mm / 10, std::max(decimals, 0) + 1, true);
-    return FormatNumber(mm, std::max(decimals, 0), true);
+    const bool cm = settings::checked(QStringLiteral("MassCM"));
+    const double value = cm ? mm / 10 : mm;
+    if (decimals < 0)
+        return value == 0 ? QString() : FloatToStrGeneral(RoundDecimals(value, 4));
+    return FormatNumber(value, cm ? decimals + 1 : decimals, true);
 }
 
 void PreparePlanPartsList()
@@ -459,7 +461,7 @@ void PreparePlanPartsList()
     table.Printable = true;
     const QStringList& definitions = PdfFrame().PdfSection;
     const OrderGrid& grid = Order().SG_Quorix;
-    if (!definitions.isEmpty())
+    if (HoldsColumnDefinitions(definitions))
         ApplyFieldDefinitions(table, definitions, &grid);
     else
         SetupTableColumnsFromGrid(table, grid, 1.8, ColMaterial);
@@ -512,8 +514,8 @@ void FillPlanPartsList(const QStringList& entries)
             text += finished;
         return text;
     };
-    const auto columns = definitions.isEmpty() ? GridColumnsForTable(grid, table.Cols(), 1.8)
-                                               : QList<std::pair<int, int>>();
+    const bool defined = HoldsColumnDefinitions(definitions);
+    const auto columns = defined ? QList<std::pair<int, int>>() : GridColumnsForTable(grid, table.Cols(), 1.8);
     int tableRow = 0;
     for (const QString& entry : entries) {
         const int row = entry.left(5).toInt();
@@ -521,7 +523,7 @@ void FillPlanPartsList(const QStringList& entries)
         double length = 0, width = 0;
         PrintedPartSize(row, material, length, width);
         ++tableRow;
-        if (!definitions.isEmpty()) {
+        if (defined) {
             FillGridRowFromDefinitions(table, row, tableRow, grid, definitions,
                                        [&](const TFeldDefinition& d, QString& value) {
                                            if (d.Column == 2)
@@ -540,12 +542,15 @@ void FillPlanPartsList(const QStringList& entries)
                 QString text = display == 0 ? QString::number(row) : grid.GetDisplayCell(display, row);
                 if ((format & 12) == 12)
                     text = FormatNumber(ParseFloat(text, 0), decimals, true);
+                // Sizes keep their decimals unless the column is a number
+                // column of its own format.
+                const int sizeDecimals = (format & 12) == 12 ? decimals : -1;
                 if (dataCol == 2)
                     text = quantityText(row);
                 else if (dataCol == 5)
-                    text = PrintedSizeText(length, decimals);
+                    text = PrintedSizeText(length, sizeDecimals);
                 else if (dataCol == 6)
-                    text = PrintedSizeText(width, decimals);
+                    text = PrintedSizeText(width, sizeDecimals);
                 table.SetCells(k, tableRow, text);
             }
         }

@@ -86,6 +86,8 @@ int PlanRepeatCount(int lineIndex);
 // Length and width printed for an order row ([Grundwerte] LaengeBreiteOption).
 void PrintedPartSize(int row, const QString& material, double& length, double& width);
 // A printed size: with "Maße in cm drucken" in cm with one decimal more.
+// Without decimals (< 0) the size prints as the order holds it: 176,5 stays
+// 176,5 (no rounding to a column's display format).
 QString PrintedSizeText(double mm, int decimals);
 void AddPrintedCount(int row, int count);
 int PrintedCount(int row);

@@ -266,7 +266,7 @@ QList<int> DeliveryNoteSizeColumns(const TPRGrid& table, const TMyStringGrid& gr
 {
     QList<int> columns;
     const QStringList& lines = PdfFrame().PdfSection;
-    if (!lines.isEmpty()) {
+    if (HoldsColumnDefinitions(lines)) {
         const QList<TFeldDefinition> defined = TableColumnDefinitions(lines, &grid);
         for (int n = 1; n <= defined.size(); ++n)
             if (defined.at(n - 1).Column == ColLaenge || defined.at(n - 1).Column == ColBreite)

@@ -5,6 +5,7 @@
 #include "app/PathMacros.h"
 #include "app/SettingsFiles.h"
 #include "app/language.h"
+#include "foundation/Codepage.h"
 #include "foundation/CutSize.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -14,6 +15,7 @@
 #include "foundation/TopGridAnpassung.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/PdfFontWidths.h"
 #include "platform/PdfWriter.h"
 #include "platform/SystemInfo.h"
 #include "reports/CuttingPlanDocument.h"
@@ -23,7 +25,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -159,6 +165,25 @@ QString PdfIniPath() { return JoinPath(Program().HomeDirectory, QStringLiteral("
 
 // ------------------------------------------------------- begin and finish
 
+void AnchorBandItemsToRightEdge(TPRPage& page)
+{
+    for (TPRComponent* child : page.Children()) {
+        auto* band = dynamic_cast<TPRLayoutPanel*>(child);
+        if (!band || dynamic_cast<TPRGrid*>(band))
+            continue;
+        const int width = band->Width();
+        for (TPRComponent* item : band->Children()) {
+            if (item->Align() != alNone || item->AnchoredRight() || item->Width() <= 0)
+                continue;
+            const int right = item->Left() + item->Width();
+            if (right < width - 2 || right > width + 2)
+                continue;
+            const bool move = dynamic_cast<TPRImage*>(item) && item->Left() > 0;
+            item->AnchorRight(width, !move);
+        }
+    }
+}
+
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
 {
     TPDF_Form& form = PDF_Form();
@@ -166,6 +191,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     TPdfFrameState& frame = PdfFrame();
     page.Report = &form.PDFReport;
     page.Realign();
+    AnchorBandItemsToRightEdge(page);
 
     frame.PlanDescription.clear();
     const bool tablet = page.Name == QLatin1String("MobileSchnittplan");
@@ -331,7 +357,8 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
                 }
             }
         } else if (auto* grid = dynamic_cast<TPRGrid*>(child)) {
-            grid->AutoStretch = wrap;
+            const bool gridWrap = wrap || grid->FittedToPage;
+            grid->AutoStretch = gridWrap;
             if (frame.FontScalePercent > 0) {
                 if (grid->Hint.isEmpty())
                     grid->Hint = QString::number(grid->Width()) + '/' + QString::number(grid->Height());
@@ -341,7 +368,7 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
                     grid->SetHeight(ParseInt(parts[1], grid->Height()));
                 }
             }
-            SetTextWrapAndScale(*grid, wrap);
+            SetTextWrapAndScale(*grid, gridWrap);
         } else if (dynamic_cast<TPRPanel*>(child)) {
             SetTextWrapAndScale(*child, wrap);
         }
@@ -388,6 +415,14 @@ int IntOrDefault(const QString& text, int def)
 }
 
 // -------------------------------------------------------- column definitions
+
+bool HoldsColumnDefinitions(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("--")) || (!line.isEmpty() && line.at(0).isDigit()))
+            return true;
+    return false;
+}
 
 TFeldDefinition ReadFieldDefinition(int index, const TMyStringGrid* grid)
 {
@@ -461,6 +496,7 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
     TPdfFrameState& frame = PdfFrame();
     const QStringList saved = frame.PdfSection;
     frame.PdfSection = lines;
+    table.FittedToPage = false;
     QString gitter;
     const bool gridLines = sectionValue(lines, QStringLiteral("Gitter"), gitter) && gitter.trimmed().toUpper() == "J";
     int n = 0;
@@ -570,7 +606,7 @@ void SetupTableFromGrid(TPRGrid& table, const TMyStringGrid& grid)
 {
     table.Clear();
     const QStringList& lines = PdfFrame().PdfSection;
-    if (!lines.isEmpty()) {
+    if (HoldsColumnDefinitions(lines)) {
         ApplyFieldDefinitions(table, lines, &grid);
         return;
     }
@@ -589,6 +625,107 @@ void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double
         column->SetText(grid.GetDisplayCell(display, 0));
         column->Alignment = AlignmentOfColumnFormat(grid.GetColumnFormat(display), column->Alignment);
     }
+    FitTableToPage(table);
+}
+
+namespace {
+// Width of a text in a text item's font (layout units), from the standard
+// fonts' glyph widths.
+double textWidthIn(const TPRText& item, const QString& text)
+{
+    const short* widths = platform::StandardFontWidths(item.PdfFontName().toLatin1().constData());
+    if (!widths)
+        widths = platform::StandardFontWidths("Helvetica");
+    double sum = 0;
+    for (const char c : codepage::toAnsi(text))
+        sum += widths ? widths[static_cast<unsigned char>(c)] : 556;
+    return sum * item.FontSize() * 2 / 1000;
+}
+} // namespace
+
+void FitTableToPage(TPRGrid& table)
+{
+    table.FittedToPage = false;
+    TPRPage* page = table.Page();
+    if (!page)
+        return;
+    // The table's left edge on the page and the room to the right margin.
+    int left = 0;
+    for (const TPRComponent* c = &table; c && c != page; c = c->Parent())
+        left += c->Left();
+    const int available = page->ClientRect().Right - left;
+    if (available <= 0)
+        return;
+    struct Col {
+        TPRItem* item;
+        int width;
+        int minimum;
+    };
+    std::vector<Col> cols;
+    int right = 0;
+    for (int c = 1; c <= table.Cols(); ++c) {
+        TPRItem* item = table.Column(c);
+        if (!item || !item->Printable || item->Width() <= 0)
+            continue;
+        int minimum = item->Width();
+        if (auto* text = dynamic_cast<TPRText*>(item)) {
+            // Four digits, and every word of the heading whole.
+            double readable = textWidthIn(*text, QStringLiteral("0000"));
+            for (const QString& word : text->Text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                readable = std::max(readable, textWidthIn(*text, word));
+            minimum = std::min(minimum, int(std::ceil(readable)) + text->BoderWidthLeft + text->BoderWidthRight + 2 +
+                                            (text->Frame.FrameDrawLeft ? text->Frame.FrameWidth : 0) +
+                                            (text->Frame.FrameDrawRight ? text->Frame.FrameWidth : 0));
+        }
+        cols.push_back({item, item->Width(), minimum});
+        right = std::max(right, item->Left() + item->Width());
+    }
+    if (right <= available || cols.empty())
+        return;
+    // Columns held at their minimum take that; the others share the rest in
+    // proportion. When even the minimums do not fit, all shrink in proportion.
+    std::vector<bool> atMinimum(cols.size(), false);
+    int total = 0, minimums = 0;
+    for (const Col& c : cols) {
+        total += c.width;
+        minimums += c.minimum;
+    }
+    std::vector<int> widths(cols.size());
+    if (minimums >= available) {
+        for (size_t i = 0; i < cols.size(); ++i)
+            widths[i] = int(double(cols[i].width) * available / total);
+    } else {
+        for (bool changed = true; changed;) {
+            changed = false;
+            int fixed = 0, free = 0;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (atMinimum[i])
+                    fixed += cols[i].minimum;
+                else
+                    free += cols[i].width;
+            }
+            const double scale = free > 0 ? double(available - fixed) / free : 0;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (atMinimum[i])
+                    continue;
+                widths[i] = int(cols[i].width * scale);
+                if (widths[i] < cols[i].minimum) {
+                    atMinimum[i] = true;
+                    changed = true;
+                }
+            }
+        }
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (atMinimum[i])
+                widths[i] = cols[i].minimum;
+    }
+    for (size_t i = 0; i < cols.size(); ++i) {
+        table.SetColWidth(cols[i].item, std::max(widths[i], 1));
+        if (auto* text = dynamic_cast<TPRText*>(cols[i].item))
+            text->WordWrap = true;
+    }
+    table.AutoStretch = true;
+    table.FittedToPage = true;
 }
 
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges)
@@ -597,6 +734,7 @@ void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSi
     if (last < 1)
         return;
     const QStringList& lines = PdfFrame().PdfSection;
+    const bool defined = HoldsColumnDefinitions(lines);
     const auto columns = tableColumnsOfGrid(table, grid);
     const bool orderGrid = &grid == &Order().SG_Quorix;
     int tableRow = 0;
@@ -609,7 +747,7 @@ void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSi
                 continue;
         }
         ++tableRow;
-        if (!lines.isEmpty()) {
+        if (defined) {
             FillGridRowFromDefinitions(table, r, tableRow, grid, lines);
         } else {
             double length = 0, width = 0;

@@ -85,6 +85,12 @@ struct TPdfFrameState {
 };
 TPdfFrameState& PdfFrame();
 
+// Ties the items of a page's bands that reach the band's right edge to that
+// edge, so that a wider page (landscape, narrower margins) uses its width for
+// them: pictures placed right of the left edge (barcodes) move along, other
+// items (texts, the plan picture, tables) stretch. Items tied once stay tied;
+// BeginPdfDocument runs it before it sets the page's orientation.
+void AnchorBandItemsToRightEdge(TPRPage& page);
 // Begins a document on a page (see the guide above).
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name = {});
 // Delivers the document the engine wrote: written is the engine's result
@@ -104,6 +110,10 @@ void ReadPageMarginsAndFontScale(TPRPage& page);
 void SetTextWrapAndScale(TPRComponent& panel, bool wrap);
 // The path of PDF.INI (in the home folder).
 QString PdfIniPath();
+
+// True when the lines hold a column definition (a key beginning with a digit
+// or "--"). A section of page keys alone keeps a document's default columns.
+bool HoldsColumnDefinitions(const QStringList& lines);
 
 // One column definition of PdfSection.
 struct TFeldDefinition {
@@ -144,6 +154,13 @@ QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int co
 // Widths, headings and alignment of a table's columns from those display
 // columns; the column of zeroWidthDataCol (a data column) gets width 0.
 void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double factor, int zeroWidthDataCol = -1);
+// Fits a table's default columns to the printable width of its page: when the
+// printed columns reach past the page's right margin they are narrowed in
+// proportion, none below a readable minimum (four digits at its font) unless
+// even the minimums do not fit; the texts then wrap in their columns and the
+// rows stretch. A table that fits is left as it is. Tables of the user's own
+// column definitions are not fitted: they print as written.
+void FitTableToPage(TPRGrid& table);
 // A column's alignment by its format (bits 0 and 1: 0 right, 1 left, 2 centre).
 TAlignment AlignmentOfColumnFormat(int format, TAlignment current);
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges);

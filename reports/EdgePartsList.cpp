@@ -45,8 +45,11 @@ void RegisterEdgePartsListDocument()
     RegisterDocumentBuilder(31, [](const TPrintCall& call) { PrintEdgePartsList(call.Letter); });
 }
 
-void AddEdgePiece(QList<TEdgePiece>& list, const QString& banding, int quantity, double size)
+void AddEdgePiece(QList<TEdgePiece>& list, const QString& cell, int quantity, double size)
 {
+    // An edge cell "1" to "10" names the edge banding of the order header,
+    // as everywhere the order's edges are read.
+    const QString banding = orderreading::Lookup().edgeNameOfCode(cell);
     if (banding.isEmpty())
         return;
     if (!orderreading::Locate(Kanten, banding) || orderreading::Field(Kanten, 6) != QLatin1String("KSL"))

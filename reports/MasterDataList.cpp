@@ -209,7 +209,7 @@ void PrintMasterDataList(const QString& letter, int code)
     // Columns.
     grid.Clear();
     const QList<TFeldDefinition> definitions = recordDefinitions();
-    const bool defined = !PdfFrame().PdfSection.isEmpty();
+    const bool defined = HoldsColumnDefinitions(PdfFrame().PdfSection);
     if (defined) {
         for (int c = 1; c <= grid.Cols(); ++c)
             grid.TextColumn(c)->SetText(QString());
@@ -225,6 +225,7 @@ void PrintMasterDataList(const QString& letter, int code)
             column->Alignment = taLeftJustify;
             grid.SetColWidth(column, 150);
         }
+        FitTableToPage(grid);
     }
 
     const QString sortField = MasterListSortField(*table, FO_Drucken().StammdatenSortierung->currentText());

@@ -22,7 +22,8 @@ const QStringList& StatisticsColumnNames()
         QStringLiteral("Material m²"),  QStringLiteral("Auftrag m²"), QStringLiteral("Schnittlänge"),
         QStringLiteral("Kantenlänge"),  QStringLiteral("Ausnutzung"), QStringLiteral("TeileAnzahl"),
         QStringLiteral("TeileGröße"),   QStringLiteral("KanteOhneBeareitung"),
-        QStringLiteral("Verwertbare Reste")};
+        QStringLiteral("Verwertbare Reste"), QStringLiteral("Material genau"), QStringLiteral("Auftrag genau"),
+        QStringLiteral("Platziert genau")};
     return names;
 }
 
@@ -274,6 +275,7 @@ void computeOrderStatistics(const QString& kind, const QString& material, const 
     row << fixed(utilisation * 100, 1) + QLatin1Char('%') << FloatToStrGeneral(orderQuantity)
         << (orderQuantity > 0 ? fixed(parts / orderQuantity, 2) : QString());
     row << (sealing ? fixed(unprocessed / ld, 1) : QString()) << (sealing ? QString() : fixed(waste, 2));
+    row << FloatToStrGeneral(stock) << FloatToStrGeneral(parts) << FloatToStrGeneral(placed / divisor);
     StatisticsTable().AddRow(row);
 }
 

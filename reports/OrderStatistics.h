@@ -11,7 +11,10 @@
 
 class TMemGrid;
 
-// The twelve column names of the table, numbered 1 to 12.
+// The column names of the table, numbered 1 to 15. Columns 1 to 12 hold the
+// printed texts; 13 to 15 hold the stock, order and placed quantity of board,
+// bar and coating rows unrounded (general format), so that sums over several
+// materials are worked out before rounding.
 const QStringList& StatisticsColumnNames();
 
 // The current table; created empty on first use.

@@ -313,9 +313,13 @@ QString DrillDiameterText()
 
 QString WastePercentText(const QString& stock, const QString& parts)
 {
-    const double s = number(stock), p = number(parts);
-    if (s > 0 && p > 0)
-        return FormatNumber((s - p) / p * 100, 1) + QLatin1Char('%');
+    return WastePercentText(number(stock), number(parts));
+}
+
+QString WastePercentText(double stock, double parts)
+{
+    if (stock > 0 && parts > 0)
+        return FormatNumber((stock - parts) / parts * 100, 1) + QLatin1Char('%');
     return QString();
 }
 
@@ -379,17 +383,17 @@ void PrintPlanningSummary(TPRPage& page, TPReport& report)
     for (const TReserveRow& e : ReserveRows())
         reserve += e.Area;
 
-    // The figures of every board material together; the utilisation weighted by stock area.
+    // The figures of every board material together, summed unrounded and
+    // rounded once when printed; the waste from the placed and the stock area.
     TMemGrid& stats = StatisticsTable();
-    double stock = 0, parts = 0, cut = 0, edges = 0, boards = 0, used = 0;
+    double stock = 0, parts = 0, cut = 0, edges = 0, boards = 0, placed = 0;
     for (int m = 1; m <= stats.Rows(); ++m) {
-        const double area = number(stats.GetText(4, m));
-        stock += area;
-        parts += number(stats.GetText(5, m));
+        stock += number(stats.GetText(13, m));
+        parts += number(stats.GetText(14, m));
+        placed += number(stats.GetText(15, m));
         cut += number(stats.GetText(6, m));
         edges += number(stats.GetText(7, m));
         boards += number(stats.GetText(9, m));
-        used += number(stats.GetText(8, m).remove(QLatin1Char('%'))) * area;
     }
     table.Clear();
     if (stats.Rows() > 0) {
@@ -398,7 +402,7 @@ void PrintPlanningSummary(TPRPage& page, TPReport& report)
         const QString partsText = FormatNumber(partsArea, 2, true);
         QString cornerLabel = TranslatePrintText(QStringLiteral("Total Eckschnitte Stk"));
         const double correction = CornerCutCorrection(corners, cornerLabel);
-        const double waste = stock > 0 ? 100 - used / stock : 100;
+        const double waste = stock > 0 ? 100 - placed / stock * 100 : 100;
         const QString rows[14][2] = {
             {stockText, TranslatePrintText(QStringLiteral("Total Originalplattenfläche m2"))},
             {partsText, TranslatePrintText(QStringLiteral("Gesamtfläche Schnittplatten m2"))},
@@ -416,7 +420,7 @@ void PrintPlanningSummary(TPRPage& page, TPReport& report)
              TranslatePrintText(QStringLiteral("Verschnitt (Originalplatten:100%)"))},
             {QStringLiteral(" "), QStringLiteral(" ")},
             {QString(), QString()},
-            {WastePercentText(stockText, partsText),
+            {WastePercentText(stock, partsArea),
              TranslatePrintText(QStringLiteral("Verschnitt (Vurivevnfläche:100%)"))},
         };
         for (int r = 0; r < 14; ++r) {

@@ -43,6 +43,8 @@ QString OptimisationPrecisionText();
 QString DrillDiameterText();
 // (Stock − Parts) ÷ Parts in percent with one decimal; empty unless both are above 0.
 QString WastePercentText(const QString& stock, const QString& parts);
+// The same from the two areas as numbers (unrounded).
+QString WastePercentText(double stock, double parts);
 
 // Puts the text OptimierungsEinstellungen and the table CPOUT_Summe on the panel.
 void BuildPlanningSummaryPanel(TPRLayoutPanel& panel);

@@ -442,7 +442,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
     const QString heading3 = PdfSectionValue(QStringLiteral("Überschrift"));
     if (!heading3.isEmpty())
         grid.TextColumn(3)->SetText(heading3);
-    if (!PdfFrame().PdfSection.isEmpty())
+    if (HoldsColumnDefinitions(PdfFrame().PdfSection))
         ApplyFieldDefinitions(grid, PdfFrame().PdfSection, nullptr);
     const QString client = PdfSectionValue(QStringLiteral("Auftraggeber"));
     if (!client.isEmpty())

@@ -101,12 +101,15 @@ void TPRComponent::SetParent(TPRComponent* parent)
 void TPRComponent::SetBounds(int left, int top, int width, int height)
 {
     const bool resized = width != width_ || height != height_;
+    const bool widened = width != width_;
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
     if (parent_ && align_ != alNone)
         parent_->Realign();
+    if (widened)
+        followRightEdge();
     if (resized)
         Realign();
 }
@@ -114,12 +117,36 @@ void TPRComponent::SetBounds(int left, int top, int width, int height)
 void TPRComponent::setBoundsQuiet(int left, int top, int width, int height)
 {
     const bool resized = width != width_ || height != height_;
+    const bool widened = width != width_;
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
+    if (widened)
+        followRightEdge();
     if (resized)
         Realign();
+}
+
+void TPRComponent::AnchorRight(int designedParentWidth, bool stretch)
+{
+    anchorGap_ = std::max(0, designedParentWidth - (left_ + width_));
+    anchorStretch_ = stretch;
+    if (parent_)
+        parent_->followRightEdge();
+}
+
+void TPRComponent::followRightEdge()
+{
+    for (TPRComponent* child : children_) {
+        if (child->anchorGap_ < 0 || child->align_ != alNone)
+            continue;
+        const int right = width_ - child->anchorGap_;
+        if (child->anchorStretch_)
+            child->setBoundsQuiet(child->left_, child->top_, std::max(0, right - child->left_), child->height_);
+        else
+            child->setBoundsQuiet(right - child->width_, child->top_, child->width_, child->height_);
+    }
 }
 
 void TPRComponent::SetAlign(TAlign align)

@@ -184,6 +184,13 @@ public:
 
     // Lays the aligned children out in the client area.
     void Realign();
+
+    // Ties an unaligned item to its parent's right edge, as designed for a
+    // parent designedParentWidth wide: whenever the parent's width changes
+    // (a band on a landscape page is wider) the item keeps its distance to
+    // the right edge, stretching (stretch) or moving.
+    void AnchorRight(int designedParentWidth, bool stretch);
+    bool AnchoredRight() const { return anchorGap_ >= 0; }
     virtual TRect ClientRect() const { return {0, 0, width_, height_}; }
 
 protected:
@@ -195,6 +202,10 @@ protected:
     int left_ = 0, top_ = 0, width_ = 100, height_ = 100;
     TAlign align_ = alNone;
     bool realigning_ = false;
+    int anchorGap_ = -1;   // distance to the parent's right edge; -1 not anchored
+    bool anchorStretch_ = false;
+    // Places the right-anchored children after a change of width.
+    void followRightEdge();
 };
 
 // ------------------------------------------------------------------ canvas
@@ -549,6 +560,9 @@ public:
     // Empties texts and colours; fixed row heights stay.
     void Clear();
     int PrintingRow = 0;
+    // Set while the document frame has narrowed the table's columns to fit
+    // its page: the table then wraps whatever a page setting says.
+    bool FittedToPage = false;
 
     // Measures the heading (with PrintHeading) and the data rows; the total.
     int MeasureRows(TPRCanvas& canvas);

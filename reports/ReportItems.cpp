@@ -635,10 +635,10 @@ void TPRGrid::Print(TPRCanvas& canvas, TRect rect)
 {
     if (!IsPrintable())
         return;
-    if (RowCount() == 0 && !PrintHeading) {
-        TPRPanel::Print(canvas, rect);
+    // A table without rows prints its heading (when it has one) and nothing
+    // else: the designed column texts are no content of the document.
+    if (RowCount() == 0 && !PrintHeading)
         return;
-    }
     TPRPage* page = Page();
     if (!page)
         return;

@@ -32,7 +32,7 @@ struct ColumnDesign {
 // The count and the three percentages are wide enough for "100,0 %" and
 // "Anzahl" at 10 pt: narrower cells would cut the leading digits off.
 const ColumnDesign kColumns[12] = {
-    {"MaterialArt", 221, taLeftJustify}, {"Anzahl", 60, taCenter},          {"Material m²", 105, taRightJustify},
+    {"MaterialArt", 221, taLeftJustify}, {"Anzahl", 72, taCenter},          {"Material m²", 105, taRightJustify},
     {"Auftrag m²", 100, taRightJustify}, {"Schnitt m", 100, taRightJustify}, {"Kanten m", 100, taRightJustify},
     {"Teile", 100, taRightJustify},      {"Ø Fläche m²", 100, taRightJustify}, {"AL %", 72, taRightJustify},
     {"AL %", 72, taRightJustify},        {"AL %", 72, taRightJustify},      {"BestNr", 100, taLeftJustify},
@@ -133,12 +133,21 @@ void buildPage(TPRPage& page)
         SetTextWrapAndScale(page, false);
         ReadPdfPageSettings(QStringLiteral("Statistik-") + kind, &page);
         const QStringList& lines = PdfFrame().PdfSection;
-        if (lines.isEmpty()) {
+        const bool defined = HoldsColumnDefinitions(lines);
+        if (!defined) {
             for (int c = 1; c <= g->Cols(); ++c)
                 g->Column(c)->Printable = true;
         } else {
             ApplyFieldDefinitions(*g, lines, nullptr);
         }
+        // Headings and names wrap in their columns rather than being cut
+        // ("Schnitt Anz" over two lines, long material names likewise).
+        g->AutoStretch = true;
+        for (int c = 1; c <= g->Cols(); ++c)
+            if (TPRText* column = g->TextColumn(c))
+                column->WordWrap = true;
+        if (!defined)
+            FitTableToPage(*g);
         // The heading row is as high as its highest heading ("Kante m" over "Gesamt ").
         int headingLines = 1;
         for (int c = 1; c <= g->Cols(); ++c)
@@ -306,7 +315,9 @@ void PrintStatisticsDocument(const QString& letter, bool withArticles, int code)
     TPRPage& page = form.Statistik;
     buildPage(page);
     withArticlesFlag = withArticles;
-    BeginPdfDocument(letter, page);
+    // The sealing variant has a file of its own: printed with the statistics
+    // it would otherwise replace them.
+    BeginPdfDocument(letter, page, code == 115 ? QStringLiteral("GFK-Statistik") : QString());
     ReadPdfPageSettings(QStringLiteral("Statistik-P"), &page);
     SetTextWrapAndScale(page, false);
     BeginPageDocument(form.PDFReport, page);

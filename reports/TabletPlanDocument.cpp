@@ -300,7 +300,7 @@ void FillTabletPartsList(const QStringList& lines)
             count += MainSettings().FertigSymbol;
         double length = 0, width = 0;
         PrintedPartSize(r, material, length, width);
-        if (!definitions.isEmpty()) {
+        if (HoldsColumnDefinitions(definitions)) {
             FillGridRowFromDefinitions(table, r, tableRow, grid, definitions,
                                        [&](const TFeldDefinition& d, QString& value) {
                                            if (d.Column == 2)

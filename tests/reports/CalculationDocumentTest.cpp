@@ -40,8 +40,14 @@ TEST(CalculationDocument, DemoOrderByNameAndCode)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("m³"))) << "the volume column is not chosen";
 
+    // By code, without a name, the price list is written under its own name
+    // and leaves the calculation list of the order alone.
+    PrintDocumentByCode(QStringLiteral("A"), 3);
+    const QString calculation = demo.pdf + QStringLiteral("/Kueche_Kalkulation.PDF");
+    ASSERT_TRUE(QFile::exists(calculation));
     PrintDocumentByCode(QStringLiteral("A"), 103);
-    const QString prices = demo.pdf + QStringLiteral("/Kueche_Kalkulation.PDF");
+    EXPECT_TRUE(pdfText(calculation).contains(QStringLiteral("Kalkulationsliste")));
+    const QString prices = demo.pdf + QStringLiteral("/Kueche_Preisliste.PDF");
     ASSERT_TRUE(QFile::exists(prices));
     EXPECT_TRUE(qpdfClean(prices));
     const QString priceText = pdfText(prices);

@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <memory>
 
 namespace {
 
@@ -327,6 +328,135 @@ TEST_F(DocumentFrameTest, CutSizesOfTheOrderListCarryTheOversize)
     EXPECT_TRUE(row.contains("504")) << qPrintable(row.join('|'));
     EXPECT_TRUE(row.contains("302")) << qPrintable(row.join('|'));
     settings::set("Mit_Uebermass", false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentFrameTest, PageKeysAloneKeepTheDefaultColumnsAndRows)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCell(1, 1, "Seite");
+    g.SetCell(2, 1, "4");
+    g.SetCell(1, 2, "Boden");
+    g.SetCell(2, 2, "2");
+    const auto tableOf = [&](const QString& section) {
+        writeIni(section);
+        ReadPdfPageSettings("AuftragsListe1", nullptr);
+        auto table = std::make_unique<TPRGrid>();
+        table->SetCols(5);
+        SetupTableFromGrid(*table, g);
+        FillTableFromGrid(*table, g, false, false);
+        return table;
+    };
+    const auto defaults = tableOf(QString());
+    ASSERT_EQ(defaults->RowCount(), 2);
+    for (const char* section : {"[AuftragsListe1]\r\nFormat=QUER\r\n", "[AuftragsListe1]\r\nZeilenumbruch=J\r\n",
+                                "[AuftragsListe1]\r\nFormat=HOCH\r\nRandLinks=40\r\nGitter=J\r\n"}) {
+        const auto table = tableOf(QString::fromLatin1(section));
+        EXPECT_FALSE(HoldsColumnDefinitions(PdfFrame().PdfSection)) << section;
+        ASSERT_EQ(table->RowCount(), defaults->RowCount()) << section;
+        for (int c = 1; c <= 5; ++c) {
+            EXPECT_EQ(table->TextColumn(c)->Text(), defaults->TextColumn(c)->Text()) << section << c;
+            EXPECT_FALSE(table->TextColumn(c)->Text().startsWith("COL")) << section << c;
+            for (int r = 1; r <= 2; ++r)
+                EXPECT_EQ(table->Cells(c, r), defaults->Cells(c, r)) << section << c << r;
+        }
+    }
+    EXPECT_TRUE(HoldsColumnDefinitions({"Format=QUER", "3=Menge"}));
+    EXPECT_TRUE(HoldsColumnDefinitions({"--=Frei:300"}));
+}
+
+TEST_F(DocumentFrameTest, TablesWiderThanThePageAreFittedInProportion)
+{
+    TPRPage page;
+    page.SetPageSize(psA4Portrait);
+    auto* band = new TPRLayoutPanel(&page);
+    band->SetAlign(alTop);
+    auto* table = new TPRGrid(band);
+    table->SetBounds(20, 0, 600, 30);
+    const int available = page.ClientRect().Right - band->Left() - 20;
+    const QList<int> designed = {40, 300, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
+    const auto design = [&] {
+        table->SetCols(int(designed.size()));
+        table->AutoStretch = false;
+        for (int c = 1; c <= designed.size(); ++c) {
+            table->TextColumn(c)->SetFontSize(10);
+            table->TextColumn(c)->WordWrap = false;
+            table->SetColWidth(table->Column(c), designed[c - 1]);
+        }
+    };
+    const auto rightEdge = [&] {
+        int right = 0;
+        for (int c = 1; c <= table->Cols(); ++c)
+            right = std::max(right, table->Column(c)->Left() + table->Column(c)->Width());
+        return right;
+    };
+    design();
+    ASSERT_GT(rightEdge(), available);
+    FitTableToPage(*table);
+    EXPECT_LE(rightEdge(), available);
+    EXPECT_GT(rightEdge(), available - int(designed.size()));   // the page's width is used
+    EXPECT_EQ(table->Column(1)->Width(), 40) << "a column narrower than the minimum keeps its width";
+    EXPECT_NEAR(double(table->Column(2)->Width()) / table->Column(3)->Width(), 300.0 / 90, 0.1);
+    EXPECT_TRUE(table->AutoStretch);
+    EXPECT_TRUE(table->TextColumn(2)->WordWrap);
+
+    // On a landscape page the same table fits as designed.
+    page.SetPageSize(psA4Landscape);
+    design();
+    const int before = rightEdge();
+    FitTableToPage(*table);
+    EXPECT_EQ(rightEdge(), before);
+    EXPECT_FALSE(table->TextColumn(2)->WordWrap);
+
+    // Thirty columns whose minimums do not fit all shrink in proportion.
+    page.SetPageSize(psA4Portrait);
+    table->SetCols(30);
+    for (int c = 1; c <= 30; ++c)
+        table->SetColWidth(table->Column(c), 150);
+    FitTableToPage(*table);
+    EXPECT_LE(rightEdge(), available);
+    EXPECT_EQ(table->Column(1)->Width(), table->Column(30)->Width());
+    EXPECT_GT(table->Column(30)->Width(), 0);
+}
+
+TEST_F(DocumentFrameTest, ItemsAtTheRightEdgeFollowALandscapePage)
+{
+    TPRPage page;
+    page.SetPageSize(psA4Portrait);
+    auto* band = new TPRLayoutPanel(&page);
+    band->SetAlign(alTop);
+    band->SetHeight(100);
+    const int w = band->Width();
+    auto* pageNumber = new TPRText(band);
+    pageNumber->SetBounds(w / 2, 0, w / 2, 28);
+    auto* barcode = new TPRImage(band);
+    barcode->SetBounds(w - 400, 30, 400, 40);
+    auto* picture = new TPRImage(band);
+    picture->SetBounds(0, 30, w, 60);
+    auto* left = new TPRText(band);
+    left->SetBounds(0, 70, 300, 20);
+    AnchorBandItemsToRightEdge(page);
+
+    page.SetPageSize(psA4Landscape);
+    const int wide = band->Width();
+    ASSERT_GT(wide, w);
+    EXPECT_EQ(pageNumber->Left(), w / 2);
+    EXPECT_EQ(pageNumber->Left() + pageNumber->Width(), wide);
+    EXPECT_EQ(barcode->Width(), 400);
+    EXPECT_EQ(barcode->Left() + barcode->Width(), wide);
+    EXPECT_EQ(picture->Width(), wide);
+    EXPECT_EQ(left->Width(), 300);
+
+    // Back to portrait: as designed.
+    page.SetPageSize(psA4Portrait);
+    AnchorBandItemsToRightEdge(page);
+    EXPECT_EQ(pageNumber->Left() + pageNumber->Width(), w);
+    EXPECT_EQ(barcode->Left(), w - 400);
+    EXPECT_EQ(picture->Width(), w);
 }
 
 } // namespace

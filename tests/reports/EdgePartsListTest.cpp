@@ -69,6 +69,16 @@ TEST_F(EdgePartsListTest, OnlyKslBandingsWithTheirOversizeLongestFirst)
               QStringList({"buche 820,0 x1", "Buche 800,0 x1", "Eiche 820,0 x5", "Eiche 420,0 x4"}));
 }
 
+TEST_F(EdgePartsListTest, HeaderNumbersNameTheOrdersEdgeBandings)
+{
+    Order().SG_Quorix.SetRowCount(1);
+    Order().Header.set(QStringLiteral("Kante1"), QStringLiteral("Eiche"));
+    Order().Header.set(QStringLiteral("Kante2"), QStringLiteral("Kiefer"));
+    Order().Header.set(QStringLiteral("Kante10"), QStringLiteral("buche"));
+    part(1, "800", "400", {"1", "2", "1", "10"});
+    EXPECT_EQ(lines(CollectEdgeParts()), QStringList({"buche 400,0 x1", "Eiche 820,0 x2"}));
+}
+
 TEST_F(EdgePartsListTest, DocumentOnlyWithLines)
 {
     SKIP_WITHOUT_TOOL("pdftotext");

@@ -155,23 +155,28 @@ TEST(PlanningSummary, DemoOrderRequirementListEndsWithTheSummary)
 
     TMemGrid& stats = StatisticsTable();
     ASSERT_GT(stats.Rows(), 1) << "the figures sum over several board materials";
-    double stock = 0, parts = 0, used = 0;
+    // Sums of the unrounded figures, rounded once: the printed per-material
+    // texts are those figures rounded.
+    double stock = 0, parts = 0, placed = 0;
     for (int m = 1; m <= stats.Rows(); ++m) {
-        const double area = orderreading::Number(stats.GetText(4, m));
+        const double area = orderreading::Number(stats.GetText(13, m));
+        EXPECT_NEAR(orderreading::Number(stats.GetText(4, m)), area, 0.005);
         stock += area;
-        parts += orderreading::Number(stats.GetText(5, m));
-        used += area * orderreading::Number(stats.GetText(8, m).remove(QLatin1Char('%')));
+        parts += orderreading::Number(stats.GetText(14, m));
+        placed += orderreading::Number(stats.GetText(15, m));
+        EXPECT_NEAR(orderreading::Number(stats.GetText(8, m).remove(QLatin1Char('%'))),
+                    orderreading::Number(stats.GetText(15, m)) / area * 100, 0.05);
     }
     const TPRGrid& table = PlanningSummaryTable();
     EXPECT_EQ(table.Cells(1, 1), FormatNumber(stock, 2, true));
     EXPECT_EQ(table.Cells(1, 2), FormatNumber(parts, 2, true));
-    EXPECT_EQ(table.Cells(1, 11), FormatNumber(100 - used / stock, 1) + QLatin1Char('%'));
+    EXPECT_EQ(table.Cells(1, 11), FormatNumber(100 - placed / stock * 100, 1) + QLatin1Char('%'));
     EXPECT_EQ(table.Cells(1, 6), FormatNumber(quantity * 300.0 / 1000, 1, true));
     EXPECT_EQ(table.Cells(1, 9), QString::number(8 / quantity * quantity));
     EXPECT_EQ(table.Cells(1, 10), QString::number(2 * quantity));
     EXPECT_EQ(table.CellColors(2, 13), 0xD0D0D0);
     EXPECT_TRUE(table.Cells(2, 10).endsWith(QStringLiteral(" \u00A4")));
-    EXPECT_EQ(table.Cells(1, 14), WastePercentText(table.Cells(1, 1), table.Cells(1, 2)));
+    EXPECT_EQ(table.Cells(1, 14), WastePercentText(stock, parts));
     const QStringList expected = {
         QStringLiteral("Opt ") + OptimisationPrecisionText() + QStringLiteral(" |"),
         table.Cells(1, 1) + QStringLiteral(" Total Originalplattenfläche m2"),
@@ -241,7 +246,7 @@ TEST(PlanningSummary, ReserveBoardsComeOffThePartsArea)
         reserve += e.Area;
     double parts = 0;
     for (int m = 1; m <= StatisticsTable().Rows(); ++m)
-        parts += orderreading::Number(StatisticsTable().GetText(5, m));
+        parts += orderreading::Number(StatisticsTable().GetText(14, m));
     const TPRGrid& table = PlanningSummaryTable();
     EXPECT_EQ(table.Cells(1, 3), FormatNumber(reserve, 2, true));
     EXPECT_EQ(table.Cells(1, 2), FormatNumber(parts - reserve, 2, true));

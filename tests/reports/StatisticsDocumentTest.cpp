@@ -75,11 +75,13 @@ TEST(StatisticsDocument, DemoOrderByBatchNameAndCode)
     EXPECT_EQ(StatisticsGrid().Column(12)->Width(), 0);
     ASSERT_FALSE(PDF_Form().PDFReport.RecordedPages.isEmpty());
 
-    QFile::remove(batchFile);
+    // The sealing variant has its own file; the statistics stay.
     PrintDocumentByCode(QStringLiteral("A"), 115);
-    ASSERT_TRUE(QFile::exists(batchFile));
-    EXPECT_TRUE(qpdfClean(batchFile));
-    const QString sealing = pdfText(batchFile);
+    const QString sealingFile = pdf + QStringLiteral("/Kueche_GFK-Statistik.PDF");
+    ASSERT_TRUE(QFile::exists(sealingFile));
+    EXPECT_TRUE(qpdfClean(sealingFile));
+    EXPECT_EQ(pdfText(batchFile), byName);
+    const QString sealing = pdfText(sealingFile);
     for (const char* expected : {"Versiegeln", "Vorhand.", "Gesamt"})
         EXPECT_TRUE(sealing.contains(QString::fromUtf8(expected))) << expected << "\n" << sealing.toStdString();
 }
