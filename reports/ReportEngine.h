@@ -563,6 +563,10 @@ public:
     // Set while the document frame has narrowed the table's columns to fit
     // its page: the table then wraps whatever a page setting says.
     bool FittedToPage = false;
+    // A table used as a layout of texts: without rows and heading it prints
+    // its column items with their own texts. Any other table without rows
+    // prints its heading (when it has one) and nothing else.
+    bool PrintsColumnsWhenEmpty = false;
 
     // Measures the heading (with PrintHeading) and the data rows; the total.
     int MeasureRows(TPRCanvas& canvas);

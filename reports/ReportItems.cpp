@@ -637,8 +637,11 @@ void TPRGrid::Print(TPRCanvas& canvas, TRect rect)
         return;
     // A table without rows prints its heading (when it has one) and nothing
     // else: the designed column texts are no content of the document.
-    if (RowCount() == 0 && !PrintHeading)
+    if (RowCount() == 0 && !PrintHeading) {
+        if (PrintsColumnsWhenEmpty)
+            TPRPanel::Print(canvas, rect);
         return;
+    }
     TPRPage* page = Page();
     if (!page)
         return;

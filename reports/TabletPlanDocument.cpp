@@ -81,6 +81,7 @@ void buildPage(TPRPage& page, TTabletItems& items)
     data->BandType = btUndefined;
     data->SetBounds(0, 0, 461, 621);
     data->SetCols(2);
+    data->PrintsColumnsWhenEmpty = true;
     const int n = int(sizeof(kLabels) / sizeof(kLabels[0]));
     for (int k = 1; k <= 2; ++k) {
         TPRText* column = data->TextColumn(k);

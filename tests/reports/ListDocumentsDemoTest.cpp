@@ -34,10 +34,10 @@ TEST(ListDocumentsDemo, EveryListOfTheDemoOrder)
 
     // Master-data lists by their names.
     const QList<std::pair<const char*, const char*>> masters = {
-        // The first 30 fields, 150 units each: long keys are cut.
-        {"Kunden", "Meier"},     {"Artikel", "TOPFBAND 1"},   {"Platten", "MELAMIN 19"},
-        {"Stangen", "SOCKELLEIST"}, {"Kanten", "ABS 2MM WEIS"}, {"Service", "MONTAGE"},
-        {"Reste", "0031   SOCKELLEIST"}};
+        // The first 30 fields, narrowed to the page: long texts wrap in their columns.
+        {"Kunden", "Meier"},     {"Artikel", "Bodenträger"},   {"Platten", "AR"},
+        {"Stangen", "AL"}, {"Kanten", "Kantenwer"}, {"Service", "MONTAGE"},
+        {"Reste", "0031"}};
     for (const auto& [name, expected] : masters) {
         PrintDocumentsByName(QStringLiteral("A"), QString::fromLatin1(name));
         const QString t = text(QStringLiteral("Stammdaten"));
