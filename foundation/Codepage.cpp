@@ -1,4 +1,5 @@
 #include "foundation/Codepage.h"
+#include "foundation/OutsideText.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Logs.h"
@@ -163,6 +164,115 @@ bool readAnsiLines(const QString& path, QStringList* lines)
         return false;
     if (lines)
         *lines = splitLines(text);
+    return true;
+}
+
+namespace {
+
+bool validUtf8WithSequences(const QByteArray& bytes)
+{
+    bool sequences = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned min = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + follow >= n)
+            return false;
+        unsigned cp = c & (0x3F >> follow);
+        for (int k = 1; k <= follow; ++k) {
+            const unsigned b = p[i + k];
+            if ((b & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        sequences = true;
+        i += follow + 1;
+    }
+    return sequences;
+}
+
+// A line holding a control character other than tab and form feed is no text.
+bool binaryLines(const QByteArray& bytes)
+{
+    qsizetype lines = 0;
+    qsizetype binary = 0;
+    bool control = false;
+    bool any = false;
+    auto endLine = [&] {
+        if (any) {
+            ++lines;
+            if (control)
+                ++binary;
+        }
+        control = any = false;
+    };
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' || c == '\r') {
+            endLine();
+            continue;
+        }
+        any = true;
+        if ((c < 0x20 && c != '\t' && c != '\f') || c == 0x7F)
+            control = true;
+    }
+    endLine();
+    return lines > 0 && binary * 2 > lines;
+}
+
+} // namespace
+
+OutsideText fromOutsideBytes(const QByteArray& bytes)
+{
+    OutsideText out;
+    out.Binary = binaryLines(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.Utf8 = true;
+        out.Text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (validUtf8WithSequences(bytes)) {
+        out.Utf8 = true;
+        out.Text = QString::fromUtf8(bytes);
+    } else {
+        out.Text = fromAnsi(bytes);
+    }
+    return out;
+}
+
+bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    OutsideText text = fromOutsideBytes(bytes);
+    if (lines)
+        *lines = splitLines(text.Text);
+    if (info) {
+        text.Text.clear();
+        *info = std::move(text);
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/LibText.h"
+#include "foundation/OutsideText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -429,6 +430,69 @@ double ParseFloat(const QString& Text, double Default)
         return std::nan("");
     double v = 0;
     return StrictTextToFloat(s, &v) ? v : Default;
+}
+
+namespace {
+
+// The number at the start of a text written by another program, in the form
+// of the number format in force. Unchanged: the text holds no such number
+// with a point. *bad: the number's points stand where no number has them.
+QString outsideNumber(const QString& Text, bool* bad)
+{
+    *bad = false;
+    const NumberFormat& nf = CurrentNumberFormat();
+    const QChar point(QLatin1Char('.'));
+    if (nf.DecimalSeparator == point || !Text.contains(point))
+        return Text;
+    // The number part: leading blanks, an optional sign, digits, points and
+    // the decimal comma; what follows (a unit after a blank) stays as it is.
+    qsizetype i = 0;
+    while (i < Text.size() && Text.at(i).unicode() <= ' ')
+        ++i;
+    if (i < Text.size() && (Text.at(i) == QLatin1Char('-') || Text.at(i) == QLatin1Char('+')))
+        ++i;
+    const qsizetype digitsBegin = i;
+    while (i < Text.size() && (isAsciiDigit(Text.at(i)) || Text.at(i) == point || Text.at(i) == nf.DecimalSeparator))
+        ++i;
+    const QString number = Text.mid(digitsBegin, i - digitsBegin);
+    if (!number.contains(point))
+        return Text;
+    const qsizetype comma = number.indexOf(nf.DecimalSeparator);
+    const QString integral = comma >= 0 ? number.left(comma) : number;
+    if (comma >= 0 && number.indexOf(point, comma) >= 0) {
+        *bad = true; // a point after the decimal comma
+        return Text;
+    }
+    const QStringList groups = integral.split(point);
+    bool grouped = !groups.first().isEmpty() && groups.first().size() <= 3 && !groups.first().startsWith(QLatin1Char('0'));
+    for (qsizetype g = 1; grouped && g < groups.size(); ++g)
+        grouped = groups.at(g).size() == 3;
+    QString local;
+    if (grouped) {
+        local = number;
+        local.remove(point);
+    } else if (groups.size() == 2 && comma < 0 && !groups.at(1).isEmpty()) {
+        local = groups.at(0) + nf.DecimalSeparator + groups.at(1);
+    } else {
+        *bad = true;
+        return Text;
+    }
+    return Text.left(digitsBegin) + local + Text.mid(i);
+}
+
+} // namespace
+
+QString OutsideNumberText(const QString& Text)
+{
+    bool bad = false;
+    return outsideNumber(Text, &bad);
+}
+
+double ParseOutsideFloat(const QString& Text, double Default)
+{
+    bool bad = false;
+    const QString local = outsideNumber(Text, &bad);
+    return bad ? Default : ParseFloat(local, Default);
 }
 
 double TextToFloat(const QString& Text)

@@ -1,4 +1,5 @@
 #include "masterdata/ExcelImport.h"
+#include "foundation/OutsideText.h"
 
 #include "app/GrundwertBehaviour.h"
 #include "app/OrderFile.h"
@@ -116,7 +117,7 @@ TExcelDefinition TExcelDefinition::Parse(const QString& text)
 
 double ExcelNumber(const QString& text)
 {
-    QString s = text.trimmed();
+    QString s = OutsideNumberText(text.trimmed());
     s.remove(CurrentNumberFormat().ThousandSeparator);
     double value = 0;
     return StrictTextToFloat(s.trimmed(), &value) ? value : 0.0;

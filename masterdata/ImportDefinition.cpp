@@ -1,10 +1,12 @@
 #include "masterdata/ImportDefinition.h"
+#include "foundation/OutsideText.h"
 
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/PathMacros.h"
 #include "app/language.h"
 #include "foundation/Codepage.h"
+#include "masterdata/ImportText.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -135,16 +137,19 @@ QString rowMaterial()
     return Order().SG_Quorix.GetCells(ColMaterial, currentRow()).trimmed();
 }
 
-// The lines of a Windows-1252 text file; false when it cannot be read.
-bool readTextLines(const QString& path, QStringList* lines)
+// The lines of another program's text file (UTF-8 or Windows-1252); false
+// when it cannot be read.
+bool readTextLines(const QString& path, QStringList* lines, codepage::OutsideText* info)
 {
     QFile f(ToDiskPath(path));
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QString text = codepage::fromAnsi(f.readAll());
+    *info = codepage::fromOutsideBytes(f.readAll());
+    QString& text = info->Text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     *lines = text.split(QLatin1Char('\n'));
+    text.clear();
     if (!lines->isEmpty() && lines->last().isEmpty())
         lines->removeLast();
     return true;
@@ -322,7 +327,7 @@ void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget
     if (column == ColMenge) {
         value = ImportQuantityText(value);
     } else if (column == ColLaenge || column == ColBreite) {
-        const double size = ParseFloat(value, 0);
+        const double size = ParseOutsideFloat(value, 0);
         if (size != 0)
             value = FormatNumberText(size, 1);
     }
@@ -358,13 +363,19 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         file = chosen->first;
     }
     QStringList lines;
-    if (!readTextLines(file, &lines)) {
+    codepage::OutsideText info;
+    if (!readTextLines(file, &lines, &info)) {
         ShowCannotOpenFile(file);
+        return;
+    }
+    if (info.Binary) {
+        ShowNoTextFile(file);
         return;
     }
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
     state.ImportRowCursor = std::max({state.ImportRowCursor, 1, RowAfterLastFilledRow()});
+    const int firstRow = state.ImportRowCursor;
     SkipAllMissingBoards() = false;
     auto hasKey = [&](int k) { return ini.ValueExists(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k)); };
     auto targetOf = [&](int k) { return ini.ReadString(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k), QString()); };
@@ -388,6 +399,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         ++state.ImportRowCursor;
         ShowImportedFileName(file);
     }
+    DropEmptyImportRows(firstRow);
 }
 
 void QuickImportByDefinition()

@@ -1,4 +1,5 @@
 #include "masterdata/ImportText.h"
+#include "foundation/OutsideText.h"
 
 #include "app/OrderModel.h"
 #include "app/language.h"
@@ -7,19 +8,32 @@
 #include "foundation/LibText.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
+#include "platform/Dialogs.h"
 
 bool ReadImportLines(const QString& fileName, QStringList* lines, bool oem)
 {
     lines->clear();
     QString found = FindFileNoCase(fileName);
-    if (found.isEmpty() || !codepage::readAnsiLines(found, lines)) {
+    codepage::OutsideText info;
+    if (found.isEmpty() || !codepage::readOutsideLines(found, lines, &info)) {
         ShowCannotOpenFile(fileName);
         return false;
     }
-    if (oem)
+    if (info.Binary) {
+        lines->clear();
+        ShowNoTextFile(fileName);
+        return false;
+    }
+    if (oem && !info.Utf8)
         for (QString& line : *lines)
             line = OemToAnsiText(line);
     return true;
+}
+
+void ShowNoTextFile(const QString& fileName)
+{
+    platform::showMessage(QStringLiteral("Die Datei ") + fileName
+                          + QStringLiteral(" ist keine Textdatei. Es wurde nichts importiert."));
 }
 
 QString ImportField(const QStringList& fields, int n)

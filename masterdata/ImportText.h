@@ -11,10 +11,14 @@ namespace ExcelZugriffNeu {
 class TExcel;
 }
 
-// The lines of a text file found without regard to case. The file's bytes
-// are taken as Windows-1252; oem: as the DOS code page. A file that cannot
-// be opened gives "Datei # kann nicht geöffnet werden" and false.
+// The lines of a text file found without regard to case. A UTF-8 file is
+// read as UTF-8; other bytes are taken as Windows-1252, or with oem as the
+// DOS code page. A file that cannot be opened gives "Datei # kann nicht
+// geöffnet werden" and false; a file that holds no text says so and gives
+// false.
 bool ReadImportLines(const QString& fileName, QStringList* lines, bool oem = false);
+// The notice for a file whose lines are mostly no text (a binary file).
+void ShowNoTextFile(const QString& fileName);
 // Field n (1-based) of a split line; "" beyond its end.
 QString ImportField(const QStringList& fields, int n);
 // The first "." of a number written by another program becomes the decimal

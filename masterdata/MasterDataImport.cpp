@@ -1,9 +1,11 @@
 #include "masterdata/MasterDataImport.h"
+#include "foundation/OutsideText.h"
 
 #include "app/Grundwert.h"
 #include "app/SettingsFiles.h"
 #include "app/language.h"
 #include "foundation/Codepage.h"
+#include "masterdata/ImportText.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/LibDialogs.h"
@@ -246,8 +248,13 @@ bool ReadRestbestand(const QString& fileName)
         ShowCannotOpenFile(name);
         return false;
     }
-    const QStringList lines = codepage::splitLines(codepage::fromAnsi(f.readAll()));
+    const codepage::OutsideText text = codepage::fromOutsideBytes(f.readAll());
     f.close();
+    if (text.Binary) {
+        ShowNoTextFile(name);
+        return false;
+    }
+    const QStringList lines = codepage::splitLines(text.Text);
     if (Rest->DatabaseMode())
         Rest->Open();
     clearTable(Rest);
@@ -256,8 +263,8 @@ bool ReadRestbestand(const QString& fileName)
         const QStringList fields = line.split(QLatin1Char(';'));
         const QString material = fields.value(0).trimmed();
         const int count = ParseInt(fields.value(2), 0);
-        const double length = ParseFloat(fields.value(3), 0);
-        const double width = ParseFloat(fields.value(4), 0);
+        const double length = ParseOutsideFloat(fields.value(3), 0);
+        const double width = ParseOutsideFloat(fields.value(4), 0);
         const int id = ParseInt(fields.value(5), 0);
         if (!(count > 0 && length > 0 && width > 0))
             continue;

@@ -1,4 +1,6 @@
 #include "masterdata/OrderImport.h"
+#include "foundation/OutsideText.h"
+#include "platform/DialogCount.h"
 
 #include "app/Grundwert.h"
 #include "app/OrderCommands.h"
@@ -168,15 +170,86 @@ ImportReader& ImportReaderOfEntry(int entry)
     return readers[size_t(entry)];
 }
 
-void RunImportEntry(int entry, const QString& fileName)
+namespace {
+
+// A row a reader filled from a line of separators only: something was
+// written (a quantity 0, a flag), but it names no part: no identifier,
+// remark or material, no quantity and no size. A row left blank on purpose
+// (readers that place parts by their number leave gaps) is no such row.
+bool emptyImportRow(const OrderGrid& g, int row)
+{
+    for (int c : {ColKennung, ColBemerkung, ColMaterial})
+        if (!g.GetCells(c, row).trimmed().isEmpty())
+            return false;
+    for (int c : {ColMenge, ColLaenge, ColBreite})
+        if (ParseFloat(g.GetCells(c, row), 0) != 0)
+            return false;
+    for (int c = 1; c < g.GetColCount(); ++c)
+        if (!g.GetCells(c, row).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+bool partRow(const OrderGrid& g, int row)
+{
+    for (int c : {ColKennung, ColBemerkung, ColMaterial})
+        if (!g.GetCells(c, row).trimmed().isEmpty())
+            return true;
+    for (int c : {ColMenge, ColLaenge, ColBreite})
+        if (ParseFloat(g.GetCells(c, row), 0) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DropEmptyImportRows(int firstRow)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    TImportState& state = ImportState();
+    // The last row stays even when empty: the grid keeps one row to type in.
+    for (int row = g.GetRowCount() - 1; row >= std::max(1, firstRow); --row) {
+        if (!emptyImportRow(g, row) || g.GetRowCount() <= 2)
+            continue;
+        g.RemoveDataRow(row);
+        if (state.ImportRowCursor > row)
+            --state.ImportRowCursor;
+    }
+}
+
+bool RunImportEntry(int entry, const QString& fileName)
 {
     const ImportReader& reader = ImportReaderOfEntry(entry);
     if (reader) {
+        OrderModel& order = Order();
+        auto filledRows = [&order] {
+            int n = 0;
+            for (int row = 1; row < order.SG_Quorix.GetRowCount(); ++row)
+                n += partRow(order.SG_Quorix, row) ? 1 : 0;
+            for (int row = 1; row < order.SG_Zusatz.GetRowCount(); ++row)
+                for (int c = 1; c < order.SG_Zusatz.GetColCount(); ++c)
+                    if (!order.SG_Zusatz.GetCells(c, row).trimmed().isEmpty()) {
+                        ++n;
+                        break;
+                    }
+            return n;
+        };
+        const int firstRow = std::min(std::max(1, ImportState().ImportRowCursor), order.SG_Quorix.GetRowCount());
+        const int before = filledRows();
+        const int told = platform::dialogRequestCount();
         reader(fileName);
-        return;
+        DropEmptyImportRows(firstRow);
+        if (filledRows() > before)
+            return true;
+        // Nothing came of the file: say so, unless the reader has said why.
+        if (platform::dialogRequestCount() == told)
+            platform::showMessage(QStringLiteral("Die Datei ") + fileName
+                                  + QStringLiteral(" enthält keine Teile. Es wurde nichts importiert."));
+        return false;
     }
     const QString head = ImportTypeTable().value(entry).section(QLatin1Char('|'), 0, 0);
     ReportNotAvailable(head.mid(3));
+    return false;
 }
 
 // --- file names ---------------------------------------------------------------
@@ -296,7 +369,7 @@ void AppendImportRows()
 
 QString ImportQuantityText(const QString& quantity)
 {
-    return FloatToStrGeneral(ParseFloat(quantity, 0) * ImportQuantityFactor());
+    return FloatToStrGeneral(ParseOutsideFloat(quantity, 0) * ImportQuantityFactor());
 }
 
 void EnsureImportRow()
@@ -310,7 +383,10 @@ void EnsureImportRow()
 void SetImportCell(int column, const QString& text)
 {
     EnsureImportRow();
-    Order().SG_Quorix.SetCells(column, std::max(1, ImportState().ImportRowCursor), ImportCellText(text));
+    // Sizes come as the other program wrote them: a decimal point stays one.
+    const bool size = column == ColLaenge || column == ColBreite || column == ColMenge;
+    Order().SG_Quorix.SetCells(column, std::max(1, ImportState().ImportRowCursor),
+                               ImportCellText(size ? OutsideNumberText(text) : text));
 }
 
 // --- the dialog -------------------------------------------------------------------
@@ -480,6 +556,10 @@ void RunOrderImport()
         if (OrderHooks().ShowOrderPage)
             OrderHooks().ShowOrderPage();
         QString remembered;
+        // What the order was, so that a file that gives no part leaves it so.
+        const QStringList keptLines = OrderFileLines();
+        const QString keptName = order.CurrentOrderFile;
+        const bool keptModified = order.OrderModified;
         if (data.Append) {
             AppendImportRows();
             remembered = order.CurrentOrderFile;
@@ -493,7 +573,15 @@ void RunOrderImport()
         int entry = -1;
         if (ImportCodeOfFilter(Frame().ImportFilter, data.FilterIndex, &entry) < 0)
             return;
-        RunImportEntry(entry, data.FileName);
+        if (!RunImportEntry(entry, data.FileName)) {
+            if (!data.Append) {
+                ApplyOrderFileLines(keptLines, keptName, false);
+                order.CurrentOrderFile = keptName;
+                ShowOrderFileName();
+            }
+            order.OrderModified = keptModified;
+            return;
+        }
         if (data.Append) {
             // A reader may have named the order after its file: the order keeps its name.
             order.CurrentOrderFile = remembered;

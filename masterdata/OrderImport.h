@@ -38,7 +38,13 @@ QString ImportTypeNameOfFilter(const QString& filter, int filterIndex);
 // says that its import is not available.
 using ImportReader = std::function<void(const QString& fileName)>;
 ImportReader& ImportReaderOfEntry(int entry);
-void RunImportEntry(int entry, const QString& fileName);
+// Runs the reader of an entry. Rows it filled with neither identifier,
+// quantity nor size are dropped; false when the file gave no row (the user
+// has been told why).
+bool RunImportEntry(int entry, const QString& fileName);
+// Drops the rows without identifier, quantity and size from firstRow on
+// (the import cursor follows).
+void DropEmptyImportRows(int firstRow);
 
 // The sheet suffix ("#0#2") cut off a spreadsheet name: "x.XLS#0#2" gives
 // "x.XLS" and "0#2"; names without one come back unchanged.

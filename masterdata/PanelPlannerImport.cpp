@@ -1,4 +1,5 @@
 #include "masterdata/PanelPlannerImport.h"
+#include "foundation/OutsideText.h"
 
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
@@ -23,7 +24,7 @@ QString trimRight(const QString& s)
 // A size of Kuhnle 2008: a value that reads as 0 or as no number stays empty.
 QString sizeOrEmpty(const QString& text)
 {
-    return ParseFloat(text, 0) == 0 ? QString() : text.trimmed();
+    return ParseOutsideFloat(text, 0) == 0 ? QString() : text.trimmed();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "masterdata/SeparatedImport.h"
+#include "foundation/OutsideText.h"
 
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
@@ -110,7 +111,7 @@ void ImportInteriorcadCsv(const QString& fileName)
         // New edges are proposed the last thickness given.
         QString proposal = QStringLiteral("2");
         for (int n : {8, 10, 12, 14})
-            if (const double t = ParseFloat(field(n), 0); t > 0)
+            if (const double t = ParseOutsideFloat(field(n), 0); t > 0)
                 proposal = FloatToStrGeneral(t);
         CheckRowEdges(row, proposal);
         CreateBoardOnRequest(field(4).trimmed(), QString(), QString());
@@ -138,7 +139,7 @@ void ImportDynalog(const QString& fileName, int number)
         SetImportCell(ColBemerkung, field(2));
         SetImportCell(ColLaenge, field(3));
         SetImportCell(ColBreite, field(4));
-        SetImportCell(ColMaterial, field(2) + QLatin1Char('/') + FloatToStrGeneral(ParseFloat(field(5), 0)));
+        SetImportCell(ColMaterial, field(2) + QLatin1Char('/') + FloatToStrGeneral(ParseOutsideFloat(field(5), 0)));
         if (field(2).contains(QLatin1String("Front"), Qt::CaseInsensitive))
             SetImportCell(ColFuge, QString::number(number));
         NextImportRow();
@@ -241,7 +242,7 @@ void ImportOsdParts(const QString& fileName, const OsdPositionCounts* counts)
         }
         if (!kind.isEmpty())
             continue;
-        const bool article = ParseFloat(field(9), 0) == 0;
+        const bool article = ParseOutsideFloat(field(9), 0) == 0;
         if (article) {
             if (askedArticles == 0)
                 askedArticles = platform::confirmYesNo(QStringLiteral("Artikel importieren?")) ? 1 : 2;
@@ -285,7 +286,7 @@ void ImportPaletteCad(const QString& fileName)
         for (QString& s : f)
             s = unquoted(s);
         auto field = [&f](int n) { return ImportField(f, n); };
-        const double quantity = ParseFloat(field(4), 0);
+        const double quantity = ParseOutsideFloat(field(4), 0);
         if (!(quantity > 0))
             continue;
         EnsureImportRow();
@@ -308,7 +309,7 @@ void ImportPaletteCad(const QString& fileName)
         SetImportCell(ColFuge, field(36));
         SetImportCell(ColFlags, field(37));
         if (!material.isEmpty()) {
-            CreateBoardOnRequest(material, FloatToStrGeneral(ParseFloat(field(10), 0)), QString());
+            CreateBoardOnRequest(material, FloatToStrGeneral(ParseOutsideFloat(field(10), 0)), QString());
             CreateBoardOnRequest(coating(field(13)).trimmed(), QString(), QString());
             CreateBoardOnRequest(coating(field(14)).trimmed(), QString(), QString());
             for (int c : {ColKanteVorne, ColKanteRechts, ColKanteHinten, ColKanteLinks})

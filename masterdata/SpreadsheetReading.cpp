@@ -1,4 +1,5 @@
 #include "masterdata/SpreadsheetReading.h"
+#include "foundation/OutsideText.h"
 
 #include "foundation/LibText.h"
 #include "platform/Dialogs.h"
@@ -118,7 +119,7 @@ double TExcel::CellFloat(int column) const
     const QVariant v = CellValue(column);
     if (v.typeId() == QMetaType::Double)
         return v.toDouble();
-    QString text = CellText(column);
+    QString text = OutsideNumberText(CellText(column));
     text.remove(CurrentNumberFormat().ThousandSeparator);
     double value = 0;
     if (!StrictTextToFloat(text.trimmed(), &value) || !std::isfinite(value))

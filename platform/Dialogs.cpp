@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/DialogCount.h"
 
 #include "foundation/ProgramState.h"
 
@@ -23,8 +24,15 @@ std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> seam)
     return old;
 }
 
+namespace {
+int requestsMade = 0;
+}
+
+int dialogRequestCount() { return requestsMade; }
+
 DialogAnswer Dialogs::exec(const DialogRequest& request)
 {
+    ++requestsMade;
     // A batch run with a display: nothing waits but what the script asks for.
     if (interactive() && Unattended() && !request.askedByScript)
         return ScriptedDialogs::unattendedAnswer(request);

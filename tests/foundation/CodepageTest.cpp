@@ -1,4 +1,5 @@
 #include "foundation/Codepage.h"
+#include "foundation/OutsideText.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,35 @@ TEST(Utf8ToAnsi, UmlautsToUtf8AndFullConversions)
     char buffer[16] = "\xC3\xA4x";
     EXPECT_EQ(DecodeUtf8Buffer(buffer), 2);
     EXPECT_STREQ(buffer, "\xE4x");
+}
+
+TEST(OutsideText, Utf8IsRecognisedEverythingElseIs1252)
+{
+    struct Case { QByteArray bytes; const char* text; bool utf8; };
+    const Case cases[] = {
+        {QByteArray("T\xC3\xBCr;2\r\n"), "Tür;2\r\n", true},                 // valid UTF-8 with a sequence
+        {QByteArray("\xEF\xBB\xBFSeite;1"), "Seite;1", true},                   // byte-order mark, dropped
+        {QByteArray("T\xFCr;2"), "Tür;2", false},                                // 1252
+        {QByteArray("Stra\xDF" "e \xC3"), "Stra\u00DFe \u00C3", false},                   // broken sequence: 1252
+        {QByteArray("plain;1"), "plain;1", false},                                 // ASCII: either
+        {QByteArray("\xE2\x82\xAC 5"), "€ 5", true},
+        {QByteArray("\xED\xA0\x80"), "í\u00A0€", false},                       // a surrogate is no UTF-8
+    };
+    for (const Case& c : cases) {
+        const codepage::OutsideText t = codepage::fromOutsideBytes(c.bytes);
+        EXPECT_EQ(t.Text, QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(t.Utf8, c.utf8) << c.bytes.toHex().toStdString();
+        EXPECT_FALSE(t.Binary);
+    }
+}
+
+TEST(OutsideText, MostlyControlCharactersIsNoText)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4000; ++i)
+        binary.append(char((i * 37 + 11) & 0xFF));
+    EXPECT_TRUE(codepage::fromOutsideBytes(binary).Binary);
+    EXPECT_TRUE(codepage::fromOutsideBytes(QByteArray("PK\x03\x04\x14\x00\x06\x00", 8)).Binary);
+    // A text with a stray control character in one of many lines is text.
+    EXPECT_FALSE(codepage::fromOutsideBytes("A;1\r\nB;2\x01\r\nC;3\r\nD\t4\f\r\n").Binary);
 }

@@ -1,4 +1,5 @@
 #include "foundation/LibText.h"
+#include "foundation/OutsideText.h"
 #include "foundation/LibTime.h"
 
 #include <QLocale>
@@ -17,6 +18,31 @@ protected:
 };
 
 } // namespace
+
+// Numbers of other programs' files: a point that groups thousands stays a
+// thousands separator, any other point is the decimal point.
+TEST_F(NumbersTest, OutsideNumbersReadAsWritten)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        {"1234.5", 1234.5},     {"560.25", 560.25},   {"60.5", 60.5},       {"19.5", 19.5},
+        {"1.200", 1200},        {"1.250", 1250},      {"1.234.567", 1234567}, {"1.234,5", 1234.5},
+        {"0.500", 0.5},         {"-1234.5", -1234.5}, {" 12.5 mm", 12.5},   {"1234,5", 1234.5},
+        {"720", 720},           {"12.3456", 12.3456}, {"1.2345", 1.2345},   {"+0.75", 0.75},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseOutsideFloat(QString::fromUtf8(c.text), -99), c.expected) << c.text;
+    // What is no number stays no number.
+    for (const char* t : {"", "abc", "1.2.3", "1.234,5.6", "1,2,3", "."})
+        EXPECT_EQ(ParseOutsideFloat(QString::fromUtf8(t), -99), -99) << t;
+    // The text of a cell: the form of the number format in force, the rest kept.
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1234.5")), QStringLiteral("1234,5"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral(" 60.5 mm")), QStringLiteral(" 60,5 mm"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1.200")), QStringLiteral("1200"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("Tür 2.5")), QStringLiteral("Tür 2.5"));
+    ScopedNumberFormat english{QStringLiteral(".,")};
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1.200")), QStringLiteral("1.200"));
+}
 
 TEST_F(NumbersTest, ParseFloatCases)
 {

@@ -72,6 +72,24 @@ TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
     EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), QStringLiteral("teile.WOP"));
 }
 
+// A list written with decimal points: a point is a thousands separator
+// only where it groups three digits.
+TEST_F(ImportDefinitionTest, DecimalPointsOfOtherProgramsStayDecimalPoints)
+{
+    home.writeFile("punkt.txt", "A;2;1234.5;560.25\r\nB;1;60.5;1.200\r\nC;1.000;1.234,5;19.5\r\n");
+    const QString def = definition(QStringLiteral("punkt.IMP"), home.file("punkt.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(5, 1), QStringLiteral("1.234,5"));
+    EXPECT_EQ(cell(6, 1), QStringLiteral("560,3")); // one decimal, as every size of a definition
+    EXPECT_EQ(cell(5, 2), QStringLiteral("60,5"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("1.200,0"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("1000"));
+    EXPECT_EQ(cell(5, 3), QStringLiteral("1.234,5"));
+    EXPECT_EQ(cell(6, 3), QStringLiteral("19,5"));
+}
+
 TEST_F(ImportDefinitionTest, AnySeparatorAndTheStartLine)
 {
     home.writeFile("zwei.txt", "Kopf\r\nX::4\r\n");

@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Settings.h"
 #include "masterdata/ImportForm.h"
+#include "masterdata/ImportText.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Registry.h"
 #include "platform/Spreadsheet.h"
@@ -97,8 +98,14 @@ TEST_F(OrderImportTest, TypeTableFilterAndCodes)
 TEST_F(OrderImportTest, EachEntryOfCode25RunsOnlyItsOwnReader)
 {
     QStringList ran;
-    ImportReaderOfEntry(3) = [&](const QString& f) { ran << QStringLiteral("Adresse ") + f; };
-    ImportReaderOfEntry(27) = [&](const QString& f) { ran << QStringLiteral("SmartWOP ") + f; };
+    ImportReaderOfEntry(3) = [&](const QString& f) {
+        ran << QStringLiteral("Adresse ") + f;
+        SetImportCell(ColKennung, QStringLiteral("A1"));
+    };
+    ImportReaderOfEntry(27) = [&](const QString& f) {
+        ran << QStringLiteral("SmartWOP ") + f;
+        SetImportCell(ColKennung, QStringLiteral("S1"));
+    };
     for (const QString& type : {QStringLiteral("SmartWOP"), QStringLiteral("Excel-Import (Adresse)")}) {
         ran.clear();
         ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
@@ -142,6 +149,7 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
     ImportReaderOfEntry(27) = [&](const QString& f) {
         cursor = ImportState().ImportRowCursor;
         SetOrderNameFromFile(f);
+        SetImportCell(ColKennung, QStringLiteral("neu"));
     };
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
         form.FullFileName = QStringLiteral("neu.xlsx");
@@ -160,7 +168,11 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
 TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
 {
     int runs = 0;
-    ImportReaderOfEntry(27) = [&](const QString&) { ++runs; };
+    ImportReaderOfEntry(27) = [&](const QString&) {
+        ++runs;
+        SetImportCell(ColKennung, QStringLiteral("S1"));
+        NextImportRow();
+    };
     int shown = 0;
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
         form.FullFileName = QStringLiteral("x.xlsx");
@@ -314,4 +326,36 @@ TEST_F(OrderImportTest, ImportedCellsNeverCarryFieldOrLineEnds)
     EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a#1\\b.CSV"), &suffix), QStringLiteral("C:\\a#1\\b.CSV"));
     EXPECT_EQ(SheetIndexesOfSuffix(QStringLiteral("1#0")), (QList<int>{1, 0}));
     EXPECT_EQ(SheetIndexesOfSuffix(QString()), QList<int>{0});
+}
+
+// A file that gives no part leaves the open order as it was and says so.
+TEST_F(OrderImportTest, AFileWithoutPartsLeavesTheOrderAsItWas)
+{
+    Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+    Order().SG_Quorix.SetRowCount(3);
+    Order().SG_Quorix.SetCells(ColKennung, 1, QStringLiteral("Seite"));
+    Order().SG_Quorix.SetCells(ColMenge, 1, QStringLiteral("2"));
+    Order().SG_Quorix.SetCells(ColKennung, 2, QStringLiteral("Boden"));
+    Order().OrderModified = false;
+    // A reader that finds only lines of separators.
+    ImportReaderOfEntry(27) = [&](const QString&) {
+        for (int i = 0; i < 3; ++i) {
+            SetImportCell(ColMenge, ImportQuantityText(QString()));
+            SetImportCell(ColNichtOptimieren, QStringLiteral("N"));
+            NextImportRow();
+        }
+    };
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FullFileName = QStringLiteral("leer.xlsx");
+        form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
+        return 1;
+    };
+    home.dialogs.seam->clearAsked();
+    RunOrderImport();
+    EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
+    EXPECT_EQ(Order().SG_Quorix.GetCells(ColKennung, 1), QStringLiteral("Seite"));
+    EXPECT_EQ(Order().SG_Quorix.GetCells(ColKennung, 2), QStringLiteral("Boden"));
+    EXPECT_FALSE(Order().OrderModified);
+    ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().last().contains(QStringLiteral("enthält keine Teile")));
 }

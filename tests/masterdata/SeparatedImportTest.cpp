@@ -229,3 +229,33 @@ TEST_F(SeparatedImportTest, DynalogProjectThroughTheImportCommand)
     EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
     EXPECT_TRUE(Order().OrderModified);
 }
+
+// Lists written by today's programs: decimal points and UTF-8 text read as
+// written, whatever reader takes them.
+TEST_F(SeparatedImportTest, DecimalPointsAndUtf8ReadAsWritten)
+{
+    home.writeFile("UTF8.CSV", QByteArray("Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\n"
+                                          "T\xC3\xBCr links;S1;2;SP19;;560.25;1234.5;\r\n"
+                                          "Leiste;L1;1.000;SP19;;60.5;1.200;\r\n"));
+    runImport(QStringLiteral("AO/TP-Files"), home.file("UTF8.CSV"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(ColBemerkung, 1), QStringLiteral("Tür links"));
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 1), 0), 1234.5);
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColBreite, 1), 0), 560.25);
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColBreite, 2), 0), 60.5);
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 2), 0), 1200);
+    EXPECT_DOUBLE_EQ(ParseFloat(cell(ColMenge, 2), 0), 1000);
+}
+
+TEST_F(SeparatedImportTest, BinaryFileImportsNothingAndSaysWhy)
+{
+    QByteArray junk("PK\x03\x04", 4);
+    for (int i = 0; i < 3000; ++i)
+        junk.append(char((i * 131 + 7) & 0xFF));
+    home.writeFile("LISTE.CSV", junk);
+    runImport(QStringLiteral("AO/TP-Files"), home.file("LISTE.CSV"));
+    EXPECT_EQ(rows(), 0);
+    const QStringList notices = seam->askedTexts();
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.last().contains(QStringLiteral("keine Textdatei"))) << notices.last().toStdString();
+}
