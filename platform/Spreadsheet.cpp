@@ -567,7 +567,8 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         return false;
     }
     unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+    // A workbook has at least one sheet: none readable is a damaged file.
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
         setError(error, damagedText(path));
         return false;
     }

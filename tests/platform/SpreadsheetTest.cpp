@@ -200,6 +200,27 @@ TEST(Spreadsheet, DamagedFilesGiveAMessageNamingTheFile)
         << error.toStdString();
 }
 
+// Bytes flipped anywhere in a workbook: it loads with its sheets, or it is
+// refused as damaged; never "loaded" with nothing in it.
+TEST(Spreadsheet, FlippedBytesGiveSheetsOrTheDamagedMessage)
+{
+    testsupport::TempHome home;
+    QFile xls(fixture(QStringLiteral("Auftrag.xls")));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    const QByteArray biff = xls.readAll();
+    for (qsizetype at = 0; at < biff.size(); at += 97) {
+        QByteArray flipped = biff;
+        flipped[at] = char(~flipped.at(at));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("kipp.xls"), flipped));
+        Workbook book;
+        QString error;
+        if (book.load(home.file(QStringLiteral("kipp.xls")), &error))
+            EXPECT_GE(book.sheetCount(), 1) << "byte " << at;
+        else
+            EXPECT_TRUE(error.contains(QStringLiteral("kipp.xls"))) << "byte " << at << ": " << error.toStdString();
+    }
+}
+
 TEST(Spreadsheet, BinaryWorkbookIsRefusedByName)
 {
     // A zip whose workbook part is binary: the .xlsb format.
