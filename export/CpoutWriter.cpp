@@ -76,7 +76,14 @@ public:
         if (p.blocks.isEmpty())
             return;
         const Region whole{0, 0, p.length, p.width};
-        if (p.blocks.first().strip) {
+        // The letter follows the block the cuts start from: the levels below count from it.
+        TCpoutBlock& lead = p.blocks[std::max(0, cornerBlock(p.blocks, whole))];
+        // A block as long as the plate has nothing to cut along x first: its
+        // first cut runs across the width (level 1 of an 'L' plate), or the
+        // levels would start below 1.
+        if (lead.strip && std::abs(ex(lead) - p.length) < 1)
+            lead.strip = 0;
+        if (lead.strip) {
             p.letter = 'S';
             cutRegion(whole, true, 1, 0);
         } else {
@@ -99,11 +106,13 @@ private:
         plate().cuts.append(c);
     }
 
-    int findBlock(const Region& r)
+    int findBlock(const Region& r) { return cornerBlock(plate().blocks, r); }
+
+    // The block the cuts of region r start from: the one nearest its corner.
+    static int cornerBlock(const QList<TCpoutBlock>& blocks, const Region& r)
     {
         Fix mx = Far, my = Far;
         int found = -1;
-        const QList<TCpoutBlock>& blocks = plate().blocks;
         for (int i = 0; i < blocks.size(); ++i) {
             const TCpoutBlock& b = blocks[i];
             if (b.x > r.x - Tol01 && b.x < r.x + r.w - Tol01 && b.y > r.y - Tol01 && b.y < r.y + r.h - Tol01) {
@@ -201,7 +210,8 @@ private:
                         QString::number(plateIndex_ + 1));
             return false;
         }
-        copy.blocks.first().strip = c.orientation;
+        const int lead = cornerBlock(copy.blocks, Region{0, 0, copy.length, copy.width});
+        copy.blocks[lead >= 0 ? lead : 0].strip = c.orientation;
         recut_.append(copy);
         TTeil part;
         part.row = 0;
@@ -394,6 +404,122 @@ private:
     std::function<void(const QString&)> notice_;
 };
 
+// Plays a plate's cut list as the saw runs it and names what goes wrong: a
+// cut (with its kerf) through a piece placed on the plate, a cut asking for
+// more than the piece it splits, a part named where no such part lies, a
+// part freed twice or never. A cut of level n + 1 splits the last piece
+// taken at level n; every cut takes its size from the near edge of what is
+// left, then the kerf.
+QStringList plateFaults(const TMaterialdaten& m, const TPlatte& p)
+{
+    struct Piece {
+        Region r;
+        int part = 0; // 1-based
+        bool mustFree = true;
+        int freed = 0;
+    };
+    QList<Piece> pieces;
+    QList<bool> partOnPlate(m.parts.size() + 1, false);
+    for (const TCpoutBlock& b : p.blocks) {
+        const bool offcut = m.parts.value(b.part).remnant != 0;
+        if (b.part + 1 < partOnPlate.size())
+            partOnPlate[b.part + 1] = true;
+        for (int i = 0; i < b.nx; ++i)
+            for (int j = 0; j < b.ny; ++j)
+                pieces.append(Piece{Region{b.x + i * (b.length + m.kerf), b.y + j * (b.width + m.kerf), b.length, b.width},
+                                    b.part + 1, !offcut, 0});
+    }
+    QStringList faults;
+    auto mm = [](Fix v) { return QString::number(double(v) / One, 'f', 1); };
+    auto fault = [&](int cut, const QString& text) {
+        faults << (cut >= 0 ? QStringLiteral("Schnitt %1: ").arg(cut + 1) : QString()) + text;
+    };
+    // children[k + 1]: the cuts that split the pieces of cut k; children[0]: those of the plate.
+    QList<QList<int>> children(p.cuts.size() + 1);
+    QList<int> path; // path[n]: the last cut of level n + 1 so far
+    for (int k = 0; k < p.cuts.size(); ++k) {
+        const int level = p.cuts[k].level;
+        if (level < 1 || level > path.size() + 1) {
+            fault(k, QStringLiteral("kein Stück der Ebene %1 zu schneiden").arg(level - 1));
+            continue;
+        }
+        path.resize(level - 1);
+        children[path.isEmpty() ? 0 : path.last() + 1].append(k);
+        path.append(k);
+    }
+    constexpr Fix Touch = 10; // 0.001 mm
+    constexpr Fix Ask = 500;  // 0.05 mm
+    std::function<void(Region, const QList<int>&)> playList = [&](Region region, const QList<int>& cuts) {
+        for (const int k : cuts) {
+            const TCpoutCut& c = p.cuts[k];
+            const bool alongX = (p.letter == 'S') == (c.level % 2 == 1);
+            const Fix start = alongX ? region.x : region.y;
+            const Fix extent = alongX ? region.w : region.h;
+            const Fix size = c.position;
+            if (size <= Touch) {
+                fault(k, QStringLiteral("Maß %1 ist kein Stück").arg(mm(size)));
+                return;
+            }
+            if (size > extent + Ask) {
+                fault(k, QStringLiteral("verlangt %1, es bleiben %2").arg(mm(size), mm(extent)));
+                return;
+            }
+            const Fix kerf = std::min(m.kerf, std::max<Fix>(0, extent - size));
+            const Region band = alongX ? Region{start + size, region.y, kerf, region.h}
+                                       : Region{region.x, start + size, region.w, kerf};
+            for (const Piece& q : pieces)
+                if (q.r.x < band.x + band.w - Touch && q.r.x + q.r.w > band.x + Touch && q.r.y < band.y + band.h - Touch
+                    && q.r.y + q.r.h > band.y + Touch) {
+                    fault(k, QStringLiteral("schneidet durch Teil %1").arg(m.parts.value(q.part - 1).row));
+                    break;
+                }
+            Region piece = region;
+            if (alongX) {
+                piece.w = size;
+                region.x = start + size + kerf;
+                region.w = std::max<Fix>(0, extent - size - kerf);
+            } else {
+                piece.h = size;
+                region.y = start + size + kerf;
+                region.h = std::max<Fix>(0, extent - size - kerf);
+            }
+            if (c.part != 0 && m.parts.value(c.part - 1).description == QLatin1String("NACHSCHNEIDEN")
+                && !(c.part < partOnPlate.size() && partOnPlate[c.part])) {
+                // A piece left to a recut plate: its parts come out there.
+                for (Piece& q : pieces)
+                    if (q.r.x >= piece.x - Tol01 && q.r.y >= piece.y - Tol01 && q.r.x + q.r.w <= piece.x + piece.w + Tol01
+                        && q.r.y + q.r.h <= piece.y + piece.h + Tol01)
+                        q.freed = std::max(q.freed, 1);
+            } else if (c.part != 0 && c.part < partOnPlate.size() && partOnPlate[c.part]) {
+                bool found = false;
+                for (Piece& q : pieces) {
+                    if (std::abs(q.r.x - piece.x) > Tol01 || std::abs(q.r.y - piece.y) > Tol01
+                        || std::abs(q.r.w - piece.w) > Tol01 || std::abs(q.r.h - piece.h) > Tol01)
+                        continue;
+                    found = true;
+                    if (q.part != c.part)
+                        fault(k, QStringLiteral("das Stück von Teil %1 kommt als Teil %2")
+                                     .arg(m.parts.value(q.part - 1).row)
+                                     .arg(m.parts.value(c.part - 1).row));
+                    else if (q.freed++ > 0)
+                        fault(k, QStringLiteral("Teil %1 kommt zweimal").arg(m.parts.value(q.part - 1).row));
+                    break;
+                }
+                if (!found)
+                    fault(k, QStringLiteral("Teil %1 liegt nicht an dieser Stelle").arg(m.parts.value(c.part - 1).row));
+            }
+            playList(piece, children[k + 1]);
+        }
+    };
+    playList(Region{0, 0, p.length, p.width}, children[0]);
+    for (const Piece& q : pieces)
+        if (q.mustFree && q.freed == 0)
+            fault(-1, QStringLiteral("Teil %1 bei %2/%3 wird nicht frei")
+                          .arg(m.parts.value(q.part - 1).row)
+                          .arg(mm(q.r.x), mm(q.r.y)));
+    return faults;
+}
+
 int findOrAddBoardSize(TMaterialdaten& m, Fix length, Fix width, Fix left, Fix right, Fix top, Fix bottom,
                        const QString& remnant, int count)
 {
@@ -533,7 +659,7 @@ QString CpoutDim(Fix v)
 // ---- one file -----------------------------------------------------------------
 
 QString CpoutFileText(TMaterialdaten& m, const QString& fileName, const CpoutInput& in, int& lastCutLevel,
-                      const std::function<void(const QString&)>& notice)
+                      const std::function<void(const QString&)>& notice, QStringList* unfreed)
 {
     QStringList out;
     auto rec = [&out](const QString& name, const QStringList& fields) {
@@ -566,6 +692,12 @@ QString CpoutFileText(TMaterialdaten& m, const QString& fileName, const CpoutInp
             CutTree(m, i, lastCutLevel, ignored, notice).build();
         }
     }
+    if (unfreed)
+        for (const TPlatte& p : m.plates) {
+            const QString name = QStringLiteral("Schnittplan %1 (%2)").arg(p.plan).arg(m.key);
+            if (!unfreed->contains(name) && !plateFaults(m, p).isEmpty())
+                unfreed->append(name);
+        }
 
     for (const TPlattengroesse& s : m.sizes) {
         out << QStringLiteral("INV1,*****,") + QStringList{CpoutInt(s.count, 5), CpoutNumber("%8.4f", m.rate),
@@ -677,7 +809,11 @@ QString CpoutFileText(TMaterialdaten& m, const QString& fileName, const CpoutInp
 
 // ---- the run --------------------------------------------------------------------
 
-CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
+namespace {
+
+// The run; with `unfreed` the plans that do not come apart cleanly are
+// gathered there as well.
+CpoutRunResult runExport(const CpoutInput& in, CpoutSink& sink, QStringList* unfreed)
 {
     CpoutRunResult result;
     if (in.result.isEmpty()) {
@@ -700,7 +836,7 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
                 result.createdFiles = *name;
             else
                 result.createdFiles += QLatin1Char(';') + name->right(3);
-            const QString text = CpoutFileText(m, *name, in, lastCutLevel, notice);
+            const QString text = CpoutFileText(m, *name, in, lastCutLevel, notice, unfreed);
             if (!sink.writeFile(*name, text)) {
                 result.stopped = true;
                 return false;
@@ -735,6 +871,7 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
     int materialIndex = -1;
     bool barPlan = false;
     int boards = 0;
+    int planNumber = 0;
     for (const QString& line : in.result) {
         const QChar kind = line.isEmpty() ? QChar() : line[0];
         if (kind == QLatin1Char('P')) {
@@ -750,6 +887,7 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
             const auto h = resultline::parsePlanLine(line);
             if (!h)
                 continue;
+            ++planNumber;
             boards += h->count;
             barPlan = h->width <= 1;
             const Fix width = h->isBar() ? 0 : fromTenths(h->width);
@@ -774,6 +912,7 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
             p.size = findOrAddBoardSize(m, p.length, p.width, fromTenths(h->trimLeft()), fromTenths(h->trimRight()),
                                         fromTenths(h->trimTop()), fromTenths(h->trimBottom()),
                                         h->remnant ? h->remnantId : QString(), h->count);
+            p.plan = planNumber;
             current = p;
             if (m.kerf <= 100) { // 0.01 mm
                 sink.notice(QStringLiteral("Bei ") + m.key + QStringLiteral(" ist keine Schnittstärke eingetragen!"), 20);
@@ -815,6 +954,39 @@ CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
         collection[materialIndex].plates.append(*current);
     writeAll();
     return result;
+}
+
+// Writes nothing: the files are only made, to look at their cut lists.
+class DryRun : public CpoutSink {
+public:
+    std::optional<QString> nextFileName(int counter) override
+    {
+        return QStringLiteral("CPOUT.%1").arg(counter, 3, 10, QLatin1Char('0'));
+    }
+    bool writeFile(const QString&, const QString&) override { return true; }
+    void notice(const QString&, int) override {}
+};
+
+} // namespace
+
+CpoutRunResult RunCpoutExport(const CpoutInput& in, CpoutSink& sink)
+{
+    // A cut list that does not free every part spoils boards at the saw: such
+    // a layout is never written, not even the files before it.
+    QStringList unfreed;
+    DryRun dry;
+    runExport(in, dry, &unfreed);
+    if (!unfreed.isEmpty()) {
+        CpoutRunResult result;
+        sink.notice(QStringLiteral("Keine CPOUT-Dateien geschrieben: diese Schnittpläne lassen sich mit den Schnitten "
+                                   "der Schnittliste nicht sauber in ihre Teile zerlegen: ")
+                        + unfreed.join(QStringLiteral(", ")),
+                    0);
+        result.stopped = true;
+        result.showMessages = false;
+        return result;
+    }
+    return runExport(in, sink, nullptr);
 }
 
 } // namespace cpout

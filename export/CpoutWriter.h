@@ -64,6 +64,7 @@ struct TPlatte {
     QList<TCpoutBlock> blocks;
     QList<TCpoutCut> cuts;
     char letter = 'L';
+    int plan = 0; // the plan's number over the whole result (from 1)
 };
 
 struct TTeil {
@@ -135,8 +136,10 @@ CpoutRunResult RunCpoutExport(const CpoutInput& input, CpoutSink& sink);
 
 // The text of one material's file (the cut lists built on the way); exposed
 // for the check of the records.
+// unfreed: the plans whose cut list does not free every part cleanly
+// ("Schnittplan n (material)").
 QString CpoutFileText(TMaterialdaten& m, const QString& fileName, const CpoutInput& input, int& lastCutLevel,
-                      const std::function<void(const QString&)>& notice = {});
+                      const std::function<void(const QString&)>& notice = {}, QStringList* unfreed = nullptr);
 
 } // namespace cpout
 

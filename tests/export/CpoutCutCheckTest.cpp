@@ -88,22 +88,65 @@ TEST(CpoutCutCheck, HandMadePlansWithTrimsTurnedBlocksAndRemnants)
 TEST(CpoutCutCheck, OptimisedOrdersAreCutBetweenTheirParts)
 {
     testsupport::ProgramHome home;
-    int plans = 0;
+    int plans = 0, refused = 0;
     QStringList faults;
-    for (uint32_t seed = 1; seed <= 16; ++seed)
+    const int rows[] = {30, 35, 40, 45, 20, 120, 300};
+    for (uint32_t seed = 1; seed <= 21; ++seed)
         for (const bool grain : {false, true}) {
-            const QStringList result = optimise(seed, 30 + 5 * int(seed % 4), grain, seed % 2 ? QStringLiteral("10") : QStringLiteral("0"));
+            const QStringList result = optimise(seed, rows[seed % 7], grain, seed % 2 ? QStringLiteral("10") : QStringLiteral("0"));
             ASSERT_FALSE(result.isEmpty());
             Sink sink;
             cpout::CpoutInput in;
             in.result = result;
             in.rows = QVector<QStringList>(200, QStringList(24));
             cpout::RunCpoutExport(in, sink);
+            // Either the file is written and every part comes out, or nothing is written and the
+            // notice names the plans.
+            if (sink.texts.isEmpty()) {
+                ASSERT_EQ(sink.notices.size(), 1) << "seed " << seed;
+                EXPECT_TRUE(sink.notices[0].contains(QRegularExpression("^Keine CPOUT-Dateien geschrieben: .*: "
+                                                                        "Schnittplan \\d+ \\(SPAN19\\)")))
+                    << sink.notices[0].toStdString();
+                ++refused;
+                continue;
+            }
             ASSERT_EQ(sink.texts.size(), 1);
+            EXPECT_TRUE(sink.notices.isEmpty()) << sink.notices.join('|').toStdString();
             for (const QString& f : playCuts(sink.texts[0], result))
                 faults << QStringLiteral("seed %1 grain %2 %3").arg(seed).arg(grain).arg(f);
             plans += int(result.filter(QRegularExpression("^P")).size());
         }
     EXPECT_GT(plans, 60);
+    EXPECT_LE(refused, 2); // orders with a plan the cut list cannot free (see the writer's open cases)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 30).join('\n').toStdString();
+}
+
+TEST(CpoutCutCheck, APlanItsCutsCannotFreeIsNotWritten)
+{
+    testsupport::ProgramHome home;
+    // Plan 2 leaves 2 mm between the kerf after part 2 and part 3: no cut of the list can take them
+    // off, the cut list would give part 3 as a piece 2 mm too long. No file is written, not even the
+    // material's clean plan 1, and the notice names the plan.
+    const QStringList result{"P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|F||",
+                             "P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||2|P|0||B|0|0|1|1|1000|500|F|0|F||",
+                             "T||3|P|0||C|1006,4|0|1|1|700|500|F|0|F||"};
+    Sink sink;
+    cpout::CpoutInput in;
+    in.result = result;
+    in.rows = QVector<QStringList>(4, QStringList(24));
+    const cpout::CpoutRunResult r = cpout::RunCpoutExport(in, sink);
+    EXPECT_TRUE(sink.texts.isEmpty());
+    EXPECT_TRUE(r.written.isEmpty());
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(sink.notices.size(), 1);
+    EXPECT_TRUE(sink.notices[0].startsWith("Keine CPOUT-Dateien geschrieben:")) << sink.notices[0].toStdString();
+    EXPECT_TRUE(sink.notices[0].endsWith(": Schnittplan 2 (SPAN19)")) << sink.notices[0].toStdString();
+
+    // Without the gap the same plans are written and come apart cleanly.
+    Sink clean;
+    in.result[4] = "T||3|P|0||C|1004,4|0|1|1|700|500|F|0|F||";
+    cpout::RunCpoutExport(in, clean);
+    EXPECT_TRUE(clean.notices.isEmpty()) << clean.notices.join('|').toStdString();
+    ASSERT_EQ(clean.texts.size(), 1);
+    EXPECT_TRUE(playCuts(clean.texts[0], result.mid(0, 4) + QStringList{in.result[4]}).isEmpty());
 }

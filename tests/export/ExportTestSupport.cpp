@@ -74,19 +74,33 @@ QString runEzdxf(const QString& script, const QStringList& files)
 
 // Plays the cut lists of one CPOUT file; every fault as a line of text. The
 // CPOUT plates measure from the board's corner in the frame of the result
-// lines, so the plan's pieces stay there and no trims are played.
+// lines, so the plan's pieces stay there and no trims are played. A CUT1
+// record names an order; the order's part (PRT2) carries the row, which is
+// the number the placed piece must come out under. Kept offcuts (parts with
+// no reference) are only protected.
 QStringList playCuts(const QString& text, const QStringList& result)
 {
+    QStringList rowOfOrder; // by order number - 1 (one order per part, in part order)
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("PRT2,"))) {
+            const QStringList f = line.split(QLatin1Char(',')); // read from the end: texts may hold commas
+            rowOfOrder << (f.value(f.size() - 2).trimmed().isEmpty() ? QString() : f.value(f.size() - 1).trimmed());
+        }
     const resultline::ParsedResult parsed = resultline::parseResult(result);
-    const QList<QList<cutplay::Cut>> plates = cutplay::cpoutCuts(text);
+    QList<QList<cutplay::Cut>> plates = cutplay::cpoutCuts(text);
     if (plates.size() > parsed.plans.size())
         return {QStringLiteral("more patterns than plans")};
     QStringList faults;
     for (qsizetype i = 0; i < plates.size(); ++i) {
+        for (cutplay::Cut& c : plates[i])
+            if (!c.part.isEmpty())
+                c.part = rowOfOrder.value(c.part.toInt() - 1);
+        if (parsed.plans[i].header.isBar())
+            continue; // bar plans carry no cuts
         cutplay::Plan plan = cutplay::planOf(parsed.plans[i], parsed, false);
         plan.name = QStringLiteral("plan %1").arg(i + 1);
         plan.board.trimLeft = plan.board.trimRight = plan.board.trimTop = plan.board.trimBottom = 0;
-        faults << cutplay::play(plan, plates[i], cutplay::Trims::InFile, cutplay::Checks{false, false});
+        faults << cutplay::play(plan, plates[i], cutplay::Trims::InFile, cutplay::Checks{true, false});
     }
     return faults;
 }

@@ -23,7 +23,8 @@ bool haveEzdxf();
 // Plays the cut lists of a CPOUT file through the cut-list player
 // (tests/support/CutPlayer.h) against the pieces of the result lines (the
 // plans of that file's material, in order): no cut through a piece, none
-// asking for more than its region; every fault as a line of text.
+// asking for more than its region, every part out once at its size under its
+// row; every fault as a line of text.
 QStringList playCuts(const QString& cpoutText, const QStringList& result);
 // The result lines of one material's plans.
 QStringList plansOfMaterial(const QStringList& result, const QString& material);
