@@ -290,8 +290,8 @@ ProductionOutputs doorOutputs()
     o.PrintPackingList = [](const QString& letters) { PrintPackingList(letters); };
     o.PrintWorkInProgressSheet = [](const QString& letters) { PrintWorkInProgressSheet(letters); };
     o.PrintQuantityList = [](const QString& letters, int code) { PrintQuantityList(0, letters, code, false); };
-    o.RunMachineExport = [](bool automatic, int filterIndex) { RunMachineExport(automatic, filterIndex); };
-    o.RunOrderExport = [](bool automatic) { RunOrderExport(automatic); };
+    o.RunMachineExport = [](bool automatic, int filterIndex) { return RunMachineExport(automatic, filterIndex); };
+    o.RunOrderExport = [](bool automatic) { return RunOrderExport(automatic); };
     return o;
 }
 } // namespace
@@ -336,19 +336,26 @@ void ToolButton11Click()
 
 namespace {
 
-// One ticked item of a production set (index 0 to 16) in the production folder.
-void produceItem(int item, const QString& nameParameter)
+// One ticked item of a production set (index 0 to 16) in the production
+// folder; item names it in the run's closing notice when it wrote no file.
+void produceItem(int item, const QString& itemName, const QString& nameParameter)
 {
     const ProductionOutputs& out = ProductionOutputsInUse();
     const QString W = QStringLiteral("W");
+    // Every document not saved on the way is named with the item.
+    const qsizetype unsavedBefore = UnsavedDocuments().size();
+    auto exported = [&](bool written) {
+        if (!written)
+            failedSteps() << itemName;
+    };
     switch (item) {
     case 0: PrintDocumentsByName(W, QStringLiteral("Schnittplan")); break;
     case 1: PrintDocumentsByName(W, QStringLiteral("Mengenliste")); break;
     case 2: PrintDocumentsByName(W, QStringLiteral("Kalkulation")); break;
     case 3: PrintDocumentsByName(W, QStringLiteral("Kanten_Belagliste")); break;
     case 4: PrintDocumentsByName(W, QStringLiteral("Lieferschein")); break;
-    case 5: out.RunOrderExport(true); break;
-    case 6: out.RunMachineExport(true, 0); break;
+    case 5: exported(out.RunOrderExport(true)); break;
+    case 6: exported(out.RunMachineExport(true, 0)); break;
     case 7:
         if (ExportOrderListFile(false).isEmpty())
             failedSteps() << QStringLiteral("Export Auftragsliste");
@@ -361,8 +368,8 @@ void produceItem(int item, const QString& nameParameter)
         if (REFAExport1Click(false).isEmpty())
             failedSteps() << QStringLiteral("Export REFA");
         break;
-    case 10: out.RunMachineExport(true, 10); break;
-    case 11: out.RunMachineExport(true, 4); break;
+    case 10: exported(out.RunMachineExport(true, 10)); break;
+    case 11: exported(out.RunMachineExport(true, 4)); break;
     case 12: PrintDocumentsByName(W, QStringLiteral("Planung")); break;
     case 13: PrintDocumentsByName(W, QStringLiteral("Checkliste")); break;
     case 14: PrintDocumentsByName(W, QStringLiteral("Packliste")); break;
@@ -370,6 +377,8 @@ void produceItem(int item, const QString& nameParameter)
     case 16: ProcessProductionDocumentsFile(); break;
     default: break;
     }
+    for (const QString& file : UnsavedDocuments().mid(unsavedBefore))
+        failedSteps() << itemName + QStringLiteral(": ") + QDir::toNativeSeparators(ToDiskPath(file));
 }
 
 } // namespace
@@ -425,6 +434,7 @@ bool ProduceDocuments(bool secondSet)
         }
         if (Order().CurrentOrderFile.isEmpty())
             return false;
+        const bool markBefore = Order().Header.checked(QStringLiteral("ExportStatus"));
         if (!Order().Header.checked(QStringLiteral("Verbucht"))) {
             progress(QStringLiteral("Bestand verbuchen"));
             if (!BookStock(false, true))
@@ -440,7 +450,7 @@ bool ProduceDocuments(bool secondSet)
         for (int item : chosen) {
             progress(items.at(item));
             enterProductionFolder();
-            produceItem(item, nameParameter);
+            produceItem(item, items.at(item), nameParameter);
         }
         if (!exportParameter.isEmpty()) {
             enterProductionFolder();
@@ -451,9 +461,14 @@ bool ProduceDocuments(bool secondSet)
             tell(QStringLiteral("Alle Daten für die Fertigung wurden gespeichert"));
             done = true;
         } else {
-            tell(QStringLiteral("Nicht alle Daten für die Fertigung wurden gespeichert:") + crlf +
-                     failedSteps().join(crlf),
-                 platform::Icon::Warning);
+            // An export that marked the order on its own does not stand for
+            // the run: the mark stays as it was before.
+            Order().Header.set(QStringLiteral("ExportStatus"), markBefore);
+            const QString notWritten = QStringLiteral("Nicht alle Daten für die Fertigung wurden gespeichert:");
+            if (Program().BatchRunning)
+                ReportOrderError(notWritten, failedSteps().join(QLatin1Char(' ')));
+            else
+                tell(notWritten + crlf + failedSteps().join(crlf), platform::Icon::Warning);
         }
     } catch (const std::exception& e) {
         tellError(QStringLiteral("Beim Speichern der Daten ist ein Fehler aufgetreten:") + crlf +

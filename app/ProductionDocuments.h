@@ -39,12 +39,13 @@ void ApplyToolButtonSettings(QToolBar* bar);
 
 // The documents and exports a production run asks for besides the documents
 // by name; by default the calls of the reports and export doors (tests put
-// recorders in their place).
+// recorders in their place). The exports answer whether they wrote their
+// files; a document that was not saved shows in UnsavedDocuments().
 struct ProductionOutputs {
     std::function<void(const QString& letters)> PrintCheckList, PrintPackingList, PrintWorkInProgressSheet;
     std::function<void(const QString& letters, int code)> PrintQuantityList;
-    std::function<void(bool automatic, int filterIndex)> RunMachineExport;
-    std::function<void(bool automatic)> RunOrderExport;
+    std::function<bool(bool automatic, int filterIndex)> RunMachineExport;
+    std::function<bool(bool automatic)> RunOrderExport;
 };
 ProductionOutputs& ProductionOutputsInUse();
 // Back to the door calls.
@@ -56,10 +57,13 @@ QStringList ProductionItems(bool secondSet);
 // "Fertigung": set 1, or with Fertigung2Aktiv the question "Bitte auswählen:"
 // between "Fertigung" and the second set's name (any other answer cancels).
 void ToolButton11Click();
-// The production run of a set. True when every step succeeded (then
-// ExportStatus is ticked and "Alle Daten für die Fertigung wurden gespeichert"
-// said); false when nothing was to be done, the run was cut short or a step
-// failed (a notice names it).
+// The production run of a set. True when every step succeeded and every
+// document and export wrote its file (then ExportStatus is ticked and "Alle
+// Daten für die Fertigung wurden gespeichert" said); false when nothing was
+// to be done, the run was cut short or a step failed: the closing notice
+// names every missing item, and the export mark stays as it was before the
+// run. Unattended, the missing items are an error of the order (batch log
+// and .ERR).
 bool ProduceDocuments(bool secondSet);
 // The lines the run showed in its hint window so far (the last run's).
 QStringList ProductionProgressLines();

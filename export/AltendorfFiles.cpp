@@ -6,6 +6,7 @@
 #include "app/ServicePackage.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -689,32 +690,41 @@ QList<AltendorfFile> AltendorfFiles(const QStringList& result, const QString& fi
     return files;
 }
 
-QStringList DeleteOldSawFiles(const QString& fileName)
+QStringList OldSawFiles(const QString& fileName)
 {
     const QFileInfo info(ToDiskPath(WithExtension(fileName, QString())));
     const QDir folder = info.absoluteDir();
     const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
                                          + QStringLiteral("\\.\\d{4,}\\.SAW$"),
                                      QRegularExpression::CaseInsensitiveOption);
-    QStringList failed;
+    QStringList files;
     for (const QString& name : folder.entryList(QDir::Files))
-        if (pattern.match(name).hasMatch() && !QFile::remove(folder.filePath(name)))
-            failed << name;
+        if (pattern.match(name).hasMatch())
+            files << folder.filePath(name);
+    return files;
+}
+
+QStringList DeleteOldSawFiles(const QString& fileName)
+{
+    QStringList failed;
+    for (const QString& path : OldSawFiles(fileName))
+        if (!QFile::remove(path))
+            failed << QFileInfo(path).fileName();
     return failed;
 }
 
-void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch)
+void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirrorVertical, bool batch)
 {
-    // Files of an earlier export (also beyond gaps left by bar plans) never
-    // stay beside the new ones for the saw to cut.
-    const QStringList stale = DeleteOldSawFiles(target);
-    if (!stale.isEmpty()) {
-        ReportExportError(QStringLiteral("Alte Sägedateien konnten nicht gelöscht werden:\r\n")
-                          + stale.join(QStringLiteral(", ")));
-        return;
-    }
+    const QString target = ExportPathInHome(fileName);
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
+        // Files of an earlier export never stay for the saw to cut.
+        const QStringList stale = DeleteOldSawFiles(target);
+        if (!stale.isEmpty()) {
+            ReportExportError(QStringLiteral("Alte Sägedateien konnten nicht gelöscht werden:\r\n")
+                              + stale.join(QStringLiteral(", ")));
+            return;
+        }
         ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
@@ -724,7 +734,6 @@ void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVe
     options.mirrorVertical = mirrorVertical;
     options.remark = [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); };
     const QString simulation = QStringLiteral("AltendorfSimulation.EXE");
-    bool packageDone = false;
     const QList<AltendorfFile> files = AltendorfFiles(result, ToDiskPath(target), options);
     // A plan whose parts straight cuts cannot free gets no file that looks
     // complete: nothing is written and the plans are named.
@@ -743,13 +752,17 @@ void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVe
                           + unresolved.join(QStringLiteral("\r\n")));
         return;
     }
+    // The new files replace the old set as a whole, also beyond gaps left
+    // by bar plans: the saw never finds plans of two exports side by side.
+    atomicfile::FileSet set;
+    for (const AltendorfFile& file : files)
+        set.add(file.path, codepage::toAnsi(file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    for (const QString& old : OldSawFiles(target))
+        set.retire(old);
+    if (!CommitExportFiles(set))
+        return;
+    bool packageDone = false;
     for (const AltendorfFile& file : files) {
-        QString error;
-        const QString text = file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        if (!WriteExportFile(file.path, codepage::toAnsi(text), &error)) {
-            ReportFileWriteError(file.path, error);
-            return;
-        }
         if (file.cuts > 1000 && !packageDone) {
             // A plan this large is worth a look by support: once per export,
             // and never from a batch run, where no one could send it.

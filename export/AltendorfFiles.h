@@ -41,6 +41,7 @@ struct AltendorfFile {
 QList<AltendorfFile> AltendorfFiles(const QStringList& result, const QString& fileName,
                                     const AltendorfOptions& options);
 
-// Removes every "<name>.<four or more digits>.SAW" beside fileName; the
-// names that could not be removed.
+// Every "<name>.<four or more digits>.SAW" beside fileName (paths on disk).
+QStringList OldSawFiles(const QString& fileName);
+// Removes them; the names that could not be removed.
 QStringList DeleteOldSawFiles(const QString& fileName);

@@ -6,6 +6,7 @@
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 #include "foundation/Clock.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
@@ -1001,6 +1002,8 @@ QString cpoutName(const QString& folder, int number)
     return JoinPath(folder, QStringLiteral("CPOUT.") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')));
 }
 
+// Writes a run's files as one set: they replace the files of the last run
+// only once every one is written (see atomicfile::FileSet).
 class DiskSink : public cpout::CpoutSink {
 public:
     DiskSink(const QString& folder, bool fixedFolder) : folder_(folder), fixedFolder_(fixedFolder) {}
@@ -1011,7 +1014,7 @@ public:
             return cpoutName(folder_, counter);
         for (int n = 1; n <= 999; ++n) {
             const QString name = cpoutName(folder_, n);
-            if (!QFileInfo::exists(ToDiskPath(name)))
+            if (!QFileInfo::exists(ToDiskPath(name)) && !set_.targets().contains(ToDiskPath(name)))
                 return name;
         }
         notice(QStringLiteral("Fehler: Es ist keine CPOUT-Dateinummer mehr verfügbar\r\nBitte wenden Sie sich an ihren Systemverwalter"), 0);
@@ -1020,11 +1023,7 @@ public:
 
     bool writeFile(const QString& name, const QString& text) override
     {
-        QString error;
-        if (WriteExportFile(ToDiskPath(name), codepage::toAnsi(text), &error))
-            return true;
-        ReportFileWriteError(name, error);
-        return false;
+        return set_.add(ToDiskPath(name), codepage::toAnsi(text)).ok;
     }
 
     void notice(const QString& text, int seconds) override
@@ -1037,17 +1036,13 @@ public:
             ReportExportError(text);
     }
 
+    atomicfile::FileSet& files() { return set_; }
+
 private:
     QString folder_;
     bool fixedFolder_;
+    atomicfile::FileSet set_;
 };
-
-QString absoluteInHome(const QString& path)
-{
-    if (path.isEmpty() || !IsRelativePath(path))
-        return path;
-    return JoinPath(Program().HomeDirectory, path);
-}
 
 } // namespace
 
@@ -1063,15 +1058,11 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
     const QString cpoutFolder = cpoutSetting.isEmpty() ? QString() : ResolvePathMacros(cpoutSetting);
     QString folder;
     if (cpoutFolder.isEmpty()) {
-        folder = absoluteInHome(StripExtension(targetFile));
+        folder = ExportPathInHome(StripExtension(targetFile));
         const QString disk = ToDiskPath(folder);
         QDir().mkpath(disk);
-        // Old files numbered from 1 are removed up to the first that is missing.
-        for (int n = 1; n <= 999; ++n)
-            if (!QFile::remove(ToDiskPath(cpoutName(folder, n))))
-                break;
     } else {
-        folder = absoluteInHome(cpoutFolder);
+        folder = ExportPathInHome(cpoutFolder);
     }
     CreatedCpoutFiles().clear();
 
@@ -1091,6 +1082,19 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
 
     DiskSink sink(folder, !cpoutFolder.isEmpty());
     const cpout::CpoutRunResult result = cpout::RunCpoutExport(in, sink);
+    // A stopped run (no kerf, a file not written) replaces nothing; without
+    // a free number the files written so far are kept beside the others.
+    // In the default folder the new files replace the old ones numbered
+    // from 1 up to the first that is missing.
+    if (cpoutFolder.isEmpty())
+        for (int n = 1; n <= 999 && QFileInfo::exists(ToDiskPath(cpoutName(folder, n))); ++n)
+            sink.files().retire(ToDiskPath(cpoutName(folder, n)));
+    if (!result.showMessages) {
+        sink.files().discard();
+        return;
+    }
+    if (!CommitExportFiles(sink.files()))
+        return;
     CreatedCpoutFiles() = result.createdFiles;
     if (!quiet && result.showMessages && !result.messages.isEmpty())
         platform::showMessage(result.messages);

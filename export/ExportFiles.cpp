@@ -39,15 +39,36 @@ void ReportExportError(const QString& text)
     platform::showNotice(text, platform::Icon::Error);
 }
 
-bool WriteExportLines(const QString& path, const QStringList& lines)
+QByteArray ExportLineBytes(const QStringList& lines)
 {
     QString text;
     for (const QString& l : lines)
         text += l + QStringLiteral("\r\n");
+    return codepage::toAnsi(text);
+}
+
+bool WriteExportLines(const QString& path, const QStringList& lines)
+{
     QString error;
-    if (WriteExportFile(ToDiskPath(path), codepage::toAnsi(text), &error))
+    if (WriteExportFile(ToDiskPath(path), ExportLineBytes(lines), &error))
         return true;
     ReportFileWriteError(path, error);
+    return false;
+}
+
+QString ExportPathInHome(const QString& path)
+{
+    if (path.isEmpty() || !IsRelativePath(path))
+        return path;
+    return JoinPath(Program().HomeDirectory, path);
+}
+
+bool CommitExportFiles(atomicfile::FileSet& set)
+{
+    const atomicfile::WriteResult placed = set.commit();
+    if (placed)
+        return true;
+    ReportFileWriteError(placed.path, placed.reason);
     return false;
 }
 

@@ -8,12 +8,28 @@
 #include <optional>
 #include <utility>
 
+namespace atomicfile {
+class FileSet;
+}
+
+// A relative export target (a stored path) taken in the home folder; an
+// absolute one stays. What ran before (a document entering its folder) never
+// moves an export's files.
+QString ExportPathInHome(const QString& path);
+
+// Puts a set of files that belong together (the saw files of one run) in
+// place as a whole: a file that could not be written or put in place keeps
+// the old set, is reported (ReportFileWriteError) and answers false.
+bool CommitExportFiles(atomicfile::FileSet& set);
+
 // Writes the bytes to path under a temporary name and renames it into place
 // once every byte is flushed; an older file stays when that fails. On failure
 // *error (when given) holds the reason.
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// The lines, each ended by CR LF, in the system code page, written as above
+// The lines, each ended by CR LF, in the system code page.
+QByteArray ExportLineBytes(const QStringList& lines);
+// The lines as above, written as above
 // to the file (a stored path, found on disk without regard to case); a
 // failure is reported (ReportFileWriteError) and answers false.
 bool WriteExportLines(const QString& path, const QStringList& lines);

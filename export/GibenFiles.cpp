@@ -3,6 +3,7 @@
 #include "app/OrderModel.h"
 #include "export/CutTree.h"
 #include "export/ExportFiles.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -10,7 +11,9 @@
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 
@@ -144,14 +147,18 @@ bool ExportGiben(const QString& fileName)
     const QFileInfo info(disk);
     const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString base = info.suffix().isEmpty() ? disk : disk.left(disk.size() - extension.size());
-    for (const GibenFile& file : files) {
-        const QString path = base + file.suffix + extension;
-        QString error;
-        const QString text = file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        if (!WriteExportFile(path, codepage::toAnsi(text), &error)) {
-            ReportFileWriteError(QFileInfo(path).fileName(), error);
-            return false;
-        }
-    }
-    return true;
+    // The files of a run replace the last run's as a whole: a material file
+    // "<name>_<n>" of an earlier run with more materials goes with them.
+    atomicfile::FileSet set;
+    for (const GibenFile& file : files)
+        set.add(base + file.suffix + extension,
+                codepage::toAnsi(file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    const QFileInfo baseInfo(base);
+    const QRegularExpression earlier(QLatin1Char('^') + QRegularExpression::escape(baseInfo.fileName()) +
+                                     QStringLiteral("_[0-9]+") + QRegularExpression::escape(extension) +
+                                     QLatin1Char('$'));
+    for (const QString& name : baseInfo.dir().entryList(QDir::Files))
+        if (earlier.match(name).hasMatch())
+            set.retire(baseInfo.dir().filePath(name));
+    return CommitExportFiles(set);
 }

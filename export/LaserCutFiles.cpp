@@ -3,6 +3,7 @@
 #include "app/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/MachineExport.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -67,6 +68,8 @@ bool ExportLaserCut(const QString& /*fileName: the boards name their files*/)
 
     // Remnant numbers follow one another, so remnant 12 cut twice would name
     // its second board like remnant 13: a name already written gets "_" + k.
+    // The boards' files are put in place as one set: all or none.
+    atomicfile::FileSet set;
     QSet<QString> written;
     QStringList renamed;
     for (const TPlattenDaten& board : list) {
@@ -79,13 +82,11 @@ bool ExportLaserCut(const QString& /*fileName: the boards name their files*/)
                 renamed << base + extension + QStringLiteral(" -> ") + name + extension;
             written.insert(name.toUpper());
             const QString text = LaserCutLines(board, name).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-            QString error;
-            if (!WriteExportFile(JoinPath(folder, name + extension), codepage::toAnsi(text), &error)) {
-                ReportFileWriteError(name + extension, error);
-                return false;
-            }
+            set.add(JoinPath(folder, name + extension), codepage::toAnsi(text));
         }
     }
+    if (!CommitExportFiles(set))
+        return false;
     if (!renamed.isEmpty())
         platform::showMessage(QStringLiteral("Diese Laserdateien gab es in diesem Export schon, sie wurden umbenannt:\r\n")
                               + renamed.join(QStringLiteral("\r\n")));

@@ -98,7 +98,7 @@ QString AutoExportFileName()
     return name;
 }
 
-void RunMachineExport(bool automatic, int filterIndex)
+bool RunMachineExport(bool automatic, int filterIndex)
 {
     TExportDialogState& dialog = MaschinenExportDialog();
     OrderHeader& header = Order().Header;
@@ -124,7 +124,7 @@ void RunMachineExport(bool automatic, int filterIndex)
         const auto choice = ChooseExportFile(QStringLiteral("Maschinendaten exportieren"), MachineExportFilter(), folder,
                                              nameOf(dialog.FileName), dialog.FilterIndex);
         if (!choice)
-            return;
+            return false;
         dialog.FileName = choice->first;
         dialog.FilterIndex = choice->second;
         MachineExportWorkingFolder() = QFileInfo(choice->first).absolutePath();
@@ -168,10 +168,11 @@ void RunMachineExport(bool automatic, int filterIndex)
     // order is not marked as exported and no stock is booked for it.
     if (ReportedExportFailures() != failuresBefore) {
         header.setHint(QStringLiteral("ExportStatus"), previousNote);
-        return;
+        return false;
     }
     header.set(QStringLiteral("ExportStatus"), true);
     // Booked once: an order already booked is not booked again.
     if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
         BookStock(false, false);
+    return true;
 }

@@ -87,7 +87,7 @@ bool ExportCutList(const QString& target, const QString& structureOverride)
     return ok;
 }
 
-void RunOrderExport(bool automatic)
+bool RunOrderExport(bool automatic)
 {
     TExportDialogState& dialog = export_dialog();
     OrderHeader& header = Order().Header;
@@ -113,7 +113,7 @@ void RunOrderExport(bool automatic)
     if (Program().BatchRunning) {
         // A batch run asks no one: the preset name and the last entry.
         if (dialog.FileName.isEmpty())
-            return;
+            return false;
         file = ListTargetPath(folder, dialog.FileName.mid(FolderOfFile(dialog.FileName).size()));
     } else {
         const auto choice =
@@ -121,7 +121,7 @@ void RunOrderExport(bool automatic)
                              dialog.FileName.mid(FolderOfFile(dialog.FileName).size()), dialog.FilterIndex,
                              QStringLiteral("SCH"));
         if (!choice)
-            return;
+            return false;
         file = choice->first;
         dialog.FilterIndex = choice->second;
     }
@@ -136,9 +136,10 @@ void RunOrderExport(bool automatic)
     default: ok = ExportCutList(file, QString()); break;
     }
     if (!ok)
-        return;
+        return false;
     header.set(QStringLiteral("ExportStatus"), true);
     header.setHint(QStringLiteral("ExportStatus"), file);
     if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
         BookStock(false, false);
+    return true;
 }

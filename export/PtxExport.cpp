@@ -14,6 +14,7 @@
 #include "export/ScmPrograms.h"
 #include "export/Services.h"
 #include "export/StiList.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
@@ -184,13 +185,6 @@ ptx::PtxInput CurrentPtxInput(const QString& fileName)
 
 namespace {
 
-QString absoluteInHome(const QString& path)
-{
-    if (path.isEmpty() || !IsRelativePath(path))
-        return path;
-    return JoinPath(Program().HomeDirectory, path);
-}
-
 // Folder and name without the extension.
 QString baseNameOf(const QString& path)
 {
@@ -221,16 +215,22 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     const bool usePrg = QFileInfo(ToDiskPath(prg)).isDir();
     const QString programFolder = usePrg ? prg : working;
     const QString name = in.exportName;
-    for (int n = 1;; ++n) {
-        const QString old = JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n));
-        if (!QFile::remove(ToDiskPath(old)))
-            break;
-    }
+    // The programs and their list replace the last run's as one set, the
+    // old programs numbered from 1 up to the first that is missing with them.
+    atomicfile::FileSet set;
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
     for (const ptx::ScmListEntry& e : entries)
-        if (!WriteExportLines(JoinPath(programFolder, e.fileName), ptx::ScmProgramLines(c, e.plan, in)))
-            return false;
-    return WriteExportLines(listFile, ptx::ScmListLines(entries, nameOf(listFile)));
+        set.add(ToDiskPath(JoinPath(programFolder, e.fileName)), ExportLineBytes(ptx::ScmProgramLines(c, e.plan, in)));
+    set.add(ToDiskPath(listFile), ExportLineBytes(ptx::ScmListLines(entries, nameOf(listFile))));
+    for (int n = 1;; ++n) {
+        const QString old = ToDiskPath(JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n)));
+        if (!QFileInfo::exists(old))
+            break;
+        set.retire(old);
+    }
+    if (!CommitExportFiles(set))
+        return false;
+    return true;
 }
 
 } // namespace
@@ -242,7 +242,7 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
         platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return;
     }
-    const QString fileName = absoluteInHome(target);
+    const QString fileName = ExportPathInHome(target);
     QString base = baseNameOf(fileName);
     ptx::PtxInput in = CurrentPtxInput(fileName);
     ptx::PtxCollection c;
@@ -263,16 +263,19 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
                                   + c.unfreedPlans.join(QStringLiteral(", ")));
                 return;
             }
-            if (!WriteExportLines(fileName, lines))
-                return;
+            // The file and its copy for the machine's folder are written
+            // as one set: both new or both as they were.
+            const QByteArray bytes = ExportLineBytes(lines);
+            atomicfile::FileSet set;
+            set.add(ToDiskPath(fileName), bytes);
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
             if (!baz.isEmpty()) {
                 const QString folder = ResolvePathMacros(baz);
-                const QString second = JoinPath(folder, nameOf(fileName));
-                if (!WriteExportLines(second, lines))
-                    return;
+                set.add(ToDiskPath(JoinPath(folder, nameOf(fileName))), bytes);
                 base = JoinPath(folder, nameOf(base));
             }
+            if (!CommitExportFiles(set))
+                return;
         }
     }
     if (in.dorna)

@@ -12,10 +12,12 @@
 // The order export: the export dialog preset with the order's file name; on OK
 // the list export of the chosen filter, ExportStatus ticked with the file name
 // as its hint, and the stock booked when Restplatten_verbuchen is item 1.
-void RunOrderExport(bool automatic);
+// True when the list was written.
+bool RunOrderExport(bool automatic);
 // The machine export of a format (filter 0 keeps the last one, 4 PTX, 10 the
-// CPOUT saw files), with the file dialog unless automatic.
-void RunMachineExport(bool automatic, int filterIndex);
+// CPOUT saw files), with the file dialog unless automatic. True when the
+// writer reported no failure; false also when the dialog was cancelled.
+bool RunMachineExport(bool automatic, int filterIndex);
 // The saw program files written by the last CPOUT export; empty when none.
 QString& CreatedCpoutFiles();
 

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QRandomGenerator>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace atomicfile {
 
@@ -59,6 +63,7 @@ WriteResult failed(const QString& path, const QString& reason)
     WriteResult r;
     r.reason = reason.isEmpty() ? QStringLiteral("Unbekannter Fehler") : reason;
     r.message = QStringLiteral("Fehler beim Speichern von %1: %2").arg(QDir::toNativeSeparators(path), r.reason);
+    r.path = path;
     return r;
 }
 
@@ -148,6 +153,201 @@ WriteResult copyFile(const QString& from, const QString& to)
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding)
 {
     return writeBytes(path, encoding == Encoding::Utf8 ? text.toUtf8() : codepage::toAnsi(text));
+}
+
+// ---- sets of files ---------------------------------------------------------------
+
+namespace {
+
+QString systemReason(int code)
+{
+    return germanReason(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// A free name beside `target` for a temporary or a kept old file:
+// ".<name>.<random>.<kind>", hidden and never taken for a file of a set.
+QString besideName(const QString& target, const char* kind)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.%3")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                 .arg(QLatin1String(kind));
+        const QString path = info.dir().filePath(name);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+bool renameOver(const QString& from, const QString& to, int* error = nullptr)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
+}
+
+WriteResult done()
+{
+    WriteResult r;
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+FileSet::~FileSet() { discard(); }
+
+QStringList FileSet::targets() const
+{
+    QStringList list;
+    for (const Entry& e : entries_)
+        list << e.target;
+    return list;
+}
+
+WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
+{
+    if (failed())
+        return firstFailure_;
+    auto fail = [&](const QString& reason) {
+        firstFailure_ = atomicfile::failed(path, reason);
+        return firstFailure_;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("Kein Dateiname"));
+    const QFileInfo target(path);
+    if (target.isDir())
+        return fail(systemReason(EISDIR));
+    if (target.exists() && !target.isWritable())
+        return fail(QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
+
+    const QString temporary = besideName(path, "neu");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(germanReason(file.errorString()));
+    auto drop = [&](const QString& reason) {
+        file.close();
+        QFile::remove(temporary);
+        return fail(reason);
+    };
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return drop(germanReason(file.errorString()));
+    if (::fsync(file.handle()) != 0)
+        return drop(systemReason(errno));
+    if (writeFault() && writeFault()(path))
+        return drop(systemReason(ENOSPC));
+    if (target.exists())
+        file.setPermissions(target.permissions());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return drop(germanReason(file.errorString()));
+
+    // A second file for the same target replaces the first.
+    for (Entry& e : entries_) {
+        if (e.target == path) {
+            QFile::remove(e.temporary);
+            e.temporary = temporary;
+            return done();
+        }
+    }
+    entries_.append({path, temporary});
+    return done();
+}
+
+void FileSet::retire(const QString& path)
+{
+    if (!path.isEmpty() && !retired_.contains(path))
+        retired_ << path;
+}
+
+WriteResult FileSet::commit()
+{
+    if (failed()) {
+        const WriteResult r = firstFailure_;
+        discard();
+        return r;
+    }
+    // Each step is undone in reverse order when a later one fails.
+    struct Step {
+        QString target;
+        QString kept;      // the old file under its kept name; empty when there was none
+        bool placed = false; // the new file is in the target's place
+    };
+    QList<Step> steps;
+    auto undo = [&]() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (it->placed && it->kept.isEmpty())
+                QFile::remove(it->target);
+            if (!it->kept.isEmpty())
+                renameOver(it->kept, it->target);
+        }
+    };
+    auto keepOld = [&](const QString& target, Step& step) -> int {
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            return 0;
+        const QString kept = besideName(target, "alt");
+        int error = 0;
+        if (!renameOver(target, kept, &error))
+            return error;
+        step.kept = kept;
+        return 0;
+    };
+    WriteResult result = done();
+    for (const Entry& e : entries_) {
+        Step step;
+        step.target = e.target;
+        int error = keepOld(e.target, step);
+        if (error == 0 && !renameOver(e.temporary, e.target, &error))
+            error = error ? error : EIO;
+        else
+            step.placed = error == 0;
+        steps.append(step);
+        if (error != 0) {
+            result = atomicfile::failed(e.target, systemReason(error));
+            break;
+        }
+    }
+    if (result.ok) {
+        auto same = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+        QStringList placed;
+        for (const Entry& e : entries_)
+            placed << same(e.target);
+        for (const QString& old : retired_) {
+            if (placed.contains(same(old)))
+                continue;
+            Step step;
+            step.target = old;
+            const int error = keepOld(old, step);
+            steps.append(step);
+            if (error != 0) {
+                result = atomicfile::failed(old, systemReason(error));
+                break;
+            }
+        }
+    }
+    if (!result.ok) {
+        undo();
+        discard();
+        firstFailure_ = result;
+        return result;
+    }
+    for (const Step& step : steps)
+        if (!step.kept.isEmpty())
+            QFile::remove(step.kept);
+    entries_.clear();
+    retired_.clear();
+    return result;
+}
+
+void FileSet::discard()
+{
+    for (const Entry& e : entries_)
+        QFile::remove(e.temporary); // gone already once renamed into place
+    entries_.clear();
+    retired_.clear();
 }
 
 void setWriteFault(std::function<bool(const QString& path)> fails)

@@ -11,7 +11,9 @@
 // appended line cannot replace anything.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +26,7 @@ struct WriteResult {
     // "Fehler beim Speichern von <file>: <reason>".
     QString reason;
     QString message;
+    QString path; // the file that failed
     explicit operator bool() const { return ok; }
 };
 
@@ -38,6 +41,47 @@ WriteResult writeText(const QString& path, const QString& text, Encoding encodin
 // Copies the file `from` over `to` the same way: the copy is complete
 // before it replaces the target, so a failed copy keeps the old target.
 WriteResult copyFile(const QString& from, const QString& to);
+
+// A set of files that belong together (the saw files of one run): the new
+// set replaces the old one as a whole or not at all. Each file is written
+// completely to a temporary beside its target first; only when every one is
+// written and synced are they renamed into place, and files of the old set
+// the new one does not replace are removed at the same time. A failure at any
+// point leaves every target and every retired file as it was, and no
+// temporary behind. A set neither committed nor discarded is discarded when
+// it goes.
+class FileSet {
+public:
+    FileSet() = default;
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    // Writes the bytes for `path` (a path on disk) to a temporary; the target
+    // is not touched yet. After a failure the set is failed: later adds do
+    // nothing and commit fails with the first failure.
+    WriteResult add(const QString& path, const QByteArray& bytes);
+    // A file of the old set the new one leaves out: removed by commit, kept
+    // when the set fails. A file the set itself writes is not retired.
+    void retire(const QString& path);
+    // Puts the whole set in place. On failure every target is as before.
+    WriteResult commit();
+    // Drops the temporaries; nothing on disk changes.
+    void discard();
+
+    bool failed() const { return !firstFailure_.message.isEmpty(); }
+    // The targets added so far, in order.
+    QStringList targets() const;
+
+private:
+    struct Entry {
+        QString target;
+        QString temporary;
+    };
+    QList<Entry> entries_;
+    QStringList retired_;
+    WriteResult firstFailure_;
+};
 
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything

@@ -568,7 +568,7 @@ void PrintPlansAsSeparateFiles()
     TSchnittplanItems& items = SchnittplanItems();
     TPRCanvas& canvas = report.Canvas();
     SchnittplanBeforePrintPage(&page, canvas);
-    const QString folder = platform::currentFolder();
+    const QString folder = PdfFrame().Folder;
     const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
 
     int n = ReadPdfRunningNumber(folder);

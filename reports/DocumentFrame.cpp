@@ -56,11 +56,22 @@ bool sectionValue(const QStringList& lines, const QString& key, QString& value)
     return false;
 }
 
-// Enters a folder setting (macros resolved); false when it cannot be entered.
-bool enterFolderSetting(const QString& setting)
+// The home folder on disk, absolute.
+QString homeFolderOnDisk()
+{
+    const QString home = Program().HomeDirectory;
+    return home.isEmpty() ? platform::currentFolder() : QDir(ToDiskPath(home)).absolutePath();
+}
+
+// The folder a folder setting names (macros resolved, a relative one in the
+// home folder), absolute on disk; empty when it is no folder.
+QString settingFolder(const QString& setting)
 {
     const QString folder = ResolvePathMacros(setting);
-    return !folder.isEmpty() && platform::setCurrentFolder(ToDiskPath(folder));
+    if (folder.isEmpty())
+        return QString();
+    const QString disk = ToDiskPath(IsRelativePath(folder) ? JoinPath(homeFolderOnDisk(), folder) : folder);
+    return QFileInfo(disk).isDir() ? QDir(disk).absolutePath() : QString();
 }
 
 // The screen grid's display column i (0-based) as the tables read it.
@@ -153,6 +164,8 @@ TPdfFrameState& PdfFrame()
 
 QString LastReportFileName() { return PdfFormExists() ? PDF_Form().PDFReport.FileName : QString(); }
 
+const QStringList& UnsavedDocuments() { return UnsavedReportFiles(); }
+
 void FrameNotice(const QString& text)
 {
     if (Program().BatchRunning)
@@ -205,29 +218,37 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
                    QStringLiteral(".PDF");
     }
 
-    platform::setCurrentFolder(Program().HomeDirectory);
+    // The folder is worked out as a path: the current folder of the program
+    // stays as it was, so what runs next (an export with a relative target)
+    // does not depend on the documents before it.
+    QString target = homeFolderOnDisk();
     const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
     if (tablet && !mobile.isEmpty()) {
-        if (!enterFolderSetting(mobile)) {
-            platform::setCurrentFolder(Program().HomeDirectory);
+        const QString folder = settingFolder(mobile);
+        if (folder.isEmpty())
             FrameNotice(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:") + crlf + mobile);
-        }
+        else
+            target = folder;
     } else {
-        QString folder;
+        QString setting;
         if (letter.startsWith(QLatin1Char('W'))) {
-            folder = settings::text(QStringLiteral("Werkstattpfad"));
-            if (folder.isEmpty())
-                folder = settings::text(QStringLiteral("PDF_Pfad"));
+            setting = settings::text(QStringLiteral("Werkstattpfad"));
+            if (setting.isEmpty())
+                setting = settings::text(QStringLiteral("PDF_Pfad"));
             out.Orientation = QStringLiteral("H");
         } else {
-            folder = settings::text(QStringLiteral("PDF_Pfad"));
+            setting = settings::text(QStringLiteral("PDF_Pfad"));
         }
-        if (!folder.isEmpty() && !enterFolderSetting(folder)) {
-            platform::setCurrentFolder(Program().HomeDirectory);
-            FrameNotice(QStringLiteral("PDF-Pfad nicht gefunden:") + crlf + folder);
+        if (!setting.isEmpty()) {
+            const QString folder = settingFolder(setting);
+            if (folder.isEmpty())
+                FrameNotice(QStringLiteral("PDF-Pfad nicht gefunden:") + crlf + setting);
+            else
+                target = folder;
         }
     }
-    fileName = QDir(platform::currentFolder()).absoluteFilePath(fileName);
+    frame.Folder = target;
+    fileName = QDir(target).absoluteFilePath(fileName);
     form.PDFReport.FileName = fileName;
     if (!tablet)
         AddMergeFile(fileName);

@@ -82,6 +82,9 @@ struct TPdfFrameState {
     // "name=value" lines the placeholders look up first (the plan being
     // printed, extra variables of a document); cleared by BeginPdfDocument.
     QString PlanDescription;
+    // The folder (absolute, on disk) of the document begun last: the PDF,
+    // workshop or tablet folder, else the home folder.
+    QString Folder;
 };
 TPdfFrameState& PdfFrame();
 

@@ -1,5 +1,7 @@
 #include "reports/PrintTextTranslation.h"
 
+#include "reports/DocumentFrame.h"
+
 #include "foundation/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/SharedFile.h"
@@ -23,12 +25,13 @@ QList<std::shared_ptr<LanguageTable>>& tables()
     return list;
 }
 
-// The translation file on disk, resolved against the current folder.
+// The translation file on disk: a relative name is taken in the folder of
+// the document begun last (before any, the current folder).
 QString translationPath()
 {
     QString name = TranslationFileName();
     if (IsRelativePath(name))
-        name = JoinPath(platform::currentFolder(), name);
+        name = JoinPath(PdfFrame().Folder.isEmpty() ? platform::currentFolder() : PdfFrame().Folder, name);
     return ToDiskPath(name);
 }
 

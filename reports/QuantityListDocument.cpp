@@ -348,9 +348,10 @@ void printSections(TPRPage& page, TPReport& report)
         printQuantitySection(page, report, QString::fromLatin1(kind));
 }
 
-QString absoluteInCurrentFolder(const QString& name)
+// A name in the folder of the document begun last.
+QString absoluteInDocumentFolder(const QString& name)
 {
-    return QDir(platform::currentFolder()).absoluteFilePath(ToDiskPath(name));
+    return QDir(PdfFrame().Folder).absoluteFilePath(name);
 }
 
 } // namespace
@@ -428,7 +429,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
         if (PlanningSummaryName().isEmpty())
             PlanningSummaryName() = TranslatePrintText(QStringLiteral("OriginalplattenBedarf_PV"));
         if (ownName)
-            form.PDFReport.FileName = absoluteInCurrentFolder(FileNameNoExt(Order().CurrentOrderFile) +
+            form.PDFReport.FileName = absoluteInDocumentFolder(FileNameNoExt(Order().CurrentOrderFile) +
                                                               QLatin1Char('_') + PlanningSummaryName() +
                                                               QStringLiteral(".PDF"));
     }
@@ -436,7 +437,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
         m.PRLabel3->Caption = QStringLiteral("Resteliste");
         if (ownName)
             form.PDFReport.FileName =
-                absoluteInCurrentFolder(FileNameNoExt(Order().CurrentOrderFile) + QStringLiteral("_ResteListe.PDF"));
+                absoluteInDocumentFolder(FileNameNoExt(Order().CurrentOrderFile) + QStringLiteral("_ResteListe.PDF"));
     }
     ReadPdfPageSettings(title, &page);
     const QString heading3 = PdfSectionValue(QStringLiteral("Überschrift"));

@@ -6,6 +6,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
 #include "foundation/ProgramState.h"
+#include "foundation/SharedFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfText.h"
 #include "platform/Process.h"
@@ -835,6 +836,24 @@ void PrintFrame(TPRCanvas& canvas, const TPRFrame& frame, TRect rect, TColor bac
 
 // ------------------------------------------------------------------- saving
 
+namespace {
+
+// Whether another program holds the file and denies writing it (the way a
+// viewer keeps a document open).
+bool fileHeldByOther(const QString& path)
+{
+    SharedFileHandle probe;
+    return OpenSharedHandle(path, SharedWrite, SharedRead | SharedWrite, false, probe) == SharedHeld;
+}
+
+} // namespace
+
+QStringList& UnsavedReportFiles()
+{
+    static QStringList files;
+    return files;
+}
+
 bool SaveReportFile(TPReport& report)
 {
     platform::PdfDocument* doc = report.Document();
@@ -846,6 +865,13 @@ bool SaveReportFile(TPReport& report)
         report.FileName = TempFolder() + report.FileName;
     const QString path = ToDiskPath(report.FileName);
     const QString shortName = QFileInfo(path).fileName();
+    auto cannotCreate = [&](const QString& reason) {
+        UnsavedReportFiles() << report.FileName;
+        platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + report.FileName);
+        if (Program().BatchRunning)
+            ReportOrderError("Der Report kann nicht erstellt werden.", report.FileName + ": " + reason);
+        return false;
+    };
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -853,13 +879,20 @@ bool SaveReportFile(TPReport& report)
         // completely; a failed save keeps it.
         const QFileInfo target(path);
         if (target.exists() && !target.isFile()) {
-            // Something that is no file stands in the way.
+            // A folder (or anything else no file) in the document's place is
+            // no viewer's doing: waiting cannot help.
+            return cannotCreate(target.isDir() ? QStringLiteral("Der Name bezeichnet ein Verzeichnis")
+                                               : QStringLiteral("Der Name bezeichnet keine Datei"));
+        }
+        if (target.isFile() && fileHeldByOther(path)) {
+            // A viewer holds the file and denies writing it.
             if (CloseViewerOfFile(path))
                 continue;
             const QString held = QString("Die Datei %1 wird bereits angezeigt.").arg(shortName);
             if (Unattended()) {
                 // Nobody can close the viewer: try for ten seconds, then fail.
                 if (waited.elapsed() >= 10000) {
+                    UnsavedReportFiles() << report.FileName;
                     ReportOrderError(held, report.FileName);
                     return false;
                 }
@@ -869,17 +902,16 @@ bool SaveReportFile(TPReport& report)
             const platform::Button b =
                 TimedMessageDlg(report.FileName + "\r\n" + held + "\r\nBitte die Anzeige schließen", DlgType::Error,
                                 {platform::Button::Abort}, 1);
-            if (b == platform::Button::Abort)
+            if (b == platform::Button::Abort) {
+                UnsavedReportFiles() << report.FileName;
                 return false;
+            }
             continue;
         }
         QString error;
         if (doc->SaveToFile(path, &error))
             return true;
-        platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + error + "\r\n" + report.FileName);
-        if (Program().BatchRunning)
-            ReportOrderError("Der Report kann nicht erstellt werden.", report.FileName);
-        return false;
+        return cannotCreate(error);
     }
 }
 

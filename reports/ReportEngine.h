@@ -611,6 +611,8 @@ TRect InsetByFrame(TRect rect, const TPRFrame& frame, int top, int left, int rig
 
 // Writes the open document to FileName; see the guide above.
 bool SaveReportFile(TPReport& report);
+// The file names SaveReportFile could not save, in order (see Services.h).
+QStringList& UnsavedReportFiles();
 // Opens the saved file maximised, through the desktop or with program.
 void ShowReportFile(TPReport& report, const QString& program = {});
 // "Monitor" shows the file; anything else is a printer name.

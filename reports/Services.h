@@ -30,6 +30,11 @@ struct TPrintOutputSettings {
 TPrintOutputSettings& PrintOutputSettings();
 // The file name of the document begun last; empty before the first one.
 QString LastReportFileName();
+// The files of documents that could not be saved, in order, since the
+// program started (each was reported when it failed). A caller that needs
+// to know whether its documents were written compares the list's size
+// before and after.
+const QStringList& UnsavedDocuments();
 
 // Output letter "A" show, "D" print, "W" workshop copy, "$" numbered PDF for
 // merging; the name selects the document (empty: the ticked documents).

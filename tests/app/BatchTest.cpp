@@ -392,6 +392,25 @@ TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
     EXPECT_TRUE(result.hasClosingLine);
 }
 
+// The documents of a run go to their folder, and the exports after them
+// still take a relative target in the home folder.
+TEST_F(BatchProgramTest, ExportsAfterDocumentsTakeTheirTargetInTheHomeFolder)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    ASSERT_TRUE(QDir(home.path()).mkpath("pdf"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("out"));
+    writeScript("e.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF DIR=pdf\r\n"
+                         "PDF STATISTIK\r\nEXPORT ALTENDORF=out/saw.txt\r\nEXPORT HOLZMA=out/k.ptx\r\n"
+                         "EXPORT TEILELISTE=out/teile.csv\r\n");
+    ASSERT_EQ(run("e.bat"), 0) << logLines().join('\n').toStdString();
+    EXPECT_FALSE(QDir(home.file("pdf")).entryList({"*.PDF"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(home.file("out/saw.0001.SAW"))) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(home.file("out/k.ptx")));
+    EXPECT_TRUE(QFile::exists(home.file("out/teile.csv")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("pdf/out")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("Kueche.ERR")));
+}
+
 // Every "section/key" of a settings file (lower case) with its value.
 QMap<QString, QString> settingsValues(const QByteArray& file)
 {

@@ -44,8 +44,12 @@ protected:
         };
         out.RunMachineExport = [this](bool automatic, int filter) {
             outputs << QString("Maschinen %1 %2").arg(automatic).arg(filter);
+            return true;
         };
-        out.RunOrderExport = [this](bool automatic) { outputs << QString("Auftrag %1").arg(automatic); };
+        out.RunOrderExport = [this](bool automatic) {
+            outputs << QString("Auftrag %1").arg(automatic);
+            return true;
+        };
         SetBookStockHandler([this](bool unbook, bool quiet) {
             outputs << QString("Buchen %1 %2").arg(unbook).arg(quiet);
             Order().Header.set("Verbucht", true);
@@ -387,8 +391,59 @@ TEST_F(ProductionTest, AFailedStepLeavesTheExportUntickedAndIsNamed)
     EXPECT_FALSE(ProduceDocuments(false));
     EXPECT_TRUE(asked().isEmpty());
     EXPECT_EQ(log.size(), 3);
-    EXPECT_EQ(log.last(), "Nicht alle Daten für die Fertigung wurden gespeichert: ReruvuvAvodevedez.EXE "
+    // ... and the missing items are an error of the order (.ERR).
+    EXPECT_EQ(log.last(), "FEHLER: Nicht alle Daten für die Fertigung wurden gespeichert: ReruvuvAvodevedez.EXE "
                           "Unbekanntes Dokument Unsinn");
+    EXPECT_TRUE(BatchErrors.contains("Unbekanntes Dokument Unsinn")) << BatchErrors.toStdString();
+}
+
+// A folder where a document's PDF belongs and a machine export that writes
+// no file (but marks the order, as the machine export does): the run names
+// both, says no success and leaves the export mark as it was; in a batch the
+// missing items are an error of the order.
+TEST_F(ProductionTest, DocumentsAndExportsNotWrittenAreNamedAndSetNoMark)
+{
+    orderRows({"A"});
+    Order().OptimisationResult = QStringList({"P|1"});
+    Order().Header.set("Verbucht", true);
+    settings::set("FertigungCheckbox", ticks({1, 3, 7}));
+    ASSERT_TRUE(QDir(workshop).mkpath("Meier_Schnittplan.PDF/alt"));
+    ProductionOutputsInUse().RunMachineExport = [this](bool, int filter) {
+        outputs << QString("Maschinen %1").arg(filter);
+        Order().Header.set("ExportStatus", true);
+        return false;
+    };
+    const QString blocked = QDir::toNativeSeparators(home.file("werkstatt/Meier_Schnittplan.PDF"));
+    for (const bool batch : {false, true}) {
+        Order().Header.set("ExportStatus", false);
+        home.dialogs.seam->clearAsked();
+        OrderErrorFlag = false;
+        BatchErrors.clear();
+        QStringList log;
+        SetBatchLogWriter([&log](const QString& line) { log << line; });
+        Program().BatchRunning = batch;
+        EXPECT_FALSE(ProduceDocuments(false)) << batch;
+        Program().BatchRunning = false;
+        SetBatchLogWriter({});
+        EXPECT_FALSE(Order().Header.checked("ExportStatus")) << batch;
+        EXPECT_TRUE(QFile::exists(home.file("werkstatt/Meier_Kalkulation.PDF"))) << batch;
+        const QString all = (asked() + log).join('\n');
+        EXPECT_FALSE(all.contains("Alle Daten für die Fertigung wurden gespeichert")) << all.toStdString();
+        // The folder in the way is said at once, with the reason.
+        EXPECT_TRUE(all.contains("Der Report kann nicht erstellt werden.")) << all.toStdString();
+        EXPECT_TRUE(all.contains("Der Name bezeichnet ein Verzeichnis")) << all.toStdString();
+        const QString missing = "Schnittpläne: " + blocked;
+        if (!batch) {
+            ASSERT_FALSE(asked().isEmpty());
+            EXPECT_EQ(asked().last(), "Nicht alle Daten für die Fertigung wurden gespeichert:\r\n" + missing +
+                                          "\r\nExport Maschinendaten");
+        } else {
+            EXPECT_TRUE(OrderErrorFlag);
+            EXPECT_TRUE(BatchErrors.contains("Nicht alle Daten für die Fertigung wurden gespeichert: " + missing +
+                                             " Export Maschinendaten"))
+                << BatchErrors.toStdString();
+        }
+    }
 }
 
 TEST_F(ProductionTest, AMissingProductionFolderIsNoSuccess)
@@ -429,7 +484,7 @@ TEST_F(ProductionTest, RunGuards)
     // An exception ends the run with its message.
     home.dialogs.seam->clearAsked();
     Order().CurrentOrderFile = home.file("Meier.WOP");
-    ProductionOutputsInUse().RunOrderExport = [](bool) { throw std::runtime_error("Platte fehlt"); };
+    ProductionOutputsInUse().RunOrderExport = [](bool) -> bool { throw std::runtime_error("Platte fehlt"); };
     settings::set("FertigungCheckbox", ticks({6, 1}));
     Order().Header.set("Verbucht", true);
     EXPECT_FALSE(ProduceDocuments(false));

@@ -8,8 +8,10 @@
 #include "export/AltendorfFiles.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -326,5 +328,40 @@ TEST_F(AltendorfFilesTest, OldFileThatCannotBeRemovedStopsTheExport)
     EXPECT_TRUE(QFile::exists(disk.file("a.0002.SAW")));
     EXPECT_FALSE(QFile::exists(disk.file("a.0001.SAW")));
     EXPECT_TRUE(OrderErrorFlag);
+    // Nothing can be written on the disk: the first new file names the fault.
+    EXPECT_TRUE(BatchErrors.contains("a.0001.SAW")) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("schreibgeschützt"))) << BatchErrors.toStdString();
+}
+
+// A full disk at the second plan's file: the folder keeps the old set
+// whole, the export fails, and no temporary stays behind. Once the disk has
+// room the new set replaces the old one, the old third plan included.
+TEST_F(AltendorfFilesTest, SawFilesAreReplacedAsAWholeSetOrNotAtAll)
+{
+    testsupport::ProgramHome home;
+    const QStringList old{"a.0001.SAW", "a.0002.SAW", "a.0003.SAW"};
+    for (const QString& name : old)
+        ASSERT_TRUE(home.writeFile(name, "old"));
+    Order().OptimisationResult = QStringList{
+        "P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|2|2800|500|F|2070|F||",
+        "P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|2800|500|F|2070|F||",
+    };
+    OrderErrorFlag = false;
+    BatchErrors.clear();
+    const QString second = QFileInfo(home.file("a.0002.SAW")).absoluteFilePath();
+    atomicfile::setWriteFault([&](const QString& p) { return QFileInfo(p).absoluteFilePath() == second; });
+    ExportAltendorf(home.file("a.SAW"), false, false, true);
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains("a.0002.SAW")) << BatchErrors.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({"*.SAW", ".*"}, QDir::Files | QDir::Hidden, QDir::Name), old);
+    for (const QString& name : old)
+        EXPECT_EQ(home.readFile(name), QByteArray("old")) << name.toStdString();
+
+    OrderErrorFlag = false;
+    ExportAltendorf(home.file("a.SAW"), false, false, true);
+    Order().OptimisationResult.clear();
+    EXPECT_FALSE(OrderErrorFlag);
+    EXPECT_EQ(names(home.path(), "*.SAW"), "a.0001.SAW a.0002.SAW");
+    EXPECT_TRUE(home.readFile("a.0002.SAW").startsWith("; ALTENDORF CATS"));
 }

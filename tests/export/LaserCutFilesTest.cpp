@@ -131,10 +131,12 @@ TEST_F(LaserCutFilesTest, AFileThatCannotBeWrittenEndsTheExport)
     atomicfile::setWriteFault([](const QString& path) { return path.endsWith("/2.LCF"); });
     EXPECT_FALSE(ExportLaserCut(QString()));
     atomicfile::setWriteFault({});
-    // The first board's file stays, the old second one is untouched, the third is not written.
-    EXPECT_EQ(files(), (QStringList{"1.LCF", "2.LCF"}));
+    // The boards' files are one set: none is put in place, the old second
+    // one is untouched.
+    EXPECT_EQ(files(), (QStringList{"2.LCF"}));
     EXPECT_EQ(home.readFile("2.LCF"), "old");
     // No one to answer: the error goes to the order's error lines.
     EXPECT_TRUE(OrderErrorFlag);
-    EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei 2.LCF")) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei ")) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains("/2.LCF Kein Speicherplatz")) << BatchErrors.toStdString();
 }

@@ -32,6 +32,7 @@ protected:
 
 TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
 {
+    const QString before = platform::currentFolder();
     ASSERT_TRUE(writeDocument(call("A"), "Schnittplan"));
     EXPECT_EQ(LastReportFileName(), QDir(pdfFolder).absoluteFilePath("Meier_Schnittplan.PDF"));
     ASSERT_TRUE(writeDocument(call("A", 3), "Kalkulation", "KALK"));
@@ -39,8 +40,9 @@ TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
     // Mode 1 tells where each one was saved.
     EXPECT_EQ(asked().filter("PDF-Dokument wurde gespeichert unter:").size(), 2);
     EXPECT_TRUE(asked().last().endsWith(QDir(pdfFolder).absoluteFilePath("Meier_KALK.PDF")));
-    // The current folder stays where the document was written.
-    EXPECT_EQ(QDir(platform::currentFolder()).canonicalPath(), QDir(pdfFolder).canonicalPath());
+    // The program's current folder stays where it was: what runs next does
+    // not depend on where a document went.
+    EXPECT_EQ(platform::currentFolder(), before);
 }
 
 TEST_F(DocumentFrameTest, MergedDocumentsArePartsAToC)

@@ -296,20 +296,32 @@ TEST_F(Engine, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(home.readFile("alt.pdf"), "alte Fassung");
 }
 
-TEST_F(Engine, AHeldFileFailsUnattendedAfterTenSeconds)
+// A folder of the file's name is no file a viewer holds: waiting cannot
+// help, so the document fails at once and says why, with someone there and
+// without.
+TEST_F(Engine, AFolderInTheFilesPlaceFailsAtOnceWithItsReason)
 {
-    // A folder of the file's name cannot be replaced: the file counts as held.
     ASSERT_TRUE(QDir(home.path()).mkpath("besetzt.pdf/x"));
-    report.FileName = home.file("besetzt.pdf");
-    Program().BatchRunning = true;
-    OrderErrorFlag = false;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(PrintPages(report, {&page}));
-    EXPECT_GE(timer.elapsed(), 10000);
-    EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_TRUE(OrderErrorFlag);
-    EXPECT_TRUE(BatchErrors.contains("Die Datei besetzt.pdf wird bereits angezeigt.")) << qPrintable(BatchErrors);
+    for (const bool batch : {false, true}) {
+        report.FileName = home.file("besetzt.pdf");
+        Program().BatchRunning = batch;
+        OrderErrorFlag = false;
+        BatchErrors.clear();
+        home.dialogs.seam->clearAsked();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(PrintPages(report, {&page})) << batch;
+        EXPECT_LT(timer.elapsed(), 5000) << batch;
+        const QStringList asked = home.dialogs.seam->askedTexts();
+        ASSERT_EQ(asked.size(), 1) << batch;
+        EXPECT_EQ(asked[0], "Der Report kann nicht erstellt werden.\r\nDer Name bezeichnet ein Verzeichnis\r\n" +
+                                report.FileName);
+        EXPECT_EQ(OrderErrorFlag, batch);
+        if (batch) {
+            EXPECT_TRUE(BatchErrors.contains("Der Report kann nicht erstellt werden.")) << qPrintable(BatchErrors);
+        }
+        EXPECT_TRUE(QFileInfo(home.file("besetzt.pdf/x")).isDir());
+    }
     Program().BatchRunning = false;
 }
 
