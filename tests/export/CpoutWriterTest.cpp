@@ -4,10 +4,12 @@
 #include "tests/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "export/CpoutWriter.h"
 #include "export/Services.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/LibFiles.h"
 #include "foundation/ProgramState.h"
@@ -324,6 +326,27 @@ TEST_F(CpoutCommandTest, TheCpoutFolderTakesTheFirstFreeNumbers)
     EXPECT_EQ(lines.first(), "HDR1,003,Meier" + QString(45, ' '));
     EXPECT_EQ(lines[1], "HDR2,02.01.2026  ,03:04:05");
     EXPECT_EQ(lines.last(), "END");
+}
+
+// The second material's file cannot be written: the folder keeps the old
+// files whole and no CPOUT file is named as made.
+TEST_F(CpoutCommandTest, AFileNotWrittenKeepsTheOldFilesWhole)
+{
+    QDir(home.path()).mkdir("Auftrag");
+    const QStringList old{"CPOUT.001", "CPOUT.002", "CPOUT.003"};
+    for (const QString& name : old)
+        ASSERT_TRUE(home.writeFile("Auftrag/" + name, "alt"));
+    OrderErrorFlag = false;
+    BatchErrors.clear();
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("/CPOUT.002"); });
+    WriteCpoutFiles("Auftrag.001", "Meier.WOP", true);
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains("CPOUT.002")) << BatchErrors.toStdString();
+    EXPECT_TRUE(CreatedCpoutFiles().isEmpty());
+    EXPECT_EQ(QDir(home.file("Auftrag")).entryList(QDir::Files | QDir::Hidden, QDir::Name), old);
+    for (const QString& name : old)
+        EXPECT_EQ(home.readFile("Auftrag/" + name), "alt") << name.toStdString();
 }
 
 TEST_F(CpoutCommandTest, WithoutCpoutFolderTheFilesGoBesideTheChosenFile)
