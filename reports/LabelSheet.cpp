@@ -31,6 +31,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -177,6 +178,18 @@ QStringList& barcodeFailures()
 {
     static QStringList reasons;
     return reasons;
+}
+
+// Barcodes left out because they do not fit on their label.
+struct TooWideBarcodes {
+    int Count = 0;
+    QString First;
+};
+
+TooWideBarcodes& tooWideBarcodes()
+{
+    static TooWideBarcodes wide;
+    return wide;
 }
 
 double& barcodeRatio()
@@ -667,7 +680,10 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
     const int index = int(type);
     if (index < 3 || index > 6)
         text.replace(QLatin1Char(' '), QLatin1Char('0'));
-    // Drawn four pixels to a layout unit, so that the bars stay sharp.
+    // The symbol is drawn four pixels to a module, so that the bars stay
+    // sharp, one module to a layout unit. A symbol wider than its label is
+    // drawn with narrower modules; below the narrowest module a scanner still
+    // reads on paper it is left out.
     constexpr int scale = 4;
     platform::BarcodeSpec symbol;
     symbol.type = type;
@@ -675,6 +691,20 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
     symbol.moduleWidth = scale;
     symbol.ratio = barcodeRatio();
     symbol.height = height * scale;
+    // Room up to the label's right edge, and never beyond the page's.
+    int room = labelPage().LabelWidth - n[0];
+    if (room > 0 && labelPage().Page)
+        room = std::min(room, labelPage().Page->Width() - left);
+    const double module = LabelBarcodeModule(type, text, symbol.ratio, room);
+    if (module <= 0) {
+        // Said once for the sheet, with the first of them.
+        image->SetBounds(left, top, 0, 0);
+        TooWideBarcodes& wide = tooWideBarcodes();
+        if (wide.Count++ == 0)
+            wide.First = QStringLiteral("\"%1\" (%2)").arg(text, platform::BarcodeTypeName(type));
+        return;
+    }
+    symbol.height = height * scale / module;
     QString error;
     const QImage picture = platform::RenderBarcode(symbol, &error);
     if (picture.isNull()) {
@@ -685,7 +715,27 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
         return;
     }
     image->SetPicture(picture);
-    image->SetBounds(left, top, (picture.width() + scale - 1) / scale, height);
+    image->SetBounds(left, top, int(std::ceil(picture.width() * module / scale)), height);
+}
+
+double LabelBarcodeModule(platform::BarcodeType type, const QString& text, double ratio, int room)
+{
+    platform::Barcode symbol;
+    platform::BarcodeSpec spec;
+    spec.type = type;
+    spec.text = text;
+    spec.moduleWidth = 1;
+    spec.ratio = ratio;
+    spec.height = 30;
+    // A text the type cannot carry is reported when it is drawn.
+    if (room <= 0 || !symbol.encode(spec))
+        return 1;
+    // The symbol and the quiet zone a scanner needs after it.
+    const double modules = symbol.size().width() + kBarcodeQuietModules;
+    if (modules <= room)
+        return 1;
+    const double module = room / modules;
+    return module >= kNarrowestBarcodeModule ? module : 0;
 }
 
 void PlaceLabelPicture(const QString& key, const TLabelContext& label)
@@ -788,8 +838,14 @@ void PrintLabels(const QString& letter, const QString& documentName)
     }
     resetImages();
     barcodeFailures().clear();
+    tooWideBarcodes() = {};
     CollectLabelItems(documentName == QLatin1String("RESTETIKETT"));
     const bool written = PrintPages(form.PDFReport, {&page});
+    if (tooWideBarcodes().Count > 0)
+        barcodeFailures() << QStringLiteral("%1 Barcodes sind auch mit den schmalsten lesbaren Strichen breiter als "
+                                            "ihr Etikett von %2 mm und wurden weggelassen, zuerst %3")
+                                 .arg(tooWideBarcodes().Count)
+                                 .arg(FormatNumber(w / 5.67, 1), tooWideBarcodes().First);
     if (!barcodeFailures().isEmpty())
         FrameNotice(QStringLiteral("Diese Barcodes konnten nicht gedruckt werden:\r\n") +
                     barcodeFailures().join(QStringLiteral("\r\n")));

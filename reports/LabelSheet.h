@@ -14,6 +14,7 @@
 // mm x 5.67.
 
 #include "optimiser/ResultLine.h"
+#include "platform/Barcode.h"
 
 #include <QImage>
 #include <QList>
@@ -112,6 +113,16 @@ QString BarcodeFieldValue(const TLabelContext& label, int field);
 // The barcode's text of a label (all fields).
 QString LabelBarcodeText(const TLabelContext& label);
 void BuildLabelBarcode(const QString& key, const TLabelContext& label);
+// A scanner needs ten modules of blank paper after the last bar.
+constexpr int kBarcodeQuietModules = 10;
+// The narrowest module (layout units) printed for a label barcode: two dots
+// of a 300 dpi printer, the least a scanner reads reliably on paper.
+constexpr double kNarrowestBarcodeModule = 2 * 144.0 / 300;
+// The module width (layout units) of a label barcode with room units from
+// its left end to the label's right edge: 1 when it fits (or the room is not
+// known), narrower when that makes it fit, 0 when it does not fit at the
+// narrowest module.
+double LabelBarcodeModule(platform::BarcodeType type, const QString& text, double ratio, int room);
 void PlaceLabelPicture(const QString& key, const TLabelContext& label);
 void PlaceEdgePictogram(const QString& key, const TLabelContext& label);
 // "V", "L", "H", "R" or "-" for the edges front, left, back, right of a row.

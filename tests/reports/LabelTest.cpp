@@ -750,6 +750,34 @@ TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
     EXPECT_TRUE(asked().last().startsWith("Diese Barcodes konnten nicht gedruckt werden:\r\n\"MEIER1012345-\"")) << qPrintable(asked().last());
 }
 
+TEST_F(LabelTest, BarcodeModulesNarrowToFitTheLabelOrTheBarcodeIsLeftOut)
+{
+    const QString text = "KUECHE0123456789";
+    for (platform::BarcodeType type : {platform::BarcodeType::Code39, platform::BarcodeType::Code128B}) {
+        platform::Barcode symbol;
+        platform::BarcodeSpec spec;
+        spec.type = type;
+        spec.text = text;
+        spec.moduleWidth = 1;
+        ASSERT_TRUE(symbol.encode(spec));
+        // The symbol at one unit a module, with the quiet zone after it.
+        const double needed = symbol.size().width() + kBarcodeQuietModules;
+        struct Case {
+            int room;
+            double module;
+        };
+        const QList<Case> cases = {
+            {0, 1},                                    // the label's width is not known
+            {int(needed) + 1, 1},                      // fits as it is
+            {int(needed * 0.98), int(needed * 0.98) / needed},
+            {int(needed * kNarrowestBarcodeModule) + 1, (int(needed * kNarrowestBarcodeModule) + 1) / needed},
+            {int(needed * kNarrowestBarcodeModule) - 1, 0},  // unreadable: left out
+        };
+        for (const Case& c : cases)
+            EXPECT_NEAR(LabelBarcodeModule(type, text, 2.0, c.room), c.module, 1e-9) << int(type) << " " << c.room;
+    }
+}
+
 TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays)
 {
     SKIP_WITHOUT_TOOL("pdftotext");
