@@ -3,7 +3,9 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
 #include "platform/PdfFontWidths.h"
+#include "platform/TrueTypeFont.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -34,19 +36,10 @@ bool& RightToLeftText()
     return on;
 }
 
-QString HebrewEncodingDifferences()
+QString& UnicodeFontFile()
 {
-    QString list;
-    auto add = [&list](int fromCode, int toCode, int firstGlyph) {
-        for (int code = fromCode; code <= toCode; ++code)
-            list += QString("%1 /uni%2 ").arg(code).arg(
-                QString::number(firstGlyph + code - fromCode, 16).toUpper().rightJustified(4, '0'));
-    };
-    add(192, 201, 0x05B0);
-    add(203, 211, 0x05BB);
-    add(212, 216, 0x05F0);
-    add(224, 250, 0x05D0);
-    return list;
+    static QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    return path;
 }
 
 QString StandardFontName(const QString& name)
@@ -144,6 +137,45 @@ QByteArray pdfDate(const QDateTime& when)
     return s;
 }
 
+// The Unicode font of the file named now, read once.
+const TrueTypeFont* unicodeFont()
+{
+    static QString loadedPath;
+    static TrueTypeFont font;
+    static bool tried = false;
+    if (!tried || loadedPath != UnicodeFontFile()) {
+        tried = true;
+        loadedPath = UnicodeFontFile();
+        font.load(loadedPath);
+    }
+    return font.isValid() ? &font : nullptr;
+}
+
+QByteArray hex4(uint value) { return QByteArray::number(value, 16).toUpper().rightJustified(4, '0'); }
+
+// A map from the glyph numbers of the text back to its characters.
+QByteArray toUnicodeCMap(const QMap<int, QString>& characters)
+{
+    QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    QList<int> glyphs = characters.keys();
+    for (qsizetype from = 0; from < glyphs.size(); from += 100) {
+        const qsizetype n = std::min<qsizetype>(100, glyphs.size() - from);
+        map += QByteArray::number(n) + " beginbfchar\n";
+        for (qsizetype i = from; i < from + n; ++i) {
+            QByteArray text;
+            for (QChar c : characters.value(glyphs[i]))
+                text += hex4(c.unicode());
+            map += "<" + hex4(uint(glyphs[i])) + "> <" + text + ">\n";
+        }
+        map += "endbfchar\n";
+    }
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return map;
+}
+
 const char* pageModeName(PdfPageMode mode)
 {
     switch (mode) {
@@ -179,7 +211,10 @@ struct PdfDocument::Impl {
     std::vector<std::unique_ptr<PdfCanvas>> pages;
     QHash<QString, QByteArray> fontResource;      // standard font -> /F name
     QHash<QString, QPDFObjectHandle> fontObject;  // standard font -> font dictionary
-    QSet<QString> hebrewFonts;                    // fonts with the Hebrew encoding
+    // The Unicode font: its dictionary (filled when the file is written) and
+    // the glyphs used, each with the text it stands for.
+    QPDFObjectHandle unicodeFontObject;
+    QMap<int, QString> unicodeGlyphs;
     struct Image {
         QByteArray resource;
         QPDFObjectHandle object;
@@ -213,35 +248,100 @@ struct PdfDocument::Impl {
         font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
         font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
         font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + baseFont.toStdString()));
-        if (baseFont != "Symbol" && baseFont != "ZapfDingbats") {
-            if (RightToLeftText()) {
-                addHebrewEncoding(font);
-                hebrewFonts.insert(baseFont);
-            }
-            else
-                font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
-        }
+        if (baseFont != "Symbol" && baseFont != "ZapfDingbats")
+            font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
         const QByteArray name = "F" + QByteArray::number(fontResource.size() + 1);
         fontResource.insert(baseFont, name);
         fontObject.insert(baseFont, pdf.makeIndirectObject(font));
         return name;
     }
 
-    void addHebrewEncoding(QPDFObjectHandle& font)
+    QPDFObjectHandle unicodeFontHandle()
     {
-        QPDFObjectHandle encoding = QPDFObjectHandle::newDictionary();
-        encoding.replaceKey("/Type", QPDFObjectHandle::newName("/Encoding"));
-        encoding.replaceKey("/BaseEncoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
-        QPDFObjectHandle differences = QPDFObjectHandle::newArray();
-        const QStringList entries = HebrewEncodingDifferences().split(' ', Qt::SkipEmptyParts);
-        for (const QString& entry : entries) {
-            if (entry.startsWith('/'))
-                differences.appendItem(QPDFObjectHandle::newName(entry.toStdString()));
-            else
-                differences.appendItem(QPDFObjectHandle::newInteger(entry.toInt()));
+        if (!unicodeFontObject.isInitialized())
+            unicodeFontObject = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        return unicodeFontObject;
+    }
+
+    // Writes the Unicode font's dictionaries with a subset of the glyphs used.
+    void finishUnicodeFont()
+    {
+        const TrueTypeFont* font = unicodeFont();
+        if (unicodeGlyphs.isEmpty() || !font)
+            return;
+        const QVector<int> glyphs(unicodeGlyphs.keyBegin(), unicodeGlyphs.keyEnd());
+        QMap<int, int> number;
+        const QByteArray subset = font->subset(glyphs, &number);
+        // The subset's name: six capitals drawn from the glyphs it holds.
+        QByteArray list;
+        for (int g : glyphs)
+            list += QByteArray::number(g) + ' ';
+        const QByteArray digest = QCryptographicHash::hash(list, QCryptographicHash::Md5);
+        QByteArray tag;
+        for (int i = 0; i < 6; ++i)
+            tag += char('A' + quint8(digest[i]) % 26);
+        const std::string name = "/" + (tag + "+" + font->postScriptName().toLatin1()).toStdString();
+
+        QPDFObjectHandle file = pdf.newStream();
+        file.replaceStreamData(flate(subset), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(subset.size()));
+
+        QPDFObjectHandle descriptor = QPDFObjectHandle::newDictionary();
+        descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+        descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
+        descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(32));
+        const QRect box = font->boundingBox();
+        QPDFObjectHandle bbox = QPDFObjectHandle::newArray();
+        for (int v : {box.x(), box.y(), box.x() + box.width(), box.y() + box.height()})
+            bbox.appendItem(QPDFObjectHandle::newInteger(v));
+        descriptor.replaceKey("/FontBBox", bbox);
+        descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
+        descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(font->ascent()));
+        descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(font->descent()));
+        descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(font->capHeight()));
+        descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
+        descriptor.replaceKey("/FontFile2", file);
+
+        // The text holds the glyph numbers of the whole font; the map leads
+        // each to its number in the subset.
+        QByteArray toSubset(2 * (glyphs.last() + 1), '\0');
+        QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+        for (int g : glyphs) {
+            const int n = number.value(g);
+            toSubset[2 * g] = char(n >> 8);
+            toSubset[2 * g + 1] = char(n & 0xFF);
+            widths.appendItem(QPDFObjectHandle::newInteger(g));
+            QPDFObjectHandle w = QPDFObjectHandle::newArray();
+            w.appendItem(QPDFObjectHandle::newInteger(font->advance(g)));
+            widths.appendItem(w);
         }
-        encoding.replaceKey("/Differences", differences);
-        font.replaceKey("/Encoding", pdf.makeIndirectObject(encoding));
+        QPDFObjectHandle cidToGid = pdf.newStream();
+        cidToGid.replaceStreamData(flate(toSubset), QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
+
+        QPDFObjectHandle cidFont = QPDFObjectHandle::newDictionary();
+        cidFont.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+        cidFont.replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType2"));
+        cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+        cidFont.replaceKey("/CIDSystemInfo",
+                           QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
+        cidFont.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+        cidFont.replaceKey("/W", widths);
+        cidFont.replaceKey("/CIDToGIDMap", cidToGid);
+        QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
+        descendants.appendItem(pdf.makeIndirectObject(cidFont));
+
+        QPDFObjectHandle toUnicode = pdf.newStream();
+        toUnicode.replaceStreamData(flate(toUnicodeCMap(unicodeGlyphs)), QPDFObjectHandle::newName("/FlateDecode"),
+                                    QPDFObjectHandle::newNull());
+
+        QPDFObjectHandle type0 = unicodeFontHandle();
+        type0.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+        type0.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
+        type0.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+        type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
+        type0.replaceKey("/DescendantFonts", descendants);
+        type0.replaceKey("/ToUnicode", toUnicode);
     }
 
     QByteArray newImageResource(const QString& name)
@@ -405,6 +505,7 @@ QByteArray PdfDocument::SaveToBytes(QString* error)
         // of the same document rebuild only what changed.
         for (QPDFPageObjectHelper& page : pageHelper.getAllPages())
             pageHelper.removePage(page);
+        d->finishUnicodeFont();
         std::vector<QPDFObjectHandle> pageObjects;
         for (const auto& canvas : d->pages) {
             QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
@@ -426,10 +527,12 @@ QByteArray PdfDocument::SaveToBytes(QString* error)
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             QPDFObjectHandle procSet = QPDFObjectHandle::parse("[/PDF /Text /ImageB /ImageC /ImageI]");
             resources.replaceKey("/ProcSet", procSet);
-            if (!canvas->usedFonts_.isEmpty()) {
+            if (!canvas->usedFonts_.isEmpty() || canvas->usesUnicodeFont_) {
                 QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
                 for (const QString& base : canvas->usedFonts_)
                     fonts.replaceKey("/" + d->fontResource.value(base).toStdString(), d->fontObject.value(base));
+                if (canvas->usesUnicodeFont_)
+                    fonts.replaceKey("/FU", d->unicodeFontHandle());
                 resources.replaceKey("/Font", fonts);
             }
             if (!canvas->usedImages_.isEmpty()) {
@@ -576,6 +679,7 @@ void PdfCanvas::SetFont(const QString& name, double size)
     widths_ = StandardFontWidths(baseFont_.toLatin1().constData());
     fontSize_ = size;
     fontInStream_ = false;
+    unicodeInStream_ = false;
 }
 
 void PdfCanvas::selectFontInStream()
@@ -587,6 +691,25 @@ void PdfCanvas::selectFontInStream()
         usedFonts_.append(baseFont_);
     op("/" + resource + " " + num(fontSize_ / 2) + " Tf");
     fontInStream_ = true;
+    unicodeInStream_ = false;
+}
+
+void PdfCanvas::selectUnicodeFontInStream()
+{
+    if (unicodeInStream_)
+        return;
+    usesUnicodeFont_ = true;
+    op("/FU " + num(fontSize_ / 2) + " Tf");
+    unicodeInStream_ = true;
+    fontInStream_ = false;
+}
+
+int PdfCanvas::unicodeGlyph(QChar c) const
+{
+    if (codepage::isAnsiChar(c) || baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats")
+        return 0;
+    const TrueTypeFont* font = unicodeFont();
+    return font ? font->glyphIndex(c.unicode()) : 0;
 }
 
 void PdfCanvas::SetCharSpace(double value)
@@ -702,6 +825,7 @@ void PdfCanvas::GRestore()
     op("Q");
     // The font chosen inside is forgotten with the graphics state.
     fontInStream_ = false;
+    unicodeInStream_ = false;
 }
 
 void PdfCanvas::BeginText()
@@ -726,9 +850,34 @@ void PdfCanvas::MoveTextPoint(double x, double y)
 
 void PdfCanvas::ShowText(const QString& text)
 {
-    selectFontInStream();
     const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
-    op(pdfString(symbolic ? text.toLatin1() : encode(text)) + " Tj");
+    // Runs of characters of the standard font and of the Unicode font.
+    qsizetype from = 0;
+    while (from < text.size() || from == 0) {
+        const bool unicode = from < text.size() && unicodeGlyph(text[from]) != 0;
+        qsizetype to = from;
+        while (to < text.size() && (unicodeGlyph(text[to]) != 0) == unicode)
+            ++to;
+        const QString run = text.mid(from, to - from);
+        if (unicode) {
+            selectUnicodeFontInStream();
+            QByteArray glyphs;
+            for (QChar c : run) {
+                const int g = unicodeGlyph(c);
+                glyphs += hex4(uint(g));
+                auto& characters = doc_->d->unicodeGlyphs;
+                if (!characters.contains(g))
+                    characters.insert(g, QString(c).normalized(QString::NormalizationForm_KC));
+            }
+            op("<" + glyphs + "> Tj");
+        } else {
+            selectFontInStream();
+            op(pdfString(symbolic ? run.toLatin1() : encode(run)) + " Tj");
+        }
+        from = to;
+        if (to >= text.size())
+            break;
+    }
     record("text", {textX_, textY_}, text);
 }
 
@@ -742,33 +891,17 @@ void PdfCanvas::TextOut(double x, double y, const QString& text)
 
 QByteArray PdfCanvas::encode(const QString& text) const
 {
-    // Under the Hebrew encoding the letters and points take the codes of
-    // the Hebrew Windows code page; everything else stays WinAnsi.
-    const bool hebrew = doc_->d->hebrewFonts.contains(baseFont_) || (!doc_->d->fontResource.contains(baseFont_) && RightToLeftText());
-    if (!hebrew)
-        return codepage::toAnsi(text);
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (u >= 0x05B0 && u <= 0x05B9)
-            out += char(192 + u - 0x05B0);
-        else if (u >= 0x05BB && u <= 0x05C3)
-            out += char(203 + u - 0x05BB);
-        else if (u >= 0x05F0 && u <= 0x05F4)
-            out += char(212 + u - 0x05F0);
-        else if (u >= 0x05D0 && u <= 0x05EA)
-            out += char(224 + u - 0x05D0);
-        else
-            out += codepage::toAnsi(QString(c));
-    }
-    return out;
+    return codepage::toAnsi(text);
 }
 
 int PdfCanvas::GlyphWidth(QChar c) const
 {
     if (!widths_)
         return 0;
+    if (const int glyph = unicodeGlyph(c)) {
+        const TrueTypeFont* font = unicodeFont();
+        return font ? font->advance(glyph) : 0;
+    }
     const bool symbolic = baseFont_ == "Symbol" || baseFont_ == "ZapfDingbats";
     const QByteArray bytes = symbolic ? QString(c).toLatin1() : encode(QString(c));
     if (bytes.isEmpty())

@@ -11,6 +11,11 @@
 // glyph widths are built in (PdfFontWidths), so texts are measured exactly as
 // a viewer places them. The report names "Arial", "FixedWidth", "Times-..."
 // and "Script" are mapped onto the standard faces (StandardFontName).
+// Characters that Windows-1252 cannot hold (Hebrew, Arabic, Greek, ...) are
+// written in a Unicode font (UnicodeFontFile) embedded as a subset of the
+// glyphs the document uses, with a map back to the characters so that the
+// text can be searched and copied; a character without a glyph there is
+// written as "?" as before.
 //
 // Pictures are added to the document once under a name (AddImage for a
 // QImage, AddJpegImage for JPEG data, embedded unchanged) and drawn on any
@@ -37,11 +42,13 @@
 
 namespace platform {
 
-// Documents printed in a right-to-left language: every standard font the
-// writer creates carries the Hebrew encoding while this is on.
+// Documents printed in a right-to-left language: the report items put the
+// characters of their lines into display order while this is on.
 bool& RightToLeftText();
-// "192 /uni05B0 193 /uni05B1 ... 250 /uni05EA " (each entry followed by a blank).
-QString HebrewEncodingDifferences();
+
+// The TrueType font for characters beyond Windows-1252 (DejaVu Sans of
+// Debian's fonts-dejavu-core); when it cannot be read they print as "?".
+QString& UnicodeFontFile();
 
 // Standard font for a font name of the reports ("Arial-Bold" gives
 // "Helvetica-Bold"; "Script" gives "Times-Italic"); standard names pass
@@ -152,6 +159,10 @@ private:
     void op(const QByteArray& text);
     void record(const QString& op, QVector<double> args, const QString& text = {});
     void selectFontInStream();
+    void selectUnicodeFontInStream();
+    // The glyph of c in the Unicode font when the current font cannot write
+    // it; 0 when c is written with the current font.
+    int unicodeGlyph(QChar c) const;
     QByteArray encode(const QString& text) const;
     // Width of character i of text, with its spacing (no final deduction).
     double advance(const QString& text, int i) const;
@@ -169,6 +180,8 @@ private:
     double leading_ = 0;
     double scaling_ = 100;
     bool fontInStream_ = false;
+    bool unicodeInStream_ = false;
+    bool usesUnicodeFont_ = false;
     bool inText_ = false;
     double textX_ = 0, textY_ = 0;
     double lineWidth_ = 1;

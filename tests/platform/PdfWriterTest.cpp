@@ -131,36 +131,136 @@ TEST(PdfText, BlocksBreakWrapAndStopAtTheBottom)
     EXPECT_NEAR(box.Args[1], 500 - 2 - 0.85 * 100 / 3, 1e-9);
 }
 
-TEST(PdfText, RightToLeftOrderAndHebrewEncoding)
+TEST(PdfText, RightToLeftOrderAndArabicJoining)
 {
     QString hebrew = QString::fromUtf8("\u05D0\u05D1\u05D2 12");
     ReorderRightToLeft(hebrew);
     EXPECT_EQ(hebrew, QString::fromUtf8("12 \u05D2\u05D1\u05D0"));
-    QString german = "Seite 3";
+    QString german = QString::fromUtf8("Seite 3 Länge");
     ReorderRightToLeft(german);
-    EXPECT_EQ(german, "Seite 3");
+    EXPECT_EQ(german, QString::fromUtf8("Seite 3 Länge"));
     QString longText = QString(5000, QChar(0x05D0)) + QChar(0x05D1);
     ReorderRightToLeft(longText);
     ASSERT_EQ(longText.size(), 5001);
     EXPECT_EQ(longText[0], QChar(0x05D1));
+    // Arabic letters take the forms that join them: salam reads (right to
+    // left) initial seen, medial lam-alef ligature split as final forms, meem.
+    QString arabic = QString::fromUtf8("\u0633\u0644\u0627\u0645");
+    ReorderRightToLeft(arabic);
+    ASSERT_FALSE(arabic.isEmpty());
+    for (QChar c : arabic)
+        EXPECT_TRUE(c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF) << std::hex << int(c.unicode());
+    // In display order the first letter (seen, initial form) stands last.
+    EXPECT_EQ(arabic.back(), QChar(0xFEB3));
+}
 
-    const QString differences = HebrewEncodingDifferences();
-    EXPECT_TRUE(differences.startsWith("192 /uni05B0 193 /uni05B1 "));
-    EXPECT_TRUE(differences.endsWith("249 /uni05E9 250 /uni05EA "));
-    EXPECT_FALSE(differences.contains("202 /"));
-    EXPECT_FALSE(differences.contains("217 /"));
-
+TEST(PdfWriter, TextBeyondWindows1252IsWrittenInAnEmbeddedUnicodeFont)
+{
     RightToLeftOff restore;
+    const QString mixed = QString::fromUtf8("Länge \u05D0\u05EA\u05B0 \u0150");
+    QByteArray plainFiles[2];
     for (bool on : {false, true}) {
         RightToLeftText() = on;
         PdfDocument doc(false, false);
-        doc.AddPage().TextOut(10, 10, QString::fromUtf8("x\u05D0\u05EA\u05B0"));
+        PdfCanvas& c = doc.AddPage();
+        c.SetFont("Arial", 24);
+        c.TextOut(10, 10, mixed);
         const QByteArray file = doc.SaveToBytes();
-        // Hebrew letters take the codes of their encoding; without it they cannot be written.
-        EXPECT_EQ(file.contains("(x\xE0\xFA\xC0) Tj"), on);
-        EXPECT_EQ(file.contains("(x?" "?" "?) Tj"), !on);
-        EXPECT_EQ(file.contains("/Differences [ 192 /uni05B0 193 /uni05B1"), on) << file.constData();
-        EXPECT_EQ(file.contains("/Encoding /WinAnsiEncoding"), !on);
+        // German stays in the standard font, whatever the switch; the rest
+        // is written as glyph numbers of the Unicode font.
+        EXPECT_TRUE(file.contains("(L\xE4nge ) Tj\n/FU 12 Tf\n<")) << file.constData();
+        EXPECT_FALSE(file.contains("/Differences"));
+        EXPECT_FALSE(file.contains("?) Tj"));
+        for (const char* key : {"/Subtype /Type0", "/Encoding /Identity-H", "/Subtype /CIDFontType2", "/CIDToGIDMap",
+                                "/ToUnicode", "/FontFile2", "/W ["})
+            EXPECT_TRUE(file.contains(key)) << key;
+        // Text of Windows-1252 alone writes the same file as before, with the
+        // switch on or off.
+        PdfDocument plain(false, false);
+        plain.AddPage().TextOut(10, 10, QString::fromUtf8("Länge 3"));
+        plainFiles[on] = plain.SaveToBytes();
+        EXPECT_FALSE(plainFiles[on].contains("/FU"));
+    }
+    EXPECT_EQ(plainFiles[0], plainFiles[1]);
+
+    // A character the font has no glyph for prints as before.
+    PdfDocument doc(false, false);
+    doc.AddPage().TextOut(10, 10, QString::fromUtf8("x\uE000"));
+    EXPECT_TRUE(doc.SaveToBytes().contains("(x?) Tj"));
+
+    // Widths come from the Unicode font: Hebrew alef of DejaVu Sans is 1368
+    // of 2048 units, measured like every other glyph.
+    PdfDocument measured;
+    PdfCanvas& m = measured.AddPage();
+    m.SetFont("Arial", 1000);
+    EXPECT_EQ(m.GlyphWidth(QChar(0x05D0)), 668);
+    EXPECT_EQ(m.TextWidth(QString::fromUtf8("a\u05D0")), 556 + 668);
+
+    // Without the font file the characters print as "?".
+    const QString font = UnicodeFontFile();
+    UnicodeFontFile() = "/nonexistent/font.ttf";
+    PdfDocument missing(false, false);
+    missing.AddPage().TextOut(10, 10, QString::fromUtf8("\u05D0"));
+    const QByteArray missingFile = missing.SaveToBytes();
+    UnicodeFontFile() = font;
+    EXPECT_TRUE(missingFile.contains("(?) Tj"));
+    EXPECT_FALSE(missingFile.contains("/FU"));
+}
+
+TEST(PdfWriter, GermanHebrewAndArabicLinesRenderReadBackAndCheckClean)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    SKIP_WITHOUT_TOOL("pdffonts");
+    SKIP_WITHOUT_TOOL("pdftotext");
+    SKIP_WITHOUT_TOOL("pdftoppm");
+    RightToLeftOff restore;
+    RightToLeftText() = true;
+    testsupport::TempHome home;
+    const QString lines[] = {QString::fromUtf8("Länge Breite Stück"), QString::fromUtf8("שלום עולם"),
+                             QString::fromUtf8("مرحبا بالعالم")};
+    PdfDocument doc(false, true);
+    PdfCanvas& c = doc.AddPage();
+    c.SetFont("Arial", 40);
+    for (int i = 0; i < 3; ++i) {
+        QString line = lines[i];
+        ReorderRightToLeft(line);
+        c.TextOut(100, 1500 - 100 * i, line);
+    }
+    // Each line alone on a page of its own, for the picture of each.
+    for (const QString& text : lines) {
+        QString line = text;
+        ReorderRightToLeft(line);
+        PdfCanvas& page = doc.AddPage(600, 100);
+        page.SetFont("Arial", 40);
+        page.TextOut(20, 40, line);
+    }
+    const QString file = home.file("sprachen.pdf");
+    ASSERT_TRUE(doc.SaveToFile(file));
+    EXPECT_EQ(testsupport::runTool("qpdf", {"--check", file}).exitCode, 0);
+
+    // name type encoding emb sub uni: the subset is embedded with its map.
+    const QString fonts = testsupport::runTool("pdffonts", {file}).output;
+    EXPECT_TRUE(QRegularExpression("[A-Z]{6}\\+DejaVuSans\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")
+                    .match(fonts)
+                    .hasMatch())
+        << qPrintable(fonts);
+
+    const QString text = testsupport::runTool("pdftotext", {"-f", "1", "-l", "1", file, "-"}).output;
+    for (const QString& line : lines)
+        EXPECT_TRUE(text.contains(line)) << qPrintable(text);
+
+    // Every line draws ink: its glyphs are in the file.
+    for (int page = 2; page <= 4; ++page) {
+        const QString png = home.file(QString("line%1").arg(page));
+        testsupport::runTool("pdftoppm", {"-r", "72", "-png", "-singlefile", "-f", QString::number(page), "-l",
+                                          QString::number(page), file, png});
+        QImage picture(png + ".png");
+        ASSERT_FALSE(picture.isNull());
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 150) << page;
     }
 }
 
