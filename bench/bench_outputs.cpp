@@ -103,6 +103,11 @@ class Workshop {
 public:
     Workshop()
     {
+        // QUORIX_BENCH_KEEP set: the folder stays, to look at what was written.
+        if (qEnvironmentVariableIsSet("QUORIX_BENCH_KEEP")) {
+            dir_.setAutoRemove(false);
+            std::fprintf(stderr, "folder: %s\n", qPrintable(dir_.path()));
+        }
         const QDir demo(QStringLiteral(QUORIX_DEMO_DIR));
         for (const QString& name : demo.entryList(QDir::Files))
             QFile::copy(demo.filePath(name), file(name));

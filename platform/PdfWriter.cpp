@@ -22,10 +22,14 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace platform {
@@ -122,6 +126,79 @@ std::string flate(const QByteArray& data)
                   uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
         return {};
     out.resize(size);
+    return out;
+}
+
+// Pictures are compressed in pieces of a fixed size, side by side: each
+// piece is a deflate stream of its own, ended on a byte boundary (the last
+// one finished), so the pieces in their order make one zlib stream, and the
+// bytes do not depend on how many threads compressed them. The run-length
+// strategy suits plan pictures (large areas of one colour, thin lines) and
+// needs no window into the piece before; on a plan picture of 1128 x 700
+// pixels (2.4 MB) it took a third of the time of the default strategy for
+// 24 % more bytes (15.6 instead of 12.6 KB), and the fastest levels of the
+// default strategy were no faster and 85 % larger.
+constexpr qsizetype PicturePiece = 256 * 1024;
+std::atomic<int> pictureThreads{0};
+
+std::string flatePicture(const QByteArray& data)
+{
+    const qsizetype total = data.size();
+    const int pieces = int(std::max<qsizetype>(1, (total + PicturePiece - 1) / PicturePiece));
+    std::vector<std::string> packed(static_cast<size_t>(pieces));
+    std::vector<uLong> sums(static_cast<size_t>(pieces));
+    std::vector<char> ok(static_cast<size_t>(pieces), 0);
+    auto pack = [&](int i) {
+        const qsizetype from = qsizetype(i) * PicturePiece;
+        const qsizetype length = std::min(PicturePiece, total - from);
+        const Bytef* in = reinterpret_cast<const Bytef*>(data.constData()) + from;
+        z_stream z{};
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+            return;
+        std::string& out = packed[size_t(i)];
+        out.resize(deflateBound(&z, uLong(length)) + 16);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(length);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int last = i == pieces - 1;
+        const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok[size_t(i)] = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        sums[size_t(i)] = adler32(adler32(0, nullptr, 0), in, uInt(length));
+    };
+    const int wanted = pictureThreads.load();
+    const int threads = std::min(pieces, wanted > 0 ? wanted : int(std::max(1u, std::thread::hardware_concurrency())));
+    if (threads <= 1) {
+        for (int i = 0; i < pieces; ++i)
+            pack(i);
+    } else {
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < pieces; i = next++)
+                pack(i);
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& h : helpers)
+            h.join();
+    }
+    // zlib header (deflate, 32 KB window, FCHECK so that the pair is a
+    // multiple of 31), the pieces, the Adler-32 of all data.
+    std::string out("\x78\x01", 2);
+    uLong sum = adler32(0, nullptr, 0);
+    for (int i = 0; i < pieces; ++i) {
+        if (!ok[size_t(i)])
+            return {};
+        out += packed[size_t(i)];
+        const qsizetype length = std::min(PicturePiece, total - qsizetype(i) * PicturePiece);
+        sum = adler32_combine(sum, sums[size_t(i)], z_off_t(length));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((sum >> shift) & 0xff);
     return out;
 }
 
@@ -364,6 +441,8 @@ PdfDocument::PdfDocument(bool useOutlines, bool compress) : d(std::make_unique<I
 
 PdfDocument::~PdfDocument() = default;
 
+void SetPictureCompressionThreads(int threads) { pictureThreads = std::max(0, threads); }
+
 void PdfDocument::SetInfo(const QString& key, const QString& value)
 {
     d->info.insert(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
@@ -427,7 +506,7 @@ void PdfDocument::AddImage(const QString& name, const QImage& image)
     for (int y = 0; y < rgb.height(); ++y)
         raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
     QPDFObjectHandle stream = d->pdf.newStream();
-    stream.replaceStreamData(flate(raw), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(flatePicture(raw), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));

@@ -191,6 +191,10 @@ private:
     QList<QString> usedImages_;
 };
 
+// Threads that compress a picture's pieces (0, the default: one per core).
+// The bytes written are the same whatever the number.
+void SetPictureCompressionThreads(int threads);
+
 class PdfDocument {
 public:
     // Compress: the page contents are written with Flate.

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -321,4 +322,51 @@ TEST(PdfWriter, FileStructurePassesTheWorkshopTools)
     EXPECT_EQ(images.output.count(QRegularExpression(" 8\\s+0 ")), 2) << qPrintable(images.output);
     // The JPEG data is in the file unchanged.
     EXPECT_TRUE(home.readFile("probe.pdf").contains(jpeg));
+}
+
+// A picture large enough to be compressed in many pieces (a plan: board,
+// parts, hatching, text) gives the same file on one thread and on several,
+// and reads back as drawn.
+TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
+{
+    QImage plan(1500, 1100, QImage::Format_RGB32);
+    plan.fill(Qt::white);
+    {
+        QPainter p(&plan);
+        p.setPen(Qt::black);
+        for (int i = 0; i < 40; ++i) {
+            p.setBrush(QColor::fromHsv((i * 37) % 360, 60, 230));
+            p.drawRect(20 + (i % 8) * 180, 20 + (i / 8) * 210, 170 - i % 5 * 7, 200 - i % 3 * 11);
+            p.drawText(40 + (i % 8) * 180, 60 + (i / 8) * 210, QString("Teil %1  %2 x %3").arg(i).arg(500 + i).arg(300 + i));
+        }
+        p.setPen(QColor(180, 0, 0));
+        for (int x = 0; x < 1500; x += 9)
+            p.drawLine(x, 1060, x + 40, 1100);
+    }
+    auto file = [&](int threads) {
+        SetPictureCompressionThreads(threads);
+        PdfDocument doc(false, true);
+        doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        doc.AddImage("Plan", plan);
+        doc.AddPage().DrawImage("Plan", 10, 10, 1170, 858);
+        QString error;
+        const QByteArray bytes = doc.SaveToBytes(&error);
+        EXPECT_FALSE(bytes.isEmpty()) << qPrintable(error);
+        return bytes;
+    };
+    const QByteArray one = file(1);
+    const QByteArray several = file(5);
+    SetPictureCompressionThreads(0);
+    EXPECT_TRUE(one == several);
+
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "pdfimages missing: the picture is not read back";
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.writeFile("plan.pdf", several));
+    const auto check = testsupport::runTool("qpdf", {"--check", home.file("plan.pdf")});
+    EXPECT_EQ(check.exitCode, 0) << qPrintable(check.output);
+    testsupport::runTool("pdfimages", {"-png", home.file("plan.pdf"), home.file("bild")});
+    const QImage back(home.file("bild-000.png"));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == plan);
 }

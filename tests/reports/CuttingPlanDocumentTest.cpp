@@ -4,11 +4,14 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "app/Batch.h"
+#include "bench/OrderGenerator.h"
 #include "app/OrderErrors.h"
+#include "foundation/Clock.h"
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/ResultLine.h"
+#include "platform/PdfWriter.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/QuantityLists.h"
 #include "tests/support/OutsideTools.h"
@@ -278,4 +281,82 @@ TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
     settings::set("MassCM", false);
     EXPECT_TRUE(out.contains(QRegularExpression("Länge"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QRegularExpression("1\\s+1 ?/ ?2\\s+123,45"))) << qPrintable(out);
+}
+
+// A generated order of 40 rows, four rows to a plan, printed as one document
+// and as one file per board with its DXF and JPEG, once with the plan
+// pictures compressed on one thread and once on several: the drawings and
+// pictures are the same byte for byte; the documents (whose picture names
+// are drawn at random) have the same text and pass the checker.
+TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSeveral)
+{
+    const benchorders::Order o = benchorders::generateRows(7, 40, 2);
+    QList<std::pair<QString, int>> list;
+    for (const benchorders::Row& r : o.rows)
+        list.append({r.material ? QStringLiteral("MDF") : QStringLiteral("SPAN"), r.quantity});
+    rows(list);
+    QStringList result;
+    for (int first = 0; first < int(o.rows.size()); first += 4) {
+        result << plan(o.rows[size_t(first)].material ? "MDF" : "SPAN", 1 + first % 3);
+        for (int k = 0; k < 4 && first + k < int(o.rows.size()); ++k) {
+            const benchorders::Row& r = o.rows[size_t(first + k)];
+            Order().SG_Quorix.SetCell(5, r.row, QString::number(r.lengthTenths / 10));
+            Order().SG_Quorix.SetCell(6, r.row, QString::number(r.widthTenths / 10));
+            result << partLine(Engine::Classic, r.row, QStringLiteral("P"), QString(), (k % 2) * 14000,
+                               (k / 2) * 10000, 1, 1, r.lengthTenths, r.widthTenths, false, 0, false, QString(),
+                               QString());
+        }
+    }
+    Order().OptimisationResult = result;
+    PrintOutputSettings().OutputMode = 2;
+    Batch().DxfExportDir = home.file("out/dxf");
+    Batch().JpgExportDir = home.file("out/jpg");
+    const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
+
+    auto printAll = [&](int threads) {
+        platform::SetPictureCompressionThreads(threads);
+        QDir(home.file("out")).removeRecursively();
+        QDir(pdfFolder).removeRecursively();
+        QDir().mkpath(pdfFolder);
+        home.writeFile("pdf/PDF.LFD", "1");
+        MainSettings().SchnittplanEinzelneSeiten = false;
+        print();
+        MainSettings().SchnittplanEinzelneSeiten = true;
+        print();
+        QMap<QString, QByteArray> files;
+        for (const QString& folder : {pdfFolder, home.file("out/dxf"), home.file("out/jpg")})
+            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+                QFile f(QDir(folder).absoluteFilePath(name));
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+                files.insert(folder.section('/', -1) + "/" + name, f.readAll());
+            }
+        return files;
+    };
+    const QMap<QString, QByteArray> one = printAll(1);
+    const QMap<QString, QByteArray> several = printAll(4);
+    platform::SetPictureCompressionThreads(0);
+    EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
+    // One document, a file per board (plans count their boards), a DXF and a
+    // JPEG per board, the counter file.
+    int boards = 0;
+    for (const PlanView& p : parseResult(result).plans)
+        boards += p.header.count;
+    EXPECT_EQ(one.size(), 1 + 3 * boards + 1) << one.keys().join(' ').toStdString();
+    EXPECT_EQ(one.keys(), several.keys());
+    for (auto it = one.cbegin(); it != one.cend(); ++it) {
+        if (!it.key().startsWith("pdf/")) {
+            EXPECT_TRUE(it.value() == several.value(it.key())) << it.key().toStdString();
+        }
+    }
+    SKIP_WITHOUT_TOOL("qpdf");
+    SKIP_WITHOUT_TOOL("pdftotext");
+    for (const QString& name : {QStringLiteral("Meier_Schnittplan.PDF"), QStringLiteral("Meier-1_Schnittplan.PDF")}) {
+        const QString path = QDir(pdfFolder).absoluteFilePath(name);
+        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", path}).exitCode, 0) << name.toStdString();
+        QFile again(path + ".1");
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+        again.write(one.value("pdf/" + name));
+        again.close();
+        EXPECT_EQ(text(path), text(path + ".1")) << name.toStdString();
+    }
 }
