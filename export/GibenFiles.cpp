@@ -14,43 +14,203 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
-#include <limits>
+#include <functional>
 
 namespace {
 
-// Cut kinds by level of the cut tree: head, rip, cross and Z cuts.
+// Cut kinds by level: head, rip, cross and Z cuts.
 constexpr int HeadKind = 2;
 constexpr int Levels = 4;
+// The widest numbers the fields hold: plan number and row (2), counts and
+// sizes (5).
+constexpr int MaxTwo = 99;
+constexpr qint64 MaxFive = 99999;
 
-// Writes the pieces of a node at `level` and, below each, its own cuts.
-// Pieces cut alike one after another make one record with their count.
-void writeCuts(const cuttree::Node& n, int level, const cuttree::Tree& tree, const QList<int>& rows,
-               const QString& prefix, QStringList& out)
-{
-    auto rowOf = [&](int item) { return tree.items[item].offcut ? 0 : rows[tree.items[item].block]; };
-    for (qsizetype i = 0; i < n.children.size();) {
-        const cuttree::Node& piece = n.children[i];
-        int count = 1;
-        while (i + count < n.children.size() && count < 99
-               && cuttree::SameCuts(piece, n.children[i + count], tree, rowOf))
-            ++count;
-        const int row = piece.item >= 0 ? rowOf(piece.item) : 0;
-        out << prefix + QString::number(HeadKind + level) + GibenNumber(row, 2)
-                + GibenNumber(piece.size(n.alongX) * 10, 5) + GibenNumber(count, 2);
-        writeCuts(piece, level + 1, tree, rows, prefix, out);
-        i += count;
-    }
-}
-
-struct Plan {
-    QString material;
-    double thickness = 0, length = 0, width = 0;
+// A board as the saw gets it: a plan's board or a recut piece of it.
+struct Sheet {
     int count = 0;
-    int number = 0;
+    double length = 0, width = 0; // mm
+    QStringList cuts;             // the cut records from the kind on
+    bool wide = false;            // a size does not fit its field
 };
 
+QString cutRecord(int level, int row, double size, int count)
+{
+    return QString::number(HeadKind + level) + GibenNumber(row, 2) + GibenNumber(size * 10, 5)
+        + GibenNumber(count, 2);
+}
+
+// Writes the cut records of a tree: the pieces of a node and, below each,
+// its own cuts. Pieces cut alike one after another make one record with
+// their count. A piece at the Z level that still needs cuts is written
+// without a row and kept for a recut plan.
+class CutWriter {
+public:
+    CutWriter(const cuttree::Tree& tree, const QList<int>& rows, Sheet* sheet)
+        : tree_(tree), rows_(rows), sheet_(sheet)
+    {
+    }
+
+    int rowOf(int item) const { return tree_.items[item].offcut ? 0 : rows_[tree_.items[item].block]; }
+
+    // `times`: how often the node is cut (its pieces cut alike above it).
+    void write(const cuttree::Node& n, int level, int times = 1)
+    {
+        auto key = [this](int item) { return rowOf(item); };
+        for (qsizetype i = 0; i < n.children.size();) {
+            const cuttree::Node& piece = n.children[i];
+            int count = 1;
+            while (i + count < n.children.size() && count < MaxTwo
+                   && cuttree::SameCuts(piece, n.children[i + count], tree_, key))
+                ++count;
+            const int row = piece.item >= 0 ? rowOf(piece.item) : 0;
+            if (sheet_) {
+                sheet_->cuts << cutRecord(level, row, piece.size(n.alongX), count);
+                sheet_->wide = sheet_->wide || RoundHalfAway(piece.size(n.alongX) * 10) > MaxFive;
+            }
+            if (row > MaxTwo)
+                wideRows.insert(row);
+            if (!piece.leaf()) {
+                if (level + 1 < Levels)
+                    write(piece, level + 1, times * count);
+                else
+                    recuts << std::pair{&piece, times * count};
+            }
+            i += count;
+        }
+    }
+
+    QList<std::pair<const cuttree::Node*, int>> recuts; // pieces left for recut, how many of each
+    QSet<int> wideRows;
+
+private:
+    const cuttree::Tree& tree_;
+    const QList<int>& rows_;
+    Sheet* sheet_;
+};
+
+// The placed pieces of a node, in a frame of their own: the node's region is
+// the board.
+cuttree::Layout layoutOf(const cuttree::Node& n, const cuttree::Tree& tree, double kerf)
+{
+    cuttree::Layout l;
+    l.length = n.r.w;
+    l.width = n.r.h;
+    l.kerf = kerf;
+    std::function<void(const cuttree::Node&)> collect = [&](const cuttree::Node& c) {
+        if (c.item >= 0) {
+            cuttree::Item item = tree.items[c.item];
+            item.r.x -= n.r.x;
+            item.r.y -= n.r.y;
+            l.items << item;
+        }
+        for (const cuttree::Node& child : c.children)
+            collect(child);
+    };
+    collect(n);
+    return l;
+}
+
+// The sheets of a board: its own and, after it, a recut plan for every kind
+// of recut piece (each followed by its own). False when no straight cuts free
+// the pieces.
+bool sheetsOf(const cuttree::Layout& layout, int count, const QList<int>& rows, QList<Sheet>& out,
+              QSet<int>& wideRows)
+{
+    const std::optional<cuttree::Tree> alongX = cuttree::BuildCutTree(layout, true);
+    if (!alongX)
+        return false;
+    // Head cuts along the length, or one head cut of the whole length and
+    // the tree from the rips on: whichever leaves fewer pieces to recut.
+    const cuttree::Tree* tree = &*alongX;
+    int top = 0;
+    std::optional<cuttree::Tree> acrossFirst;
+    if (alongX->depth > Levels) {
+        acrossFirst = cuttree::BuildCutTree(layout, false);
+        if (acrossFirst) {
+            CutWriter x(*alongX, rows, nullptr), y(*acrossFirst, rows, nullptr);
+            x.write(alongX->root, 0);
+            y.write(acrossFirst->root, 1);
+            auto pieces = [](const CutWriter& w) {
+                int n = 0;
+                for (const auto& r : w.recuts)
+                    n += r.second;
+                return n;
+            };
+            if (pieces(y) < pieces(x)) {
+                tree = &*acrossFirst;
+                top = 1;
+            }
+        }
+    }
+    Sheet sheet{count, layout.length, layout.width, {}, false};
+    if (top == 1)
+        sheet.cuts << cutRecord(0, 0, layout.length, 1);
+    CutWriter writer(*tree, rows, &sheet);
+    writer.write(tree->root, top);
+    wideRows.unite(writer.wideRows);
+    out << sheet;
+
+    // Recut pieces cut alike are one recut plan, counted once per piece.
+    QList<std::pair<const cuttree::Node*, int>> kinds;
+    auto key = [&](int item) { return writer.rowOf(item); };
+    for (const auto& [piece, times] : writer.recuts) {
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) {
+            return cuttree::SameCuts(*k.first, *piece, *tree, key);
+        });
+        if (same != kinds.end())
+            same->second += times;
+        else
+            kinds.append({piece, times});
+    }
+    for (const auto& [piece, pieces] : kinds)
+        if (!sheetsOf(layoutOf(*piece, *tree, layout.kerf), pieces * count, rows, out, wideRows))
+            return false;
+    return true;
+}
+
+QString planName(int index, const QString& material)
+{
+    return QStringLiteral("Schnittplan %1 (%2)").arg(index + 1).arg(material);
+}
+
+// "100 bis 103, 120"
+QString rowRanges(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    QStringList parts;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(rows[i])
+                         : QStringLiteral("%1 bis %2").arg(rows[i]).arg(rows[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString GibenRefusal::notice() const
+{
+    QStringList why;
+    if (!unfreed.isEmpty())
+        why << QStringLiteral("diese Schnittpläne lassen sich nicht mit durchgehenden Schnitten in ihre Teile "
+                              "zerlegen: ")
+                + unfreed.join(QStringLiteral(", "));
+    if (!wideRows.isEmpty())
+        why << QStringLiteral("die GIBEN-Datei nennt die Zeile eines Teils mit zwei Stellen, diese Zeilen des "
+                              "Auftrags sind größer als 99: ")
+                + rowRanges(wideRows);
+    if (!wideNumbers.isEmpty())
+        why << QStringLiteral("in diesen Schnittplänen passt eine Anzahl oder ein Maß nicht in sein Feld der "
+                              "GIBEN-Datei: ")
+                + wideNumbers.join(QStringLiteral(", "));
+    return QStringLiteral("Keine GIBEN-Datei geschrieben: ") + why.join(QStringLiteral(";\r\n"));
+}
 
 QString GibenNumber(double value, int width)
 {
@@ -64,12 +224,14 @@ QString GibenText(const QString& text, int width)
     return TransliterateUmlauts(text).left(width).leftJustified(width, QLatin1Char(' '));
 }
 
-QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, QStringList* unfreed)
+QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, GibenRefusal* refusal)
 {
     QList<GibenFile> files;
+    GibenRefusal found;
+    QSet<int> wideRows;
     const resultline::ParsedResult parsed = resultline::parseResult(result);
-    Plan plan;
     QString lastMaterial;
+    int number = 0; // the last plan number in the current file
     int planIndex = -1;
 
     for (const QString& line : result) {
@@ -79,47 +241,63 @@ QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimT
         ++planIndex;
         if (TextToFloat(f.value(4)) < 0.2)
             continue; // a bar plan writes nothing
-        plan.material = f.value(1);
-        plan.thickness = TextToFloat(f.value(2));
-        plan.length = TextToFloat(f.value(3));
-        plan.width = TextToFloat(f.value(4));
-        plan.count = ParseInt(f.value(8), 0);
-        if (files.isEmpty() || plan.material != lastMaterial) {
-            files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()), {}};
-            plan.number = 0;
-        }
-        lastMaterial = plan.material;
-        ++plan.number;
-        const QString prefix =
-            GibenText(plan.material, 15) + GibenNumber(plan.thickness, 3) + GibenNumber(plan.number, 2);
-        files.last().lines << prefix + QStringLiteral("1") + GibenNumber(plan.count, 5)
-                + GibenNumber(plan.length * 10, 5) + GibenNumber(plan.width * 10, 5);
+        const QString material = f.value(1);
+        const double thickness = TextToFloat(f.value(2));
+        const double length = TextToFloat(f.value(3)), width = TextToFloat(f.value(4));
+        const int count = ParseInt(f.value(8), 0);
 
-        // The saw takes the trims of the ticked sides itself: the cuts start
-        // inside them. An untrimmed side's trim is cut as waste.
+        // The plan's board, and after it its recut plans.
+        QList<Sheet> sheets;
         const resultline::PlanView& view = parsed.plans.value(planIndex);
-        if (view.parts.isEmpty())
-            continue;
-        const resultline::PlanHeader& h = view.header;
-        cuttree::Layout layout = cuttree::LayoutOf(view, true);
-        const double dx = trimLeft ? 0 : h.trimLeft() / 10.0, dy = trimTop ? 0 : h.trimTop() / 10.0;
-        layout.length += trimLeft ? 0 : (h.trimLeft() + h.trimRight()) / 10.0;
-        layout.width += trimTop ? 0 : (h.trimTop() + h.trimBottom()) / 10.0;
-        for (cuttree::Item& item : layout.items) {
-            item.r.x += dx;
-            item.r.y += dy;
+        if (!view.parts.isEmpty()) {
+            // The saw takes the trims of the ticked sides itself: the cuts
+            // start inside them. An untrimmed side's trim is cut as waste.
+            const resultline::PlanHeader& h = view.header;
+            cuttree::Layout layout = cuttree::LayoutOf(view, true);
+            const double dx = trimLeft ? 0 : h.trimLeft() / 10.0, dy = trimTop ? 0 : h.trimTop() / 10.0;
+            layout.length += trimLeft ? 0 : (h.trimLeft() + h.trimRight()) / 10.0;
+            layout.width += trimTop ? 0 : (h.trimTop() + h.trimBottom()) / 10.0;
+            for (cuttree::Item& item : layout.items) {
+                item.r.x += dx;
+                item.r.y += dy;
+            }
+            QList<int> rows;
+            for (const resultline::BlockRecord& b : view.parts)
+                rows << std::max(0, b.row());
+            if (!sheetsOf(layout, count, rows, sheets, wideRows)) {
+                found.unfreed << planName(planIndex, material);
+                sheets.clear();
+            }
         }
-        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true, Levels);
-        if (!tree) {
-            if (unfreed)
-                unfreed->append(QStringLiteral("Schnittplan %1 (%2)").arg(planIndex + 1).arg(plan.material));
-            continue;
+        if (sheets.isEmpty())
+            sheets << Sheet{count, length, width, {}, false};
+        sheets.first().length = length; // the header gives the board before trims
+        sheets.first().width = width;
+
+        const bool fits = number + sheets.size() <= MaxTwo;
+        if (files.isEmpty() || material != lastMaterial || !fits) {
+            files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()), {}};
+            number = 0;
         }
-        QList<int> rows;
-        for (const resultline::BlockRecord& b : view.parts)
-            rows << std::max(0, b.row());
-        writeCuts(tree->root, 0, *tree, rows, prefix, files.last().lines);
+        lastMaterial = material;
+        bool wide = sheets.size() > MaxTwo || RoundHalfAway(thickness) > 999;
+        for (const Sheet& sheet : sheets) {
+            ++number;
+            const QString prefix = GibenText(material, 15) + GibenNumber(thickness, 3) + GibenNumber(number, 2);
+            files.last().lines << prefix + QStringLiteral("1") + GibenNumber(sheet.count, 5)
+                    + GibenNumber(sheet.length * 10, 5) + GibenNumber(sheet.width * 10, 5);
+            for (const QString& cut : sheet.cuts)
+                files.last().lines << prefix + cut;
+            wide = wide || sheet.wide || sheet.count > MaxFive || RoundHalfAway(sheet.length * 10) > MaxFive
+                || RoundHalfAway(sheet.width * 10) > MaxFive;
+        }
+        if (wide)
+            found.wideNumbers << planName(planIndex, material);
     }
+    found.wideRows = QList<int>(wideRows.begin(), wideRows.end());
+    std::sort(found.wideRows.begin(), found.wideRows.end());
+    if (refusal)
+        *refusal = found;
     return files;
 }
 
@@ -130,13 +308,11 @@ bool ExportGiben(const QString& fileName)
         platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return false;
     }
-    QStringList unfreed;
+    GibenRefusal refusal;
     const QList<GibenFile> files = GibenFiles(result, settings::checked(QStringLiteral("Anschnitt_links")),
-                                              settings::checked(QStringLiteral("Anschnitt_oben")), &unfreed);
-    if (!unfreed.isEmpty()) {
-        ReportExportError(QStringLiteral("Keine GIBEN-Datei geschrieben: diese Schnittpläne lassen sich nicht mit "
-                                         "Kopf-, Längs-, Quer- und Z-Schnitten in ihre Teile zerlegen:\r\n")
-                          + unfreed.join(QStringLiteral(", ")));
+                                              settings::checked(QStringLiteral("Anschnitt_oben")), &refusal);
+    if (refusal.any()) {
+        ReportExportError(refusal.notice());
         return false;
     }
     if (files.isEmpty()) {

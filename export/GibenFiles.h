@@ -17,15 +17,36 @@ struct GibenFile {
     QString suffix;      // "" for the first file, then "_1", "_2", ...
     QStringList lines;   // records without line ends
 };
+
+// What keeps a result from being written as GIBEN files.
+struct GibenRefusal {
+    QStringList unfreed;    // plans no straight cuts free: "Schnittplan n (material)", n over every plan
+    QList<int> wideRows;    // order rows above 99: the record's row field has two places
+    QStringList wideNumbers; // plans with a count or size wider than its field
+    bool any() const { return !unfreed.isEmpty() || !wideRows.isEmpty() || !wideNumbers.isEmpty(); }
+    // The German notice: what is not written and why.
+    QString notice() const;
+};
+
 // The files of a result. trimLeft / trimTop: Anschnitt_links / Anschnitt_oben:
 // the saw takes the left and right (top and bottom) trims of the plan itself,
 // so the cuts are measured inside them; otherwise the cuts take them off.
-// The cuts come from the plan's cut tree (head, rip, cross and Z levels);
-// a plan no such tree frees gets its header only and is named in `unfreed`
-// ("Schnittplan n (material)", n counting every plan of the result).
-QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, QStringList* unfreed = nullptr);
+//
+// The cuts come from the plan's cut tree: head, rip, cross and Z records.
+// A plan whose tree needs more levels is cut as deep as the saw goes; each Z
+// piece that still holds parts is written as a piece without a row (a
+// recut piece) and, after the plan, comes a recut plan: a header for a board
+// of that piece's size, counted once for every such piece of the plan's
+// boards, whose cuts free the piece's parts (and again recut plans, when
+// deeper still). Plans are numbered 1, 2, ... in each file; when a plan and
+// its recut plans would go past 99, they start the next file.
+// A plan no straight cuts free gets its header only. Rows above 99 are
+// written whole here, which shifts the record: `refusal` names them (and
+// anything else that does not fit), and ExportGiben writes nothing then.
+QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimTop, GibenRefusal* refusal = nullptr);
 
 // Writes the files of the current order beside fileName (its extension kept
 // for every file). False when nothing could be written (reported), also when
-// a plan cannot be freed by straight cuts: then no file is written.
+// the result cannot be written soundly (see GibenRefusal): then no file is
+// written.
 bool ExportGiben(const QString& fileName);

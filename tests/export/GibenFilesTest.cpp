@@ -38,27 +38,14 @@ TEST_F(GibenFilesTest, FieldsAreFixedWidth)
     EXPECT_EQ(GibenText(QStringLiteral("ABCDEFGHIJKLMNOPQ"), 15), "ABCDEFGHIJKLMNO");
 }
 
-// Plays the cut records of a file's plans on the result's board plans: the
-// faults the cut-list player finds (trims taken by the saw as ticked).
+// Plays the files' plans on the result's board plans: the faults the
+// cut-list player finds (trims taken by the saw as ticked).
 static QStringList playFile(const QList<GibenFile>& files, const QStringList& result, bool trimLeft, bool trimTop)
 {
-    QList<QStringList> cuts;
+    QList<QStringList> lines;
     for (const GibenFile& f : files)
-        cuts << cutplay::gibenPlans(f.lines);
-    const resultline::ParsedResult parsed = resultline::parseResult(result);
-    QStringList faults;
-    int k = 0;
-    for (const resultline::PlanView& view : parsed.plans) {
-        if (view.header.isBar())
-            continue;
-        cutplay::Plan plan = cutplay::planOf(view, parsed);
-        if (!trimLeft)
-            plan.board.trimLeft = plan.board.trimRight = 0;
-        if (!trimTop)
-            plan.board.trimTop = plan.board.trimBottom = 0;
-        faults << cutplay::play(plan, cutplay::gibenCuts(cuts.value(k++)), cutplay::Trims::BySaw);
-    }
-    return faults;
+        lines << f.lines;
+    return cutplay::playGiben(lines, resultline::parseResult(result), trimLeft, trimTop);
 }
 
 TEST_F(GibenFilesTest, TheFourTrimsOfThePlanLineAreTakenByTheSaw)
@@ -138,9 +125,9 @@ TEST_F(GibenFilesTest, APlanNoStraightCutsFreeWritesNoFile)
         QStringLiteral("T||3|P|0||C|400|600|1|1|600|400|F|0|F||"),
         QStringLiteral("T||4|P|0||D|0|400|1|1|400|600|F|0|F||"),
     };
-    QStringList unfreed;
-    GibenFiles(result, false, false, &unfreed);
-    EXPECT_EQ(unfreed, QStringList{"Schnittplan 1 (A)"});
+    GibenRefusal refusal;
+    GibenFiles(result, false, false, &refusal);
+    EXPECT_EQ(refusal.unfreed, QStringList{"Schnittplan 1 (A)"});
 
     // No one there to answer: the order's errors name the plan.
     testsupport::ProgramHome home;
@@ -151,6 +138,75 @@ TEST_F(GibenFilesTest, APlanNoStraightCutsFreeWritesNoFile)
     EXPECT_FALSE(QFile::exists(home.file("auftrag.AC")));
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains("Schnittplan 1 (A)")) << BatchErrors.toStdString();
+    Order().OptimisationResult.clear();
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+}
+
+TEST_F(GibenFilesTest, PiecesBeyondTheZCutsAreFreedByARecutPlan)
+{
+    // Each part frees the next region, turning the cut direction: after the
+    // head (1), rip (2), cross (3) and Z (4) cuts, parts 5 and 6 still stand
+    // side by side in one Z piece. The piece is written without a row and a
+    // recut plan of its size follows, counted for each of the three boards;
+    // the next plan goes on with number 3.
+    const QStringList result{
+        QStringLiteral("P|SPAN19|19|1000|800|4|0|F|3|F|5S"),
+        QStringLiteral("T||1|P|0||A|0|0|1|1|200|800|F|0|F||"),
+        QStringLiteral("T||2|P|0||B|204|0|1|1|796|300|F|0|F||"),
+        QStringLiteral("T||3|P|0||C|204|304|1|1|300|496|F|0|F||"),
+        QStringLiteral("T||4|P|0||D|508|304|1|1|492|200|F|0|F||"),
+        QStringLiteral("T||5|P|0||E|508|508|1|1|200|292|F|0|F||"),
+        QStringLiteral("T||6|P|0||F|712|508|1|1|280|292|F|0|F||"),
+        QStringLiteral("P|SPAN19|19|1000|800|4|0|F|1|F|5S"),
+        QStringLiteral("T||7|P|0||G|0|0|1|1|500|800|F|0|F||"),
+    };
+    GibenRefusal refusal;
+    const QList<GibenFile> files = GibenFiles(result, false, false, &refusal);
+    EXPECT_FALSE(refusal.any());
+    ASSERT_EQ(files.size(), 1);
+    auto rec = [](const char* plan, const char* rest) { return header(plan) + QLatin1String(rest); };
+    EXPECT_EQ(files[0].lines,
+              (QStringList{rec("01", "1000031000008000"), rec("01", "2010200001"), rec("01", "2000796001"),
+                           rec("01", "3020300001"), rec("01", "3000496001"), rec("01", "4030300001"),
+                           rec("01", "4000492001"), rec("01", "5040200001"), rec("01", "5000292001"),
+                           rec("02", "1000030492002920"), rec("02", "2050200001"), rec("02", "2060280001"),
+                           rec("03", "1000011000008000"), rec("03", "2070500001")}));
+    EXPECT_EQ(playFile(files, result, false, false), QStringList());
+}
+
+TEST_F(GibenFilesTest, NumbersKeepTheirFieldsOrNothingIsWritten)
+{
+    // A hundred plans of one material: the hundredth starts the next file,
+    // so plan numbers keep two places.
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << QStringLiteral("P|A|19|2800|2070|4|0|F|1|F|5S") << QStringLiteral("T||1|P|0||A|0|0|1|1|600|300|F|0|F||");
+    const QList<GibenFile> files = GibenFiles(many, false, false);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[1].suffix, "_1");
+    EXPECT_EQ(files[0].lines[files[0].lines.size() - 3], "A              019991000012800020700");
+    EXPECT_EQ(files[1].lines[0], "A              019011000012800020700");
+
+    // Rows above 99 have no place in the two-place row field: the export
+    // names them and writes nothing.
+    const QStringList result{
+        QStringLiteral("P|A|19|2800|2070|4|0|F|1|F|5S"),
+        QStringLiteral("T||7|P|0||A|0|0|1|1|600|300|F|0|F||"),
+        QStringLiteral("T||100|P|0||B|604|0|1|1|600|300|F|0|F||"),
+        QStringLiteral("T||101|P|0||C|1208|0|1|1|600|300|F|0|F||"),
+        QStringLiteral("T||140|P|0||D|1812|0|1|1|600|300|F|0|F||"),
+    };
+    GibenRefusal refusal;
+    GibenFiles(result, false, false, &refusal);
+    EXPECT_EQ(refusal.wideRows, (QList<int>{100, 101, 140}));
+    testsupport::ProgramHome home;
+    Order().OptimisationResult = result;
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    EXPECT_FALSE(ExportGiben(home.file("auftrag.AC")));
+    EXPECT_FALSE(QFile::exists(home.file("auftrag.AC")));
+    EXPECT_TRUE(BatchErrors.contains("größer als 99: 100 bis 101, 140")) << BatchErrors.toStdString();
     Order().OptimisationResult.clear();
     BatchErrors.clear();
     OrderErrorFlag = false;

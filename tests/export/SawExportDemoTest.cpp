@@ -61,51 +61,42 @@ TEST_F(DemoWorkspaceTest, MachineExportsOfTheOptimisedDemoOrder)
     EXPECT_TRUE(sch[0].startsWith("I Kueche ")) << sch[0].toStdString();
     EXPECT_FALSE(sch.filter(QRegularExpression("^T ")).isEmpty());
 
-    // 3: GIBEN. Some plans of the demo need more than the format's four cut
-    // levels (head, rip, cross, Z): the export writes no file and names them.
+    // 3: GIBEN. Every plan is written; plans that need more than the
+    // format's four cut levels come with recut plans (played in
+    // SawProgramsPlayTest). The files on disk are the writer's records.
     BatchErrors.clear();
     RunMachineExport(true, 3);
-    EXPECT_TRUE(filesIn(shop, "Kueche*.AC").isEmpty());
-    QStringList unfreed;
+    EXPECT_TRUE(BatchErrors.isEmpty()) << BatchErrors.toStdString();
+    GibenRefusal refusal;
     const QList<GibenFile> ac = GibenFiles(result, settings::checked("Anschnitt_links"),
-                                           settings::checked("Anschnitt_oben"), &unfreed);
-    ASSERT_FALSE(unfreed.isEmpty());
-    for (const QString& plan : unfreed)
-        EXPECT_TRUE(BatchErrors.contains(plan)) << plan.toStdString() << ": " << BatchErrors.toStdString();
-    BatchErrors.clear();
-    // The records of the plans that fit: fixed widths, one header per board
-    // plan, and every part block yields a record carrying its row.
+                                           settings::checked("Anschnitt_oben"), &refusal);
+    EXPECT_FALSE(refusal.any()) << refusal.notice().toStdString();
+    ASSERT_FALSE(ac.isEmpty());
+    EXPECT_EQ(filesIn(shop, "Kueche*.AC").size(), ac.size());
+    // Fixed widths, and every part block yields a record of its material
+    // carrying its row.
     int headers = 0;
     QStringList recordRows, blockRows;
-    for (const GibenFile& f : ac)
+    for (const GibenFile& f : ac) {
+        EXPECT_EQ(crlfLines(home.readFile("werkstatt/Kueche" + f.suffix + ".AC")), f.lines);
         for (const QString& l : f.lines) {
             EXPECT_TRUE(l.size() == 36 || l.size() == 30) << l.toStdString();
             EXPECT_FALSE(l.mid(15).contains('-')) << l.toStdString();
             headers += l.size() == 36;
             if (l.size() == 30 && l.mid(21, 2) != "00")
-                recordRows << l.left(20) + l.mid(21, 2);
+                recordRows << l.left(18) + l.mid(21, 2);
         }
+    }
     int boardPlans = 0;
-    for (const resultline::PlanView& p : parsed.plans)
-        boardPlans += !p.header.isBar();
-    EXPECT_EQ(headers, boardPlans);
-    int planNo = 0;
-    QString lastMaterial;
-    for (qsizetype i = 0; i < parsed.plans.size(); ++i) {
-        const resultline::PlanView& p = parsed.plans[i];
+    for (const resultline::PlanView& p : parsed.plans) {
         if (p.header.isBar())
             continue;
-        if (!lastMaterial.isNull() && p.header.material != lastMaterial)
-            planNo = 0;
-        lastMaterial = p.header.material;
-        ++planNo;
-        if (unfreed.contains(QStringLiteral("Schnittplan %1 (%2)").arg(i + 1).arg(p.header.material)))
-            continue;
-        const QString prefix =
-            GibenText(p.header.material, 15) + GibenNumber(p.header.thickness, 3) + GibenNumber(planNo, 2);
+        ++boardPlans;
         for (const resultline::BlockRecord& t : p.parts)
-            blockRows << prefix + QString::number(t.row()).rightJustified(2, '0');
+            blockRows << GibenText(p.header.material, 15) + GibenNumber(p.header.thickness, 3)
+                    + QString::number(t.row()).rightJustified(2, '0');
     }
+    EXPECT_GT(headers, boardPlans);
     EXPECT_FALSE(blockRows.isEmpty());
     for (const QString& b : blockRows)
         EXPECT_TRUE(recordRows.contains(b)) << "no cut yields " << b.toStdString();

@@ -144,44 +144,32 @@ QStringList optimise(const Setting& s, const QList<QStringList>& rows)
     return lines;
 }
 
-// GIBEN: the saw takes the trims of the ticked sides; the file's plans
-// follow the board plans of the result.
-// Plans too deep for the format are counted in `deep`, not played.
-QStringList gibenFaults(const QStringList& result, bool trimLeft, bool trimTop, int* plans, int* deep)
+// GIBEN: the saw takes the trims of the ticked sides; every board plan is
+// written, deeper plans with recut plans after them. Rows above 99 are named
+// (the export refuses them), exactly those of the board plans.
+QStringList gibenFaults(const QStringList& result, bool trimLeft, bool trimTop, int* plans, int* recutPlans)
 {
-    QStringList faults, unfreed;
-    const QList<GibenFile> files = GibenFiles(result, trimLeft, trimTop, &unfreed);
-    QList<QStringList> cutLists;
-    for (const GibenFile& f : files)
-        cutLists << cutplay::gibenPlans(f.lines);
+    GibenRefusal refusal;
+    const QList<GibenFile> files = GibenFiles(result, trimLeft, trimTop, &refusal);
+    QStringList faults;
+    for (const QString& u : refusal.unfreed)
+        faults << QStringLiteral("GIBEN: no cut tree for ") + u;
+    for (const QString& u : refusal.wideNumbers)
+        faults << QStringLiteral("GIBEN: a number too wide for its field in ") + u;
     const resultline::ParsedResult parsed = resultline::parseResult(result);
-    int k = 0;
-    for (qsizetype i = 0; i < parsed.plans.size(); ++i) {
-        const resultline::PlanView& view = parsed.plans[i];
-        if (view.header.isBar())
-            continue;
-        if (k >= cutLists.size())
-            return faults << QStringLiteral("GIBEN: fewer plans in the files than in the result");
-        const QString name = QStringLiteral("Schnittplan %1 (%2)").arg(i + 1).arg(view.header.material);
-        if (unfreed.contains(name)) {
-            // Not written: only a plan deeper than the four cut levels may be
-            // left out; any guillotine plan has a tree with more levels.
-            ++k;
-            ++*deep;
-            if (!cuttree::BuildCutTree(cuttree::LayoutOf(view, true), true))
-                faults << QStringLiteral("GIBEN: no cut tree at all for ") + name;
-            continue;
-        }
-        cutplay::Plan plan = cutplay::planOf(view, parsed);
-        plan.name = QStringLiteral("GIBEN %1 plan %2").arg(view.header.material).arg(k + 1);
-        if (!trimLeft)
-            plan.board.trimLeft = plan.board.trimRight = 0;
-        if (!trimTop)
-            plan.board.trimTop = plan.board.trimBottom = 0;
-        faults << cutplay::play(plan, cutplay::gibenCuts(cutLists[k++]), cutplay::Trims::BySaw);
-        ++*plans;
-    }
-    return faults;
+    QSet<int> wide;
+    for (const resultline::PlanView& view : parsed.plans)
+        for (const resultline::BlockRecord& b : view.parts)
+            if (!view.header.isBar() && b.row() > 99)
+                wide.insert(b.row());
+    QList<int> expected(wide.begin(), wide.end());
+    std::sort(expected.begin(), expected.end());
+    if (refusal.wideRows != expected)
+        faults << QStringLiteral("GIBEN: %1 rows above 99 named, %2 expected").arg(refusal.wideRows.size()).arg(expected.size());
+    QList<QStringList> lines;
+    for (const GibenFile& f : files)
+        lines << f.lines;
+    return faults << cutplay::playGiben(lines, parsed, trimLeft, trimTop, plans, recutPlans);
 }
 
 // PTX: the saw takes the left and top trims the MATERIALS record gives;
@@ -248,20 +236,21 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
         {25, 150, TrimKind::Unequal, true, true, false, true}, {26, 50, TrimKind::None, false, true, false, true},
     };
     QStringList faults;
-    int giben = 0, deep = 0, ptxPlans = 0;
+    int giben = 0, recuts = 0, ptxPlans = 0;
     for (const Setting& s : table) {
         const benchorders::Order o = benchorders::generateRows(s.seed, s.rows, 3);
         const QList<QStringList> rows = rowsOf(o);
         const QStringList result = optimise(s, rows);
         ASSERT_FALSE(result.isEmpty()) << label(s).toStdString();
-        for (const QString& f : gibenFaults(result, true, true, &giben, &deep))
+        for (const QString& f : gibenFaults(result, true, true, &giben, &recuts))
             faults << label(s) + ": " + f;
         for (const QString& f : ptxFaults(ptxInput(result, rows), &ptxPlans))
             faults << label(s) + ": " + f;
     }
-    EXPECT_GT(giben, 60);
-    // Plans deeper than the format's four cut levels are named, not written.
-    ::testing::Test::RecordProperty("giben_plans_too_deep", deep);
+    EXPECT_GT(giben, 400);
+    // Plans deeper than the format's four cut levels come with recut plans.
+    EXPECT_GT(recuts, 100);
+    ::testing::Test::RecordProperty("giben_recut_plans", recuts);
     EXPECT_GT(ptxPlans, 40);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
@@ -270,11 +259,12 @@ TEST_F(DemoWorkspaceTest, DemoOrderSawProgramsFreeEveryPart)
 {
     ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    int giben = 0, deep = 0, ptxPlans = 0;
+    int giben = 0, recuts = 0, ptxPlans = 0;
     QStringList faults = gibenFaults(result, settings::checked(QStringLiteral("Anschnitt_links")),
-                                     settings::checked(QStringLiteral("Anschnitt_oben")), &giben, &deep);
+                                     settings::checked(QStringLiteral("Anschnitt_oben")), &giben, &recuts);
     faults << ptxFaults(CurrentPtxInput(home.file("Kueche.PTX")), &ptxPlans);
     EXPECT_GT(giben, 0);
+    EXPECT_GT(recuts, 0);
     EXPECT_GT(ptxPlans, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

@@ -36,7 +36,10 @@ struct Line {
 
 class Player {
 public:
-    Player(const Plan& plan, Checks checks) : plan_(plan), checks_(checks), freed_(plan.pieces.size(), 0) {}
+    Player(const Plan& plan, Checks checks, QList<Plan>* recuts)
+        : plan_(plan), checks_(checks), recuts_(recuts), freed_(plan.pieces.size(), 0)
+    {
+    }
 
     QStringList run(const QList<Cut>& cuts, Trims trims)
     {
@@ -89,6 +92,8 @@ private:
                     break;
                 if (!n.cut.part.isEmpty() && checks_.freeParts)
                     yield(piece, n.cut);
+                if (n.cut.recut)
+                    recut(piece);
                 playList(piece, n.children);
             }
     }
@@ -160,6 +165,38 @@ private:
         fault(c.where, QStringLiteral("the piece %1 named part %2 is no placed piece").arg(rectText(piece), c.part));
     }
 
+    // The placed pieces inside a piece left for recut come out on a plan of
+    // their own.
+    void recut(const Rect& piece)
+    {
+        Plan sub;
+        sub.name = plan_.name + QStringLiteral(" recut %1").arg(recuts_ ? recuts_->size() + 1 : 0);
+        sub.board = Board{piece.w, piece.h, plan_.board.kerf, 0, 0, 0, 0};
+        QList<qsizetype> inside;
+        for (qsizetype i = 0; i < plan_.pieces.size(); ++i) {
+            const Rect& r = plan_.pieces[i].r;
+            if (r.x >= piece.x - Touch && r.y >= piece.y - Touch && r.x + r.w <= piece.x + piece.w + Touch
+                && r.y + r.h <= piece.y + piece.h + Touch) {
+                inside << i;
+                Piece p = plan_.pieces[i];
+                p.r.x -= piece.x;
+                p.r.y -= piece.y;
+                sub.pieces << p;
+            }
+        }
+        if (sub.pieces.isEmpty() || !recuts_)
+            return; // waste, or no recut plans to hand it to
+        const Rect& only = sub.pieces[0].r;
+        if (sub.pieces.size() == 1 && !sub.pieces[0].mustFree && std::abs(only.x) <= Fit && std::abs(only.y) <= Fit
+            && std::abs(only.w - piece.w) <= Fit && std::abs(only.h - piece.h) <= Fit)
+            return; // the piece is a kept offcut itself
+        for (qsizetype i : inside)
+            if (plan_.pieces[i].mustFree && freed_[i]++ > 0)
+                fault(QString(), QStringLiteral("part %1 at %2 comes out again in a recut piece")
+                                     .arg(plan_.pieces[i].part, rectText(plan_.pieces[i].r)));
+        recuts_->append(sub);
+    }
+
     // Every trim line is cut over the whole side of the usable board.
     void checkTrims()
     {
@@ -195,6 +232,7 @@ private:
 
     const Plan& plan_;
     Checks checks_;
+    QList<Plan>* recuts_;
     QList<int> freed_;
     QList<Line> lines_;
     QStringList faults_;
@@ -202,9 +240,9 @@ private:
 
 } // namespace
 
-QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks)
+QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks, QList<Plan>* recuts)
 {
-    return Player(plan, checks).run(cuts, trims);
+    return Player(plan, checks, recuts).run(cuts, trims);
 }
 
 Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame,
@@ -270,10 +308,125 @@ QList<Cut> gibenCuts(const QStringList& records)
         const int row = rest.left(rest.size() - 7).toInt();
         if (row != 0)
             c.part = QString::number(row);
+        c.recut = row == 0 && c.level == 3;
         c.where = line;
         cuts << c;
     }
     return cuts;
+}
+
+QList<GibenSheet> gibenSheets(const QStringList& fileLines)
+{
+    QList<GibenSheet> sheets;
+    for (const QString& line : fileLines) {
+        if (line.size() < 21)
+            continue;
+        if (line.at(20) == QLatin1Char('1'))
+            sheets.append(GibenSheet{line.mid(18, 2).toInt(), line.mid(21, 5).toInt(), line.mid(26, 5).toInt() / 10.0,
+                                     line.mid(31, 5).toInt() / 10.0, {}, line});
+        else if (!sheets.isEmpty())
+            sheets.last().records << line;
+    }
+    return sheets;
+}
+
+namespace {
+
+// Two recut pieces the saw cannot tell apart: one size, the same parts at
+// the same places.
+bool samePieces(const Plan& a, const Plan& b)
+{
+    auto near = [](const Rect& p, const Rect& q) {
+        return std::abs(p.x - q.x) <= Fit && std::abs(p.y - q.y) <= Fit && std::abs(p.w - q.w) <= Fit
+            && std::abs(p.h - q.h) <= Fit;
+    };
+    if (!near(Rect{0, 0, a.board.length, a.board.width}, Rect{0, 0, b.board.length, b.board.width})
+        || a.pieces.size() != b.pieces.size())
+        return false;
+    for (const Piece& p : a.pieces)
+        if (std::none_of(b.pieces.begin(), b.pieces.end(), [&](const Piece& q) {
+                // the file names no offcut: any two of one size are alike
+                return near(p.r, q.r) && p.mustFree == q.mustFree && (!p.mustFree || p.part == q.part);
+            }))
+            return false;
+    return true;
+}
+
+// Plays the sheet at `next` on `plan`, then the recut plans it asks for.
+QStringList playSheet(const QList<GibenSheet>& sheets, qsizetype& next, const Plan& plan, int count, Trims trims,
+                      int* recutPlans)
+{
+    if (next >= sheets.size())
+        return {plan.name + QStringLiteral(": no plan in the files")};
+    const GibenSheet& sheet = sheets[next++];
+    QStringList faults;
+    if (sheet.count != count)
+        faults << plan.name + QStringLiteral(": count %1, %2 expected [%3]").arg(sheet.count).arg(count).arg(sheet.header);
+    if (std::abs(sheet.length - plan.board.length) > Fit || std::abs(sheet.width - plan.board.width) > Fit)
+        faults << plan.name + QStringLiteral(": board %1 x %2 expected [%3]")
+                                  .arg(mm(plan.board.length), mm(plan.board.width), sheet.header);
+    QList<Plan> recuts;
+    faults << play(plan, gibenCuts(sheet.records), trims, {}, &recuts);
+    // Pieces cut alike share one recut plan, in the order they are cut.
+    QList<std::pair<Plan, int>> kinds;
+    for (const Plan& r : recuts) {
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return samePieces(k.first, r); });
+        if (same != kinds.end())
+            ++same->second;
+        else
+            kinds.append({r, 1});
+    }
+    for (const auto& [recut, pieces] : kinds) {
+        if (recutPlans)
+            ++*recutPlans;
+        faults << playSheet(sheets, next, recut, pieces * count, Trims::BySaw, recutPlans);
+    }
+    return faults;
+}
+
+} // namespace
+
+QStringList playGiben(const QList<QStringList>& files, const resultline::ParsedResult& parsed, bool trimLeft,
+                      bool trimTop, int* plans, int* recutPlans)
+{
+    QStringList faults;
+    QList<GibenSheet> sheets;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const QList<GibenSheet> own = gibenSheets(files[f]);
+        for (qsizetype i = 0; i < own.size(); ++i)
+            if (own[i].number != i + 1)
+                faults << QStringLiteral("GIBEN file %1: plan %2 numbered %3").arg(f + 1).arg(i + 1).arg(own[i].number);
+        sheets << own;
+    }
+    qsizetype next = 0;
+    int k = 0;
+    for (const resultline::PlanView& view : parsed.plans) {
+        if (view.header.isBar())
+            continue;
+        Plan plan = planOf(view, parsed);
+        plan.name = QStringLiteral("GIBEN %1 plan %2").arg(view.header.material).arg(++k);
+        // The saw keeps every offcut the plan lists whole, not only the
+        // order's remnants.
+        for (const resultline::BlockRecord& r : view.offcuts) {
+            const Rect rect{plan.board.trimLeft + r.x / 10.0, plan.board.trimTop + r.y / 10.0, r.length / 10.0,
+                            r.width / 10.0};
+            const bool kept = std::any_of(plan.pieces.begin(), plan.pieces.end(), [&](const Piece& p) {
+                return !p.mustFree && std::abs(p.r.x - rect.x) < Touch && std::abs(p.r.y - rect.y) < Touch;
+            });
+            if (!kept)
+                plan.pieces.append(Piece{rect, QStringLiteral("R") + r.field3, false});
+        }
+        if (!trimLeft)
+            plan.board.trimLeft = plan.board.trimRight = 0;
+        if (!trimTop)
+            plan.board.trimTop = plan.board.trimBottom = 0;
+        faults << playSheet(sheets, next, plan, view.header.count, Trims::BySaw, recutPlans);
+        if (plans)
+            ++*plans;
+    }
+    if (next < sheets.size())
+        faults << QStringLiteral("GIBEN: %1 plans in the files beyond those of the result").arg(sheets.size() - next);
+    return faults;
 }
 
 // ---- PTX ---------------------------------------------------------------------

@@ -57,6 +57,7 @@ struct Cut {
     bool rest = false;     // takes the whole rest of the region without a cut (a dummy step)
     int count = 1;         // pieces taken one after another; the deeper cuts that follow split each
     QString part;          // not empty: every piece taken is this part
+    bool recut = false;    // a piece left for a recut plan: the placed pieces inside come out there
     QString where;         // the record, for the fault texts
 };
 
@@ -66,7 +67,12 @@ struct Checks {
 };
 
 // Plays the cuts on the plan; every fault as a line of text (empty: clean).
-QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks = {});
+// A piece taken by a `recut` cut that holds placed pieces is handed back in
+// `recuts` as a plan of its own (the piece is its board, no trims, the
+// pieces inside in its frame): its parts count as out here and are to be
+// checked on it. Without `recuts` they stay in the piece (never out).
+QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks = {},
+                 QList<Plan>* recuts = nullptr);
 
 // ---- plans from the result lines -------------------------------------------
 
@@ -83,8 +89,30 @@ Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& al
 // GIBEN: the records of one file split by plan (header records dropped).
 QList<QStringList> gibenPlans(const QStringList& fileLines);
 // The cut records of one plan: head, rip, cross and Z cuts at levels 0 to 3,
-// the count as repetitions, a row other than 0 as the part.
+// the count as repetitions, a row other than 0 as the part; a Z piece
+// without a row is waste or a piece left for a recut plan.
 QList<Cut> gibenCuts(const QStringList& records);
+
+// A plan of a GIBEN file: its header and its cut records.
+struct GibenSheet {
+    int number = 0;
+    int count = 0;
+    double length = 0, width = 0; // mm
+    QStringList records;
+    QString header;
+};
+QList<GibenSheet> gibenSheets(const QStringList& fileLines);
+
+// Plays GIBEN files on the board plans of a result, in order: each file's
+// plans are numbered 1, 2, ...; each board plan has its plan (the board's
+// size and count), played with the trims the saw takes (left and right when
+// trimLeft, top and bottom when trimTop); after it, for every kind of piece
+// left for recut (in the order they are cut), a recut plan of that piece's
+// size counted once per such piece of the boards, played on the piece, and
+// its own recut plans after it. Every fault as a line of text; `plans` and
+// `recutPlans` count what was played.
+QStringList playGiben(const QList<QStringList>& files, const resultline::ParsedResult& parsed, bool trimLeft,
+                      bool trimTop, int* plans = nullptr, int* recutPlans = nullptr);
 
 // PTX: the CUTS records of each PATTERNS record, in file order.
 QList<QStringList> ptxPatterns(const QStringList& fileLines);
