@@ -11,7 +11,10 @@
 //   bench_outputs [rows ...]          default: 50 300 1500 (each in a process of its own)
 //   bench_outputs --one ROWS          one order in this process
 //   bench_outputs --import ROWS       the import alone (default 20000 rows)
-//   bench_outputs --step ROWS NAME    one order, the steps up to NAME only (for perf)
+//   bench_outputs --one ROWS NAME     the steps up to NAME only (open, optimise, window,
+//                                     plans, boards, labels), for perf
+//
+// QUORIX_BENCH_PICTURE_THREADS=N compresses each PDF picture on N threads.
 
 #include "bench/OrderGenerator.h"
 
@@ -37,6 +40,7 @@
 #include "optimiser/ResultLine.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
+#include "platform/PdfWriter.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelSheet.h"
 #include "reports/PrintDispatch.h"
@@ -250,6 +254,8 @@ Step importUnknownBoards(Workshop& w, int rows)
 
 int runOne(int rows, const QString& lastStep)
 {
+    if (qEnvironmentVariableIsSet("QUORIX_BENCH_PICTURE_THREADS"))
+        platform::SetPictureCompressionThreads(qEnvironmentVariableIntValue("QUORIX_BENCH_PICTURE_THREADS"));
     Workshop w;
     w.writeOrder(rows);
     const QString wop = QStringLiteral("\xd6" "FFNEN=Bench.WOP\r\n");

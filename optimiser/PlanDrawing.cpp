@@ -855,10 +855,13 @@ void PreparePlanBitmap(QImage& image, QPainter& painter, TPlanCanvasRec& rec)
     rec.CharWidth = quint16(m.horizontalAdvance(QLatin1Char('O')));
     rec.LineHeight = quint16(rha(1.5 * m.height()));
     rec.Left = 10;
-    // The area ends at the bitmap's right edge, so right-hand plans are not clipped.
-    rec.Right = image.width();
+    // The area ends at the bitmap's right edge, so right-hand plans are not
+    // clipped; a bitmap of more pixels than the area's units (its device
+    // pixel ratio) draws the same plan sharper.
+    const QSizeF area = image.deviceIndependentSize();
+    rec.Right = int(std::lround(area.width()));
     rec.Top = rha(1.5 * rec.LineHeight);
-    rec.Bottom = image.height();
+    rec.Bottom = int(std::lround(area.height()));
     rec.FontScale = 1;
     rec.ScreenMode = false;
     rec.SingleBoard = false;

@@ -23,6 +23,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -139,7 +140,11 @@ std::string flate(const QByteArray& data)
 // 24 % more bytes (15.6 instead of 12.6 KB), and the fastest levels of the
 // default strategy were no faster and 85 % larger.
 constexpr qsizetype PicturePiece = 256 * 1024;
-std::atomic<int> pictureThreads{0};
+// One thread by default: a document's pictures are made one after another,
+// and starting threads for each picture cost more than they saved (plan PDF
+// of 516 pictures of 2350 x 1458: 15.0 s CPU, 16.4 s wall on one thread,
+// 20.8 s and 21.7 s with one thread per core).
+std::atomic<int> pictureThreads{1};
 
 std::string flatePicture(const QByteArray& data)
 {
@@ -487,24 +492,88 @@ int PdfDocument::ImageWidth(const QString& name) const { return d->images.value(
 int PdfDocument::ImageHeight(const QString& name) const { return d->images.value(name).height; }
 int PdfDocument::ImageCount() const { return d->images.size(); }
 
+namespace {
+
+// The colours of a picture of at most 256 colours, in the order they first
+// appear, and each pixel's number in that list; false for more colours.
+bool pictureIndexes(const QImage& rgb32, QByteArray& palette, QByteArray& indexes)
+{
+    const int width = rgb32.width();
+    const int height = rgb32.height();
+    // Open addressing over 1024 slots; 0 marks a free slot, so every colour
+    // is stored with its alpha bits set.
+    std::array<QRgb, 1024> seen{};
+    std::array<uchar, 1024> numbers{};
+    QList<QRgb> colours;
+    indexes.resize(qsizetype(width) * height);
+    uchar* out = reinterpret_cast<uchar*>(indexes.data());
+    QRgb last = 0;
+    uchar lastNumber = 0;
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = line[x] | 0xff000000u;
+            if (colour != last) {
+                size_t slot = (colour * 2654435761u) >> 22;
+                while (seen[slot] != 0 && seen[slot] != colour)
+                    slot = (slot + 1) & 1023;
+                if (seen[slot] == 0) {
+                    if (colours.size() == 256)
+                        return false;
+                    seen[slot] = colour;
+                    numbers[slot] = uchar(colours.size());
+                    colours.append(colour);
+                }
+                last = colour;
+                lastNumber = numbers[slot];
+            }
+            *out++ = lastNumber;
+        }
+    }
+    palette.clear();
+    for (const QRgb colour : colours) {
+        palette.append(char(qRed(colour)));
+        palette.append(char(qGreen(colour)));
+        palette.append(char(qBlue(colour)));
+    }
+    return true;
+}
+
+} // namespace
+
 void PdfDocument::AddImage(const QString& name, const QImage& image)
 {
     QImage rgb;
     if (image.hasAlphaChannel()) {
         // Transparent parts show the white of the paper.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
+        rgb = QImage(image.size(), QImage::Format_RGB32);
+        rgb.fill(Qt::white);
+        QPainter painter(&rgb);
         painter.drawImage(0, 0, image);
         painter.end();
-        rgb = flat.convertToFormat(QImage::Format_RGB888);
     } else {
-        rgb = image.convertToFormat(QImage::Format_RGB888);
+        rgb = image.convertToFormat(QImage::Format_RGB32);
     }
+    // A picture of few colours (a plan: white, lines, texts, a few fills) is
+    // written as numbers into its list of colours, a third of the data; the
+    // pixels are the same.
     QByteArray raw;
-    raw.reserve(rgb.width() * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y)
-        raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    QByteArray palette;
+    QPDFObjectHandle colourSpace;
+    if (pictureIndexes(rgb, palette, raw)) {
+        colourSpace = QPDFObjectHandle::newArray();
+        colourSpace.appendItem(QPDFObjectHandle::newName("/Indexed"));
+        colourSpace.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+        colourSpace.appendItem(QPDFObjectHandle::newInteger(palette.size() / 3 - 1));
+        colourSpace.appendItem(QPDFObjectHandle::newString(palette.toStdString()));
+    } else {
+        colourSpace = QPDFObjectHandle::newName("/DeviceRGB");
+        const QImage packed = rgb.convertToFormat(QImage::Format_RGB888);
+        raw.clear();
+        raw.reserve(qsizetype(packed.width()) * packed.height() * 3);
+        for (int y = 0; y < packed.height(); ++y)
+            raw.append(reinterpret_cast<const char*>(packed.constScanLine(y)), packed.width() * 3);
+    }
     QPDFObjectHandle stream = d->pdf.newStream();
     stream.replaceStreamData(flatePicture(raw), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
@@ -512,7 +581,7 @@ void PdfDocument::AddImage(const QString& name, const QImage& image)
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(rgb.width()));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(rgb.height()));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/ColorSpace", colourSpace);
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     d->images.insert(name, {d->newImageResource(name), stream, rgb.width(), rgb.height()});
 }

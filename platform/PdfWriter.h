@@ -191,8 +191,8 @@ private:
     QList<QString> usedImages_;
 };
 
-// Threads that compress a picture's pieces (0, the default: one per core).
-// The bytes written are the same whatever the number.
+// Threads that compress a picture's pieces (1, the default: the caller's;
+// 0: one per core). The bytes written are the same whatever the number.
 void SetPictureCompressionThreads(int threads);
 
 class PdfDocument {

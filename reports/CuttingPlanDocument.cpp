@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -157,7 +158,12 @@ void drawPlanPicture(int height)
     TPRImage& picture = *SchnittplanItems().SchnittplanImage;
     picture.SetHeight(height);
     SchnittplanItems().SP_Grid->SetTop(height + 10);
-    QImage image(std::max(1, picture.Width()), height, QImage::Format_RGB32);
+    // Drawn at print resolution: 300 dots an inch at its printed size (a
+    // layout unit is 1/144 inch); the drawing works in layout units.
+    constexpr double dotsPerUnit = 300.0 / 144;
+    QImage image(std::max(1, int(std::lround(picture.Width() * dotsPerUnit))),
+                 std::max(1, int(std::lround(height * dotsPerUnit))), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dotsPerUnit);
     image.fill(Qt::white);
     {
         QPainter painter(&image);

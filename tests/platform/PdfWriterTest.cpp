@@ -329,44 +329,57 @@ TEST(PdfWriter, FileStructurePassesTheWorkshopTools)
 // and reads back as drawn.
 TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
 {
-    QImage plan(1500, 1100, QImage::Format_RGB32);
-    plan.fill(Qt::white);
-    {
-        QPainter p(&plan);
-        p.setPen(Qt::black);
-        for (int i = 0; i < 40; ++i) {
-            p.setBrush(QColor::fromHsv((i * 37) % 360, 60, 230));
-            p.drawRect(20 + (i % 8) * 180, 20 + (i / 8) * 210, 170 - i % 5 * 7, 200 - i % 3 * 11);
-            p.drawText(40 + (i % 8) * 180, 60 + (i / 8) * 210, QString("Teil %1  %2 x %3").arg(i).arg(500 + i).arg(300 + i));
-        }
-        p.setPen(QColor(180, 0, 0));
-        for (int x = 0; x < 1500; x += 9)
-            p.drawLine(x, 1060, x + 40, 1100);
-    }
-    auto file = [&](int threads) {
-        SetPictureCompressionThreads(threads);
-        PdfDocument doc(false, true);
-        doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
-        doc.AddImage("Plan", plan);
-        doc.AddPage().DrawImage("Plan", 10, 10, 1170, 858);
-        QString error;
-        const QByteArray bytes = doc.SaveToBytes(&error);
-        EXPECT_FALSE(bytes.isEmpty()) << qPrintable(error);
-        return bytes;
+    // A plan of a few colours (written as numbers into its colours) and one
+    // of hundreds (coloured fills under antialiased text: written as RGB).
+    struct Case {
+        int fills;
+        const char* colour;
     };
-    const QByteArray one = file(1);
-    const QByteArray several = file(5);
-    SetPictureCompressionThreads(0);
-    EXPECT_TRUE(one == several);
+    for (const Case& c : {Case{1, "index"}, Case{40, "rgb"}}) {
+        SCOPED_TRACE(c.colour);
+        QImage plan(1500, 1100, QImage::Format_RGB32);
+        plan.fill(Qt::white);
+        {
+            QPainter p(&plan);
+            p.setPen(Qt::black);
+            for (int i = 0; i < 40; ++i) {
+                p.setBrush(c.fills == 1 ? QColor(Qt::white) : QColor::fromHsv((i * 37) % 360, 60, 230));
+                p.drawRect(20 + (i % 8) * 180, 20 + (i / 8) * 210, 170 - i % 5 * 7, 200 - i % 3 * 11);
+                p.drawText(40 + (i % 8) * 180, 60 + (i / 8) * 210, QString("Teil %1  %2 x %3").arg(i).arg(500 + i).arg(300 + i));
+            }
+            p.setPen(QColor(180, 0, 0));
+            for (int x = 0; x < 1500; x += 9)
+                p.drawLine(x, 1060, x + 40, 1100);
+        }
+        auto file = [&](int threads) {
+            SetPictureCompressionThreads(threads);
+            PdfDocument doc(false, true);
+            doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+            doc.AddImage("Plan", plan);
+            doc.AddPage().DrawImage("Plan", 10, 10, 1170, 858);
+            QString error;
+            const QByteArray bytes = doc.SaveToBytes(&error);
+            EXPECT_FALSE(bytes.isEmpty()) << qPrintable(error);
+            return bytes;
+        };
+        const QByteArray one = file(1);
+        const QByteArray several = file(5);
+        SetPictureCompressionThreads(1);
+        EXPECT_TRUE(one == several);
 
-    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
-        GTEST_SKIP() << "pdfimages missing: the picture is not read back";
-    testsupport::TempHome home;
-    ASSERT_TRUE(home.writeFile("plan.pdf", several));
-    const auto check = testsupport::runTool("qpdf", {"--check", home.file("plan.pdf")});
-    EXPECT_EQ(check.exitCode, 0) << qPrintable(check.output);
-    testsupport::runTool("pdfimages", {"-png", home.file("plan.pdf"), home.file("bild")});
-    const QImage back(home.file("bild-000.png"));
-    ASSERT_FALSE(back.isNull());
-    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == plan);
+        if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+            GTEST_SKIP() << "pdfimages missing: the picture is not read back";
+        testsupport::TempHome home;
+        ASSERT_TRUE(home.writeFile("plan.pdf", several));
+        const auto check = testsupport::runTool("qpdf", {"--check", home.file("plan.pdf")});
+        EXPECT_EQ(check.exitCode, 0) << qPrintable(check.output);
+        // page num type width height color ...
+        const QStringList list = testsupport::runTool("pdfimages", {"-list", home.file("plan.pdf")}).output.split('\n');
+        ASSERT_GE(list.size(), 3);
+        EXPECT_EQ(list[2].simplified().split(' ').value(5), c.colour) << qPrintable(list.join('\n'));
+        testsupport::runTool("pdfimages", {"-png", home.file("plan.pdf"), home.file("bild")});
+        const QImage back(home.file("bild-000.png"));
+        ASSERT_FALSE(back.isNull());
+        EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == plan);
+    }
 }

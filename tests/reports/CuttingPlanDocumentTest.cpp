@@ -10,12 +10,14 @@
 #include "foundation/Codepage.h"
 #include "foundation/LibText.h"
 #include "foundation/SharedFile.h"
+#include "optimiser/PlanDrawing.h"
 #include "optimiser/ResultLine.h"
 #include "platform/PdfWriter.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/QuantityLists.h"
 #include "tests/support/OutsideTools.h"
 
+#include <QPainter>
 #include <QStandardPaths>
 
 using namespace resultline;
@@ -188,6 +190,54 @@ TEST_F(CuttingPlanTest, PlaceholdersComeFromThePlanThenFromTheOrder)
     CurrentSupplier() = "L99";
     EXPECT_EQ(SupplierAddressText(), "L99");
     CurrentSupplier().clear();
+}
+
+TEST_F(CuttingPlanTest, ThePlanPictureIsDrawnAtPrintResolution)
+{
+    SKIP_WITHOUT_TOOL("pdfimages");
+    rows({{"A", 1}, {"A", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 2, 1), part(2, 1, 1, 10000, 0)};
+    const QString file = print();
+    ASSERT_TRUE(QFile::exists(file));
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList lines = testsupport::runTool("pdfimages", {"-list", file}).output.split('\n');
+    QStringList widest;
+    for (const QString& line : lines) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() >= 14 && f[2] == "image" && (widest.isEmpty() || f[3].toInt() > widest[3].toInt()))
+            widest = f;
+    }
+    ASSERT_FALSE(widest.isEmpty()) << qPrintable(lines.join('\n'));
+    EXPECT_NEAR(widest[12].toInt(), 300, 1) << qPrintable(widest.join(' '));
+    EXPECT_NEAR(widest[13].toInt(), 300, 1) << qPrintable(widest.join(' '));
+
+    // The sharper picture shows the same plan: what is drawn covers the same
+    // part of the picture as a picture of one pixel a unit.
+    const auto drawnBox = [](QImage image) {
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            plans::TPlanCanvasRec rec;
+            plans::PreparePlanBitmap(image, painter, rec);
+            plans::DrawPlan(1, rec);
+        }
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    box |= QRect(x, y, 1, 1);
+        const double ratio = image.devicePixelRatio();
+        return QRectF(box.x() / ratio, box.y() / ratio, box.width() / ratio, box.height() / ratio);
+    };
+    QImage sharp(1128 * 300 / 144, 700 * 300 / 144, QImage::Format_RGB32);
+    sharp.setDevicePixelRatio(300.0 / 144);
+    const QRectF plain = drawnBox(QImage(1128, 700, QImage::Format_RGB32));
+    const QRectF fine = drawnBox(sharp);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_NEAR(fine.left(), plain.left(), 3);
+    EXPECT_NEAR(fine.top(), plain.top(), 3);
+    EXPECT_NEAR(fine.right(), plain.right(), 3);
+    EXPECT_NEAR(fine.bottom(), plain.bottom(), 3);
 }
 
 TEST_F(CuttingPlanTest, BarcodeOfThePlanIsReadBack)
