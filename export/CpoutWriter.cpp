@@ -4,6 +4,7 @@
 #include "app/PathMacros.h"
 #include "app/SettingsFiles.h"
 #include "export/ExportFiles.h"
+#include "export/CutTree.h"
 #include "export/Services.h"
 #include "foundation/Clock.h"
 #include "foundation/AtomicFile.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace cpout {
 
@@ -521,6 +523,91 @@ QStringList plateFaults(const TMaterialdaten& m, const TPlatte& p)
     return faults;
 }
 
+// Writes a plate's cut list from its guillotine cut tree (export/CutTree):
+// level 1 cuts the plate, every deeper level splits the piece the level above
+// took, the axis flipping per level as the letter says. Each piece is one
+// record of its size; a piece that is a placed piece names its part; waste
+// pieces between parts are cut off as pieces without a part. Levels stay
+// within the two digits of the record: a plate needing more gets no tree.
+// False when no tree frees the plate's pieces.
+bool cutsFromTree(TMaterialdaten& m, TPlatte& p, int& lastCutLevel)
+{
+    auto mm = [](Fix v) { return double(v) / One; };
+    cuttree::Layout layout;
+    layout.length = mm(p.length);
+    layout.width = mm(p.width);
+    layout.kerf = mm(m.kerf);
+    for (int bi = 0; bi < p.blocks.size(); ++bi) {
+        const TCpoutBlock& b = p.blocks[bi];
+        const bool offcut = m.parts.value(b.part).remnant != 0;
+        for (int i = 0; i < b.nx; ++i)
+            for (int j = 0; j < b.ny; ++j)
+                layout.items.append(cuttree::Item{cuttree::Rect{mm(b.x + i * (b.length + m.kerf)),
+                                                                mm(b.y + j * (b.width + m.kerf)), mm(b.length),
+                                                                mm(b.width)},
+                                                  bi, offcut});
+    }
+    // The plate's own letter first, then the other.
+    for (const char letter : {p.letter, p.letter == 'S' ? 'L' : 'S'}) {
+        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, letter == 'S', 99);
+        if (!tree)
+            continue;
+        QList<TCpoutCut> cuts;
+        std::function<void(const cuttree::Node&, int)> pieces = [&](const cuttree::Node& n, int level) {
+            for (const cuttree::Node& piece : n.children) {
+                TCpoutCut c;
+                c.level = level;
+                c.position = std::llround(piece.size(n.alongX) * One);
+                c.length = std::llround((n.alongX ? n.r.h : n.r.w) * One);
+                c.orientation = n.alongX ? 1 : 0;
+                if (piece.item >= 0)
+                    c.part = p.blocks[tree->items[piece.item].block].part + 1;
+                cuts.append(c);
+                pieces(piece, level + 1);
+            }
+        };
+        pieces(tree->root, 1);
+        const char before = p.letter;
+        const QList<TCpoutCut> old = p.cuts;
+        p.letter = letter;
+        p.cuts = cuts;
+        if (plateFaults(m, p).isEmpty()) {
+            if (!cuts.isEmpty())
+                lastCutLevel = cuts.last().level + (letter == 'S' ? 1 : 0);
+            return true;
+        }
+        p.letter = before;
+        p.cuts = old;
+    }
+    return false;
+}
+
+// Builds a plate's cut list; where the blocks' own derivation does not free
+// every part cleanly, the list comes from the plate's cut tree instead. A
+// recut plate's own recuts are never written (`recutsWritten` false): such a
+// list does not free its parts either.
+void buildCuts(TMaterialdaten& m, int plateIndex, int& lastCutLevel, QList<TPlatte>& recut, bool recutsWritten,
+               const std::function<void(const QString&)>& notice)
+{
+    const qsizetype parts = m.parts.size();
+    CutTree(m, plateIndex, lastCutLevel, recut, notice).build();
+    if ((recutsWritten || recut.isEmpty()) && plateFaults(m, m.plates[plateIndex]).isEmpty())
+        return;
+    TPlatte& p = m.plates[plateIndex];
+    const QList<TCpoutCut> cuts = p.cuts;
+    const QList<TTeil> partsWithRecuts = m.parts;
+    const QList<TPlatte> recutPlates = recut;
+    // The tree's cuts take the plate whole: no recut plate, no recut part.
+    m.parts.resize(parts);
+    recut.clear();
+    if (cutsFromTree(m, p, lastCutLevel))
+        return;
+    // Neither frees the plate: the derivation's list stays, to be named.
+    p.cuts = cuts;
+    m.parts = partsWithRecuts;
+    recut = recutPlates;
+}
+
 int findOrAddBoardSize(TMaterialdaten& m, Fix length, Fix width, Fix left, Fix right, Fix top, Fix bottom,
                        const QString& remnant, int count)
 {
@@ -685,12 +772,12 @@ QString CpoutFileText(TMaterialdaten& m, const QString& fileName, const CpoutInp
     sortParts(m);
     for (int i = 0; i < m.plates.size(); ++i) {
         QList<TPlatte> recut;
-        CutTree(m, i, lastCutLevel, recut, notice).build();
+        buildCuts(m, i, lastCutLevel, recut, true, notice);
         for (TPlatte r : recut) {
             r.size = findOrAddBoardSize(m, r.length, r.width, 0, 0, 0, 0, QString(), r.count);
             m.plates.insert(++i, r);
             QList<TPlatte> ignored; // recut plates of a recut plate are not inserted
-            CutTree(m, i, lastCutLevel, ignored, notice).build();
+            buildCuts(m, i, lastCutLevel, ignored, false, notice);
         }
     }
     if (unfreed)

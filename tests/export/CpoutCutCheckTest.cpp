@@ -117,23 +117,50 @@ TEST(CpoutCutCheck, OptimisedOrdersAreCutBetweenTheirParts)
             plans += int(result.filter(QRegularExpression("^P")).size());
         }
     EXPECT_GT(plans, 60);
-    EXPECT_LE(refused, 2); // orders with a plan the cut list cannot free (see the writer's open cases)
+    EXPECT_EQ(refused, 0); // every optimised plan comes apart with straight cuts
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 30).join('\n').toStdString();
 }
 
-TEST(CpoutCutCheck, APlanItsCutsCannotFreeIsNotWritten)
+TEST(CpoutCutCheck, AGapNarrowerThanTwoKerfsIsCutOffOneLevelDeeper)
 {
     testsupport::ProgramHome home;
-    // Plan 2 leaves 2 mm between the kerf after part 2 and part 3: no cut of the list can take them
-    // off, the cut list would give part 3 as a piece 2 mm too long. No file is written, not even the
-    // material's clean plan 1, and the notice names the plan.
+    // Plan 2 leaves 2 mm between the kerf after part 2 and part 3: the cut
+    // before part 3 takes part 2 with the 2 mm, a deeper cut trims them off.
     const QStringList result{"P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|F||",
                              "P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||2|P|0||B|0|0|1|1|1000|500|F|0|F||",
                              "T||3|P|0||C|1006,4|0|1|1|700|500|F|0|F||"};
+    for (const QString& third : {QStringLiteral("T||3|P|0||C|1006,4|0|1|1|700|500|F|0|F||"),
+                                 QStringLiteral("T||3|P|0||C|1004,4|0|1|1|700|500|F|0|F||")}) {
+        QStringList lines = result;
+        lines[4] = third;
+        Sink sink;
+        cpout::CpoutInput in;
+        in.result = lines;
+        in.rows = QVector<QStringList>(4, QStringList(24));
+        cpout::RunCpoutExport(in, sink);
+        EXPECT_TRUE(sink.notices.isEmpty()) << sink.notices.join('|').toStdString();
+        ASSERT_EQ(sink.texts.size(), 1);
+        const QStringList faults = playCuts(sink.texts[0], lines);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << sink.texts[0].toStdString();
+    }
+}
+
+TEST(CpoutCutCheck, APlanNoStraightCutsCanFreeIsNotWritten)
+{
+    testsupport::ProgramHome home;
+    // Plan 2 holds four parts turning round a square (a pinwheel): every
+    // straight cut across the square runs through one of them. No file is
+    // written, not even the material's clean plan 1, and the notice names
+    // the plan.
+    const QStringList result{"P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|F||",
+                             "P|SPAN19|19|2800|2070|4,4|0|F|1|F|5S", "T||2|P|0||B|0|0|1|1|1400|600|F|0|F||",
+                             "T||3|P|0||C|1404,4|0|1|1|595,6|1400|F|0|F||",
+                             "T||4|P|0||D|600|1404,4|1|1|1400|595,6|F|0|F||",
+                             "T||5|P|0||E|0|604,4|1|1|595,6|1395,6|F|0|F||"};
     Sink sink;
     cpout::CpoutInput in;
     in.result = result;
-    in.rows = QVector<QStringList>(4, QStringList(24));
+    in.rows = QVector<QStringList>(6, QStringList(24));
     const cpout::CpoutRunResult r = cpout::RunCpoutExport(in, sink);
     EXPECT_TRUE(sink.texts.isEmpty());
     EXPECT_TRUE(r.written.isEmpty());
@@ -142,11 +169,11 @@ TEST(CpoutCutCheck, APlanItsCutsCannotFreeIsNotWritten)
     EXPECT_TRUE(sink.notices[0].startsWith("Keine CPOUT-Dateien geschrieben:")) << sink.notices[0].toStdString();
     EXPECT_TRUE(sink.notices[0].endsWith(": Schnittplan 2 (SPAN19)")) << sink.notices[0].toStdString();
 
-    // Without the gap the same plans are written and come apart cleanly.
+    // Without the fourth part the square comes apart and both plans are written.
     Sink clean;
-    in.result[4] = "T||3|P|0||C|1004,4|0|1|1|700|500|F|0|F||";
+    in.result.removeLast();
     cpout::RunCpoutExport(in, clean);
     EXPECT_TRUE(clean.notices.isEmpty()) << clean.notices.join('|').toStdString();
     ASSERT_EQ(clean.texts.size(), 1);
-    EXPECT_TRUE(playCuts(clean.texts[0], result.mid(0, 4) + QStringList{in.result[4]}).isEmpty());
+    EXPECT_TRUE(playCuts(clean.texts[0], in.result).isEmpty());
 }
