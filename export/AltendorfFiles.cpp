@@ -89,36 +89,18 @@ public:
         root.y1 = 0;
         root.y2 = p_.width;
         const SawCut seed = makeCut(p_.parts.first());
-        const double k = p_.kerf;
         const bool acrossY = p_.trimTop > 0 || p_.trimBottom > 0, acrossX = p_.trimLeft > 0 || p_.trimRight > 0;
         if (!acrossY && !acrossX) {
             push(root, seed);
         } else {
             SawRegion cur = enter(root);
             if (acrossY) {
-                if (p_.trimTop > 0) {
-                    emitStripCut(cur, W, std::max(0.0, p_.trimTop - k));
-                    cur.y1 = p_.trimTop;
-                }
-                if (p_.trimBottom > 0) {
-                    emitStripCut(cur, W, p_.width - p_.trimBottom - cur.y1);
-                    cur.y2 = p_.width - p_.trimBottom;
-                }
-                cur.resize();
+                cutTrims(cur, W, p_.trimTop, p_.trimBottom, p_.width);
                 if (acrossX)
                     cur = enter(cur);
             }
-            if (acrossX) {
-                if (p_.trimLeft > 0) {
-                    emitStripCut(cur, S, std::max(0.0, p_.trimLeft - k));
-                    cur.x1 = p_.trimLeft;
-                }
-                if (p_.trimRight > 0) {
-                    emitStripCut(cur, S, p_.length - p_.trimRight - cur.x1);
-                    cur.x2 = p_.length - p_.trimRight;
-                }
-                cur.resize();
-            }
+            if (acrossX)
+                cutTrims(cur, S, p_.trimLeft, p_.trimRight, p_.length);
             push(cur, seed);
         }
         while (!stack_.isEmpty()) {
@@ -296,6 +278,25 @@ private:
         r.resize();
         regions_ << r;
         stack_ << int(regions_.size() - 1);
+    }
+
+    // Cuts the two trims of one direction off the region ('W': top and
+    // bottom, 'S': left and right): the near trim with its kerf inside the
+    // trim, then the far trim at the board's extent less the trim; the region
+    // keeps what lies between.
+    void cutTrims(SawRegion& r, QChar d, double nearTrim, double farTrim, double extent)
+    {
+        double& lo = d == W ? r.y1 : r.x1;
+        double& hi = d == W ? r.y2 : r.x2;
+        if (nearTrim > 0) {
+            emitStripCut(r, d, std::max(0.0, nearTrim - p_.kerf));
+            lo = nearTrim;
+        }
+        if (farTrim > 0) {
+            emitStripCut(r, d, extent - farTrim - lo);
+            hi = extent - farTrim;
+        }
+        r.resize();
     }
 
     // A cut of one strip of the given size from the region's leading edge,
