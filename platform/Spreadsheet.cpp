@@ -1,6 +1,8 @@
 #include "platform/Spreadsheet.h"
 
 #include "foundation/AtomicFile.h"
+#include "platform/BiffReader.h"
+#include "platform/SpreadsheetFormats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,13 +21,17 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <freexl.h>
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 namespace platform {
 
 namespace {
+
+using sheetformat::builtinFormatKind;
+using sheetformat::DateKind;
+using sheetformat::formatCodeKind;
+using sheetformat::serialToDate;
 
 // Highest row and column an .xlsx sheet can have; cells beyond are damage.
 constexpr int kMaxRows = 1048576;
@@ -97,73 +103,6 @@ bool isEncryptedPackage(const QString& path)
     const QString name = QStringLiteral("EncryptedPackage");
     const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
     return data.contains(utf16);
-}
-
-// --- dates of the spreadsheet serial numbers --------------------------------
-
-enum class DateKind { None, Date, Time };
-
-QVariant serialToDate(double serial, DateKind kind)
-{
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return serial;
-    const QDate base(1899, 12, 30);
-    const double whole = std::floor(serial);
-    const qint64 ms = qint64(std::llround((serial - whole) * 86400000.0));
-    if (kind == DateKind::Time && whole == 0)
-        return QTime(0, 0).addMSecs(int(ms % 86400000));
-    const QDate day = base.addDays(qint64(whole));
-    if (ms == 0)
-        return day;
-    return QDateTime(day, QTime(0, 0)).addMSecs(ms);
-}
-
-// Whether a number format code shows a date or a time: its letters outside
-// quoted texts, brackets and escaped characters.
-DateKind formatCodeKind(const QString& code)
-{
-    bool date = false, time = false;
-    bool quoted = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"'))
-                quoted = false;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;
-        } else if (c == QLatin1Char('[')) {
-            const int end = code.indexOf(QLatin1Char(']'), i);
-            if (end < 0)
-                break;
-            const QString inner = code.mid(i + 1, end - i - 1).toLower();
-            if (inner == QLatin1String("h") || inner == QLatin1String("hh") || inner == QLatin1String("m")
-                || inner == QLatin1String("mm") || inner == QLatin1String("s") || inner == QLatin1String("ss"))
-                time = true;
-            i = end;
-        } else {
-            const QChar l = c.toLower();
-            if (l == QLatin1Char('d') || l == QLatin1Char('y') || l == QLatin1Char('j') || l == QLatin1Char('t'))
-                date = true;
-            else if (l == QLatin1Char('h') || l == QLatin1Char('s'))
-                time = true;
-        }
-    }
-    if (date)
-        return DateKind::Date;
-    return time ? DateKind::Time : DateKind::None;
-}
-
-DateKind builtinFormatKind(int id)
-{
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
-        return DateKind::Date;
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
-        return DateKind::Time;
-    return DateKind::None;
 }
 
 // --- the zipped XML format --------------------------------------------------
@@ -546,80 +485,25 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         setError(error, passwordText(path));
         return false;
     }
-    const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    struct Closer {
-        const void*& h;
-        ~Closer()
-        {
-            if (h)
-                freexl_close(h);
-        }
-    } closer{handle};
-    if (rc != FREEXL_OK) {
-        setError(error, rc == FREEXL_FILE_NOT_FOUND ? missingText(path) : damagedText(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, missingText(path));
         return false;
     }
-    unsigned int password = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
-        && password == FREEXL_BIFF_OBFUSCATED) {
+    const QByteArray bytes = file.readAll();
+    switch (biff::readCompoundFile(bytes, this)) {
+    case biff::Outcome::Read:
+        fileName_ = path;
+        return true;
+    case biff::Outcome::Password:
         setError(error, passwordText(path));
         return false;
+    case biff::Outcome::Damaged:
+        break;
     }
-    unsigned int count = 0;
-    // A workbook has at least one sheet: none readable is a damaged file.
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-        setError(error, damagedText(path));
-        return false;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_get_worksheet_name(handle, (unsigned short)i, &name) != FREEXL_OK
-            || freexl_select_active_worksheet(handle, (unsigned short)i) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-            clear();
-            setError(error, damagedText(path));
-            return false;
-        }
-        SheetData& sheet = addSheet(QString::fromUtf8(name ? name : ""));
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                QVariant cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT: cell = double(v.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: cell = v.value.double_value; break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: cell = QString::fromUtf8(v.value.text_value); break;
-                case FREEXL_CELL_DATE: {
-                    const QDate d = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
-                    cell = d.isValid() ? QVariant(d) : QVariant(QString::fromLatin1(v.value.text_value));
-                    break;
-                }
-                case FREEXL_CELL_DATETIME: {
-                    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
-                                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                    cell = dt.isValid() ? (dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt))
-                                        : QVariant(QString::fromLatin1(v.value.text_value));
-                    break;
-                }
-                case FREEXL_CELL_TIME: {
-                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss"));
-                    cell = t.isValid() ? QVariant(t) : QVariant(QString::fromLatin1(v.value.text_value));
-                    break;
-                }
-                default: break;
-                }
-                sheet.setCell(int(r), int(c), cell);
-            }
-        }
-    }
-    fileName_ = path;
-    return true;
+    clear();
+    setError(error, damagedText(path));
+    return false;
 }
 
 bool Workbook::loadXml(const QString& path, QString* error)

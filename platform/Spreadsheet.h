@@ -1,12 +1,14 @@
 #pragma once
-// Workbooks: reading .xls (BIFF, through libfreexl) and .xlsx (the zipped XML
-// format, through minizip and QXmlStreamReader), and writing .xlsx files
-// (through libxlsxwriter).
+// Workbooks: reading .xls (BIFF, our own record reader over libgsf's
+// compound-file access, see BiffReader.h) and .xlsx (the zipped XML format,
+// through minizip and QXmlStreamReader), and writing .xlsx files (through
+// libxlsxwriter).
 //
 // A workbook is read whole when it is opened; its sheets stay in memory. A
 // cell is an invalid QVariant when it is empty, otherwise a QString, a double,
 // a bool, or a QDate / QDateTime / QTime for a cell the file formats as a date
-// or time. A text cell that holds nothing counts as empty.
+// or time. A formula cell holds the result the file stored with it (an error
+// value as its text, "#DIV/0!"). A text cell that holds nothing counts as empty.
 //
 // Nothing in a damaged, truncated or password-protected file makes the
 // reader crash: it fails with a German message that names the file.

@@ -8,6 +8,8 @@
 #include "platform/Spreadsheet.h"
 #include "tests/app/MasterDataFixture.h"
 
+#include <QFile>
+
 namespace {
 
 class ExcelImportTest : public masterfixture::MasterDataTest {
@@ -177,4 +179,48 @@ TEST_F(ExcelImportTest, DefinitionsOfAddresses)
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_TRUE(seam->askedTexts().first().startsWith(QStringLiteral("Fehler beim Öffnen der EXECL-Tabelle ")));
     EXPECT_EQ(cell(1, 1), QString());
+}
+
+// The same parts list saved by another spreadsheet program as .xls and as
+// .xlsx, its sizes, quantities and names worked out by formulas: both give
+// the same order rows, formula results included.
+TEST_F(ExcelImportTest, FormulaWorkbookImportsAlikeFromBothFormats)
+{
+    // Name, quantity, text (the number), material, length, width; millimetres, unrounded.
+    const QString definition = QStringLiteral("2|J||\n2-|\nA|\nB|\nG|\nE|\nC|\nD|\nE|\n");
+    QList<QStringList> rows[2];
+    const char* files[] = {"Formeln.xlsx", "Formeln.xls"};   // the rows below are those of the .xls
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(files[f]);
+        QFile source(testsupport::dataPath(QStringLiteral("sheets/") + QString::fromLatin1(files[f])));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(home.writeFile(files[f], source.readAll()));
+        Order().Reset();
+        ImportState() = TImportState();
+        ImportExcelWithDefinition(home.file(files[f]) + QStringLiteral("#0"), definition);
+        const OrderGrid& grid = Order().SG_Quorix;
+        for (int r = 1; r < grid.GetRowCount() && !grid.GetCells(1, r).isEmpty(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < grid.GetColCount(); ++c)
+                cells << grid.GetCells(c, r);
+            rows[f] << cells;
+        }
+    }
+    ASSERT_EQ(rows[0].size(), 4);   // the row of quantity 0 is left out
+    EXPECT_EQ(rows[0], rows[1]);
+    // The rows worked out by formulas.
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Seite links"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("4"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("716"));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("SP19"));
+    EXPECT_EQ(cell(5, 2), QStringLiteral("682"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("560"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Boden"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("2"));
+    EXPECT_EQ(cell(3, 3), QStringLiteral("717"));
+    EXPECT_EQ(cell(4, 3), QStringLiteral("MDF19"));
+    EXPECT_EQ(cell(6, 3), QStringLiteral("400"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("Fachboden"));
+    EXPECT_EQ(cell(2, 4), QStringLiteral("1"));
+    EXPECT_EQ(cell(5, 4), QStringLiteral("2401"));
 }

@@ -285,3 +285,91 @@ TEST(Spreadsheet, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE(book.load(home.file(QStringLiteral("Liste.xlsx"))));
     EXPECT_EQ(book.sheet(0)->cell(0, 0), QVariant(QStringLiteral("neu")));
 }
+
+namespace {
+
+// Two cells alike: the same kind of value and the same value; numbers within
+// the last digits, since the XML file writes them with fewer digits than the
+// binary file holds.
+bool sameCell(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+        return std::abs(a.toDouble() - b.toDouble()) <= 1e-12 * std::max(1.0, std::abs(a.toDouble()));
+    return a.typeId() == b.typeId() && a == b;
+}
+
+} // namespace
+
+// A workbook full of formulas saved by another spreadsheet program as .xls
+// and as .xlsx: the stored results read alike from both, numbers, texts,
+// yes/no and error values and dates.
+TEST(Spreadsheet, FormulaResultsReadAlikeFromBothFormats)
+{
+    Workbook xls, xlsx;
+    QString error;
+    ASSERT_TRUE(xls.load(fixture(QStringLiteral("Formeln.xls")), &error)) << error.toStdString();
+    ASSERT_TRUE(xlsx.load(fixture(QStringLiteral("Formeln.xlsx")), &error)) << error.toStdString();
+    ASSERT_EQ(xls.sheetNames(), (QStringList{QStringLiteral("Teile"), QStringLiteral("Formen"), QStringLiteral("Liste")}));
+    ASSERT_EQ(xls.sheetNames(), xlsx.sheetNames());
+    for (int i = 0; i < xls.sheetCount(); ++i) {
+        const SheetData* a = xls.sheet(i);
+        const SheetData* b = xlsx.sheet(i);
+        SCOPED_TRACE(a->name.toStdString());
+        EXPECT_EQ(a->rowCount(), b->rowCount());
+        EXPECT_EQ(a->columnCount(), b->columnCount());
+        for (int r = 0; r < std::max(a->rowCount(), b->rowCount()); ++r)
+            for (int c = 0; c < std::max(a->columnCount(), b->columnCount()); ++c)
+                EXPECT_TRUE(sameCell(a->cell(r, c), b->cell(r, c)))
+                    << "row " << r + 1 << ", column " << c + 1 << ": " << a->cell(r, c).toString().left(40).toStdString()
+                    << " / " << b->cell(r, c).toString().left(40).toStdString();
+    }
+
+    // The results themselves, as the formulas of make_formula_sheets.py give them.
+    const SheetData* t = xls.sheet(0);
+    const QVariantList derived{QStringLiteral("Seite links"), 4.0, 682.0, 560.0, QStringLiteral("SP19"),
+                               QStringLiteral("ABS1"), QStringLiteral("716")};
+    for (int c = 0; c < derived.size(); ++c)
+        EXPECT_EQ(t->cell(2, c), derived[c]) << "column " << c + 1;
+    EXPECT_EQ(t->cell(3, 1), QVariant(2.0));
+    EXPECT_EQ(t->cell(3, 3), QVariant(400.0));
+    EXPECT_EQ(t->cell(3, 4), QVariant(QStringLiteral("MDF19")));
+    EXPECT_EQ(t->cell(4, 4), QVariant(QStringLiteral("Größe Ü")));
+    EXPECT_FALSE(t->cell(4, 5).isValid());   // a formula giving an empty text is an empty cell
+    EXPECT_DOUBLE_EQ(t->cell(4, 6).toDouble(), 1.0 / 3);
+    EXPECT_EQ(t->cell(5, 0), QVariant(QStringLiteral("FachFach")));
+
+    const SheetData* f = xls.sheet(1);
+    EXPECT_EQ(f->cell(0, 0), QVariant(true));
+    EXPECT_EQ(f->cell(0, 1), QVariant(QStringLiteral("#DIV/0!")));
+    EXPECT_EQ(f->cell(0, 2), QVariant(true));
+    EXPECT_EQ(f->cell(0, 3), QVariant(QStringLiteral("#N/A")));
+    EXPECT_EQ(f->cell(0, 4), QVariant(QDate(2026, 12, 12)));
+    EXPECT_EQ(f->cell(0, 5), QVariant(QDate(2026, 12, 12)));
+    EXPECT_EQ(f->cell(0, 6), QVariant(QStringLiteral("Ω Straße")));
+    EXPECT_EQ(f->cell(0, 7), QVariant(QStringLiteral("Ω Straße")));
+    // Texts longer than one record: a formula result and a shared text.
+    EXPECT_EQ(f->cell(1, 0), QVariant(QStringLiteral("Abc").repeated(4000)));
+    const QString longText = QStringLiteral("Länge über Maß ").repeated(700);
+    EXPECT_EQ(f->cell(1, 1), QVariant(longText));
+    EXPECT_EQ(f->cell(1, 2), QVariant(longText + QLatin1Char('!')));
+    const QVariantList numbers{0.01, -7.0, 1e-05, 12345678901234.0, 1234.5};
+    for (int c = 0; c < numbers.size(); ++c)
+        EXPECT_EQ(f->cell(2, c), numbers[c]) << "column " << c + 1;
+    EXPECT_DOUBLE_EQ(f->cell(2, 5).toDouble(), 0.1 + 0.2);
+    EXPECT_EQ(f->cell(2, 6), QVariant(7000000.0));
+    const QDateTime noon(QDate(2026, 12, 12), QTime(12, 0));
+    EXPECT_EQ(f->cell(3, 0), QVariant(noon));
+    EXPECT_EQ(f->cell(3, 1), QVariant(noon));
+    EXPECT_EQ(f->cell(3, 2), QVariant(QTime(18, 0)));
+    EXPECT_EQ(f->cell(3, 3), QVariant(false));
+    EXPECT_EQ(f->cell(3, 4), QVariant(QStringLiteral("  ")));
+    EXPECT_EQ(f->cell(3, 5), QVariant(0.0));
+
+    const SheetData* l = xls.sheet(2);
+    ASSERT_EQ(l->rowCount(), 301);
+    for (int i = 1; i <= 300; ++i) {
+        ASSERT_EQ(l->cell(i, 0), QVariant(QStringLiteral("Teil %1 Größe %2").arg(i, 3, 10, QLatin1Char('0')).arg(i * 7 % 13)));
+        ASSERT_EQ(l->cell(i, 1), QVariant(double(i % 5 + 1)));
+        ASSERT_EQ(l->cell(i, 4), QVariant(double((100 + i) * (50 + 2 * i))));
+    }
+}
