@@ -4,6 +4,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "app/ServicePackage.h"
+#include "export/CutTree.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 #include "foundation/AtomicFile.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -83,67 +85,20 @@ public:
         // frame. The trims come off first as ordinary cuts: top and bottom
         // across the board, then left and right across what is left; the
         // usable board is then cut like an untrimmed one.
-        SawRegion root;
-        root.x1 = 0;
-        root.x2 = p_.length;
-        root.y1 = 0;
-        root.y2 = p_.width;
         const SawCut seed = makeCut(p_.parts.first());
-        const bool acrossY = p_.trimTop > 0 || p_.trimBottom > 0, acrossX = p_.trimLeft > 0 || p_.trimRight > 0;
-        if (!acrossY && !acrossX) {
-            push(root, seed);
-        } else {
-            SawRegion cur = enter(root);
-            if (acrossY) {
-                cutTrims(cur, W, p_.trimTop, p_.trimBottom, p_.width);
-                if (acrossX)
-                    cur = enter(cur);
-            }
-            if (acrossX)
-                cutTrims(cur, S, p_.trimLeft, p_.trimRight, p_.length);
-            push(cur, seed);
-        }
-        while (!stack_.isEmpty()) {
-            const int index = stack_.takeLast();
-            regions_[index].id = nextId_++;
-            regions_[index].seed.regionId = regions_[index].id;
-            const SawRegion region = regions_[index];
-            const QChar d = region.seed.direction;
-            if (regions_.size() > 20 * (p_.parts.size() + p_.offcuts.size()) + 100) {
-                // Never reached by a sound plan: a decomposition that does
-                // not end names the plan instead of growing without end.
+        push(usableBoard(), seed);
+        decompose();
+        if (!unresolved_.isEmpty()) {
+            // The blocks' own decomposition leaves parts it cannot free: the
+            // plan is written from its guillotine cut tree instead.
+            regions_.clear();
+            stack_.clear();
+            cuts_.clear();
+            unresolved_.clear();
+            nextId_ = 0;
+            if (!fromTree(usableBoard(), seed.direction == S))
                 for (const SawBlock& b : p_.parts)
                     unresolved_ << b.row;
-                stack_.clear();
-                break;
-            }
-            // The region starts with its seed, unless a block lies nearer its
-            // leading edge in the direction it is cut (a seed taken for
-            // another direction).
-            SawCut c = region.seed;
-            if (const SawBlock* nearer = nextBlock(region, d)) {
-                const double seedLead = d == W ? c.y1 : c.x1, lead = d == W ? nearer->y : nearer->x;
-                if (lead < seedLead - Tolerance) {
-                    c = makeCut(*nearer);
-                    c.direction = d;
-                }
-            }
-            c.regionId = region.id;
-            SawRegion rest = processSawRegion(region, c);
-            for (;;) {
-                const SawBlock* b = nextBlock(rest, d);
-                if (!b)
-                    break;
-                SawCut next = makeCut(*b);
-                if (next.direction == d || CanKeepDirection(rest, next, d)) {
-                    next.direction = d;
-                    rest = processSawRegion(rest, next);
-                } else {
-                    rest.flips = 0;
-                    push(rest, next);
-                    break;
-                }
-            }
         }
 
         for (int i = 0; i < cuts_.size(); ++i)
@@ -278,6 +233,167 @@ private:
         r.resize();
         regions_ << r;
         stack_ << int(regions_.size() - 1);
+    }
+
+    // The whole board as the root region. Without trims it is returned to be
+    // stacked; with trims, the trims come off first as ordinary cuts: top and
+    // bottom across the board, then left and right across what is left, and
+    // the usable board between them is returned, cut like an untrimmed one.
+    SawRegion usableBoard()
+    {
+        SawRegion root;
+        root.x1 = 0;
+        root.x2 = p_.length;
+        root.y1 = 0;
+        root.y2 = p_.width;
+        const bool acrossY = p_.trimTop > 0 || p_.trimBottom > 0, acrossX = p_.trimLeft > 0 || p_.trimRight > 0;
+        if (!acrossY && !acrossX)
+            return root;
+        SawRegion cur = enter(root);
+        if (acrossY) {
+            cutTrims(cur, W, p_.trimTop, p_.trimBottom, p_.width);
+            if (acrossX)
+                cur = enter(cur);
+        }
+        if (acrossX)
+            cutTrims(cur, S, p_.trimLeft, p_.trimRight, p_.length);
+        return cur;
+    }
+
+    // Cuts the stacked regions one after another, each from its seed.
+    void decompose()
+    {
+        while (!stack_.isEmpty()) {
+            const int index = stack_.takeLast();
+            regions_[index].id = nextId_++;
+            regions_[index].seed.regionId = regions_[index].id;
+            const SawRegion region = regions_[index];
+            const QChar d = region.seed.direction;
+            if (regions_.size() > 20 * (p_.parts.size() + p_.offcuts.size()) + 100) {
+                // A decomposition that does not end leaves its parts
+                // unresolved instead of growing without end.
+                for (const SawBlock& b : p_.parts)
+                    unresolved_ << b.row;
+                stack_.clear();
+                break;
+            }
+            // The region starts with its seed, unless a block lies nearer its
+            // leading edge in the direction it is cut (a seed taken for
+            // another direction).
+            SawCut c = region.seed;
+            if (const SawBlock* nearer = nextBlock(region, d)) {
+                const double seedLead = d == W ? c.y1 : c.x1, lead = d == W ? nearer->y : nearer->x;
+                if (lead < seedLead - Tolerance) {
+                    c = makeCut(*nearer);
+                    c.direction = d;
+                }
+            }
+            c.regionId = region.id;
+            SawRegion rest = processSawRegion(region, c);
+            for (;;) {
+                const SawBlock* b = nextBlock(rest, d);
+                if (!b)
+                    break;
+                SawCut next = makeCut(*b);
+                if (next.direction == d || CanKeepDirection(rest, next, d)) {
+                    next.direction = d;
+                    rest = processSawRegion(rest, next);
+                } else {
+                    rest.flips = 0;
+                    push(rest, next);
+                    break;
+                }
+            }
+        }
+
+    }
+
+    // Writes the usable region's regions and cuts from the plan's cut tree:
+    // every piece the tree cuts further is a region of its own, cut along its
+    // axis into its pieces from the leading edge; pieces cut alike one after
+    // another are one cut record with their count; a piece that is a part
+    // carries its row. A line at the region's far edge cuts nothing and is
+    // left out, as for the blocks' own cuts. False when no tree frees them.
+    bool fromTree(const SawRegion& usable, bool firstAlongX)
+    {
+        cuttree::Layout layout;
+        layout.length = usable.x2 - usable.x1;
+        layout.width = usable.y2 - usable.y1;
+        layout.kerf = p_.kerf;
+        QList<int> rows;
+        for (const QList<SawBlock>* list : {&p_.parts, &p_.offcuts})
+            for (const SawBlock& b : *list) {
+                for (int i = 0; i < b.nx; ++i)
+                    for (int j = 0; j < b.ny; ++j)
+                        layout.items.append(cuttree::Item{
+                            cuttree::Rect{b.x - usable.x1 + i * (b.length + p_.kerf),
+                                          b.y - usable.y1 + j * (b.width + p_.kerf), b.length, b.width},
+                            int(rows.size()), list == &p_.offcuts});
+                rows << (list == &p_.offcuts ? -1 : b.row);
+            }
+        std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, firstAlongX);
+        if (!tree)
+            tree = cuttree::BuildCutTree(layout, !firstAlongX);
+        if (!tree)
+            return false;
+        treeRegion(*tree, tree->root, usable.x1, usable.y1, rows);
+        return true;
+    }
+
+    void treeRegion(const cuttree::Tree& tree, const cuttree::Node& n, double ox, double oy, const QList<int>& rows)
+    {
+        SawRegion r;
+        r.x1 = ox + n.r.x;
+        r.y1 = oy + n.r.y;
+        r.x2 = r.x1 + n.r.w;
+        r.y2 = r.y1 + n.r.h;
+        r = enter(r);
+        const QChar d = n.alongX ? S : W;
+        auto rowOf = [&](int item) { return rows[tree.items[item].block]; };
+        for (qsizetype i = 0; i < n.children.size();) {
+            const cuttree::Node& piece = n.children[i];
+            const int row = piece.item >= 0 ? rowOf(piece.item) : -1;
+            int count = 1;
+            while (i + count < n.children.size()) {
+                const cuttree::Node& next = n.children[i + count];
+                if (std::abs(next.size(n.alongX) - piece.size(n.alongX)) > 0.05 || next.leaf() != piece.leaf()
+                    || next.waste != piece.waste || (next.item >= 0 ? rowOf(next.item) : -1) != row)
+                    break;
+                ++count;
+            }
+            const double size = piece.size(n.alongX);
+            SawCut k;
+            k.regionId = r.id;
+            k.row = row;
+            k.direction = d;
+            if (d == S) {
+                k.x1 = ox + piece.r.x;
+                k.y1 = r.y1;
+                k.length = size;
+                k.width = r.height;
+                k.nx = count;
+                k.ex = count * size + (count - 1) * p_.kerf;
+                k.ey = r.height;
+            } else {
+                k.x1 = r.x1;
+                k.y1 = oy + piece.r.y;
+                k.length = r.width;
+                k.width = size;
+                k.ny = count;
+                k.ex = r.width;
+                k.ey = count * size + (count - 1) * p_.kerf;
+            }
+            k.x2 = k.x1 + k.ex;
+            k.y2 = k.y1 + k.ey;
+            // The last line at the region's far edge would cut nothing.
+            int& lines = d == S ? k.nx : k.ny;
+            if (!(same(d == S ? k.x2 : k.y2, d == S ? r.x2 : r.y2) && --lines < 1))
+                cuts_ << k;
+            i += count;
+        }
+        for (const cuttree::Node& piece : n.children)
+            if (!piece.leaf())
+                treeRegion(tree, piece, ox, oy, rows);
     }
 
     // Cuts the two trims of one direction off the region ('W': top and

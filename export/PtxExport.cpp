@@ -200,13 +200,12 @@ QString nameOf(const QString& path)
 
 bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QString& listFile)
 {
-    // Parts no program can cut (nested deeper than the letters of the saw's
-    // cut lines reach, or never reached by the walk): a set of programs
-    // without them would look complete, so none is written and the old set
-    // stays.
+    // Parts no program can cut (a layout straight cuts cannot take apart):
+    // a set of programs without them would look complete, so none is
+    // written and the old set stays.
     if (!c.unwrittenBlocks.isEmpty()) {
         ReportExportError(QStringLiteral("Die scm-Programme wurden nicht geschrieben: folgende Teile lassen sich "
-                                         "in keinem scm-Programm schneiden (zu tief verschachtelt):\r\n")
+                                         "nicht mit durchgehenden Schnitten freischneiden:\r\n")
                           + c.unwrittenBlocks.join(QStringLiteral("\r\n")));
         return false;
     }
@@ -220,7 +219,7 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     atomicfile::FileSet set;
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
     for (const ptx::ScmListEntry& e : entries)
-        set.add(ToDiskPath(JoinPath(programFolder, e.fileName)), ExportLineBytes(ptx::ScmProgramLines(c, e.plan, in)));
+        set.add(ToDiskPath(JoinPath(programFolder, e.fileName)), ExportLineBytes(ptx::ScmProgramLines(c, e.plan, in, e.recut)));
     set.add(ToDiskPath(listFile), ExportLineBytes(ptx::ScmListLines(entries, nameOf(listFile))));
     for (int n = 1;; ++n) {
         const QString old = ToDiskPath(JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n)));

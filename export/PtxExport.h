@@ -6,6 +6,7 @@
 //
 // The saws read these files by position: every comma, quote and blank counts.
 
+#include "export/CutTree.h"
 #include "optimiser/StackCuts.h"
 
 #include <QDialog>
@@ -76,6 +77,17 @@ struct ScmLine {
     int pieces = 0;
 };
 
+// A piece of an scm program that needs more cut levels than the saw has: the
+// program cuts it off whole (a line without a part) and a program of its own
+// cuts it apart on a board of its size.
+struct ScmRecut {
+    double length = 0, width = 0;
+    int count = 0;           // pieces on one board of the plan
+    int parent = -1;         // the program holding its line: -1 the plan's, else a recut's index
+    int line = -1;           // the index of that line there
+    QList<ScmLine> lines;
+};
+
 struct PtxPlan {
     int board = -1;          // -1: a bar plan
     int material = -1;
@@ -83,6 +95,7 @@ struct PtxPlan {
     double trimLeft = 0, trimTop = 0; // of the P line: where the blocks' frame begins
     QList<PtxBlock> blocks;
     QList<ScmLine> scm;
+    QList<ScmRecut> scmRecuts;
 };
 
 struct PtxOffcut {
@@ -130,7 +143,8 @@ struct PtxCollection {
     QList<PtxPlan> plans;
     QList<PtxOffcut> offcuts;
     StackCuts stacks;
-    // Blocks the scm walk could not write: "Plan n, Zeile r" each.
+    // Blocks no scm program can cut (straight cuts cannot free them):
+    // "Plan n, Zeile r" each.
     QStringList unwrittenBlocks;
     // Plans the last PtxPatterns could not free by straight cuts (no
     // pattern written): "Schnittplan n (material)" each.
@@ -160,6 +174,12 @@ QStringList PtxFileLines(const PtxInput& in, PtxCollection& c);
 
 // The letter-coded cut list of every plan with a board.
 void BuildScmCutLists(PtxCollection& c);
+
+// The placed pieces of a plan for its cut tree, in the frame of the board
+// less the trims the saw takes (`trimLeft`, `trimTop`): its blocks, and its
+// offcuts that are no blocks (kept whole, numbered OffcutBlockBase + index).
+cuttree::Layout PlanLayout(const PtxCollection& c, int planIndex, double length, double width, double kerf,
+                           double trimLeft, double trimTop);
 
 // The customer fields for Dorna: columns 13, 15, 16, 2, 10, 3 and 6 of the
 // customer's row, each quoted when it holds a comma, joined by ",".

@@ -146,27 +146,11 @@ QStringList PtxDataSections(const PtxInput& in, const PtxCollection& c)
 
 // ---- the cutting program ----------------------------------------------------
 
-namespace {
-
-QString levelName(int level)
-{
-    switch (level) {
-    case 0: return QStringLiteral("Kopfschnitt");
-    case 1: return QStringLiteral("Längsschnitt");
-    case 2: return QStringLiteral("QuerSchnitt");
-    case 3: return QStringLiteral("Z-Schnitt");
-    case 91: return QStringLiteral("Abfall Längs");
-    case 92: return QStringLiteral("Abfall Quer");
-    case 93: return QStringLiteral("Abfall Z-Schnitt");
-    default: return QString::number(level);
-    }
-}
-
 // The placed pieces of a plan in the frame of the board less the trims the
 // saw takes (`trimLeft`, `trimTop`): its blocks, and its offcuts that are no
 // blocks (kept whole, as offcut items numbered OffcutBlockBase + index).
-cuttree::Layout layoutOf(const PtxCollection& c, int planIndex, double length, double width, double kerf,
-                         double trimLeft, double trimTop)
+cuttree::Layout PlanLayout(const PtxCollection& c, int planIndex, double length, double width, double kerf,
+                           double trimLeft, double trimTop)
 {
     const PtxPlan& plan = c.plans[planIndex];
     const double dx = plan.trimLeft - trimLeft, dy = plan.trimTop - trimTop;
@@ -191,6 +175,22 @@ cuttree::Layout layoutOf(const PtxCollection& c, int planIndex, double length, d
             l.items.append(cuttree::Item{cuttree::Rect{dx + o.x, dy + o.y, o.length, o.width}, OffcutBlockBase + i, true});
     }
     return l;
+}
+
+namespace {
+
+QString levelName(int level)
+{
+    switch (level) {
+    case 0: return QStringLiteral("Kopfschnitt");
+    case 1: return QStringLiteral("Längsschnitt");
+    case 2: return QStringLiteral("QuerSchnitt");
+    case 3: return QStringLiteral("Z-Schnitt");
+    case 91: return QStringLiteral("Abfall Längs");
+    case 92: return QStringLiteral("Abfall Quer");
+    case 93: return QStringLiteral("Abfall Z-Schnitt");
+    default: return QString::number(level);
+    }
 }
 
 // Writes each plan's pattern from its cut tree: after the head line of the
@@ -219,7 +219,7 @@ public:
         if (!plan_->blocks.isEmpty()) {
             // The trims the saw does not take are cut as waste.
             const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(
-                layoutOf(c_, index, board.length - m.trimLeft - m.trimRight, board.width - m.trimTop - m.trimBottom,
+                PlanLayout(c_, index, board.length - m.trimLeft - m.trimRight, board.width - m.trimTop - m.trimBottom,
                          m.kerf, m.trimLeft, m.trimTop),
                 false);
             if (!tree)

@@ -1,6 +1,6 @@
-// scm group saw programs: letter-coded cut lists built by alternating
-// vertical and horizontal walks over the placed blocks, one program file per
-// plan and the list file naming them in cutting order.
+// scm group saw programs: letter-coded cut lists written from each plan's
+// guillotine cut tree, one program file per plan and the list file naming
+// them in cutting order.
 
 #include "export/ScmPrograms.h"
 
@@ -8,90 +8,81 @@
 #include "foundation/Logs.h"
 
 #include <cmath>
+#include <optional>
 
 namespace ptx {
 
 namespace {
 
-struct Area {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
-
-QChar nextHorizontal(QChar c)
-{
-    if (c == QLatin1Char(' ') || c == QLatin1Char('P'))
-        return QLatin1Char('Y');
-    if (c == QLatin1Char('X') || c == QLatin1Char('Y'))
-        return QLatin1Char('U');
-    return QLatin1Char('-');
-}
-
-QChar nextVertical(QChar c)
-{
-    if (c == QLatin1Char(' '))
-        return QLatin1Char('P');
-    if (c == QLatin1Char('P') || c == QLatin1Char('Y'))
-        return QLatin1Char('X');
-    if (c == QLatin1Char('U'))
-        return QLatin1Char('V');
-    return QLatin1Char('|');
-}
-
-class ScmWalk {
+// Writes a plan's cut lines from its cut tree. Levels are the letters P, Y,
+// X, U, V: P pieces run along x over the whole area, each level below splits
+// the piece above the other way. Pieces cut alike one after another are one
+// line with their count; a line naming a part counts its pieces on the board
+// (its count times the counts of the lines above it). A piece that is its
+// whole region and is cut further is a marker line ("Y*"), the saw taking
+// the region as it is. The saw's left trim comes off first ("RP"); the top
+// trim off every P piece that holds a part ("RY"), before its Y pieces. A V
+// piece still to be cut apart is cut off whole and gets a recut program.
+class ScmWriter {
 public:
-    ScmWalk(PtxCollection& c, int planIndex) : c_(c), planIndex_(planIndex), plan_(c.plans[planIndex]) {}
+    ScmWriter(PtxCollection& c, int planIndex) : c_(c), planIndex_(planIndex), plan_(c.plans[planIndex]) {}
 
     void run()
     {
         const PtxBoard& board = c_.boards[plan_.board];
         const PtxMaterial& m = c_.materials[board.material];
-        k_ = m.kerf;
-        trimLeft_ = m.trimLeft;
-        trimTop_ = m.trimTop;
         plan_.scm.clear();
-        pLine_ = false;
-        for (PtxBlock& b : plan_.blocks)
-            b.taken = false;
+        plan_.scmRecuts.clear();
         LogDebug2(QStringLiteral("Plan"), planIndex_ + 1);
-        vertical({0, board.length - m.trimLeft, 0, board.width - m.trimTop}, QLatin1Char(' '), QLatin1Char('P'));
-        // A part block the walk never reached is in no program either.
-        for (const PtxBlock& b : plan_.blocks)
-            if (!b.taken && partOf(b) >= 0)
-                unwritten(b);
+        if (plan_.blocks.isEmpty())
+            return;
+        kerf_ = m.kerf;
+        // The area: the board less the trims the saw takes on the left and
+        // at the top; the right and bottom trims stay on the last pieces.
+        const cuttree::Layout layout = PlanLayout(c_, planIndex_, board.length - m.trimLeft,
+                                                  board.width - m.trimTop, m.kerf, m.trimLeft, m.trimTop);
+        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true);
+        if (!tree) {
+            // No straight cuts free these parts.
+            for (const PtxBlock& b : plan_.blocks)
+                if (partOf(b.part) >= 0)
+                    unwritten(b);
+            return;
+        }
+        write(*tree, plan_.scm, -1, m.trimLeft, m.trimTop);
     }
 
 private:
-    double totalX(const PtxBlock& b) const { return b.nx * b.sx + (b.nx - 1) * k_; }
-    double totalY(const PtxBlock& b) const { return b.ny * b.sy + (b.ny - 1) * k_; }
-    double right(const PtxBlock& b) const { return b.x + totalX(b); }
-    double bottom(const PtxBlock& b) const { return b.y + totalY(b); }
+    static inline const QString Letters = QStringLiteral("PYXUV");
 
-    // The first untaken block that qualifies in the area; -1 when none.
-    int blockOf(const Area& a) const
+    int partOf(int part) const { return part >= 0 && part < OffcutBlockBase ? part : -1; }
+
+    // The lines of one program from `tree` into `out`; `program`: -1 for the
+    // plan's, else the recut's index.
+    void write(const cuttree::Tree& tree, QList<ScmLine>& out, int program, double trimLeft, double trimTop)
     {
-        if (!(a.x2 > a.x1 && a.y2 > a.y1))
-            return -1;
-        for (int i = 0; i < plan_.blocks.size(); ++i) {
-            const PtxBlock& b = plan_.blocks[i];
-            if (b.taken)
-                continue;
-            // Edges are sums of sizes and kerfs: they are compared within a
-            // hundredth of a millimetre, so a block right behind a kerf is found.
-            constexpr double e = 0.01;
-            if (b.column ? a.x1 - e <= b.x && b.x <= a.x2 + e && std::fabs(b.y - a.y1) < 5
-                         : std::fabs(b.x - a.x1) < 5 && a.y1 - e <= b.y && b.y <= a.y2 + e)
-                return i;
-        }
-        return -1;
+        const cuttree::Tree* tree0 = tree_;
+        QList<ScmLine>* out0 = out_;
+        const int program0 = program_;
+        const double trim0 = trimTop_;
+        tree_ = &tree;
+        out_ = &out;
+        program_ = program;
+        trimTop_ = trimTop;
+        if (trimLeft > 0)
+            add(QStringLiteral("RP"), trimLeft, 1);
+        pieces(tree.root, 0, 1);
+        tree_ = tree0;
+        out_ = out0;
+        program_ = program0;
+        trimTop_ = trim0;
     }
 
-    int take(const Area& a, bool column)
+    // The part an item yields, -1 for an offcut.
+    int partOfItem(int item) const
     {
-        const int i = blockOf(a);
-        if (i < 0 || plan_.blocks[i].column != column)
-            return -1;
-        plan_.blocks[i].taken = true;
-        return i;
+        const int block = tree_->items[item].block;
+        return block >= OffcutBlockBase || tree_->items[item].offcut ? -1 : partOf(plan_.blocks[block].part);
     }
 
     void add(const QString& code, double dimension, int count, int part = -1, int pieces = 0)
@@ -102,20 +93,87 @@ private:
         l.count = count;
         l.part = part;
         l.pieces = pieces;
-        plan_.scm << l;
-        LogDebug4(QStringLiteral("Schnitt ="), plan_.scm.size(), code + QLatin1Char(' ') + QString::number(dimension),
+        *out_ << l;
+        LogDebug4(QStringLiteral("Schnitt ="), out_->size(), code + QLatin1Char(' ') + QString::number(dimension),
                   part);
     }
-    void marker(const QString& code) { add(code, 0, 0); }
-    void trim(const QString& code, double value)
+
+    // A piece of the given letter: its line, or a marker when it is its
+    // whole region and is cut further.
+    void pieceLine(const QString& letter, double size, int count, bool whole)
     {
-        if (value > 0)
-            add(code, value, 1);
+        if (whole)
+            add(letter + QLatin1Char('*'), 0, 0);
+        else
+            add(letter, size, count);
     }
-    int partOf(const PtxBlock& b) const { return b.part >= 0 && b.part < OffcutBlockBase ? b.part : -1; }
-    void withPart(const QString& code, int count, double dimension, const PtxBlock& b)
+
+    // The pieces of node n at `level`; `times`: the pieces of n on the board.
+    void pieces(const cuttree::Node& n, int level, int times)
     {
-        add(code, dimension, count, partOf(b), b.nx * b.ny);
+        const QString letter = Letters.mid(level, 1);
+        auto key = [this](int item) { return tree_->items[item].offcut ? -2 : partOfItem(item); };
+        for (qsizetype i = 0; i < n.children.size();) {
+            const cuttree::Node& piece = n.children[i];
+            int count = 1;
+            while (i + count < n.children.size() && cuttree::SameCuts(piece, n.children[i + count], *tree_, key))
+                ++count;
+            const double size = piece.size(n.alongX);
+            const int part = piece.item >= 0 ? partOfItem(piece.item) : -1;
+            const bool whole = n.children.size() == 1 && std::abs(size - n.size(n.alongX)) <= 0.05;
+            if (level == 0 && trimTop_ > 0 && (part >= 0 || !piece.leaf())) {
+                // A P piece with parts: its top trim comes off before them.
+                pieceLine(letter, size, count, whole);
+                add(QStringLiteral("RY"), trimTop_, 1);
+                if (piece.leaf())
+                    add(Letters.mid(1, 1), piece.r.h, 1, part, count * times);
+                else
+                    pieces(piece, level + 1, count * times);
+            } else if (piece.leaf()) {
+                add(letter, size, count, part, part >= 0 ? count * times : 0);
+            } else if (level + 1 == Letters.size()) {
+                add(letter, size, count);
+                recut(piece, count * times);
+            } else {
+                pieceLine(letter, size, count, whole);
+                pieces(piece, level + 1, count * times);
+            }
+            i += count;
+        }
+    }
+
+    // The piece, cut off by the line just written, becomes a recut program:
+    // a board of its size holding the pieces that lie on it.
+    void recut(const cuttree::Node& piece, int count)
+    {
+        cuttree::Layout layout;
+        layout.length = piece.r.w;
+        layout.width = piece.r.h;
+        layout.kerf = kerf_;
+        for (const cuttree::Item& item : tree_->items)
+            if (item.r.x >= piece.r.x - 0.05 && item.r.y >= piece.r.y - 0.05
+                && item.r.x + item.r.w <= piece.r.x + piece.r.w + 0.05
+                && item.r.y + item.r.h <= piece.r.y + piece.r.h + 0.05) {
+                cuttree::Item moved = item;
+                moved.r.x -= piece.r.x;
+                moved.r.y -= piece.r.y;
+                layout.items << moved;
+            }
+        ScmRecut r;
+        r.length = piece.r.w;
+        r.width = piece.r.h;
+        r.count = count;
+        r.parent = program_;
+        r.line = int(out_->size()) - 1;
+        const int index = int(plan_.scmRecuts.size());
+        plan_.scmRecuts << r;
+        // A piece of a guillotine tree has a tree of its own.
+        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true);
+        if (!tree)
+            return;
+        QList<ScmLine> lines;
+        write(*tree, lines, index, 0, 0);
+        plan_.scmRecuts[index].lines = lines;
     }
 
     void unwritten(const PtxBlock& b)
@@ -125,113 +183,13 @@ private:
             c_.unwrittenBlocks << text;
     }
 
-    void verticalLines(const PtxBlock& b, QChar c, QChar p, bool first)
-    {
-        if (c == QLatin1Char('P')) {
-            if (b.x == 0)
-                trim(QStringLiteral("RP"), trimLeft_);
-            add(QStringLiteral("P"), totalX(b), 1);
-            pLine_ = true;
-            if (b.y == 0)
-                trim(QStringLiteral("RY"), trimTop_);
-            add(QStringLiteral("Y"), b.sy, b.ny);
-            withPart(QStringLiteral("X"), b.nx, b.sx, b);
-        } else if (c == QLatin1Char('X')) {
-            if (first && (p == QLatin1Char(' ') || p == QLatin1Char('P')))
-                marker(QStringLiteral("Y*"));
-            else if (first && p == QLatin1Char('Y'))
-                marker(QStringLiteral("U*"));
-            if (b.x == 0 && !pLine_)
-                trim(QStringLiteral("RX"), trimLeft_);
-            add(QStringLiteral("X"), totalX(b), 1);
-            if (b.nx == 1) {
-                withPart(QStringLiteral("U"), b.ny, b.sy, b);
-            } else {
-                add(QStringLiteral("U"), b.sy, b.ny);
-                withPart(QStringLiteral("V"), b.nx, b.sx, b);
-            }
-        } else if (c == QLatin1Char('V')) {
-            marker(QStringLiteral("X*"));
-            add(QStringLiteral("U"), b.sy, b.ny);
-            withPart(QStringLiteral("V"), b.nx, b.sx, b);
-        } else {
-            unwritten(b);
-        }
-    }
-
-    void horizontalLines(const PtxBlock& b, QChar c, QChar p, bool first)
-    {
-        if (c == QLatin1Char('Y')) {
-            if (first && p == QLatin1Char(' ') && b.x != 0)
-                marker(QStringLiteral("P*"));
-            if (b.y == 0)
-                trim(QStringLiteral("RY"), trimTop_);
-            add(QStringLiteral("Y"), totalY(b), 1);
-            if (b.x == 0 && !pLine_)
-                trim(QStringLiteral("RX"), trimLeft_);
-            if (b.ny == 1) {
-                withPart(QStringLiteral("X"), b.nx, b.sx, b);
-            } else {
-                add(QStringLiteral("X"), b.sx, b.nx);
-                withPart(QStringLiteral("U"), b.ny, b.sy, b);
-            }
-        } else if (c == QLatin1Char('U')) {
-            if (first && p == QLatin1Char('X')) {
-                marker(QStringLiteral("V*"));
-            } else if (first && (p == QLatin1Char(' ') || p == QLatin1Char('P') || p == QLatin1Char('Y'))) {
-                marker(QStringLiteral("U*"));
-                marker(QStringLiteral("X*"));
-            }
-            add(QStringLiteral("U"), b.sy, b.ny);
-            withPart(QStringLiteral("V"), b.nx, b.sx, b);
-        } else if (c == QLatin1Char('-')) {
-            withPart(QStringLiteral("V"), b.nx, b.sx, b);
-        } else {
-            unwritten(b);
-        }
-    }
-
-    void vertical(Area r, QChar p, QChar c)
-    {
-        LogDebug3(QStringLiteral("Senkrechter Schnitt "), QString(p), QString(c));
-        bool first = true;
-        for (int i; (i = take(r, true)) >= 0;) {
-            const PtxBlock b = plan_.blocks[i];
-            verticalLines(b, c, p, first);
-            first = false;
-            Area s = r;
-            s.x2 = right(b);
-            s.y1 = bottom(b) + k_;
-            horizontal(s, c, nextHorizontal(c));
-            r.x1 = right(b) + k_;
-        }
-        if (blockOf(r) >= 0)
-            horizontal(r, p, nextHorizontal(c));
-    }
-
-    void horizontal(Area r, QChar p, QChar c)
-    {
-        LogDebug3(QStringLiteral("Waagerechter Schnitt "), QString(p), QString(c));
-        bool first = true;
-        for (int i; (i = take(r, false)) >= 0;) {
-            const PtxBlock b = plan_.blocks[i];
-            horizontalLines(b, c, p, first);
-            first = false;
-            Area s = r;
-            s.x1 = right(b) + k_;
-            s.y2 = bottom(b);
-            vertical(s, c, nextVertical(c));
-            r.y1 = bottom(b) + k_;
-        }
-        if (blockOf(r) >= 0)
-            vertical(r, p, nextVertical(c));
-    }
-
     PtxCollection& c_;
     int planIndex_;
     PtxPlan& plan_;
-    double k_ = 0, trimLeft_ = 0, trimTop_ = 0;
-    bool pLine_ = false;
+    const cuttree::Tree* tree_ = nullptr;
+    QList<ScmLine>* out_ = nullptr;
+    int program_ = -1;
+    double trimTop_ = 0, kerf_ = 0;
 };
 
 QString f6(double v)
@@ -245,30 +203,34 @@ void BuildScmCutLists(PtxCollection& c)
 {
     for (int i = 0; i < c.plans.size(); ++i)
         if (c.plans[i].board >= 0)
-            ScmWalk(c, i).run();
+            ScmWriter(c, i).run();
 }
 
-QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in)
+QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in, int recut)
 {
     const PtxPlan& plan = c.plans[planIndex];
     const PtxBoard& board = c.boards[plan.board];
     const PtxMaterial& m = c.materials[board.material];
     const double thickness = m.thickness == 0 ? 19 : m.thickness;
+    // A recut program's board is its piece.
+    const ScmRecut* piece = recut >= 0 && recut < plan.scmRecuts.size() ? &plan.scmRecuts[recut] : nullptr;
+    const double length = piece ? piece->length : board.length, width = piece ? piece->width : board.width;
+    const QList<ScmLine>& lines = piece ? piece->lines : plan.scm;
     QStringList out;
     out << QStringLiteral("[Intestazione]");
     // Names are joined, not substituted: a "%2" in a material name stays as typed.
-    out << QStringLiteral("Descrizione=") + m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(board.length))
-               + QStringLiteral(" X ") + QString::number(RoundHalfAway(board.width)) + QStringLiteral(" X ")
+    out << QStringLiteral("Descrizione=") + m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(length))
+               + QStringLiteral(" X ") + QString::number(RoundHalfAway(width)) + QStringLiteral(" X ")
                + QString::number(RoundHalfAway(thickness));
-    out << QStringLiteral("Lunghezza=") + f6(board.length);
-    out << QStringLiteral("Larghezza=") + f6(board.width);
+    out << QStringLiteral("Lunghezza=") + f6(length);
+    out << QStringLiteral("Larghezza=") + f6(width);
     out << QStringLiteral("Spessore=") + f6(thickness);
     out << QStringLiteral("AltPacco=") + f6(std::max(thickness, double(in.stackingHeight)));
     out << QString();
     out << QStringLiteral("[Righe]");
-    out << QStringLiteral("NumeroRighe=") + QString::number(plan.scm.size());
-    for (int i = 0; i < plan.scm.size(); ++i) {
-        const ScmLine& l = plan.scm[i];
+    out << QStringLiteral("NumeroRighe=") + QString::number(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const ScmLine& l = lines[i];
         out << QStringLiteral("%1=%2,%3,%4,0.000000,0.000000,0.000000,0.000000")
                    .arg(i + 1)
                    .arg(l.code, f6(l.dimension))
@@ -277,7 +239,7 @@ QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInpu
     // The parts in the order of their first cut line, with their pieces summed.
     QList<int> parts;
     QList<int> pieces;
-    for (const ScmLine& l : plan.scm) {
+    for (const ScmLine& l : lines) {
         if (l.part < 0)
             continue;
         const qsizetype at = parts.indexOf(l.part);
@@ -314,8 +276,8 @@ QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInpu
     }
     out << QString();
     out << QStringLiteral("[Riferimenti]");
-    for (int i = 0; i < plan.scm.size(); ++i) {
-        const ScmLine& l = plan.scm[i];
+    for (int i = 0; i < lines.size(); ++i) {
+        const ScmLine& l = lines[i];
         out << QString::number(i + 1) + QLatin1Char('=') +
                    (l.part >= 0 ? QStringLiteral("(%1)").arg(l.part + 1) : QString());
     }
@@ -329,14 +291,20 @@ QList<ScmListEntry> ScmListEntries(const PtxCollection& c, const QString& name)
         const PtxPlan& p = c.plans[i];
         if (p.board < 0 || p.scm.isEmpty())
             continue;
-        ScmListEntry e;
-        e.plan = i;
-        e.fileName = name + QLatin1Char('.') + QString::asprintf("%03d", int(entries.size()) + 1);
-        e.material = c.boards[p.board].material;
-        e.materialName = c.materials[e.material].name;
-        e.count = p.count;
-        e.flag = !entries.isEmpty() && entries.last().material == e.material ? QLatin1Char('0') : QLatin1Char('1');
-        entries << e;
+        for (int r = -1; r < p.scmRecuts.size(); ++r) {
+            ScmListEntry e;
+            e.plan = i;
+            e.recut = r;
+            e.fileName = name + QLatin1Char('.') + QString::asprintf("%03d", int(entries.size()) + 1);
+            e.material = c.boards[p.board].material;
+            e.materialName = c.materials[e.material].name;
+            // A recut program runs once for every piece of it on the plan's boards.
+            e.count = p.count;
+            for (int k = r; k >= 0; k = p.scmRecuts[k].parent)
+                e.count *= p.scmRecuts[k].count;
+            e.flag = !entries.isEmpty() && entries.last().material == e.material ? QLatin1Char('0') : QLatin1Char('1');
+            entries << e;
+        }
     }
     return entries;
 }

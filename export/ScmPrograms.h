@@ -9,6 +9,7 @@ namespace ptx {
 
 struct ScmListEntry {
     int plan = -1;
+    int recut = -1;          // a recut program of the plan: its index, else -1
     QString fileName;        // name.001, name.002, ... without folder
     QString materialName;
     int material = -1;
@@ -17,9 +18,10 @@ struct ScmListEntry {
 };
 
 // The programs to write: every plan with a board whose cut list is not
-// empty, numbered without gaps.
+// empty, each followed by its recut programs, numbered without gaps.
 QList<ScmListEntry> ScmListEntries(const PtxCollection& c, const QString& name);
-QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in);
+// The program of a plan, or of one of its recut pieces (`recut` >= 0).
+QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in, int recut = -1);
 QStringList ScmListLines(const QList<ScmListEntry>& entries, const QString& listFileName);
 
 } // namespace ptx

@@ -161,15 +161,14 @@ TEST_F(MachineExportTest, AFailingWriterLeavesTheOrderUnmarkedAndUnbooked)
 
 TEST_F(MachineExportTest, ScmPartsNoProgramCanCutFailTheExport)
 {
-    // Blocks nested one inside the other below the deepest cut letter.
+    // Four parts turning round a square: every straight cut across it runs
+    // through one of them.
     settings::set("Werkstattpfad", home.file("werkstatt"));
     Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S",
-                                  "T||1|P|0||A|0|0|1|1|600|1000|F|0|F||",
-                                  "T||1|P|0||A|604|0|1|1|500|400|F|0|T||",
-                                  "T||1|P|0||A|604|404|1|1|300|300|F|0|F||",
-                                  "T||1|P|0||A|908|404|1|1|150|100|F|0|T||",
-                                  "T||1|P|0||A|908|508|1|1|80|80|F|0|F||",
-                                  "T||1|P|0||A|992|508|1|1|40|40|F|0|T||"};
+                                  "T||1|P|0||A|0|0|1|1|1400|600|F|0|F||",
+                                  "T||1|P|0||A|1404|0|1|1|596|1400|F|0|F||",
+                                  "T||1|P|0||A|600|1404|1|1|1400|596|F|0|F||",
+                                  "T||1|P|0||A|0|604|1|1|596|1396|F|0|F||"};
     OrderModel& order = Order();
     order.SG_Quorix.SetRowCount(2);
     order.SG_Quorix.SetCell(ColMenge, 1, "9");

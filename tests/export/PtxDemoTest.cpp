@@ -10,6 +10,7 @@
 #include "app/ToolDialogs.h"
 #include "app/grid1.h"
 #include "export/PtxExport.h"
+#include "export/ScmPrograms.h"
 #include "export/Services.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
@@ -19,6 +20,7 @@
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/OutsideTools.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QPushButton>
 #include <QFile>
@@ -199,7 +201,15 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
         programs << home.file("werk/prg/" + name);
         EXPECT_TRUE(QFile::exists(programs.last())) << name.toStdString();
     }
-    EXPECT_EQ(programs.size(), 6); // every board plan, the stack member too
+    // Every board plan, the stack member too, each followed by the recut
+    // programs of its pieces deeper than the saw's cut levels.
+    ptx::PtxCollection c;
+    const ptx::PtxInput in = CurrentPtxInput(home.file("werk/saege/kueche.SCM"));
+    c.materials = ptx::CollectMaterials(in);
+    ptx::CollectRecords(in, c);
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, "kueche");
+    EXPECT_EQ(programs.size(), entries.size());
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const ptx::ScmListEntry& e) { return e.recut < 0; }), 6);
     EXPECT_TRUE(list.last().endsWith(",0")) << "a second program of one material";
     EXPECT_FALSE(QFile::exists(home.file("werk/saege/kueche.001")));
 
@@ -225,7 +235,7 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
     testsupport::ToolResult check = testsupport::runTool("python3", {"-c", ptxCheck, home.file("werk/saege/kueche.PTX")});
     EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
     check = testsupport::runTool("python3", QStringList{"-c", scmCheck, home.file("werk/saege/kueche.SCM")} + programs);
-    EXPECT_EQ(check.output.trimmed(), "OK 7") << check.output.toStdString();
+    EXPECT_EQ(check.output.trimmed(), QString("OK %1").arg(programs.size() + 1)) << check.output.toStdString();
 }
 
 // For Dorna: the second PTX file goes to BAZPfad and the stock-retrieval list

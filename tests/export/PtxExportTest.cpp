@@ -453,9 +453,10 @@ TEST(ScmPrograms, CutListsOfTheTwoBlockKinds)
     in.trimTopBottom = true;
     in.trimLeftRight = true;
     ptx::PtxCollection c = collect(in);
-    EXPECT_EQ(scmCodes(c.plans[0]), QStringList({"RY 1 10 -1 0", "Y 1 400 -1 0", "RX 1 10 -1 0", "X 3 600 0 3"}));
-    EXPECT_EQ(scmCodes(c.plans[1]),
-              QStringList({"RP 1 10 -1 0", "P 1 604 -1 0", "RY 1 10 -1 0", "Y 3 200 -1 0", "X 2 300 1 6"}));
+    // The left trim, the P strips (three alike: one line), the top trim off
+    // each, the parts below it (their pieces over the board: 3 and 3 x 2).
+    EXPECT_EQ(scmCodes(c.plans[0]), QStringList({"RP 1 10 -1 0", "P 3 600 -1 0", "RY 1 10 -1 0", "Y 1 400 0 3"}));
+    EXPECT_EQ(scmCodes(c.plans[1]), QStringList({"RP 1 10 -1 0", "P 2 300 -1 0", "RY 1 10 -1 0", "Y 3 200 1 6"}));
     EXPECT_TRUE(c.unwrittenBlocks.isEmpty());
 
     const QStringList program = ptx::ScmProgramLines(c, 0, in);
@@ -468,10 +469,10 @@ TEST(ScmPrograms, CutListsOfTheTwoBlockKinds)
                                     "",
                                     "[Righe]",
                                     "NumeroRighe=4",
-                                    "1=RY,10.000000,1,0.000000,0.000000,0.000000,0.000000",
-                                    "2=Y,400.000000,1,0.000000,0.000000,0.000000,0.000000",
-                                    "3=RX,10.000000,1,0.000000,0.000000,0.000000,0.000000",
-                                    "4=X,600.000000,3,0.000000,0.000000,0.000000,0.000000",
+                                    "1=RP,10.000000,1,0.000000,0.000000,0.000000,0.000000",
+                                    "2=P,600.000000,3,0.000000,0.000000,0.000000,0.000000",
+                                    "3=RY,10.000000,1,0.000000,0.000000,0.000000,0.000000",
+                                    "4=Y,400.000000,1,0.000000,0.000000,0.000000,0.000000",
                                     "",
                                     "[Dati]",
                                     "NumeroDati=1",
@@ -521,14 +522,33 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     // The same part in the next program has its own line there.
     EXPECT_TRUE(ptx::ScmProgramLines(c, 2, in).contains("1=,,1,,,1,Seite,600.0,400.0,1,SPAN,Korpus,,,,,"));
 
-    // Blocks nested below the letters the saw knows are reported, not dropped silently.
-    // Letters Y, X, U, V, "-" and then "|" for the sixth block.
-    ptx::PtxInput deep = input({plan("SPAN", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 1000),
+    // Blocks nested deeper than the saw's five letters: the V piece still
+    // holding the last part (40 x 40 in a piece 40 x 80) is cut off whole and
+    // cut apart by a recut program on a board of its size, listed after its
+    // plan's program and run once per such piece on the plan's boards.
+    ptx::PtxInput deep = input({plan("SPAN", 19, 2800, 2070, 2), block(1, 0, 0, 1, 1, 600, 1000),
                                 block(1, 604, 0, 1, 1, 500, 400, true), block(1, 604, 404, 1, 1, 300, 300),
                                 block(1, 908, 404, 1, 1, 150, 100, true), block(1, 908, 508, 1, 1, 80, 80),
                                 block(1, 992, 508, 1, 1, 40, 40, true)},
                                rows);
     c = collect(deep);
-    EXPECT_EQ(c.unwrittenBlocks, QStringList({"Plan 1, Zeile 1"}));
-    EXPECT_EQ(c.plans[0].scm.size(), 12) << scmCodes(c.plans[0]).join(" / ").toStdString();
+    EXPECT_TRUE(c.unwrittenBlocks.isEmpty());
+    EXPECT_EQ(scmCodes(c.plans[0]),
+              QStringList({"P 1 600 -1 0", "Y 1 1000 0 1", "P 1 500 -1 0", "Y 1 400 0 1", "Y 1 300 -1 0",
+                           "X 1 300 0 1", "X 1 150 -1 0", "U 1 100 0 1", "U 1 80 -1 0", "V 1 80 0 1", "V 1 40 -1 0"}));
+    ASSERT_EQ(c.plans[0].scmRecuts.size(), 1);
+    const ptx::ScmRecut& recut = c.plans[0].scmRecuts[0];
+    EXPECT_EQ(recut.length, 40);
+    EXPECT_EQ(recut.width, 80);
+    EXPECT_EQ(recut.count, 1);
+    EXPECT_EQ(recut.parent, -1);
+    EXPECT_EQ(recut.line, 10);
+    ptx::PtxPlan onRecut;
+    onRecut.scm = recut.lines;
+    EXPECT_EQ(scmCodes(onRecut), QStringList({"P* 0 0 -1 0", "Y 1 40 0 1"})); // the whole piece, then the part
+    const QList<ptx::ScmListEntry> deepEntries = ptx::ScmListEntries(c, "A1");
+    ASSERT_EQ(deepEntries.size(), 2);
+    EXPECT_EQ(deepEntries[1].recut, 0);
+    EXPECT_EQ(deepEntries[1].count, 2);
+    EXPECT_EQ(ptx::ScmProgramLines(c, 0, deep, 0).value(1), "Descrizione=SPAN  40 X 80 X 19");
 }

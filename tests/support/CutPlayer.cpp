@@ -1,5 +1,14 @@
 #include "tests/support/CutPlayer.h"
 
+#include "app/OrderModel.h"
+#include "bench/OrderGenerator.h"
+#include "foundation/CutSize.h"
+#include "foundation/LibText.h"
+#include "optimiser/ClassicHooks.h"
+#include "optimiser/ClassicSettings.h"
+#include "optimiser/NewEngineDriver.h"
+#include "optimiser/OptimierungUnit.h"
+
 #include <QMap>
 #include <algorithm>
 #include <cmath>
@@ -497,6 +506,383 @@ QList<QList<Cut>> cpoutCuts(const QString& text)
         plates.last() << c;
     }
     return plates;
+}
+
+// ---- CATS --------------------------------------------------------------------
+
+namespace {
+
+// The fields between "NAME (" and ")".
+QStringList recordFields(const QString& line)
+{
+    const qsizetype open = line.indexOf(QLatin1Char('(')), close = line.lastIndexOf(QLatin1Char(')'));
+    return line.mid(open + 1, close - open - 1).split(QLatin1Char(';'));
+}
+
+struct CatsCut {
+    int number = 0, count = 0;
+    double size = 0;
+    QString remark, where;
+    bool vertical = true;
+    QList<double> lines; // the LINE positions across the cut direction
+};
+
+struct CatsRegion {
+    int id = -1;
+    Rect r;
+    QList<CatsCut> cuts;
+    bool reached = false;
+};
+
+class CatsReader {
+public:
+    CatsReader(const QStringList& lines, const Plan& plan, QStringList* faults) : plan_(plan), faults_(faults)
+    {
+        QMap<int, int> cutAt; // cut number -> index in cuts_
+        QList<std::pair<int, CatsCut>> cuts;
+        for (const QString& line : lines) {
+            const QStringList f = recordFields(line);
+            if (line.startsWith(QLatin1String("BLOCK ("))) {
+                CatsRegion r;
+                r.id = f.value(0).toInt();
+                const double x1 = f.value(1).toDouble(), y1 = f.value(2).toDouble();
+                r.r = Rect{x1, y1, f.value(3).toDouble() - x1, f.value(4).toDouble() - y1};
+                regions_.append(r);
+            } else if (line.startsWith(QLatin1String("ACUT ("))) {
+                CatsCut c;
+                c.number = f.value(1).toInt();
+                c.remark = f.value(2);
+                c.count = f.value(9).toInt();
+                c.size = f.value(12).toDouble();
+                c.where = line.left(60);
+                cutAt[c.number] = int(cuts.size());
+                cuts.append({f.value(0).toInt(), c});
+            } else if (line.startsWith(QLatin1String("LINE ("))) {
+                const int n = f.value(1).toInt();
+                if (!cutAt.contains(n)) {
+                    fault(QStringLiteral("%1 belongs to no ACUT record").arg(line));
+                    continue;
+                }
+                CatsCut& c = cuts[cutAt[n]].second;
+                c.vertical = std::abs(f.value(2).toDouble() - f.value(4).toDouble()) < 0.001;
+                c.lines.append(c.vertical ? f.value(2).toDouble() : f.value(3).toDouble());
+            }
+        }
+        for (const auto& [region, c] : cuts) {
+            CatsRegion* r = regionById(region);
+            if (!r)
+                fault(QStringLiteral("%1 cuts a region without a BLOCK record").arg(c.where));
+            else
+                r->cuts.append(c);
+        }
+    }
+
+    QList<Cut> cuts()
+    {
+        QList<Cut> out;
+        if (regions_.isEmpty())
+            return out;
+        CatsRegion* root = regionById(0);
+        if (!root) {
+            fault(QStringLiteral("no region 0"));
+            return out;
+        }
+        root->reached = true;
+        region(*root, 0, out);
+        for (const CatsRegion& r : regions_)
+            if (!r.reached)
+                fault(QStringLiteral("region %1 is no piece any record takes").arg(r.id));
+        return out;
+    }
+
+private:
+    void fault(const QString& text)
+    {
+        if (faults_)
+            *faults_ << plan_.name + QStringLiteral(": ") + text;
+    }
+
+    CatsRegion* regionById(int id)
+    {
+        for (CatsRegion& r : regions_)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+
+    static bool same(const Rect& a, const Rect& b)
+    {
+        return std::abs(a.x - b.x) <= Fit && std::abs(a.y - b.y) <= Fit && std::abs(a.w - b.w) <= Fit
+            && std::abs(a.h - b.h) <= Fit;
+    }
+
+    // The region a piece of region `parent` comes out as, if any.
+    CatsRegion* childAt(const CatsRegion& parent, const Rect& piece)
+    {
+        for (CatsRegion& r : regions_)
+            if (r.id > parent.id && !r.reached && same(r.r, piece))
+                return &r;
+        return nullptr;
+    }
+
+    // The part of the placed piece lying exactly on `piece`, if any.
+    QString placedAt(const Rect& piece) const
+    {
+        for (const Piece& p : plan_.pieces)
+            if (p.mustFree && same(p.r, piece))
+                return p.part;
+        return QString();
+    }
+
+    // A piece taken: cut further as a region, or a leaf named by the record
+    // or by the placed piece it is.
+    void piece(const CatsRegion& parent, const Rect& r, Cut c, int level, QList<Cut>& out)
+    {
+        CatsRegion* child = childAt(parent, r);
+        if (!child && c.part.isEmpty())
+            c.part = placedAt(r);
+        if (c.rest && !child && c.part.isEmpty())
+            return; // waste left over
+        out << c;
+        if (child) {
+            child->reached = true;
+            region(*child, level + 1, out);
+        }
+    }
+
+    void region(const CatsRegion& reg, int level, QList<Cut>& out)
+    {
+        Rect cur = reg.r;
+        bool alongX = true;
+        const double k = plan_.board.kerf;
+        for (const CatsCut& c : reg.cuts) {
+            alongX = c.vertical;
+            if (c.lines.size() != c.count)
+                fault(QStringLiteral("%1 gives %2 cuts and %3 LINE records").arg(c.where).arg(c.count).arg(c.lines.size()));
+            for (int i = 0; i < c.count; ++i) {
+                double& start = alongX ? cur.x : cur.y;
+                double& extent = alongX ? cur.w : cur.h;
+                if (i < c.lines.size() && std::abs(c.lines[i] - (start + c.size)) > Fit)
+                    fault(QStringLiteral("%1: LINE at %2, the record cuts at %3")
+                              .arg(c.where, mm(c.lines[i]), mm(start + c.size)));
+                Cut cut;
+                cut.level = level;
+                cut.alongX = alongX;
+                cut.size = c.size;
+                cut.where = c.where;
+                if (!c.remark.isEmpty() && c.remark != QLatin1String("Serienteil"))
+                    cut.part = c.remark;
+                Rect taken = cur;
+                (alongX ? taken.w : taken.h) = c.size;
+                const double used = std::min(extent, c.size + std::min(k, std::max(0.0, extent - c.size)));
+                start += used;
+                extent = std::max(0.0, extent - used);
+                piece(reg, taken, cut, level, out);
+            }
+        }
+        if (cur.w > Touch && cur.h > Touch) {
+            Cut rest;
+            rest.level = level;
+            rest.alongX = alongX;
+            rest.rest = true;
+            rest.where = QStringLiteral("rest of region %1").arg(reg.id);
+            piece(reg, cur, rest, level, out);
+        }
+    }
+
+    const Plan& plan_;
+    QStringList* faults_;
+    QList<CatsRegion> regions_;
+};
+
+} // namespace
+
+QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList* faults)
+{
+    return CatsReader(fileLines, plan, faults).cuts();
+}
+
+// ---- scm -----------------------------------------------------------------------
+
+QList<Cut> scmCuts(const QStringList& programLines, double kerf)
+{
+    struct Line {
+        QString code, where;
+        double dimension = 0;
+        int count = 0;
+        QString part;
+    };
+    QList<Line> lines;
+    QString section;
+    for (const QString& text : programLines) {
+        if (text.startsWith(QLatin1Char('['))) {
+            section = text;
+            continue;
+        }
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        bool numbered = false;
+        const int n = text.left(eq).toInt(&numbered);
+        if (eq < 0 || !numbered || n < 1)
+            continue;
+        const QString value = text.mid(eq + 1);
+        if (section == QLatin1String("[Righe]")) {
+            const QStringList f = value.split(QLatin1Char(','));
+            if (lines.size() < n)
+                lines.resize(n);
+            lines[n - 1] = Line{f.value(0), text, f.value(1).toDouble(), f.value(2).toInt(), QString()};
+        } else if (section == QLatin1String("[Riferimenti]") && value.startsWith(QLatin1Char('(')) && n <= lines.size()) {
+            lines[n - 1].part = value.mid(1, value.size() - 2);
+        }
+    }
+    const QString letters = QStringLiteral("PYXUV");
+    QList<Cut> cuts;
+    int open = 0; // levels with a piece to cut
+    for (const Line& l : lines) {
+        int level = -1;
+        Cut c;
+        c.where = l.where;
+        c.part = l.part;
+        c.count = std::max(1, l.count);
+        if (l.code == QLatin1String("RP") || l.code == QLatin1String("RX") || l.code == QLatin1String("RY")) {
+            level = l.code == QLatin1String("RP") ? 0 : l.code == QLatin1String("RY") ? 1 : 2;
+            c.size = std::max(0.0, l.dimension - kerf); // the kerf lies inside the trim
+        } else if (l.code.size() == 2 && l.code.endsWith(QLatin1Char('*'))) {
+            level = int(letters.indexOf(l.code.at(0)));
+            c.rest = true;
+        } else if (l.code.size() == 1) {
+            level = int(letters.indexOf(l.code.at(0)));
+            c.size = l.dimension;
+        }
+        if (level < 0)
+            continue;
+        c.level = level;
+        c.alongX = level % 2 == 0;
+        c.recut = level + 1 == letters.size() && c.part.isEmpty() && !c.rest;
+        // A level the program skips takes its region whole.
+        for (; open < level; ++open) {
+            Cut whole;
+            whole.level = open;
+            whole.alongX = open % 2 == 0;
+            whole.rest = true;
+            whole.where = QStringLiteral("(level %1 skipped) ").arg(open) + l.where;
+            cuts << whole;
+        }
+        cuts << c;
+        open = level + 1;
+    }
+    return cuts;
+}
+
+// ---- generated orders ----------------------------------------------------------
+
+namespace {
+
+struct Material {
+    const char* name;
+    const char* length;
+    const char* width;
+    const char* thickness;
+};
+const Material kMaterials[] = {{"SPAN19", "2800", "2070", "19"}, {"MDF16", "2620", "2070", "16"},
+                               {"HPL8", "3050", "1300", "8"}};
+
+classic::PlainMasterData masterOf(const OrderSetting& s)
+{
+    classic::PlainMasterData md;
+    int i = 0;
+    for (const Material& m : kMaterials) {
+        QList<std::pair<int, QString>> cells{{1, m.name},
+                                             {2, m.length},
+                                             {3, m.width},
+                                             {4, m.thickness},
+                                             {5, s.trims == TrimKind::Ten ? "10" : "0"},
+                                             {6, s.kerf ? "4,4" : "0"},
+                                             {7, s.grain ? "J" : "N"},
+                                             {15, "9999"}};
+        if (s.trims == TrimKind::Unequal) // left, right, bottom, top
+            cells << std::pair{59, QStringLiteral("5")} << std::pair{60, QStringLiteral("12")}
+                  << std::pair{61, QStringLiteral("8")} << std::pair{62, QStringLiteral("15")};
+        md.boards.append(classic::PlainMasterData::record(cells));
+        if (s.remnants)
+            md.remnantRecords.append(classic::PlainMasterData::record({{1, QString::number(40 + i)},
+                                                                       {2, m.name},
+                                                                       {3, "1200"},
+                                                                       {4, "800"},
+                                                                       {5, "2"},
+                                                                       {8, s.grain ? "J" : "N"}}));
+        ++i;
+    }
+    return md;
+}
+
+class QuietServices : public optneu::NewEngineServices {
+public:
+    void progress(int, const QString&) override {}
+};
+
+} // namespace
+
+QString settingLabel(const OrderSetting& s)
+{
+    static const char* trims[] = {"0", "10", "unequal"};
+    return QStringLiteral("seed %1, %2 rows, trims %3, kerf %4, grain %5, remnants %6, %7 engine")
+        .arg(s.seed)
+        .arg(s.rows)
+        .arg(QLatin1String(trims[int(s.trims)]))
+        .arg(s.kerf ? "4.4" : "0")
+        .arg(s.grain)
+        .arg(s.remnants)
+        .arg(s.newEngine ? "new" : "classic");
+}
+
+QList<QStringList> generatedRows(const OrderSetting& s)
+{
+    const benchorders::Order o = benchorders::generateRows(s.seed, s.rows, 3);
+    QList<QStringList> rows;
+    for (const benchorders::Row& r : o.rows) {
+        QStringList cells(32);
+        cells[1] = QStringLiteral("P%1").arg(r.row);
+        cells[2] = QString::number(r.quantity);
+        cells[4] = QLatin1String(kMaterials[r.material].name);
+        cells[5] = FloatToStrGeneral(r.lengthTenths / 10.0);
+        cells[6] = FloatToStrGeneral(r.widthTenths / 10.0);
+        rows << cells;
+    }
+    return rows;
+}
+
+QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& rows)
+{
+    const classic::PlainMasterData md = masterOf(s);
+    if (s.newEngine) {
+        OrderGrid grid(QStringLiteral("SG_Quorix"), QStringLiteral("Spalte"));
+        grid.SetColCount(OrderColumnCount);
+        grid.SetRowCount(int(rows.size()) + 1);
+        for (int r = 1; r <= rows.size(); ++r)
+            for (int c : {ColMenge, ColMaterial, ColLaenge, ColBreite})
+                grid.SetCell(c, r, rows[r - 1][c]);
+        optneu::NewEngineSettings settings;
+        settings.useRemnants = s.remnants;
+        QuietServices services;
+        QStringList lines;
+        optneu::ResetNewEngine();
+        classic::GridRunOrder order(grid);
+        optneu::RunNewOptimiser(order, lines, settings, md, services);
+        return lines;
+    }
+    cutsize::PlainOrderRows order;
+    for (const QStringList& r : rows)
+        order.addRow({{1, r[1]}, {2, r[2]}, {4, r[4]}, {5, r[5]}, {6, r[6]}});
+    classic::RunSettings settings;
+    settings.manageStock = true;
+    settings.useRemnants = s.remnants;
+    settings.trackBarPrecision = settings.precisionPosition = 2;
+    QStringList lines;
+    for (const Material& m : kMaterials) {
+        classic::ClassicServices services;
+        lines << classic::OptimiseOneMaterial(settings, order, md, services, QLatin1String(m.name)).lines;
+    }
+    return lines;
 }
 
 } // namespace cutplay

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 namespace cutplay {
@@ -127,5 +128,51 @@ QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength);
 // the direction of level 1 ('S' along x), the level flips it; the part field
 // is the order number the record gives.
 QList<QList<Cut>> cpoutCuts(const QString& text);
+
+// CATS (Altendorf): one file's regions (BLOCK), cut records (ACUT) and cut
+// lines (LINE) on the whole board (Trims::InFile). A region is cut from its
+// leading edge, each ACUT taking its count of pieces of its size in the
+// direction of its LINE records (vertical lines: along x); a piece that is
+// another BLOCK region is cut by that region's records one level deeper, and
+// what is left of a region after its records is its last piece. A piece is
+// the part the record's remark names; the file names no part where a piece
+// comes out as a region or a rest, so a piece that is cut no further and
+// lies exactly on a placed piece of `plan` is that piece. Records that do
+// not agree (a LINE not where its ACUT cuts, a region no piece comes out as)
+// go to `faults`.
+QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList* faults);
+
+// scm programs: the [Righe] lines of one program. The letters are the levels
+// P, Y, X, U, V (0 to 4, P along x); a marker line ("Y*" ...) takes the whole
+// rest of its level's region; a level the program skips takes its region
+// whole. The trim lines are cuts with the kerf inside the trim: "RP" at level
+// 0 and "RX" at level 2 take the left trim, "RY" at level 1 the top trim
+// (the right and bottom trims are not cut). A line naming a part in
+// [Riferimenti] ("(n)") gives its pieces the number n. A V line without a
+// part is waste or a piece left for a recut program (`Cut::recut`).
+QList<Cut> scmCuts(const QStringList& programLines, double kerf);
+
+// ---- generated orders to play --------------------------------------------------
+
+enum class TrimKind { None, Ten, Unequal };
+
+// One setting of the saw-program property tests: a generated order of `rows`
+// rows over three materials (SPAN19 2800 x 2070, MDF16 2620 x 2070, HPL8
+// 3050 x 1300), optimised with these board settings.
+struct OrderSetting {
+    std::uint32_t seed = 1;
+    int rows = 20;
+    TrimKind trims = TrimKind::None; // unequal: left 5, right 12, bottom 8, top 15
+    bool kerf = true;                // 4.4 mm, else 0
+    bool grain = false;
+    bool remnants = false;           // a remnant board 1200 x 800 of each material in stock
+    bool newEngine = false;
+};
+QString settingLabel(const OrderSetting& s);
+// The order rows as the grid holds them: rows[r - 1][c] is column c of row r
+// (identifier "P" + row, quantity, material, length, width).
+QList<QStringList> generatedRows(const OrderSetting& s);
+// The result lines of the order under the setting.
+QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& rows);
 
 } // namespace cutplay
