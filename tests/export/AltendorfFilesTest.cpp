@@ -1,6 +1,7 @@
 // Altendorf CATS saw files: the decomposition of a plan into regions and
 // cuts, and the files of an order.
 
+#include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "app/OrderErrors.h"
@@ -9,6 +10,7 @@
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 #include "foundation/AtomicFile.h"
+#include "optimiser/ResultLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,6 +236,40 @@ TEST_F(AltendorfFilesTest, ALayoutStraightCutsCannotFreeIsNeverWritten)
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains("Schnittplan 1")) << BatchErrors.toStdString();
     EXPECT_FALSE(QFile::exists(home.file("w.0001.SAW")));
+}
+
+TEST_F(AltendorfFilesTest, APlanTheBlockRulesCannotTakeApartIsWrittenFromItsCutTree)
+{
+    // An optimised plan (trims 10, waste strips kept beside the parts): the
+    // rules that cut region by region from the blocks found no way through
+    // the parts at the bottom right (rows 184, 76, 56) and the plan was not
+    // written. It is written from its guillotine cut tree and plays clean.
+    const QStringList result{"P|MDF16|16|2620|2070|4,4|10;10;10;10;|F|1|F|2S",
+                             "T||110|P|0||P110|0|0|1|1|2344|1132|F|2600|F|||",
+                             "T||44|P|0||P44|2348,4|0|1|1|242|763|F|251,6|F|||",
+                             "R|Rest|0||0|Rest||2594,8|0|1|1|5,2|763|F|0|F|",
+                             "T||12|P|0||P12|2348,4|767,4|1|1|242|150|F|251,6|F|||",
+                             "R|Rest|0||0|Rest||2594,8|767,4|1|1|5,2|150|F|0|F|",
+                             "T||12|P|0||P12|2348,4|921,8|1|1|242|150|F|251,6|F|||",
+                             "R|Rest|0||0|Rest||2594,8|921,8|1|1|5,2|150|F|0|F|",
+                             "R|Rest|0||0|Rest||2348,4|1076,2|1|1|251,6|55,8|F|0|F|",
+                             "T||30|P|0||P30|0|1136,4|1|1|2239|877|F|913,6|T|||",
+                             "R|Rest|0||0|Rest||0|2017,8|1|1|2239|32,2|F|0|F|",
+                             "T||184|P|0||P184|2243,4|1136,4|1|1|355|581|F|356,6|F|||",
+                             "T||76|P|0||P76|2243,4|1721,8|1|1|195|328|F|328,2|T|||",
+                             "T||56|P|0||P56|2442,8|1721,8|1|1|156|297|F|157,2|F|||",
+                             "R|Rest|0||0|Rest||2442,8|2023,2|1|1|157,2|26,8|F|0|F|"};
+    AltendorfOptions rows;
+    rows.remark = [](int row) { return QString::number(row); };
+    const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", rows);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].unresolved.isEmpty());
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
+    QStringList faults;
+    faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
+                                  << files[0].lines.mid(33).join('\n').toStdString();
 }
 
 TEST_F(AltendorfFilesTest, MirroredCoordinates)
