@@ -173,16 +173,6 @@ QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPlans)
     return faults;
 }
 
-ptx::PtxInput scmInput(const QStringList& result, const QList<QStringList>& rows)
-{
-    ptx::PtxInput in;
-    in.result = result;
-    in.rows = rows;
-    in.exportName = QStringLiteral("PROBE");
-    in.trimTopBottom = in.trimLeftRight = true;
-    return in;
-}
-
 } // namespace
 
 TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
@@ -204,7 +194,7 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans);
         found << catsFaults(result, &catsPlans);
-        found << scmFaults(scmInput(result, rows), &scmPlans, &scmRecuts);
+        found << scmFaults(cutplay::probeInput(result, rows), &scmPlans, &scmRecuts);
         for (const QString& f : found)
             faults << cutplay::settingLabel(s) + ": " + f;
     }

@@ -7,17 +7,9 @@
 #include "tests/support/TestSupport.h"
 
 #include "app/OrderModel.h"
-#include "bench/OrderGenerator.h"
-#include "export/CutTree.h"
 #include "export/GibenFiles.h"
 #include "export/PtxExport.h"
-#include "foundation/CutSize.h"
-#include "foundation/LibText.h"
 #include "foundation/Settings.h"
-#include "optimiser/ClassicHooks.h"
-#include "optimiser/ClassicSettings.h"
-#include "optimiser/NewEngineDriver.h"
-#include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"
 
 #include <QMap>
@@ -26,123 +18,8 @@
 
 namespace {
 
-enum class TrimKind { None, Ten, Unequal };
-
-struct Setting {
-    std::uint32_t seed;
-    int rows;
-    TrimKind trims;
-    bool kerf;      // 4.4 mm, else 0
-    bool grain;
-    bool remnants;  // remnant boards in stock
-    bool newEngine;
-};
-
-struct Material {
-    const char* name;
-    const char* length;
-    const char* width;
-    const char* thickness;
-};
-const Material kMaterials[] = {{"SPAN19", "2800", "2070", "19"}, {"MDF16", "2620", "2070", "16"},
-                               {"HPL8", "3050", "1300", "8"}};
-
-QString label(const Setting& s)
-{
-    static const char* trims[] = {"0", "10", "unequal"};
-    return QStringLiteral("seed %1, %2 rows, trims %3, kerf %4, grain %5, remnants %6, %7 engine")
-        .arg(s.seed)
-        .arg(s.rows)
-        .arg(QLatin1String(trims[int(s.trims)]))
-        .arg(s.kerf ? "4.4" : "0")
-        .arg(s.grain)
-        .arg(s.remnants)
-        .arg(s.newEngine ? "new" : "classic");
-}
-
-classic::PlainMasterData masterOf(const Setting& s)
-{
-    classic::PlainMasterData md;
-    int i = 0;
-    for (const Material& m : kMaterials) {
-        QList<std::pair<int, QString>> cells{{1, m.name},
-                                             {2, m.length},
-                                             {3, m.width},
-                                             {4, m.thickness},
-                                             {5, s.trims == TrimKind::Ten ? "10" : "0"},
-                                             {6, s.kerf ? "4,4" : "0"},
-                                             {7, s.grain ? "J" : "N"},
-                                             {15, "9999"}};
-        if (s.trims == TrimKind::Unequal) // left, right, bottom, top
-            cells << std::pair{59, QStringLiteral("5")} << std::pair{60, QStringLiteral("12")}
-                  << std::pair{61, QStringLiteral("8")} << std::pair{62, QStringLiteral("15")};
-        md.boards.append(classic::PlainMasterData::record(cells));
-        if (s.remnants)
-            md.remnantRecords.append(classic::PlainMasterData::record({{1, QString::number(40 + i)},
-                                                                       {2, m.name},
-                                                                       {3, "1200"},
-                                                                       {4, "800"},
-                                                                       {5, "2"},
-                                                                       {8, s.grain ? "J" : "N"}}));
-        ++i;
-    }
-    return md;
-}
-
-// The order rows as the grid holds them: rows[r - 1][c] is column c of row r.
-QList<QStringList> rowsOf(const benchorders::Order& o)
-{
-    QList<QStringList> rows;
-    for (const benchorders::Row& r : o.rows) {
-        QStringList cells(32);
-        cells[1] = QStringLiteral("P%1").arg(r.row);
-        cells[2] = QString::number(r.quantity);
-        cells[4] = QLatin1String(kMaterials[r.material].name);
-        cells[5] = FloatToStrGeneral(r.lengthTenths / 10.0);
-        cells[6] = FloatToStrGeneral(r.widthTenths / 10.0);
-        rows << cells;
-    }
-    return rows;
-}
-
-class QuietServices : public optneu::NewEngineServices {
-public:
-    void progress(int, const QString&) override {}
-};
-
-QStringList optimise(const Setting& s, const QList<QStringList>& rows)
-{
-    const classic::PlainMasterData md = masterOf(s);
-    if (s.newEngine) {
-        OrderGrid grid(QStringLiteral("SG_Quorix"), QStringLiteral("Spalte"));
-        grid.SetColCount(OrderColumnCount);
-        grid.SetRowCount(int(rows.size()) + 1);
-        for (int r = 1; r <= rows.size(); ++r)
-            for (int c : {ColMenge, ColMaterial, ColLaenge, ColBreite})
-                grid.SetCell(c, r, rows[r - 1][c]);
-        optneu::NewEngineSettings settings;
-        settings.useRemnants = s.remnants;
-        QuietServices services;
-        QStringList lines;
-        optneu::ResetNewEngine();
-        classic::GridRunOrder order(grid);
-        optneu::RunNewOptimiser(order, lines, settings, md, services);
-        return lines;
-    }
-    cutsize::PlainOrderRows order;
-    for (const QStringList& r : rows)
-        order.addRow({{1, r[1]}, {2, r[2]}, {4, r[4]}, {5, r[5]}, {6, r[6]}});
-    classic::RunSettings settings;
-    settings.manageStock = true;
-    settings.useRemnants = s.remnants;
-    settings.trackBarPrecision = settings.precisionPosition = 2;
-    QStringList lines;
-    for (const Material& m : kMaterials) {
-        classic::ClassicServices services;
-        lines << classic::OptimiseOneMaterial(settings, order, md, services, QLatin1String(m.name)).lines;
-    }
-    return lines;
-}
+using cutplay::OrderSetting;
+using cutplay::TrimKind;
 
 // GIBEN: the saw takes the trims of the ticked sides; every board plan is
 // written, deeper plans with recut plans after them. Rows above 99 are named
@@ -212,22 +89,12 @@ QStringList ptxFaults(ptx::PtxInput in, int* plans)
     return faults;
 }
 
-ptx::PtxInput ptxInput(const QStringList& result, const QList<QStringList>& rows)
-{
-    ptx::PtxInput in;
-    in.result = result;
-    in.rows = rows;
-    in.exportName = QStringLiteral("PROBE");
-    in.trimTopBottom = in.trimLeftRight = true;
-    return in;
-}
-
 } // namespace
 
 TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
 {
     testsupport::ProgramHome home;
-    const Setting table[] = {
+    const OrderSetting table[] = {
         {11, 20, TrimKind::None, true, false, false, false},   {12, 40, TrimKind::Ten, true, true, false, false},
         {13, 60, TrimKind::Unequal, true, false, true, false}, {14, 30, TrimKind::Ten, false, false, true, false},
         {15, 300, TrimKind::Ten, true, false, false, false},   {16, 50, TrimKind::Unequal, false, true, false, false},
@@ -237,15 +104,14 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
     };
     QStringList faults;
     int giben = 0, recuts = 0, ptxPlans = 0;
-    for (const Setting& s : table) {
-        const benchorders::Order o = benchorders::generateRows(s.seed, s.rows, 3);
-        const QList<QStringList> rows = rowsOf(o);
-        const QStringList result = optimise(s, rows);
-        ASSERT_FALSE(result.isEmpty()) << label(s).toStdString();
+    for (const OrderSetting& s : table) {
+        const QList<QStringList> rows = cutplay::generatedRows(s);
+        const QStringList result = cutplay::optimiseGenerated(s, rows);
+        ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         for (const QString& f : gibenFaults(result, true, true, &giben, &recuts))
-            faults << label(s) + ": " + f;
-        for (const QString& f : ptxFaults(ptxInput(result, rows), &ptxPlans))
-            faults << label(s) + ": " + f;
+            faults << cutplay::settingLabel(s) + ": " + f;
+        for (const QString& f : ptxFaults(cutplay::probeInput(result, rows), &ptxPlans))
+            faults << cutplay::settingLabel(s) + ": " + f;
     }
     EXPECT_GT(giben, 400);
     // Plans deeper than the format's four cut levels come with recut plans.

@@ -885,4 +885,14 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
     return lines;
 }
 
+ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows)
+{
+    ptx::PtxInput in;
+    in.result = result;
+    in.rows = rows;
+    in.exportName = QStringLiteral("PROBE");
+    in.trimTopBottom = in.trimLeftRight = true;
+    return in;
+}
+
 } // namespace cutplay

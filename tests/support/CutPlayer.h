@@ -12,6 +12,7 @@
 // A format's file becomes the player's cuts through an adapter below (GIBEN,
 // PTX, CPOUT); further formats build `Cut` lists of their own.
 
+#include "export/PtxExport.h"
 #include "optimiser/ResultLine.h"
 
 #include <QList>
@@ -174,5 +175,8 @@ QString settingLabel(const OrderSetting& s);
 QList<QStringList> generatedRows(const OrderSetting& s);
 // The result lines of the order under the setting.
 QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& rows);
+// The PTX/scm export input of such a result: export name "PROBE", the trims
+// taken on both sides as the materials give them.
+ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows);
 
 } // namespace cutplay
