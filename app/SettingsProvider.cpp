@@ -163,6 +163,30 @@ std::optional<QVariant> LiveControlsProvider::get(const QString& control) const
     return fallback_->get(control);
 }
 
+bool LiveControlsProvider::listValues(QHash<QString, QVariant>& values) const
+{
+    if (!fallback_->listValues(values))
+        return false;
+    // A control answers for its name before the store; the first form that
+    // has it, as find() looks.
+    QSet<QString> answered;
+    for (const QPointer<QObject>& form : forms_) {
+        if (!form)
+            continue;
+        for (QObject* o : form->findChildren<QObject*>()) {
+            const QString key = o->objectName().toLower();
+            if (key.isEmpty() || answered.contains(key) || !isSetting(o))
+                continue;
+            answered.insert(key);
+            if (const std::optional<QVariant> v = readControl(o))
+                values.insert(key, *v);
+            else
+                values.remove(key);
+        }
+    }
+    return true;
+}
+
 bool LiveControlsProvider::set(const QString& control, const QVariant& value)
 {
     if (QObject* c = find(control))

@@ -28,6 +28,7 @@ public:
     explicit LiveControlsProvider(std::unique_ptr<settings::Provider> fallback);
     std::optional<QVariant> get(const QString& control) const override;
     bool set(const QString& control, const QVariant& value) override;
+    bool listValues(QHash<QString, QVariant>& values) const override;
 
     void addForm(QObject* form);
     void removeForm(QObject* form);

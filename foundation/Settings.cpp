@@ -24,9 +24,18 @@ bool MemoryProvider::set(const QString& control, const QVariant& value)
     return true;
 }
 
+bool MemoryProvider::listValues(QHash<QString, QVariant>& values) const
+{
+    for (auto it = d->values.constBegin(); it != d->values.constEnd(); ++it)
+        values.insert(it.key(), it.value());
+    return true;
+}
+
 void MemoryProvider::clear() { d->values.clear(); }
 
 namespace {
+thread_local const Provider* threadProvider = nullptr;
+
 std::unique_ptr<Provider>& current()
 {
     static std::unique_ptr<Provider> p = std::make_unique<MemoryProvider>();
@@ -43,7 +52,30 @@ std::unique_ptr<Provider> setProvider(std::unique_ptr<Provider> p)
     return old;
 }
 
-std::optional<QVariant> value(const QString& control) { return provider().get(control); }
+std::shared_ptr<const Provider> TakeSnapshot()
+{
+    QHash<QString, QVariant> values;
+    if (!(threadProvider ? threadProvider->listValues(values) : provider().listValues(values)))
+        return nullptr;
+    auto snapshot = std::make_shared<MemoryProvider>();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        snapshot->set(it.key(), it.value());
+    return snapshot;
+}
+
+ReadOnThisThreadFrom::ReadOnThisThreadFrom(const Provider* snapshot) : previous_(threadProvider)
+{
+    threadProvider = snapshot;
+}
+
+ReadOnThisThreadFrom::~ReadOnThisThreadFrom() { threadProvider = previous_; }
+
+std::optional<QVariant> value(const QString& control)
+{
+    if (threadProvider)
+        return threadProvider->get(control);
+    return provider().get(control);
+}
 
 QString text(const QString& control, const QString& def)
 {

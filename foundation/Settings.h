@@ -8,6 +8,7 @@
 // Values: text of an edit or combo box as QString, a check box as bool, the
 // item index of a radio group or list as int.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -20,6 +21,13 @@ public:
     virtual ~Provider() = default;
     virtual std::optional<QVariant> get(const QString& control) const = 0;
     virtual bool set(const QString& control, const QVariant& value) = 0;
+    // Every setting with its present value, under its lower-cased name;
+    // false when this provider cannot list them.
+    virtual bool listValues(QHash<QString, QVariant>& values) const
+    {
+        (void)values;
+        return false;
+    }
 };
 
 // The provider in force (an in-memory store until the forms install theirs).
@@ -32,10 +40,29 @@ public:
     MemoryProvider();
     std::optional<QVariant> get(const QString& control) const override;
     bool set(const QString& control, const QVariant& value) override;
+    bool listValues(QHash<QString, QVariant>& values) const override;
     void clear();
 private:
     struct Impl;
     std::shared_ptr<Impl> d;
+};
+
+// The present value of every setting, taken on the thread that owns the
+// forms, for work on other threads (null when the provider in force cannot
+// list its settings).
+std::shared_ptr<const Provider> TakeSnapshot();
+
+// While it lives, this thread's reads are answered by `snapshot` (a worker
+// thread never touches the forms).
+class ReadOnThisThreadFrom {
+public:
+    explicit ReadOnThisThreadFrom(const Provider* snapshot);
+    ~ReadOnThisThreadFrom();
+    ReadOnThisThreadFrom(const ReadOnThisThreadFrom&) = delete;
+    ReadOnThisThreadFrom& operator=(const ReadOnThisThreadFrom&) = delete;
+
+private:
+    const Provider* previous_;
 };
 
 std::optional<QVariant> value(const QString& control);

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace plans {
 
@@ -51,16 +53,17 @@ QColor fieldColour(const QString& edit, quint32 builtIn)
     return FieldColour(settings::text(edit), builtIn);
 }
 
-// The parsed view of a result list, kept while the list is unchanged.
-const resultline::ParsedResult& parsed(const QStringList& lines)
+// The parsed view of a result list, kept while the list is unchanged; plans
+// drawn on several threads share it (each drawing holds the view it read).
+std::shared_ptr<const resultline::ParsedResult> parsed(const QStringList& lines)
 {
+    static std::mutex guard;
     static QStringList cachedLines;
-    static resultline::ParsedResult cached;
-    static bool valid = false;
-    if (!valid || !cachedLines.isSharedWith(lines) || cachedLines.size() != lines.size()) {
+    static std::shared_ptr<const resultline::ParsedResult> cached;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!cached || !cachedLines.isSharedWith(lines) || cachedLines.size() != lines.size()) {
         cachedLines = lines;
-        cached = resultline::parseResult(lines);
-        valid = true;
+        cached = std::make_shared<const resultline::ParsedResult>(resultline::parseResult(lines));
     }
     return cached;
 }
@@ -457,7 +460,8 @@ void drawGroupDimension(QPainter& p, const Geometry& g, const QString& group, do
 void computeScale(const TPlanCanvasRec& rec, const QString& material)
 {
     PlanDrawState& st = DrawState();
-    const auto& r = parsed(PlanResult());
+    const auto view = parsed(PlanResult());
+    const resultline::ParsedResult& r = *view;
     double lmax = 0, wmax = 0;
     for (const PlanView& v : r.plans)
         if (v.header.material == material) {
@@ -583,7 +587,9 @@ void drawOnePlan(TPlanCanvasRec& rec, const PlanView& plan, bool highlight)
 
 PlanDrawState& DrawState()
 {
-    static PlanDrawState s;
+    // Each thread draws with a state of its own; the program's is the main
+    // thread's.
+    thread_local PlanDrawState s;
     return s;
 }
 
@@ -910,7 +916,8 @@ void DrawCurrentPlan(TPlanCanvasRec& rec)
 {
     PlanDrawState& st = DrawState();
     const QStringList& lines = PlanResult();
-    const auto& r = parsed(lines);
+    const auto view = parsed(lines);
+    const resultline::ParsedResult& r = *view;
     int pi = planIndexOfLine(r, st.CurrentLine);
     st.Quarter = 1;
     if (pi < 0 || !rec.Canvas) {

@@ -35,7 +35,8 @@ struct TPlanCanvasRec {
     QRect BoardRect;           // filled: the last board outline drawn
 };
 
-// The drawing state shared by every drawing (the plans tab and printing).
+// The drawing state shared by every drawing of a thread (the plans tab and
+// printing on the main thread; a worker drawing plans ahead has its own).
 struct PlanDrawState {
     int CurrentPlanPage = 0;
     int NextLine = 0;          // index of the next result line to read

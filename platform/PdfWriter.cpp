@@ -541,7 +541,7 @@ bool pictureIndexes(const QImage& rgb32, QByteArray& palette, QByteArray& indexe
 
 } // namespace
 
-void PdfDocument::AddImage(const QString& name, const QImage& image)
+PdfPicture EncodePicture(const QImage& image)
 {
     QImage rgb;
     if (image.hasAlphaChannel()) {
@@ -554,36 +554,50 @@ void PdfDocument::AddImage(const QString& name, const QImage& image)
     } else {
         rgb = image.convertToFormat(QImage::Format_RGB32);
     }
+    PdfPicture picture;
+    picture.width = rgb.width();
+    picture.height = rgb.height();
     // A picture of few colours (a plan: white, lines, texts, a few fills) is
     // written as numbers into its list of colours, a third of the data; the
     // pixels are the same.
     QByteArray raw;
-    QByteArray palette;
-    QPDFObjectHandle colourSpace;
-    if (pictureIndexes(rgb, palette, raw)) {
-        colourSpace = QPDFObjectHandle::newArray();
-        colourSpace.appendItem(QPDFObjectHandle::newName("/Indexed"));
-        colourSpace.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
-        colourSpace.appendItem(QPDFObjectHandle::newInteger(palette.size() / 3 - 1));
-        colourSpace.appendItem(QPDFObjectHandle::newString(palette.toStdString()));
-    } else {
-        colourSpace = QPDFObjectHandle::newName("/DeviceRGB");
+    if (!pictureIndexes(rgb, picture.palette, raw)) {
+        picture.palette.clear();
         const QImage packed = rgb.convertToFormat(QImage::Format_RGB888);
+        rgb = QImage();
         raw.clear();
         raw.reserve(qsizetype(packed.width()) * packed.height() * 3);
         for (int y = 0; y < packed.height(); ++y)
             raw.append(reinterpret_cast<const char*>(packed.constScanLine(y)), packed.width() * 3);
     }
+    picture.data = flatePicture(raw);
+    return picture;
+}
+
+void PdfDocument::AddImage(const QString& name, const QImage& image) { AddPicture(name, EncodePicture(image)); }
+
+void PdfDocument::AddPicture(const QString& name, const PdfPicture& picture)
+{
+    QPDFObjectHandle colourSpace;
+    if (!picture.palette.isEmpty()) {
+        colourSpace = QPDFObjectHandle::newArray();
+        colourSpace.appendItem(QPDFObjectHandle::newName("/Indexed"));
+        colourSpace.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+        colourSpace.appendItem(QPDFObjectHandle::newInteger(picture.palette.size() / 3 - 1));
+        colourSpace.appendItem(QPDFObjectHandle::newString(picture.palette.toStdString()));
+    } else {
+        colourSpace = QPDFObjectHandle::newName("/DeviceRGB");
+    }
     QPDFObjectHandle stream = d->pdf.newStream();
-    stream.replaceStreamData(flatePicture(raw), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(picture.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(rgb.width()));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(rgb.height()));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
     dict.replaceKey("/ColorSpace", colourSpace);
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    d->images.insert(name, {d->newImageResource(name), stream, rgb.width(), rgb.height()});
+    d->images.insert(name, {d->newImageResource(name), stream, picture.width, picture.height});
 }
 
 bool PdfDocument::AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error)

@@ -39,6 +39,7 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -195,6 +196,20 @@ private:
 // 0: one per core). The bytes written are the same whatever the number.
 void SetPictureCompressionThreads(int threads);
 
+// A picture made ready for a document: its pixels (alpha put onto white) as
+// numbers into a list of at most 256 colours or as RGB, compressed with
+// Flate. Made by EncodePicture on any thread; added to any number of
+// documents with PdfDocument::AddPicture, which gives the same file as
+// AddImage with the QImage.
+struct PdfPicture {
+    int width = 0;
+    int height = 0;
+    QByteArray palette;  // RGB triples; empty: the data is RGB
+    std::string data;    // zlib stream
+    bool isNull() const { return width <= 0 || height <= 0; }
+};
+PdfPicture EncodePicture(const QImage& image);
+
 class PdfDocument {
 public:
     // Compress: the page contents are written with Flate.
@@ -225,6 +240,7 @@ public:
     int ImageHeight(const QString& name) const;
     // Adds a picture (alpha put onto white), compressed with Flate.
     void AddImage(const QString& name, const QImage& image);
+    void AddPicture(const QString& name, const PdfPicture& picture);
     // Adds JPEG data unchanged; its size and colours are read with libjpeg.
     // False with a reason when the data is no readable JPEG.
     bool AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error = nullptr);

@@ -29,7 +29,12 @@
 #include <QDir>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,27 +157,155 @@ bool searchPlan()
     }
 }
 
+// The plan picture of plan n, width x height layout units, drawn at print
+// resolution: 300 dots an inch at its printed size (a layout unit is 1/144
+// inch); the drawing works in layout units.
+QImage drawPlanImage(int plan, int width, int height)
+{
+    constexpr double dotsPerUnit = 300.0 / 144;
+    QImage image(std::max(1, int(std::lround(width * dotsPerUnit))), std::max(1, int(std::lround(height * dotsPerUnit))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(dotsPerUnit);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    plans::TPlanCanvasRec rec;
+    plans::PreparePlanBitmap(image, painter, rec);
+    rec.SingleBoard = false;
+    plans::DrawPlan(plan, rec);
+    painter.end();
+    return image;
+}
+
+// Plan pictures of a print drawn ahead, side by side on every core, and made
+// ready for the document; the pages take them in turn. A drawing on a worker
+// reads the settings as they were when the pictures were drawn and starts
+// from the main thread's drawing state; taking its picture leaves the state
+// as drawing it here would have.
+class PlanPicturesAhead {
+public:
+    // Plans of this print are drawn ahead on their first use.
+    static void Allow(bool on)
+    {
+        current() = PlanPicturesAhead();
+        current().allowed_ = on;
+    }
+
+    // Gives plan n's picture of this size (drawing the plans from n on ahead
+    // the first time); false when it must be drawn here.
+    static bool Take(int plan, int width, int height, TPRImage& picture)
+    {
+        PlanPicturesAhead& a = current();
+        if (!a.allowed_ || PlanPictureThreads() == 1)
+            return false;
+        if (!a.drawn_ || a.width_ != width || a.height_ != height)
+            a.drawFrom(plan, width, height);
+        const auto it = a.plans_.find(plan);
+        if (it == a.plans_.end() || !it->second.picture)
+            return false;
+        const Drawn& d = it->second;
+        picture.SetPreparedPicture(d.picture);
+        plans::PlanDrawState& st = plans::DrawState();
+        const qint32 counter = st.PieceCounter + (d.after.PieceCounter - d.before.PieceCounter);
+        const QString first = st.SeparatingCutFirst, second = st.SeparatingCutSecond;
+        st = d.after;
+        st.PieceCounter = counter;
+        if (d.after.SeparatingCutFirst.isNull())
+            st.SeparatingCutFirst = first, st.SeparatingCutSecond = second;
+        return true;
+    }
+
+private:
+    struct Drawn {
+        std::shared_ptr<const platform::PdfPicture> picture;
+        plans::PlanDrawState before, after;
+    };
+
+    static PlanPicturesAhead& current()
+    {
+        static PlanPicturesAhead ahead;
+        return ahead;
+    }
+
+    void drawFrom(int first, int width, int height)
+    {
+        drawn_ = true;
+        width_ = width;
+        height_ = height;
+        plans_.clear();
+        // Plans whose labels count the pieces of every plan before them
+        // ("RIR"), and the truck's loads, are drawn where they are printed.
+        if ((MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive)
+             && plans::DrawState().PieceTotal > 0)
+            || Program().TruckMode)
+            return;
+        const std::shared_ptr<const settings::Provider> snapshot = settings::TakeSnapshot();
+        if (!snapshot)
+            return;
+        // The plans the print will reach from here, found as the pages find them.
+        std::vector<int> numbers;
+        {
+            TCuttingPlanWalk& walk = CuttingPlanWalk();
+            const TCuttingPlanWalk kept = walk;
+            const QString description = PdfFrame().PlanDescription;
+            walk.PlanNumber = first;
+            while (searchPlan())
+                numbers.push_back(walk.PlanNumber++);
+            walk = kept;
+            PdfFrame().PlanDescription = description;
+        }
+        plans::PlanDrawState start = plans::DrawState();
+        start.SeparatingCutFirst = QString();
+        start.SeparatingCutSecond = QString();
+        for (const int n : numbers)
+            plans_[n].before = start;
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            const settings::ReadOnThisThreadFrom reads(snapshot.get());
+            for (size_t i = next++; i < numbers.size(); i = next++) {
+                Drawn& d = plans_.find(numbers[i])->second;
+                try {
+                    plans::DrawState() = start;
+                    const QImage image = drawPlanImage(numbers[i], width, height);
+                    d.after = plans::DrawState();
+                    d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(image));
+                } catch (...) {
+                    d.picture.reset(); // drawn again where it is printed
+                }
+            }
+        };
+        const int wanted = PlanPictureThreads() > 0 ? PlanPictureThreads() : int(std::max(1u, std::thread::hardware_concurrency()));
+        const int threads = int(std::min<size_t>(numbers.size(), size_t(wanted)));
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < threads; ++t)
+            helpers.emplace_back(work);
+        for (std::thread& h : helpers)
+            h.join();
+    }
+
+    bool allowed_ = false;
+    bool drawn_ = false;
+    int width_ = 0, height_ = 0;
+    std::map<int, Drawn> plans_;
+};
+
+// Ends the drawing ahead of a print on every way out.
+class PlanPicturesAheadScope {
+public:
+    PlanPicturesAheadScope() { PlanPicturesAhead::Allow(true); }
+    ~PlanPicturesAheadScope() { PlanPicturesAhead::Allow(false); }
+    PlanPicturesAheadScope(const PlanPicturesAheadScope&) = delete;
+    PlanPicturesAheadScope& operator=(const PlanPicturesAheadScope&) = delete;
+};
+
 // Draws the current plan into the plan picture, height units high.
 void drawPlanPicture(int height)
 {
     TPRImage& picture = *SchnittplanItems().SchnittplanImage;
     picture.SetHeight(height);
     SchnittplanItems().SP_Grid->SetTop(height + 10);
-    // Drawn at print resolution: 300 dots an inch at its printed size (a
-    // layout unit is 1/144 inch); the drawing works in layout units.
-    constexpr double dotsPerUnit = 300.0 / 144;
-    QImage image(std::max(1, int(std::lround(picture.Width() * dotsPerUnit))),
-                 std::max(1, int(std::lround(height * dotsPerUnit))), QImage::Format_RGB32);
-    image.setDevicePixelRatio(dotsPerUnit);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        plans::TPlanCanvasRec rec;
-        plans::PreparePlanBitmap(image, painter, rec);
-        rec.SingleBoard = false;
-        plans::DrawPlan(CuttingPlanWalk().PlanNumber, rec);
-    }
-    picture.SetPicture(image);
+    const int plan = CuttingPlanWalk().PlanNumber;
+    if (!PlanPicturesAhead::Take(plan, picture.Width(), height, picture))
+        picture.SetPicture(drawPlanImage(plan, picture.Width(), height));
 }
 
 // Holds PDF.LFD from the read to the write; the number reached is written
@@ -194,6 +327,12 @@ private:
 };
 
 } // namespace
+
+int& PlanPictureThreads()
+{
+    static int threads = 0;
+    return threads;
+}
 
 TCuttingPlanWalk& CuttingPlanWalk()
 {
@@ -230,6 +369,7 @@ void PrintCuttingPlans(const QString& letter)
     if (!more)
         return;
     walk.PlanNumber = 1;
+    const PlanPicturesAheadScope ahead;
     if (MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2) {
         PrintPlansAsSeparateFiles();
         return;

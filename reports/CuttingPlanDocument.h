@@ -48,6 +48,11 @@ struct TCuttingPlanWalk {
 };
 TCuttingPlanWalk& CuttingPlanWalk();
 
+// Threads that draw the plan pictures of a print ahead of its pages (0, the
+// default: one per core; 1: none, each picture is drawn when its page is
+// printed). The files are the same whatever the number.
+int& PlanPictureThreads();
+
 // The document (the builder of code 1).
 void PrintCuttingPlans(const QString& letter);
 // One PDF file per board to cut (see above).

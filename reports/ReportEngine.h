@@ -488,6 +488,9 @@ public:
     int PictureWidth() const { return pictureWidth(); }
     int PictureHeight() const { return pictureHeight(); }
     void SetPicture(const QImage& picture);
+    // A picture already made ready for the document (drawn and compressed
+    // ahead, on another thread); SetPicture and LoadPicture replace it.
+    void SetPreparedPicture(std::shared_ptr<const platform::PdfPicture> picture);
     // Loads a bitmap file; any other kind of picture raises EReportError
     // "only bitmap image is allowed."; an empty name clears the picture.
     void LoadPicture(const QString& fileName);
@@ -500,12 +503,13 @@ public:
     static void FitPicture(TStretchMode mode, int pictureWidth, int pictureHeight, int& x, int& y, int& w, int& h);
 
 protected:
-    virtual bool hasPicture() const { return !picture_.isNull(); }
-    virtual int pictureWidth() const { return picture_.width(); }
-    virtual int pictureHeight() const { return picture_.height(); }
+    virtual bool hasPicture() const { return prepared_ || !picture_.isNull(); }
+    virtual int pictureWidth() const { return prepared_ ? prepared_->width : picture_.width(); }
+    virtual int pictureHeight() const { return prepared_ ? prepared_->height : picture_.height(); }
     virtual void addToDocument(platform::PdfDocument& doc, const QString& name);
     QString unsharedName(platform::PdfDocument& doc);
     QImage picture_;
+    std::shared_ptr<const platform::PdfPicture> prepared_;
     unsigned seed_;
 };
 

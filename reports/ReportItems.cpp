@@ -353,10 +353,18 @@ TPRImage::TPRImage(TPRComponent* parent) : TPRItem(parent)
 void TPRImage::SetPicture(const QImage& picture)
 {
     picture_ = picture;
+    prepared_.reset();
+}
+
+void TPRImage::SetPreparedPicture(std::shared_ptr<const platform::PdfPicture> picture)
+{
+    picture_ = QImage();
+    prepared_ = picture && !picture->isNull() ? std::move(picture) : nullptr;
 }
 
 void TPRImage::LoadPicture(const QString& fileName)
 {
+    prepared_.reset();
     if (fileName.isEmpty()) {
         picture_ = QImage();
         return;
@@ -396,7 +404,10 @@ void TPRImage::FitPicture(TStretchMode mode, int pictureWidth, int pictureHeight
 
 void TPRImage::addToDocument(platform::PdfDocument& doc, const QString& name)
 {
-    doc.AddImage(name, picture_);
+    if (prepared_)
+        doc.AddPicture(name, *prepared_);
+    else
+        doc.AddImage(name, picture_);
 }
 
 QString TPRImage::unsharedName(platform::PdfDocument& doc)

@@ -363,8 +363,11 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     Batch().JpgExportDir = home.file("out/jpg");
     const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
 
+    // Pictures drawn where their pages are printed and compressed on one
+    // thread; drawn ahead on four threads, each compressed on four.
     auto printAll = [&](int threads) {
         platform::SetPictureCompressionThreads(threads);
+        PlanPictureThreads() = threads;
         QDir(home.file("out")).removeRecursively();
         QDir(pdfFolder).removeRecursively();
         QDir().mkpath(pdfFolder);
@@ -384,7 +387,8 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     };
     const QMap<QString, QByteArray> one = printAll(1);
     const QMap<QString, QByteArray> several = printAll(4);
-    platform::SetPictureCompressionThreads(0);
+    platform::SetPictureCompressionThreads(1);
+    PlanPictureThreads() = 0;
     EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
     // One document, a file per board (plans count their boards), a DXF and a
     // JPEG per board, the counter file.
@@ -398,15 +402,35 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
             EXPECT_TRUE(it.value() == several.value(it.key())) << it.key().toStdString();
         }
     }
+    // PDF bytes differ by the pictures' resource names (drawn at random per
+    // print); the texts and every picture's pixels are the same.
     SKIP_WITHOUT_TOOL("qpdf");
     SKIP_WITHOUT_TOOL("pdftotext");
-    for (const QString& name : {QStringLiteral("Meier_Schnittplan.PDF"), QStringLiteral("Meier-1_Schnittplan.PDF")}) {
+    SKIP_WITHOUT_TOOL("pdfimages");
+    for (const QString& name : {QStringLiteral("Meier_Schnittplan.PDF"), QStringLiteral("Meier-1_Schnittplan.PDF"),
+                                QStringLiteral("Meier-%1_Schnittplan.PDF").arg(boards)}) {
+        SCOPED_TRACE(name.toStdString());
         const QString path = QDir(pdfFolder).absoluteFilePath(name);
-        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", path}).exitCode, 0) << name.toStdString();
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", path}).exitCode, 0);
         QFile again(path + ".1");
         ASSERT_TRUE(again.open(QIODevice::WriteOnly));
         again.write(one.value("pdf/" + name));
         again.close();
-        EXPECT_EQ(text(path), text(path + ".1")) << name.toStdString();
+        EXPECT_EQ(text(path), text(path + ".1"));
+        const QString pictures = home.file("pictures");
+        QDir(pictures).removeRecursively();
+        QDir().mkpath(pictures);
+        testsupport::runTool("pdfimages", {"-png", path, pictures + "/several"});
+        testsupport::runTool("pdfimages", {"-png", path + ".1", pictures + "/one"});
+        const QStringList shown = QDir(pictures).entryList({"several-*.png"}, QDir::Files, QDir::Name);
+        EXPECT_EQ(shown.size(), QDir(pictures).entryList({"one-*.png"}, QDir::Files).size());
+        EXPECT_FALSE(shown.isEmpty());
+        for (const QString& picture : shown) {
+            const QImage a(pictures + "/" + picture);
+            const QImage b(pictures + "/one" + picture.mid(7));
+            EXPECT_FALSE(a.isNull());
+            EXPECT_TRUE(a == b) << picture.toStdString();
+        }
     }
 }
