@@ -14,7 +14,9 @@
 //   bench_outputs --one ROWS NAME     the steps up to NAME only (open, optimise, window,
 //                                     plans, boards, labels), for perf
 //
-// QUORIX_BENCH_PICTURE_THREADS=N compresses each PDF picture on N threads.
+// QUORIX_BENCH_PICTURE_THREADS=N compresses each PDF picture on N threads;
+// QUORIX_BENCH_PLAN_THREADS=N draws the plan pictures of a print ahead on N
+// threads (1: each when its page is printed).
 
 #include "bench/OrderGenerator.h"
 
@@ -41,6 +43,7 @@
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
+#include "reports/CuttingPlanDocument.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelSheet.h"
 #include "reports/PrintDispatch.h"
@@ -254,6 +257,8 @@ Step importUnknownBoards(Workshop& w, int rows)
 
 int runOne(int rows, const QString& lastStep)
 {
+    if (qEnvironmentVariableIsSet("QUORIX_BENCH_PLAN_THREADS"))
+        PlanPictureThreads() = qEnvironmentVariableIntValue("QUORIX_BENCH_PLAN_THREADS");
     if (qEnvironmentVariableIsSet("QUORIX_BENCH_PICTURE_THREADS"))
         platform::SetPictureCompressionThreads(qEnvironmentVariableIntValue("QUORIX_BENCH_PICTURE_THREADS"));
     Workshop w;
@@ -360,7 +365,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && std::strcmp(argv[1], "--one") == 0) {
         QApplication app(argc, argv);
-        return runOne(std::atoi(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        const QString last = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+        const int rc = runOne(std::atoi(argv[2]), last);
+        if (!last.isEmpty())
+            std::printf("<!-- peak memory %ld MB -->\n", peakMegabytes());
+        return rc;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--import") == 0) {
         QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -575,14 +576,17 @@ QString ToDiskPath(const QString& path)
         QString c = parts.at(i);
         if (lookup && c != QLatin1String(".") && c != QLatin1String("..")) {
             if (!QFileInfo::exists(probe + c)) {
+                // The folder is read unsorted (a folder of thousands of
+                // files is read once per new file); of several spellings
+                // the first in the order of character codes is taken.
                 QString match;
-                const QStringList names = QDir(probe).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                                | QDir::Hidden | QDir::System);
-                for (const QString& n : names)
-                    if (n.compare(c, Qt::CaseInsensitive) == 0) {
+                QDirIterator names(probe, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+                while (names.hasNext()) {
+                    names.next();
+                    const QString n = names.fileName();
+                    if (n.compare(c, Qt::CaseInsensitive) == 0 && (match.isEmpty() || n < match))
                         match = n;
-                        break;
-                    }
+                }
                 if (match.isEmpty())
                     lookup = false;
                 else

@@ -273,7 +273,12 @@ private:
                 }
             }
         };
-        const int wanted = PlanPictureThreads() > 0 ? PlanPictureThreads() : int(std::max(1u, std::thread::hardware_concurrency()));
+        // Each drawing holds a picture of about 20 MB while it is drawn and
+        // compressed: four at most unless asked for more (1500-row plan PDF
+        // on 8 cores: 7.6 s, peak 297 MB on four threads; 7.9 s, 378 MB on
+        // eight; 14.1 s, 219 MB on one, under heavy load).
+        const int wanted = PlanPictureThreads() > 0 ? PlanPictureThreads()
+                                                    : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         const int threads = int(std::min<size_t>(numbers.size(), size_t(wanted)));
         std::vector<std::thread> helpers;
         for (int t = 0; t < threads; ++t)

@@ -49,8 +49,8 @@ struct TCuttingPlanWalk {
 TCuttingPlanWalk& CuttingPlanWalk();
 
 // Threads that draw the plan pictures of a print ahead of its pages (0, the
-// default: one per core; 1: none, each picture is drawn when its page is
-// printed). The files are the same whatever the number.
+// default: one per core, four at most; 1: none, each picture is drawn when
+// its page is printed). The files are the same whatever the number.
 int& PlanPictureThreads();
 
 // The document (the builder of code 1).
