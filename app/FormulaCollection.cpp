@@ -248,9 +248,9 @@ bool SaveFormulaFile(const GridModel& grid, const QString& path, QString* error)
 namespace {
 
 // The formulas are shown in a typewriter font.
-class FormulaDelegate : public QStyledItemDelegate {
+class FormulaDelegate : public TGridCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TGridCellDelegate::TGridCellDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override

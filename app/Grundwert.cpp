@@ -8,7 +8,9 @@
 #include "app/language.h"
 #include "app/SettingsFiles.h"
 #include "app/SettingsProvider.h"
+#include "foundation/EditControls.h"
 #include "foundation/MyGrid.h"
+#include "platform/Dialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -57,6 +59,16 @@ public:
         if (width > 0)
             e->setFixedWidth(width);
         place(label, e, unit);
+        // An edit with a unit holds a size, a time, a rate or a share: a
+        // number that cannot be negative. Its caption names it in messages.
+        if (!unit.isEmpty()) {
+            QString caption = label.trimmed();
+            if (caption.endsWith(QLatin1Char(':')))
+                caption.chop(1);
+            if (auto* box = qobject_cast<QGroupBox*>(host_); box && !caption.contains(box->title()))
+                caption += QStringLiteral(" (") + box->title() + QLatin1Char(')');
+            e->setProperty("numberCaption", caption);
+        }
         return e;
     }
     QCheckBox* check(const QString& name, const QString& caption)
@@ -401,8 +413,50 @@ QLineEdit* TFO_Grundwerte::pathEdit(int row) const
     return nullptr;
 }
 
+QString TFO_Grundwerte::NumberEntryProblem(QLineEdit** field) const
+{
+    if (field)
+        *field = nullptr;
+    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+        const QVariant caption = e->property("numberCaption");
+        if (!caption.isValid())
+            continue;
+        // A value the dialog was opened with is the settings file's own.
+        if (e->property("shownText").isValid() && e->text() == e->property("shownText").toString())
+            continue;
+        const QString problem = NumberFieldProblem(caption.toString(), e->text(), NumberRule::NotNegative);
+        if (!problem.isEmpty()) {
+            if (field)
+                *field = e;
+            return problem;
+        }
+    }
+    return {};
+}
+
+void TFO_Grundwerte::done(int r)
+{
+    // The dialog closes only with numbers that are right, so that no wrong
+    // value comes into force or into the settings file.
+    QLineEdit* field = nullptr;
+    const QString problem = NumberEntryProblem(&field);
+    if (problem.isEmpty()) {
+        QDialog::done(r);
+        return;
+    }
+    platform::showMessage(problem);
+    for (QWidget* w = field; w; w = w->parentWidget())
+        if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            pages->setCurrentWidget(w);
+    field->setFocus();
+    field->selectAll();
+}
+
 void TFO_Grundwerte::showEvent(QShowEvent* e)
 {
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        if (edit->property("numberCaption").isValid())
+            edit->setProperty("shownText", edit->text());
     QDialog::showEvent(e);
     if (OnShowDialog)
         OnShowDialog();

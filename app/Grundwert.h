@@ -110,6 +110,14 @@ public:
     std::function<void()> OnShowDialog;
     std::function<void()> OnCloseDialog;
 
+    // The first edit of kind number whose text is no number or is negative
+    // (German, naming the field; "" when all are right). Values left as the
+    // dialog showed them are not judged.
+    QString NumberEntryProblem(QLineEdit** field = nullptr) const;
+    // Closing (OK, Escape, the window's button) with a wrong number shows the
+    // message at the field and keeps the dialog open.
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;

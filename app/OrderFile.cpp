@@ -14,6 +14,7 @@
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,14 @@ QString fileNameOnly(const QString& fileName)
     QString s = fileName;
     s.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A file name that names no order: nothing, or an extension alone (".WOP").
+bool withoutName(const QString& fileName)
+{
+    const QString name = fileNameOnly(fileName);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)).trimmed().isEmpty();
 }
 
 } // namespace
@@ -453,9 +462,18 @@ QStringList OrderFileLines()
     // 12 extra items
     const OrderGrid& z = order.SG_Zusatz;
     const QColor hand = HandPriceColour();
+    // Key, quantity, unit, price and category always; the columns after them
+    // (the identification of the row that brought the item) up to the last
+    // one that holds a text, so that an item without one is written as
+    // older programs wrote it and reads back the same.
+    constexpr int kItemFields = 5;
     for (int r = 1; r < z.RowCount(); ++r) {
         QString line;
-        for (int c = 1; c < z.ColCount(); ++c) {
+        int last = std::min(kItemFields, z.ColCount() - 1);
+        for (int c = kItemFields + 1; c < z.ColCount(); ++c)
+            if (!z.Cell(c, r).isEmpty())
+                last = c;
+        for (int c = 1; c <= last; ++c) {
             QString cell = fileCell(z.Cell(c, r));
             if (c == 1 && cell.startsWith(QLatin1Char('"')))
                 cell.prepend(QLatin1Char(' '));
@@ -782,7 +800,8 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         if (b != platform::Button::Yes)
             return false; // Cancel, or the question closed otherwise
     }
-    if (order.CurrentOrderFile.isEmpty())
+    // An order is never saved under an empty name (a hidden ".WOP").
+    if (withoutName(order.CurrentOrderFile))
         forceDialog = true;
     // A name taken from the customer names no file yet; its first save asks
     // for the file when one of that name exists, so it is never overwritten.
@@ -790,9 +809,11 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         forceDialog = true;
     if (forceDialog) {
         const QString name =
-            order.CurrentOrderFile.isEmpty() ? QStringLiteral("*.WOP") : fileNameOnly(order.CurrentOrderFile);
+            withoutName(order.CurrentOrderFile) ? QStringLiteral("*.WOP") : fileNameOnly(order.CurrentOrderFile);
         const std::optional<QString> chosen = ChooseOrderFile(true, initialFolder, name, OrderSaveFilter());
-        if (!chosen || chosen->isEmpty()) {
+        if (chosen && !chosen->isEmpty() && withoutName(*chosen))
+            platform::showMessage(QStringLiteral("Ein Auftrag ohne Namen kann nicht gespeichert werden."));
+        if (!chosen || withoutName(*chosen)) {
             // Nothing written. After "Ja" in the save question the order is
             // not saved, so the caller must not go on as if it were.
             return !(askIfModified && order.OrderModified);
@@ -801,7 +822,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         OrderNameFromCustomer() = false;
         ShowOrderFileName();
     }
-    if (order.CurrentOrderFile.isEmpty())
+    if (withoutName(order.CurrentOrderFile))
         return true;
 
     busy(true);

@@ -690,9 +690,9 @@ bool currentCell(const TMyGrid* view, int& col, int& row)
 
 // Cells show the running number and the checked letter; the editor of a
 // cell checks the entry and passes its keys on.
-class OrderCellDelegate : public QStyledItemDelegate {
+class OrderCellDelegate : public TGridCellDelegate {
 public:
-    explicit OrderCellDelegate(TMyGrid* view) : QStyledItemDelegate(view), view_(view) {}
+    explicit OrderCellDelegate(TMyGrid* view) : TGridCellDelegate(view), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -749,7 +749,7 @@ protected:
     {
         auto* line = qobject_cast<QLineEdit*>(watched);
         if (!line)
-            return QStyledItemDelegate::eventFilter(watched, event);
+            return TGridCellDelegate::eventFilter(watched, event);
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::ShortcutOverride) {
@@ -778,9 +778,15 @@ protected:
                     Order().MarkOrderModified(true);
             }
         }
-        if (event->type() == QEvent::KeyRelease)
-            keyUp(line, static_cast<QKeyEvent*>(event));
-        return QStyledItemDelegate::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyRelease) {
+            // The key may open a modal window; the editor is held by a
+            // guarded pointer so that nothing touches it once it is gone.
+            const QPointer<QLineEdit> guarded(line);
+            keyUp(guarded, static_cast<QKeyEvent*>(event));
+            if (!guarded)
+                return true;
+        }
+        return TGridCellDelegate::eventFilter(watched, event);
     }
 
 private:
@@ -791,7 +797,7 @@ private:
             && (m == Qt::ControlModifier || m == Qt::ShiftModifier);
     }
 
-    void keyUp(QLineEdit* line, QKeyEvent* key) const
+    void keyUp(const QPointer<QLineEdit>& line, QKeyEvent* key) const
     {
         int col = 0, row = 0;
         if (!currentCell(view_, col, row))
@@ -814,8 +820,13 @@ private:
             QString text = line->text();
             const QRect cell = view_->visualRect(view_->currentIndex());
             int k = key->key();
-            if (CalculatorOnOperatorKey(view_->viewport(), k, key->modifiers(), cell.top() - 40, cell.left(), false, text)) {
-                line->setText(text);
+            const Qt::KeyboardModifiers modifiers = key->modifiers();
+            // The calculator is modal: the result goes into the cell of the
+            // editor it was opened from, and into the editor only while it
+            // still exists.
+            if (CalculatorOnOperatorKey(view_->viewport(), k, modifiers, cell.top() - 40, cell.left(), false, text)) {
+                if (line)
+                    line->setText(text);
                 follow(g, col, row, text);
             }
         }

@@ -29,12 +29,22 @@ OrderGrid::OrderGrid(const QString& name, const QString& layoutName, QObject* pa
 
 void OrderGrid::SetDefaultLayout(const QStringList& headings)
 {
+    designed_ = headings;
     SetColCount(int(headings.size()));
     for (int c = 0; c < headings.size(); ++c) {
         SetDisplayCell(DisplayColOf(c), 0, headings.at(c));
         SetColumnWidth(DisplayColOf(c), c == 0 ? 30 : 80);
     }
     SetColumnFormat(DisplayColOf(0), 4 | 1);
+}
+
+void OrderGrid::AddMissingDesignedColumns()
+{
+    for (int c = ColCount(); c < designed_.size(); ++c) {
+        SetColCount(c + 1);
+        SetDisplayCell(DisplayColOf(c), 0, designed_.at(c));
+        SetColumnWidth(DisplayColOf(c), 80);
+    }
 }
 
 void OrderGrid::ReplaceRows(const QVector<QStringList>& rows, int firstCol)
@@ -73,6 +83,9 @@ QString OrderGrid::Cell(int col, int row) const
 
 void OrderGrid::SetCell(int col, int row, const QString& text)
 {
+    // Every column the program writes exists (the designed columns are
+    // added to shorter stored layouts).
+    Q_ASSERT_X(col >= 0 && col < ColCount(), "OrderGrid::SetCell", "write to a column the grid does not have");
     if (row == 0)
         SetHeading(col, text);
     else
@@ -210,7 +223,7 @@ QStringList orderHeadings()
             "Anzahl gesamt", "Position", "Info", "CNC", "Abstand", "?", "Regel", "Flags", "Drehung",
             "Übermaß Länge", "Übermaß Breite"};
 }
-QStringList extraHeadings() { return {"Nr", "Bezeichnung", "Menge", "Einheit", "Preis", "Art"}; }
+QStringList extraHeadings() { return {"Nr", "Bezeichnung", "Menge", "Einheit", "Preis", "Art", "Kennung"}; }
 } // namespace
 
 OrderModel::OrderModel(QObject* parent)

@@ -46,9 +46,14 @@ public:
 
     QString name() const { return objectName(); }
     QString layoutName() const { return layoutName_; }
+    int DesignedColCount() const { return int(designed_.size()); }
 
     // The designed columns used when no layout entry exists.
     void SetDefaultLayout(const QStringList& headings);
+    // A stored layout that names fewer columns than the program writes
+    // (an older settings file) gets the missing designed columns at its end,
+    // so that no value written by the program is lost.
+    void AddMissingDesignedColumns();
 
     // Empties the grid: only the heading row stays.
     void ClearData() { SetRowCount(1); }
@@ -93,6 +98,7 @@ signals:
     void cellEdited(int col, int row);
 
 private:
+    QStringList designed_;
     QString layoutName_;
 };
 

@@ -233,6 +233,7 @@ void loadLayout(platform::IniFile& ini, OrderGrid& grid)
         grid.SetColumnOrder(order);
     for (int dataCol = 0; LoadGridLayout(name, ini, grid, dataCol); ++dataCol) {
     }
+    grid.AddMissingDesignedColumns();
 }
 
 void readNotes(platform::IniFile& ini, const QString& section, OrderGrid& grid, bool& visible)

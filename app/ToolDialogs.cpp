@@ -399,9 +399,9 @@ QStringList SwapComboItems(int swapCol, const QString& rowMaterial, const QStrin
 namespace {
 
 // The drop-down cells of the swap grid (columns 2 to 8).
-class SwapComboDelegate : public QStyledItemDelegate {
+class SwapComboDelegate : public TGridCellDelegate {
 public:
-    SwapComboDelegate(GridModel* swaps, QObject* parent) : QStyledItemDelegate(parent), swaps_(swaps) {}
+    SwapComboDelegate(GridModel* swaps, QObject* parent) : TGridCellDelegate(parent), swaps_(swaps) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

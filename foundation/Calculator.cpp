@@ -74,6 +74,15 @@ void TCalculatorForm::keyPressEvent(QKeyEvent* event)
 
 bool TCalculatorForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Edit1 && event->type() == QEvent::FocusIn) {
+        // Showing the dialog again gives the formula the focus as if by Tab,
+        // which selects it all: the next key typed would replace the
+        // formula. The caret stays at its end.
+        static_cast<QObject*>(Edit1)->event(event);
+        Edit1->deselect();
+        Edit1->setCursorPosition(int(Edit1->text().size()));
+        return true;
+    }
     if (watched == Edit1 && event->type() == QEvent::KeyRelease)
         CalculatorUpdate();
     return QDialog::eventFilter(watched, event);

@@ -183,6 +183,8 @@ void TDatenBank::DefineDatColumns()
 
 int TDatenBank::KeyColumn() const { return name_ == QLatin1String("Kunden") ? 5 : 1; }
 
+int TDatenBank::KeyFieldIndex() const { return DatabaseMode() ? MapColumn(KeyColumn(), false) : KeyColumn(); }
+
 int TDatenBank::groupColumn() const
 {
     if (name_ == QLatin1String("Artikel")) return 7;

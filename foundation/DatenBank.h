@@ -38,6 +38,9 @@ public:
     bool Modified() const { return modified_; }
     // 5 ("Suchwort") for the customers, 1 for every other table.
     int KeyColumn() const;
+    // The field position of the key column (database mode: its mapped
+    // field); 0 or less when there is none.
+    int KeyFieldIndex() const;
 
     std::function<void()> AfterMoveHook;
     std::function<void()> BeforeMoveHook;

@@ -623,3 +623,38 @@ bool SetMemoText(QPlainTextEdit* memo, const QString& text) { return setMemo(mem
 bool SetMemoText(QTextEdit* memo, const QString& text) { return setMemo(memo, text); }
 QString MemoText(const QPlainTextEdit* memo) { return memoText(memo); }
 QString MemoText(const QTextEdit* memo) { return memoText(memo); }
+
+// ---------------------------------------------------------------------------
+// Number fields
+
+namespace {
+bool strictNumber(const QString& text, double& value)
+{
+    if (grid::strictFloat(text, value))
+        return true;
+    QString plain = text;
+    plain.remove(grid::thousandSeparator());
+    return plain != text && grid::strictFloat(plain, value);
+}
+} // namespace
+
+QString NumberFieldProblem(const QString& caption, const QString& text, NumberRule rule)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QStringList parts{t};
+    // A trim may be "minimum-normal"; a leading "-" is a sign.
+    if (rule == NumberRule::Trim && t.indexOf(QLatin1Char('-'), 1) > 0)
+        parts = {t.left(t.indexOf(QLatin1Char('-'), 1)), t.mid(t.indexOf(QLatin1Char('-'), 1) + 1)};
+    for (const QString& part : std::as_const(parts)) {
+        double value = 0;
+        if (!strictNumber(part.trimmed(), value))
+            return caption + QStringLiteral(": \"") + t + QStringLiteral("\" ist keine Zahl.");
+        if (rule != NumberRule::Any && value < 0)
+            return caption + QStringLiteral(" darf nicht negativ sein.");
+        if (rule == NumberRule::WholeNotNegative && value != std::floor(value))
+            return caption + QStringLiteral(": bitte eine ganze Zahl eingeben.");
+    }
+    return {};
+}

@@ -137,6 +137,15 @@ private:
     bool asking_ = false;
 };
 
+// What a field of kind number takes. Sizes, counts and kerfs cannot be
+// negative; a count is a whole number; a trim is one number or a minimum and
+// a normal trim joined by "-".
+enum class NumberRule { Any, NotNegative, WholeNotNegative, Trim };
+// The German message for a text typed into a number field whose caption is
+// given ("" when the text is right). An empty field is right; numbers are
+// read in the program's number format (a thousands separator is allowed).
+QString NumberFieldProblem(const QString& caption, const QString& text, NumberRule rule);
+
 // A panel whose owner paints it in OnPaint through GetCanvas().
 class TPanelCanvas : public QWidget {
     Q_OBJECT

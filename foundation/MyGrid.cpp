@@ -1153,6 +1153,25 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& idx) const
 }
 
 // ---------------------------------------------------------------------------
+// TGridCellDelegate
+
+bool ModalWindowAbove(const QWidget* widget)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && widget && modal != widget->window();
+}
+
+bool TGridCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (editor && ModalWindowAbove(editor))
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
 // TMyGrid
 
 TMyGrid::TMyGrid(QWidget* parent) : QTableView(parent)
@@ -1173,6 +1192,7 @@ TMyGrid::~TMyGrid() = default;
 void TMyGrid::init()
 {
     setModel(model_);
+    setItemDelegate(new TGridCellDelegate(this));
     horizontalHeader()->setSectionsMovable(true);
     verticalHeader()->setSectionsMovable(true);
     setAutoScrollMargin(20);

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
 #include <QVector>
@@ -311,6 +312,27 @@ private:
     QPointer<TMyGrid> view_;
     bool loadingBound_ = false;
 };
+
+// The cell delegate of every grid view (delegates of special cells derive
+// from it). An editor's event may open a modal window: the pop-up
+// calculator, a message about the entry typed, a question of the cell's end
+// of edit. That window takes the focus from the editor, and a plain delegate
+// would then write the entry and close the editor, which is deleted while
+// its event is still running, and the entry would be written a second time.
+// While another modal window than the editor's own is open, losing the focus
+// leaves the editor as it is; it is written and closed as usual once the
+// user goes on.
+class TGridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// True while a modal window is open that is not the window of the widget
+// (a message or dialog opened from one of its events).
+bool ModalWindowAbove(const QWidget* widget);
 
 // The view. Shows a model (its own or a shared one) and adds the context
 // menu, the clipboard, dropping, row selection with the keyboard, moving of

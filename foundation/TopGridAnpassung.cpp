@@ -78,6 +78,7 @@ QString TMyStringGrid::GetCells(int col, int row) const
 
 void TMyStringGrid::SetCells(int col, int row, const QString& text)
 {
+    Q_ASSERT_X(col >= 0 && col < GetColCount(), "TMyStringGrid::SetCells", "write to a column the grid does not have");
     StoreCellText(col + 1, row, text);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/ProgramState.h"
 #include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -112,6 +113,22 @@ TPlatten_Eigenschaften::TPlatten_Eigenschaften(QWidget* parent) : QDialog(parent
         f.edit = edit(n.name);
         f.column = n.column;
         f.decimals = n.decimals;
+        f.caption = QString::fromUtf8(n.caption);
+        // "ab" is read beside its price; a message names both.
+        if (QLatin1String(n.name).endsWith(QLatin1String("Ab")))
+            f.caption = QStringLiteral("Preis %1 ab").arg(QLatin1Char(n.name[5]));
+        // Trims, kerf, thickness, weight and quantities cannot be negative;
+        // the quantity from which a price applies and the level are counts.
+        const QString name = QLatin1String(n.name);
+        if (name == QLatin1String("Anschnitt"))
+            f.rule = NumberRule::Trim;
+        else if (name.startsWith(QLatin1String("Preis")) && !name.endsWith(QLatin1String("Ab")))
+            f.rule = NumberRule::Any;
+        else if (n.decimals == 0)
+            f.rule = NumberRule::WholeNotNegative;
+        else
+            f.rule = NumberRule::NotNegative;
+        numberOrder_.append(name);
         f.edit->setToolTip(QString::fromUtf8(n.caption));
         numbers_.insert(QLatin1String(n.name), f);
         place(QString::fromUtf8(n.caption), f.edit);
@@ -182,8 +199,10 @@ void TPlatten_Eigenschaften::FillFromBoard()
     }
     Struktur->setChecked(JNToBool(t->GetField(7), false));
     Preiseinheit->setText(t->GetField(63));
+    shownSizes_.clear();
     for (int r = 1; r <= 10; ++r) {
         const TBoardSizeRow s = BoardSizeRow(r);
+        shownSizes_.append({t->GetField(s.Length), t->GetField(s.Width), t->GetField(s.Stock)});
         GroesseModel->SetCellText(ColLength, r, t->GetField(s.Length));
         GroesseModel->SetCellText(ColWidth, r, t->GetField(s.Width));
         GroesseModel->SetCellText(ColStock, r, t->GetField(s.Stock));
@@ -227,14 +246,77 @@ void TPlatten_Eigenschaften::StoreBoardProperties()
     }
 }
 
+QString TPlatten_Eigenschaften::EntryProblem(QWidget** field, int* sizeRow, int* sizeCol) const
+{
+    if (field)
+        *field = nullptr;
+    if (Plattenart->text().trimmed().isEmpty()) {
+        if (field)
+            *field = Plattenart;
+        return QStringLiteral("Die Plattenart darf nicht leer sein.");
+    }
+    for (const QString& name : numberOrder_) {
+        const NumberField& f = numbers_[name];
+        // A value the user left alone is the board's own and stays as it is.
+        if (f.edit->text() == f.shown)
+            continue;
+        const QString problem = NumberFieldProblem(f.caption, f.edit->text(), f.rule);
+        if (!problem.isEmpty()) {
+            if (field)
+                *field = f.edit;
+            return problem;
+        }
+    }
+    for (int r = 1; r <= 10; ++r)
+        for (int c : {int(ColLength), int(ColWidth), int(ColStock)}) {
+            const QString text = GroesseModel->CellText(c, r);
+            if (r - 1 < shownSizes_.size() && text == shownSizes_.at(r - 1).value(c - ColLength))
+                continue;
+            const QString caption = GroesseModel->Column(c).heading + QStringLiteral(" (Größe ") + QString::number(r) + QLatin1Char(')');
+            const QString problem =
+                NumberFieldProblem(caption, text, NumberRule::NotNegative);
+            if (!problem.isEmpty()) {
+                if (field)
+                    *field = Groesse;
+                if (sizeRow)
+                    *sizeRow = r;
+                if (sizeCol)
+                    *sizeCol = c;
+                return problem;
+            }
+        }
+    return {};
+}
+
+bool TPlatten_Eigenschaften::CheckEntries()
+{
+    QWidget* field = nullptr;
+    int row = 0, col = 0;
+    const QString problem = EntryProblem(&field, &row, &col);
+    if (problem.isEmpty())
+        return true;
+    platform::showMessage(problem);
+    if (field == Groesse && row > 0) {
+        Groesse->setCurrentIndex(GroesseModel->index(GroesseModel->DisplayRowOf(row) - 1, GroesseModel->DisplayColOf(col) - 1));
+    }
+    if (field)
+        field->setFocus();
+    return false;
+}
+
 void TPlatten_Eigenschaften::BitBtn1Click()
 {
+    // Nothing is written until every entry is right; the dialog stays open.
+    if (!CheckEntries())
+        return;
     StoreBoardProperties();
     accept();
 }
 
 void TPlatten_Eigenschaften::moveAndRefill(bool next)
 {
+    if (!CheckEntries())
+        return;
     StoreBoardProperties();
     const bool moved = next ? Platten->Next() && !Platten->Eof() : Platten->Prior();
     if (!moved) {

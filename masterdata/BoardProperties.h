@@ -2,6 +2,7 @@
 // The board properties dialog: one board of Platten in a fixed layout with
 // its ten stock sizes. It works on the current record of the Platten table.
 
+#include "foundation/EditControls.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
@@ -47,6 +48,11 @@ public:
     // Writes the dialog into the current board (posted by the next move).
     void StoreBoardProperties();
     void BitBtn1Click();
+    // What is wrong with the entries (German, naming the field; "" when all
+    // are right), and the control or size cell to put right.
+    QString EntryProblem(QWidget** field = nullptr, int* sizeRow = nullptr, int* sizeCol = nullptr) const;
+    // Shows the problem at its field; true when the entries may be stored.
+    bool CheckEntries();
     void SpinButton1DownClick();
     void SpinButton1UpClick();
     void GruppeDropDown(QComboBox* combo);
@@ -75,11 +81,15 @@ private:
         QLineEdit* edit = nullptr;
         int column = 0;
         int decimals = 0;
+        QString caption;
+        NumberRule rule = NumberRule::Any;
         QString stored;  // the board's text when shown
         QString shown;   // the text shown for it
     };
     void moveAndRefill(bool next);
     QHash<QString, NumberField> numbers_;
+    QStringList numberOrder_;           // the number edits in the dialog's order
+    QVector<QStringList> shownSizes_;   // the size cells as filled, per row
 };
 
 TPlatten_Eigenschaften& Platten_Eigenschaften();

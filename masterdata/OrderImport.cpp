@@ -9,6 +9,7 @@
 #include "app/OrderModel.h"
 #include "app/PathMacros.h"
 #include "app/StartUp.h"
+#include "app/language.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibText.h"
@@ -328,8 +329,26 @@ QString ChooseSheets(const QString& fileName, const QString& sheetFilter)
 
 void SetOrderNameFromFile(const QString& fileName)
 {
-    Order().CurrentOrderFile = FileNameNoExt(FileNamePart(fileName)) + QStringLiteral(".WOP");
+    // A file without a name gives no order name (never ".WOP" alone).
+    const QString name = FileNameNoExt(FileNamePart(fileName)).trimmed();
+    Order().CurrentOrderFile = name.isEmpty() ? QString() : name + QStringLiteral(".WOP");
     ShowOrderFileName();
+}
+
+bool CheckImportFile(const QString& fileName)
+{
+    const QString plain = SplitSheetSuffix(fileName);
+    const QString name = FileNamePart(plain);
+    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        platform::showMessage(QStringLiteral("Es wurde keine Import-Datei ausgewählt."));
+        return false;
+    }
+    const QString onDisk = FindFileNoCase(plain);
+    if (onDisk.isEmpty() || !QFileInfo(onDisk).isFile() || !QFileInfo(onDisk).isReadable()) {
+        ShowCannotOpenFile(plain);
+        return false;
+    }
+    return true;
 }
 
 void ArchiveImportedFile(const QString& file, bool ask)
@@ -549,15 +568,21 @@ void RunOrderImport()
         result = ShowImportDialog(data);
         if (result != 1 && result != 6)
             return;
+        // The file is checked before the open order is touched.
+        if (!CheckImportFile(data.FileName))
+            return;
         state.DialogFileName = data.FileName;
         state.DialogFilterIndex = data.FilterIndex;
         ImportQuantityFactor() = data.Quantity;
         state.ImportCustomerText = order.Header.text(QStringLiteral("Kunde"));
         if (OrderHooks().ShowOrderPage)
             OrderHooks().ShowOrderPage();
+        int entry = -1;
+        if (ImportCodeOfFilter(Frame().ImportFilter, data.FilterIndex, &entry) < 0)
+            return;
         QString remembered;
-        // What the order was, so that a file that gives no part leaves it so.
-        const QStringList keptLines = OrderFileLines();
+        // The open order as it was, given back when the import brings nothing.
+        const QStringList keptLines = data.Append ? QStringList() : OrderFileLines();
         const QString keptName = order.CurrentOrderFile;
         const bool keptModified = order.OrderModified;
         if (data.Append) {
@@ -570,16 +595,20 @@ void RunOrderImport()
             state.ImportRowCursor = 1;
             SetOrderNameFromFile(data.FileName);
         }
-        int entry = -1;
-        if (ImportCodeOfFilter(Frame().ImportFilter, data.FilterIndex, &entry) < 0)
-            return;
-        if (!RunImportEntry(entry, data.FileName)) {
+        const QStringList beforeReading = OrderFileLines();
+        const bool brought = RunImportEntry(entry, data.FileName);
+        if (!brought || OrderFileLines() == beforeReading) {
+            // Nothing was read (the reader has said why): the open order
+            // stays as it was, and the file stays where it is.
             if (!data.Append) {
                 ApplyOrderFileLines(keptLines, keptName, false);
                 order.CurrentOrderFile = keptName;
-                ShowOrderFileName();
+            } else {
+                order.CurrentOrderFile = remembered;
             }
+            ShowOrderFileName();
             order.OrderModified = keptModified;
+            emit order.modifiedChanged(keptModified);
             return;
         }
         if (data.Append) {

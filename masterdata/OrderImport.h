@@ -62,9 +62,14 @@ QString ChooseSheets(const QString& fileName, const QString& sheetFilter);
 QString FileNamePart(const QString& path);
 QString FolderPart(const QString& path);
 
-// CurrentOrderFile := the file's name without folder and extension + ".WOP";
-// Auftragsdatei and the caption follow.
+// CurrentOrderFile := the file's name without folder and extension + ".WOP"
+// ("" for a file without a name); Auftragsdatei and the caption follow.
 void SetOrderNameFromFile(const QString& fileName);
+
+// The file chosen for an import (a sheet suffix aside) names a file that can
+// be read; else the message says that no file was chosen or that it cannot be
+// opened, and the result is false.
+bool CheckImportFile(const QString& fileName);
 
 // Readers that append: their rows follow the existing rows of the grid
 // (ImportRowCursor := the grid's row count, data rows + 1).

@@ -33,9 +33,9 @@ double metres(const ExcelZugriffNeu::TExcel& x, int column)
 double settingNumber(const QString& name) { return ParseFloat(settings::text(name), 0); }
 
 // "Auswahl": one digit with a spin button.
-class ChoiceDelegate : public QStyledItemDelegate {
+class ChoiceDelegate : public TGridCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TGridCellDelegate::TGridCellDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* spin = new QSpinBox(parent);

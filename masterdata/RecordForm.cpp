@@ -408,6 +408,23 @@ void TRecordPage::ShowRecord()
             SetControlValue(c, ReadExtraField(name));
 }
 
+QString EmptyKeyMessage(const TDatenBank* table)
+{
+    QString name = table && table->KeyFieldIndex() >= 1 ? table->FieldName(table->KeyFieldIndex()) : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("Der Suchbegriff");
+    return name + QStringLiteral(" darf nicht leer sein.");
+}
+
+QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText)
+{
+    if (!table || field < 1 || field != table->KeyFieldIndex())
+        return {};
+    if (!newText.trimmed().isEmpty() || oldText.trimmed().isEmpty())
+        return {};
+    return EmptyKeyMessage(table);
+}
+
 void TRecordPage::StoreRecordPage()
 {
     if (!table_)
@@ -417,8 +434,17 @@ void TRecordPage::StoreRecordPage()
     for (int i = 1; i <= n; ++i)
         if (QWidget* c = BoundControl(i)) {
             const QString value = ControlValue(c);
-            if (value != table_->GetFieldByIndex(i))
-                table_->SetFieldByIndex(i, value);
+            const QString stored = table_->GetFieldByIndex(i);
+            if (value == stored)
+                continue;
+            // An emptied key is not written; the control shows the key again.
+            const QString problem = EmptiedKeyProblem(table_, i, stored, value);
+            if (!problem.isEmpty()) {
+                platform::showMessage(problem);
+                SetControlValue(c, stored);
+                continue;
+            }
+            table_->SetFieldByIndex(i, value);
         }
     for (const QString& name : std::as_const(extraNames_))
         if (QWidget* c = ControlByName(name); c && IsBindable(c)) {

@@ -68,6 +68,15 @@ bool RecordFormParses(const QString& table);
 // Builds the widgets of a parsed form (the root becomes a plain widget).
 QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent);
 
+// A record that holds a key never loses it by an edit: the edit of field
+// (a field position) from oldText to newText is refused when the field is
+// the table's key and the new text is empty while the old one was not. The
+// German message ("<key> darf nicht leer sein."), or "" when the edit may
+// be written.
+QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
+// The message for an empty key of the table.
+QString EmptyKeyMessage(const TDatenBank* table);
+
 // The form designer: [Grundwerte] FormDesigner, default "FD.EXE" in the home
 // folder. "" when it does not exist.
 QString FormDesignerPath();

@@ -3,6 +3,7 @@
 
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
+#include "app/language.h"
 #include "foundation/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
@@ -177,7 +178,14 @@ void ImportDynalog(const QString& fileName, int number)
 
 void ImportDynalogProject(const QString& fileName)
 {
-    const QFileInfo chosen(ToDiskPath(fileName));
+    // The project is the folder of the chosen file; a file that is not
+    // there is said as every reader says it.
+    const QString onDisk = FindFileNoCase(fileName);
+    if (onDisk.isEmpty() || !QFileInfo(onDisk).isFile()) {
+        ShowCannotOpenFile(fileName);
+        return;
+    }
+    const QFileInfo chosen(onDisk);
     QDir folder = chosen.absoluteDir();
     const QStringList files = folder.entryList({QStringLiteral("*.bzf")}, QDir::Files,
                                                QDir::Name | QDir::IgnoreCase);

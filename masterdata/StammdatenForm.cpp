@@ -19,6 +19,7 @@
 #include "foundation/Settings.h"
 #include "masterdata/BoardProperties.h"
 #include "masterdata/MasterDataImport.h"
+#include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"
 #include "masterdata/StockPanel.h"
 #include "platform/Dialogs.h"
@@ -161,10 +162,10 @@ int recordPosition(TDatenBank* t)
 
 // The combo box of the remnant material column: the grouped list of the
 // cell's text; a group entry refills it and drops it down again.
-class RemnantMaterialDelegate : public QStyledItemDelegate {
+class RemnantMaterialDelegate : public TGridCellDelegate {
 public:
     RemnantMaterialDelegate(TStammdatenForm* form, GridModel* model, QObject* parent)
-        : QStyledItemDelegate(parent), form_(form), model_(model)
+        : TGridCellDelegate(parent), form_(form), model_(model)
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -768,6 +769,13 @@ void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
     const QString b = OldModel->CellText(bookmarkColumn_, row);
     if (!b.isEmpty())
         table_->SetBookmark(b);
+    // A key emptied by an edit is refused: the cell shows the key again.
+    const QString problem = EmptiedKeyProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
+    if (!problem.isEmpty()) {
+        platform::showMessage(problem);
+        OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+        return;
+    }
     table_->Edit();
     table_->SetFieldByIndex(col, OldModel->CellText(col, row));
 }
@@ -997,6 +1005,13 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
     }
     const int fields = table_->FieldCount();
     if (col <= fields) {
+        // A key emptied by an edit is refused: the cell shows the key again.
+        const QString problem = EmptiedKeyProblem(table_, col, table_->GetFieldByIndex(col), text);
+        if (!problem.isEmpty()) {
+            platform::showMessage(problem);
+            DbModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+            return;
+        }
         table_->SetFieldByIndex(col, text);
     } else {
         const QString field = DatabaseColumnField(col);
@@ -1128,6 +1143,11 @@ void TStammdatenForm::Datensatzduplizieren1Click()
             platform::inputText(QStringLiteral("Zeile duplizieren"), QStringLiteral("Neuer Suchbegriff:"), values.value(keyField - 1));
         if (!key)
             return;
+        // A copy without a key would be lost when the editor closes.
+        if (key->trimmed().isEmpty()) {
+            platform::showMessage(EmptyKeyMessage(table_));
+            return;
+        }
         values[keyField - 1] = *key;
     }
     SpeedButton4Click();

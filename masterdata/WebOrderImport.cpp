@@ -1,5 +1,6 @@
 #include "masterdata/WebOrderImport.h"
 
+#include "app/OrderErrors.h"
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
@@ -15,6 +16,8 @@
 #include "platform/Dialogs.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +70,7 @@ void ImportWebOrder(const QString& fileName)
     // A missing board is asked for (or logged) once per row and material.
     QSet<QString> boardsAsked;
     int stoppedAt = -1;
+    QStringList tooLarge;   // part numbers above the last one, in file order
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -97,8 +101,15 @@ void ImportWebOrder(const QString& fileName)
         }
         const QString name = key.left(underscore);
         int32_t part = 0;
-        if (!StrictTextToInt(key.mid(underscore + 1), &part) || part < 1 || part > kLastPartNumber)
+        const QString number = key.mid(underscore + 1);
+        if (!StrictTextToInt(number, &part) || part < 1 || part > kLastPartNumber) {
+            // A part number beyond the last order row: its fields are left
+            // out, and the user is told which parts.
+            const bool digits = !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+            if (digits && number.toULongLong() > quint64(kLastPartNumber) && !tooLarge.contains(number))
+                tooLarge << number;
             continue;
+        }
         if (part >= grid.GetRowCount()) {
             grid.SetRowCount(part + 1);
             grid.SetCells(ColPosition, part, QString::number(part));
@@ -162,6 +173,17 @@ void ImportWebOrder(const QString& fileName)
                 && !CreateMissingBoard(material, QStringList(), true) && !LocateKey(material, Platten))
                 boardsAsked.insert(asked);
         }
+    }
+    if (!tooLarge.isEmpty()) {
+        const QString text = QStringLiteral("Die Datei %1 enthält Teile mit einer Teilenummer über %2; sie wurden nicht "
+                                            "übernommen: %3")
+                                 .arg(fileName)
+                                 .arg(kLastPartNumber)
+                                 .arg(tooLarge.join(QStringLiteral(", ")));
+        if (Program().BatchRunning)
+            ReportOrderError(text, QString());
+        else
+            platform::showNotice(text, platform::Icon::Warning);
     }
     if (stoppedAt >= 0) {
         bool linesFollow = false;

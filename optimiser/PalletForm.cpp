@@ -39,9 +39,9 @@ QWidget* mainWindow()
 }
 
 // Lengths and widths are kept as plain numbers and shown as "%0.1f mm".
-class MillimetreDelegate : public QStyledItemDelegate {
+class MillimetreDelegate : public TGridCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TGridCellDelegate::TGridCellDelegate;
     QString displayText(const QVariant& value, const QLocale&) const override
     {
         const QString text = value.toString();

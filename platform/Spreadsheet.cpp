@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <minizip/unzip.h>
@@ -766,6 +767,14 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         return fail(QString::fromUtf8(lxw_strerror(closed)));
     if (!syncFile(tempName))
         return fail(QStringLiteral("Die Daten konnten nicht vollständig auf den Datenträger geschrieben werden."));
+    // The temporary file is readable by its owner only; the workbook gets
+    // the permissions every other output file gets (the process's umask).
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::chmod(QFile::encodeName(tempName).constData(), 0666 & ~mask) != 0)
+            return fail(atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno))));
+    }
     if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno))));
     return true;

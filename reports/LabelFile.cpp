@@ -3,6 +3,7 @@
 #include "app/OrderModel.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Codepage.h"
+#include "foundation/EditControls.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -306,18 +307,39 @@ void Tfo_etikettendef::FormShow()
 
 void Tfo_etikettendef::done(int result)
 {
-    FormClose();
+    if (!FormClose())
+        return;
     QDialog::done(result);
 }
 
-void Tfo_etikettendef::FormClose()
+bool Tfo_etikettendef::FormClose()
 {
     if (MessageDlgCaptions(QStringLiteral("Soll das Etikett gespeichert werden?"), platform::Icon::Question,
                            {QStringLiteral("Speichern"), QStringLiteral("Nicht Speichern")}) != 1)
-        return;
+        return true;
     QString name = EtikettName->text();
     if (WriteLabelFile(name, false))
         FO_Drucken().etikett->setText(name);
+    return NumberEntryProblem().isEmpty();
+}
+
+QString Tfo_etikettendef::NumberEntryProblem(QLineEdit** field) const
+{
+    const QList<QPair<QLineEdit*, QString>> sizes = {{ET_Breite, QStringLiteral("Breite (mm)")},
+                                                     {ET_Hoehe, QStringLiteral("Höhe (mm)")},
+                                                     {ET_linkerRand, QStringLiteral("Linker Rand (mm)")},
+                                                     {ET_obererRand, QStringLiteral("Oberer Rand (mm)")}};
+    for (const auto& [edit, caption] : sizes) {
+        const QString problem = NumberFieldProblem(caption, edit->text(), NumberRule::NotNegative);
+        if (!problem.isEmpty()) {
+            if (field)
+                *field = edit;
+            return problem;
+        }
+    }
+    if (field)
+        *field = nullptr;
+    return {};
 }
 
 void Tfo_etikettendef::SpeedButton1Click()
@@ -546,6 +568,15 @@ QString LabelFileNameOf(const QString& fileName)
 bool WriteLabelFile(QString& fileName, bool ask)
 {
     Tfo_etikettendef& d = fo_etikettendef();
+    // Nothing is written while a size is no number or negative.
+    QLineEdit* wrong = nullptr;
+    const QString problem = d.NumberEntryProblem(&wrong);
+    if (!problem.isEmpty()) {
+        platform::showMessage(problem);
+        if (wrong)
+            wrong->setFocus();
+        return false;
+    }
     QString name = bareName(fileName);
     while (ask || name.isEmpty()) {
         const std::optional<QString> answer =

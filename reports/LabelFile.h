@@ -72,7 +72,12 @@ public:
 
     void FormShow();
     // Closing asks whether to save (also through OK).
-    void FormClose();
+    // False when the label was to be saved but its numbers are wrong: the
+    // form then stays open.
+    bool FormClose();
+    // The first size field (width, height, margins) that is no number or is
+    // negative: the German message naming it ("" when all are right).
+    QString NumberEntryProblem(QLineEdit** field = nullptr) const;
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();

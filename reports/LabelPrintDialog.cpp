@@ -70,8 +70,18 @@ TEtikettenForm::TEtikettenForm(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [] { ChooseLabelMaterials(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { done(10); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { done(6); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { done(1); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { OutputClick(6); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { OutputClick(1); });
+}
+
+void TEtikettenForm::OutputClick(int result)
+{
+    if (Etikett->currentText().trimmed().isEmpty()) {
+        platform::showMessage(QStringLiteral("Bitte ein Etikett auswählen."));
+        Etikett->setFocus();
+        return;
+    }
+    done(result);
 }
 
 void TEtikettenForm::EtikettDropDown()

@@ -39,6 +39,9 @@ public:
     QPushButton *BitBtn1, *BitBtn5, *BitBtn6, *BitBtn3, *BitBtn4;
     void EtikettDropDown();
     void BitBtn1Click();
+    // "Vorschau" (6) and "Drucken" (1) need a label: without one the user is
+    // asked to choose one and the dialog stays open.
+    void OutputClick(int result);
 };
 
 class TEtikettenEingabeForm : public QDialog {

@@ -207,6 +207,49 @@ TEST_F(GrundwertTest, AValueChangedIsWrittenAtCloseAndReadAtTheNextStart)
     EXPECT_TRUE(settings::checked(QStringLiteral("Anschnitt_links")));
 }
 
+// The edits of kind number take numbers that are not negative; the dialog
+// does not close while one is wrong and names it; values it was opened with
+// are not judged.
+TEST_F(GrundwertTest, NumberFieldsAreCheckedBeforeTheDialogCloses)
+{
+    struct Case {
+        const char* edit;
+        QString text, message;
+    };
+    const QList<Case> cases = {
+        {"SchnittstaerkePlatten", "abc", "Platten (Schnittstärke): \"abc\" ist keine Zahl."},
+        {"TE_Schnitthoehe", "-5", "Max. Schnitthöhe (Stapelschnitt) darf nicht negativ sein."},
+        {"VerringerterAnschnitt", "2,5", ""},
+        {"Restlaenge", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        QLineEdit* e = form->edit(QString::fromLatin1(c.edit));
+        ASSERT_NE(e, nullptr);
+        e->setText("4");
+        form->show();
+        seam->clearAsked();
+        e->setText(c.text);
+        form->done(QDialog::Accepted);
+        EXPECT_EQ(form->isVisible(), !c.message.isEmpty());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(seam->askedTexts().isEmpty());
+        } else {
+            EXPECT_EQ(seam->askedTexts(), QStringList{c.message});
+            e->setText("4");
+            form->done(QDialog::Accepted);
+            EXPECT_FALSE(form->isVisible());
+        }
+    }
+    // A wrong value the dialog was shown with closes as it is.
+    form->edit("TE_Schnitthoehe")->setText("alt");
+    form->show();
+    seam->clearAsked();
+    form->done(QDialog::Rejected);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+}
+
 TEST_F(GrundwertTest, PathGridIsAViewOfTheHiddenEdits)
 {
     GridModel* m = form->gridModel(QStringLiteral("PfadeGrid"));

@@ -57,7 +57,9 @@ TEST_F(MainWindowTest, DemoStartsCleanlyWithPagesCaptionAndGrids)
     EXPECT_EQ(info.statusText(), "Programm starten");
     EXPECT_EQ(Order().SG_Quorix.GetColCount(), OrderColumnCount);
     EXPECT_EQ(Order().SG_Quorix.GetCells(ColLaenge, 0), "Länge");
-    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), ExtraItemsColumnCount);
+    // The extra items: 0 number .. 5 category, 6 the row that brought the item.
+    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), Order().SG_Zusatz.DesignedColCount());
+    EXPECT_EQ(Order().SG_Zusatz.GetCells(6, 0), "Kennung");
     EXPECT_FALSE(Order().OrderModified); // a new, unmodified order
     for (const QString& name : OrderHeader::ControlNames())
         EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name.toStdString();

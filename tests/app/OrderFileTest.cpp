@@ -90,6 +90,7 @@ TEST_F(OrderFileTest, FixtureLoadsEverySection)
     EXPECT_FALSE(o.SG_Zusatz.CellColour(4, 2).isValid());
     EXPECT_EQ(ParseFloat(o.SG_Zusatz.Cell(4, 2), 0), 1234.5);
     EXPECT_EQ(o.SG_Zusatz.Cell(5, 2), "S");
+    EXPECT_EQ(o.SG_Zusatz.Cell(6, 1), QString()); // a file of five fields per item
     // Booking mark and summary line.
     EXPECT_TRUE(h.checked("Verbucht"));
     EXPECT_EQ(h.index("KalkAuswahl"), 1);
@@ -120,6 +121,24 @@ TEST_F(OrderFileTest, FixtureLoadsEverySection)
     EXPECT_TRUE(o.OrderFileOpen);
     EXPECT_EQ(h.text("Auftragsdatei"), "Kueche.WOP");
     EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join(" / ").toStdString();
+}
+
+// The extra items keep the identification of the row that brought them
+// (column 6) through a save and a load; an item without one is written with
+// its five fields as before.
+TEST_F(OrderFileTest, ExtraItemsKeepTheRowThatBroughtThem)
+{
+    OrderFileRead(fixture());
+    OrderGrid& z = Order().SG_Zusatz;
+    ASSERT_GE(z.ColCount(), 7);
+    z.SetCell(6, 2, "Korpus links");
+    const QStringList lines = OrderFileLines();
+    EXPECT_TRUE(lines.contains("Scharnier|4|Stk|+12,50|A|"));
+    EXPECT_TRUE(lines.contains("Montage|2|Std|1.234,50|S|Korpus links|"));
+    ApplyOrderFileLines(lines, "Kopie.WOP", false);
+    EXPECT_EQ(z.Cell(6, 2), "Korpus links");
+    EXPECT_EQ(z.Cell(6, 1), QString());
+    EXPECT_EQ(z.Cell(4, 1), "12,50");
 }
 
 TEST_F(OrderFileTest, ReadingTheCurrentFileNameItselfLoadsTheOrder)

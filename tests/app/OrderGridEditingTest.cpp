@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -594,6 +596,42 @@ TEST_F(GridViewEditingTest, CalculatorOnAnOperatorReturnsTheNumber)
     SetCalculatorRunner({});
     EXPECT_EQ(shown, "= 106");
     EXPECT_EQ(g().Cell(ColLaenge, 1), "106");
+}
+
+// The calculator here is the real modal window: it takes the focus from the
+// cell editor while the user finishes the formula, and Enter in it gives the
+// cell the result.
+TEST_F(GridViewEditingTest, ModalCalculatorLeavesTheEditorAndWritesTheCell)
+{
+    struct Case {
+        QString inCell, inCalculator, result;
+    };
+    const QList<Case> cases = {{"720-", "19", "701"}, {"-", "500", "-500"}, {"3*", "4", "12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inCell.toStdString());
+        rows({{}});
+        int opened = 0;
+        SetCalculatorRunner([&](TCalculatorForm& form) {
+            ++opened;
+            QTimer::singleShot(0, &form, [&form, &c] {
+                type(form.Edit1, c.inCalculator);
+                key(form.Edit1, Qt::Key_Return);
+            });
+            return form.exec();
+        });
+        QLineEdit* e = edit(ColLaenge, 1);
+        ASSERT_NE(e, nullptr);
+        const QPointer<QLineEdit> editor(e);
+        type(e, c.inCell);
+        SetCalculatorRunner({});
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(g().Cell(ColLaenge, 1), c.result);
+        // The editor is still there with the result, and Enter keeps it.
+        ASSERT_FALSE(editor.isNull());
+        EXPECT_EQ(editor->text(), c.result);
+        enter(editor);
+        EXPECT_EQ(g().Cell(ColLaenge, 1), c.result);
+    }
 }
 
 TEST_F(GridViewEditingTest, ContextMenuCommands)

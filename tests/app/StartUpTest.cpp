@@ -350,9 +350,14 @@ TEST_F(StartUpTest, ColumnLayoutAndHeadingsFromTheSettings)
                                  "Auftrag 1=Kennung|1|80|\r\nAuftrag 2=?|0|40|\r\nZusatz 0=Nr|0|30|\r\n");
     Hooks().TranslateText = [](const QString& t) { return t == "SG_Quorix.2" ? QStringLiteral("Qty") : t; };
     start({"/HOME=" + home.path()});
-    EXPECT_EQ(Order().SG_Quorix.GetColCount(), 3);
+    EXPECT_EQ(Order().SG_Quorix.GetCells(1, 0), "Kennung");
     EXPECT_EQ(Order().SG_Quorix.GetCells(2, 0), "Qty");
-    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), 1);
+    // A layout of fewer columns than the program writes gets the missing
+    // designed columns after its own, so that nothing written is lost.
+    EXPECT_EQ(Order().SG_Quorix.GetColCount(), Order().SG_Quorix.DesignedColCount());
+    EXPECT_EQ(Order().SG_Quorix.GetCells(ColLaenge, 0), "Länge");
+    EXPECT_EQ(Order().SG_Zusatz.GetColCount(), 7);
+    EXPECT_EQ(Order().SG_Zusatz.GetCells(6, 0), "Kennung");
     // German: the heading stays "?".
     OrderGrid grid("SG_Quorix", "Auftrag");
     grid.SetDefaultLayout({"Nr", "?"});

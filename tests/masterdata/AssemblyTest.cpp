@@ -571,11 +571,9 @@ TEST_F(AssemblyExtraItemsTest, ArticlesAndServicesWithoutSizesBecomeExtraItems)
         first << z.Cell(c, 1);
         second << z.Cell(c, 2);
     }
-    // Column 6 (the row that brought the item) exists only when the layout shows it.
     EXPECT_EQ(first, QStringList({"Griff", "4,0", "Stk", "1.234,50", "A"}));
-    if (z.ColCount() > 6) {
-        EXPECT_EQ(z.Cell(6, 1), "G");
-    }
+    // Column 6: the row that brought the item.
+    EXPECT_EQ(z.Cell(6, 1), "G");
     EXPECT_EQ(second, QStringList({"Montage", "2,0", "Std", "55,00", "S"}));
     EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), "Griff");
     EXPECT_EQ(Order().SG_Quorix.Cell(ColLaenge, 1), "100,0");

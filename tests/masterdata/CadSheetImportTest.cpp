@@ -202,6 +202,7 @@ TEST_F(CadSheetImportTest, SmartWopPartsEdgesAndFittings)
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(Order().SG_Zusatz.GetCells(1, 1), QStringLiteral("4711 Topfband 110 Grad mit"));
     EXPECT_EQ(Order().SG_Zusatz.GetCells(2, 1), QStringLiteral("4"));
+    EXPECT_EQ(Order().SG_Zusatz.GetCells(6, 1), QStringLiteral("P1"));   // the part that brought it
     EXPECT_EQ(Order().SG_Zusatz.GetCells(1, 2), QStringLiteral("K9 Knopf"));
 }
 

@@ -138,6 +138,9 @@ TEST_F(ExcelImportTest, SheetsInSuffixOrderWithKindsDefaultsAndArticles)
     EXPECT_EQ(extra(1, 3), QStringLiteral("Griff"));
     EXPECT_EQ(extra(2, 3), QStringLiteral("3"));
     EXPECT_EQ(extra(1, 4), QString());
+    // Column 6: the identification of the row that brought the item.
+    EXPECT_EQ(extra(6, 2), QStringLiteral("Knopf"));
+    EXPECT_EQ(extra(6, 3), QStringLiteral("Griff"));
     EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), QStringLiteral(".WOP"));
 }
 

@@ -574,6 +574,110 @@ TEST_P(EditorSuite, BoardPropertiesDialog)
     EXPECT_EQ(editors, 1);
 }
 
+// One slip must not lose a board: an emptied key is refused in the table
+// grid, on the record page and in the board dialog, and the board with its
+// sizes and stock is still there after the editor closed and the table was
+// read again.
+TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)
+{
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const int row = rowOfKey(f, 1, "HPL 19");
+    ASSERT_GT(row, 0);
+    editCell(f, 1, row, QString());
+    EXPECT_EQ(home.dialogs.seam->askedTexts().last(), Platten->FieldName(Platten->KeyFieldIndex()) + " darf nicht leer sein.");
+    EXPECT_EQ(grid(f)->CellText(1, row), "HPL 19");
+    // The record page: the key is kept when the page is stored.
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    f.Record->ShowRecord();
+    if (QWidget* key = f.Record->BoundControl(Platten->KeyFieldIndex())) {
+        TRecordPage::SetControlValue(key, QString());
+        f.Record->StoreRecordPage();
+        Platten->TryPost();
+        EXPECT_EQ(TRecordPage::ControlValue(key), "HPL 19");
+    }
+    f.CloseEditor();
+
+    // The board dialog refuses an empty name and stays open.
+    int accepted = 0;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* b = dynamic_cast<TPlatten_Eigenschaften*>(&d)) {
+            b->setResult(QDialog::Rejected);
+            b->Plattenart->clear();
+            b->BitBtn1Click();
+            EXPECT_EQ(b->result(), int(QDialog::Rejected));
+            EXPECT_EQ(home.dialogs.seam->askedTexts().last(), "Die Plattenart darf nicht leer sein.");
+            b->SpinButton1DownClick();
+            EXPECT_EQ(b->Plattenart->text(), QString()); // still the same board, nothing stored
+            accepted += b->result() == QDialog::Accepted;
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    ShowBoardProperties();
+    reopenAll();
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+    EXPECT_EQ(ParseFloat(Platten->GetField(15), 0), 10);
+    EXPECT_EQ(accepted, 0);
+}
+
+// The fields of kind number in the board dialog take numbers only; sizes,
+// trims, kerf and thickness refuse a negative. Nothing is written until all
+// are right; values the user left alone are not judged.
+TEST_P(EditorSuite, BoardDialogNumbersAreChecked)
+{
+    struct Case {
+        const char* field;   // a number edit, or "" for the size grid
+        int sizeCol;         // 2 Länge, 3 Breite, 4 Bestand
+        QString text;
+        QString message;     // "" when it is right
+    };
+    const QList<Case> cases = {
+        {"Anschnitt", 0, "abc", "Anschnitt: \"abc\" ist keine Zahl."},
+        {"Anschnitt", 0, "-5", "Anschnitt darf nicht negativ sein."},
+        {"Anschnitt", 0, "5-10", ""},
+        {"Staerke", 0, "-5", "Stärke darf nicht negativ sein."},
+        {"SchnittStaerke", 0, "4,4", ""},
+        {"SchnittStaerke", 0, "4x", "Schnittstärke: \"4x\" ist keine Zahl."},
+        {"Preis4Ab", 0, "2,5", "Preis 4 ab: bitte eine ganze Zahl eingeben."},
+        {"Preis1", 0, "-3,50", ""},
+        {"", 2, "abc", "Länge (Größe 1): \"abc\" ist keine Zahl."},
+        {"", 3, "-50", "Breite (Größe 1) darf nicht negativ sein."},
+        {"", 4, "1.000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        home.dialogs.seam->clearAsked();
+        ASSERT_TRUE(LocateKey("HPL 19", Platten));
+        const QString before = Platten->GetField(2) + "|" + Platten->GetField(4) + "|" + Platten->GetField(5);
+        int stored = 0;
+        SetToolDialogRunner([&](QDialog& d) {
+            if (auto* b = dynamic_cast<TPlatten_Eigenschaften*>(&d)) {
+                b->setResult(QDialog::Rejected);
+                if (*c.field)
+                    b->NumberEdit(QString::fromLatin1(c.field))->setText(c.text);
+                else
+                    b->GroesseModel->SetCellText(c.sizeCol, 1, c.text);
+                b->BitBtn1Click();
+                stored = b->result() == QDialog::Accepted;
+            }
+            return int(QDialog::Rejected);
+        });
+        ShowBoardProperties();
+        Platten->TryPost();
+        EXPECT_EQ(stored, c.message.isEmpty() ? 1 : 0);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+        } else {
+            ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+            EXPECT_EQ(home.dialogs.seam->askedTexts().first(), c.message);
+            ASSERT_TRUE(LocateKey("HPL 19", Platten));
+            EXPECT_EQ(Platten->GetField(2) + "|" + Platten->GetField(4) + "|" + Platten->GetField(5), before);
+        }
+    }
+}
+
 // -------------------------------------------------------------- stock panel
 
 TEST_P(EditorSuite, StockPanelBooksEachTable)

@@ -71,6 +71,13 @@ protected:
         return home.file(name);
     }
 
+    // What a reader does for one part: a row of the order grid.
+    static void bringRow()
+    {
+        SetImportCell(ColKennung, QStringLiteral("Teil"));
+        ++ImportState().ImportRowCursor;
+    }
+
     testsupport::ProgramHome home;
     ImportHooks savedHooks;
     std::map<int, ImportReader> savedReaders;
@@ -98,18 +105,13 @@ TEST_F(OrderImportTest, TypeTableFilterAndCodes)
 TEST_F(OrderImportTest, EachEntryOfCode25RunsOnlyItsOwnReader)
 {
     QStringList ran;
-    ImportReaderOfEntry(3) = [&](const QString& f) {
-        ran << QStringLiteral("Adresse ") + f;
-        SetImportCell(ColKennung, QStringLiteral("A1"));
-    };
-    ImportReaderOfEntry(27) = [&](const QString& f) {
-        ran << QStringLiteral("SmartWOP ") + f;
-        SetImportCell(ColKennung, QStringLiteral("S1"));
-    };
+    ImportReaderOfEntry(3) = [&](const QString& f) { ran << QStringLiteral("Adresse ") + f; bringRow(); };
+    ImportReaderOfEntry(27) = [&](const QString& f) { ran << QStringLiteral("SmartWOP ") + f; bringRow(); };
+    ASSERT_TRUE(home.writeFile(QStringLiteral("in/Liste.XLSX"), "x"));
     for (const QString& type : {QStringLiteral("SmartWOP"), QStringLiteral("Excel-Import (Adresse)")}) {
         ran.clear();
         ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
-            form.FullFileName = QStringLiteral("C:\\in\\Liste.XLSX#1");
+            form.FullFileName = home.file(QStringLiteral("in/Liste.XLSX#1"));
             form.FilterIndex = filterIndexOf(type);
             return 1;
         };
@@ -117,7 +119,7 @@ TEST_F(OrderImportTest, EachEntryOfCode25RunsOnlyItsOwnReader)
         ASSERT_EQ(ran.size(), 1) << type.toStdString();
         EXPECT_TRUE(ran.first().startsWith(type == QLatin1String("SmartWOP") ? QStringLiteral("SmartWOP")
                                                                                : QStringLiteral("Adresse")));
-        EXPECT_TRUE(ran.first().endsWith(QStringLiteral("C:\\in\\Liste.XLSX#1")));
+        EXPECT_TRUE(ran.first().endsWith(home.file(QStringLiteral("in/Liste.XLSX#1"))));
         // A new order named after the imported file, marked modified.
         EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Liste.WOP"));
         EXPECT_TRUE(Order().OrderModified);
@@ -149,10 +151,11 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
     ImportReaderOfEntry(27) = [&](const QString& f) {
         cursor = ImportState().ImportRowCursor;
         SetOrderNameFromFile(f);
-        SetImportCell(ColKennung, QStringLiteral("neu"));
+        bringRow();
     };
+    ASSERT_TRUE(home.writeFile(QStringLiteral("neu.xlsx"), "x"));
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
-        form.FullFileName = QStringLiteral("neu.xlsx");
+        form.FullFileName = home.file(QStringLiteral("neu.xlsx"));
         form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
         form.AuftragHinzufuegen->setChecked(true);
         form.NeuerAuftrag->setChecked(false);
@@ -168,14 +171,11 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
 TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
 {
     int runs = 0;
-    ImportReaderOfEntry(27) = [&](const QString&) {
-        ++runs;
-        SetImportCell(ColKennung, QStringLiteral("S1"));
-        NextImportRow();
-    };
+    ImportReaderOfEntry(27) = [&](const QString&) { ++runs; bringRow(); };
     int shown = 0;
+    ASSERT_TRUE(home.writeFile(QStringLiteral("x.xlsx"), "x"));
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
-        form.FullFileName = QStringLiteral("x.xlsx");
+        form.FullFileName = home.file(QStringLiteral("x.xlsx"));
         form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
         return ++shown < 3 ? 6 : 1;
     };
@@ -192,6 +192,79 @@ TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
     RunOrderImport();
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(shown, 1);
+}
+
+// An import that cannot read its file leaves the open order as it was: a
+// missing or unnamed file is refused before the order is touched, and a
+// reader that brings nothing gives the order back.
+TEST_F(OrderImportTest, FailedImportKeepsTheOpenOrder)
+{
+    ASSERT_TRUE(home.writeFile(QStringLiteral("leer.xlsx"), "x"));
+    struct Case {
+        QString file;     // as the dialog gives it
+        QString message;  // "" when the reader runs
+    };
+    const QList<Case> cases = {
+        {QString(), QStringLiteral("Es wurde keine Import-Datei ausgewählt.")},
+        {home.path() + QStringLiteral("/"), QStringLiteral("Es wurde keine Import-Datei ausgewählt.")},
+        {home.file(QStringLiteral("*.xlsx")), QStringLiteral("Es wurde keine Import-Datei ausgewählt.")},
+        {home.file(QStringLiteral("fehlt.xlsx")),
+         QStringLiteral("Datei ") + home.file(QStringLiteral("fehlt.xlsx")) + QStringLiteral(" kann nicht geöffnet werden")},
+        {home.file(QStringLiteral("leer.xlsx")), QString()},
+    };
+    int runs = 0;
+    ImportReaderOfEntry(27) = [&](const QString&) { ++runs; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        Order().Reset();
+        Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+        Order().SG_Quorix.SetRowCount(2);
+        Order().SG_Quorix.SetCell(ColKennung, 1, QStringLiteral("Front"));
+        if (Order().Notiz1.RowCount() < 2)
+            Order().Notiz1.SetRowCount(2);
+        Order().Notiz1.SetCell(1, 1, QStringLiteral("Notiz"));
+        Order().OrderModified = false;
+        runs = 0;
+        home.dialogs.seam->clearAsked();
+        ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+            form.FullFileName = c.file;
+            form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
+            return 1;
+        };
+        RunOrderImport();
+        EXPECT_EQ(runs, c.message.isEmpty() ? 1 : 0);
+        EXPECT_EQ(Order().SG_Quorix.DataRowCount(), 1);
+        EXPECT_EQ(Order().SG_Quorix.Cell(ColKennung, 1), QStringLiteral("Front"));
+        EXPECT_EQ(Order().Notiz1.Cell(1, 1), QStringLiteral("Notiz"));
+        EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
+        EXPECT_FALSE(Order().OrderModified);
+        if (!c.message.isEmpty()) {
+            ASSERT_EQ(home.dialogs.seam->asked().size(), 1);
+            EXPECT_EQ(home.dialogs.seam->asked().first().text, c.message);
+        }
+    }
+}
+
+// No order is written under an empty name: a name without a name part asks
+// for the file, and a chosen name that is no name writes nothing.
+TEST_F(OrderImportTest, NoOrderIsSavedUnderAnEmptyName)
+{
+    SetOrderNameFromFile(QString());
+    EXPECT_EQ(Order().CurrentOrderFile, QString());
+    settings::set(QStringLiteral("Datenpfad"), home.path());
+    Order().SG_Quorix.SetRowCount(2);
+    Order().SG_Quorix.SetCell(ColKennung, 1, QStringLiteral("Front"));
+    Order().CurrentOrderFile = QStringLiteral(".WOP");
+    Order().OrderModified = true;
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    home.dialogs.seam->queueText(home.file(QStringLiteral(".WOP")));
+    EXPECT_FALSE(OrderFileWrite(true, true, false));
+    ASSERT_GE(home.dialogs.seam->asked().size(), 2);
+    EXPECT_EQ(home.dialogs.seam->asked().at(1).kind, platform::DialogRequest::Kind::SaveFile);
+    EXPECT_EQ(home.dialogs.seam->asked().at(1).fileName, QStringLiteral("*.WOP"));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral(".WOP"))));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Ein Auftrag ohne Namen kann nicht gespeichert werden."));
 }
 
 TEST_F(OrderImportTest, SheetChoiceOfTheFileButton)
@@ -345,8 +418,9 @@ TEST_F(OrderImportTest, AFileWithoutPartsLeavesTheOrderAsItWas)
             NextImportRow();
         }
     };
+    ASSERT_TRUE(home.writeFile(QStringLiteral("leer.xlsx"), "x"));
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
-        form.FullFileName = QStringLiteral("leer.xlsx");
+        form.FullFileName = home.file(QStringLiteral("leer.xlsx"));
         form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
         return 1;
     };

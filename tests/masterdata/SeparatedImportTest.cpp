@@ -121,6 +121,9 @@ TEST_F(SeparatedImportTest, DynalogWithAccessoriesAndAsProject)
     EXPECT_EQ(Order().SG_Zusatz.GetCells(1, 1), QStringLiteral("Griff über"));
     EXPECT_EQ(Order().SG_Zusatz.GetCells(2, 1), QStringLiteral("4"));
     EXPECT_EQ(Order().SG_Zusatz.GetCells(3, 1), QStringLiteral("Stück"));
+    // Column 6: the file the accessory came with, as its parts name it.
+    EXPECT_EQ(Order().SG_Zusatz.GetCells(6, 1), cell(ColKennung, 1));
+    EXPECT_FALSE(Order().SG_Zusatz.GetCells(6, 1).isEmpty());
     EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("proj"));
 }
 
@@ -198,6 +201,17 @@ TEST_F(SeparatedImportTest, PaletteCadQuotesArticlesAndEdges)
     EXPECT_EQ(cell(ColLaenge, 3), QString());
     EXPECT_TRUE(hasKey(Artikel, QStringLiteral("Griff")));
     expectDump(QStringLiteral("palettecad"));
+}
+
+// A project file that is not there is said as every reader says it.
+TEST_F(SeparatedImportTest, DynalogProjectWithoutItsFileSaysSo)
+{
+    testsupport::AttendedSeam person;
+    home.writeFile("proj/a.bzf", "K\r\nK\r\n2;Front;720;400;19\r\n");
+    const QString missing = home.file("proj/fehlt.bzf");
+    ImportDynalogProject(missing);
+    EXPECT_EQ(person.seam->askedTexts(), QStringList{QStringLiteral("Datei ") + missing + QStringLiteral(" kann nicht geöffnet werden")});
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(SeparatedImportTest, DynalogProjectThroughTheImportCommand)

@@ -89,6 +89,26 @@ TEST_F(WebOrderImportTest, PartFieldsNotesAndOneQuestionPerRow)
     expectDump(QStringLiteral("web"));
 }
 
+// Part numbers name order rows up to 99999; the fields of larger numbers are
+// left out, and the user is told which parts (in a batch the log says so).
+TEST_F(WebOrderImportTest, PartNumbersBeyondTheLastRowAreReported)
+{
+    testsupport::AttendedSeam person;
+    const QString file = writeAnsi(QStringLiteral("GROSS.WEB"),
+                                   {QStringLiteral("Anzahl_1=1"), QStringLiteral("Anzahl_100000=4"),
+                                    QStringLiteral("Laenge_100000=500"), QStringLiteral("Anzahl_123456789012=2"),
+                                    QStringLiteral("Anzahl_99999x=3")});
+    runImport(QStringLiteral("Online (.WEB)"), file);
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("1"));
+    EXPECT_EQ(rows(), 1);
+    QStringList told;
+    for (const QString& t : person.seam->askedTexts())
+        if (t.contains(QStringLiteral("Teilenummer")))
+            told << t;
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().endsWith(QStringLiteral("nicht übernommen: 100000, 123456789012"))) << told.first().toStdString();
+}
+
 TEST_F(WebOrderImportTest, CncPartsAreWidenedAndMarked)
 {
     MainSettings().BAZUebermass = 2;

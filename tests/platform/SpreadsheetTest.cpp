@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::SheetData;
 using platform::Workbook;
 
@@ -371,5 +373,25 @@ TEST(Spreadsheet, FormulaResultsReadAlikeFromBothFormats)
         ASSERT_EQ(l->cell(i, 0), QVariant(QStringLiteral("Teil %1 Größe %2").arg(i, 3, 10, QLatin1Char('0')).arg(i * 7 % 13)));
         ASSERT_EQ(l->cell(i, 1), QVariant(double(i % 5 + 1)));
         ASSERT_EQ(l->cell(i, 4), QVariant(double((100 + i) * (50 + 2 * i))));
+    }
+}
+
+// A workbook gets the permissions of every other output file: what the
+// process's umask leaves, not the owner-only mode of its temporary file.
+TEST(Spreadsheet, WrittenWorkbookFollowsTheUmask)
+{
+    testsupport::TempHome home;
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t old = ::umask(mask);
+        platform::XlsxWriter w;
+        w.start(home.file(QStringLiteral("Rechte.xlsx")));
+        w.setNumber(0, 0, 1);
+        QString error;
+        const bool written = w.finish(&error);
+        ::umask(old);
+        ASSERT_TRUE(written) << error.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(home.file(QStringLiteral("Rechte.xlsx"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
 }

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
+#include <QPushButton>
 #include <QValidator>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -256,6 +257,33 @@ TEST_F(LabelTest, WritingStoresTheBareNameInTheHomeFolderAndAsksForAMissingName)
     EXPECT_FALSE(WriteLabelFile(given, false));
     EXPECT_EQ(home.readFile("Neu.etk"), before);
     EXPECT_TRUE(asked().last().startsWith("Etikett Neu.etk kann nicht gespeichert werden.\r\n"));
+}
+
+// The sizes of a label are numbers that cannot be negative: a wrong one is
+// named at its field and the label file stays as it was.
+TEST_F(LabelTest, WrongSizesAreNotWritten)
+{
+    QString name = "Mass.etk";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    const QByteArray before = home.readFile("Mass.etk");
+    struct Case {
+        QLineEdit* edit;
+        QString text, message;
+    };
+    const QList<Case> cases = {{d().ET_Breite, "-50", "Breite (mm) darf nicht negativ sein."},
+                               {d().ET_Hoehe, "abc", "Höhe (mm): \"abc\" ist keine Zahl."},
+                               {d().ET_linkerRand, "-1", "Linker Rand (mm) darf nicht negativ sein."}};
+    for (const Case& c : cases) {
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        EXPECT_FALSE(WriteLabelFile(name, false));
+        EXPECT_EQ(asked().last(), c.message);
+        EXPECT_EQ(home.readFile("Mass.etk"), before);
+        c.edit->setText(kept);
+    }
+    d().ET_Breite->setText("48,5");
+    EXPECT_TRUE(WriteLabelFile(name, false));
+    EXPECT_NE(home.readFile("Mass.etk"), before);
 }
 
 TEST_F(LabelTest, AnUnreadableLabelFileStopsTheLabelPrint)
@@ -681,6 +709,19 @@ TEST_F(LabelTest, PrintDialogAndUsedLabels)
     EXPECT_EQ(FO_Drucken().Bis_Seite->text(), "2");
     EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier_Etiketten.PDF"}));
     EXPECT_EQ(LabelMatrix().Cell(2, 2), "A|1|1|1");
+
+    // "Vorschau" and "Drucken" without a label ask for one; the dialog stays.
+    for (QPushButton* button : {EtikettenForm().BitBtn3, EtikettenForm().BitBtn4}) {
+        home.dialogs.seam->clearAsked();
+        EtikettenForm().Etikett->setCurrentText(QString());
+        EtikettenForm().setResult(-1);
+        EtikettenForm().show();
+        button->click();
+        EXPECT_TRUE(EtikettenForm().isVisible());
+        EXPECT_EQ(EtikettenForm().result(), -1);
+        EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Bitte ein Etikett auswählen."});
+        EtikettenForm().hide();
+    }
 
     // "Datei speichern": the CSV file goes where the save dialog says.
     PrintDialogExec() = [](QDialog& dialog) { return dynamic_cast<TEtikettenForm*>(&dialog) ? 10 : 0; };
