@@ -254,17 +254,6 @@ protected:
         testsupport::FreeBackendTables(pgDatabase);
     }
     // Stock boards and bars the stock plans of a result take.
-    static std::pair<int, int> stockUsed(const QStringList& result)
-    {
-        int boards = 0, bars = 0;
-        for (const QString& line : result) {
-            const QStringList f = line.split(QLatin1Char('|'));
-            if (f.size() < 10 || f[0] != QLatin1String("P") || f[9] == QLatin1String("T"))
-                continue;
-            (ParseFloat(f[4], 0) > 1 ? boards : bars) += ParseInt(f[8], 0);
-        }
-        return {boards, bars};
-    }
     static QStringList offcutIds(const QStringList& result)
     {
         QStringList ids;
@@ -320,8 +309,8 @@ TEST_P(TwoProgramsOnOneDatabaseTest, BothBookingsAndAllRemnantsReachTheDatabase)
     ASSERT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
     const QStringList second = Order().OptimisationResult;
 
-    const auto [kitchenBoards, kitchenBars] = stockUsed(kitchen);
-    const auto [secondBoards, secondBars] = stockUsed(second);
+    const auto [kitchenBoards, kitchenBars] = testsupport::StockTakenByPlans(kitchen);
+    const auto [secondBoards, secondBars] = testsupport::StockTakenByPlans(second);
     ASSERT_GT(kitchenBoards, 0);
     ASSERT_GT(secondBoards, 0);
     EXPECT_EQ(db.value(stockSum("Platten")).toInt(), boardsBefore - kitchenBoards - secondBoards);

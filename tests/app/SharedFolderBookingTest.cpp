@@ -87,23 +87,12 @@ protected:
         }
         return sum;
     }
-    static std::pair<int, int> stockUsed(const QStringList& result)
-    {
-        int boards = 0, bars = 0;
-        for (const QString& line : result) {
-            const QStringList f = line.split(QLatin1Char('|'));
-            if (f.size() < 10 || f[0] != QLatin1String("P") || f[9] == QLatin1String("T"))
-                continue;
-            (ParseFloat(f[4], 0) > 1 ? boards : bars) += ParseInt(f[8], 0);
-        }
-        return {boards, bars};
-    }
     // Both orders' bookings are in the files: the stock both took is gone,
     // every offcut line names a remnant of its size, no remnant ID twice.
     void expectBothBookings(const QStringList& kitchen, const QStringList& second)
     {
-        const auto [kb, kbars] = stockUsed(kitchen);
-        const auto [sb, sbars] = stockUsed(second);
+        const auto [kb, kbars] = testsupport::StockTakenByPlans(kitchen);
+        const auto [sb, sbars] = testsupport::StockTakenByPlans(second);
         ASSERT_GT(kb, 0);
         ASSERT_GT(sb, 0);
         EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - kb - sb);

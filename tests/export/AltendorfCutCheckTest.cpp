@@ -3,6 +3,7 @@
 // cuts them (regions, cut records and their lines), no cut runs through a
 // part, the trims come off and every part comes out once at its size.
 
+#include "tests/export/ExportTestSupport.h"
 #include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,32 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList optimise(uint32_t seed, int pieces, bool grain, const QString& trims)
-{
-    const benchorders::Order g = benchorders::generate(seed, pieces, grain);
-    cutsize::PlainOrderRows order;
-    for (const auto& r : g.rows)
-        order.addRow({{1, QStringLiteral("P%1").arg(r.row)},
-                      {2, QString::number(r.quantity)},
-                      {4, QStringLiteral("SPAN19")},
-                      {5, QString::number(r.lengthTenths / 10)},
-                      {6, QString::number(r.widthTenths / 10)}});
-    classic::PlainMasterData master;
-    master.boards.append(classic::PlainMasterData::record({{1, QStringLiteral("SPAN19")},
-                                                           {2, QStringLiteral("2800")},
-                                                           {3, QStringLiteral("2070")},
-                                                           {4, QStringLiteral("19")},
-                                                           {5, trims},
-                                                           {6, QStringLiteral("4,4")},
-                                                           {7, grain ? QStringLiteral("J") : QStringLiteral("N")},
-                                                           {15, QStringLiteral("9999")}}));
-    classic::RunSettings settings;
-    settings.manageStock = true;
-    settings.trackBarPrecision = settings.precisionPosition = 2;
-    classic::ClassicServices services;
-    return classic::OptimiseOneMaterial(settings, order, master, services, QStringLiteral("SPAN19")).lines;
-}
 
 // Plays one file on its plan as the saw cuts it: every fault as a line of text.
 QStringList play(const AltendorfFile& file, const resultline::ParsedResult& parsed)
@@ -66,7 +41,7 @@ TEST(AltendorfCutCheck, OptimisedOrdersComeApartBetweenTheirParts)
     for (uint32_t seed = 1; seed <= 16; ++seed)
         for (const bool grain : {false, true}) {
             const QString trims = seed % 2 ? QStringLiteral("10") : QStringLiteral("0");
-            const QStringList result = optimise(seed, 30 + 5 * int(seed % 4), grain, trims);
+            const QStringList result = exporttest::optimiseGeneratedOrder(seed, 30 + 5 * int(seed % 4), grain, trims);
             ASSERT_FALSE(result.isEmpty());
             const resultline::ParsedResult parsed = resultline::parseResult(result);
             for (const AltendorfFile& f : AltendorfFiles(result, QStringLiteral("x.SAW"), options)) {

@@ -34,32 +34,6 @@ public:
     QStringList texts, notices;
 };
 
-QStringList optimise(uint32_t seed, int pieces, bool grain, const QString& trims)
-{
-    const benchorders::Order g = benchorders::generate(seed, pieces, grain);
-    cutsize::PlainOrderRows order;
-    for (const auto& r : g.rows)
-        order.addRow({{1, QStringLiteral("P%1").arg(r.row)},
-                      {2, QString::number(r.quantity)},
-                      {4, QStringLiteral("SPAN19")},
-                      {5, QString::number(r.lengthTenths / 10)},
-                      {6, QString::number(r.widthTenths / 10)}});
-    classic::PlainMasterData master;
-    master.boards.append(classic::PlainMasterData::record({{1, QStringLiteral("SPAN19")},
-                                                           {2, QStringLiteral("2800")},
-                                                           {3, QStringLiteral("2070")},
-                                                           {4, QStringLiteral("19")},
-                                                           {5, trims},
-                                                           {6, QStringLiteral("4,4")},
-                                                           {7, grain ? QStringLiteral("J") : QStringLiteral("N")},
-                                                           {15, QStringLiteral("9999")}}));
-    classic::RunSettings settings;
-    settings.manageStock = true;
-    settings.trackBarPrecision = settings.precisionPosition = 2;
-    classic::ClassicServices services;
-    return classic::OptimiseOneMaterial(settings, order, master, services, QStringLiteral("SPAN19")).lines;
-}
-
 } // namespace
 
 TEST(CpoutCutCheck, HandMadePlansWithTrimsTurnedBlocksAndRemnants)
@@ -93,7 +67,7 @@ TEST(CpoutCutCheck, OptimisedOrdersAreCutBetweenTheirParts)
     const int rows[] = {30, 35, 40, 45, 20, 120, 300};
     for (uint32_t seed = 1; seed <= 21; ++seed)
         for (const bool grain : {false, true}) {
-            const QStringList result = optimise(seed, rows[seed % 7], grain, seed % 2 ? QStringLiteral("10") : QStringLiteral("0"));
+            const QStringList result = exporttest::optimiseGeneratedOrder(seed, rows[seed % 7], grain, seed % 2 ? QStringLiteral("10") : QStringLiteral("0"));
             ASSERT_FALSE(result.isEmpty());
             Sink sink;
             cpout::CpoutInput in;

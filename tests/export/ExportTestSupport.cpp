@@ -1,6 +1,11 @@
 #include "tests/export/ExportTestSupport.h"
 
+#include "bench/OrderGenerator.h"
 #include "foundation/Codepage.h"
+#include "foundation/CutSize.h"
+#include "optimiser/ClassicHooks.h"
+#include "optimiser/ClassicSettings.h"
+#include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"
 #include "tests/support/CutPlayer.h"
 
@@ -119,6 +124,32 @@ QStringList plansOfMaterial(const QStringList& result, const QString& material)
             out << line;
     }
     return out;
+}
+
+QStringList optimiseGeneratedOrder(uint32_t seed, int pieces, bool grain, const QString& trims)
+{
+    const benchorders::Order g = benchorders::generate(seed, pieces, grain);
+    cutsize::PlainOrderRows order;
+    for (const auto& r : g.rows)
+        order.addRow({{1, QStringLiteral("P%1").arg(r.row)},
+                      {2, QString::number(r.quantity)},
+                      {4, QStringLiteral("SPAN19")},
+                      {5, QString::number(r.lengthTenths / 10)},
+                      {6, QString::number(r.widthTenths / 10)}});
+    classic::PlainMasterData master;
+    master.boards.append(classic::PlainMasterData::record({{1, QStringLiteral("SPAN19")},
+                                                           {2, QStringLiteral("2800")},
+                                                           {3, QStringLiteral("2070")},
+                                                           {4, QStringLiteral("19")},
+                                                           {5, trims},
+                                                           {6, QStringLiteral("4,4")},
+                                                           {7, grain ? QStringLiteral("J") : QStringLiteral("N")},
+                                                           {15, QStringLiteral("9999")}}));
+    classic::RunSettings settings;
+    settings.manageStock = true;
+    settings.trackBarPrecision = settings.precisionPosition = 2;
+    classic::ClassicServices services;
+    return classic::OptimiseOneMaterial(settings, order, master, services, QStringLiteral("SPAN19")).lines;
 }
 
 } // namespace exporttest

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QList>
+#include <cstdint>
 
 namespace exporttest {
 
@@ -28,5 +29,10 @@ bool haveEzdxf();
 QStringList playCuts(const QString& cpoutText, const QStringList& result);
 // The result lines of one material's plans.
 QStringList plansOfMaterial(const QStringList& result, const QString& material);
+
+// The result lines of the classic engine for the generated order of a seed
+// (benchorders::generate), all of one board "SPAN19" 2800 x 2070 x 19 with a
+// kerf of 4,4 and the given trim text, grain as asked.
+QStringList optimiseGeneratedOrder(uint32_t seed, int pieces, bool grain, const QString& trims);
 
 } // namespace exporttest

@@ -7,8 +7,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 namespace settings {
 class Provider;
@@ -25,6 +27,10 @@ QString programPath();
 // userRoot) as a batch run of a script in a home folder.
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot);
+
+// The stock boards and bars the plans of result lines take: the counts of
+// the P lines that are no remnant plans, boards and bars apart.
+std::pair<int, int> StockTakenByPlans(const QStringList& result);
 
 // A temporary folder that is removed at the end of the test.
 class TempHome {
