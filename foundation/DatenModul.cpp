@@ -286,6 +286,35 @@ int TDatenBank::MapColumn(int column, bool showMessage) const
     return result;
 }
 
+TDatenBank::FieldKind TDatenBank::KindOfField(int position) const
+{
+    const TableSchema* schema = nullptr;
+    for (const TableSchema& s : schemas())
+        if (s.object == name_)
+            schema = &s;
+    if (!schema || position < 1)
+        return FieldKind::Text;
+    int field = 0;
+    if (DatabaseMode()) {
+        // The database may order its fields otherwise: found by name.
+        const QString name = mdtext::upper(FieldName(position));
+        for (int i = 0; i < int(schema->fields.size()) && field == 0; ++i)
+            if (mdtext::upper(schema->fields[i].first) == name)
+                field = i + 1;
+    } else if (position <= DatColumnNames(name_).size() && !DatColumnNames(name_).at(position - 1).isEmpty()) {
+        field = MapColumn(position, false);
+    }
+    if (field < 1 || field > int(schema->fields.size()))
+        return FieldKind::Text;
+    switch (schema->fields[field - 1].second) {
+    case FT::I: return FieldKind::Whole;
+    case FT::F: return FieldKind::Number;
+    case FT::B: return FieldKind::Flag;
+    case FT::T: break;
+    }
+    return FieldKind::Text;
+}
+
 void TDatenBank::BindTable()
 {
     static const std::pair<const char*, const char*> binds[] = {

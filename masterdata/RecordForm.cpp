@@ -425,6 +425,32 @@ QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& old
     return EmptyKeyMessage(table);
 }
 
+QString FieldNumberProblem(const TDatenBank* table, int field, const QString& newText)
+{
+    if (!table || field < 1)
+        return {};
+    const TDatenBank::FieldKind kind = table->KindOfField(field);
+    if (kind != TDatenBank::FieldKind::Number && kind != TDatenBank::FieldKind::Whole)
+        return {};
+    const QString name = table->FieldName(field);
+    NumberRule rule = kind == TDatenBank::FieldKind::Whole ? NumberRule::WholeNotNegative : NumberRule::NotNegative;
+    // A text table holds a trim as "a-b"; a database field holds one number.
+    if (name.compare(QLatin1String("Anschnitt"), Qt::CaseInsensitive) == 0 && !table->DatabaseMode())
+        rule = NumberRule::Trim;
+    else if (name.startsWith(QLatin1String("Preis"), Qt::CaseInsensitive))
+        rule = NumberRule::Any;
+    return NumberFieldProblem(name, newText, rule);
+}
+
+QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText)
+{
+    // A value left as it was stays, whatever the file holds.
+    if (newText == oldText)
+        return {};
+    const QString key = EmptiedKeyProblem(table, field, oldText, newText);
+    return key.isEmpty() ? FieldNumberProblem(table, field, newText) : key;
+}
+
 void TRecordPage::StoreRecordPage()
 {
     if (!table_)
@@ -437,8 +463,9 @@ void TRecordPage::StoreRecordPage()
             const QString stored = table_->GetFieldByIndex(i);
             if (value == stored)
                 continue;
-            // An emptied key is not written; the control shows the key again.
-            const QString problem = EmptiedKeyProblem(table_, i, stored, value);
+            // An emptied key or a wrong number is not written; the control
+            // shows the stored value again.
+            const QString problem = FieldEditProblem(table_, i, stored, value);
             if (!problem.isEmpty()) {
                 platform::showMessage(problem);
                 SetControlValue(c, stored);

@@ -74,6 +74,16 @@ QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent);
 // German message ("<key> darf nicht leer sein."), or "" when the edit may
 // be written.
 QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
+// A number field of a master table takes numbers only: the edit of field
+// (a field position) to newText is refused when the field holds numbers
+// and the text is none, or is negative where the field cannot be (every
+// number but the prices; a board's trim may be "a-b" in a text table;
+// counts are whole).
+// The German message, or "" when the text may be written.
+QString FieldNumberProblem(const TDatenBank* table, int field, const QString& newText);
+// Every check of an edit of a master-table field: the emptied key, then the
+// number; the first message, or "".
+QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
 // The message for an empty key of the table.
 QString EmptyKeyMessage(const TDatenBank* table);
 

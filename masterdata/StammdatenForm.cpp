@@ -769,8 +769,9 @@ void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
     const QString b = OldModel->CellText(bookmarkColumn_, row);
     if (!b.isEmpty())
         table_->SetBookmark(b);
-    // A key emptied by an edit is refused: the cell shows the key again.
-    const QString problem = EmptiedKeyProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
+    // A key emptied by an edit or a wrong number is refused: the cell shows
+    // the stored value again.
+    const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
     if (!problem.isEmpty()) {
         platform::showMessage(problem);
         OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
@@ -1005,8 +1006,9 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
     }
     const int fields = table_->FieldCount();
     if (col <= fields) {
-        // A key emptied by an edit is refused: the cell shows the key again.
-        const QString problem = EmptiedKeyProblem(table_, col, table_->GetFieldByIndex(col), text);
+        // A key emptied by an edit or a wrong number is refused: the cell
+        // shows the stored value again.
+        const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
         if (!problem.isEmpty()) {
             platform::showMessage(problem);
             DbModel->SetCellText(col, row, table_->GetFieldByIndex(col));

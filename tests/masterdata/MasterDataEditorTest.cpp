@@ -421,13 +421,13 @@ TEST_P(EditorSuite, GeneratedAndLoadedRecordForms)
         {"kind": "groupbox", "name": "G", "x": 8, "y": 40, "width": 200, "height": 60, "controls": [
             {"kind": "edit", "name": "Edit2", "x": 8, "y": 20}]},
         {"kind": "edit", "name": "%1", "x": 220, "y": 8},
-        {"kind": "checkbox", "name": "Edit3", "caption": "Preis?", "x": 220, "y": 40},
+        {"kind": "checkbox", "name": "Edit8", "caption": "Bezeichnung?", "x": 220, "y": 40},
         {"kind": "combobox", "name": "Gruppe", "items": ["gruppenauswahl"], "x": 8, "y": 100}]})")
                                          .arg(second)
                                          .toUtf8());
     ASSERT_TRUE(LocateKey("ABS 2", Kanten));
     Kanten->Edit();
-    Kanten->SetFieldByIndex(3, "y");
+    Kanten->SetFieldByIndex(8, "y");
     Kanten->TryPost();
     ASSERT_TRUE(f.Prepare(Kanten, 0, "ABS 2"));
     EXPECT_TRUE(f.RecordPageActive()); // a record form opens the record page
@@ -436,11 +436,11 @@ TEST_P(EditorSuite, GeneratedAndLoadedRecordForms)
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->text(), Kanten->GetFieldByIndex(2));
     EXPECT_EQ(f.Record->BoundControl(2), nested);
-    auto* check = f.Datensatz->findChild<QCheckBox*>("Edit3");
+    auto* check = f.Datensatz->findChild<QCheckBox*>("Edit8");
     if (!db()) { // a text field: "y" ticks the box
         EXPECT_TRUE(check->isChecked());
         f.SaveEditorRecord();
-        EXPECT_EQ(Kanten->GetFieldByIndex(3), "J");
+        EXPECT_EQ(Kanten->GetFieldByIndex(8), "J");
     }
     auto* combo = f.Datensatz->findChild<QComboBox*>("Gruppe");
     EXPECT_EQ(combo->property("comborole").toInt(), int(ComboRole::Group));
@@ -620,6 +620,97 @@ TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
     EXPECT_EQ(ParseFloat(Platten->GetField(15), 0), 10);
     EXPECT_EQ(accepted, 0);
+}
+
+// The table grid and the record page take numbers only in the number
+// columns of every table (the text tables carry no types: the columns are
+// those of the database layout); what was refused is not written, and a
+// cell left as it was is not judged, whatever the file holds.
+TEST_P(EditorSuite, GridNumbersAreChecked)
+{
+    const struct {
+        TDatenBank** table;
+        const char* key;
+        int column;
+        const char* value;
+        const char* fault; // "" when it is written; else the end of the message
+        bool textOnly;     // written only in a text table (a database field holds one number)
+    } cases[] = {{&Platten, "MDF 19", 2, "abc", ": \"abc\" ist keine Zahl.", false},
+                 {&Platten, "MDF 19", 3, "-50", " darf nicht negativ sein.", false},
+                 {&Platten, "MDF 19", 15, "2,5", ": bitte eine ganze Zahl eingeben.", false},
+                 {&Platten, "MDF 19", 5, "5-10", "", true},
+                 {&Platten, "MDF 19", 12, "-3,50", "", false},
+                 {&Platten, "MDF 19", 18, "abc", "", false},
+                 {&Platten, "SPAN 19", 15, "-1", "", false},
+                 {&Stangen, "ALU 20", 2, "6000x", ": \"6000x\" ist keine Zahl.", false},
+                 {&Kanten, "ABS 2", 2, "-1", " darf nicht negativ sein.", false},
+                 {&Artikel, "Knopf", 3, "billig", ": \"billig\" ist keine Zahl.", false},
+                 {&Artikel, "Knopf", 4, "12,5", "", false},
+                 {&Rest, "0003", 4, "abc", ": \"abc\" ist keine Zahl.", false},
+                 {&Kunden, "HOLZ", 6, "abc", "", false}};
+    auto faultOf = [this](const auto& c) {
+        return c.textOnly && db() ? QStringLiteral(": \"%1\" ist keine Zahl.").arg(QLatin1String(c.value))
+                                  : QString::fromUtf8(c.fault);
+    };
+    QStringList before;
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString() + " " + c.value);
+        ASSERT_TRUE(LocateKey(c.key, t));
+        before << t->GetField(c.column);
+        TStammdatenForm& f = StammdatenForm();
+        ASSERT_TRUE(f.Prepare(t, 0, QString()));
+        const int field = db() ? t->MapColumn(c.column, false) : c.column;
+        const int keyField = db() ? t->MapColumn(t->KeyColumn(), false) : t->KeyColumn();
+        const QString keyText = t->TableName() == "Rest" && db() ? QString::number(ParseInt(c.key, 0)) : QString(c.key);
+        const int row = rowOfKey(f, keyField, keyText);
+        ASSERT_GT(row, 0);
+        const QString shown = grid(f)->CellText(field, row);
+        home.dialogs.seam->clearAsked();
+        editCell(f, field, row, QString::fromUtf8(c.value));
+        if (!faultOf(c).isEmpty()) {
+            ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+            EXPECT_EQ(home.dialogs.seam->askedTexts().first(), t->FieldName(field) + faultOf(c));
+            EXPECT_EQ(grid(f)->CellText(field, row), shown);
+        } else {
+            EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+        }
+        f.SpeedButtonSaveClick();
+        f.CloseEditor();
+    }
+    // The record page refuses the same.
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    f.Record->ShowRecord();
+    const int length = Platten->KeyFieldIndex() == 1 && !db() ? 2 : Platten->MapColumn(2, false);
+    QWidget* control = f.Record->BoundControl(length);
+    ASSERT_NE(control, nullptr);
+    home.dialogs.seam->clearAsked();
+    TRecordPage::SetControlValue(control, "zwei Meter");
+    f.Record->StoreRecordPage();
+    Platten->TryPost();
+    EXPECT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    EXPECT_EQ(TRecordPage::ControlValue(control), Platten->GetFieldByIndex(length));
+    f.CloseEditor();
+
+    reopenAll();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString() + " " + c.value);
+        ASSERT_TRUE(LocateKey(c.key, t));
+        const QString stored = t->GetField(c.column);
+        const QString value = QString::fromUtf8(c.value);
+        if (!faultOf(c).isEmpty())
+            EXPECT_EQ(stored, before.at(i));
+        else if (ParseFloat(value, -12345) != -12345)
+            EXPECT_EQ(ParseFloat(stored, 0), ParseFloat(value, 0)) << stored.toStdString();
+        else
+            EXPECT_EQ(stored, value);
+    }
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
 }
 
 // The fields of kind number in the board dialog take numbers only; sizes,
