@@ -166,8 +166,6 @@ MainSettingsValues& MainSettings();
 struct SettingsFileHooks {
     std::function<QRect()> MainWindowGeometry;
     std::function<void(const QRect&)> SetMainWindowGeometry;
-    std::function<QString()> CurrentPrinter;         // empty when none is selected
-    std::function<void(const QString&)> SelectPrinter; // a name not known selects the default
     std::function<int()> AccuracyPosition;           // SB_Genauigkeit
     std::function<void(int)> SetAccuracyPosition;
     std::function<void(int ms)> SetRefreshTimer;     // 0: stopped

@@ -225,11 +225,6 @@ bool printFile(const QString& path, const PrintJob& job, QString* error, PrintOu
     return result == PrintOutcome::Printed;
 }
 
-bool printFile(const QString& path, const PrintJob& job, QString* error)
-{
-    return printFile(path, job, error, nullptr);
-}
-
 void setPrintCommand(const QString& program)
 {
     printProgram() = program.isEmpty() ? QStringLiteral("lp") : program;

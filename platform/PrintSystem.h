@@ -8,13 +8,25 @@
 // below, so the same code runs against a test's printers and a real print
 // system.
 
-#include "platform/Process.h" // PrintJob, printArguments, printFile, setPrintCommand
-
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace platform {
+
+// How a file is printed: the printer (empty: the default printer), the number
+// of copies and the media size as the print system names it ("A4", "A3",
+// "Letter", "Custom.100x50mm"; empty: the size the program set for the printer
+// (platform/PrinterSetup.h), else the printer's own).
+struct PrintJob {
+    QString printer;
+    int copies = 1;
+    QString media;
+};
+
+// The arguments handed to lp for a file: "-d printer", "-n copies" (when more
+// than one), "-o media=size", then the absolute path of the file.
+QStringList printArguments(const QString& path, const PrintJob& job);
 
 // What became of a print: printed (the print system took the job), refused
 // (the print system answered and did not take it) or the print system could
@@ -47,10 +59,13 @@ QString DefaultPrinterName();
 QString PrinterDriver(const QString& printer);
 QString PrinterDevice(const QString& printer);
 
-// Prints a file as printFile (platform/Process.h) does, and tells what became
-// of it: NotReached also when the file is missing or the number of copies is
-// below one.
-bool printFile(const QString& path, const PrintJob& job, QString* error, PrintOutcome* outcome);
+// Prints a file through the print system in place. False (and a German
+// reason in error) when the file is missing, the number of copies is below
+// one or the print system did not take it; outcome tells what became of it
+// (NotReached also for a missing file or a count below one).
+bool printFile(const QString& path, const PrintJob& job = {}, QString* error = nullptr, PrintOutcome* outcome = nullptr);
+// The program the lp print system hands files to ("" gives "lp" back).
+void setPrintCommand(const QString& program);
 
 // Runs a program to its end (at most timeoutMs) and returns what it wrote to
 // standard output and standard error together, trimmed. environment adds or

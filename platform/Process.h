@@ -50,23 +50,4 @@ bool openDocument(const QString& path, QString* error = nullptr);
 void setDocumentOpener(const QString& program);
 QString documentOpener();
 
-// How a file is printed: the printer (empty: the default printer), the number
-// of copies and the media size as the print system names it ("A4", "A3",
-// "Letter", "Custom.100x50mm"; empty: the size the program set for the printer
-// (platform/PrinterSetup.h), else the printer's own).
-struct PrintJob {
-    QString printer;
-    int copies = 1;
-    QString media;
-};
-
-// The arguments handed to lp for a file: "-d printer", "-n copies" (when more
-// than one), "-o media=size", then the absolute path of the file.
-QStringList printArguments(const QString& path, const PrintJob& job);
-
-// Prints a file with lp. False (and a German reason in error) when the file is
-// missing, the number of copies is below one or lp fails.
-bool printFile(const QString& path, const PrintJob& job = {}, QString* error = nullptr);
-void setPrintCommand(const QString& program);
-
 } // namespace platform

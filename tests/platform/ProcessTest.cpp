@@ -1,3 +1,4 @@
+#include "platform/PrintSystem.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
