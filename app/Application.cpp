@@ -2,7 +2,7 @@
 
 #include "app/Batch.h"
 #include "app/CommandLine.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "app/Grundwert.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/OptFormUnit.h"

@@ -8,16 +8,16 @@
 #include "app/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/Logs.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "foundation/SharedFile.h"
 #include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
@@ -38,7 +38,7 @@
 
 #include <QApplication>
 #include <QStringDecoder>
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

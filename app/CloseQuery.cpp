@@ -4,7 +4,7 @@
 #include "app/SettingsFiles.h"
 #include "app/PathLookup.h"
 #include "app/StartUp.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 

@@ -1,7 +1,7 @@
 #include "app/ControlState.h"
 
 #include "foundation/MyGrid.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>

@@ -38,5 +38,5 @@ void SaveControlState(const QObject* form, platform::IniFile& ini, const QString
 void LoadControlState(QObject* form, platform::IniFile& ini, const QString& section);
 
 // When a settings form does not exist yet: every key of the section goes
-// into the settings seam (foundation/Settings.h) as its text.
+// into the settings seam (platform/Settings.h) as its text.
 void LoadSectionIntoSettings(platform::IniFile& ini, const QString& section);

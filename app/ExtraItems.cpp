@@ -3,7 +3,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>

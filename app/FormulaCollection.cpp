@@ -2,9 +2,9 @@
 
 #include "app/PathLookup.h"
 #include "app/ToolDialogs.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>

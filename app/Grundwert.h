@@ -3,7 +3,7 @@
 // settings: every control that holds a setting is a standard Qt widget whose
 // objectName is the setting's name, so the control-state store writes it into
 // [Grundwerte] of the main settings file and reads it back at start, and code
-// reads it through foundation/Settings.h by that name. Hidden tabs and hidden
+// reads it through platform/Settings.h by that name. Hidden tabs and hidden
 // controls exist like the others and are stored too.
 //
 // Kinds: QLineEdit (text), QCheckBox and single QRadioButton (yes/no),

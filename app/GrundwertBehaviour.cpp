@@ -6,9 +6,9 @@
 #include "app/SettingsProvider.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>

@@ -12,7 +12,7 @@
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/Logs.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"

@@ -13,10 +13,10 @@
 #include "foundation/DatenBank.h"
 #include "foundation/GridDialogs.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/LookupList.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 

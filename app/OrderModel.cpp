@@ -4,7 +4,7 @@
 #include "app/PathLookup.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>

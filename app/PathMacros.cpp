@@ -3,7 +3,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

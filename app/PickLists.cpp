@@ -3,11 +3,11 @@
 #include "app/ExtraItems.h"
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 
 #include <QListWidget>
 #include <QSet>

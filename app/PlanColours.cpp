@@ -2,8 +2,8 @@
 
 #include "app/PathLookup.h"
 #include "app/ToolDialogs.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 

@@ -8,10 +8,10 @@
 
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PrinterSetup.h"

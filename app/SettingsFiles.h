@@ -7,7 +7,7 @@
 // FO_Grundwerte, the set-up dialog OptForm, the print dialog FO_Drucken and the
 // print selection Formularauswahl), stored by the control-state walker under
 // the control names. A form that does not exist yet is skipped by the walker;
-// its keys are then put into the settings seam (foundation/Settings.h) as they
+// its keys are then put into the settings seam (platform/Settings.h) as they
 // stand in the file, so code can read them by control name, and the file
 // keeps them unchanged at close.
 // The explicit keys below are read into MainSettings(). Keys that only the

@@ -1,5 +1,5 @@
 #pragma once
-// The settings seam (foundation/Settings.h) answered by the live controls of
+// The settings seam (platform/Settings.h) answered by the live controls of
 // the settings forms: no copy of a setting is kept, a read gives the value
 // the control holds at that moment, hidden or shown, and a write changes the
 // control. Forms are asked in the order they were registered (the settings
@@ -14,7 +14,7 @@
 // QListWidget with the property "checkList" one "J"/"N" per item (QString),
 // another QListWidget the index of its current item (int).
 
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 
 #include <QHash>
 #include <QList>

@@ -10,8 +10,8 @@
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/Logs.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "reports/Services.h"
 

@@ -1,9 +1,9 @@
 #include "app/language.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 

@@ -8,7 +8,7 @@
 
 #include "bench/OrderGenerator.h"
 #include "foundation/CutSize.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/OptimierungUnit.h"

@@ -16,7 +16,7 @@
 #include "bench/OrderGenerator.h"
 #include "app/OrderErrors.h"
 #include "foundation/CutSize.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/NewEngineDriver.h"

@@ -1,5 +1,5 @@
 // Filling an order-sized grid model, moving rows and copying all rows.
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/TopGridAnpassung.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Costs of the routine library's hot paths: number parsing and formatting,
 // field splitting of result lines, and writing a settings file key by key.
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/IniFile.h"
 
 #include <QTemporaryDir>

@@ -4,13 +4,13 @@
 //
 //   build/bench/bench_masterdata [--benchmark_filter=Text]
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QDir>

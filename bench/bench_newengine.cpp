@@ -7,7 +7,7 @@
 
 #include "app/OrderModel.h"
 #include "bench/OrderGenerator.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"

@@ -2,9 +2,9 @@
 // without the master-data checks of a load.
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // offcuts shown and the uncovered board hatched) into a 1000 x 1000 bitmap,
 // and all plans of an order of 30 plans, one page each and four per page.
 
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "optimiser/PlanDrawing.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "app/Grundwert.h"
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "optimiser/OptFormUnit.h"
 #include "platform/Dialogs.h"
 

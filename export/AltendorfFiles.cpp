@@ -7,10 +7,10 @@
 #include "export/CutTree.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 

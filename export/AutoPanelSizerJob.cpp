@@ -5,7 +5,7 @@
 #include "export/ExportFiles.h"
 #include "export/XmlWriter.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>

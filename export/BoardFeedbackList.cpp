@@ -6,8 +6,8 @@
 #include "export/ListFiles.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/Settings.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/ResultLine.h"
 

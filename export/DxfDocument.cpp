@@ -1,7 +1,7 @@
 #include "export/DxfDocument.h"
 
 #include "export/ExportFiles.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "platform/Dialogs.h"
 

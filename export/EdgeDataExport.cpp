@@ -5,11 +5,11 @@
 #include "app/OrderModel.h"
 #include "app/PathMacros.h"
 #include "export/ExportFiles.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

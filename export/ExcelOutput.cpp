@@ -1,7 +1,7 @@
 #include "export/ExcelOutput.h"
 
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Process.h"
 #include "platform/Spreadsheet.h"
 

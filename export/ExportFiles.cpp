@@ -1,11 +1,11 @@
 #include "export/ExportFiles.h"
 
 #include "app/OrderErrors.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

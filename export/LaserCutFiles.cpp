@@ -3,10 +3,10 @@
 #include "app/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/MachineExport.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

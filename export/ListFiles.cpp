@@ -2,11 +2,11 @@
 
 #include "app/SettingsFiles.h"
 #include "export/ExportFiles.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MyGrid.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QListWidget>

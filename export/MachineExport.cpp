@@ -16,7 +16,7 @@
 #include "export/SchellingFile.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

@@ -4,12 +4,12 @@
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>

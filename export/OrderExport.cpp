@@ -12,8 +12,8 @@
 #include "export/SchellingFile.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "reports/QuantityLists.h"
 

@@ -6,8 +6,8 @@
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/Settings.h"
 #include "reports/OrderReading.h"
 
 QStringList PartsListLines(const OrderGrid& grid)

@@ -2,7 +2,7 @@
 
 #include "export/PtxExport.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ResultLine.h"
 
 namespace ptx {

@@ -5,7 +5,7 @@
 
 #include "export/CutTree.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/Logs.h"
 
 #include <cmath>

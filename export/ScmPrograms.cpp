@@ -4,7 +4,7 @@
 
 #include "export/ScmPrograms.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/Logs.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "foundation/Calculator.h"
 
 #include "foundation/Evaluator.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

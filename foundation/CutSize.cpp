@@ -1,7 +1,7 @@
 #include "foundation/CutSize.h"
 
-#include "foundation/LibText.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/Settings.h"
 
 namespace cutsize {
 

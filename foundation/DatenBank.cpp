@@ -5,10 +5,10 @@
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/TableMerge.h"
 #include "platform/Dialogs.h"
 

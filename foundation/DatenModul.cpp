@@ -1,13 +1,13 @@
 #include "foundation/DatenModul.h"
 #include "foundation/SharedDatabase.h"
 
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>

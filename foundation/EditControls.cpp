@@ -1,6 +1,6 @@
 #include "foundation/EditControls.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
 
 #include <QApplication>

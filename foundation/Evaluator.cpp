@@ -1,7 +1,7 @@
 #include "foundation/Evaluator.h"
 
-#include "foundation/Clock.h"
-#include "foundation/LibText.h"
+#include "platform/Clock.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "foundation/GridDialogs.h"
 
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "foundation/TopGridAnpassung.h"
 #include "platform/Dialogs.h"
 

@@ -1,7 +1,7 @@
 #include "foundation/IniReader.h"
 
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
 
 namespace {
 

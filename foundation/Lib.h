@@ -1,8 +1,8 @@
 #pragma once
 // The routine library: plain routines that every part of the program calls.
 
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
 #include "foundation/LibTime.h"
 #include "foundation/Enumerators.h"
 #include "foundation/IniReader.h"

@@ -1,10 +1,10 @@
 #include "foundation/LibFiles.h"
 
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/LibDialogs.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 

@@ -3,12 +3,12 @@
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "foundation/SharedFile.h"
 #include "foundation/TopGridAnpassung.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/IniFile.h"
 
 #include <QElapsedTimer>

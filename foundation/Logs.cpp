@@ -1,10 +1,10 @@
 #include "foundation/Logs.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Codepage.h"
+#include "platform/Clock.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
 

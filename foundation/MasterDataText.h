@@ -2,8 +2,8 @@
 // The few text and number routines the master-data layer uses, taken from the
 // routine library: one place, so every back end converts alike.
 
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
 
 #include <QVariant>
 

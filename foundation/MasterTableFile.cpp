@@ -1,6 +1,6 @@
 #include "foundation/MasterTableFile.h"
 
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/MasterDataText.h"
 #include "platform/Dialogs.h"
 

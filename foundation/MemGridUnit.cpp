@@ -1,6 +1,6 @@
 #include "foundation/MemGridUnit.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "foundation/MyGrid.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "foundation/RecordList.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/MasterTableFile.h"
 
 #include <algorithm>

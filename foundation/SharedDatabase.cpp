@@ -3,7 +3,7 @@
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,6 +1,6 @@
 #include "foundation/SharedFile.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 
 #include <QThread>

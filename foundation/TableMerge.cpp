@@ -1,6 +1,6 @@
 #include "foundation/TableMerge.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <QHash>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/ToolDialogs.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"

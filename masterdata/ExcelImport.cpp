@@ -1,5 +1,5 @@
 #include "masterdata/ExcelImport.h"
-#include "foundation/OutsideText.h"
+#include "platform/OutsideText.h"
 
 #include "app/GrundwertBehaviour.h"
 #include "app/OrderFile.h"
@@ -7,8 +7,8 @@
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"

@@ -1,10 +1,10 @@
 #include "masterdata/PanelPlannerImport.h"
-#include "foundation/OutsideText.h"
+#include "platform/OutsideText.h"
 
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"

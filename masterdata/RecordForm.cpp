@@ -6,9 +6,9 @@
 #include "foundation/DatenModul.h"
 #include "foundation/EditControls.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "masterdata/AssemblyFiles.h"
 #include "platform/Dialogs.h"
 

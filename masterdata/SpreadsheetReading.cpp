@@ -1,7 +1,7 @@
 #include "masterdata/SpreadsheetReading.h"
-#include "foundation/OutsideText.h"
+#include "platform/OutsideText.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "app/ToolDialogs.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/LookupList.h"
 #include "foundation/MasterTableFile.h"
 #include "foundation/MyGrid.h"

@@ -2,9 +2,9 @@
 
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/Logs.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/Constraints.h"
 #include "optimiser/ResultLine.h"

@@ -1,7 +1,7 @@
 #include "optimiser/ClassicEngine.h"
 
 #include "app/OrderErrors.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/Logs.h"
 #include "optimiser/ClassicText.h"
 #include "optimiser/ResultLine.h"

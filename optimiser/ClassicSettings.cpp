@@ -1,8 +1,8 @@
 #include "optimiser/ClassicSettings.h"
 
 #include "app/SettingsFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/ClassicText.h"
 
 #include <QDir>

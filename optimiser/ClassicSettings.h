@@ -2,7 +2,7 @@
 // The settings a classic optimisation runs with, copied once before the run.
 // The engine reads only this snapshot, never the forms.
 //
-// Controls are read by their names through foundation/Settings.h; keys of the
+// Controls are read by their names through platform/Settings.h; keys of the
 // main settings file's section [Optimierung] (and [Grundwerte] MinLänge,
 // Minfläche) are read under "Optimierung/<key>" ("Grundwerte/<key>").
 

@@ -1,6 +1,6 @@
 #include "optimiser/ClassicText.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 namespace classic::text {
 

@@ -1,6 +1,6 @@
 #include "optimiser/Constraints.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/ResultLine.h"
 

@@ -2,12 +2,12 @@
 
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
-#include "foundation/Clock.h"
-#include "foundation/Codepage.h"
+#include "platform/Clock.h"
+#include "platform/Codepage.h"
 #include "foundation/IniReader.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // pallet order and the button that starts the run.
 //
 // Its controls are settings: every change is passed to the settings in force
-// (foundation/Settings.h) under the control's name, so the engines read a
+// (platform/Settings.h) under the control's name, so the engines read a
 // snapshot of them and never the widgets; the control-state store saves and
 // loads them by their object names in [Grundwerte].
 

@@ -1,6 +1,6 @@
 #include "optimiser/OptimierungNeu.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QColor>

@@ -4,10 +4,10 @@
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "optimiser/PlanPaging.h"
 
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 
 #include "app/OrderModel.h"
 #include "app/StockBooking.h"
-#include "foundation/Clock.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/Clock.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "optimiser/ResultLine.h"
 
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "app/OrderModel.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/OptFormUnit.h"
 #include "platform/IniFile.h"
 

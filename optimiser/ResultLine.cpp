@@ -1,6 +1,6 @@
 #include "optimiser/ResultLine.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 namespace resultline {
 

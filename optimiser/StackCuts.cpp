@@ -1,7 +1,7 @@
 #include "optimiser/StackCuts.h"
 
 #include "app/OrderModel.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ResultLine.h"
 
 namespace {

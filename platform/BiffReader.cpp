@@ -7,7 +7,7 @@
 
 #include "platform/BiffReader.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "platform/Spreadsheet.h"
 #include "platform/SpreadsheetFormats.h"
 

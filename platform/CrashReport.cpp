@@ -1,5 +1,5 @@
 #include "platform/CrashReport.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DialogCount.h"
 
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include <QRegularExpression>
 

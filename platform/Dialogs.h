@@ -78,7 +78,7 @@ public:
     // request takes ScriptedDialogs::unattendedAnswer unless askedByScript.
     DialogAnswer exec(const DialogRequest& request);
     // True when the seam shows its requests to a person (a display is there).
-    // Whether anyone can answer now is Unattended() (foundation/ProgramState.h).
+    // Whether anyone can answer now is Unattended() (platform/ProgramState.h).
     virtual bool interactive() const = 0;
 
 protected:

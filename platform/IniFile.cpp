@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/PdfMerge.h"
 
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #define POINTERHOLDER_TRANSITION 4
 

@@ -1,7 +1,7 @@
 #include "platform/PdfWriter.h"
 
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "platform/PdfFontWidths.h"
 #include "platform/TrueTypeFont.h"
 

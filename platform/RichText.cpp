@@ -2,7 +2,7 @@
 
 #include "platform/RichText.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 
 #include <QBuffer>
 #include <QColor>

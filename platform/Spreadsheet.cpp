@@ -1,6 +1,6 @@
 #include "platform/Spreadsheet.h"
 
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/BiffReader.h"
 #include "platform/SpreadsheetFormats.h"
 

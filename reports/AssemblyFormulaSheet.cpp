@@ -1,7 +1,7 @@
 #include "reports/AssemblyFormulaSheet.h"
 
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "masterdata/Services.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"

@@ -1,7 +1,7 @@
 #include "reports/BarCutList.h"
 
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/PlanDrawing.h"
 #include "optimiser/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"

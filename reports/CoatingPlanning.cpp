@@ -1,9 +1,9 @@
 #include "reports/CoatingPlanning.h"
 
 #include "app/OrderModel.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/IniFile.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"

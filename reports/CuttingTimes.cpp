@@ -2,8 +2,8 @@
 
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "optimiser/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "reports/CuttingPlanDocument.h"

@@ -2,8 +2,8 @@
 
 #include "app/SettingsFiles.h"
 #include "export/BoardDataList.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"

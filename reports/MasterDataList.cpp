@@ -2,7 +2,7 @@
 
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"

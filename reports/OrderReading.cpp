@@ -3,7 +3,7 @@
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/NewEngineDriver.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "app/OrderHeader.h"
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "reports/OrderReading.h"
 

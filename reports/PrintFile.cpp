@@ -2,7 +2,7 @@
 
 #include "app/OrderErrors.h"
 #include "foundation/LibDialogs.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "foundation/LibFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/PrintSystem.h"

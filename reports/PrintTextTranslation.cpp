@@ -2,7 +2,7 @@
 
 #include "reports/DocumentFrame.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/SharedFile.h"
 #include "platform/SystemInfo.h"

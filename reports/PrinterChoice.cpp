@@ -1,6 +1,6 @@
 #include "reports/PrinterChoice.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
 #include "platform/Registry.h"

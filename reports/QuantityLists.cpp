@@ -5,9 +5,9 @@
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibOrder.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "reports/OrderReading.h"
 

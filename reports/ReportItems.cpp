@@ -2,9 +2,9 @@
 
 #include "reports/ReportEngine.h"
 
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/LibFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/PdfText.h"
 
 #include <QFile>

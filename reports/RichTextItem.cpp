@@ -2,7 +2,7 @@
 
 #include "reports/RichTextItem.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/RichText.h"
 
 #include <QAbstractTextDocumentLayout>

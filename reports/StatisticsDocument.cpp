@@ -1,7 +1,7 @@
 #include "reports/StatisticsDocument.h"
 
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
 #include "optimiser/optimieren.h"
 #include "reports/CuttingPlanDocument.h"

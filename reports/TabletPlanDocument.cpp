@@ -2,7 +2,7 @@
 
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/PlanDrawing.h"
 #include "optimiser/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"

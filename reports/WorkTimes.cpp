@@ -3,8 +3,8 @@
 #include "app/OrderModel.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "reports/OrderReading.h"
 

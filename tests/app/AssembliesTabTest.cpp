@@ -4,7 +4,7 @@
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
 #include "foundation/LookupList.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "masterdata/AssemblyExpansion.h"
 #include "masterdata/Services.h"
 #include "tests/support/TestSupport.h"

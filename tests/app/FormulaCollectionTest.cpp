@@ -1,5 +1,5 @@
 #include "app/FormulaCollection.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/HelpPrograms.h"
 #include "app/OrderModel.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "foundation/DatenModul.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/PlanDrawing.h"
 #include "optimiser/PlansTab.h"

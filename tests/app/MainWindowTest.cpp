@@ -3,7 +3,7 @@
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "foundation/DatenModul.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/TestSupport.h"

@@ -8,9 +8,9 @@
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

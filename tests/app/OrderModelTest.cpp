@@ -2,7 +2,7 @@
 #include "app/OrderModel.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/OrderErrors.h"
 #include "app/PathMacros.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

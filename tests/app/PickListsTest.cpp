@@ -1,7 +1,7 @@
 #include "app/PickLists.h"
 #include "tests/app/MasterDataFixture.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 
 #include <QListWidget>
 

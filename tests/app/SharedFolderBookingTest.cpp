@@ -3,9 +3,9 @@
 // booking an order. Every booking reaches the table files.
 #include "app/Booking.h"
 #include "app/StockBooking.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 

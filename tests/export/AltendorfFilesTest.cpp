@@ -9,7 +9,7 @@
 #include "export/AltendorfFiles.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "optimiser/ResultLine.h"
 
 #include <QDir>

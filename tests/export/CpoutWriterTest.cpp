@@ -9,11 +9,11 @@
 #include "app/SettingsFiles.h"
 #include "export/CpoutWriter.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/Clock.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 
 #include "app/OrderModel.h"
 #include "export/EdgeDataExport.h"
-#include "foundation/Codepage.h"
-#include "foundation/ProgramState.h"
+#include "platform/Codepage.h"
+#include "platform/ProgramState.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

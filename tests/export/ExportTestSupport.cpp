@@ -1,7 +1,7 @@
 #include "tests/export/ExportTestSupport.h"
 
 #include "bench/OrderGenerator.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/CutSize.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"

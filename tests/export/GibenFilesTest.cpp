@@ -7,7 +7,7 @@
 #include "app/OrderErrors.h"
 #include "app/OrderModel.h"
 #include "export/GibenFiles.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "app/SettingsFiles.h"
 #include "export/LaserCutFiles.h"
 #include "export/MachineExport.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -10,10 +10,10 @@
 #include "app/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

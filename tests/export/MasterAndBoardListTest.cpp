@@ -6,7 +6,7 @@
 #include "export/BoardFeedbackList.h"
 #include "export/MasterDataExport.h"
 #include "export/Services.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/ResultLine.h"
 

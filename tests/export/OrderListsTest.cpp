@@ -10,7 +10,7 @@
 #include "export/ExcelOutput.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QStandardPaths>
 

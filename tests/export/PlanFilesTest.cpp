@@ -8,8 +8,8 @@
 #include "app/OrderModel.h"
 #include "app/SettingsFiles.h"
 #include "export/PlanFiles.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

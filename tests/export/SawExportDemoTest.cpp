@@ -10,9 +10,9 @@
 #include "app/grid1.h"
 #include "export/GibenFiles.h"
 #include "export/Services.h"
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
-#include "foundation/Settings.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 

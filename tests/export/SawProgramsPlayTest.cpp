@@ -9,7 +9,7 @@
 #include "app/OrderModel.h"
 #include "export/GibenFiles.h"
 #include "export/PtxExport.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 
 #include <QMap>

@@ -7,7 +7,7 @@
 #include "app/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "export/SchellingFile.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -3,7 +3,7 @@
 
 #include "export/PtxExport.h"
 #include "export/StiList.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MyGrid.h"
 #include "optimiser/ResultLine.h"
 

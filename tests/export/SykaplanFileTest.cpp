@@ -5,7 +5,7 @@
 
 #include "export/Services.h"
 #include "export/SykaplanFile.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "optimiser/ResultLine.h"
 
 #include <QStandardPaths>

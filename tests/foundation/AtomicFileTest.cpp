@@ -1,5 +1,5 @@
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "tests/support/TestSupport.h"
 

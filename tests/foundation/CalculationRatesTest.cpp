@@ -2,7 +2,7 @@
 #include "app/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "foundation/MyGrid.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "foundation/Calculator.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "foundation/CutSize.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <gtest/gtest.h>
 #include <map>

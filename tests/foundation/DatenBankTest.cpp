@@ -1,15 +1,15 @@
 // The master-table cases over every back end: text tables, SQLite and a
 // PostgreSQL server (connection values from QUORIX_PG_*).
 
-#include "foundation/AtomicFile.h"
-#include "foundation/Clock.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/MasterBackend.h"
 #include "tests/support/TestSupport.h"

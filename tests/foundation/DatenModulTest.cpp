@@ -2,13 +2,13 @@
 // tables, remnant identifiers on posting, refresh, scripts, field list,
 // connection failures and the database log.
 
-#include "foundation/Clock.h"
-#include "foundation/Codepage.h"
+#include "platform/Clock.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // Edit with a button, number edit, painted panel and the cursor guard.
 #include "foundation/EditControls.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <QApplication>
 #include <QGuiApplication>

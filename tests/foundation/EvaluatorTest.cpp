@@ -1,6 +1,6 @@
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/Evaluator.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <gtest/gtest.h>
 

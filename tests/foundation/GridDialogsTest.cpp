@@ -1,6 +1,6 @@
 // The column-properties and row-properties dialogs, offscreen and unshown.
 #include "foundation/GridDialogs.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/TopGridAnpassung.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Cells, typed access, formats and display order of the grid model, without any window.
 #include "foundation/MyGrid.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // String-grid access: 0-based columns, heading row, format codes, column order.
 #include "foundation/TopGridAnpassung.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/Enumerators.h"
 #include "foundation/IniReader.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "foundation/Codepage.h"
-#include "foundation/LibText.h"
+#include "platform/Codepage.h"
+#include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
 
 #include <gtest/gtest.h>

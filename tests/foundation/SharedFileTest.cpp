@@ -1,6 +1,6 @@
 #include "foundation/LibOrder.h"
 #include "foundation/SharedFile.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/OrderErrors.h"
 #include "app/ToolDialogs.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Spreadsheet.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "masterdata/MasterDataImport.h"
 #include "masterdata/Services.h"
 #include "platform/Spreadsheet.h"

@@ -2,7 +2,7 @@
 
 #include "bench/OrderGenerator.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"

@@ -2,7 +2,7 @@
 // order, which result is kept, the improvement steps and failures.
 
 #include "app/OrderErrors.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/ResultLine.h"

@@ -1,6 +1,6 @@
 #include "ClassicFixture.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"

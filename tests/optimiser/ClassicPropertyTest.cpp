@@ -5,7 +5,7 @@
 #include "ClassicFixture.h"
 
 #include "bench/OrderGenerator.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/OptimierungUnit.h"
 #include "optimiser/ResultLine.h"
 

@@ -1,9 +1,9 @@
 #include "ClassicFixture.h"
 
 #include "app/SettingsFiles.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/ClassicEngine.h"
 
 #include <gtest/gtest.h>

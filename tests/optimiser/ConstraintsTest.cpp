@@ -3,7 +3,7 @@
 
 #include "ClassicFixture.h"
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/Constraints.h"
 #include "optimiser/FlawData.h"

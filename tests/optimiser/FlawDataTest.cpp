@@ -2,8 +2,8 @@
 
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
-#include "foundation/Codepage.h"
-#include "foundation/ProgramState.h"
+#include "platform/Codepage.h"
+#include "platform/ProgramState.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/optimieren.h"

@@ -2,7 +2,7 @@
 // repeats, remnants, series regions, the memo, the depth bound and a property
 // run over generated orders.
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/OptimierungNeu.h"
 
 #include <gtest/gtest.h>

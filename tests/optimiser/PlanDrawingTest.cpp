@@ -1,6 +1,6 @@
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/PlanDrawing.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/PlanPaging.h"
 
 #include <gtest/gtest.h>

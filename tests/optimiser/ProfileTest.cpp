@@ -1,9 +1,9 @@
 // Optimisation profiles and the pallet order proposal.
 
 #include "app/OrderModel.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/Profile.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "foundation/AtomicFile.h"
-#include "foundation/LibText.h"
+#include "platform/AtomicFile.h"
+#include "platform/LibText.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "platform/PrinterSetup.h"
 
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>

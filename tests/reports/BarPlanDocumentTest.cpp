@@ -7,7 +7,7 @@
 
 #include <QStandardPaths>
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "optimiser/ResultLine.h"
 #include "tests/reports/BarResultLines.h"
 #include "reports/BarPlanDocument.h"

@@ -5,7 +5,7 @@
 #include "app/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 #include "tests/app/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"

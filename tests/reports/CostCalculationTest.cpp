@@ -1,7 +1,7 @@
 #include "app/OrderHeader.h"
 #include "foundation/MemGridUnit.h"
-#include "foundation/LibText.h"
-#include "foundation/ProgramState.h"
+#include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "reports/CostCalculation.h"
 #include "tests/reports/CalcFixture.h"
 

@@ -3,11 +3,11 @@
 
 #include "app/OrderFile.h"
 #include "app/OrderModel.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/MemGridUnit.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "reports/CostCalculation.h"
 #include "reports/OrderStatistics.h"
 #include "reports/QuantityLists.h"

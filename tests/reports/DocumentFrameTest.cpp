@@ -5,7 +5,7 @@
 
 #include "app/Batch.h"
 #include "app/StartUp.h"
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 #include "foundation/LibOrder.h"
 #include "foundation/SharedFile.h"
 #include "foundation/TopGridAnpassung.h"

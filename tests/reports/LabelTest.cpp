@@ -3,11 +3,11 @@
 
 #include "tests/reports/PrintFixture.h"
 
-#include "foundation/AtomicFile.h"
-#include "foundation/Codepage.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ResultLine.h"
 #include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"

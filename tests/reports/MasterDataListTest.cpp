@@ -5,7 +5,7 @@
 #include "app/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 #include "reports/DocumentFrame.h"
 #include "reports/MasterDataList.h"
 #include "reports/PrintDispatch.h"

@@ -2,9 +2,9 @@
 // the waste figures, and the panel on the demo order's requirement list.
 
 #include "app/OrderModel.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "reports/OrderReading.h"
 #include "reports/OrderStatistics.h"
 #include "reports/PlanningSummary.h"

@@ -1,7 +1,7 @@
 // The quantity-list documents on the demo order: by batch, by name and by
 // code, with their sections, subtotals, totals, file names and language.
 
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "reports/PrintTextTranslation.h"
 #include "reports/QuantityListDocument.h"
 #include "tests/reports/DemoDocuments.h"

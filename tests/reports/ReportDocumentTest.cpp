@@ -2,7 +2,7 @@
 
 #include "reports/ReportEngine.h"
 
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 
 #include "../support/OutsideTools.h"
 #include "../support/TestSupport.h"

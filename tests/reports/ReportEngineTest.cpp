@@ -1,9 +1,9 @@
 #include "reports/ReportEngine.h"
 
 #include "app/OrderErrors.h"
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Process.h"
 
 #include "../support/TestSupport.h"

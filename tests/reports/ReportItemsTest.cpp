@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
 
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 
 #include "../support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include "reports/RtfEditor.h"
 
-#include "foundation/AtomicFile.h"
-#include "foundation/LibText.h"
+#include "platform/AtomicFile.h"
+#include "platform/LibText.h"
 #include "platform/Process.h"
 #include "platform/RichText.h"
 

@@ -6,7 +6,7 @@
 
 #include <QStandardPaths>
 
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "optimiser/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/OrderListDocument.h"

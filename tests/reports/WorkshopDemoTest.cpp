@@ -4,7 +4,7 @@
 
 #include "export/CpoutWriter.h"
 #include "export/Services.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "reports/CheckListDocument.h"
 #include "tests/reports/DemoDocuments.h"
 

@@ -5,7 +5,7 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "export/Services.h"
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "reports/CheckListDocument.h"

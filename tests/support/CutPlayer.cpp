@@ -3,7 +3,7 @@
 #include "app/OrderModel.h"
 #include "bench/OrderGenerator.h"
 #include "foundation/CutSize.h"
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/NewEngineDriver.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
-#include "foundation/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
-#include "foundation/ProgramState.h"
-#include "foundation/Settings.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "optimiser/ResultLine.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // Helpers shared by the tests: fixture paths, throw-away home folders and a
 // fresh program state around a test.
 
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
-#include "foundation/Codepage.h"
+#include "platform/Codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "foundation/LibText.h"
+#include "platform/LibText.h"
 
 #include <QCoreApplication>
 #include <QLocale>

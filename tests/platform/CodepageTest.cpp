@@ -1,5 +1,5 @@
-#include "foundation/Codepage.h"
-#include "foundation/OutsideText.h"
+#include "platform/Codepage.h"
+#include "platform/OutsideText.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/Settings.h"
+#include "platform/Settings.h"
 
 #include <QHash>
 

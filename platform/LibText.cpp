@@ -1,5 +1,5 @@
-#include "foundation/LibText.h"
-#include "foundation/OutsideText.h"
+#include "platform/LibText.h"
+#include "platform/OutsideText.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "foundation/Clock.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/Codepage.h"
-#include "foundation/OutsideText.h"
+#include "platform/Codepage.h"
+#include "platform/OutsideText.h"
 
-#include "foundation/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "foundation/Logs.h"
 
 #include <QFile>

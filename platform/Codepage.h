@@ -34,7 +34,7 @@ QStringList splitLines(const QString& text);
 
 // Whole files in 1252. Reading fails (false) when the file cannot be opened;
 // writing replaces the file only once it was written completely (see
-// foundation/AtomicFile.h) and fails otherwise, keeping the old file.
+// platform/AtomicFile.h) and fails otherwise, keeping the old file.
 bool readAnsiFile(const QString& path, QString* text);
 bool writeAnsiFile(const QString& path, const QString& text);
 // Lines of a 1252 file (see splitLines); written lines end with `eol`,
