@@ -7,6 +7,7 @@
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
+#include "foundation/Logs.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
 #include "masterdata/ImportText.h"
@@ -34,7 +35,8 @@ bool readDynalogLines(const QString& fileName, QStringList* lines, bool quiet)
     }
     for (qsizetype i = 2; i < all.size(); ++i) {
         QString line = all.at(i);
-        Utf8ToAnsiText(line);
+        if (!Utf8ToAnsiText(line) && line.size() > 1000)
+            LogDebug1(QVariant(line)); // too long for the byte rules: noted for diagnosis
         lines->append(line);
     }
     return true;

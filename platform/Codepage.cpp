@@ -2,7 +2,6 @@
 #include "platform/OutsideText.h"
 
 #include "platform/AtomicFile.h"
-#include "foundation/Logs.h"
 
 #include <QFile>
 #include <array>
@@ -320,11 +319,8 @@ bool keptAsIs(unsigned char b)
 bool Utf8ToAnsiText(QByteArray& text)
 {
     const qsizetype n = text.size();
-    if (n > 1000) {
-        // Too long for the import readers' rule: left as it is, noted for diagnosis.
-        LogDebug1(QVariant(codepage::fromAnsi(text)));
-        return false;
-    }
+    if (n > 1000)
+        return false; // too long for the import readers' rule: left as it is
     QByteArray out;
     out.reserve(n);
     bool decoded = false;

@@ -60,7 +60,7 @@ QString OemToAnsiText(const QString& s);
 // becomes 223, every other code point is written as its low eight bits (so
 // the euro sign E2 82 AC becomes AC). Lead bytes F8 to FF are copied.
 // Returns true when at least one multi-byte sequence was decoded; a longer
-// text stays unchanged, goes to the diagnostic log and gives false.
+// text stays unchanged and gives false (noting it is left to the caller).
 bool Utf8ToAnsiText(QByteArray& text);
 // The same on a text whose characters stand for 1252 bytes (as read from a
 // 1252 file that in truth holds UTF-8).
