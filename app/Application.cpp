@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Batch.h"
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 #include "platform/ProgramState.h"
 #include "app/Grundwert.h"
 #include "optimiser/FlawData.h"

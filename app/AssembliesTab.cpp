@@ -3,7 +3,7 @@
 #include "app/FormulaCollection.h"
 #include "app/GrundwertBehaviour.h"
 #include "app/MainCommands.h"
-#include "app/OrderFile.h"
+#include "workspace/OrderFile.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LookupList.h"
 #include "foundation/Logs.h"

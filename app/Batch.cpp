@@ -1,11 +1,11 @@
 #include "app/Batch.h"
 
 #include "app/CloseQuery.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/PathLookup.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "foundation/PathLookup.h"
+#include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
@@ -31,8 +31,8 @@
 #else
 #include "optimiser/NewEngineDriver.h"
 #endif
-#if __has_include("app/Booking.h")
-#include "app/Booking.h"
+#if __has_include("workspace/Booking.h")
+#include "workspace/Booking.h"
 #define QUORIX_HAS_BOOKING 1
 #endif
 

@@ -1,8 +1,8 @@
 #include "app/CloseQuery.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
-#include "app/PathLookup.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
+#include "foundation/PathLookup.h"
 #include "app/StartUp.h"
 #include "platform/ProgramState.h"
 #include "masterdata/Services.h"

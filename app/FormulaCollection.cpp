@@ -1,6 +1,6 @@
 #include "app/FormulaCollection.h"
 
-#include "app/PathLookup.h"
+#include "foundation/PathLookup.h"
 #include "app/ToolDialogs.h"
 #include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"

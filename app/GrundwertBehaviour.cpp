@@ -1,9 +1,9 @@
 #include "app/GrundwertBehaviour.h"
 
 #include "app/Grundwert.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
-#include "app/SettingsProvider.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsProvider.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -1,9 +1,9 @@
 #include "app/OrderCommands.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/PathLookup.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "foundation/PathLookup.h"
 #include "export/Services.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"

@@ -1,10 +1,10 @@
 #include "app/OrderHeader.h"
 
-#include "app/ExtraItems.h"
+#include "workspace/ExtraItems.h"
 #include "app/Grundwert.h"
 #include "app/GrundwertBehaviour.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/MyGrid.h"
 #include "masterdata/Services.h"

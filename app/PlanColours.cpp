@@ -1,6 +1,6 @@
 #include "app/PlanColours.h"
 
-#include "app/PathLookup.h"
+#include "foundation/PathLookup.h"
 #include "app/ToolDialogs.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -6,7 +6,7 @@
 // "$" + the colour in at least six hexadecimal digits (red in the low byte;
 // no colour is $1FFFFFFF) and "Suchbegriff" + N = the search text.
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/MyGrid.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/SelectionWindow.h"
 
-#include "app/PathLookup.h"
-#include "app/SettingsFiles.h"
+#include "foundation/PathLookup.h"
+#include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/ToolDialogs.h"
 #include "platform/AtomicFile.h"

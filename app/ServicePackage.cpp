@@ -2,8 +2,8 @@
 
 #include "app/Grundwert.h"
 #include "app/HelpPrograms.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"

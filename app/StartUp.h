@@ -11,7 +11,7 @@
 // window side of each step goes through StartUpSurface, so the whole sequence
 // runs headless in tests.
 
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 
 #include <QDate>
 #include <QString>

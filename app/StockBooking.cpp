@@ -1,10 +1,10 @@
 #include "app/StockBooking.h"
 
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/language.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/Translation.h"
 #include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
@@ -14,7 +14,7 @@
 #include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractItemDelegate>

@@ -12,7 +12,7 @@
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,13 +14,13 @@
 //                                   per thread under callgrind)
 
 #include "bench/OrderGenerator.h"
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "foundation/CutSize.h"
 #include "platform/LibText.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/NewEngineDriver.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,12 +5,12 @@
 //   bench_newengine            Google Benchmark runs with the figures as counters
 //   bench_newengine --table    one pass of every order, printed as a table
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "bench/OrderGenerator.h"
 #include "platform/LibText.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <benchmark/benchmark.h>
 

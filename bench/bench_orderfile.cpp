@@ -1,7 +1,7 @@
 // Writing and reading an order of 10,000 part rows with 2,000 result lines,
 // without the master-data checks of a load.
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

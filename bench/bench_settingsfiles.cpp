@@ -2,8 +2,8 @@
 // QUORIX.INI with the settings dialog and the set-up dialog created, so that
 // every control state is written as in a real run.
 #include "app/Grundwert.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "optimiser/OptFormUnit.h"
 #include "platform/Dialogs.h"

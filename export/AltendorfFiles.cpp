@@ -1,8 +1,8 @@
 #include "export/AltendorfFiles.h"
 
 #include "app/Batch.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "app/ServicePackage.h"
 #include "export/CutTree.h"
 #include "export/ExportFiles.h"

@@ -1,7 +1,7 @@
 #include "export/AutoPanelSizerJob.h"
 
 #include "app/Batch.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/ExportFiles.h"
 #include "export/XmlWriter.h"
 #include "foundation/LibFiles.h"

@@ -1,9 +1,9 @@
 #include "export/BoardDataList.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #include "export/BoardFeedbackList.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"
 #include "export/Services.h"
@@ -9,7 +9,7 @@
 #include "platform/LibText.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 BoardFeedbackSettings BoardFeedbackSettings::fromSettings()
 {

@@ -1,8 +1,8 @@
 #include "export/CpoutWriter.h"
 
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/CutTree.h"
 #include "export/Services.h"
@@ -14,7 +14,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

@@ -10,7 +10,7 @@
 // the axis as the saws do (head cuts, rips, crosses, recuts); a level that
 // cannot separate anything takes its region whole as one piece.
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "export/DemandList.h"
 
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "app/Batch.h"
 #include "app/OrderHeader.h"
 #include "export/ExcelOutput.h"
@@ -14,9 +14,9 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 
 #include "app/Batch.h"
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"

@@ -1,6 +1,6 @@
 #include "export/ExportFiles.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "foundation/LibDialogs.h"

@@ -1,6 +1,6 @@
 #include "export/GibenFiles.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/CutTree.h"
 #include "export/ExportFiles.h"
 #include "platform/AtomicFile.h"
@@ -8,7 +8,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>

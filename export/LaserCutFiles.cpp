@@ -1,6 +1,6 @@
 #include "export/LaserCutFiles.h"
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/MachineExport.h"
 #include "platform/AtomicFile.h"

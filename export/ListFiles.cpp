@@ -1,6 +1,6 @@
 #include "export/ListFiles.h"
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"

@@ -1,10 +1,10 @@
 // The order export command and the list writers it and the batch run call.
 
 #include "app/Batch.h"
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"
@@ -15,7 +15,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "export/OrderLists.h"
 
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 
 QStringList PartsListLines(const OrderGrid& grid)
 {

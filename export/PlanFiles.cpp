@@ -1,8 +1,8 @@
 #include "export/PlanFiles.h"
 
 #include "app/Batch.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/DxfDocument.h"
 #include "export/ExportFiles.h"
 #include "foundation/LibFiles.h"
@@ -10,7 +10,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "optimiser/PlanDrawing.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QBuffer>

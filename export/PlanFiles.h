@@ -9,7 +9,7 @@
 // name given. Every routine answers whether every file it had to write was
 // written; failures are reported ("Fehler beim Speichern der Datei ...").
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QImage>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "export/PtxExport.h"
 
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 namespace ptx {
 

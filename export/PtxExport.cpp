@@ -4,10 +4,10 @@
 
 #include "export/PtxExport.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/ToolDialogs.h"
 #include "export/ExportFiles.h"
@@ -25,7 +25,7 @@
 #include "platform/Settings.h"
 #include "masterdata/MasterDataCheck.h"
 #include "platform/Dialogs.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "export/SchellingFile.h"
 
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/MachineExport.h"
 #include "export/SykaplanFile.h"
@@ -12,7 +12,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "export/Services.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/Dialogs.h"
 
 

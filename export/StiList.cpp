@@ -2,7 +2,7 @@
 
 #include "export/StiList.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/ToolDialogs.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
@@ -11,10 +11,10 @@
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"
 #include "platform/ProgramState.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
-#include "reports/OrderReading.h"
-#include "reports/QuantityLists.h"
+#include "workspace/OrderReading.h"
+#include "workspace/QuantityLists.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

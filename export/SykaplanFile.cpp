@@ -1,7 +1,7 @@
 #include "export/SykaplanFile.h"
 
 #include "app/HelpPrograms.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"
 #include "export/Services.h"
@@ -12,8 +12,8 @@
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
-#include "reports/OrderReading.h"
+#include "workspace/ResultLine.h"
+#include "workspace/OrderReading.h"
 
 #include <QDateTime>
 

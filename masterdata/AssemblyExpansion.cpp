@@ -1,8 +1,8 @@
 #include "masterdata/AssemblyExpansion.h"
 
-#include "app/ExtraItems.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/ExtraItems.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "foundation/Evaluator.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

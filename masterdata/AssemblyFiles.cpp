@@ -1,9 +1,9 @@
 #include "masterdata/AssemblyFiles.h"
 
 #include "app/FormulaCollection.h"
-#include "app/OrderModel.h"
-#include "app/PickLists.h"
-#include "app/PathMacros.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PickLists.h"
+#include "workspace/PathMacros.h"
 #include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -1,7 +1,7 @@
 #include "masterdata/AssemblyInsertDialog.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

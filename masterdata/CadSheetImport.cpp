@@ -1,7 +1,7 @@
 #include "masterdata/CadSheetImport.h"
 
-#include "app/ExtraItems.h"
-#include "app/OrderModel.h"
+#include "workspace/ExtraItems.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

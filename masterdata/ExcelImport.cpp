@@ -2,8 +2,8 @@
 #include "platform/OutsideText.h"
 
 #include "app/GrundwertBehaviour.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"

@@ -1,7 +1,7 @@
 #include "masterdata/ImportForm.h"
 
-#include "app/PathMacros.h"
-#include "app/PickLists.h"
+#include "workspace/PathMacros.h"
+#include "workspace/PickLists.h"
 #include "foundation/LibFiles.h"
 #include "masterdata/OrderImport.h"
 

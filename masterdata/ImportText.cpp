@@ -1,8 +1,8 @@
 #include "masterdata/ImportText.h"
 #include "platform/OutsideText.h"
 
-#include "app/OrderModel.h"
-#include "app/language.h"
+#include "workspace/OrderModel.h"
+#include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -1,7 +1,7 @@
 #include "masterdata/MasterDataCheck.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "app/ToolDialogs.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"

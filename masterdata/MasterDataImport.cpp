@@ -2,8 +2,8 @@
 #include "platform/OutsideText.h"
 
 #include "app/Grundwert.h"
-#include "app/SettingsFiles.h"
-#include "app/language.h"
+#include "workspace/SettingsFiles.h"
+#include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "masterdata/ImportText.h"
 #include "foundation/DatenBank.h"

@@ -1,8 +1,8 @@
 #include "masterdata/PanelPlannerImport.h"
 #include "platform/OutsideText.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "masterdata/ImportText.h"

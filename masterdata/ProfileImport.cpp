@@ -1,7 +1,7 @@
 #include "masterdata/ProfileImport.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "app/ToolDialogs.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"

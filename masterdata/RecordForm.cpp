@@ -1,6 +1,6 @@
 #include "masterdata/RecordForm.h"
 
-#include "app/PickLists.h"
+#include "workspace/PickLists.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/DatenModul.h"

@@ -1,9 +1,9 @@
 #include "masterdata/SeparatedImport.h"
 #include "platform/OutsideText.h"
 
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/language.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"

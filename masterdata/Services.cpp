@@ -1,7 +1,7 @@
 #include "masterdata/Services.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "masterdata/AssemblyFiles.h"

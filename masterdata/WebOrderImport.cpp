@@ -1,9 +1,9 @@
 #include "masterdata/WebOrderImport.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -1,13 +1,13 @@
 #include "optimiser/ClassicDriver.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
 #include "platform/Settings.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/Constraints.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "optimiser/WorkerPool.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "optimiser/ClassicEngine.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/Codepage.h"
 #include "foundation/Logs.h"
 #include "optimiser/ClassicText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>

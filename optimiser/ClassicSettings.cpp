@@ -1,6 +1,6 @@
 #include "optimiser/ClassicSettings.h"
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "optimiser/ClassicText.h"

@@ -2,7 +2,7 @@
 
 #include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <algorithm>
 #include <cstring>

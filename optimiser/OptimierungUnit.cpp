@@ -1,7 +1,7 @@
 #include "optimiser/OptimierungUnit.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/NewEngineDriver.h"
 

@@ -1,6 +1,6 @@
 #include "optimiser/PalletForm.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "foundation/MyGrid.h"
 #include "platform/ProgramState.h"

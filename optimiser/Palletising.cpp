@@ -1,7 +1,7 @@
 #include "optimiser/Palletising.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

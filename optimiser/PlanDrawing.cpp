@@ -1,8 +1,8 @@
 #include "optimiser/PlanDrawing.h"
 
 #include "app/GrundwertBehaviour.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"

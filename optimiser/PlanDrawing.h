@@ -9,7 +9,7 @@
 // printer. The plan is read through the parsed result view, never by
 // splitting the lines here.
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "optimiser/PlansTab.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/StockBooking.h"
 #include "platform/Clock.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "optimiser/Profile.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

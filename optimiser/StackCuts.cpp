@@ -1,8 +1,8 @@
 #include "optimiser/StackCuts.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "optimiser/PlansTab.h"
 
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
@@ -16,7 +16,7 @@
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/PalletForm.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "optimiser/PlanDrawing.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"

@@ -1,6 +1,6 @@
 #include "reports/CalculationDocument.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "reports/CostCalculation.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"

@@ -1,6 +1,6 @@
 #include "reports/CheckListDocument.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"

@@ -1,6 +1,6 @@
 #include "reports/CoatingPlanning.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -8,7 +8,7 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "app/Grundwert.h"
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibOrder.h"
@@ -12,8 +12,8 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/TopGridAnpassung.h"
-#include "optimiser/ResultLine.h"
-#include "reports/OrderReading.h"
+#include "workspace/ResultLine.h"
+#include "workspace/OrderReading.h"
 
 #include <algorithm>
 

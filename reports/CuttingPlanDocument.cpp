@@ -1,9 +1,9 @@
 #include "reports/CuttingPlanDocument.h"
 
 #include "app/HelpPrograms.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "foundation/CutSize.h"
@@ -21,9 +21,9 @@
 #include "platform/SystemInfo.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "reports/Services.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "reports/DeliveryNote.h"
 
-#include "app/Booking.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

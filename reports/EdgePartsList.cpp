@@ -5,7 +5,7 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "reports/FixedPriceList.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -11,7 +11,7 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/WorkTimes.h"
 

@@ -1,6 +1,6 @@
 #include "reports/GridPartsList.h"
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "export/BoardDataList.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -1,6 +1,6 @@
 #include "reports/LabelFile.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "foundation/EditControls.h"

@@ -13,7 +13,7 @@
 // Geometry is in millimetres, converted to layout units (half points) by
 // mm x 5.67.
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Barcode.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "reports/OrderListDocument.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"

@@ -1,14 +1,14 @@
 #include "reports/OrderStatistics.h"
 
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
-#include "reports/OrderReading.h"
+#include "workspace/ResultLine.h"
+#include "workspace/OrderReading.h"
 
 #include <cmath>
 #include <memory>

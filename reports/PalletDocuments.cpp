@@ -1,6 +1,6 @@
 #include "reports/PalletDocuments.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
@@ -9,7 +9,7 @@
 #include "platform/ProgramState.h"
 #include "reports/CheckListDocument.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
 #include "reports/WorkshopPages.h"

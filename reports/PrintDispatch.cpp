@@ -4,11 +4,11 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/ListDocuments.h"
 
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
-#include "app/SettingsProvider.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsProvider.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -35,7 +35,7 @@
 #include "reports/StatisticsDocument.h"
 #include "reports/DeliveryNote.h"
 #include "reports/PalletDocuments.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "reports/Services.h"
 
 #include <QButtonGroup>

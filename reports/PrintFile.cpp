@@ -1,6 +1,6 @@
 #include "reports/PrintFile.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "foundation/LibDialogs.h"
 #include "platform/ProgramState.h"
 #include "foundation/LibFiles.h"

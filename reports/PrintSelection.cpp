@@ -1,9 +1,9 @@
 #include "reports/PrintSelection.h"
 
-#include "app/Booking.h"
-#include "app/OrderModel.h"
-#include "app/PathMacros.h"
-#include "app/SettingsFiles.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -1,6 +1,6 @@
 #include "reports/QuantityListDocument.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
@@ -11,12 +11,12 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/OrderStatistics.h"
 #include "reports/PlanningSummary.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintTextTranslation.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "reports/Services.h"
 
 #include <QDir>

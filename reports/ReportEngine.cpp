@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/Clock.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"

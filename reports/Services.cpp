@@ -1,8 +1,8 @@
 #include "reports/Services.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "optimiser/PlanDrawing.h"
 #include "reports/AssemblyFormulaSheet.h"
 #include "reports/CheckListDocument.h"

@@ -1,14 +1,14 @@
 #include "reports/TabletPlanDocument.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/LibText.h"
 #include "optimiser/PlanDrawing.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
 

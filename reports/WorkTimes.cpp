@@ -1,12 +1,12 @@
 #include "reports/WorkTimes.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
-#include "reports/OrderReading.h"
+#include "workspace/ResultLine.h"
+#include "workspace/OrderReading.h"
 
 using namespace orderreading;
 

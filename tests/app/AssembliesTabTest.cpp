@@ -1,8 +1,8 @@
 // The assemblies tab of the main window: flags, pick lists and buttons.
 
 #include "app/AssembliesTab.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "foundation/LookupList.h"
 #include "platform/Settings.h"
 #include "masterdata/AssemblyExpansion.h"

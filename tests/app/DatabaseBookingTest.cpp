@@ -1,10 +1,10 @@
 // Stock booking on a database that another program books on at the same
 // time: counts change by differences, remnant IDs come from the database, a
 // refused write fails the whole booking.
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/StockBooking.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
@@ -12,7 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/MasterBackend.h"
 #include "tests/support/TestSupport.h"

@@ -4,8 +4,8 @@
 // the master tables freed and the current folder given back.
 #include "app/Batch.h"
 #include "app/Grundwert.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "foundation/DatenModul.h"

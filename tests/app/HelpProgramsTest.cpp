@@ -1,5 +1,5 @@
 #include "app/HelpPrograms.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"

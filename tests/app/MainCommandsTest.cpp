@@ -1,6 +1,6 @@
 #include "app/MainCommands.h"
 #include "app/HelpPrograms.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

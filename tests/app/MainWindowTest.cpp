@@ -1,5 +1,5 @@
 #include "app/CloseQuery.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "foundation/DatenModul.h"

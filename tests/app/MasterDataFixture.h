@@ -3,9 +3,9 @@
 // tests: articles AB001..AB150 (every tenth in group "G1", the first two in
 // "G2"), services, boards, bars and edge bandings.
 
-#include "app/OrderFile.h"
+#include "workspace/OrderFile.h"
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "platform/LibText.h"

@@ -1,6 +1,6 @@
 #include "app/OrderCommands.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -3,8 +3,8 @@
 // into the grid view.
 
 #include "app/OrderGridEditing.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/Calculator.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -12,7 +12,7 @@
 #include "foundation/LookupList.h"
 #include "foundation/MyGrid.h"
 #include "platform/ProgramState.h"
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"

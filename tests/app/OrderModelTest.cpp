@@ -1,5 +1,5 @@
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
 #include "platform/ProgramState.h"

@@ -1,7 +1,7 @@
 // The report buttons, the production run and the workshop's documents file.
 // Documents are written by recording builders through the document frame
 // (one page each); the pallet documents and the machine exports are recorders.
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "app/ProductionDocuments.h"
 #include "foundation/LibDialogs.h"
 #include "tests/reports/PrintFixture.h"

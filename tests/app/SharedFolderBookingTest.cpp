@@ -1,12 +1,12 @@
 // Two programs on one data folder with text tables: a window open on the
 // folder and a batch run of the real program, or two batch runs, each
 // booking an order. Every booking reaches the table files.
-#include "app/Booking.h"
+#include "workspace/Booking.h"
 #include "app/StockBooking.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 
 #include <QFile>

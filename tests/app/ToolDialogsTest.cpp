@@ -1,6 +1,6 @@
 #include "app/GrundwertBehaviour.h"
 #include "app/MainCommands.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"

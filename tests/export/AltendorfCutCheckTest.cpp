@@ -13,7 +13,7 @@
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "export/AltendorfFiles.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QDir>
 #include <QFileInfo>

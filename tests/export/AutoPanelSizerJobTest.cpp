@@ -3,7 +3,7 @@
 #include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/AutoPanelSizerJob.h"
 #include "export/XmlWriter.h"
 

@@ -3,8 +3,8 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/BoardDataList.h"
 
 #include <gtest/gtest.h>

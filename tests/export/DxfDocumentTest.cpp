@@ -4,7 +4,7 @@
 #include "tests/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "export/DxfDocument.h"
 
 #include <QFile>

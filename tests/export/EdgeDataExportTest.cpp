@@ -3,7 +3,7 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/EdgeDataExport.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"

@@ -4,11 +4,11 @@
 #include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "export/GibenFiles.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

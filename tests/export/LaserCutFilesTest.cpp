@@ -3,9 +3,9 @@
 #include "tests/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/LaserCutFiles.h"
 #include "export/MachineExport.h"
 #include "platform/AtomicFile.h"

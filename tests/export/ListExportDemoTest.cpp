@@ -4,8 +4,8 @@
 
 #include "app/Batch.h"
 #include "app/HelpPrograms.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "export/Services.h"
@@ -13,7 +13,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/OutsideTools.h"
 

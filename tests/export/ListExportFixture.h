@@ -3,9 +3,9 @@
 // exports: the settings in memory, scripted dialogs, and helpers to fill the
 // order grid and read written files back.
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"

@@ -8,12 +8,12 @@
 #include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/AltendorfFiles.h"
 #include "export/CpoutWriter.h"
 #include "export/PtxExport.h"
 #include "export/ScmPrograms.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "app/Booking.h"
+#include "workspace/Booking.h"
 #include "app/MainCommands.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"

@@ -8,7 +8,7 @@
 #include "export/Services.h"
 #include "platform/Clock.h"
 #include "foundation/SharedFile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QProcess>
 

@@ -5,8 +5,8 @@
 #include "tests/export/ListExportFixture.h"
 #include "tests/support/OutsideTools.h"
 
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
 #include "export/ExcelOutput.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"

@@ -4,9 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include "app/Batch.h"
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/PlanFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

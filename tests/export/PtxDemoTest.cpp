@@ -4,8 +4,8 @@
 // saw's reader would split them.
 
 #include "app/Batch.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/ToolDialogs.h"
 #include "app/grid1.h"
@@ -16,7 +16,7 @@
 #include "platform/Codepage.h"
 #include "foundation/MyGrid.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/OutsideTools.h"
 
@@ -27,7 +27,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 
 #include <gtest/gtest.h>
 

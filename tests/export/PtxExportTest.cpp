@@ -3,7 +3,7 @@
 
 #include "export/PtxExport.h"
 #include "export/ScmPrograms.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // optimised demo order, and "EXPORT ALTENDORF" of a batch run.
 
 #include "app/Batch.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "export/GibenFiles.h"
@@ -13,7 +13,7 @@
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "tests/support/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "export/GibenFiles.h"
 #include "export/PtxExport.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QMap>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "export/MachineExport.h"
 #include "export/SchellingFile.h"
 #include "platform/Clock.h"

@@ -5,7 +5,7 @@
 #include "export/StiList.h"
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QCoreApplication>
 #include <QMap>

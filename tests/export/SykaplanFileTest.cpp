@@ -6,7 +6,7 @@
 #include "export/Services.h"
 #include "export/SykaplanFile.h"
 #include "platform/Clock.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QStandardPaths>
 

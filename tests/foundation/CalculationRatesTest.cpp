@@ -1,5 +1,5 @@
 #include "app/Grundwert.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "foundation/MyGrid.h"
 #include "platform/Settings.h"

@@ -1,4 +1,4 @@
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/LibOrder.h"

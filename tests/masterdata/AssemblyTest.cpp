@@ -2,9 +2,9 @@
 // dialog's placeholders and formulas, and the formula sheet.
 
 #include "app/OrderCommands.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

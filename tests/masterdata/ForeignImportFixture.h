@@ -3,7 +3,7 @@
 // tables, the import state of a new order, and the order grid written out
 // cell by cell to compare with the expected dumps in tests/data/foreign.
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "app/ToolDialogs.h"
 #include "platform/Codepage.h"
 #include "masterdata/MasterDataCheck.h"

@@ -3,7 +3,7 @@
 // unknown columns, and the quick import.
 
 #include "app/Batch.h"
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/OrderImport.h"
 #include "tests/app/MasterDataFixture.h"

@@ -2,9 +2,9 @@
 // over text tables, SQLite and PostgreSQL.
 
 #include "app/Batch.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/ToolDialogs.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"

@@ -2,8 +2,8 @@
 // import dialog's preparation and values, the sheet choice and the archive.
 
 #include "app/Grundwert.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "foundation/MyGrid.h"
 #include "platform/ProgramState.h"

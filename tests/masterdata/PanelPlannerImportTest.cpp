@@ -2,7 +2,7 @@
 // S-Plus, Kuhnle 2008 with its sorted mode and front pairs, HSP in the DOS
 // code page and the Visio order file with its barcode columns.
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "masterdata/PanelPlannerImport.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 

@@ -2,7 +2,7 @@
 // order with the bar tolerance, the bar cut-off and " !!"; and the long-bar
 // dialog with its offers and the choices written back.
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "masterdata/ProfileImport.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 

@@ -2,7 +2,7 @@
 // field table, the board question once per row, a stop at an empty value;
 // the CNC widening; the cutting-service sheet with its sections.
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "masterdata/WebOrderImport.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 

@@ -5,7 +5,7 @@
 #include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,11 +1,11 @@
 // The classic driver over a scripted engine: which variants run in which
 // order, which result is kept, the improvement steps and failures.
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/LibText.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicEngine.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "tests/optimiser/ClassicFixture.h"
 

@@ -3,7 +3,7 @@
 #include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 

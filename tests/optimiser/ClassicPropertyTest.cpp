@@ -7,7 +7,7 @@
 #include "bench/OrderGenerator.h"
 #include "platform/LibText.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
 #include "ClassicFixture.h"
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

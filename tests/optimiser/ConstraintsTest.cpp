@@ -8,7 +8,7 @@
 #include "optimiser/Constraints.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "app/StockBooking.h"
 #include "platform/Clock.h"
 #include "platform/LibText.h"

@@ -3,7 +3,7 @@
 #include "platform/LibText.h"
 #include "optimiser/GfkPost.h"
 #include "optimiser/OptimierungUnit.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

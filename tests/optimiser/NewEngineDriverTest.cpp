@@ -1,9 +1,9 @@
 // The second engine's run over an order: material collection, material
 // loading, parts, veneer joins, the result lines it writes and the run's end.
 
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "bench/OrderGenerator.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -13,7 +13,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "optimiser/NewEngineDriver.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 

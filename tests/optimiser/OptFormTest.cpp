@@ -1,11 +1,11 @@
 // The optimisation set-up dialog: its material rows, keys, colours and
 // buttons, and a run of a demo order started from it.
 
-#include "app/ControlState.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/ControlState.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "platform/LibText.h"
@@ -15,7 +15,7 @@
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptFormUnit.h"
 #include "optimiser/Profile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"

@@ -1,5 +1,5 @@
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"

@@ -1,6 +1,6 @@
 // Optimisation profiles and the pallet order proposal.
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

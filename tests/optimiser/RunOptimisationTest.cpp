@@ -1,15 +1,15 @@
 // The optimisation run over the current order: its checks, the booking, the
 // closing line, the engine choice and the guard of the plans tab.
 
-#include "app/Booking.h"
-#include "app/OrderErrors.h"
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "optimiser/optimieren.h"
 #include "platform/Dialogs.h"
 #include "tests/optimiser/ClassicFixture.h"

@@ -1,7 +1,7 @@
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "optimiser/StackCuts.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <QStandardPaths>
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/reports/BarResultLines.h"
 #include "reports/BarCutList.h"
 #include "tests/support/OutsideTools.h"

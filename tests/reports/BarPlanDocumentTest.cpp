@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #include "platform/Codepage.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/reports/BarResultLines.h"
 #include "reports/BarPlanDocument.h"
 #include "reports/CuttingPlanDocument.h"

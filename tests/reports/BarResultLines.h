@@ -1,7 +1,7 @@
 #pragma once
 // Result lines of bar plans for the tests, sizes in millimetres.
 
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 namespace barlines {
 

@@ -2,11 +2,11 @@
 // A program in a temporary home with small master tables written by the test,
 // an empty current order, and builders of result lines in millimetres.
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "tests/app/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 

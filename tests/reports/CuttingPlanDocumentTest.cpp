@@ -5,16 +5,16 @@
 
 #include "app/Batch.h"
 #include "bench/OrderGenerator.h"
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/PlanDrawing.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/PdfWriter.h"
 #include "reports/CuttingPlanDocument.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "tests/support/OutsideTools.h"
 
 #include <QPainter>

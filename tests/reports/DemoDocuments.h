@@ -4,9 +4,9 @@
 // process with its master tables, ready for the print dispatch to write its
 // documents into the home's "pdf" folder.
 
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"

@@ -1,8 +1,8 @@
 // The demo order, optimised and booked by the program's own batch run, gives
 // calculation lines, statistics and quantity-list rows without error.
 
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -10,7 +10,7 @@
 #include "platform/ProgramState.h"
 #include "reports/CostCalculation.h"
 #include "reports/OrderStatistics.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "reports/WorkTimes.h"
 #include "tests/support/TestSupport.h"
 

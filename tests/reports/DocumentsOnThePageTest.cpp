@@ -4,7 +4,7 @@
 
 #include "tests/reports/DemoDocuments.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/TopGridAnpassung.h"
 #include "reports/CuttingPlanDocument.h"
 

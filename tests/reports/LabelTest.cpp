@@ -8,7 +8,7 @@
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
 #include "tests/support/Printers.h"

@@ -2,7 +2,7 @@
 // CalcTest with the document frame set up: an order file name, a PDF folder
 // in the home, quiet output, and the text of a written document.
 
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 #include "reports/DocumentFrame.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"

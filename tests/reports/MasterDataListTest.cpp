@@ -1,8 +1,8 @@
 // Master-data lists over text tables, SQLite and PostgreSQL: stock, values,
 // totals, sort field, and what text tables leave out.
 
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "platform/Settings.h"

@@ -1,11 +1,11 @@
 // The planning summary: the parsers of the CNC annotations, the corner cuts,
 // the waste figures, and the panel on the demo order's requirement list.
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/LibText.h"
 #include "foundation/MemGridUnit.h"
 #include "platform/ProgramState.h"
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 #include "reports/OrderStatistics.h"
 #include "reports/PlanningSummary.h"
 #include "reports/QuantityListDocument.h"

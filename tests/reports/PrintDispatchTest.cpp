@@ -3,7 +3,7 @@
 
 #include "PrintFixture.h"
 
-#include "app/ControlState.h"
+#include "workspace/ControlState.h"
 #include "app/MainCommands.h"
 #include "platform/IniFile.h"
 #include "reports/CostCalculation.h"

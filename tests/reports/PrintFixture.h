@@ -4,9 +4,9 @@
 // were asked and, where wanted, write a real one-page document through the
 // document frame.
 
-#include "app/Booking.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/Booking.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Process.h"

@@ -8,7 +8,7 @@
 #include "platform/Registry.h"
 #include "reports/PrinterChoice.h"
 #include "tests/support/Printers.h"
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/PrinterSetup.h"
 #include "reports/AssemblyFormulaSheet.h"
 

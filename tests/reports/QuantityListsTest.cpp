@@ -1,5 +1,5 @@
 #include "app/OrderHeader.h"
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 #include "tests/reports/CalcFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 #include "platform/AtomicFile.h"
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"

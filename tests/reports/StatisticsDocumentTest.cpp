@@ -1,9 +1,9 @@
 // The statistics document on the demo order: written by a batch run of the
 // program and printed through the print dispatch by name and by code.
 
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
-#include "app/SettingsFiles.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"

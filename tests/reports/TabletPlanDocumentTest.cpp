@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 #include "platform/AtomicFile.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/OrderListDocument.h"
 #include "reports/TabletPlanDocument.h"

@@ -1,6 +1,6 @@
 #include "tests/support/CutPlayer.h"
 
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "bench/OrderGenerator.h"
 #include "foundation/CutSize.h"
 #include "platform/LibText.h"

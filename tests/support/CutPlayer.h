@@ -13,7 +13,7 @@
 // PTX, CPOUT); further formats build `Cut` lists of their own.
 
 #include "export/PtxExport.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QList>
 #include <QString>

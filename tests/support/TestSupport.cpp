@@ -2,7 +2,7 @@
 
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "app/CommandLine.h"
-#include "app/PathLookup.h"
+#include "foundation/CommandLine.h"
+#include "foundation/PathLookup.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "reports/OrderReading.h"
+#include "workspace/OrderReading.h"
 
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "optimiser/NewEngineDriver.h"

@@ -1,4 +1,4 @@
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"

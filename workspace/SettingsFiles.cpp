@@ -1,9 +1,9 @@
-#include "app/SettingsFiles.h"
+#include "workspace/SettingsFiles.h"
 
-#include "app/CommandLine.h"
-#include "app/ControlState.h"
-#include "app/OrderModel.h"
-#include "app/PathLookup.h"
+#include "foundation/CommandLine.h"
+#include "workspace/ControlState.h"
+#include "workspace/OrderModel.h"
+#include "foundation/PathLookup.h"
 #include "app/StartUp.h"
 
 #include "export/Services.h"

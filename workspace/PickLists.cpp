@@ -1,8 +1,8 @@
-#include "app/PickLists.h"
+#include "workspace/PickLists.h"
 
-#include "app/ExtraItems.h"
+#include "workspace/ExtraItems.h"
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"

@@ -2,7 +2,7 @@
 // lines came, also when the list is cleared, assigned or appended to between
 // two lines, and when two lists are filled by turns.
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "app/ExtraItems.h"
-#include "app/PickLists.h"
+#include "workspace/ExtraItems.h"
+#include "workspace/PickLists.h"
 #include "tests/app/MasterDataFixture.h"
 
 #include <QComboBox>

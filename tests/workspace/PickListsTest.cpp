@@ -1,4 +1,4 @@
-#include "app/PickLists.h"
+#include "workspace/PickLists.h"
 #include "tests/app/MasterDataFixture.h"
 
 #include "platform/Codepage.h"

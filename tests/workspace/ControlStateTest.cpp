@@ -1,4 +1,4 @@
-#include "app/ControlState.h"
+#include "workspace/ControlState.h"
 #include "platform/Codepage.h"
 #include "foundation/MyGrid.h"
 #include "platform/Settings.h"

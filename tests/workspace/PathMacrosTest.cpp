@@ -1,5 +1,5 @@
-#include "app/OrderErrors.h"
-#include "app/PathMacros.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/PathMacros.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/PathLookup.h"
+#include "foundation/PathLookup.h"
 
 #include "foundation/LibFiles.h"
 

@@ -1,6 +1,6 @@
-#include "app/Booking.h"
+#include "workspace/Booking.h"
 
-#include "app/OrderErrors.h"
+#include "workspace/OrderErrors.h"
 
 #include <QString>
 

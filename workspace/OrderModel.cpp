@@ -1,7 +1,7 @@
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 
 #include "app/OrderHeader.h"
-#include "app/PathLookup.h"
+#include "foundation/PathLookup.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"
 #include "platform/ProgramState.h"

@@ -1,4 +1,4 @@
-#include "app/language.h"
+#include "workspace/Translation.h"
 
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"

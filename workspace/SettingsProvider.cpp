@@ -1,4 +1,4 @@
-#include "app/SettingsProvider.h"
+#include "workspace/SettingsProvider.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,5 +1,5 @@
 #include "platform/LibText.h"
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>
 

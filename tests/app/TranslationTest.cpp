@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 #include "app/grid1.h"
-#include "app/language.h"
+#include "workspace/Translation.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"

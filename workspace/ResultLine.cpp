@@ -1,4 +1,4 @@
-#include "optimiser/ResultLine.h"
+#include "workspace/ResultLine.h"
 
 #include "platform/LibText.h"
 

@@ -1,7 +1,7 @@
-#include "app/ExtraItems.h"
+#include "workspace/ExtraItems.h"
 
-#include "app/OrderFile.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"

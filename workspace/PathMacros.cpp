@@ -1,7 +1,7 @@
-#include "app/PathMacros.h"
+#include "workspace/PathMacros.h"
 
-#include "app/OrderErrors.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"

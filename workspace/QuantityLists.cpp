@@ -1,15 +1,15 @@
-#include "reports/QuantityLists.h"
+#include "workspace/QuantityLists.h"
 
 #include "app/OrderHeader.h"
-#include "app/OrderModel.h"
+#include "workspace/OrderModel.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ResultLine.h"
-#include "reports/OrderReading.h"
+#include "workspace/ResultLine.h"
+#include "workspace/OrderReading.h"
 
 #include <cmath>
 
