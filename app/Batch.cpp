@@ -379,12 +379,6 @@ bool runCommand(const QString& command, const QString& argument)
 
 } // namespace
 
-BatchState& Batch()
-{
-    static BatchState state;
-    return state;
-}
-
 BatchRunHooks& BatchHooks()
 {
     static BatchRunHooks hooks = [] {
@@ -435,15 +429,6 @@ QStringList ScriptLines(const QByteArray& bytes)
 int BatchExitCode()
 {
     return exitCode;
-}
-
-QString WithExtension(const QString& fileName, const QString& extension)
-{
-    const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return fileName.left(dot) + extension;
-    return fileName + extension;
 }
 
 void SetBatchOrderNumber(const QString& value)

@@ -10,23 +10,11 @@
 // run's lock: questions are answered by their defaults and notices go to the
 // log.
 
+#include "workspace/BatchState.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// The state of the run in progress (and of the last run).
-struct BatchState {
-    QString ScriptFile;        // absolute path of the script
-    QString LogFile;           // batch log name; "N" or "" for none
-    QString CsvFile;           // BatchCsvFile, set by "CSV_DATEI"
-    QString DxfExportDir;      // "EXPORT DXF": plans also written as DXF there
-    QString JpgExportDir;      // "EXPORT JPG": the same as JPEG
-    QString ProgressText;      // text of the hint window near the main window
-    bool Stop = false;         // set by a failing line; no further line runs
-    bool Failed = false;       // the run ended with a failing line
-    int LinesRun = 0;
-};
-BatchState& Batch();
 
 // The parts of the program a run drives. Defaults: the program's own.
 struct BatchRunHooks {
@@ -71,7 +59,5 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text);
 // The placeholders "<AUFTRAGSNUMMER>", "<DATEINAME>" and "<CSV_DATEINAME>"
 // replaced, without regard to case.
 QString ReplaceBatchPlaceholders(const QString& argument);
-// The file name with its extension replaced (or added).
-QString WithExtension(const QString& fileName, const QString& extension);
 // The lines of a script file's content.
 QStringList ScriptLines(const QByteArray& bytes);

@@ -20,12 +20,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-FrameState& Frame()
-{
-    static FrameState state;
-    return state;
-}
-
 StartHooks& Hooks()
 {
     static StartHooks hooks;

@@ -12,6 +12,7 @@
 // runs headless in tests.
 
 #include "foundation/CommandLine.h"
+#include "workspace/FrameState.h"
 
 #include <QDate>
 #include <QString>
@@ -20,32 +21,6 @@
 #include <optional>
 
 class QWidget;
-
-// Program-wide values of the main window besides ProgramState.
-struct FrameState {
-    QString CaptionBase = QStringLiteral("Morvi"); // + " [" + IniVersion + "]" after the settings
-    QString BatchOrderNumber;   // "/ORDER"
-    QString BatchImportName;    // "/IMPORT"
-    QString HelpFile;           // home folder + "/QUORIX"
-    QString CustomerName;       // [Version] Kunde
-    // Passwords of [Grundwerte]: Passwort, GrundwertePasswort, StammdatenPasswort, RestePasswort.
-    QString SettingsPassword;
-    QString SettingsDialogPassword;
-    QString MasterDataPassword;
-    QString RemnantsPassword;
-    // The site's master password ([Grundwerte] MasterPasswort), accepted by the
-    // question before the master tables are saved; empty: none.
-    QString MasterPassword = QStringLiteral("TRAVOLN");
-    int Startfenster = 2000;     // ms the start window stays; negative: not shown
-    bool UserIniUsed = true;     // [Optimierung] UserIni is not "N"
-    bool TerminateRequested = false; // the settings asked the program to end
-    bool SelectionModified = false;  // the selection window's content changed
-    QString ImportFilter;        // filter of the import file dialog
-    QString OrderOpenFolder;     // folder the order open dialog starts in
-
-    void reset() { *this = FrameState(); }
-};
-FrameState& Frame();
 
 // The calls into other parts of the program. Table names are the master-table
 // object names: "Platten", "Rest", "Stangen", "Artikel", "Service", "Kanten", "Kunden".

@@ -1,6 +1,5 @@
 #include "export/AltendorfFiles.h"
 
-#include "app/Batch.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "app/ServicePackage.h"

@@ -1,6 +1,5 @@
 #include "export/AutoPanelSizerJob.h"
 
-#include "app/Batch.h"
 #include "workspace/OrderModel.h"
 #include "export/ExportFiles.h"
 #include "export/XmlWriter.h"

@@ -3,7 +3,6 @@
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
-#include "app/Batch.h"
 #include "app/OrderHeader.h"
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"

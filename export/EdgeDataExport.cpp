@@ -1,6 +1,5 @@
 #include "export/EdgeDataExport.h"
 
-#include "app/Batch.h"
 #include "app/OrderHeader.h"
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"

@@ -1,6 +1,5 @@
 #include "export/MachineExport.h"
 
-#include "app/Batch.h"
 #include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"

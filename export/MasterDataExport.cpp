@@ -1,6 +1,5 @@
 #include "export/MasterDataExport.h"
 
-#include "app/Batch.h"
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"

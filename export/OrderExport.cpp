@@ -1,6 +1,5 @@
 // The order export command and the list writers it and the batch run call.
 
-#include "app/Batch.h"
 #include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"

@@ -1,6 +1,6 @@
 #include "export/PlanFiles.h"
 
-#include "app/Batch.h"
+#include "workspace/BatchState.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "export/DxfDocument.h"

@@ -8,7 +8,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
-#include "app/StartUp.h"
+#include "workspace/FrameState.h"
 #include "app/ToolDialogs.h"
 #include "export/ExportFiles.h"
 #include "export/ScmPrograms.h"

@@ -796,6 +796,15 @@ QString StripExtension(const QString& path)
     return path;
 }
 
+QString WithExtension(const QString& fileName, const QString& extension)
+{
+    const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot) + extension;
+    return fileName + extension;
+}
+
 QString JoinPathParts(const QStringList& parts)
 {
     QString r;

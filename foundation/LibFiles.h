@@ -177,6 +177,10 @@ QString FileNameNoExt(const QString& path);
 // Removes an extension of up to three characters ("PLAN.WOP" -> "PLAN");
 // "PLAN.HTML" and "C:\A.B\PLAN" stay as they are.
 QString StripExtension(const QString& path);
+// The file name with its last extension, of any length, replaced by the one
+// given (or the one given added when there is none): "PLAN.HTML" with ".PDF"
+// gives "PLAN.PDF", "C:\A.B\PLAN" gives "C:\A.B\PLAN.PDF".
+QString WithExtension(const QString& fileName, const QString& extension);
 // Joins the parts left to right. A leading ".\" (or "./") of a later part is
 // removed; a separator is put between unless the result already ends with one
 // or the part begins with one (an empty part gets a trailing separator). The

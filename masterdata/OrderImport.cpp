@@ -8,7 +8,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
-#include "app/StartUp.h"
+#include "workspace/FrameState.h"
 #include "workspace/Translation.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"

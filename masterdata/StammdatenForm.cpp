@@ -3,7 +3,7 @@
 #include "app/CloseQuery.h"
 #include "workspace/PickLists.h"
 #include "workspace/SettingsFiles.h"
-#include "app/StartUp.h"
+#include "workspace/FrameState.h"
 #include "app/ToolDialogs.h"
 #include "workspace/Translation.h"
 #include "foundation/DatenBank.h"

@@ -4,7 +4,7 @@
 #include "workspace/ControlState.h"
 #include "workspace/OrderModel.h"
 #include "foundation/PathLookup.h"
-#include "app/StartUp.h"
+#include "workspace/FrameState.h"
 
 #include "export/Services.h"
 #include "foundation/LibOrder.h"

@@ -6,6 +6,7 @@
 #include "app/StartUp.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "foundation/SharedFile.h"

@@ -1,0 +1,7 @@
+#include "workspace/BatchState.h"
+
+BatchState& Batch()
+{
+    static BatchState state;
+    return state;
+}

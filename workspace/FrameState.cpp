@@ -1,0 +1,7 @@
+#include "workspace/FrameState.h"
+
+FrameState& Frame()
+{
+    static FrameState state;
+    return state;
+}
