@@ -67,6 +67,7 @@ int QuorixMain(int argc, char** argv)
     // The forms, in their order; the main window first.
     Info = new TInfo;
     Form1 = new TForm1(Info);
+    SetToolWindowParent(Form1);
     InstallSettingsForms();
     CreateOptForm(Form1);
     CreatePrintForms();

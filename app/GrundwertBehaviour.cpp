@@ -1,6 +1,7 @@
 #include "app/GrundwertBehaviour.h"
 
 #include "app/Grundwert.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/SettingsProvider.h"
@@ -412,31 +413,6 @@ void RestflaecheChanged(QLineEdit* edit)
     const int caret = edit->cursorPosition();
     edit->setText(text);
     edit->setCursorPosition(caret);
-}
-
-void FillCalculationBuiltIns(GridModel& m, bool onlyEmpty)
-{
-    if (m.Cols() < 6)
-        m.SetCols(6);
-    if (m.Rows() < 7)
-        m.SetRows(7);
-    const QStringList titles{QStringLiteral("Bezeichnung"), QStringLiteral("Berechnung der Auftragsmenge"),
-                             QStringLiteral("Berechnung der Reste"), QStringLiteral("Berechnung des Verschnitts"),
-                             QStringLiteral("Gemeinkosten Platten"), QStringLiteral("Gemeinkosten Profile"),
-                             QStringLiteral("Gemeinkosten Artikel / Kanten")};
-    const int rates[] = {50, 100, 30, 25, 20};
-    auto put = [&](int c, int r, const QString& t) {
-        if (!onlyEmpty || m.CellText(c, r).isEmpty())
-            m.SetCellText(c, r, t);
-    };
-    for (int r = 1; r <= 7; ++r)
-        m.SetCellText(1, r, titles.at(r - 1));
-    for (int c = 2; c <= 6; ++c) {
-        put(c, 1, QStringLiteral("Kalku%1").arg(c - 1));
-        m.SetCellText(c, 2, QStringLiteral("100 %"));
-        for (int r = 3; r <= 7; ++r)
-            put(c, r, QStringLiteral("%1 %").arg(rates[r - 3]));
-    }
 }
 
 void CalculationGridEndEdit(TFO_Grundwerte& f, int col, int row)

@@ -53,8 +53,6 @@ void UpdateCalculationMarks(TFO_Grundwerte& f);
 void UpdateSecondProduction(TFO_Grundwerte& f);
 // Typing into Restflaeche: the first thousands separator becomes the decimal separator.
 void RestflaecheChanged(QLineEdit* edit);
-// The built-in calculation sets of KalkulationsGrid for rows not stored.
-void FillCalculationBuiltIns(GridModel& grid, bool onlyEmpty);
 void CalculationGridEndEdit(TFO_Grundwerte& f, int col, int row);
 
 // ---- lists filled from the order and the master data

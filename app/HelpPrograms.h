@@ -6,6 +6,8 @@
 // Programs are always started with argument lists, never through a shell;
 // paths and arguments are handed over whole, whatever their length.
 
+#include "workspace/HeaderValues.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -88,17 +90,3 @@ QString ExportOrderListFile(bool fromMenu);
 QString ExportCutListFile(bool fromMenu);
 // ".XLS", ".CSV" or ".TXT" for the format item 0, 1, 2.
 QString ListFileExtension(int formatIndex);
-
-// ---- header texts of printed documents -----------------------------------------------------
-
-// The user header lines (the start window's memo), kept here for the documents.
-QStringList& UserHeaderLines();
-// Two blanks, then two blanks and each of the first five user header lines.
-QString UserHeaderText();
-// The workshop's own address: the user header lines, each followed by CR LF.
-QString WorkshopAddressText();
-// Every line of the order's address, each followed by CR LF.
-QString OrderAddressText();
-// The customer number (column 12), a blank and the name (column 1) of the
-// order's customer; "" when the customer table does not hold it.
-QString CustomerNumberText();

@@ -19,94 +19,13 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-// ------------------------------------------------------------------ codes
-
-namespace {
-
-bool panelsShown[3] = {true, true, true};
-
-bool isOneDigit(const QString& text)
-{
-    return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
-}
-
-} // namespace
-
-QString EdgeNameOfCode(const QString& text)
-{
-    if (text == QLatin1String("10"))
-        return Order().Header.text(QStringLiteral("Kante10"));
-    if (!isOneDigit(text))
-        return text;
-    const int n = text[0].unicode() - '0';
-    return Order().Header.text(QStringLiteral("Kante") + QString::number(n == 0 ? 10 : n));
-}
-
-QString CoatingNameOfCode(const QString& text)
-{
-    if (text.size() != 1 || text[0] < QLatin1Char('1') || text[0] > QLatin1Char('5'))
-        return text;
-    return Order().Header.text(QStringLiteral("Belag") + text);
-}
-
-void SetHeaderPanelShown(HeaderPanel panel, bool shown) { panelsShown[int(panel)] = shown; }
-
-bool HeaderPanelShown(HeaderPanel panel) { return panelsShown[int(panel)]; }
-
-bool IsEdgeDigitCode(const QString& text)
-{
-    return (HeaderPanelShown(HeaderPanel::Kante1Panel) || HeaderPanelShown(HeaderPanel::Kante2Panel)) &&
-           isOneDigit(text);
-}
-
-bool IsCoatingDigitCode(const QString& text)
-{
-    return HeaderPanelShown(HeaderPanel::BelagPanel) && isOneDigit(text);
-}
-
 // ------------------------------------------------------------ calculation
 
 namespace {
 
-// The settings grid of the schemes; the built-in sets while the settings
-// dialog does not exist.
-const GridModel& calculationGrid()
-{
-    if (TFO_Grundwerte* f = FO_Grundwerte())
-        if (GridModel* m = f->gridModel(QStringLiteral("KalkulationsGrid")))
-            return *m;
-    static GridModel* builtIn = [] {
-        auto* m = new GridModel(6, 7);
-        FillCalculationBuiltIns(*m, false);
-        return m;
-    }();
-    return *builtIn;
-}
-
 QString rateText(int rate) { return QString::number(rate) + QStringLiteral(" %"); }
 
 } // namespace
-
-TKalkulation CurrentCalculation()
-{
-    const int item = Order().Header.index(QStringLiteral("KalkAuswahl"));
-    const int col = item >= 0 ? item + 2 : 2;
-    const GridModel& g = calculationGrid();
-    TKalkulation k;
-    k.Name = g.CellText(col, 1);
-    for (int i = 0; i < 5; ++i)
-        k.Values[i] = int(g.CellInt(col, i + 3));
-    return k;
-}
-
-QStringList CalculationNames()
-{
-    const GridModel& g = calculationGrid();
-    QStringList names;
-    for (int col = 2; col <= 6; ++col)
-        names << g.CellText(col, 1);
-    return names;
-}
 
 void KalkAuswahlChanged()
 {

@@ -7,48 +7,17 @@
 // The values live in Order().Header; the functions here work on it and on
 // the master tables, the main window's controls only call them.
 
+#include "workspace/HeaderValues.h"
+
 #include <QString>
 #include <QStringList>
-#include <array>
 
 class QComboBox;
 class QWidget;
 
-// --- Codes of the part rows ---------------------------------------------------
-
-// "10" and "0" give the text of Kante10, a one-character "1" to "9" the text
-// of Kante1 to Kante9; any other text comes back unchanged.
-QString EdgeNameOfCode(const QString& text);
-// A one-character "1" to "5" gives the text of Belag1 to Belag5; any other
-// text comes back unchanged.
-QString CoatingNameOfCode(const QString& text);
-
-// The header panels that show the order's edges and coatings. A digit typed
-// into an edge or coating cell names a header entry only while its panel is
-// shown. All panels are shown unless the main window says otherwise.
-enum class HeaderPanel { Kante1Panel, Kante2Panel, BelagPanel };
-void SetHeaderPanelShown(HeaderPanel panel, bool shown);
-bool HeaderPanelShown(HeaderPanel panel);
-// One digit while one of the two edge panels is shown.
-bool IsEdgeDigitCode(const QString& text);
-// One digit while the coating panel is shown.
-bool IsCoatingDigitCode(const QString& text);
-
 // --- Calculation scheme ---------------------------------------------------------
 
-// A calculation scheme: its name and five whole per-cent rates (remnants,
-// waste, overheads of boards, bars and articles/edges).
-struct TKalkulation {
-    QString Name;
-    std::array<int, 5> Values{};
-};
-// The scheme chosen by KalkAuswahl: column item + 2 of the settings grid
-// KalkulationsGrid (column 2 when no item is chosen), the name from row 1,
-// the rates from rows 3 to 7. Without the settings dialog the built-in sets
-// answer.
-TKalkulation CurrentCalculation();
-// The names of the five schemes (row 1 of columns 2 to 6).
-QStringList CalculationNames();
+// (the scheme itself: workspace/HeaderValues.h)
 // Change of KalkAuswahl: Kalkulation_R and Kalkulation_V show the first and
 // second rate of the chosen scheme followed by " %".
 void KalkAuswahlChanged();

@@ -50,12 +50,6 @@
 
 namespace {
 
-ToolDialogRunner& runnerSlot()
-{
-    static ToolDialogRunner runner;
-    return runner;
-}
-
 // A combo box that is told before its list drops down.
 class DropDownCombo : public QComboBox {
 public:
@@ -97,25 +91,6 @@ bool setOrderCell(OrderGrid& order, int col, int row, const QString& text)
 }
 
 } // namespace
-
-QWidget* ToolWindowParent()
-{
-    return Form1;
-}
-
-void SetToolDialogRunner(ToolDialogRunner runner)
-{
-    runnerSlot() = std::move(runner);
-}
-
-int RunToolDialog(QDialog& dialog)
-{
-    if (runnerSlot())
-        return runnerSlot()(dialog);
-    if (Unattended())
-        return QDialog::Rejected;
-    return dialog.exec();
-}
 
 // ---------------------------------------------------------------------------
 // Customer choice

@@ -11,6 +11,7 @@
 // person can be asked (or through the runner a test puts in).
 
 #include "app/OrderCommands.h"
+#include "workspace/ToolDialogRunner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,21 +30,6 @@ class QPushButton;
 class QSpinBox;
 class TDatenBank;
 class TMyGrid;
-
-// Shows a prepared tool dialog and returns its QDialog result code. Without a
-// runner the dialog runs modally when a person can be asked; otherwise it is
-// rejected at once. Tests put a runner in; an empty function restores the
-// default.
-// The window the workspace's tool windows belong to: the main window once it
-// exists (so they stay with it and never keep the program running alone).
-QWidget* ToolWindowParent();
-
-using ToolDialogRunner = std::function<int(QDialog& dialog)>;
-void SetToolDialogRunner(ToolDialogRunner runner);
-int RunToolDialog(QDialog& dialog);
-
-// Result codes of the dialogs beyond Accepted/Rejected.
-enum ToolDialogResult { ToolResultAbort = 0, ToolResultOk = 1, ToolResultYes = 2 };
 
 // ---------------------------------------------------------------------------
 // Customer choice

@@ -3,7 +3,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"

@@ -1,6 +1,6 @@
 #include "export/EdgeDataExport.h"
 
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "export/ExportFiles.h"

@@ -1,6 +1,6 @@
 #include "export/OrderLists.h"
 
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "foundation/CutSize.h"

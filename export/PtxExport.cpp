@@ -9,7 +9,7 @@
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/FrameState.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "export/ExportFiles.h"
 #include "export/ScmPrograms.h"
 #include "export/Services.h"

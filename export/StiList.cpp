@@ -3,7 +3,7 @@
 #include "export/StiList.h"
 
 #include "workspace/OrderModel.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"

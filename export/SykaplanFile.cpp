@@ -1,6 +1,6 @@
 #include "export/SykaplanFile.h"
 
-#include "app/HelpPrograms.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"

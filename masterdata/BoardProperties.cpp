@@ -1,6 +1,6 @@
 #include "masterdata/BoardProperties.h"
 
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"

@@ -2,7 +2,7 @@
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "foundation/LibDialogs.h"

@@ -1,7 +1,7 @@
 #include "masterdata/MasterDataImport.h"
 #include "platform/OutsideText.h"
 
-#include "app/Grundwert.h"
+#include "foundation/MyGrid.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
@@ -12,7 +12,6 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/MyGrid.h"
 #include "platform/Settings.h"
 #include "masterdata/Services.h"
 #include "masterdata/SpreadsheetReading.h"
@@ -116,16 +115,15 @@ TMasterImportSettings MasterImportSettings(const QString& prefix)
     TMasterImportSettings s;
     s.FileName = settings::text(prefix + QStringLiteral("Dateiname"));
     s.SheetFilter = settings::text(prefix + QStringLiteral("SheetFilter"));
-    TFO_Grundwerte* form = FO_Grundwerte();
-    if (!form)
+    if (!SettingsForms().FO_Grundwerte)
         return s;
-    if (QListWidget* l = form->list(prefix + QStringLiteral("Optionen"))) {
+    if (QListWidget* l = SettingsList(prefix + QStringLiteral("Optionen"))) {
         s.ClearFirst = l->count() > 0 && l->item(0)->checkState() == Qt::Checked;
         s.RenameAfter = l->count() > 1 && l->item(1)->checkState() == Qt::Checked;
     }
-    if (QButtonGroup* g = form->radioGroup(prefix + QStringLiteral("Einheit")); g && g->checkedId() >= 0)
+    if (QButtonGroup* g = SettingsRadioGroup(prefix + QStringLiteral("Einheit")); g && g->checkedId() >= 0)
         s.Unit = g->checkedId();
-    if (GridModel* m = form->gridModel(prefix + QStringLiteral("Grid"))) {
+    if (GridModel* m = SettingsGrid(prefix + QStringLiteral("Grid"))) {
         s.StartRow = std::max(1, ParseInt(m->CellText(2, 1), 1));
         for (int r = 2; r <= m->Rows(); ++r)
             s.Fields.append({m->CellText(1, r).trimmed(), m->CellText(2, r).trimmed(), m->CellText(3, r)});

@@ -2,7 +2,8 @@
 #include "platform/OutsideText.h"
 #include "platform/DialogCount.h"
 
-#include "app/Grundwert.h"
+#include "workspace/SettingsFiles.h"
+#include "foundation/MyGrid.h"
 #include "app/OrderCommands.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
@@ -414,8 +415,7 @@ namespace {
 
 GridModel* excelGrid()
 {
-    TFO_Grundwerte* f = FO_Grundwerte();
-    return f ? f->gridModel(QStringLiteral("ExcelGrid")) : nullptr;
+    return SettingsGrid(QStringLiteral("ExcelGrid"));
 }
 
 void setComboText(QComboBox* combo, const QString& text)

@@ -2,7 +2,7 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

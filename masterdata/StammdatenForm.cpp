@@ -4,7 +4,7 @@
 #include "workspace/PickLists.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/FrameState.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "workspace/Translation.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"

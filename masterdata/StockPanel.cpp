@@ -1,6 +1,6 @@
 #include "masterdata/StockPanel.h"
 
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenBankSql.h"
 #include "platform/LibText.h"

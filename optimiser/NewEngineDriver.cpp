@@ -1,5 +1,6 @@
 #include "optimiser/NewEngineDriver.h"
 
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "export/Services.h"

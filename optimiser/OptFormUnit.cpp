@@ -1,5 +1,6 @@
 #include "optimiser/OptFormUnit.h"
 
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"

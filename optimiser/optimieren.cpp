@@ -3,6 +3,7 @@
 #include "optimiser/PlansTab.h"
 
 #include "workspace/Booking.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "export/Services.h"

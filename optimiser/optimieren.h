@@ -9,7 +9,6 @@
 // calls (new engine, flaw data, plans tab) go through RunHooks, so tests run
 // the whole run without a window.
 
-#include "app/OrderHeader.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
 

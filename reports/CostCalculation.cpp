@@ -1,7 +1,7 @@
 #include "reports/CostCalculation.h"
 
-#include "app/Grundwert.h"
-#include "app/OrderHeader.h"
+#include "foundation/MyGrid.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "foundation/CutSize.h"
@@ -662,7 +662,7 @@ CalculationSettings CalculationSettings::fromSettings()
     c.CB_Furnier_berechnen = on("CB_Furnier_berechnen");
     c.MWST_Satz = settings::text(QStringLiteral("MWST_Satz"));
     c.GratingMode = MainSettings().Gitterrostraster;
-    const GridModel* grid = FO_Grundwerte() ? FO_Grundwerte()->gridModel(QStringLiteral("grid_zuschlaege")) : nullptr;
+    const GridModel* grid = SettingsGrid(QStringLiteral("grid_zuschlaege"));
     if (grid) {
         for (int r = 1; r <= grid->Rows(); ++r)
             c.Surcharges.append({grid->CellText(1, r), grid->CellText(2, r), grid->CellText(3, r)});

@@ -1,6 +1,6 @@
 #include "reports/CuttingPlanDocument.h"
 
-#include "app/HelpPrograms.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"

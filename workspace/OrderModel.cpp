@@ -1,6 +1,6 @@
 #include "workspace/OrderModel.h"
 
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "foundation/PathLookup.h"
 #include "export/Services.h"
 #include "foundation/LibOrder.h"

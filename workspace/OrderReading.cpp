@@ -1,6 +1,6 @@
 #include "workspace/OrderReading.h"
 
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"

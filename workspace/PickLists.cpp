@@ -1,7 +1,7 @@
 #include "workspace/PickLists.h"
 
 #include "workspace/ExtraItems.h"
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "platform/Codepage.h"
 #include "foundation/DatenBank.h"

@@ -1,6 +1,6 @@
 #include "workspace/QuantityLists.h"
 
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "foundation/CutSize.h"
 #include "foundation/DatenBank.h"

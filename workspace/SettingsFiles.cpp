@@ -17,6 +17,8 @@
 #include "platform/PrinterSetup.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -36,6 +38,25 @@ SettingsFormsRegistry& SettingsForms()
 {
     static SettingsFormsRegistry forms;
     return forms;
+}
+
+GridModel* SettingsGrid(const QString& name)
+{
+    QWidget* form = SettingsForms().FO_Grundwerte;
+    TMyGrid* grid = form ? form->findChild<TMyGrid*>(name) : nullptr;
+    return grid ? grid->Model() : nullptr;
+}
+
+QListWidget* SettingsList(const QString& name)
+{
+    QWidget* form = SettingsForms().FO_Grundwerte;
+    return form ? form->findChild<QListWidget*>(name) : nullptr;
+}
+
+QButtonGroup* SettingsRadioGroup(const QString& name)
+{
+    QWidget* form = SettingsForms().FO_Grundwerte;
+    return form ? form->findChild<QButtonGroup*>(name) : nullptr;
 }
 
 SettingsFileHooks& SettingsHooks()

@@ -21,6 +21,9 @@
 #include <QVector>
 #include <functional>
 
+class GridModel;
+class QButtonGroup;
+class QListWidget;
 class QWidget;
 namespace platform {
 class IniFile;
@@ -34,6 +37,11 @@ struct SettingsFormsRegistry {
     QWidget* Formularauswahl = nullptr; // per-user [Formulare]
 };
 SettingsFormsRegistry& SettingsForms();
+// Controls of the settings dialog by name; null while the dialog does not
+// exist or has no such control.
+GridModel* SettingsGrid(const QString& name);
+QListWidget* SettingsList(const QString& name);
+QButtonGroup* SettingsRadioGroup(const QString& name);
 
 // One toolbar button as [Office], [Reports] and [Tools] configure it.
 struct ToolButtonSetting {
