@@ -27,19 +27,6 @@ QString& LastCustomerChoice()
     return customer;
 }
 
-bool& OrderNameFromCustomer()
-{
-    static bool fromCustomer = false;
-    return fromCustomer;
-}
-
-QString OrderOpenFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*"); }
-QString OrderSaveFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG"); }
-
-QString DueDateText() { return Order().Header.text(QStringLiteral("TerminEingabe")); }
-
-void SetDueDate(const QString& text) { Order().Header.set(QStringLiteral("TerminEingabe"), text); }
-
 QString DueDateFormat(const QDateTime& value)
 {
     static const char* const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};

@@ -32,9 +32,6 @@ OrderCommandHooks& CommandHooks();
 // The customer chosen last in the customer dialog (kept between new orders).
 QString& LastCustomerChoice();
 
-// The order's name was taken from the chosen customer and names no file yet.
-bool& OrderNameFromCustomer();
-
 // Starts a new, empty order. Returns false when nothing changed because the
 // modified order could not be saved.
 bool NewOrder(bool withCustomerDialog);
@@ -52,14 +49,8 @@ void InsertOrderFile();
 // message) when the file cannot be opened.
 bool InsertOrderFileRows(const QString& fileName, double multiplier);
 
-// The due-date cell (1, 1) of TerminEingabe.
-QString DueDateText();
-void SetDueDate(const QString& text);
 // "DDD DD.MM.YYYY HH:NN" with the German short day names.
 QString DueDateFormat(const QDateTime& value);
 // The date-time picker of the due-date cell closed with a value.
 void TerminEingabeDateTimeRollUp(const QDateTime& value);
 
-// The filter of the order file dialogs.
-QString OrderOpenFilter();
-QString OrderSaveFilter();

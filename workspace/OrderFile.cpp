@@ -161,6 +161,19 @@ QString OrderDialogFolder(const QString& folder)
     return QFileInfo(DiskPath(folder)).absoluteFilePath();
 }
 
+QString OrderOpenFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG|Alle Dateien|*.*"); }
+QString OrderSaveFilter() { return QStringLiteral("WOP Auftrag|*.WOP|WOG Baugruppe|*.WOG"); }
+
+bool& OrderNameFromCustomer()
+{
+    static bool fromCustomer = false;
+    return fromCustomer;
+}
+
+QString DueDateText() { return Order().Header.text(QStringLiteral("TerminEingabe")); }
+
+void SetDueDate(const QString& text) { Order().Header.set(QStringLiteral("TerminEingabe"), text); }
+
 std::optional<QString> ChooseOrderFile(bool save, const QString& folder, const QString& fileName,
                                        const QString& filter)
 {

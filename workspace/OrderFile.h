@@ -52,6 +52,14 @@ std::optional<QString> ChooseOrderFile(bool save, const QString& folder, const Q
                                        const QString& filter);
 // The folder the order file dialogs start in: a stored folder on disk, absolute.
 QString OrderDialogFolder(const QString& folder);
+// The filter of the order file dialogs.
+QString OrderOpenFilter();
+QString OrderSaveFilter();
+// The order's name was taken from the chosen customer and names no file yet.
+bool& OrderNameFromCustomer();
+// The due-date cell (1, 1) of TerminEingabe.
+QString DueDateText();
+void SetDueDate(const QString& text);
 
 // Columns of the set-up dialog's oversize grid (data columns 1 to 12).
 constexpr int OversizeGridColumns = 12;
