@@ -42,17 +42,6 @@ bool ConfirmSettingsPassword()
     }
 }
 
-bool AskPassword(const QString& password)
-{
-    if (password.isEmpty())
-        return true;
-    const auto answer = platform::inputText(QStringLiteral("Passwort"), QStringLiteral("Passwort"), QString(), true);
-    if (answer && PasswordMatches(password, *answer))
-        return true;
-    platform::showMessage(QStringLiteral("Ungültiges Passwort"));
-    return false;
-}
-
 bool FormCloseQuery()
 {
     ProgramState& p = Program();

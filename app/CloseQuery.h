@@ -19,10 +19,5 @@ bool FormCloseQuery();
 // wrong answer asks again.
 bool ConfirmSettingsPassword();
 
-// The general password question before protected dialogs: an empty password
-// gives true; otherwise asked once, a wrong answer or cancel shows
-// "Ungültiges Passwort" and gives false.
-bool AskPassword(const QString& password);
-
 // The order in which the close query writes the master tables.
 const QStringList& CloseTableOrder();

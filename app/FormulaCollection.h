@@ -21,12 +21,6 @@
 #include <QVector>
 #include <QWidget>
 
-// A cell text as the file writes it, and back.
-QString EncodeFormulaCell(const QString& text);
-// The decoded cells of one line ("cell|cell|"); false with the reason in why
-// when the line breaks the rules above.
-bool SplitFormulaCells(const QString& line, QStringList& cells, QString& why);
-
 struct FormulaFile {
     QVector<int> widths;
     QVector<QStringList> rows;

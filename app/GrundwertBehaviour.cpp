@@ -308,17 +308,6 @@ void PathGridButtonClick(TFO_Grundwerte& f, int row)
 
 // ------------------------------------------------------------ colours
 
-QColor FieldColour(const QString& text, quint32 builtIn)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (ok && v >= 0 && v <= 0xFFFFFF)
-        return grid::toQColor(quint32(v));
-    if (builtIn == grid::kColorNone)
-        return QPalette().color(QPalette::Button);
-    return grid::toQColor(builtIn);
-}
-
 void UpdateColourPanel(TFO_Grundwerte& f, const QString& editName)
 {
     for (const TFO_Grundwerte::ColourField& field : TFO_Grundwerte::ColourFields()) {

@@ -42,8 +42,7 @@ void LoadPathGrid(TFO_Grundwerte& f);
 void PathGridEndEdit(TFO_Grundwerte& f, int row);
 void PathGridButtonClick(TFO_Grundwerte& f, int row);
 
-// ---- colour fields: a decimal colour value (red in the low byte), empty = built in
-QColor FieldColour(const QString& text, quint32 builtIn);
+// ---- colour fields (FieldColour: foundation/MyGrid.h)
 void UpdateColourPanel(TFO_Grundwerte& f, const QString& editName);
 void ChooseFieldColour(TFO_Grundwerte& f, const QString& editName);
 

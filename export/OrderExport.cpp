@@ -4,6 +4,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "export/ExcelOutput.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"

@@ -18,18 +18,6 @@ bool RunOrderExport(bool automatic);
 // CPOUT saw files), with the file dialog unless automatic. True when the
 // writer reported no failure; false also when the dialog was cancelled.
 bool RunMachineExport(bool automatic, int filterIndex);
-// The saw program files written by the last CPOUT export; empty when none.
-QString& CreatedCpoutFiles();
-
-// File name and filter index of the main window's two export file dialogs,
-// kept by the settings files.
-struct TExportDialogState {
-    QString FileName;
-    int FilterIndex = 1;
-    QString InitialDir; // the folder the dialog opens in when the name has none
-};
-TExportDialogState& export_dialog();
-TExportDialogState& MaschinenExportDialog();
 
 // The list writers answer whether their file was written completely; a
 // failure has been reported (a notice, or an error line of a batch run).

@@ -2,6 +2,7 @@
 
 #include "platform/LibText.h"
 
+#include <QPalette>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -37,6 +38,17 @@ quint32 fromQColor(const QColor& c)
 }
 
 } // namespace grid
+
+QColor FieldColour(const QString& text, quint32 builtIn)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (ok && v >= 0 && v <= 0xFFFFFF)
+        return grid::toQColor(quint32(v));
+    if (builtIn == grid::kColorNone)
+        return QPalette().color(QPalette::Button);
+    return grid::toQColor(builtIn);
+}
 
 namespace {
 

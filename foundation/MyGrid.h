@@ -60,6 +60,11 @@ QString moneyText(double value);
 
 } // namespace grid
 
+// The colour of a colour field of the settings: a decimal colour value (red in
+// the low byte) in the text; an empty or unreadable text gives the built-in
+// colour (kColorNone: the button colour of the style).
+QColor FieldColour(const QString& text, quint32 builtIn);
+
 enum class TMyGridOption {
     opSelectLine = 0x01,
     opAlwaysSelectCell = 0x02,

@@ -1,6 +1,5 @@
 #include "masterdata/AssemblyFiles.h"
 
-#include "app/FormulaCollection.h"
 #include "workspace/OrderModel.h"
 #include "workspace/PickLists.h"
 #include "workspace/PathMacros.h"

@@ -1,6 +1,5 @@
 #include "masterdata/StammdatenForm.h"
 
-#include "app/CloseQuery.h"
 #include "workspace/PickLists.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/FrameState.h"

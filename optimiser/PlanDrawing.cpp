@@ -1,6 +1,5 @@
 #include "optimiser/PlanDrawing.h"
 
-#include "app/GrundwertBehaviour.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "foundation/LibOrder.h"

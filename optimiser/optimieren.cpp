@@ -6,7 +6,6 @@
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
-#include "export/Services.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"

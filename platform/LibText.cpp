@@ -264,6 +264,67 @@ QString DecodeLineBreaks(const QString& S)
     return out;
 }
 
+bool SplitFormulaCells(const QString& line, QStringList& cells, QString& why)
+{
+    cells.clear();
+    QString cell;
+    bool open = false; // a cell has begun and has no "|" yet
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= line.size()) {
+                why = QStringLiteral("\"\\\" am Zeilenende");
+                return false;
+            }
+            const QChar n = line.at(++i);
+            if (n == QLatin1Char('\\'))
+                cell += QLatin1Char('\\');
+            else if (n == QLatin1Char('|'))
+                cell += QLatin1Char('|');
+            else if (n == QLatin1Char('r'))
+                cell += QLatin1Char('\r');
+            else if (n == QLatin1Char('n'))
+                cell += QLatin1Char('\n');
+            else {
+                why = QStringLiteral("unbekannte Zeichenfolge \"\\") + n + QLatin1Char('"');
+                return false;
+            }
+            open = true;
+        } else if (c == QLatin1Char('|')) {
+            cells << cell;
+            cell.clear();
+            open = false;
+        } else {
+            cell += c;
+            open = true;
+        }
+    }
+    if (open) {
+        why = QStringLiteral("die Zeile endet nicht mit \"|\"");
+        return false;
+    }
+    return true;
+}
+
+QString EncodeFormulaCell(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('|'))
+            out += QStringLiteral("\\|");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
 // --- Number parsing --------------------------------------------------------
 
 namespace {

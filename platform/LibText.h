@@ -69,6 +69,14 @@ int ReplaceAllCount(const QString& Find, const QString& Replacement, QString& S,
 // CR LF <-> the character with code 1 (multi-line text on one line of a file).
 QString EncodeLineBreaks(const QString& S);
 QString DecodeLineBreaks(const QString& S);
+// Cells of a line "cell|cell|" as the formula collection and the assembly
+// files write them: inside a cell "\\" stands for "\", "\|" for "|", "\r" and
+// "\n" for a carriage return and a line feed; any other character for
+// itself. EncodeFormulaCell writes one cell text so; SplitFormulaCells gives
+// the decoded cells of a line, false with the reason in why when the line
+// breaks these rules.
+QString EncodeFormulaCell(const QString& text);
+bool SplitFormulaCells(const QString& line, QStringList& cells, QString& why);
 
 // --- Number parsing --------------------------------------------------------
 

@@ -2,7 +2,6 @@
 
 #include "workspace/HeaderValues.h"
 #include "foundation/PathLookup.h"
-#include "export/Services.h"
 #include "foundation/LibOrder.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -321,6 +320,12 @@ OrderModel& Order()
 {
     static OrderModel* model = new OrderModel; // lives until the program ends
     return *model;
+}
+
+QString& CreatedCpoutFiles()
+{
+    static QString files;
+    return files;
 }
 
 namespace {

@@ -184,6 +184,9 @@ private:
 
 // The one order of the program.
 OrderModel& Order();
+// The saw program files written by the last CPOUT export of the order's
+// result; empty when none.
+QString& CreatedCpoutFiles();
 
 // True when Sender is SG_Zusatz or its pop-up menu ZusatzPopupMenu (also
 // through one of that menu's items).

@@ -4,7 +4,6 @@
 #include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
-#include "optimiser/NewEngineDriver.h"
 
 #include <cmath>
 
@@ -46,16 +45,12 @@ class ProgramLookup : public cutsize::Lookup {
 public:
     std::optional<QString> edgeThicknessText(const QString& edgeName) const override
     {
-        if (const auto* m = optneu::ProgramMasterData())
-            return m->edgeThicknessText(edgeName);
         if (Locate(Kanten, edgeName))
             return Kanten->GetField(2);
         return std::nullopt;
     }
     std::optional<std::pair<QString, QString>> boardOversizeText(const QString& material) const override
     {
-        if (const auto* m = optneu::ProgramMasterData())
-            return m->boardOversizeText(material);
         if (Locate(Platten, material))
             return std::make_pair(Platten->GetField(46), Platten->GetField(47));
         return std::nullopt;

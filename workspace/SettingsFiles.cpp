@@ -6,7 +6,6 @@
 #include "foundation/PathLookup.h"
 #include "workspace/FrameState.h"
 
-#include "export/Services.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"
@@ -38,6 +37,18 @@ SettingsFormsRegistry& SettingsForms()
 {
     static SettingsFormsRegistry forms;
     return forms;
+}
+
+TExportDialogState& export_dialog()
+{
+    static TExportDialogState state;
+    return state;
+}
+
+TExportDialogState& MaschinenExportDialog()
+{
+    static TExportDialogState state;
+    return state;
 }
 
 GridModel* SettingsGrid(const QString& name)
@@ -190,6 +201,17 @@ QString HashPassword(const QString& password, const QString& salt)
     const QByteArray digest =
         QCryptographicHash::hash((salt + UpperText(password)).toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("SHA256:") + salt + QLatin1Char(':') + QString::fromLatin1(digest);
+}
+
+bool AskPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return true;
+    const auto answer = platform::inputText(QStringLiteral("Passwort"), QStringLiteral("Passwort"), QString(), true);
+    if (answer && PasswordMatches(password, *answer))
+        return true;
+    platform::showMessage(QStringLiteral("Ungültiges Passwort"));
+    return false;
 }
 
 bool PasswordMatches(const QString& stored, const QString& answer)

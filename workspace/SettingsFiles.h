@@ -37,6 +37,16 @@ struct SettingsFormsRegistry {
     QWidget* Formularauswahl = nullptr; // per-user [Formulare]
 };
 SettingsFormsRegistry& SettingsForms();
+
+// File name and filter index of the main window's two export file dialogs,
+// kept by the settings files.
+struct TExportDialogState {
+    QString FileName;
+    int FilterIndex = 1;
+    QString InitialDir; // the folder the dialog opens in when the name has none
+};
+TExportDialogState& export_dialog();
+TExportDialogState& MaschinenExportDialog();
 // Controls of the settings dialog by name; null while the dialog does not
 // exist or has no such control.
 GridModel* SettingsGrid(const QString& name);
@@ -194,6 +204,10 @@ void ParsePrintOrder(const QString& text);
 // hash form "SHA256:<salt>:<hex digest of salt + upper-case password>".
 bool PasswordMatches(const QString& stored, const QString& answer);
 QString HashPassword(const QString& password, const QString& salt);
+// The general password question before protected dialogs: an empty password
+// gives true; otherwise asked once, a wrong answer or cancel shows
+// "Ungültiges Passwort" and gives false.
+bool AskPassword(const QString& password);
 
 // The absolute height in pixels of a font of this point size on the screen.
 int FontPixelHeight(int pointSize);

@@ -9,6 +9,7 @@
 #include "app/StartUp.h"
 #include "app/grid1.h"
 #include "export/Services.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "platform/Settings.h"

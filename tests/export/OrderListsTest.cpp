@@ -10,6 +10,7 @@
 #include "export/ExcelOutput.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <QStandardPaths>

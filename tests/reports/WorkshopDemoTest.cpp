@@ -4,6 +4,7 @@
 
 #include "export/CpoutWriter.h"
 #include "export/Services.h"
+#include "workspace/OrderModel.h"
 #include "platform/ProgramState.h"
 #include "reports/CheckListDocument.h"
 #include "tests/reports/DemoDocuments.h"

@@ -5,6 +5,7 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "export/Services.h"
+#include "workspace/OrderModel.h"
 #include "platform/Clock.h"
 #include "foundation/DatenBank.h"
 #include "foundation/LibFiles.h"
