@@ -3,7 +3,6 @@
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
-#include "export/Services.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -253,22 +252,6 @@ const classic::ClassicMasterData* ProgramMasterData()
     if (!Platten || !Stangen || !Rest)
         return nullptr;
     return &tables;
-}
-
-InspectionDxf& ExportInspectionDxf()
-{
-    class ServicesDxf : public InspectionDxf {
-    public:
-        void SetColor(const QColor& c) override { DXFSetColor(DxfColourValue(c.red(), c.green(), c.blue())); }
-        void Line(double x1, double y1, double x2, double y2) override { DXFLine(x1, y1, x2, y2); }
-        void Rectangle(double x1, double y1, double x2, double y2) override { DXFRectangle(x1, y1, x2, y2); }
-        void Text(const QString& text, double height, double y, double x) override
-        {
-            DXFText(text, 0, 0, x, y, height, 0);
-        }
-    };
-    static ServicesDxf dxf;
-    return dxf;
 }
 
 // ---------------------------------------------------------------------------

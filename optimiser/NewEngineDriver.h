@@ -92,10 +92,6 @@ public:
 // ("Platten", "Stangen", "Rest", "Kanten"); none before the tables exist.
 const classic::ClassicMasterData* ProgramMasterData();
 
-// The inspection output of the engine into the open DXF document of the
-// export services (attach it as the engine's Dxf to get the drawings).
-InspectionDxf& ExportInspectionDxf();
-
 // The whole run over `order`, writing into `result`. The default overload
 // takes the current order, its result list, the settings in force, the
 // program's master data and services.
