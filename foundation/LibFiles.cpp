@@ -796,6 +796,12 @@ QString StripExtension(const QString& path)
     return path;
 }
 
+QString FileNameOnly(const QString& path)
+{
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash >= 0 ? path.mid(slash + 1) : path;
+}
+
 QString WithExtension(const QString& fileName, const QString& extension)
 {
     const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));

@@ -174,6 +174,8 @@ bool FolderExists(const QString& path);
 
 // File name without folder and (last) extension: "a.b.c" gives "a.b".
 QString FileNameNoExt(const QString& path);
+// File name without folder ("\" and "/" alike): "C:\A\PLAN.WOP" gives "PLAN.WOP".
+QString FileNameOnly(const QString& path);
 // Removes an extension of up to three characters ("PLAN.WOP" -> "PLAN");
 // "PLAN.HTML" and "C:\A.B\PLAN" stay as they are.
 QString StripExtension(const QString& path);

@@ -1,7 +1,7 @@
 #include "optimiser/FlawData.h"
 
 #include "app/StartUp.h"
-#include "app/StockBooking.h"
+#include "optimiser/FlawList.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
 #include "foundation/IniReader.h"

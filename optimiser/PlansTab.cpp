@@ -1,7 +1,7 @@
 #include "optimiser/PlansTab.h"
 
 #include "workspace/OrderModel.h"
-#include "app/StockBooking.h"
+#include "optimiser/FlawList.h"
 #include "platform/Clock.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -62,6 +62,15 @@ void WriteBatchLogLine(const QString& line)
         writer()(line);
 }
 
+void TellOrLog(const QString& text)
+{
+    if (Program().BatchRunning) {
+        WriteBatchLogLine(text);
+        return;
+    }
+    platform::showNotice(text, platform::Icon::Warning);
+}
+
 QString OrderErrorLine(const QString& text, const QString& detail) { return text + QLatin1Char(' ') + detail; }
 
 void AddOrderErrorLine(QString& errors, const QString& line)

@@ -24,6 +24,9 @@ void AddOrderErrorLine(QString& errors, const QString& line);
 using BatchLogWriter = std::function<void(const QString& line)>;
 void SetBatchLogWriter(BatchLogWriter writer);
 void WriteBatchLogLine(const QString& line);
+// A warning shown even where a step is quiet; while a batch runs nobody is
+// there to read it, so it goes to the batch log.
+void TellOrLog(const QString& text);
 
 // A function whose part of the program is not built yet says so: a notice
 // when a person is there, an error line (as ReportOrderError) in a batch.
