@@ -5,6 +5,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/PathMacros.h"
 #include "app/StartUp.h"
+#include "masterdata/Services.h"
 #include "workspace/Translation.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/SettingsProvider.h"
@@ -1268,6 +1269,7 @@ TFO_Grundwerte* CreateSettingsDialog()
     InstallGrundwertBehaviour(*form);
     SettingsForms().FO_Grundwerte = form;
     RegisterSettingsForm(form);
+    MasterDataCalls().ExcelImportSettingsText = [] { return ExcelImportSettingsText(); };
     return form;
 }
 

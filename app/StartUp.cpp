@@ -6,6 +6,8 @@
 #include "workspace/SettingsFiles.h"
 #include "workspace/OrderErrors.h"
 #include "foundation/PathLookup.h"
+#include "app/ServicePackage.h"
+#include "export/Services.h"
 #include "masterdata/Services.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -110,6 +112,10 @@ void InstallDefaultHooks()
     };
     // The settings step's time goes to the diagnostic log (with "/DEBUG").
     h.LogElapsed = [](const QString& text) { LogElapsed(text, 0); };
+    MasterDataCalls().PrintRemnantLabels = [] {
+        PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
+    };
+    ExportCalls().CreateServicePackage = [] { CreateServicePackage(); };
 }
 
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)

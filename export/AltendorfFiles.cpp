@@ -2,7 +2,6 @@
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
-#include "app/ServicePackage.h"
 #include "export/CutTree.h"
 #include "export/ExportFiles.h"
 #include "export/Services.h"
@@ -886,8 +885,8 @@ void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirror
             const QString note = QStringLiteral("Sägedatei mit mehr als 1000 Schnitten: ") + file.path;
             if (batch)
                 WriteBatchLogLine(note);
-            else
-                CreateServicePackage();
+            else if (ExportCalls().CreateServicePackage)
+                ExportCalls().CreateServicePackage();
         }
         if (!batch && file.plan == 1) {
             const QString program = platform::findProgram(simulation, ExePath());

@@ -3,3 +3,8 @@
 #include "workspace/OrderErrors.h"
 #include "platform/Dialogs.h"
 
+ExportCallTable& ExportCalls()
+{
+    static ExportCallTable calls;
+    return calls;
+}

@@ -8,6 +8,16 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+// What the exports ask of the program's windows. The program fills these at
+// start-up; an empty call behaves as when that part is not there.
+struct ExportCallTable {
+    // The service package for support (asked of a saw file with more than
+    // 1000 cuts); empty: none is made, as in a batch run.
+    std::function<void()> CreateServicePackage;
+};
+ExportCallTable& ExportCalls();
 
 // The order export: the export dialog preset with the order's file name; on OK
 // the list export of the chosen filter, ExportStatus ticked with the file name

@@ -1,7 +1,6 @@
 #include "masterdata/ExcelImport.h"
 #include "platform/OutsideText.h"
 
-#include "app/GrundwertBehaviour.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "foundation/DatenBank.h"
@@ -10,6 +9,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "masterdata/ImportDefinition.h"
+#include "masterdata/Services.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
@@ -37,7 +37,7 @@ QStringList splitMaterials(const QString& text)
 QString definitionOfSource(int source)
 {
     if (source == 0)
-        return ExcelImportSettingsText();
+        return MasterDataCalls().ExcelImportSettingsText ? MasterDataCalls().ExcelImportSettingsText() : QString();
     if (!Kunden)
         return {};
     if (source == 1) {

@@ -47,3 +47,9 @@ void LoadDefaultAssemblyFiles()
     if (w.BGRFormelGrid.Rows() == 0 && !AssemblyModifiedFlags().Formulas)
         LoadAssemblyFormulas(QStringLiteral("Default.WKA"), false);
 }
+
+MasterDataCallTable& MasterDataCalls()
+{
+    static MasterDataCallTable calls;
+    return calls;
+}

@@ -11,9 +11,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class TDatenBank;
+
+// What the master data ask of the program's windows and documents. The
+// program fills these at start-up (and the settings dialog when it is made);
+// an empty call behaves as when that part is not there.
+struct MasterDataCallTable {
+    // The Excel import definition held by the settings dialog; "" without it.
+    std::function<QString()> ExcelImportSettingsText;
+    // Prints the labels "RESTETIKETT" of the remnants selected in the editor.
+    std::function<void()> PrintRemnantLabels;
+};
+MasterDataCallTable& MasterDataCalls();
 
 // Opens the master-data editor on a table: mode 0 table page, 1 record page,
 // 2 new record; with a key the editor moves to that record. The table's

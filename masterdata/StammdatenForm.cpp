@@ -22,7 +22,6 @@
 #include "masterdata/Services.h"
 #include "masterdata/StockPanel.h"
 #include "platform/Dialogs.h"
-#include "reports/Services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1294,7 +1293,8 @@ void TStammdatenForm::RestetikettDruckenClick()
         if (!b.isEmpty())
             selection.append(b);
     }
-    PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
+    if (MasterDataCalls().PrintRemnantLabels)
+        MasterDataCalls().PrintRemnantLabels();
     selection.clear();
 }
 
