@@ -9,6 +9,7 @@
 #include "app/ServicePackage.h"
 #include "export/Services.h"
 #include "masterdata/Services.h"
+#include "optimiser/OptFormUnit.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
 #include "foundation/Logs.h"
@@ -116,6 +117,8 @@ void InstallDefaultHooks()
         PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
     };
     ExportCalls().CreateServicePackage = [] { CreateServicePackage(); };
+    OptFormCalls().ShowStammdaten = ShowStammdaten;
+    OptFormCalls().ExportCutList = ExportCutList;
 }
 
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today)

@@ -6,13 +6,11 @@
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
-#include "export/Services.h"
 #include "foundation/DatenBank.h"
 #include "platform/LibText.h"
 #include "foundation/MyGrid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "masterdata/Services.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/Profile.h"
 #include "optimiser/optimieren.h"
@@ -50,6 +48,12 @@ QPointer<TOptForm>& formSlot()
 TOptForm* oversizeHooksOwner = nullptr;
 
 const classic::ClassicMasterData* master() { return RunHooksInUse().master ? RunHooksInUse().master() : nullptr; }
+
+void showMasterData(TDatenBank* table, const QString& key)
+{
+    if (OptFormCalls().ShowStammdaten)
+        OptFormCalls().ShowStammdaten(table, 0, key);
+}
 
 struct ColumnSpec {
     const char* heading;
@@ -113,6 +117,12 @@ QString OptionKeyValue(const QString& cell, const QString& keyText)
     if (k.isPrint())
         return QString();
     return cell.left(1);
+}
+
+OptFormCallTable& OptFormCalls()
+{
+    static OptFormCallTable calls;
+    return calls;
 }
 
 TOptForm* OptForm() { return formSlot(); }
@@ -647,15 +657,15 @@ bool TOptForm::eventFilter(QObject* watched, QEvent* event)
             const classic::ClassicMasterData* md = master();
             if (col == 1) {
                 if (md && md->board(mat))
-                    ShowStammdaten(Platten, 0, mat);
+                    showMasterData(Platten, mat);
                 else if (md && md->bar(mat))
-                    ShowStammdaten(Stangen, 0, mat);
+                    showMasterData(Stangen, mat);
                 else
                     platform::showMessage(mat + QStringLiteral(" nicht gefunden!"));
                 return true;
             }
             if (col == 8) {
-                ShowStammdaten(Rest, 0, mat);
+                showMasterData(Rest, mat);
                 return true;
             }
         }
@@ -729,7 +739,8 @@ void TOptForm::BB_OptimierungRightClick()
     const QString path = folder + base + QStringLiteral(".CSV");
     const QString disk = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QDateTime before = QFileInfo(disk).lastModified();
-    ExportCutList(path, CB_furnier_optimieren->isChecked() ? QStringLiteral("J") : QStringLiteral("N"));
+    if (OptFormCalls().ExportCutList)
+        OptFormCalls().ExportCutList(path, CB_furnier_optimieren->isChecked() ? QStringLiteral("J") : QStringLiteral("N"));
     const QFileInfo after(disk);
     if (after.exists() && (!before.isValid() || after.lastModified() != before))
         platform::showMessage(QStringLiteral("Zuschnittliste ") + path + QStringLiteral(" wurde erstellt"));

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -23,6 +24,7 @@ class QRadioButton;
 class QSlider;
 class QToolButton;
 class GridModel;
+class TDatenBank;
 class TMyGrid;
 
 namespace classic {
@@ -109,6 +111,17 @@ private:
     void connectSettings();
     bool filling_ = false;
 };
+
+// What the set-up dialog asks of the master-data editor and the exports. The
+// program fills these at start-up; an empty call does nothing (no editor
+// opens, no cut list is written).
+struct OptFormCallTable {
+    // The master-data editor on a table at a key (mode as ShowStammdaten).
+    std::function<void(TDatenBank* table, int mode, const QString& key)> ShowStammdaten;
+    // The cut list into a file; laminateOverride "J" / "N" (as ExportCutList).
+    std::function<bool(const QString& target, const QString& laminateOverride)> ExportCutList;
+};
+OptFormCallTable& OptFormCalls();
 
 // The set-up dialog of the program (none before CreateOptForm).
 TOptForm* OptForm();
