@@ -15,18 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-OrderCommandHooks& CommandHooks()
-{
-    static OrderCommandHooks hooks;
-    return hooks;
-}
-
-QString& LastCustomerChoice()
-{
-    static QString customer;
-    return customer;
-}
-
 QString DueDateFormat(const QDateTime& value)
 {
     static const char* const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
@@ -38,26 +26,6 @@ QString DueDateFormat(const QDateTime& value)
 void TerminEingabeDateTimeRollUp(const QDateTime& value) { SetDueDate(DueDateFormat(value)); }
 
 namespace {
-
-void kalkAuswahl(int index)
-{
-    Order().Header.set(QStringLiteral("KalkAuswahl"), index);
-    if (OrderHooks().KalkAuswahlChanged)
-        OrderHooks().KalkAuswahlChanged();
-}
-
-// A customer's name as a file name: characters that would lead into another
-// folder or are not allowed in file names become "_".
-QString customerFileName(const QString& name)
-{
-    QString s = name.trimmed();
-    for (QChar& c : s)
-        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 32)
-            c = QLatin1Char('_');
-    while (s.startsWith(QLatin1Char('.')))
-        s.remove(0, 1);
-    return s;
-}
 
 QString baseName(const QString& fileName)
 {
@@ -76,85 +44,6 @@ QString multiplied(const QString& quantity, double multiplier)
 }
 
 } // namespace
-
-bool NewOrder(bool withCustomerDialog)
-{
-    OrderModel& order = Order();
-    OrderHeader& h = order.Header;
-    // 1. A modified order is offered for saving; when it could not be saved
-    //    the order stays as it is.
-    if (order.OrderModified && !OrderFileWrite(true, false, false))
-        return false;
-    // 2.
-    CloseOrderFile();
-    kalkAuswahl(0);
-    // 3./4. The customer dialog.
-    if (withCustomerDialog && CommandHooks().ShowCustomerDialog) {
-        const CustomerDialogResult r = CommandHooks().ShowCustomerDialog();
-        LastCustomerChoice() = r.Kundenauswahl;
-        SetDueDate(r.Datum_fertig + QLatin1Char(' ') + r.Uhrzeit_fertig);
-        if (r.result == CustomerDialogResult::Abort)
-            return true;
-        order.CurrentOrderFile.clear();
-        OrderNameFromCustomer() = false;
-        if (r.result == CustomerDialogResult::NewCustomer) {
-            h.set(QStringLiteral("Kunde"), r.Kundenauswahl);
-            if (CommandHooks().NeuerKundeClick)
-                CommandHooks().NeuerKundeClick();
-        } else if (CommandHooks().CustomerField) {
-            const auto name = CommandHooks().CustomerField(r.Kundenauswahl, 1);
-            if (name) {
-                order.CurrentOrderFile = customerFileName(*name);
-                OrderNameFromCustomer() = !order.CurrentOrderFile.isEmpty();
-                if (CommandHooks().CustomerField(r.Kundenauswahl, 11).value_or(QString()) == QLatin1String("2"))
-                    kalkAuswahl(1);
-            }
-        }
-    } else {
-        if (withCustomerDialog)
-            ReportNotAvailable(QStringLiteral("Kunde auswählen"));
-        order.CurrentOrderFile.clear();
-        OrderNameFromCustomer() = false;
-    }
-    // 5. Header.
-    h.set(QStringLiteral("Kunde"), LastCustomerChoice());
-    h.set(QStringLiteral("Adresse"), QString());
-    if (OrderHooks().FillAddressFromCustomer)
-        OrderHooks().FillAddressFromCustomer();
-    h.set(QStringLiteral("Betreff"), QString());
-    // 6.
-    ShowOrderFileName();
-    // 7. Grids and result; the notes stay.
-    h.set(QStringLiteral("Preisauswahl"), 0);
-    h.set(QStringLiteral("Verbucht"), false);
-    order.SG_Quorix.ClearData();
-    order.SG_Quorix.SetCurrent(1, 1);
-    order.SG_Zusatz.ClearData();
-    order.SG_Zusatz.SetCurrent(1, 0);
-    order.OptimisationResult.clear();
-    h.set(QStringLiteral("auftragstext"), QString());
-    if (order.OrderModified) {
-        order.OrderModified = false;
-        emit order.modifiedChanged(false);
-    }
-    // 8.
-    if (OrderHooks().ShowOrderPage)
-        OrderHooks().ShowOrderPage();
-    SetOversizeRows({});
-    if (OrderHooks().ClearAssemblyList)
-        OrderHooks().ClearAssemblyList();
-    h.set(QStringLiteral("ExportStatus"), false);
-    h.setHint(QStringLiteral("ExportStatus"), QString());
-    for (int i = 1; i <= 10; ++i)
-        h.set(QStringLiteral("Kante%1").arg(i), QString());
-    for (int i = 1; i <= 5; ++i)
-        h.set(QStringLiteral("Belag%1").arg(i), QString());
-    if (OrderHooks().UpdateOrderListStatus)
-        OrderHooks().UpdateOrderListStatus();
-    order.PalletBoardList.clear();
-    CreatedCpoutFiles().clear();
-    return true;
-}
 
 namespace {
 QString openDialogFolder()

@@ -4,7 +4,7 @@
 
 #include "workspace/SettingsFiles.h"
 #include "foundation/MyGrid.h"
-#include "app/OrderCommands.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"

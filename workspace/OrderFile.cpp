@@ -1,6 +1,6 @@
 #include "workspace/OrderFile.h"
 
-#include "app/OrderCommands.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "foundation/PathLookup.h"
