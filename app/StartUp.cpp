@@ -9,6 +9,7 @@
 #include "app/ServicePackage.h"
 #include "export/Services.h"
 #include "masterdata/Services.h"
+#include "optimiser/FlawData.h"
 #include "optimiser/OptFormUnit.h"
 #include "foundation/DatenBank.h"
 #include "foundation/DatenModul.h"
@@ -113,6 +114,7 @@ void InstallDefaultHooks()
     };
     // The settings step's time goes to the diagnostic log (with "/DEBUG").
     h.LogElapsed = [](const QString& text) { LogElapsed(text, 0); };
+    h.SaveFlawData = [] { flaw::ProgramFlawData().SaveFlawData(); };
     MasterDataCalls().PrintRemnantLabels = [] {
         PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
     };

@@ -1,6 +1,5 @@
 #include "optimiser/FlawData.h"
 
-#include "app/StartUp.h"
 #include "optimiser/FlawList.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
@@ -328,7 +327,6 @@ FlawData& ProgramFlawData()
 
 void InstallFlawHooks()
 {
-    Hooks().SaveFlawData = [] { ProgramFlawData().SaveFlawData(); };
     FlawListAccess& booking = FlawListHooks();
     booking.LoadFlawData = [] {
         FlawData& d = ProgramFlawData();

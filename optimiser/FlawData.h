@@ -147,7 +147,9 @@ private:
 // The program's flaw data (loaded once, kept until the program ends).
 FlawData& ProgramFlawData();
 
-// Installs the loaders of the optimisation run and the save at program end.
+// Installs the loaders of the optimisation run and booking's access to the
+// flaw list. (The program's end saves the list: the start-up's hooks call
+// ProgramFlawData().SaveFlawData().)
 void InstallFlawHooks();
 
 } // namespace flaw

@@ -335,7 +335,6 @@ TEST(FlawData, BookingWritesCutMarksAtOnce)
     Home h;
     Seam seam;
     ProgramFlawData().reset();
-    const std::function<void()> savedSave = Hooks().SaveFlawData;
     InstallFlawHooks();
     ASSERT_TRUE(h.home.writeFile(QStringLiteral("Fehlstellen.DAT"),
                                  codepage::toAnsi(QStringLiteral("B1|EICHE|N|2000|1000|0||N|10|0|N") + P + QStringLiteral("0;300;0;200\r\n"))));
@@ -350,10 +349,13 @@ TEST(FlawData, BookingWritesCutMarksAtOnce)
     EXPECT_TRUE(onDisk[1].startsWith(QStringLiteral("!R01-|EICHE|J|600|400|")));
     // The file stays held by this workstation.
     EXPECT_TRUE(ProgramFlawData().lockHeld());
-    // At the end of the program the list is written and the file let go.
+    // At the end of the program (the start-up's hooks) the list is written
+    // and the file let go.
+    const StartHooks savedHooks = Hooks();
+    InstallDefaultHooks();
     Hooks().SaveFlawData();
+    Hooks() = savedHooks;
     EXPECT_FALSE(ProgramFlawData().lockHeld());
-    Hooks().SaveFlawData = savedSave;
     ResetFlawListHooks();
     ProgramFlawData().reset();
 }
