@@ -1,7 +1,7 @@
 #include "app/AssembliesTab.h"
 
 #include "app/FormulaCollection.h"
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialogBehaviour.h"
 #include "app/MainCommands.h"
 #include "workspace/OrderFile.h"
 #include "foundation/LibFiles.h"

@@ -9,8 +9,8 @@
 #include "app/StartUp.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -24,9 +24,9 @@
 #include "platform/Dialogs.h"
 #include "reports/Services.h"
 
-#if __has_include("optimiser/optimieren.h")
-#include "optimiser/optimieren.h"
-#include "optimiser/Profile.h"
+#if __has_include("optimiser/OptimisationRun.h")
+#include "optimiser/OptimisationRun.h"
+#include "optimiser/OptimisationProfiles.h"
 #define QUORIX_HAS_RUN_OPTIMISATION 1
 #else
 #include "optimiser/NewEngineDriver.h"

@@ -14,7 +14,7 @@
 // save it is renamed to "Formelsammlung_defekt.DAT" (or "..._defekt2.DAT",
 // ... when that exists), and the user is told so when it is read.
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app/OrderGridEditing.h"
 
 #include "workspace/ExtraItems.h"
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialogBehaviour.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "app/OrderHeader.h"
@@ -10,7 +10,7 @@
 #include "workspace/SettingsFiles.h"
 #include "app/ToolDialogs.h"
 #include "foundation/Calculator.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/GridDialogs.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

@@ -1,12 +1,12 @@
 #include "app/OrderHeader.h"
 
 #include "workspace/ExtraItems.h"
-#include "app/Grundwert.h"
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialog.h"
+#include "app/SettingsDialogBehaviour.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
-#include "foundation/MyGrid.h"
+#include "foundation/MasterTable.h"
+#include "foundation/Grid.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 

@@ -7,7 +7,7 @@
 // no colour is $1FFFFFFF) and "Suchbegriff" + N = the search text.
 
 #include "workspace/SettingsFiles.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QDialog>
 #include <QVector>

@@ -9,7 +9,7 @@
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

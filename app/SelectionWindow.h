@@ -14,7 +14,7 @@
 // are turned into "¦" and a blank when they enter the window and when it is
 // saved.
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QRect>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/ServicePackage.h"
 
-#include "app/Grundwert.h"
-#include "app/HelpPrograms.h"
+#include "app/SettingsDialog.h"
+#include "app/HelpAndPrograms.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"

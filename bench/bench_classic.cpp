@@ -11,7 +11,7 @@
 #include "platform/LibText.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <QCoreApplication>

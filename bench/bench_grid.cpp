@@ -1,6 +1,6 @@
 // Filling an order-sized grid model, moving rows and copying all rows.
 #include "platform/LibText.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

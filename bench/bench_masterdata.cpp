@@ -5,9 +5,9 @@
 //   build/bench/bench_masterdata [--benchmark_filter=Text]
 
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/ProgramState.h"

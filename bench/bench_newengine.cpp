@@ -9,7 +9,7 @@
 #include "bench/OrderGenerator.h"
 #include "platform/LibText.h"
 #include "optimiser/NewEngineDriver.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Writing both settings files at the close of the program: the demo's
 // QUORIX.INI with the settings dialog and the set-up dialog created, so that
 // every control state is written as in a real run.
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
-#include "optimiser/OptFormUnit.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

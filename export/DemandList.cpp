@@ -9,7 +9,7 @@
 #include "export/ListFiles.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"

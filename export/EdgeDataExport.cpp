@@ -5,7 +5,7 @@
 #include "workspace/PathMacros.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -4,7 +4,7 @@
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 

@@ -4,7 +4,7 @@
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 #include "platform/Clock.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -8,7 +8,7 @@
 #include "export/SykaplanFile.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"

@@ -7,7 +7,7 @@
 #include "export/Services.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

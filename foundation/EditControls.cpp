@@ -1,7 +1,7 @@
 #include "foundation/EditControls.h"
 
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QApplication>
 #include <QDateTime>

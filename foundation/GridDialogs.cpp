@@ -1,7 +1,7 @@
 #include "foundation/GridDialogs.h"
 
 #include "platform/ProgramState.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>

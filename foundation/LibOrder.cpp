@@ -1,13 +1,13 @@
 #include "foundation/LibOrder.h"
 
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/ProgramState.h"
 #include "platform/IniFile.h"
 

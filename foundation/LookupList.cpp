@@ -1,8 +1,8 @@
 #include "foundation/LookupList.h"
 
-#include "foundation/DatenModul.h"
+#include "foundation/DataModule.h"
 #include "foundation/EditControls.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

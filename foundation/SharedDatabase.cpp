@@ -1,8 +1,8 @@
 #include "foundation/SharedDatabase.h"
 
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 
 #include <QSqlDatabase>

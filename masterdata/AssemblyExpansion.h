@@ -4,7 +4,7 @@
 // and materials marked for input; every row of the formula grid becomes an
 // order row (or an extra item), parts libraries (*.WKA) expand in place.
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QDialog>
 #include <QString>

@@ -24,7 +24,7 @@
 // grid changes; a file in another format is refused with " kann nicht
 // gelesen werden" and is made anew in this program.
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QImage>
 #include <QListWidget>

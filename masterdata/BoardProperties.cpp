@@ -1,9 +1,9 @@
 #include "masterdata/BoardProperties.h"
 
 #include "workspace/ToolDialogRunner.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"

@@ -2,7 +2,7 @@
 
 #include "workspace/ExtraItems.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -3,7 +3,7 @@
 
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

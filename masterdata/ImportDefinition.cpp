@@ -7,7 +7,7 @@
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "masterdata/ImportText.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"

@@ -1,13 +1,13 @@
 #include "masterdata/MasterDataImport.h"
 #include "platform/OutsideText.h"
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "masterdata/ImportText.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
@@ -15,7 +15,7 @@
 #include "platform/Settings.h"
 #include "masterdata/Services.h"
 #include "masterdata/SpreadsheetReading.h"
-#include "masterdata/StammdatenForm.h"
+#include "masterdata/MasterDataEditor.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 #include "platform/DialogCount.h"
 
 #include "workspace/SettingsFiles.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"

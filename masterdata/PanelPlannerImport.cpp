@@ -3,7 +3,7 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"

@@ -3,7 +3,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/ToolDialogRunner.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"

@@ -1,9 +1,9 @@
 #include "masterdata/RecordForm.h"
 
 #include "workspace/PickLists.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "foundation/EditControls.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"

@@ -5,7 +5,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/Logs.h"
 #include "platform/LibText.h"

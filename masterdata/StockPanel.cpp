@@ -1,16 +1,16 @@
 #include "masterdata/StockPanel.h"
 
 #include "workspace/ToolDialogRunner.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
 #include "platform/LibText.h"
 #include "foundation/LookupList.h"
 #include "foundation/MasterTableFile.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "masterdata/BoardProperties.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/Services.h"
-#include "masterdata/StammdatenForm.h"
+#include "masterdata/MasterDataEditor.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"

@@ -3,7 +3,7 @@
 #include "workspace/OrderErrors.h"
 #include "platform/Codepage.h"
 #include "foundation/Logs.h"
-#include "optimiser/ClassicText.h"
+#include "optimiser/ClassicNumbers.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 

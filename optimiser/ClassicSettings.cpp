@@ -3,7 +3,7 @@
 #include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/ClassicText.h"
+#include "optimiser/ClassicNumbers.h"
 
 #include <QDir>
 

@@ -3,14 +3,14 @@
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/Logs.h"
 #include "workspace/ResultLine.h"
 #include "optimiser/WorkerPool.h"
-#include "optimiser/optimieren.h"
+#include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>

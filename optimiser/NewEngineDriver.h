@@ -13,7 +13,7 @@
 #include "foundation/CutSize.h"
 #include "optimiser/ClassicDriver.h"
 #include "optimiser/ClassicHooks.h"
-#include "optimiser/OptimierungNeu.h"
+#include "optimiser/NewEngine.h"
 
 #include <QList>
 #include <QString>

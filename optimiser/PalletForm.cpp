@@ -2,10 +2,10 @@
 
 #include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/OptFormUnit.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/Palletising.h"
 #include "platform/Dialogs.h"
 

@@ -2,13 +2,13 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 

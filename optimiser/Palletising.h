@@ -17,7 +17,7 @@
 // Everything here works on plain data and models; the window
 // (optimiser/PalletForm.h) only calls it.
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QChar>
 #include <QSet>

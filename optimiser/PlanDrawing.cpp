@@ -4,7 +4,7 @@
 #include "workspace/SettingsFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 

@@ -5,7 +5,7 @@
 // result the length the order needs, the length used up, a surcharge and the
 // average length per part, for materials that come on rolls).
 
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 
 #include <QList>
 #include <QString>

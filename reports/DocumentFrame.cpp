@@ -12,7 +12,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/PdfFontWidths.h"

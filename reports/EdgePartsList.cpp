@@ -1,6 +1,6 @@
 #include "reports/EdgePartsList.h"
 
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"

@@ -1,7 +1,7 @@
 #include "reports/FixedPriceList.h"
 
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

@@ -4,7 +4,7 @@
 #include "workspace/SettingsFiles.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

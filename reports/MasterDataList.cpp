@@ -1,9 +1,9 @@
 #include "reports/MasterDataList.h"
 
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"

@@ -2,9 +2,9 @@
 
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"

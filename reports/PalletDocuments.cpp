@@ -2,7 +2,7 @@
 
 #include "workspace/OrderModel.h"
 #include "platform/Clock.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"

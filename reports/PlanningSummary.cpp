@@ -2,9 +2,9 @@
 
 #include "workspace/OrderModel.h"
 #include "export/DxfDocument.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "workspace/OrderReading.h"

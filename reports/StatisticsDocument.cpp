@@ -1,9 +1,9 @@
 #include "reports/StatisticsDocument.h"
 
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
-#include "optimiser/optimieren.h"
+#include "foundation/MemoryTable.h"
+#include "optimiser/OptimisationRun.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"

@@ -2,7 +2,7 @@
 
 #include "workspace/OrderModel.h"
 #include "foundation/CutSize.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"

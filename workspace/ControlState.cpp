@@ -1,6 +1,6 @@
 #include "workspace/ControlState.h"
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/Settings.h"
 #include "platform/IniFile.h"
 

@@ -2,8 +2,8 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "foundation/DatenBank.h"
-#include "foundation/MyGrid.h"
+#include "foundation/MasterTable.h"
+#include "foundation/Grid.h"
 
 // ------------------------------------------------------------------ codes
 

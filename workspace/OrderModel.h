@@ -9,7 +9,7 @@
 // the running number. The columns come from the [Spalten] layout: a column
 // outside the layout reads "" and ignores writes.
 
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

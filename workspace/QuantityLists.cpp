@@ -3,7 +3,7 @@
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "foundation/CutSize.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

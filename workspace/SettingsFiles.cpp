@@ -8,7 +8,7 @@
 
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"

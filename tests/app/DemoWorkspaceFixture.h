@@ -3,12 +3,12 @@
 // state reset, the default start hooks, scripted dialogs, and on tear-down
 // the master tables freed and the current folder given back.
 #include "app/Batch.h"
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
-#include "app/grid1.h"
-#include "foundation/DatenModul.h"
+#include "app/MainWindow.h"
+#include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "app/MainCommands.h"
-#include "app/HelpPrograms.h"
+#include "app/HelpAndPrograms.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "platform/ProgramState.h"

@@ -5,7 +5,7 @@
 #include "app/StartUp.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "app/StartUp.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"

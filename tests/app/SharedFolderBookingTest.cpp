@@ -4,7 +4,7 @@
 #include "workspace/Booking.h"
 #include "app/StockBooking.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"

@@ -1,4 +1,4 @@
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialogBehaviour.h"
 #include "app/MainCommands.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"

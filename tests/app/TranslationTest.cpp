@@ -1,5 +1,5 @@
 #include "app/StartUp.h"
-#include "app/grid1.h"
+#include "app/MainWindow.h"
 #include "workspace/Translation.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

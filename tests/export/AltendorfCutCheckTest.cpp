@@ -12,7 +12,7 @@
 #include "foundation/CutSize.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>

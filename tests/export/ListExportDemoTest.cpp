@@ -3,11 +3,11 @@
 // master-data export inside the program.
 
 #include "app/Batch.h"
-#include "app/HelpPrograms.h"
+#include "app/HelpAndPrograms.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
-#include "app/grid1.h"
+#include "app/MainWindow.h"
 #include "export/Services.h"
 #include "workspace/SettingsFiles.h"
 #include "platform/Codepage.h"

@@ -8,7 +8,7 @@
 #include "app/StartUp.h"
 #include "app/StockBooking.h"
 #include "workspace/Booking.h"
-#include "app/grid1.h"
+#include "app/MainWindow.h"
 #include "export/Services.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"

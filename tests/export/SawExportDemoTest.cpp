@@ -7,7 +7,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
-#include "app/grid1.h"
+#include "app/MainWindow.h"
 #include "export/GibenFiles.h"
 #include "export/Services.h"
 #include "platform/Codepage.h"

@@ -1,7 +1,7 @@
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>

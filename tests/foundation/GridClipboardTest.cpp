@@ -1,5 +1,5 @@
 // Copy and paste of cell blocks and rows, the delete item and row operations.
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The column-properties and row-properties dialogs, offscreen and unshown.
 #include "foundation/GridDialogs.h"
 #include "platform/LibText.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // Cells, typed access, formats and display order of the grid model, without any window.
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include "platform/LibText.h"
 

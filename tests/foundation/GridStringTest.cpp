@@ -1,5 +1,5 @@
 // String-grid access: 0-based columns, heading row, format codes, column order.
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include "platform/LibText.h"
 

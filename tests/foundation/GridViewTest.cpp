@@ -1,5 +1,5 @@
 // The grid view over a model, offscreen: moving by the user, menu, keys.
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "foundation/Enumerators.h"
+#include "foundation/TextEnumerator.h"
 #include "foundation/IniReader.h"
 #include "platform/LibText.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The type-ahead list and the lookup query (SQLite in memory).
 #include "foundation/LookupList.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

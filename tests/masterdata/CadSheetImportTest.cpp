@@ -3,7 +3,7 @@
 // and fittings.
 
 #include "masterdata/CadSheetImport.h"
-#include "masterdata/StammdatenForm.h"
+#include "masterdata/MasterDataEditor.h"
 #include "tests/masterdata/ForeignImportFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The master-data imports: boards from .xls and .xlsx sheets by a column
 // mapping, the remnant stock file, and the conversion into the database.
 
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 #include "masterdata/MasterDataImport.h"
 #include "masterdata/Services.h"

@@ -1,11 +1,11 @@
 // The order import command: the type table, the dispatch to the readers, the
 // import dialog's preparation and values, the sheet choice and the archive.
 
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "masterdata/ImportForm.h"

@@ -2,7 +2,7 @@
 
 #include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "bench/OrderGenerator.h"
 #include "platform/LibText.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>

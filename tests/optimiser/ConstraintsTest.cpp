@@ -7,7 +7,7 @@
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/Constraints.h"
 #include "optimiser/FlawData.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <gtest/gtest.h>

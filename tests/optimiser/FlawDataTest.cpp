@@ -6,7 +6,7 @@
 #include "platform/ProgramState.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/FlawData.h"
-#include "optimiser/optimieren.h"
+#include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // run over generated orders.
 
 #include "platform/LibText.h"
-#include "optimiser/OptimierungNeu.h"
+#include "optimiser/NewEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "optimiser/PlanDrawing.h"
 #include "tests/support/TestSupport.h"
 #include "ClassicFixture.h"

@@ -10,7 +10,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
-#include "optimiser/optimieren.h"
+#include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
 #include "tests/optimiser/ClassicFixture.h"
 #include "tests/support/TestSupport.h"

@@ -3,8 +3,8 @@
 // an empty current order, and builders of result lines in millimetres.
 
 #include "workspace/OrderModel.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "tests/app/MasterDataFixture.h"

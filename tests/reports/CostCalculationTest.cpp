@@ -1,5 +1,5 @@
 #include "app/OrderHeader.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "reports/CostCalculation.h"

@@ -8,7 +8,7 @@
 #include "platform/Codepage.h"
 #include "foundation/LibOrder.h"
 #include "foundation/SharedFile.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include "../support/OutsideTools.h"
 

@@ -5,7 +5,7 @@
 #include "tests/reports/DemoDocuments.h"
 
 #include "workspace/OrderModel.h"
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 #include "reports/CuttingPlanDocument.h"
 
 #include <QDirIterator>

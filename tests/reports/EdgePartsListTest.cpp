@@ -5,8 +5,8 @@
 
 #include <QStandardPaths>
 
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "reports/EdgePartsList.h"
 #include "tests/app/MasterDataFixture.h"
 #include "tests/support/OutsideTools.h"

@@ -1,8 +1,8 @@
 // Fixed-price list: the price of each order row, extra items, work times and
 // the sum.
 
-#include "app/Grundwert.h"
-#include "foundation/MyGrid.h"
+#include "app/SettingsDialog.h"
+#include "foundation/Grid.h"
 #include "reports/FixedPriceList.h"
 #include "tests/reports/ListDocFixture.h"
 

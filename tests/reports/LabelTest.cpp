@@ -5,8 +5,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "platform/LibText.h"
 #include "workspace/ResultLine.h"
 #include "platform/PrintSystem.h"

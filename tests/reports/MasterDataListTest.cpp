@@ -3,8 +3,8 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
 #include "platform/Settings.h"
 #include "reports/DocumentFrame.h"
 #include "reports/MasterDataList.h"

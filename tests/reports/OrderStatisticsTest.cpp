@@ -1,5 +1,5 @@
 #include "app/OrderHeader.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "reports/OrderStatistics.h"
 #include "tests/reports/CalcFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "workspace/OrderModel.h"
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 #include "platform/ProgramState.h"
 #include "workspace/OrderReading.h"
 #include "reports/OrderStatistics.h"

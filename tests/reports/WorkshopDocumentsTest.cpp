@@ -7,7 +7,7 @@
 #include "export/Services.h"
 #include "workspace/OrderModel.h"
 #include "platform/Clock.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "reports/CheckListDocument.h"
 #include "reports/PalletDocuments.h"

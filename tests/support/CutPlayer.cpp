@@ -7,7 +7,7 @@
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/NewEngineDriver.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 
 #include <QMap>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tests/support/MasterBackend.h"
 
-#include "foundation/DatenBank.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 
 #include <QCoreApplication>

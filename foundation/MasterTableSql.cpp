@@ -1,4 +1,4 @@
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTableSql.h"
 
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"

@@ -1,11 +1,11 @@
-#include "optimiser/Profile.h"
+#include "optimiser/OptimisationProfiles.h"
 
 #include "workspace/OrderModel.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/OptFormUnit.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>

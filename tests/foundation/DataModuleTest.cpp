@@ -4,9 +4,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"

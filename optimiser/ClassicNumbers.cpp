@@ -1,4 +1,4 @@
-#include "optimiser/ClassicText.h"
+#include "optimiser/ClassicNumbers.h"
 
 #include "platform/LibText.h"
 

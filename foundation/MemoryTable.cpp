@@ -1,4 +1,4 @@
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"

@@ -1,8 +1,8 @@
 #include "ClassicFixture.h"
 
 #include "platform/LibText.h"
-#include "optimiser/GfkPost.h"
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/GfkPostProcessing.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
 
 #include <QRandomGenerator>

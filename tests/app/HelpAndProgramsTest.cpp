@@ -1,4 +1,4 @@
-#include "app/HelpPrograms.h"
+#include "app/HelpAndPrograms.h"
 #include "workspace/OrderModel.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"

@@ -1,7 +1,7 @@
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"

@@ -1,4 +1,4 @@
-#include "app/HelpPrograms.h"
+#include "app/HelpAndPrograms.h"
 
 #include "app/Batch.h"
 #include "app/OrderCommands.h"
@@ -8,7 +8,7 @@
 #include "workspace/SettingsFiles.h"
 #include "export/ListFiles.h"
 #include "export/Services.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/Logs.h"

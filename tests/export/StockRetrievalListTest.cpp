@@ -2,9 +2,9 @@
 // the grid of "STI-Mengenliste" and the lines of the list file.
 
 #include "export/PtxExport.h"
-#include "export/StiList.h"
+#include "export/StockRetrievalList.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "workspace/ResultLine.h"
 
 #include <QCoreApplication>

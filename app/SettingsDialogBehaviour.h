@@ -42,7 +42,7 @@ void LoadPathGrid(TFO_Grundwerte& f);
 void PathGridEndEdit(TFO_Grundwerte& f, int row);
 void PathGridButtonClick(TFO_Grundwerte& f, int row);
 
-// ---- colour fields (FieldColour: foundation/MyGrid.h)
+// ---- colour fields (FieldColour: foundation/Grid.h)
 void UpdateColourPanel(TFO_Grundwerte& f, const QString& editName);
 void ChooseFieldColour(TFO_Grundwerte& f, const QString& editName);
 

@@ -4,7 +4,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "optimiser/Profile.h"
+#include "optimiser/OptimisationProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The stock-retrieval list.
 
-#include "export/StiList.h"
+#include "export/StockRetrievalList.h"
 
 #include "workspace/OrderModel.h"
 #include "workspace/ToolDialogRunner.h"
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include "platform/LibText.h"
 

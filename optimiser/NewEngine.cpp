@@ -1,4 +1,4 @@
-#include "optimiser/OptimierungNeu.h"
+#include "optimiser/NewEngine.h"
 
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"

@@ -12,7 +12,7 @@
 // column, or the letter kind of a check box (0 "J"/"N", 1 "Y"/"N",
 // 2 "N"/"J", 3 "v"/"X").
 
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 
 #include <QStringList>
 

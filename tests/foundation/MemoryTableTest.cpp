@@ -1,5 +1,5 @@
 #include "platform/LibText.h"
-#include "foundation/MemGridUnit.h"
+#include "foundation/MemoryTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "app/ProductionDocuments.h"
 
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialogBehaviour.h"
 #include "workspace/OrderFile.h"
 #include "workspace/PathMacros.h"
 #include "app/StartUp.h"
@@ -10,7 +10,7 @@
 #include "workspace/SettingsFiles.h"
 #include "workspace/SettingsProvider.h"
 #include "foundation/EditControls.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>

@@ -3,9 +3,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
-#include "foundation/DatenModul.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "foundation/DataModule.h"
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/ProgramState.h"

@@ -1,4 +1,4 @@
-#include "foundation/TopGridAnpassung.h"
+#include "foundation/StringGrid.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "optimiser/optimieren.h"
+#include "optimiser/OptimisationRun.h"
 
 #include "optimiser/PlansTab.h"
 
@@ -14,7 +14,7 @@
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/NewEngineDriver.h"
-#include "optimiser/OptFormUnit.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/PalletForm.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"

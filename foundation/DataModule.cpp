@@ -1,9 +1,9 @@
-#include "foundation/DatenModul.h"
+#include "foundation/DataModule.h"
 #include "foundation/SharedDatabase.h"
 
 #include "platform/Clock.h"
-#include "foundation/DatenBank.h"
-#include "foundation/DatenBankSql.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"

@@ -1,4 +1,4 @@
-#include "optimiser/GfkPost.h"
+#include "optimiser/GfkPostProcessing.h"
 
 #include "platform/LibText.h"
 #include "optimiser/ClassicEngine.h"

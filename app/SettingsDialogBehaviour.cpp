@@ -1,14 +1,14 @@
-#include "app/GrundwertBehaviour.h"
+#include "app/SettingsDialogBehaviour.h"
 
-#include "app/Grundwert.h"
+#include "app/SettingsDialog.h"
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/SettingsProvider.h"
-#include "foundation/DatenBank.h"
+#include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
-#include "foundation/MyGrid.h"
+#include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 

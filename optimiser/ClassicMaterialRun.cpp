@@ -1,4 +1,4 @@
-#include "optimiser/OptimierungUnit.h"
+#include "optimiser/ClassicMaterialRun.h"
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
