@@ -10,7 +10,7 @@
 //   - text tables: the object owns a TMemoryDataBase loaded from and saved to
 //     "<Table>.DAT" in the data folder (MasterTableFile.h);
 //   - a database: the object works on a table of the data module
-//     (DatenModul.h), whose column numbers are mapped to database fields by
+//     (DataModule.h), whose column numbers are mapped to database fields by
 //     MapColumn.
 // Callers number columns as the text tables do in both modes.
 
@@ -107,7 +107,7 @@ public:
     // regard to case, else the name as it stands.
     QString DatPath() const;
 
-    // Database back end (DatenModul.cpp).
+    // Database back end (DataModule.cpp).
     // The database field position of a text-table column; 0 or less: none.
     int MapColumn(int column, bool showMessage) const;
     void BindTable();
@@ -152,7 +152,7 @@ QString NewRemnantId();
 bool FindOrAddRemnant(const QString& id, const QString& material, double length, double width);
 void FillRemnantFromBoard();
 
-// The thirteen master-table objects, created by CreateTables (DatenModul.h).
+// The thirteen master-table objects, created by CreateTables (DataModule.h).
 extern TDatenBank* Artikel;
 extern TDatenBank* ArtikelLookup;
 extern TDatenBank* Kunden;

@@ -149,7 +149,7 @@ public:
     // GFK raster.
     virtual void alignToRaster(ClassicEngine& engine, Rect& r) { (void)engine, (void)r; }
     // GFK mode: a finished plan's pieces pushed to the far edges and its
-    // offcuts rebuilt (the default does exactly that, see GfkPost.h).
+    // offcuts rebuilt (the default does exactly that, see GfkPostProcessing.h).
     virtual void gfkPostProcess(ClassicEngine& engine, TPlanRec& plan);
     // Series parts: after a board is packed. The default keeps the offcuts
     // that qualify as remnants and drops the others (no series part fits).
