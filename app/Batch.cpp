@@ -80,16 +80,6 @@ bool displayThere()
     return platform::dialogs().interactive();
 }
 
-QString fileBaseName(const QString& path)
-{
-    QString name = path;
-    const int slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (slash >= 0)
-        name = name.mid(slash + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.left(dot) : name;
-}
-
 // The master tables the runner's commands work on; the start-up normally
 // opens them, a run started without them opens them here.
 void ensureMasterTables()
@@ -224,7 +214,7 @@ bool runCommand(const QString& command, const QString& argument)
             return false;
         }
         OrderFileRead(argument);
-        Frame().BatchImportName = fileBaseName(argument);
+        Frame().BatchImportName = FileNameNoExt(argument);
         // A file that is there but could not be read leaves an empty order:
         // what follows must not optimise or save it as if it were the order.
         if (!order.OrderFileOpen) {
@@ -267,7 +257,7 @@ bool runCommand(const QString& command, const QString& argument)
     if (command == QLatin1String("SPEICHERN")) {
         // No order name (no order open, or its file could not be read):
         // nothing is written, not even a nameless ".WOP".
-        if (fileBaseName(order.CurrentOrderFile).isEmpty()) {
+        if (FileNameNoExt(order.CurrentOrderFile).isEmpty()) {
             ReportOrderError(QStringLiteral("Speichern nicht möglich:"),
                              QStringLiteral("Der Auftrag hat keinen Namen (kein Auftrag geöffnet, keine Auftragsnummer)."));
             return false;
@@ -532,7 +522,7 @@ QString BatchLogSubject(const QString& name)
     else if (hasBars)
         kind = QStringLiteral("Profile ");
     return QStringLiteral("%1 %2 ").arg(boardLines, 3, 10, QLatin1Char('0')).arg(g.RowCount(), 3, 10, QLatin1Char('0')) +
-           kind + fileBaseName(name);
+           kind + FileNameNoExt(name);
 }
 
 bool WriteBatchErrorFile(const QString& orderFile, const QString& text)

@@ -718,12 +718,7 @@ void TForm1::FormCreate(const CommandLine& line)
 
 QString TForm1::OrderName() const
 {
-    const QString file = Order().CurrentOrderFile;
-    QString name = file;
-    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0)
-        name = name.mid(cut + 1);
-    return name;
+    return FileNameOnly(Order().CurrentOrderFile);
 }
 
 void TForm1::UpdateCaption()
