@@ -721,14 +721,14 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
 double LabelBarcodeModule(platform::BarcodeType type, const QString& text, double ratio, int room)
 {
     platform::Barcode symbol;
-    platform::BarcodeSpec spec;
-    spec.type = type;
-    spec.text = text;
-    spec.moduleWidth = 1;
-    spec.ratio = ratio;
-    spec.height = 30;
+    platform::BarcodeSpec request;
+    request.type = type;
+    request.text = text;
+    request.moduleWidth = 1;
+    request.ratio = ratio;
+    request.height = 30;
     // A text the type cannot carry is reported when it is drawn.
-    if (room <= 0 || !symbol.encode(spec))
+    if (room <= 0 || !symbol.encode(request))
         return 1;
     // The symbol and the quiet zone a scanner needs after it.
     const double modules = symbol.size().width() + kBarcodeQuietModules;

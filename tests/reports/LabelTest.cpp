@@ -796,11 +796,11 @@ TEST_F(LabelTest, BarcodeModulesNarrowToFitTheLabelOrTheBarcodeIsLeftOut)
     const QString text = "KUECHE0123456789";
     for (platform::BarcodeType type : {platform::BarcodeType::Code39, platform::BarcodeType::Code128B}) {
         platform::Barcode symbol;
-        platform::BarcodeSpec spec;
-        spec.type = type;
-        spec.text = text;
-        spec.moduleWidth = 1;
-        ASSERT_TRUE(symbol.encode(spec));
+        platform::BarcodeSpec request;
+        request.type = type;
+        request.text = text;
+        request.moduleWidth = 1;
+        ASSERT_TRUE(symbol.encode(request));
         // The symbol at one unit a module, with the quiet zone after it.
         const double needed = symbol.size().width() + kBarcodeQuietModules;
         struct Case {
