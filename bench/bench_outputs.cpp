@@ -14,6 +14,8 @@
 //   bench_outputs --one ROWS NAME     the steps up to NAME only (open, optimise, window,
 //                                     plans, boards, labels), for perf
 //
+// QUORIX_BENCH_SKIP=window,plans,boards leaves those steps out (the others
+// still run), for measuring the later steps alone.
 // QUORIX_BENCH_PICTURE_THREADS=N compresses each PDF picture on N threads;
 // QUORIX_BENCH_PLAN_THREADS=N draws the plan pictures of a print ahead on N
 // threads (1: each when its page is printed).
@@ -265,6 +267,8 @@ int runOne(int rows, const QString& lastStep)
     w.writeOrder(rows);
     const QString wop = QStringLiteral("\xd6" "FFNEN=Bench.WOP\r\n");
     auto stop = [&](const char* name) { return lastStep == QLatin1String(name); };
+    const QStringList skipped = qEnvironmentVariable("QUORIX_BENCH_SKIP").split(QLatin1Char(','));
+    auto skip = [&](const char* name) { return skipped.contains(QLatin1String(name)); };
     std::printf("<!-- %d rows, %d pieces -->\n", rows, w.pieces());
 
     printStep(rows, timed("open the order", {}, [&] { return w.batch(wop); }));
@@ -282,7 +286,7 @@ int runOne(int rows, const QString& lastStep)
         return 0;
 
     // The main window's run: someone there, the order open in the window.
-    {
+    if (!skip("window")) {
         OrderFileRead(w.file(QStringLiteral("Bench.WOP")));
         Order().OptimisationResult.clear();
         auto previous = platform::setDialogs(std::make_unique<AttendedDialogs>());
@@ -300,19 +304,21 @@ int runOne(int rows, const QString& lastStep)
     MainSettings().PDF = true;
     const QString pdf = w.file(QStringLiteral("pdf"));
     MainSettings().SchnittplanEinzelneSeiten = false;
-    printStep(rows, timed("plan PDF, one file", pdf, [&] {
-        return w.batch(wop + QStringLiteral("PDF DIR=") + pdf + QStringLiteral("\r\nPDF SCHNITTPLAN\r\n"));
-    }));
+    if (!skip("plans"))
+        printStep(rows, timed("plan PDF, one file", pdf, [&] {
+            return w.batch(wop + QStringLiteral("PDF DIR=") + pdf + QStringLiteral("\r\nPDF SCHNITTPLAN\r\n"));
+        }));
     if (stop("plans"))
         return 0;
     MainSettings().SchnittplanEinzelneSeiten = true;
     const QString boardsFolder = w.file(QStringLiteral("boards"));
-    printStep(rows, timed("plan PDF per board + DXF + JPEG", boardsFolder, [&] {
-        QFile::copy(w.file(QStringLiteral("PDF.LFD")), boardsFolder + QStringLiteral("/PDF.LFD"));
-        return w.batch(wop + QStringLiteral("EXPORT DXF=") + boardsFolder + QStringLiteral("/dxf\r\nEXPORT JPG=") +
-                       boardsFolder + QStringLiteral("/jpg\r\nPDF DIR=") + boardsFolder +
-                       QStringLiteral("\r\nPDF SCHNITTPLAN\r\n"));
-    }));
+    if (!skip("boards"))
+        printStep(rows, timed("plan PDF per board + DXF + JPEG", boardsFolder, [&] {
+            QFile::copy(w.file(QStringLiteral("PDF.LFD")), boardsFolder + QStringLiteral("/PDF.LFD"));
+            return w.batch(wop + QStringLiteral("EXPORT DXF=") + boardsFolder + QStringLiteral("/dxf\r\nEXPORT JPG=") +
+                           boardsFolder + QStringLiteral("/jpg\r\nPDF DIR=") + boardsFolder +
+                           QStringLiteral("\r\nPDF SCHNITTPLAN\r\n"));
+        }));
     MainSettings().SchnittplanEinzelneSeiten = false;
     if (stop("boards"))
         return 0;

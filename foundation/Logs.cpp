@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <limits>
 
 // ------------------------------------------------------------ log files
 
@@ -342,11 +345,10 @@ QStringList DebugLogLines()
     return d.keptLines;
 }
 
-bool RunningUnderDebugger()
+namespace {
+
+bool tracerInStatus()
 {
-    DebugState& d = debugState();
-    if (d.debugger)
-        return *d.debugger;
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -354,6 +356,28 @@ bool RunningUnderDebugger()
         if (line.startsWith("TracerPid:"))
             return line.mid(10).trimmed().toInt() != 0;
     return false;
+}
+
+} // namespace
+
+bool RunningUnderDebugger()
+{
+    DebugState& d = debugState();
+    if (d.debugger)
+        return *d.debugger;
+    // Every debug log line asks, and the saw files and labels write many:
+    // the process's status is read again at most every half second, so a
+    // debugger attached later is seen within that time.
+    using Clock = std::chrono::steady_clock;
+    static std::atomic<int64_t> readAt{std::numeric_limits<int64_t>::min()};
+    static std::atomic<bool> attached{false};
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    const int64_t last = readAt.load(std::memory_order_acquire);
+    if (last != std::numeric_limits<int64_t>::min() && now - last < 500)
+        return attached.load(std::memory_order_relaxed);
+    attached.store(tracerInStatus(), std::memory_order_relaxed);
+    readAt.store(now, std::memory_order_release);
+    return attached.load(std::memory_order_relaxed);
 }
 
 void SetDebuggerAttachedOverride(const std::optional<bool>& attached)

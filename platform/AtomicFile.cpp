@@ -9,16 +9,27 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace atomicfile {
 
 namespace {
 
 std::function<bool(const QString&)>& writeFault()
+{
+    static std::function<bool(const QString&)> fault;
+    return fault;
+}
+
+std::function<bool(const QString&)>& syncFault()
 {
     static std::function<bool(const QString&)> fault;
     return fault;
@@ -189,6 +200,21 @@ bool renameOver(const QString& from, const QString& to, int* error = nullptr)
     return false;
 }
 
+// Syncs a folder's entries (names renamed into it or out of it): 0, or the
+// error. A file system that cannot sync a folder keeps its names as it
+// keeps them.
+int syncFolder(const QString& folder)
+{
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    int error = ::fsync(handle) == 0 ? 0 : errno;
+    if (error == EINVAL || error == ENOTSUP)
+        error = 0;
+    ::close(handle);
+    return error;
+}
+
 WriteResult done()
 {
     WriteResult r;
@@ -207,6 +233,16 @@ QStringList FileSet::targets() const
         list << e.target;
     return list;
 }
+
+namespace {
+
+// Temporaries of a set kept open at most, waiting to be synced together; and
+// the threads that wait for them side by side (a sync mostly waits for the
+// disk, which takes many at once).
+constexpr int kOpenGroup = 128;
+constexpr int kSyncThreads = 16;
+
+} // namespace
 
 WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
 {
@@ -228,33 +264,106 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(germanReason(file.errorString()));
+    int handle = -1;
     auto drop = [&](const QString& reason) {
+        if (handle >= 0)
+            ::close(handle);
         file.close();
         QFile::remove(temporary);
         return fail(reason);
     };
     if (file.write(bytes) != bytes.size() || !file.flush())
         return drop(germanReason(file.errorString()));
-    if (::fsync(file.handle()) != 0)
-        return drop(systemReason(errno));
     if (writeFault() && writeFault()(path))
         return drop(systemReason(ENOSPC));
     if (target.exists())
         file.setPermissions(target.permissions());
+    // The file stays open until it is synced with the others; the disk
+    // starts writing it now.
+    handle = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (handle < 0)
+        return drop(systemReason(errno));
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     file.close();
     if (file.error() != QFileDevice::NoError)
         return drop(germanReason(file.errorString()));
 
     // A second file for the same target replaces the first.
+    bool replaced = false;
     for (Entry& e : entries_) {
         if (e.target == path) {
+            if (e.handle >= 0)
+                ::close(e.handle);
             QFile::remove(e.temporary);
             e.temporary = temporary;
-            return done();
+            e.handle = handle;
+            replaced = true;
+            break;
         }
     }
-    entries_.append({path, temporary});
+    if (!replaced)
+        entries_.append({path, temporary, handle});
+    int open = 0;
+    for (const Entry& e : entries_)
+        open += e.handle >= 0;
+    if (open >= kOpenGroup && !syncOpen())
+        return firstFailure_;
     return done();
+}
+
+bool FileSet::syncOpen()
+{
+    std::vector<int> pending;
+    for (int i = 0; i < entries_.size(); ++i)
+        if (entries_[i].handle >= 0)
+            pending.push_back(i);
+    if (pending.empty())
+        return true;
+    std::vector<int> errors(pending.size(), 0);
+    if (syncFault())
+        for (size_t k = 0; k < pending.size(); ++k)
+            if (syncFault()(entries_[pending[k]].target))
+                errors[k] = EIO;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < pending.size();)
+            if (errors[k] == 0 && ::fdatasync(entries_[pending[k]].handle) != 0)
+                errors[k] = errno;
+    };
+    std::vector<std::thread> threads;
+    const int wanted = std::min<int>(kSyncThreads, int(pending.size()));
+    for (int t = 1; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads there are, and this one, do the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t k = 0; k < pending.size(); ++k) {
+        Entry& e = entries_[pending[k]];
+        if (::close(e.handle) != 0 && errors[k] == 0)
+            errors[k] = errno;
+        e.handle = -1;
+    }
+    for (size_t k = 0; k < pending.size(); ++k) {
+        if (errors[k] != 0) {
+            firstFailure_ = atomicfile::failed(entries_[pending[k]].target, systemReason(errors[k]));
+            return false;
+        }
+    }
+    return true;
+}
+
+void FileSet::closeOpen()
+{
+    for (Entry& e : entries_) {
+        if (e.handle >= 0)
+            ::close(e.handle);
+        e.handle = -1;
+    }
 }
 
 void FileSet::retire(const QString& path)
@@ -265,7 +374,7 @@ void FileSet::retire(const QString& path)
 
 WriteResult FileSet::commit()
 {
-    if (failed()) {
+    if (failed() || !syncOpen()) {
         const WriteResult r = firstFailure_;
         discard();
         return r;
@@ -328,6 +437,21 @@ WriteResult FileSet::commit()
             }
         }
     }
+    if (result.ok) {
+        // The new names last only once their folders are synced; till then
+        // the old files are kept to go back to.
+        QStringList folders;
+        for (const Step& step : steps) {
+            const QString folder = QFileInfo(step.target).absolutePath();
+            if (folders.contains(folder))
+                continue;
+            folders << folder;
+            if (const int error = syncFolder(folder); error != 0) {
+                result = atomicfile::failed(step.target, systemReason(error));
+                break;
+            }
+        }
+    }
     if (!result.ok) {
         undo();
         discard();
@@ -344,6 +468,7 @@ WriteResult FileSet::commit()
 
 void FileSet::discard()
 {
+    closeOpen();
     for (const Entry& e : entries_)
         QFile::remove(e.temporary); // gone already once renamed into place
     entries_.clear();
@@ -353,6 +478,11 @@ void FileSet::discard()
 void setWriteFault(std::function<bool(const QString& path)> fails)
 {
     writeFault() = std::move(fails);
+}
+
+void setSyncFault(std::function<bool(const QString& path)> fails)
+{
+    syncFault() = std::move(fails);
 }
 
 } // namespace atomicfile

@@ -46,10 +46,16 @@ WriteResult copyFile(const QString& from, const QString& to);
 // set replaces the old one as a whole or not at all. Each file is written
 // completely to a temporary beside its target first; only when every one is
 // written and synced are they renamed into place, and files of the old set
-// the new one does not replace are removed at the same time. A failure at any
+// the new one does not replace are removed at the same time; then the
+// folders are synced, so that the new names last too. A failure at any
 // point leaves every target and every retired file as it was, and no
 // temporary behind. A set neither committed nor discarded is discarded when
 // it goes.
+//
+// The temporaries are synced together, not one by one: each is handed to
+// the disk when written, and they are waited for side by side in groups
+// (the last group at the commit), which costs a fraction of one wait per
+// file.
 class FileSet {
 public:
     FileSet() = default;
@@ -59,7 +65,8 @@ public:
 
     // Writes the bytes for `path` (a path on disk) to a temporary; the target
     // is not touched yet. After a failure the set is failed: later adds do
-    // nothing and commit fails with the first failure.
+    // nothing and commit fails with the first failure. A file that cannot be
+    // synced fails the set too, here or at the commit.
     WriteResult add(const QString& path, const QByteArray& bytes);
     // A file of the old set the new one leaves out: removed by commit, kept
     // when the set fails. A file the set itself writes is not retired.
@@ -77,7 +84,13 @@ private:
     struct Entry {
         QString target;
         QString temporary;
+        int handle = -1; // open until the temporary is synced
     };
+    // Syncs the temporaries still open, side by side; false (and the set
+    // failed) when one fails.
+    bool syncOpen();
+    void closeOpen();
+
     QList<Entry> entries_;
     QStringList retired_;
     WriteResult firstFailure_;
@@ -92,5 +105,8 @@ QString germanReason(const QString& errorString);
 // fails after its bytes went to the temporary file, the way a full disk
 // fails in the final flush. Pass an empty function to clear it.
 void setWriteFault(std::function<bool(const QString& path)> fails);
+// Tests: while set, syncing the temporary of a set's file whose target the
+// predicate accepts fails the way a disk error does. Empty to clear.
+void setSyncFault(std::function<bool(const QString& path)> fails);
 
 } // namespace atomicfile

@@ -11,7 +11,11 @@ using namespace testsupport;
 namespace {
 
 struct FaultGuard {
-    ~FaultGuard() { atomicfile::setWriteFault({}); }
+    ~FaultGuard()
+    {
+        atomicfile::setWriteFault({});
+        atomicfile::setSyncFault({});
+    }
 };
 
 QStringList allFiles(const QString& folder)
@@ -75,6 +79,38 @@ TEST(FileSet, AFailureAnywhereKeepsTheOldSetWhole)
         EXPECT_EQ(allFiles(home.path()), QStringList({"K.0001.SAW", "K.0002.SAW", "K.0003.SAW"})) << c.name;
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(home.readFile(QStringLiteral("K.000%1.SAW").arg(n)), "alt " + QByteArray::number(n)) << c.name;
+    }
+}
+
+// The files of a set are synced together: a file that cannot be synced,
+// whether among the first of a large set or the last before the commit,
+// keeps the old set whole, leaves no temporary and is named.
+TEST(FileSet, AFileThatCannotBeSyncedKeepsTheOldSetWhole)
+{
+    struct Case {
+        const char* name;
+        int files;
+        int failingFile;
+    };
+    for (const Case& c : {Case{"small set, last file", 2, 2}, Case{"large set, early file", 300, 3},
+                          Case{"large set, last file", 300, 300}}) {
+        TempHome home;
+        writeOldSet(home);
+        FaultGuard guard;
+        auto name = [](int n) { return QStringLiteral("K.%1.SAW").arg(n, 4, 10, QLatin1Char('0')); };
+        const QString failing = home.file(name(c.failingFile));
+        atomicfile::setSyncFault([&](const QString& p) { return p == failing; });
+        atomicfile::FileSet set;
+        for (int n = 1; n <= c.files; ++n)
+            set.add(home.file(name(n)), "neu");
+        set.retire(home.file("K.0003.SAW"));
+        const atomicfile::WriteResult r = set.commit();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.reason, QStringLiteral("Ein-/Ausgabefehler")) << c.name;
+        EXPECT_EQ(r.path, failing) << c.name;
+        EXPECT_EQ(allFiles(home.path()), QStringList({"K.0001.SAW", "K.0002.SAW", "K.0003.SAW"})) << c.name;
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(home.readFile(name(n)), "alt " + QByteArray::number(n)) << c.name;
     }
 }
 
