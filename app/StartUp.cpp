@@ -8,6 +8,7 @@
 #include "foundation/PathLookup.h"
 #include "app/ServicePackage.h"
 #include "export/Services.h"
+#include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/OptimisationSetupDialog.h"
@@ -130,18 +131,6 @@ QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& to
     if (*fileDate == today)
         return QStringLiteral("Ver. aktuell");
     return QStringLiteral("Ver.") + fileDate->toString(QStringLiteral("ddMMyy"));
-}
-
-QString BuildImportFilter(const QStringList& importTypes)
-{
-    QString filter;
-    for (const QString& entry : importTypes) {
-        if (entry == QLatin1String("-"))
-            filter += QStringLiteral(" |-|");
-        else
-            filter += entry.mid(3) + QLatin1Char('|');
-    }
-    return filter;
 }
 
 QString StartStatusText(const QString& tableName)

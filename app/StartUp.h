@@ -85,8 +85,6 @@ void StartUp(const CommandLine& line, StartUpSurface& ui);
 
 // Caption of the menu-bar item ExeVersion for the program file's date.
 QString ProgramDateCaption(const std::optional<QDate>& fileDate, const QDate& today);
-// The import file dialog's filter from the import type table.
-QString BuildImportFilter(const QStringList& importTypes);
 // "Lese #-Datei" with the translated table name, translated.
 QString StartStatusText(const QString& tableName);
 // Headings "?" of a grid become the translation of grid name + "." + column.

@@ -105,6 +105,18 @@ QString ImportTypeNameOfFilter(const QString& filter, int filterIndex)
     return at < parts.size() ? parts.at(at) : QString();
 }
 
+QString BuildImportFilter(const QStringList& importTypes)
+{
+    QString filter;
+    for (const QString& entry : importTypes) {
+        if (entry == QLatin1String("-"))
+            filter += QStringLiteral(" |-|");
+        else
+            filter += entry.mid(3) + QLatin1Char('|');
+    }
+    return filter;
+}
+
 int ImportCodeOfFilter(const QString& filter, int filterIndex, int* entry)
 {
     if (entry)

@@ -25,6 +25,8 @@ struct TImportState {
 };
 TImportState& ImportState();
 
+// The import file dialog's filter from the import type table.
+QString BuildImportFilter(const QStringList& importTypes);
 // The code of the entry chosen in a type list built from ImportTypeTable
 // (1-based filter index into the "name|mask|" pairs of filter); -1 for a
 // separator, an unknown name or no choice. *entry gets the entry's position

@@ -10,7 +10,9 @@ Each offence is printed as one line
 
 and the check fails (exit 1). With --tests the test folders are checked too:
 tests/<folder>/ is held to <folder>'s layer (each test program links only its
-folder's library and those below), tests/support/ to the layer named below.
+folder's library and those below); tests/support/ holds the helpers shared by
+the test programs: its own files sit on the lowest layer, those of
+tests/support/<folder>/ on <folder>'s layer.
 
 Offences not yet taken out are listed in scripts/layers-known.txt, one a line
 as "file include" (no line numbers; "#" starts a comment). A listed offence
@@ -41,16 +43,20 @@ LAYERS = [
 SIBLING_INCLUDES = set()
 # Files at the top of the tree that belong to a layer.
 TOP_FILES = {"main.cpp": "app"}
-# tests/support/ sits on this layer; single files may sit higher.
-TEST_SUPPORT_LAYER = "platform"
-TEST_SUPPORT_FILES = {
-    "tests/support/MasterBackend": "foundation",
-    "tests/support/CutPlayer": "workspace",
-}
+# tests/support/ itself sits on the lowest layer.
+TEST_SUPPORT_LAYER = LAYERS[0][0]
 # ----------------------------------------------------------------------------
 
 RANK = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def support_layer(parts):
+    """The layer of a file of tests/support/ (parts: its path split at "/"),
+    or None for a folder of it that names no layer."""
+    if len(parts) == 3:
+        return TEST_SUPPORT_LAYER
+    return parts[2] if parts[2] in RANK else None
 
 
 def layer_of_source(path):
@@ -62,8 +68,7 @@ def layer_of_source(path):
         return parts[0]
     if parts[0] == "tests" and len(parts) > 2:
         if parts[1] == "support":
-            stem = path.rsplit(".", 1)[0]
-            return TEST_SUPPORT_FILES.get(stem, TEST_SUPPORT_LAYER)
+            return support_layer(parts)
         if parts[1] in RANK:
             return parts[1]
     return None
@@ -75,8 +80,7 @@ def folder_of_target(path):
         return parts[0]
     if parts[0] == "tests" and len(parts) > 2:
         if parts[1] == "support":
-            stem = path.rsplit(".", 1)[0]
-            return TEST_SUPPORT_FILES.get(stem, TEST_SUPPORT_LAYER)
+            return support_layer(parts)
         if parts[1] in RANK:
             return parts[1]  # a fixture of a test folder: that folder's layer
     return None

@@ -12,8 +12,10 @@
 #include "foundation/SharedFile.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/masterdata/ImportDefinitionFixture.h"
+#include "tests/reports/DocumentFrameFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -732,4 +734,53 @@ TEST_F(BatchWithDisplayTest, AQuestionOnTheWayIsNotShownAndCreatesNoMasterData)
     platform::setDialogs(std::move(previous));
     EXPECT_EQ(asked, QStringList{"Kante \"Eiche 2\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
     EXPECT_TRUE(LocateKey("Eiche 2", Kanten));
+}
+
+TEST_F(ImportDefinitionTest, BatchImportOfAMissingBoardAndEdgeAsksNothingAndLogsBoth)
+{
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    BatchErrors.clear();
+    home.writeFile("auftrag.csv", "T1;2;NEU99;500;300;ABS9\r\n");
+    const QString def = definition(QStringLiteral("batch.IMP"), QStringLiteral("*.csv"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("S_Preis")});
+    home.writeFile("a.bat", ("LOGFILE=N\r\nCSV_DATEI=" + home.file("auftrag.csv").toUtf8() + "\r\nIMPORT IMP="
+                             + def.toUtf8() + "\r\n"));
+    RunBatchScript(home.file("a.bat"));
+    Program().BatchRunning = false;
+    for (const platform::DialogRequest& r : seam->asked())
+        EXPECT_TRUE(r.kind == platform::DialogRequest::Kind::TimedNotice || r.kind == platform::DialogRequest::Kind::Message)
+            << r.text.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Platte \"NEU99\" nicht vorhanden!"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Kante \"ABS9\""))) << BatchErrors.toStdString();
+    EXPECT_FALSE(LocateKey(QStringLiteral("NEU99"), Platten));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("T1"));
+    ResetBatchHooks();
+}
+
+TEST_F(DocumentFrameTest, BatchWritesQuietlyIntoItsPdfFolderAndLogsTheFile)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(2);
+    g.SetCell(2, 1, "1");
+    g.SetCell(4, 1, "SPAN");
+    g.SetCell(5, 1, "500");
+    g.SetCell(6, 1, "300");
+    writing = {{1, "Schnittplan"}};
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    Frame().reset();
+    Batch() = BatchState();
+    QDir(home.path()).mkdir("batch");
+    home.writeFile("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=" + home.file("batch").toUtf8() + "\r\nPDF SCHNITTPLAN\r\n");
+    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    Program().BatchRunning = false;
+    ResetBatchHooks();
+    const QString file = QDir(home.file("batch")).absoluteFilePath("Meier_Schnittplan.PDF");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains("[OK] " + file));
+    EXPECT_EQ(PrintOutputSettings().OutputMode, 2);
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 }

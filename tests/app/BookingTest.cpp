@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/masterdata/MasterDataEditorFixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -540,3 +541,94 @@ TEST(StockBookingInstallTest, CheckBoxChangesOnlyThroughBookingAndThePanelIsTher
 }
 
 } // namespace
+
+// -------------------------------------------------------------- stock panel
+
+TEST_P(EditorSuite, StockPanelBooksEachTable)
+{
+    QWidget host;
+    QWidget* panel = BuildStockPanel(&host);
+    (void)panel;
+    SetStockPanelHost(&host);
+    auto* model = host.findChild<TMyGrid*>("BestandGrid")->Model();
+    TStammdatenForm& f = StammdatenForm();
+
+    ASSERT_TRUE(f.Prepare(Platten, 0, "HPL 19"));
+    ShowStockPanel();
+    EXPECT_TRUE(StockPanelVisible());
+    auto* grid = host.findChild<TMyGrid*>("BestandGrid");
+    QList<int> visible;
+    for (int r = 1; r <= model->Rows(); ++r)
+        if (!grid->isRowHidden(model->DisplayRowOf(r) - 1))
+            visible.append(r);
+    EXPECT_EQ(visible, (QList<int>{1, 2, 5}));
+    EXPECT_EQ(model->CellText(StockOld, 1), "10");
+    EXPECT_EQ(model->CellText(StockLocked, 1), "J");
+    model->SetCellText(StockIn, 1, "5");
+    model->SetCellText(StockOut, 1, "3");
+    BestandGridEndCellEdit(StockOut, 1);
+    EXPECT_EQ(model->CellText(StockNew, 1), "12");
+    model->SetCellText(StockNew, 2, "1");
+    UpdateStockRow(StockNew, 2);
+    EXPECT_EQ(model->CellText(StockOut, 2), "3");
+    EXPECT_EQ(model->CellText(StockIn, 2), "");
+    model->SetCellText(StockNew, 5, "9");
+    UpdateStockRow(StockNew, 5);
+    EXPECT_EQ(model->CellText(StockIn, 5), "3");
+    model->SetCellText(StockLocked, 1, "N");
+    UpdateStockRow(StockLocked, 1);
+    // Locks of rows 4 to 10 are never stored, so they cannot be ticked.
+    const QModelIndex lock5 = model->index(model->DisplayRowOf(5) - 1, model->DisplayColOf(StockLocked) - 1);
+    EXPECT_FALSE(model->flags(lock5) & Qt::ItemIsUserCheckable);
+    const QModelIndex lock1 = model->index(model->DisplayRowOf(1) - 1, model->DisplayColOf(StockLocked) - 1);
+    EXPECT_TRUE(model->flags(lock1) & Qt::ItemIsUserCheckable);
+    f.CloseEditor();
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 12);
+    EXPECT_EQ(ParseInt(Platten->GetField(16), 0), 1);
+    EXPECT_EQ(ParseInt(Platten->GetField(37), 0), 9);
+    EXPECT_EQ(Platten->GetField(19), "");
+
+    // Bars, articles and remnants: one row each here.
+    const struct {
+        TDatenBank** table;
+        const char* key;
+        int stockColumn;
+        QList<int> hiddenColumns;
+    } cases[] = {{&Stangen, "ALU 20", 10, {StockWidth}},
+                 {&Artikel, "Griff", 4, {StockLength, StockWidth, StockLocked}},
+                 {&Rest, "HPL 19", 5, {StockLocked}}};
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        ASSERT_TRUE(f.Prepare(t, 0, c.key));
+        ShowStockPanel();
+        const int old = ParseInt(t->GetField(c.stockColumn), 0);
+        EXPECT_EQ(model->CellInt(StockOld, 1), old);
+        for (int col = StockLength; col <= StockNew; ++col)
+            EXPECT_EQ(grid->isColumnHidden(model->DisplayColOf(col) - 1), c.hiddenColumns.contains(col)) << col;
+        const QString key = t->GetField(1);
+        model->SetCellText(StockIn, 1, "4");
+        UpdateStockRow(StockIn, 1);
+        f.SpeedButtonSaveClick();
+        f.CloseEditor();
+        ASSERT_TRUE(LocateKey(key, t));
+        EXPECT_EQ(ParseInt(t->GetField(c.stockColumn), 0), old + 4);
+    }
+    // A key typed that does not exist moves to the next key in order.
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    ShowStockPanel();
+    auto* search = host.findChild<QLineEdit*>("Suchbegriff");
+    search->setText("N");
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QCoreApplication::sendEvent(search, &f2);
+    EXPECT_EQ(Platten->GetField(1), "SPAN 19");
+    EXPECT_EQ(StockKeyLookup("M"), QStringList{"MDF 19"});
+    f.CloseEditor();
+    SetStockPanelHost(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite,
+                         testing::Values(testsupport::Backend::Text, testsupport::Backend::Sqlite,
+                                         testsupport::Backend::Postgres),
+                         testsupport::backendName);

@@ -14,7 +14,8 @@
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
-#include "tests/support/MasterBackend.h"
+#include "tests/support/workspace/PlanStock.h"
+#include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -8,6 +8,9 @@
 #include "optimiser/PlanPaging.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/export/MachineExportFixture.h"
+#include "tests/reports/PrintSelectionFixture.h"
+#include "tests/reports/PrintDispatchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,4 +283,55 @@ TEST_F(MainCommandsTest, OrderTextLoadsPlainAndRichText)
     EXPECT_EQ(Order().Header.text("auftragstext"), "");
     EXPECT_FALSE(LoadOrderText(home.file("fehlt.rtf")));
     EXPECT_EQ(seam->asked().size(), 1);
+}
+
+TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 1);
+    OrderErrorFlag = false;
+    MachineDataCommand();
+    EXPECT_EQ(bookings, QStringList{"0 0"}); // CPOUT books, the PTX export finds the order booked
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier/CPOUT.001")));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("Export beendet\r\n")) << home.dialogs.seam->askedTexts().join("|").toStdString();
+    EXPECT_FALSE(OrderErrorFlag);
+    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier.PTX")));
+    settings::set("Werkstattpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(PrintSelectionTest, MergedDocumentsBecomeOneFileNamedAfterTheOrder)
+{
+    SKIP_WITHOUT_TOOL("qpdf");
+    Order().CurrentOrderFile = "Küche.WOP";
+    writing = {{0, "Auftragsliste"}, {1, "Schnittplan"}, {3, "Kalkulation"}};
+    answer(7, [](TFormularauswahl& f) {
+        f.Dokumente_Zusammenfassen->setChecked(true);
+        f.Ausgabe->setCurrentIndex(0);
+        f.CheckBox1->setChecked(true);
+        f.CheckBox2->setChecked(true);
+        f.CheckBox4->setChecked(true);
+    });
+    PrintCommand();   // the main window's print command, PDF documents on
+    const QString target = QDir(pdfFolder).absoluteFilePath("Kuche_Morvi.PDF");
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Kuche_Morvi.PDF"}));   // the parts are gone
+    EXPECT_EQ(pages(target), 3);
+    EXPECT_EQ(testsupport::runTool("qpdf", {"--check", target}).exitCode, 0);
+    EXPECT_EQ(opened(), QStringList({target}));
+    EXPECT_TRUE(asked().isEmpty());
+}
+
+TEST_F(PrintDispatchTest, MainWindowPrintCommandOpensTheDialogOfTheSetting)
+{
+    QStringList shown;
+    PrintDialogExec() = [&](QDialog& d) {
+        shown << d.objectName();
+        return 0;
+    };
+    MainSettings().PDF = false;
+    PrintCommand();
+    MainSettings().PDF = true;
+    PrintCommand();
+    EXPECT_EQ(shown, QStringList({"FO_Drucken", "Formularauswahl"}));
 }

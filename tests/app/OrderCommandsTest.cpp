@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/masterdata/AssemblyFixture.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -174,4 +175,65 @@ TEST_F(OrderCommandsTest, DueDateFormat)
     EXPECT_EQ(DueDateFormat(QDateTime(QDate(2026, 12, 18), QTime(14, 5))), "Fr 18.12.2026 14:05");
     TerminEingabeDateTimeRollUp(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
     EXPECT_EQ(DueDateText(), "So 20.12.2026 09:00");
+}
+
+TEST_F(AssemblyInsertTest, AssemblyFileInsertedWithItsParameters)
+{
+    home.writeFile("Regal.WOG", "Kunde\r\nBetreff\r\n|\r\n"
+                                "Boden|2|Regal <F01>|SPAN19|BREITE-2*19|300|\r\n"
+                                "Weg|1||SPAN19|0|300|\r\n"
+                                "Rueckwand|1||HDF|BREITE|M02*2|\r\n");
+    settings::set("AuftragEinfuegenOhneDateiiname", true);
+    auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [](TFO_Baugruppe& f) {
+        f.Menge->setValue(2);
+        f.Kennung->setText("R1");
+        return 1;
+    };
+    Order().SG_Quorix.SetCurrent(1, 1);
+    EXPECT_TRUE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
+    AssemblyInsertExec() = old;
+    const OrderGrid& q = Order().SG_Quorix;
+    EXPECT_EQ(orderRow(1), QStringList({"R1", "4", "Regal Eiche", "SPAN19", "562", "300"}));
+    EXPECT_EQ(orderRow(2), QStringList({"R1", "2", "", "HDF", "600", "180"}));
+    EXPECT_EQ(q.RowCount(), 4);
+    // Abort inserts nothing.
+    AssemblyInsertExec() = [](TFO_Baugruppe&) { return 3; };
+    EXPECT_FALSE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
+    AssemblyInsertExec() = old;
+    EXPECT_EQ(q.RowCount(), 4);
+}
+
+TEST_F(AssemblyInsertTest, DimensionLabelsAndAnotherFileChosenInTheDialog)
+{
+    TFO_Baugruppe& f = FO_Baugruppe();
+    EXPECT_TRUE(f.RealEdits[2]->isHidden());
+    dialogs->queueText("Tiefe");
+    f.Label21Click(22);
+    EXPECT_EQ(MainSettings().AssemblyLabels.at(1), "Tiefe");
+    EXPECT_FALSE(f.RealEdits[2]->isHidden());
+    EXPECT_EQ(f.Labels[22]->text(), "Tiefe");
+    dialogs->queueText("");
+    f.Label21Click(22);
+    EXPECT_TRUE(f.RealEdits[2]->isHidden());
+
+    // The button of ED_baugruppe: the dialog closes with Retry and the chosen file is read.
+    home.writeFile("A.WOG", "|\r\nA|1||SPAN19|100|100|\r\n");
+    home.writeFile("B.WOG", "|\r\nB|1||SPAN19|200|BREITE|\r\n");
+    int shown = 0;
+    const auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [this, &shown](TFO_Baugruppe& form) {
+        if (shown++ == 0) {
+            dialogs->queueText(home.file("B.WOG"));
+            form.findChild<QToolButton*>("ED_baugruppeButton")->click();
+            return form.result();
+        }
+        return 1;
+    };
+    Order().SG_Quorix.SetCurrent(1, 1);
+    EXPECT_TRUE(InsertOrderFileRows(home.file("A.WOG"), 1));
+    AssemblyInsertExec() = old;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(FO_Baugruppe().ED_baugruppe->text(), "B.WOG");
+    EXPECT_EQ(orderRow(1).mid(3), QStringList({"SPAN19", "200", "600"}));
 }

@@ -11,7 +11,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>

@@ -15,6 +15,8 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/masterdata/OrderImportFixture.h"
+#include "tests/reports/FixedPriceListFixture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -634,3 +636,96 @@ TEST_F(GrundwertTest, Pictures)
 }
 
 } // namespace
+
+TEST_F(OrderImportTest, OkWritesSheetFilterMaterialsAndAccuracyIntoTheSettings)
+{
+    TFO_Grundwerte* settingsForm = CreateSettingsDialog();
+    ASSERT_TRUE(settingsForm);
+    GridModel* grid = settingsForm->gridModel(QStringLiteral("ExcelGrid"));
+    ASSERT_TRUE(grid);
+    if (grid->Rows() < 7)
+        grid->SetRows(7);
+    grid->SetCellText(1, 5, QStringLiteral("Plattenart (Platten)"));
+    grid->SetCellText(3, 5, QStringLiteral("SP19"));
+    grid->SetCellText(1, 6, QStringLiteral("Plattenart (Profile)"));
+    grid->SetCellText(3, 6, QStringLiteral("ALU20"));
+    settings::set(QStringLiteral("ExcelSheetFilter"), QStringLiteral("Teil"));
+    settings::set(QStringLiteral("ExcelGenauigkeit"), 0);
+
+    TImportForm form;
+    TImportData data;
+    data.FileName = QStringLiteral("C:\\in\\a.xls");
+    data.Quantity = 3;
+    PrepareImportForm(form, data);
+    EXPECT_EQ(form.ExcelSheetFilter->text(), QStringLiteral("Teil"));
+    EXPECT_EQ(form.ExcelMaterial->currentText(), QStringLiteral("SP19"));
+    EXPECT_EQ(form.ExcelProfile->currentText(), QStringLiteral("ALU20"));
+    EXPECT_EQ(form.ImportAnzahl->value(), 3);
+    EXPECT_TRUE(form.NeuerAuftrag->isChecked());
+    EXPECT_EQ(form.ImportTypLabel->text(), QStringLiteral("Datei importieren"));   // no type: -1
+
+    form.ExcelSheetFilter->setText(QStringLiteral("Blatt"));
+    form.ExcelMaterial->setEditText(QStringLiteral("MDF19"));
+    form.ExcelProfile->setEditText(QString());
+    form.ExcelGenauigkeit->setCurrentIndex(1);
+    form.ImportAnzahl->setValue(5);
+    TakeImportFormValues(form, data);
+    EXPECT_EQ(settings::text(QStringLiteral("ExcelSheetFilter")), QStringLiteral("Blatt"));
+    EXPECT_EQ(grid->CellText(3, 5), QStringLiteral("MDF19"));
+    EXPECT_EQ(settings::index(QStringLiteral("ExcelGenauigkeit")), 1);
+    EXPECT_EQ(data.Quantity, 5);
+    EXPECT_EQ(data.FileName, QStringLiteral("C:\\in\\a.xls"));
+    form.ExcelProfile->setEditText(QStringLiteral("ALU20"));
+    TakeImportFormValues(form, data);
+    EXPECT_EQ(grid->CellText(3, 5), QStringLiteral("MDF19") + QChar(0x2022) + QStringLiteral("ALU20"));
+
+    // The accuracy keeps its two items when it drops down.
+    form.ExcelGenauigkeit->showPopup();
+    form.ExcelGenauigkeit->hidePopup();
+    ASSERT_EQ(form.ExcelGenauigkeit->count(), 2);
+    EXPECT_EQ(form.ExcelGenauigkeit->itemText(0), QStringLiteral("Ganze mm"));
+    EXPECT_EQ(form.ExcelGenauigkeit->itemText(1), QStringLiteral("1/10 mm"));
+
+    // "Als Vorgabe" stores the choices; the next preparation reads them first.
+    form.AuftragHinzufuegen->setChecked(true);
+    SaveImportDefaults(form);
+    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Einstellungen wurden gespeichert."));
+}
+
+TEST_F(FixedPriceListTest, DocumentWithExtraItemsAndWorkTimes)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    TFO_Grundwerte* form = CreateSettingsDialog();
+    GridModel* rates = form->gridModel(QStringLiteral("KalkulationsGrid"));
+    ASSERT_NE(rates, nullptr);
+    rates->SetCellText(2, 5, QStringLiteral("10 %"));
+    rates->SetCellText(2, 6, QStringLiteral("0 %"));
+    rates->SetCellText(2, 7, QStringLiteral("20 %"));
+    Order().Header.set(QStringLiteral("KalkAuswahl"), 0);
+    // The settings dialog now holds the settings: the PDF folder again.
+    settings::set(QStringLiteral("PDF_Pfad"), pdf);
+    row({{1, "K1"}, {2, "3"}, {3, "Seite"}, {4, "SP19"}, {5, "1000"}, {6, "500"}});
+    row({{2, "1"}, {4, "GRIFF"}});
+    row({{2, "1"}});  // nothing to price: no row
+
+    QStringList lines = printed(114, "Festpreisliste");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_GE(lineOf(lines, "^\\s*1\\s+3\\s+1.000,0\\s+500,0\\s+SP19\\s+Seite\\s+K1\\s+0,5\\s+44,00.*22,00.*66,00"), 0)
+        << dump(lines);
+    EXPECT_GE(lineOf(lines, "^\\s*2\\s+1\\s+GRIFF\\s+0,00.*6,00.*6,00"), 0) << dump(lines);
+    EXPECT_EQ(lineOf(lines, "^\\s*3\\s+1\\s"), -1) << dump(lines);
+    EXPECT_EQ(lineOf(lines, "Einheit"), -1) << "no extra items, no work time: no second table";
+    EXPECT_GE(lineOf(lines, "Summe:\\s+72,00"), 0) << dump(lines);
+
+    // An extra item (no overhead) and the bar cuts in cost-per-cut mode.
+    extra({"MONTAGE", "2", "Std", "45,5", "S"});
+    Order().OptimisationResult = {plan(Plan{"ALU", 6000, 0}), block(Block{1, 0, 0, 3, 1, 1000, 0})};
+    settings::set(QStringLiteral("kalk10"), true);
+    settings::set(QStringLiteral("KostenProSchnitt"), QStringLiteral("0,25"));
+    lines = printed(114, "Festpreisliste");
+    EXPECT_GE(lineOf(lines, "^\\s*1\\s+2\\s+Std\\s+MONTAGE\\s+S\\s.*45,50.*91,00"), 0) << dump(lines);
+    EXPECT_GE(lineOf(lines, "Schnittkosten Stangen.*0,75"), 0) << dump(lines);
+    EXPECT_GE(lineOf(lines, "Summe:\\s+163,75"), 0) << dump(lines);
+    DestroySettingsDialog();
+}

@@ -8,6 +8,7 @@
 #include "platform/LibText.h"
 #include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/support/workspace/PlanStock.h"
 
 #include <QFile>
 #include <QProcess>

@@ -7,6 +7,9 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "masterdata/OrderImport.h"
+#include "optimiser/FlawData.h"
+#include "optimiser/FlawList.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -531,4 +534,27 @@ TEST_F(StartUpTest, SettingsStepTimeGoesToTheDiagnosticLog)
     }
     ResetDebugLog();
     SetProgramCommandLine(CommandLine());
+}
+
+// The start-up's end hook saves the flaw list the program holds, which lets
+// the flaw file go.
+TEST(StartUpHelpers, TheEndHookSavesTheFlawListAndLetsTheFileGo)
+{
+    testsupport::TempHome home;
+    testsupport::ScriptedSeam scripted;
+    const QString savedHome = Program().HomeDirectory;
+    Program().HomeDirectory = home.path();
+    flaw::ProgramFlawData().reset();
+    flaw::InstallFlawHooks();
+    ASSERT_TRUE(home.writeFile(QStringLiteral("Fehlstellen.DAT"), "B1|EICHE|N|2000|1000|0||N|10|0|N\r\n"));
+    ASSERT_TRUE(FlawListHooks().LoadFlawData());
+    ASSERT_TRUE(flaw::ProgramFlawData().lockHeld());
+    const StartHooks savedHooks = Hooks();
+    InstallDefaultHooks();
+    Hooks().SaveFlawData();
+    Hooks() = savedHooks;
+    EXPECT_FALSE(flaw::ProgramFlawData().lockHeld());
+    ResetFlawListHooks();
+    flaw::ProgramFlawData().reset();
+    Program().HomeDirectory = savedHome;
 }

@@ -4,7 +4,7 @@
 #include "app/StartUp.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

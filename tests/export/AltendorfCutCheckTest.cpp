@@ -3,8 +3,8 @@
 // cuts them (regions, cut records and their lines), no cut runs through a
 // part, the trims come off and every part comes out once at its size.
 
-#include "tests/export/ExportTestSupport.h"
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/ExportTestSupport.h"
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "bench/OrderGenerator.h"

@@ -1,7 +1,7 @@
 // Altendorf CATS saw files: the decomposition of a plan into regions and
 // cuts, and the files of an order.
 
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderErrors.h"

@@ -2,7 +2,7 @@
 // orders are played through as the saw plays them and checked against the
 // pieces of the result lines.
 
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "bench/OrderGenerator.h"

@@ -1,7 +1,7 @@
 // CPOUT saw programs: records worked out by hand, naming, the plan limit and
 // the cut lists.
 
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderErrors.h"

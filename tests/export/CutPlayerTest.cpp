@@ -1,7 +1,7 @@
 // The cut-list player finds each kind of fault a saw file can hold, and the
 // format adapters read the records as the saws do.
 
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/CutPlayer.h"
 
 #include <gtest/gtest.h>
 

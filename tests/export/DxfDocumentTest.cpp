@@ -1,7 +1,7 @@
 // The DXF writer: the exact group text CAD programs read, and a check of the
 // written files by ezdxf.
 
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderErrors.h"

@@ -1,7 +1,7 @@
 // GIBEN saw files: fixed-width header and cut records per board plan.
 
-#include "tests/export/ExportTestSupport.h"
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/ExportTestSupport.h"
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderErrors.h"

@@ -1,6 +1,6 @@
 // Laser cut files: one file per physical board in the working folder.
 
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderErrors.h"

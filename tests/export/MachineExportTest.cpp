@@ -1,61 +1,7 @@
 // The machine export command: file names, the export mark, the note and the
 // booking.
 
-#include "tests/support/TestSupport.h"
-
-#include "workspace/Booking.h"
-#include "app/MainCommands.h"
-#include "workspace/OrderErrors.h"
-#include "workspace/OrderModel.h"
-#include "workspace/SettingsFiles.h"
-#include "export/MachineExport.h"
-#include "export/Services.h"
-#include "platform/AtomicFile.h"
-#include "foundation/LibFiles.h"
-#include "platform/ProgramState.h"
-#include "platform/Settings.h"
-
-#include <QDir>
-#include <QFile>
-#include <gtest/gtest.h>
-
-namespace {
-
-class MachineExportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Program().HomeDirectory = home.path();
-        QDir::setCurrent(home.path());
-        QDir(home.path()).mkdir("werkstatt");
-        QDir(home.path()).mkdir("export");
-        Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
-        Order().Header.set("Auftragsdatei", "Meier.WOP");
-        Order().Header.set("ExportStatus", false);
-        Order().Header.set("Verbucht", false);
-        MaschinenExportDialog() = TExportDialogState();
-        MainSettings().KantenExport.clear();
-        previous = SetBookStockHandler([this](bool unbook, bool quiet) {
-            bookings << QStringLiteral("%1 %2").arg(unbook).arg(quiet);
-            Order().Header.set("Verbucht", true);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetBookStockHandler(previous);
-        Order().OptimisationResult.clear();
-        Order().Header.clear();
-        CreatedCpoutFiles().clear();
-        MaschinenExportDialog() = TExportDialogState();
-        QDir::setCurrent(QDir::tempPath());
-    }
-    testsupport::ProgramHome home;
-    BookStockHandler previous;
-    QStringList bookings;
-};
-
-} // namespace
+#include "tests/export/MachineExportFixture.h"
 
 TEST(MachineExportTable, EntriesFilterAndExtensions)
 {
@@ -115,22 +61,6 @@ TEST_F(MachineExportTest, CpoutNoteListsTheFilesAndDxfPlansAreWritten)
     EXPECT_TRUE(QFile::exists(home.file("werkstatt/Meier-001.DXF")));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.DXF"));
     EXPECT_TRUE(bookings.isEmpty()); // "Bestand manuell aktualisieren"
-    settings::set("Werkstattpfad", QString());
-    settings::set("Restplatten_verbuchen", 0);
-}
-
-TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
-{
-    settings::set("Werkstattpfad", home.file("werkstatt"));
-    settings::set("Restplatten_verbuchen", 1);
-    OrderErrorFlag = false;
-    MachineDataCommand();
-    EXPECT_EQ(bookings, QStringList{"0 0"}); // CPOUT books, the PTX export finds the order booked
-    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
-    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier/CPOUT.001")));
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("Export beendet\r\n")) << home.dialogs.seam->askedTexts().join("|").toStdString();
-    EXPECT_FALSE(OrderErrorFlag);
-    EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier.PTX")));
     settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
 }

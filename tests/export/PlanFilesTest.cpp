@@ -1,9 +1,9 @@
 // DXF and JPEG plan files of an optimised order.
 
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "app/Batch.h"
+#include "workspace/BatchState.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"

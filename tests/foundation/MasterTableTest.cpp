@@ -11,7 +11,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
-#include "tests/support/MasterBackend.h"
+#include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,88 +1,11 @@
 // The assemblies: their files, the expansion into order rows, the insert
 // dialog's placeholders and formulas, and the formula sheet.
 
-#include "app/OrderCommands.h"
-#include "workspace/OrderFile.h"
-#include "workspace/OrderModel.h"
-#include "workspace/SettingsFiles.h"
-#include "platform/LibText.h"
-#include "platform/ProgramState.h"
-#include "platform/Settings.h"
-#include "masterdata/AssemblyExpansion.h"
-#include "masterdata/AssemblyFiles.h"
-#include "masterdata/AssemblyInsertDialog.h"
-#include "masterdata/Services.h"
-#include "tests/app/MasterDataFixture.h"
-#include "tests/support/TestSupport.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QToolButton>
-#include <gtest/gtest.h>
+#include "tests/masterdata/AssemblyFixture.h"
 
 namespace {
 
 using platform::Button;
-
-class AssemblyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Order().Reset();
-        Order().SG_Quorix.SetRowCount(2);
-        Order().SG_Zusatz.SetRowCount(2);
-        ResetAssemblyGrids(AssemblyWorkspace());
-        AssemblyWorkspace().BGRDatenDateiname.clear();
-        AssemblyWorkspace().BGRFormelnDateiname.clear();
-        AssemblyModifiedFlags() = TAssemblyModifiedFlags();
-        // The input dialog is kept between expansions: forget its last answers.
-        if (STKEingabeForm())
-            STKEingabeForm()->Model->SetRows(0);
-        oldExec = AssemblyInputExec();
-        AssemblyInputExec() = [this](TSTKEingabeForm& form) {
-            if (editInput)
-                editInput(*form.Model);
-            return inputOk;
-        };
-    }
-    void TearDown() override
-    {
-        AssemblyInputExec() = oldExec;
-        ResetAssemblyGrids(AssemblyWorkspace());
-        Order().Reset();
-    }
-    static void row(GridModel& g, const QStringList& cells)
-    {
-        const int r = g.AppendRow();
-        for (int c = 0; c < cells.size(); ++c)
-            g.SetCellText(c + 1, r, cells.at(c));
-    }
-    // Korpus slot (SPAN19, asked), Breite = 600 (asked), one part row.
-    void buildAssembly()
-    {
-        TAssemblyWorkspace& w = AssemblyWorkspace();
-        row(w.BgrMaterialGrid, {"Korpus", "Platte", "SPAN19", "1"});
-        row(w.BgrMaterialGrid, {"Rueckwand", "Platte", "HDF3", "0"});
-        row(w.BgrWerteGrid, {"Breite des Korpus", "Breite", "600", "1", ""});
-        row(w.BgrWerteGrid, {"Tiefe", "Tiefe", "500", "0", ""});
-        row(w.BGRFormelGrid, {"2", "Breite-38", "Tiefe", "<Korpus>", "", "Seite", "K1"});
-    }
-    QStringList orderRow(int r) const
-    {
-        const OrderGrid& q = Order().SG_Quorix;
-        return {q.Cell(ColKennung, r), q.Cell(ColMenge, r), q.Cell(ColBemerkung, r), q.Cell(ColMaterial, r),
-                q.Cell(ColLaenge, r), q.Cell(ColBreite, r)};
-    }
-
-    testsupport::ProgramHome home;
-    platform::ScriptedDialogs* dialogs = home.dialogs.seam;
-    std::function<bool(TSTKEingabeForm&)> oldExec;
-    std::function<void(GridModel&)> editInput;
-    bool inputOk = true;
-};
 
 // ------------------------------------------------------------------ files
 
@@ -440,32 +363,6 @@ TEST_F(AssemblyTest, PartsListsAskBeforeReplacingTheFormulas)
 
 // --------------------------------------------------- placeholder formulas
 
-class AssemblyInsertTest : public AssemblyTest {
-protected:
-    void SetUp() override
-    {
-        AssemblyTest::SetUp();
-        MainSettings().AssemblyLabels = QStringList();
-        for (int i = 0; i < 30; ++i)
-            MainSettings().AssemblyLabels << QString();
-        MainSettings().AssemblyLabels[0] = "Breite";
-        TFO_Baugruppe& f = FO_Baugruppe();
-        UpdateDimensionEdits();
-        f.ResetParameters();
-        f.RealEdits[1]->setText("600");
-        f.RealEdits[2]->setText("90");
-        f.Params[1]->setEditText("Eiche");
-        f.Menge->setValue(1);
-        f.Staerke->setText("19,0");
-    }
-    static QString evaluated(const QString& formula)
-    {
-        QString t = formula;
-        EvaluateFormula(t);
-        return t;
-    }
-};
-
 TEST_F(AssemblyInsertTest, FormulasOfTheInsertDialog)
 {
     const struct {
@@ -513,33 +410,6 @@ TEST_F(AssemblyInsertTest, ParameterSetsKeepTheTickedGroups)
     EXPECT_EQ(f.RealEdits[1]->text(), "600");
     EXPECT_EQ(f.Staerke->text(), "19,0");
     EXPECT_EQ(f.Params[1]->currentText(), "Buche");
-}
-
-TEST_F(AssemblyInsertTest, AssemblyFileInsertedWithItsParameters)
-{
-    home.writeFile("Regal.WOG", "Kunde\r\nBetreff\r\n|\r\n"
-                                "Boden|2|Regal <F01>|SPAN19|BREITE-2*19|300|\r\n"
-                                "Weg|1||SPAN19|0|300|\r\n"
-                                "Rueckwand|1||HDF|BREITE|M02*2|\r\n");
-    settings::set("AuftragEinfuegenOhneDateiiname", true);
-    auto old = AssemblyInsertExec();
-    AssemblyInsertExec() = [](TFO_Baugruppe& f) {
-        f.Menge->setValue(2);
-        f.Kennung->setText("R1");
-        return 1;
-    };
-    Order().SG_Quorix.SetCurrent(1, 1);
-    EXPECT_TRUE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
-    AssemblyInsertExec() = old;
-    const OrderGrid& q = Order().SG_Quorix;
-    EXPECT_EQ(orderRow(1), QStringList({"R1", "4", "Regal Eiche", "SPAN19", "562", "300"}));
-    EXPECT_EQ(orderRow(2), QStringList({"R1", "2", "", "HDF", "600", "180"}));
-    EXPECT_EQ(q.RowCount(), 4);
-    // Abort inserts nothing.
-    AssemblyInsertExec() = [](TFO_Baugruppe&) { return 3; };
-    EXPECT_FALSE(InsertOrderFileRows(home.file("Regal.WOG"), 1));
-    AssemblyInsertExec() = old;
-    EXPECT_EQ(q.RowCount(), 4);
 }
 
 } // namespace
@@ -638,44 +508,6 @@ TEST_F(AssemblyTest, FormulaPictureIsWrittenBesideTheFileEvenWhenTheSaveIsCancel
     ShowFormulaPicture();
     EXPECT_EQ(w.BGRImage2.size(), QSize(8, 8));
     EXPECT_EQ(w.BGRImage2Hint, home.file("Schrank.BMP"));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(AssemblyInsertTest, DimensionLabelsAndAnotherFileChosenInTheDialog)
-{
-    TFO_Baugruppe& f = FO_Baugruppe();
-    EXPECT_TRUE(f.RealEdits[2]->isHidden());
-    dialogs->queueText("Tiefe");
-    f.Label21Click(22);
-    EXPECT_EQ(MainSettings().AssemblyLabels.at(1), "Tiefe");
-    EXPECT_FALSE(f.RealEdits[2]->isHidden());
-    EXPECT_EQ(f.Labels[22]->text(), "Tiefe");
-    dialogs->queueText("");
-    f.Label21Click(22);
-    EXPECT_TRUE(f.RealEdits[2]->isHidden());
-
-    // The button of ED_baugruppe: the dialog closes with Retry and the chosen file is read.
-    home.writeFile("A.WOG", "|\r\nA|1||SPAN19|100|100|\r\n");
-    home.writeFile("B.WOG", "|\r\nB|1||SPAN19|200|BREITE|\r\n");
-    int shown = 0;
-    const auto old = AssemblyInsertExec();
-    AssemblyInsertExec() = [this, &shown](TFO_Baugruppe& form) {
-        if (shown++ == 0) {
-            dialogs->queueText(home.file("B.WOG"));
-            form.findChild<QToolButton*>("ED_baugruppeButton")->click();
-            return form.result();
-        }
-        return 1;
-    };
-    Order().SG_Quorix.SetCurrent(1, 1);
-    EXPECT_TRUE(InsertOrderFileRows(home.file("A.WOG"), 1));
-    AssemblyInsertExec() = old;
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(FO_Baugruppe().ED_baugruppe->text(), "B.WOG");
-    EXPECT_EQ(orderRow(1).mid(3), QStringList({"SPAN19", "200", "600"}));
 }
 
 } // namespace

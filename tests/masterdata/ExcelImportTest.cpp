@@ -6,7 +6,7 @@
 #include "masterdata/OrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Spreadsheet.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 
 #include <QFile>
 

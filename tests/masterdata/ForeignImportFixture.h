@@ -4,12 +4,12 @@
 // cell by cell to compare with the expected dumps in tests/data/foreign.
 
 #include "workspace/OrderErrors.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "platform/Codepage.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Spreadsheet.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 
 #include <QFile>
 #include <QVariant>

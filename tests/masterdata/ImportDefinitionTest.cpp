@@ -2,49 +2,7 @@
 // defaults, the quantity factor, sizes, master-data targets, the start line,
 // unknown columns, and the quick import.
 
-#include "app/Batch.h"
-#include "workspace/OrderErrors.h"
-#include "masterdata/ImportDefinition.h"
-#include "masterdata/OrderImport.h"
-#include "tests/app/MasterDataFixture.h"
-
-namespace {
-
-class ImportDefinitionTest : public masterfixture::MasterDataTest {
-protected:
-    void SetUp() override
-    {
-        MasterDataTest::SetUp();
-        ImportState() = TImportState();
-        ImportQuantityFactor() = 1;
-        savedHooks = ImportHooksInForce();
-    }
-    void TearDown() override
-    {
-        ImportHooksInForce() = savedHooks;
-        ImportState() = TImportState();
-        ImportQuantityFactor() = 0;
-        MasterDataTest::TearDown();
-    }
-    QString definition(const QString& name, const QString& data, const QStringList& fields,
-                       const QString& separator = QStringLiteral(";"), int startLine = 1)
-    {
-        QString text = QStringLiteral("[System]\r\nDatei=%1\r\nTrennzeichen=%2\r\nStartzeile=%3\r\n[Felder]\r\n")
-                           .arg(data, separator)
-                           .arg(startLine);
-        for (int i = 0; i < fields.size(); ++i)
-            if (!fields.at(i).isNull())
-                text += QStringLiteral("Feld%1=%2\r\n").arg(i + 1).arg(fields.at(i));
-        home.writeFile(name, text.toLatin1());
-        return home.file(name);
-    }
-    QString cell(int column, int row) const { return Order().SG_Quorix.GetCells(column, row); }
-    QStringList notices() const { return seam->askedTexts(); }
-
-    ImportHooks savedHooks;
-};
-
-} // namespace
+#include "tests/masterdata/ImportDefinitionFixture.h"
 
 TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
 {
@@ -195,29 +153,6 @@ TEST_F(ImportDefinitionTest, QuickImportTakesTheOnlyDefinitionAndNeverOverwrites
     EXPECT_TRUE(asked);
     ASSERT_FALSE(notices().isEmpty());
     EXPECT_TRUE(notices().last().endsWith(QStringLiteral(" nicht vorhanden")));
-}
-
-TEST_F(ImportDefinitionTest, BatchImportOfAMissingBoardAndEdgeAsksNothingAndLogsBoth)
-{
-    ResetBatchHooks();
-    BatchHooks().CloseMainWindow = [] {};
-    BatchErrors.clear();
-    home.writeFile("auftrag.csv", "T1;2;NEU99;500;300;ABS9\r\n");
-    const QString def = definition(QStringLiteral("batch.IMP"), QStringLiteral("*.csv"),
-                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
-                                    QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("S_Preis")});
-    home.writeFile("a.bat", ("LOGFILE=N\r\nCSV_DATEI=" + home.file("auftrag.csv").toUtf8() + "\r\nIMPORT IMP="
-                             + def.toUtf8() + "\r\n"));
-    RunBatchScript(home.file("a.bat"));
-    Program().BatchRunning = false;
-    for (const platform::DialogRequest& r : seam->asked())
-        EXPECT_TRUE(r.kind == platform::DialogRequest::Kind::TimedNotice || r.kind == platform::DialogRequest::Kind::Message)
-            << r.text.toStdString();
-    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Platte \"NEU99\" nicht vorhanden!"))) << BatchErrors.toStdString();
-    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Kante \"ABS9\""))) << BatchErrors.toStdString();
-    EXPECT_FALSE(LocateKey(QStringLiteral("NEU99"), Platten));
-    EXPECT_EQ(cell(1, 1), QStringLiteral("T1"));
-    ResetBatchHooks();
 }
 
 TEST_F(ImportDefinitionTest, ColumnNumbersAndHeadingsFollowMovedColumns)

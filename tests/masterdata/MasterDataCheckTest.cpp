@@ -1,11 +1,10 @@
 // The master-data check of order rows and the importers' record writers,
 // over text tables, SQLite and PostgreSQL.
 
-#include "app/Batch.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
-#include "app/ToolDialogs.h"
+#include "workspace/ToolDialogRunner.h"
 #include "platform/Codepage.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
@@ -13,8 +12,8 @@
 #include "platform/Settings.h"
 #include "masterdata/BoardProperties.h"
 #include "masterdata/MasterDataCheck.h"
-#include "tests/app/MasterDataFixture.h"
-#include "tests/support/MasterBackend.h"
+#include "tests/workspace/MasterDataFixture.h"
+#include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

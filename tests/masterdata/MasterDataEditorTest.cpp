@@ -1,107 +1,13 @@
-// The master-data editor, its record page, the board properties dialog and
-// the stock panel, over text tables, SQLite and PostgreSQL.
+// The master-data editor, its record page and the board properties dialog,
+// over text tables, SQLite and PostgreSQL.
 
-#include "app/StartUp.h"
-#include "app/StockBooking.h"
-#include "app/ToolDialogs.h"
-#include "foundation/MasterTable.h"
-#include "foundation/MasterTableSql.h"
-#include "foundation/DataModule.h"
-#include "foundation/Grid.h"
-#include "platform/ProgramState.h"
-#include "platform/Settings.h"
-#include "masterdata/BoardProperties.h"
-#include "masterdata/RecordForm.h"
-#include "masterdata/Services.h"
-#include "masterdata/MasterDataEditor.h"
-#include "masterdata/StockPanel.h"
-#include "tests/app/MasterDataFixture.h"
-#include "tests/support/MasterBackend.h"
-#include "tests/support/TestSupport.h"
-
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTabWidget>
-#include <gtest/gtest.h>
+#include "tests/masterdata/MasterDataEditorFixture.h"
 
 using testsupport::Backend;
 
 namespace {
 
 QByteArray line(const QMap<int, QString>& fields) { return masterfixture::tableLine(fields); }
-
-class EditorSuite : public testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        home.writeFile("Platten.DAT", line({{1, "HPL 19"}, {2, "2800"}, {3, "2070"}, {8, "4100"}, {9, "1300"},
-                                            {15, "10"}, {16, "4"}, {18, "Span"}, {19, "J"}, {24, "3050"}, {25, "1250"},
-                                            {37, "6"}, {83, "J"}}) +
-                                          line({{1, "MDF 19"}, {2, "2800"}, {3, "2070"}, {15, "5"}}) +
-                                          line({{1, "SPAN 19"}, {2, "2800"}, {3, "2070"}, {15, "-1"}}));
-        home.writeFile("Stangen.DAT", line({{1, "ALU 20"}, {2, "6000"}, {10, "8"}, {21, "3000"}, {38, "2"}}));
-        home.writeFile("Artikel.DAT", line({{1, "Griff"}, {2, "Bügelgriff"}, {4, "20"}}) + line({{1, "Knopf"}, {4, "3"}}));
-        home.writeFile("Kanten.DAT", line({{1, "ABS 2"}, {2, "2"}}));
-        home.writeFile("Service.DAT", line({{1, "Montage"}}));
-        home.writeFile("Kunden.DAT", line({{1, "Holz GmbH"}, {5, "HOLZ"}}));
-        home.writeFile("Rest.DAT", line({{1, "0001"}, {2, "HPL 19"}, {3, "800"}, {4, "600"}, {5, "2"}}) +
-                                       line({{1, "0002"}, {2, "hpl 19"}, {3, "700"}, {4, "500"}, {5, "0"}}) +
-                                       line({{1, "0003"}, {2, "MDF 19"}, {3, "900"}, {4, "300"}}) +
-                                       line({{1, "0004"}, {2, "MDF 19"}, {3, "400"}, {4, "300"}, {5, "1"}}));
-        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
-        testsupport::CreateBackendTables(GetParam());
-        SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
-    }
-    void TearDown() override
-    {
-        SetToolDialogRunner({});
-        SetStockPanelHost(nullptr);
-        if (StammdatenFormExists())
-            delete &StammdatenForm();
-        testsupport::FreeBackendTables(pgDatabase);
-    }
-    bool db() const { return GetParam() != Backend::Text; }
-    // Writes and reads every table again, as a new run of the program would.
-    void reopenAll()
-    {
-        if (StammdatenFormExists())
-            delete &StammdatenForm();
-        ASSERT_TRUE(testsupport::ReopenBackendTables());
-    }
-    GridModel* grid(TStammdatenForm& f) { return f.DatabaseGrid() ? f.DbModel : f.OldModel; }
-    int rowOfKey(TStammdatenForm& f, int col, const QString& key)
-    {
-        GridModel* m = grid(f);
-        for (int r = 1; r <= m->Rows(); ++r)
-            if (m->CellText(col, r) == key)
-                return r;
-        return 0;
-    }
-    void editCell(TStammdatenForm& f, int col, int row, const QString& text)
-    {
-        grid(f)->SetCellText(col, row, text);
-        grid(f)->EndCellEdit(col, row);
-    }
-    QStringList firstColumn(TStammdatenForm& f, int col = 1)
-    {
-        GridModel* m = grid(f);
-        QStringList l;
-        for (int d = 1; d <= m->Rows(); ++d)
-            if (!m->CellText(col, m->DataRowAt(d)).isEmpty())
-                l.append(m->CellText(col, m->DataRowAt(d)));
-        return l;
-    }
-
-    testsupport::ProgramHome home;
-    QString pgDatabase;
-};
 
 TEST_P(EditorSuite, EveryTableIsEditedSearchedSortedAndSaved)
 {
@@ -767,92 +673,6 @@ TEST_P(EditorSuite, BoardDialogNumbersAreChecked)
             EXPECT_EQ(Platten->GetField(2) + "|" + Platten->GetField(4) + "|" + Platten->GetField(5), before);
         }
     }
-}
-
-// -------------------------------------------------------------- stock panel
-
-TEST_P(EditorSuite, StockPanelBooksEachTable)
-{
-    QWidget host;
-    QWidget* panel = BuildStockPanel(&host);
-    (void)panel;
-    SetStockPanelHost(&host);
-    auto* model = host.findChild<TMyGrid*>("BestandGrid")->Model();
-    TStammdatenForm& f = StammdatenForm();
-
-    ASSERT_TRUE(f.Prepare(Platten, 0, "HPL 19"));
-    ShowStockPanel();
-    EXPECT_TRUE(StockPanelVisible());
-    auto* grid = host.findChild<TMyGrid*>("BestandGrid");
-    QList<int> visible;
-    for (int r = 1; r <= model->Rows(); ++r)
-        if (!grid->isRowHidden(model->DisplayRowOf(r) - 1))
-            visible.append(r);
-    EXPECT_EQ(visible, (QList<int>{1, 2, 5}));
-    EXPECT_EQ(model->CellText(StockOld, 1), "10");
-    EXPECT_EQ(model->CellText(StockLocked, 1), "J");
-    model->SetCellText(StockIn, 1, "5");
-    model->SetCellText(StockOut, 1, "3");
-    BestandGridEndCellEdit(StockOut, 1);
-    EXPECT_EQ(model->CellText(StockNew, 1), "12");
-    model->SetCellText(StockNew, 2, "1");
-    UpdateStockRow(StockNew, 2);
-    EXPECT_EQ(model->CellText(StockOut, 2), "3");
-    EXPECT_EQ(model->CellText(StockIn, 2), "");
-    model->SetCellText(StockNew, 5, "9");
-    UpdateStockRow(StockNew, 5);
-    EXPECT_EQ(model->CellText(StockIn, 5), "3");
-    model->SetCellText(StockLocked, 1, "N");
-    UpdateStockRow(StockLocked, 1);
-    // Locks of rows 4 to 10 are never stored, so they cannot be ticked.
-    const QModelIndex lock5 = model->index(model->DisplayRowOf(5) - 1, model->DisplayColOf(StockLocked) - 1);
-    EXPECT_FALSE(model->flags(lock5) & Qt::ItemIsUserCheckable);
-    const QModelIndex lock1 = model->index(model->DisplayRowOf(1) - 1, model->DisplayColOf(StockLocked) - 1);
-    EXPECT_TRUE(model->flags(lock1) & Qt::ItemIsUserCheckable);
-    f.CloseEditor();
-    ASSERT_TRUE(LocateKey("HPL 19", Platten));
-    EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 12);
-    EXPECT_EQ(ParseInt(Platten->GetField(16), 0), 1);
-    EXPECT_EQ(ParseInt(Platten->GetField(37), 0), 9);
-    EXPECT_EQ(Platten->GetField(19), "");
-
-    // Bars, articles and remnants: one row each here.
-    const struct {
-        TDatenBank** table;
-        const char* key;
-        int stockColumn;
-        QList<int> hiddenColumns;
-    } cases[] = {{&Stangen, "ALU 20", 10, {StockWidth}},
-                 {&Artikel, "Griff", 4, {StockLength, StockWidth, StockLocked}},
-                 {&Rest, "HPL 19", 5, {StockLocked}}};
-    for (const auto& c : cases) {
-        TDatenBank* t = *c.table;
-        SCOPED_TRACE(t->TableName().toStdString());
-        ASSERT_TRUE(f.Prepare(t, 0, c.key));
-        ShowStockPanel();
-        const int old = ParseInt(t->GetField(c.stockColumn), 0);
-        EXPECT_EQ(model->CellInt(StockOld, 1), old);
-        for (int col = StockLength; col <= StockNew; ++col)
-            EXPECT_EQ(grid->isColumnHidden(model->DisplayColOf(col) - 1), c.hiddenColumns.contains(col)) << col;
-        const QString key = t->GetField(1);
-        model->SetCellText(StockIn, 1, "4");
-        UpdateStockRow(StockIn, 1);
-        f.SpeedButtonSaveClick();
-        f.CloseEditor();
-        ASSERT_TRUE(LocateKey(key, t));
-        EXPECT_EQ(ParseInt(t->GetField(c.stockColumn), 0), old + 4);
-    }
-    // A key typed that does not exist moves to the next key in order.
-    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
-    ShowStockPanel();
-    auto* search = host.findChild<QLineEdit*>("Suchbegriff");
-    search->setText("N");
-    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
-    QCoreApplication::sendEvent(search, &f2);
-    EXPECT_EQ(Platten->GetField(1), "SPAN 19");
-    EXPECT_EQ(StockKeyLookup("M"), QStringList{"MDF 19"});
-    f.CloseEditor();
-    SetStockPanelHost(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),

@@ -7,8 +7,8 @@
 #include "masterdata/MasterDataImport.h"
 #include "masterdata/Services.h"
 #include "platform/Spreadsheet.h"
-#include "tests/app/MasterDataFixture.h"
-#include "tests/support/MasterBackend.h"
+#include "tests/workspace/MasterDataFixture.h"
+#include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // rows), DYNALOG with its accessory file and as a project folder, OSD parts
 // with their position counts, and Palette CAD.
 
-#include "app/StartUp.h"
+#include "workspace/FrameState.h"
 #include "masterdata/ImportForm.h"
 #include "masterdata/SeparatedImport.h"
 #include "platform/Registry.h"

@@ -1,5 +1,5 @@
 #include "workspace/OrderModel.h"
-#include "app/StockBooking.h"
+#include "optimiser/FlawList.h"
 #include "platform/Clock.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

@@ -1,7 +1,6 @@
 // Flaw boards, trucks and the flaw file held by one workstation at a time.
 
-#include "app/StartUp.h"
-#include "app/StockBooking.h"
+#include "optimiser/FlawList.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "foundation/SharedFile.h"
@@ -349,12 +348,8 @@ TEST(FlawData, BookingWritesCutMarksAtOnce)
     EXPECT_TRUE(onDisk[1].startsWith(QStringLiteral("!R01-|EICHE|J|600|400|")));
     // The file stays held by this workstation.
     EXPECT_TRUE(ProgramFlawData().lockHeld());
-    // At the end of the program (the start-up's hooks) the list is written
-    // and the file let go.
-    const StartHooks savedHooks = Hooks();
-    InstallDefaultHooks();
-    Hooks().SaveFlawData();
-    Hooks() = savedHooks;
+    // At the end of the program the list is written and the file let go.
+    EXPECT_TRUE(ProgramFlawData().SaveFlawData());
     EXPECT_FALSE(ProgramFlawData().lockHeld());
     ResetFlawListHooks();
     ProgramFlawData().reset();

@@ -7,7 +7,7 @@
 #include "foundation/DataModule.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMap>

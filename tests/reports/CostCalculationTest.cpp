@@ -1,4 +1,4 @@
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "foundation/MemoryTable.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"

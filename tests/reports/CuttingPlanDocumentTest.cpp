@@ -3,7 +3,7 @@
 
 #include "tests/reports/PrintFixture.h"
 
-#include "app/Batch.h"
+#include "workspace/BatchState.h"
 #include "bench/OrderGenerator.h"
 #include "workspace/OrderErrors.h"
 #include "platform/Clock.h"

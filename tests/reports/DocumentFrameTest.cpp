@@ -1,34 +1,9 @@
 // The document frame: names and folders of the files, delivery, PDF.INI page
 // settings, font scaling and the user's column definitions.
 
-#include "PrintFixture.h"
-
-#include "app/Batch.h"
-#include "app/StartUp.h"
-#include "platform/Codepage.h"
-#include "foundation/LibOrder.h"
-#include "foundation/SharedFile.h"
-#include "foundation/StringGrid.h"
-
-#include "../support/OutsideTools.h"
-
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <memory>
+#include "tests/reports/DocumentFrameFixture.h"
 
 namespace {
-
-class DocumentFrameTest : public PrintTest {
-protected:
-    TPrintCall call(const QString& letter, int code = 1)
-    {
-        TPrintCall c;
-        c.Letter = letter;
-        c.Code = code;
-        return c;
-    }
-    void writeIni(const QString& text) { home.writeFile(QStringLiteral("PDF.INI"), codepage::toAnsi(text)); }
-};
 
 TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
 {
@@ -250,32 +225,6 @@ TEST_F(DocumentFrameTest, ScreenColumnsSkipHiddenOnesAndDoubleTheWidth)
     FillTableFromGrid(table, g, false, false);
     EXPECT_EQ(table.Cells(1, 1), "1");
     EXPECT_EQ(table.Cells(2, 1), g.GetDisplayCell(hidden + 1, 1));
-}
-
-TEST_F(DocumentFrameTest, BatchWritesQuietlyIntoItsPdfFolderAndLogsTheFile)
-{
-    OrderGrid& g = Order().SG_Quorix;
-    g.SetRowCount(2);
-    g.SetCell(2, 1, "1");
-    g.SetCell(4, 1, "SPAN");
-    g.SetCell(5, 1, "500");
-    g.SetCell(6, 1, "300");
-    writing = {{1, "Schnittplan"}};
-    ResetBatchHooks();
-    BatchHooks().CloseMainWindow = [] {};
-    Frame().reset();
-    Batch() = BatchState();
-    QDir(home.path()).mkdir("batch");
-    home.writeFile("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=" + home.file("batch").toUtf8() + "\r\nPDF SCHNITTPLAN\r\n");
-    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
-    Program().BatchRunning = false;
-    ResetBatchHooks();
-    const QString file = QDir(home.file("batch")).absoluteFilePath("Meier_Schnittplan.PDF");
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains("[OK] " + file));
-    EXPECT_EQ(PrintOutputSettings().OutputMode, 2);
-    EXPECT_TRUE(asked().isEmpty());
-    EXPECT_TRUE(opened().isEmpty());
 }
 
 TEST_F(DocumentFrameTest, TabletPlansGoToTheirFolderAndMissingLogosAreNamed)

@@ -8,7 +8,7 @@
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
 #include "reports/EdgePartsList.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/OutsideTools.h"
 
 class EdgePartsListTest : public PrintTest {

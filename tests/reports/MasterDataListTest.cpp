@@ -10,9 +10,9 @@
 #include "reports/MasterDataList.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/reports/ListDocFixture.h"
-#include "tests/support/MasterBackend.h"
+#include "tests/support/foundation/MasterBackend.h"
 
 #include <QComboBox>
 #include <QRegularExpression>

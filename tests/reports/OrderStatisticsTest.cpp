@@ -1,4 +1,3 @@
-#include "app/OrderHeader.h"
 #include "foundation/MemoryTable.h"
 #include "reports/OrderStatistics.h"
 #include "tests/reports/CalcFixture.h"

@@ -1,50 +1,9 @@
 // The print dispatch: names and codes, the order of the ticked documents, the
 // optimisation test, stock booking, the PDF gate and the label branch.
 
-#include "PrintFixture.h"
-
-#include "workspace/ControlState.h"
-#include "app/MainCommands.h"
-#include "platform/IniFile.h"
-#include "reports/CostCalculation.h"
-#include "platform/PrinterSetup.h"
-#include "tests/support/Printers.h"
-
-#include <QComboBox>
+#include "tests/reports/PrintDispatchFixture.h"
 
 namespace {
-
-class PrintDispatchTest : public PrintTest {
-protected:
-    int booked = 0;
-    BookStockHandler previous;
-
-    void SetUp() override
-    {
-        PrintTest::SetUp();
-        previous = SetBookStockHandler([this](bool unbook, bool) {
-            if (!unbook)
-                ++booked;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetBookStockHandler(previous);
-        PrintTest::TearDown();
-    }
-    void optimised() { Order().OptimisationResult = QStringList{"P|SPAN|19|2800|2070|4|0;0;0;0;|F|1|F|F|", "Z|0"}; }
-    // A part row with a length and a quantity: the order needs optimising.
-    void partRow()
-    {
-        OrderGrid& g = Order().SG_Quorix;
-        g.SetRowCount(2);
-        g.SetCell(2, 1, "2");
-        g.SetCell(4, 1, "SPAN");
-        g.SetCell(5, 1, "500");
-        g.SetCell(6, 1, "300");
-    }
-};
 
 TEST_F(PrintDispatchTest, NamesAndCodesSelectTheirDocuments)
 {
@@ -274,20 +233,6 @@ TEST_F(PrintDispatchTest, MaterialsOfThePrintListAreTickedAndLeftOutWhenUnticked
     list->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(MaterialExcludedFromPrint("Span"));
     EXPECT_FALSE(MaterialExcludedFromPrint("MDF"));
-}
-
-TEST_F(PrintDispatchTest, MainWindowPrintCommandOpensTheDialogOfTheSetting)
-{
-    QStringList shown;
-    PrintDialogExec() = [&](QDialog& d) {
-        shown << d.objectName();
-        return 0;
-    };
-    MainSettings().PDF = false;
-    PrintCommand();
-    MainSettings().PDF = true;
-    PrintCommand();
-    EXPECT_EQ(shown, QStringList({"FO_Drucken", "Formularauswahl"}));
 }
 
 TEST_F(PrintDispatchTest, PrintDialogShowsTheCurrentPrinterElseTheDefaultElseTheFirst)

@@ -1,69 +1,9 @@
 // The print selection: its copy into the print dialog, its registry values,
 // cancel and booking, and merging the documents of one print into one PDF.
 
-#include "PrintFixture.h"
-
-#include "app/MainCommands.h"
-#include "platform/PdfMerge.h"
-#include "platform/Registry.h"
-#include "reports/PrinterChoice.h"
-#include "tests/support/Printers.h"
-#include "workspace/OrderErrors.h"
-#include "platform/PrinterSetup.h"
-#include "reports/AssemblyFormulaSheet.h"
-
-#include <QFileInfo>
-
-#include "../support/OutsideTools.h"
-
-#include <QComboBox>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QStandardPaths>
-#include <QTabWidget>
+#include "tests/reports/PrintSelectionFixture.h"
 
 namespace {
-
-class PrintSelectionTest : public PrintTest {
-protected:
-    int booked = 0;
-    BookStockHandler previous;
-
-    void SetUp() override
-    {
-        PrintTest::SetUp();
-        platform::setRegistryFolder(home.file("registry"));
-        previous = SetBookStockHandler([this](bool, bool) {
-            ++booked;
-            Order().Header.set("Verbucht", true);
-            return true;
-        });
-        Order().OptimisationResult = QStringList{"P|SPAN|19|2800|2070|4|0;0;0;0;|F|1|F|F|", "Z|0"};
-    }
-    void TearDown() override
-    {
-        SetBookStockHandler(previous);
-        platform::setRegistryFolder({});
-        PrintTest::TearDown();
-    }
-    QVariant registry(const QString& value)
-    {
-        return platform::registryRead(platform::RegistryRoot::CurrentUser, "RV-QUORIX", value);
-    }
-    // The selection answered with a result after ticking what the test wants.
-    void answer(int result, const std::function<void(TFormularauswahl&)>& tick)
-    {
-        PrintDialogExec() = [=](QDialog& d) {
-            tick(static_cast<TFormularauswahl&>(d));
-            return result;
-        };
-    }
-    int pages(const QString& file)
-    {
-        const auto r = testsupport::runTool("qpdf", {"--show-npages", file});
-        return r.output.trimmed().toInt();
-    }
-};
 
 TEST_F(PrintSelectionTest, CancellingSavesNothingAndCopiesNothing)
 {
@@ -130,27 +70,6 @@ TEST_F(PrintSelectionTest, MasterDataPagePrintsTheChosenList)
     });
     ShowPrintSelection();
     EXPECT_EQ(calls, QStringList({"203 $ Stangen"}));
-}
-
-TEST_F(PrintSelectionTest, MergedDocumentsBecomeOneFileNamedAfterTheOrder)
-{
-    SKIP_WITHOUT_TOOL("qpdf");
-    Order().CurrentOrderFile = "Küche.WOP";
-    writing = {{0, "Auftragsliste"}, {1, "Schnittplan"}, {3, "Kalkulation"}};
-    answer(7, [](TFormularauswahl& f) {
-        f.Dokumente_Zusammenfassen->setChecked(true);
-        f.Ausgabe->setCurrentIndex(0);
-        f.CheckBox1->setChecked(true);
-        f.CheckBox2->setChecked(true);
-        f.CheckBox4->setChecked(true);
-    });
-    PrintCommand();   // the main window's print command, PDF documents on
-    const QString target = QDir(pdfFolder).absoluteFilePath("Kuche_Morvi.PDF");
-    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Kuche_Morvi.PDF"}));   // the parts are gone
-    EXPECT_EQ(pages(target), 3);
-    EXPECT_EQ(testsupport::runTool("qpdf", {"--check", target}).exitCode, 0);
-    EXPECT_EQ(opened(), QStringList({target}));
-    EXPECT_TRUE(asked().isEmpty());
 }
 
 TEST_F(PrintSelectionTest, AFailedMergeKeepsThePartsAndTheOldFileAndSaysWhy)

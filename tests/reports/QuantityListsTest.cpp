@@ -1,4 +1,3 @@
-#include "app/OrderHeader.h"
 #include "workspace/QuantityLists.h"
 #include "tests/reports/CalcFixture.h"
 

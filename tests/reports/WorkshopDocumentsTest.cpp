@@ -12,7 +12,7 @@
 #include "reports/CheckListDocument.h"
 #include "reports/PalletDocuments.h"
 #include "reports/WorkshopPages.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/OutsideTools.h"
 
 #include <QImage>

@@ -2,7 +2,6 @@
 
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "workspace/ResultLine.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,15 +21,6 @@ QString dataPath(const QString& relative)
 {
     return relative.isEmpty() ? QStringLiteral(QUORIX_TEST_DATA)
                               : QStringLiteral(QUORIX_TEST_DATA) + QLatin1Char('/') + relative;
-}
-
-std::pair<int, int> StockTakenByPlans(const QStringList& result)
-{
-    int boards = 0, bars = 0;
-    for (const QString& line : result)
-        if (const auto plan = resultline::parsePlanLine(line); plan && !plan->remnant)
-            (plan->isBar() ? bars : boards) += plan->count;
-    return {boards, bars};
 }
 
 QString demoPath(const QString& relative)

@@ -28,10 +28,6 @@ QString programPath();
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot);
 
-// The stock boards and bars the plans of result lines take: the counts of
-// the P lines that are no remnant plans, boards and bars apart.
-std::pair<int, int> StockTakenByPlans(const QStringList& result);
-
 // A temporary folder that is removed at the end of the test.
 class TempHome {
 public:

@@ -1,6 +1,6 @@
 #include "workspace/ExtraItems.h"
 #include "workspace/PickLists.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 
 #include <QComboBox>
 

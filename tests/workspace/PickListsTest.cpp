@@ -1,5 +1,5 @@
 #include "workspace/PickLists.h"
-#include "tests/app/MasterDataFixture.h"
+#include "tests/workspace/MasterDataFixture.h"
 
 #include "platform/Codepage.h"
 

@@ -4,8 +4,8 @@
 // exported and played cut by cut as the saws play them.
 
 #include "tests/app/DemoWorkspaceFixture.h"
-#include "tests/export/ExportTestSupport.h"
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/ExportTestSupport.h"
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderModel.h"

@@ -4,7 +4,7 @@
 // "G2"), services, boards, bars and edge bandings.
 
 #include "workspace/OrderFile.h"
-#include "app/OrderHeader.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"

@@ -1,4 +1,4 @@
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/CutPlayer.h"
 
 #include "workspace/OrderModel.h"
 #include "bench/OrderGenerator.h"

@@ -3,7 +3,7 @@
 // both engines) and the demo order are exported and played cut by cut.
 
 #include "tests/app/DemoWorkspaceFixture.h"
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderModel.h"

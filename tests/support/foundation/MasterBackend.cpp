@@ -1,4 +1,4 @@
-#include "tests/support/MasterBackend.h"
+#include "tests/support/foundation/MasterBackend.h"
 
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"

@@ -1,4 +1,4 @@
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 
 #include "bench/OrderGenerator.h"
 #include "platform/Codepage.h"
@@ -7,7 +7,7 @@
 #include "optimiser/ClassicSettings.h"
 #include "optimiser/ClassicMaterialRun.h"
 #include "workspace/ResultLine.h"
-#include "tests/support/CutPlayer.h"
+#include "tests/support/export/CutPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/export/ExportTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

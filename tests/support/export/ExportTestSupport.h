@@ -22,7 +22,7 @@ QString runEzdxf(const QString& script, const QStringList& files);
 bool haveEzdxf();
 
 // Plays the cut lists of a CPOUT file through the cut-list player
-// (tests/support/CutPlayer.h) against the pieces of the result lines (the
+// (tests/support/export/CutPlayer.h) against the pieces of the result lines (the
 // plans of that file's material, in order): no cut through a piece, none
 // asking for more than its region, every part out once at its size under its
 // row; every fault as a line of text.
