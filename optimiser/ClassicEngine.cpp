@@ -26,13 +26,6 @@ using text::textToInt;
 
 const QString CrLf = QStringLiteral("\r\n");
 
-int64_t AreaMm2(int64_t length, int64_t width)
-{
-    if (length <= 0 || width <= 0)
-        return 0;
-    return (length * width + 50) / 100;
-}
-
 // ---- services and master data defaults --------------------------------------
 
 int64_t ClassicServices::nowMs()
@@ -1193,7 +1186,12 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     const bool boardRect = R.dy > 1;
     const size_t n = size_t(quantityCount_) + 1;
     int32_t* qt = f.qtrial;
-    std::memcpy(qt, f.q, n * sizeof(int32_t));
+    // Only the active part types' quantities change during a search; the
+    // others are the same in every copy (see RebuildActiveParts).
+    if (copyTo_ > copyFrom_)
+        std::memcpy(qt + copyFrom_, f.q + copyFrom_, size_t(copyTo_ - copyFrom_) * sizeof(int32_t));
+    else if (copyTo_ < 0)
+        std::memcpy(qt, f.q, n * sizeof(int32_t));
 
     if (settings.flawMode && constraints->splitAroundFlaw(*this, a, b, R, T, qt))
         return;
@@ -1410,7 +1408,9 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
                 tryBoth(b, a, true);
         }
         const TPlanRec& best = *bestAt_[d];
-        const int64_t util = roundHalfAway(double(best.usedArea) / double(area) * 100.0 - 1.0);
+        // Worked out only where it is asked: most rectangles end with no
+        // part that fits.
+        auto utilisation = [&] { return roundHalfAway(double(best.usedArea) / double(area) * 100.0 - 1.0); };
         if (d == 1) {
             if (!ctx_.remnantOrPreferred && best.count > 0) {
                 int available = 0;
@@ -1421,9 +1421,9 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
                     PackingStopped = true;
             }
             if (!PackingStopped)
-                services.showUtilisation(int(util));
+                services.showUtilisation(int(utilisation()));
         }
-        if (!(chosen && !PackingStopped && util < f.target))
+        if (!chosen || PackingStopped || utilisation() >= f.target)
             break;
         prev = c;
     }
@@ -1470,6 +1470,19 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
             activePos_[t] = int32_t(active_.size());
             active_.push_back(t);
         }
+    }
+    // A search places only active part types (every choice asks for pieces
+    // left), so only their quantities change. Every trial's copy starts as
+    // the board's quantities; a trial then copies the span of the active
+    // types alone and still equals its level's quantities throughout.
+    const size_t stride = size_t(quantityCount_) + 1;
+    copyFrom_ = 0;
+    copyTo_ = -1; // the whole table
+    if (quantityCount_ == qty.count && qtyPool_.size() >= stride * (MaxDepth + 2)) {
+        for (int d = 0; d < MaxDepth + 2; ++d)
+            std::memcpy(qtyPool_.data() + size_t(d) * stride, quantities, stride * sizeof(int32_t));
+        copyFrom_ = active_.empty() ? 0 : active_.front();
+        copyTo_ = active_.empty() ? 0 : active_.back() + 1;
     }
     const size_t n = active_.size();
     sufMinSide_.assign(n + 1, INT32_MAX);

@@ -227,7 +227,10 @@ private:
     std::vector<ChoiceNode> choiceTree_;  // 1-based heap order; leaves from choiceLeaves_
     int choiceLeaves_ = 0;
     bool choiceTurnable_ = false;
-    int quantityCount_ = 0;               // entries copied per trial
+    int quantityCount_ = 0;               // part types in the quantity copies
+    // The span of part types a trial copies: [copyFrom_, copyTo_); copyTo_
+    // below 0: the whole table.
+    int copyFrom_ = 0, copyTo_ = -1;
     std::vector<TPlanRec> planPool_;      // 2 per depth
     std::vector<TPlanRec*> bestAt_, trialAt_;
     std::vector<int32_t> qtyPool_;        // one quantity copy per depth

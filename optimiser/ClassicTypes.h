@@ -115,7 +115,13 @@ struct Rect {
 };
 
 // AreaMm2: 0 when a side is not positive, else length / 100 x width rounded
-// half away from zero (tenths x tenths / 100 = mm²).
-int64_t AreaMm2(int64_t length, int64_t width);
+// half away from zero (tenths x tenths / 100 = mm²). Inline: the packing
+// asks it for every trial.
+inline int64_t AreaMm2(int64_t length, int64_t width)
+{
+    if (length <= 0 || width <= 0)
+        return 0;
+    return (length * width + 50) / 100;
+}
 
 } // namespace classic

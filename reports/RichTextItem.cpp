@@ -92,6 +92,9 @@ TRichEditUtil::~TRichEditUtil() = default;
 
 void TRichEditUtil::LoadRtf(const QString& rtf, const QFont& defaultFont)
 {
+    // No page size while the text is loaded and edited: the layout would
+    // follow every insertion. SetWidth lays the finished text out once.
+    doc_->setPageSize(QSizeF(0, 0));
     doc_->setDefaultFont(defaultFont);
     rtf::Read(rtf, doc_.get());
     // Qt scales fonts, tab stops and pictures to the device; the indents are
