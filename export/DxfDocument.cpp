@@ -31,9 +31,10 @@ struct DxfState {
     QStringList entities;
 };
 
+// Each thread draws into a document of its own.
 DxfState& doc()
 {
-    static DxfState state;
+    thread_local DxfState state;
     return state;
 }
 
@@ -512,7 +513,7 @@ void DXFEndBlock()
     d.blockOpen = false;
 }
 
-bool WriteDxfDocument()
+bool TakeDxfDocument(QString& fileName, QByteArray& bytes)
 {
     DxfState& d = doc();
     if (!d.open)
@@ -521,10 +522,20 @@ bool WriteDxfDocument()
     const QStringList lines = documentLines();
     QString text = lines.join(QStringLiteral("\r\n"));
     text += QStringLiteral("\r\n");
-    const QString fileName = d.fileName;
+    fileName = d.fileName;
     d = DxfState();
+    bytes = codepage::toAnsi(text);
+    return true;
+}
+
+bool WriteDxfDocument()
+{
+    QString fileName;
+    QByteArray bytes;
+    if (!TakeDxfDocument(fileName, bytes))
+        return false;
     QString error;
-    if (!WriteExportFile(ToDiskPath(fileName), codepage::toAnsi(text), &error)) {
+    if (!WriteExportFile(ToDiskPath(fileName), bytes, &error)) {
         ReportFileWriteError(fileName, error);
         return false;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The DXF writer: one open drawing at a time.
+// The DXF writer: one open drawing at a time on each thread.
 //
 // A caller opens a document (DXFBegin), sets layer, colour and line type,
 // adds lines, filled areas, rectangles and texts, may group entities into
@@ -9,6 +9,7 @@
 // line, CR LF, Windows-1252, numbers with four decimals and a point in any
 // locale. Drawing while no document is open does nothing.
 
+#include <QByteArray>
 #include <QString>
 
 // Starts a new document (old style: AC1006 with TEXT entities, else AC1012
@@ -42,6 +43,9 @@ void DXFEndBlock();
 // no document is open.
 bool WriteDxfDocument();
 bool DxfDocumentOpen();
+// Closes the document and gives its file name and the bytes WriteDxfDocument
+// would write, without writing; false when no document is open.
+bool TakeDxfDocument(QString& fileName, QByteArray& bytes);
 
 double PointDistance(double x1, double y1, double x2, double y2);
 

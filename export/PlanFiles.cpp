@@ -192,6 +192,88 @@ void beginPlan(const resultline::PlanHeader& h, const DxfPlanOptions& o, const Q
     DXFSetLayer(QString());
 }
 
+// Plan pi of the parsed result into a new DXF document of this thread (a bar
+// plan gives none).
+void drawDxfPlan(const QStringList& result, const resultline::ParsedResult& parsed, int pi,
+                 const DxfPlanOptions& options, const QString& fileName, bool withTitle, int mode)
+{
+    const resultline::PlanView& plan = parsed.plans[pi];
+    const resultline::PlanHeader& h = plan.header;
+    if (h.width <= 1)
+        return; // a bar plan: no file, its number used up
+    beginPlan(h, options, fileName, withTitle);
+    const PlanDrawer d(options, mm(h.kerf));
+    const int end = pi + 1 < parsed.plans.size() ? parsed.plans[pi + 1].lineIndex : int(result.size());
+    for (int li = plan.lineIndex + 1; li < end; ++li) {
+        const auto b = resultline::parseBlockLine(result[li]);
+        if (!b)
+            continue;
+        if (b->kind == QLatin1Char('T')) {
+            d.block(*b, false, mode);
+        } else if (b->kind == QLatin1Char('R') && options.rir) {
+            PlanPartCounter() = resultline::parseCount(b->field3, 0);
+            d.block(*b, true, mode);
+        }
+    }
+}
+
+// The progressive JPEG SaveBitmapAsJpeg writes.
+bool encodeJpeg(const QImage& image, int quality, qint64 maxBytes, QByteArray& bytes, QString& error)
+{
+    int q = quality > 0 ? std::min(quality, 100) : 90;
+    for (bool retry = false;; retry = true) {
+        if (retry) {
+            const int next = q <= 20 ? q - 2 : q - 10;
+            if (next < 1)
+                break; // the last picture is kept
+            q = next;
+        }
+        QByteArray attempt;
+        QBuffer buffer(&attempt);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(q);
+        writer.setProgressiveScanWrite(true);
+        if (!writer.write(image)) {
+            error = writer.errorString();
+            return false;
+        }
+        bytes = attempt;
+        if (maxBytes <= 0 || bytes.size() <= maxBytes)
+            break;
+    }
+    return true;
+}
+
+// Plan n drawn at one pixel a unit, one plan a picture, cut to the board;
+// false when there is no plan n.
+bool drawPlanFileImage(int n, QImage& picture)
+{
+    const plans::PlansPerPageOnThisThread onePlan(1);
+    QImage image(1000, 1000, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    plans::TPlanCanvasRec rec;
+    {
+        QPainter painter(&image);
+        rec.Canvas = &painter;
+        rec.Left = 0;
+        rec.Top = 0;
+        rec.Right = 1000;
+        rec.Bottom = 1000;
+        rec.ScreenMode = false;
+        rec.SingleBoard = true;
+        rec.CharWidth = 200;
+        rec.LineHeight = 200;
+        rec.FontScale = 1;
+        if (!plans::DrawPlan(n, rec))
+            return false;
+    }
+    const QRect& b = rec.BoardRect;
+    const int w = std::clamp(b.x() + b.width() + 2, 1, 1000), h = std::clamp(b.y() + b.height() + 2, 1, 1000);
+    picture = image.copy(0, 0, w, h);
+    return true;
+}
+
 } // namespace
 
 int& PlanDocumentNumber()
@@ -264,24 +346,7 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
             continue;
         if (DxfDocumentOpen())
             ok = WriteDxfDocument() && ok;
-        const resultline::PlanView& plan = parsed.plans[pi];
-        const resultline::PlanHeader& h = plan.header;
-        if (h.width <= 1)
-            continue; // a bar plan: no file, its number used up
-        beginPlan(h, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle);
-        const PlanDrawer d(options, mm(h.kerf));
-        const int end = pi + 1 < parsed.plans.size() ? parsed.plans[pi + 1].lineIndex : int(result.size());
-        for (int li = plan.lineIndex + 1; li < end; ++li) {
-            const auto b = resultline::parseBlockLine(result[li]);
-            if (!b)
-                continue;
-            if (b->kind == QLatin1Char('T')) {
-                d.block(*b, false, mode);
-            } else if (b->kind == QLatin1Char('R') && options.rir) {
-                PlanPartCounter() = resultline::parseCount(b->field3, 0);
-                d.block(*b, true, mode);
-            }
-        }
+        drawDxfPlan(result, parsed, pi, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle, mode);
     }
     if (DxfDocumentOpen())
         ok = WriteDxfDocument() && ok;
@@ -305,30 +370,12 @@ bool ExportDxfCncPlans(const QString& fileName, int planNumber, bool withTitle)
 
 bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality, qint64 maxBytes)
 {
-    int q = quality > 0 ? std::min(quality, 100) : 90;
     QByteArray bytes;
-    for (bool retry = false;; retry = true) {
-        if (retry) {
-            const int next = q <= 20 ? q - 2 : q - 10;
-            if (next < 1)
-                break; // the last picture is kept
-            q = next;
-        }
-        QByteArray attempt;
-        QBuffer buffer(&attempt);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(q);
-        writer.setProgressiveScanWrite(true);
-        if (!writer.write(image)) {
-            ReportFileWriteError(fileName, writer.errorString());
-            return false;
-        }
-        bytes = attempt;
-        if (maxBytes <= 0 || bytes.size() <= maxBytes)
-            break;
-    }
     QString error;
+    if (!encodeJpeg(image, quality, maxBytes, bytes, error)) {
+        ReportFileWriteError(fileName, error);
+        return false;
+    }
     if (!WriteExportFile(ToDiskPath(fileName), bytes, &error)) {
         ReportFileWriteError(fileName, error);
         return false;
@@ -342,43 +389,47 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
     bool ok = true;
     if (!beginPlanExport(!plans::PlanResult().isEmpty(), fileName, all, ok))
         return false;
-    const int perPage = plans::PlansPerPage();
-    plans::SetPlansPerPage(1);
     for (int n = all ? 1 : planNumber;; ++n) {
-        QImage image(1000, 1000, QImage::Format_RGB888);
-        image.fill(Qt::white);
-        plans::TPlanCanvasRec rec;
-        bool drawn;
-        {
-            QPainter painter(&image);
-            rec.Canvas = &painter;
-            rec.Left = 0;
-            rec.Top = 0;
-            rec.Right = 1000;
-            rec.Bottom = 1000;
-            rec.ScreenMode = false;
-            rec.SingleBoard = true;
-            rec.CharWidth = 200;
-            rec.LineHeight = 200;
-            rec.FontScale = 1;
-            drawn = plans::DrawPlan(n, rec);
-        }
-        if (!drawn) {
+        QImage picture;
+        if (!drawPlanFileImage(n, picture)) {
             if (!all)
                 ok = false; // the plan asked for does not exist
             break;
         }
-        const QRect& b = rec.BoardRect;
-        const int w = std::clamp(b.x() + b.width() + 2, 1, 1000), h = std::clamp(b.y() + b.height() + 2, 1, 1000);
-        ok = SaveBitmapAsJpeg(all ? NumberedPlanFileName(fileName, n) : fileName, image.copy(0, 0, w, h)) && ok;
+        ok = SaveBitmapAsJpeg(all ? NumberedPlanFileName(fileName, n) : fileName, picture) && ok;
         if (!all)
             break;
     }
-    plans::SetPlansPerPage(perPage);
     return ok;
 }
 
-bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber, const resultline::ParsedResult& parsed)
+PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const resultline::ParsedResult& parsed,
+                               const DxfPlanOptions& options, bool dxf, bool jpeg)
+{
+    PlanFileBytes files;
+    files.dxf = dxf;
+    files.jpeg = jpeg;
+    files.dxfOptimised = !result.isEmpty();
+    files.jpegOptimised = !plans::PlanResult().isEmpty();
+    if (dxf && files.dxfOptimised) {
+        for (int pi = 0; pi < parsed.plans.size(); ++pi) {
+            PlanPartCounter() = 0;
+            if (pi + 1 == planNumber)
+                drawDxfPlan(result, parsed, pi, options, QString(), true, 1);
+        }
+        QString unused;
+        files.dxfDrawn = TakeDxfDocument(unused, files.dxfBytes);
+    }
+    if (jpeg && files.jpegOptimised) {
+        QImage picture;
+        files.jpegDrawn = drawPlanFileImage(planNumber, picture);
+        if (files.jpegDrawn && !encodeJpeg(picture, 0, 0, files.jpegBytes, files.jpegError))
+            files.jpegBytes.clear();
+    }
+    return files;
+}
+
+bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files)
 {
     auto target = [&](const QString& folder, const QString& ext) {
         QString dir = folder;
@@ -387,12 +438,43 @@ bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber, 
         QDir().mkpath(ToDiskPath(dir));
         return JoinPath(dir, orderName + QLatin1Char('-') + QString::number(number) + ext);
     };
+    auto write = [](const QString& fileName, const QByteArray& bytes) {
+        QString error;
+        if (WriteExportFile(ToDiskPath(fileName), bytes, &error))
+            return true;
+        ReportFileWriteError(fileName, error);
+        return false;
+    };
     bool ok = true;
-    if (!Batch().DxfExportDir.isEmpty())
-        ok = ExportDxfPlans(Order().OptimisationResult, parsed, CurrentDxfPlanOptions(),
-                            target(Batch().DxfExportDir, QStringLiteral(".DXF")), planNumber, true, 1) &&
-             ok;
-    if (!Batch().JpgExportDir.isEmpty())
-        ok = ExportPlanImages(target(Batch().JpgExportDir, QStringLiteral(".JPG")), planNumber) && ok;
+    if (files.dxf) {
+        const QString fileName = target(Batch().DxfExportDir, QStringLiteral(".DXF"));
+        if (!files.dxfOptimised) {
+            platform::showMessage(NotOptimised);
+            ok = false;
+        } else if (files.dxfDrawn) {
+            ok = write(fileName, files.dxfBytes) && ok;
+        }
+    }
+    if (files.jpeg) {
+        const QString fileName = target(Batch().JpgExportDir, QStringLiteral(".JPG"));
+        if (!files.jpegOptimised) {
+            platform::showMessage(NotOptimised);
+            ok = false;
+        } else if (!files.jpegDrawn) {
+            ok = false; // the plan asked for does not exist
+        } else if (!files.jpegError.isEmpty()) {
+            ReportFileWriteError(fileName, files.jpegError);
+            ok = false;
+        } else {
+            ok = write(fileName, files.jpegBytes) && ok;
+        }
+    }
     return ok;
+}
+
+bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber, const resultline::ParsedResult& parsed)
+{
+    return WriteBoardPlanFiles(orderName, number,
+                               PreparePlanFiles(planNumber, Order().OptimisationResult, parsed, CurrentDxfPlanOptions(),
+                                                !Batch().DxfExportDir.isEmpty(), !Batch().JpgExportDir.isEmpty()));
 }

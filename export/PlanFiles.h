@@ -11,6 +11,7 @@
 
 #include "workspace/ResultLine.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -61,3 +62,23 @@ bool RemoveNumberedPlanFiles(const QString& fileName);
 // parsed result of the order, read once for all its boards.
 bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber,
                           const resultline::ParsedResult& parsed);
+
+// The board files of one plan made ready to be written, on any thread (one
+// that is not the main thread reads a snapshot of the settings: see
+// settings::ReadOnThisThreadFrom); the drawing state of the thread changes as
+// drawing the files on the main thread would. Every board of the plan gets
+// the same files.
+struct PlanFileBytes {
+    bool dxf = false, jpeg = false;                   // asked for
+    bool dxfOptimised = false, jpegOptimised = false; // a result to draw from
+    bool dxfDrawn = false;  // false: a bar plan or no such plan, no file
+    QByteArray dxfBytes;
+    bool jpegDrawn = false; // false: no such plan
+    QByteArray jpegBytes;
+    QString jpegError;      // the picture could not be encoded
+};
+PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const resultline::ParsedResult& parsed,
+                               const DxfPlanOptions& options, bool dxf, bool jpeg);
+// Writes them for board file `number` as ExportBoardPlanFiles does (on the
+// main thread: reports what was not written).
+bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files);

@@ -25,6 +25,7 @@ using resultline::PlanView;
 namespace {
 
 int plansPerPage_ = 1;
+thread_local int threadPlansPerPage_ = 0; // 0: the program's
 const QStringList* override_ = nullptr;
 
 double mm(qint64 tenths) { return double(tenths) / 10.0; }
@@ -598,8 +599,21 @@ ScreenHooks& Hooks()
     return h;
 }
 
-int PlansPerPage() { return plansPerPage_; }
+int PlansPerPage() { return threadPlansPerPage_ ? threadPlansPerPage_ : plansPerPage_; }
 void SetPlansPerPage(int n) { plansPerPage_ = n == 4 ? 4 : 1; }
+
+PlansPerPageOnThisThread::PlansPerPageOnThisThread(int n) : previous_(threadPlansPerPage_)
+{
+    threadPlansPerPage_ = n == 4 ? 4 : 1;
+}
+
+PlansPerPageOnThisThread::~PlansPerPageOnThisThread() { threadPlansPerPage_ = previous_; }
+
+void SettleDrawingSettings()
+{
+    if (settings::text(QStringLiteral("RestbreiteAnzeigen")).trimmed().isEmpty())
+        settings::set(QStringLiteral("RestbreiteAnzeigen"), QStringLiteral("100"));
+}
 void UpdatePlansPerPage(int darstellungIndex)
 {
     SetPlansPerPage(darstellungIndex == 0 || Program().FlawMode ? 1 : 4);
@@ -752,8 +766,7 @@ QString PlanHeaderText(const PlanView& plan, const PlanFigures& f, bool screen, 
     if (!truck) {
         if (screen && !precision.isEmpty())
             s += QStringLiteral("    OPT:") + precision + QStringLiteral("  ");
-        if (settings::text(QStringLiteral("RestbreiteAnzeigen")).trimmed().isEmpty())
-            settings::set(QStringLiteral("RestbreiteAnzeigen"), QStringLiteral("100"));
+        SettleDrawingSettings();
         const double threshold = ParseFloat(settings::text(QStringLiteral("RestbreiteAnzeigen")), 100);
         if (f.minRemainLength < threshold)
             s += QStringLiteral(" RL: ") + FloatToStrFixed(f.minRemainLength, 1);

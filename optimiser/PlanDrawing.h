@@ -56,6 +56,23 @@ PlanDrawState& DrawState();
 // 1 or 4 (four-plans mode).
 int PlansPerPage();
 void SetPlansPerPage(int n);
+// While it lives, the drawings of this thread lay out n plans a page whatever
+// the program's setting (a file of one plan draws one while the pages of a
+// print, drawn beside it, keep theirs).
+class PlansPerPageOnThisThread {
+public:
+    explicit PlansPerPageOnThisThread(int n);
+    ~PlansPerPageOnThisThread();
+    PlansPerPageOnThisThread(const PlansPerPageOnThisThread&) = delete;
+    PlansPerPageOnThisThread& operator=(const PlansPerPageOnThisThread&) = delete;
+
+private:
+    int previous_;
+};
+// Gives the settings a drawing completes when blank their value, as the first
+// drawing would; called on the main thread before drawings on other threads,
+// which only read a snapshot of the settings.
+void SettleDrawingSettings();
 // The main window's combo "Darstellung": index 0 one plan, any other four;
 // flaw mode always one.
 void UpdatePlansPerPage(int darstellungIndex);

@@ -1,5 +1,6 @@
 #include "reports/CuttingPlanDocument.h"
 
+#include "workspace/BatchState.h"
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
@@ -29,10 +30,10 @@
 #include <QDir>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <map>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -176,48 +177,113 @@ QImage drawPlanImage(int plan, int width, int height)
     return image;
 }
 
-// Plan pictures of a print drawn ahead, side by side on every core, and made
-// ready for the document; the pages take them in turn. A drawing on a worker
-// reads the settings as they were when the pictures were drawn and starts
-// from the main thread's drawing state; taking its picture leaves the state
-// as drawing it here would have.
+// Plan pictures of a print drawn ahead, side by side on several threads, and
+// made ready for the document; the pages take them in turn. The threads stay
+// at most a few plans ahead of the page being printed, so only a few finished
+// pictures wait at any time. In a print of one file per board, each plan's
+// board files (its DXF drawing and JPEG picture) are made beside its picture
+// and serve every board of the plan. A drawing on a worker reads the settings
+// as they were when the drawing ahead began and starts from the main thread's
+// drawing state; taking its results leaves the state as drawing them here
+// would have.
 class PlanPicturesAhead {
 public:
     // Plans of this print are drawn ahead on their first use.
     static void Allow(bool on)
     {
-        current() = PlanPicturesAhead();
-        current().allowed_ = on;
+        PlanPicturesAhead& a = current();
+        a.stop();
+        a.allowed_ = on;
+        a.triedWidth_ = a.triedHeight_ = 0;
+        a.boardFiles_.reset();
     }
 
-    // Gives plan n's picture of this size (drawing the plans from n on ahead
+    // The print writes one file per board: the plans' board files are made
+    // ahead as well (dxf, jpeg: which of them; parsed: the parsed result).
+    static void WithBoardFiles(bool dxf, bool jpeg, std::shared_ptr<const resultline::ParsedResult> parsed)
+    {
+        PlanPicturesAhead& a = current();
+        a.stop();
+        a.triedWidth_ = a.triedHeight_ = 0;
+        if (!dxf && !jpeg)
+            return;
+        auto files = std::make_shared<BoardFiles>();
+        files->dxf = dxf;
+        files->jpeg = jpeg;
+        files->result = Order().OptimisationResult;
+        files->parsed = std::move(parsed);
+        files->options = CurrentDxfPlanOptions();
+        a.boardFiles_ = std::move(files);
+    }
+
+    // Gives plan n's picture of this size (starting the drawing ahead from n
     // the first time); false when it must be drawn here.
     static bool Take(int plan, int width, int height, TPRImage& picture)
     {
         PlanPicturesAhead& a = current();
         if (!a.allowed_ || PlanPictureThreads() == 1)
             return false;
-        if (!a.drawn_ || a.width_ != width || a.height_ != height)
-            a.drawFrom(plan, width, height);
-        const auto it = a.plans_.find(plan);
-        if (it == a.plans_.end() || !it->second.picture)
+        if (a.triedWidth_ != width || a.triedHeight_ != height)
+            a.start(plan, width, height);
+        if (!a.run_)
             return false;
-        const Drawn& d = it->second;
-        picture.SetPreparedPicture(d.picture);
-        plans::PlanDrawState& st = plans::DrawState();
-        const qint32 counter = st.PieceCounter + (d.after.PieceCounter - d.before.PieceCounter);
-        const QString first = st.SeparatingCutFirst, second = st.SeparatingCutSecond;
-        st = d.after;
-        st.PieceCounter = counter;
-        if (d.after.SeparatingCutFirst.isNull())
-            st.SeparatingCutFirst = first, st.SeparatingCutSecond = second;
+        const Drawn* d = a.wait(plan);
+        if (!d || !d->picture)
+            return false;
+        picture.SetPreparedPicture(d->picture);
+        takeState(d->before, d->after, false);
+        return true;
+    }
+
+    // Gives the board files of plan n when they were made ahead (its picture
+    // taken before); false when they must be made here.
+    static bool TakeBoardFiles(int plan, PlanFileBytes& files)
+    {
+        PlanPicturesAhead& a = current();
+        if (!a.run_ || !a.run_->files)
+            return false;
+        const Drawn* d = a.wait(plan);
+        if (!d || !d->filesMade)
+            return false;
+        files = d->files;
+        takeState(d->after, d->afterFiles, d->counterReset);
         return true;
     }
 
 private:
+    struct BoardFiles {
+        bool dxf = false, jpeg = false;
+        QStringList result;
+        std::shared_ptr<const resultline::ParsedResult> parsed;
+        DxfPlanOptions options;
+    };
+
     struct Drawn {
+        bool ready = false;
         std::shared_ptr<const platform::PdfPicture> picture;
         plans::PlanDrawState before, after;
+        bool filesMade = false;
+        bool counterReset = false; // the files set the piece counter before counting
+        PlanFileBytes files;
+        plans::PlanDrawState afterFiles;
+    };
+
+    // One drawing ahead: the plans it reaches in print order, the results of
+    // those not yet passed by the pages.
+    struct Run {
+        int width = 0, height = 0;
+        std::vector<int> numbers;
+        std::vector<std::unique_ptr<Drawn>> drawn;
+        std::shared_ptr<const settings::Provider> snapshot;
+        std::shared_ptr<const BoardFiles> files;
+        plans::PlanDrawState start;
+        size_t window = 1;
+        std::mutex guard;
+        std::condition_variable changed;
+        size_t next = 0;   // the next plan to draw
+        size_t lowest = 0; // the lowest plan the pages may still take
+        bool stopping = false;
+        std::vector<std::thread> threads;
     };
 
     static PlanPicturesAhead& current()
@@ -226,71 +292,166 @@ private:
         return ahead;
     }
 
-    void drawFrom(int first, int width, int height)
+    // The main thread's drawing state after taking what a worker drew from
+    // `before` to `after`: its piece count advanced by the pieces counted
+    // (set when the drawing set it first), separating-cut texts only when the
+    // drawing set them, the document's own piece total kept.
+    static void takeState(const plans::PlanDrawState& before, const plans::PlanDrawState& after, bool counterReset)
     {
-        drawn_ = true;
-        width_ = width;
-        height_ = height;
-        plans_.clear();
+        plans::PlanDrawState& st = plans::DrawState();
+        const qint32 counter = counterReset ? after.PieceCounter : st.PieceCounter + (after.PieceCounter - before.PieceCounter);
+        const qint32 total = st.PieceTotal;
+        const QString first = st.SeparatingCutFirst, second = st.SeparatingCutSecond;
+        st = after;
+        st.PieceCounter = counter;
+        st.PieceTotal = total;
+        if (after.SeparatingCutFirst.isNull())
+            st.SeparatingCutFirst = first, st.SeparatingCutSecond = second;
+    }
+
+    void stop()
+    {
+        if (!run_)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(run_->guard);
+            run_->stopping = true;
+        }
+        run_->changed.notify_all();
+        for (std::thread& t : run_->threads)
+            t.join();
+        run_.reset();
+    }
+
+    // Waits for plan n's results; null when n is not drawn ahead.
+    const Drawn* wait(int plan)
+    {
+        Run& r = *run_;
+        const auto it = std::lower_bound(r.numbers.begin(), r.numbers.end(), plan);
+        if (it == r.numbers.end() || *it != plan)
+            return nullptr;
+        const size_t i = size_t(it - r.numbers.begin());
+        std::unique_lock<std::mutex> lock(r.guard);
+        if (i < r.lowest)
+            return nullptr;
+        if (i > r.lowest) {
+            // The pages have passed the plans before n: their results go.
+            for (size_t k = r.lowest; k < i; ++k)
+                r.drawn[k].reset();
+            r.lowest = i;
+            r.changed.notify_all();
+        }
+        r.changed.wait(lock, [&] { return r.drawn[i] && r.drawn[i]->ready; });
+        return r.drawn[i].get();
+    }
+
+    void start(int first, int width, int height)
+    {
+        stop();
+        triedWidth_ = width;
+        triedHeight_ = height;
         // Plans whose labels count the pieces of every plan before them
         // ("RIR"), and the truck's loads, are drawn where they are printed.
         if ((MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive)
              && plans::DrawState().PieceTotal > 0)
             || Program().TruckMode)
             return;
-        const std::shared_ptr<const settings::Provider> snapshot = settings::TakeSnapshot();
-        if (!snapshot)
+        plans::SettleDrawingSettings();
+        auto run = std::make_unique<Run>();
+        run->width = width;
+        run->height = height;
+        run->snapshot = settings::TakeSnapshot();
+        if (!run->snapshot)
             return;
+        run->files = boardFiles_;
         // The plans the print will reach from here, found as the pages find them.
-        std::vector<int> numbers;
         {
             TCuttingPlanWalk& walk = CuttingPlanWalk();
             const TCuttingPlanWalk kept = walk;
             const QString description = PdfFrame().PlanDescription;
             walk.PlanNumber = first;
             while (searchPlan())
-                numbers.push_back(walk.PlanNumber++);
+                run->numbers.push_back(walk.PlanNumber++);
             walk = kept;
             PdfFrame().PlanDescription = description;
         }
-        plans::PlanDrawState start = plans::DrawState();
-        start.SeparatingCutFirst = QString();
-        start.SeparatingCutSecond = QString();
-        for (const int n : numbers)
-            plans_[n].before = start;
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            const settings::ReadOnThisThreadFrom reads(snapshot.get());
-            for (size_t i = next++; i < numbers.size(); i = next++) {
-                Drawn& d = plans_.find(numbers[i])->second;
-                try {
-                    plans::DrawState() = start;
-                    const QImage image = drawPlanImage(numbers[i], width, height);
-                    d.after = plans::DrawState();
-                    d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(image));
-                } catch (...) {
-                    d.picture.reset(); // drawn again where it is printed
-                }
-            }
-        };
+        run->drawn.resize(run->numbers.size());
+        run->start = plans::DrawState();
+        run->start.SeparatingCutFirst = QString();
+        run->start.SeparatingCutSecond = QString();
         // Each drawing holds a picture of about 20 MB while it is drawn and
         // compressed: four at most unless asked for more (1500-row plan PDF
         // on 8 cores: 7.6 s, peak 297 MB on four threads; 7.9 s, 378 MB on
         // eight; 14.1 s, 219 MB on one, under heavy load).
         const int wanted = PlanPictureThreads() > 0 ? PlanPictureThreads()
                                                     : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        const int threads = int(std::min<size_t>(numbers.size(), size_t(wanted)));
-        std::vector<std::thread> helpers;
-        for (int t = 0; t < threads; ++t)
-            helpers.emplace_back(work);
-        for (std::thread& h : helpers)
-            h.join();
+        const size_t threads = std::min(run->numbers.size(), size_t(wanted));
+        run->window = std::max<size_t>(1, 3 * threads);
+        Run* r = run.get();
+        for (size_t t = 0; t < threads; ++t)
+            run->threads.emplace_back([r] { work(*r); });
+        run_ = std::move(run);
     }
 
+    static void work(Run& r)
+    {
+        const settings::ReadOnThisThreadFrom reads(r.snapshot.get());
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(r.guard);
+                r.changed.wait(lock, [&] { return r.stopping || r.next >= r.numbers.size() || r.next < r.lowest + r.window; });
+                if (r.stopping || r.next >= r.numbers.size())
+                    return;
+                i = r.next++;
+            }
+            auto d = std::make_unique<Drawn>();
+            draw(r, r.numbers[i], *d);
+            d->ready = true;
+            {
+                const std::lock_guard<std::mutex> lock(r.guard);
+                if (i >= r.lowest)
+                    r.drawn[i] = std::move(d);
+            }
+            r.changed.notify_all();
+        }
+    }
+
+    static void draw(const Run& r, int plan, Drawn& d)
+    {
+        d.before = r.start;
+        try {
+            plans::DrawState() = r.start;
+            {
+                const QImage image = drawPlanImage(plan, r.width, r.height);
+                d.after = plans::DrawState();
+                d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(image));
+            }
+            if (r.files) {
+                plans::PlanDrawState s = d.after;
+                s.SeparatingCutFirst = QString();
+                s.SeparatingCutSecond = QString();
+                plans::DrawState() = s;
+                const BoardFiles& f = *r.files;
+                d.files = PreparePlanFiles(plan, f.result, *f.parsed, f.options, f.dxf, f.jpeg);
+                d.counterReset = f.dxf && !f.result.isEmpty() && !f.parsed->plans.isEmpty();
+                d.afterFiles = plans::DrawState();
+                d.filesMade = true;
+            }
+        } catch (...) {
+            // drawn again where it is printed
+            d.picture.reset();
+            d.filesMade = false;
+        }
+    }
+
+    PlanPicturesAhead() = default;
+    ~PlanPicturesAhead() { stop(); }
+
     bool allowed_ = false;
-    bool drawn_ = false;
-    int width_ = 0, height_ = 0;
-    std::map<int, Drawn> plans_;
+    int triedWidth_ = 0, triedHeight_ = 0; // the size of the last drawing ahead begun
+    std::shared_ptr<const BoardFiles> boardFiles_;
+    std::unique_ptr<Run> run_;
 };
 
 // Ends the drawing ahead of a print on every way out.
@@ -731,8 +892,11 @@ void PrintPlansAsSeparateFiles()
     }
     RunningNumberHold hold(n);
     walk.OneBoardPerPrint = true;
-    // The board files of every board read the result parsed once here.
-    const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+    // The board files of every board read the result parsed once here; each
+    // plan's files are made ahead with its picture and serve all its boards.
+    const auto parsed =
+        std::make_shared<const resultline::ParsedResult>(resultline::parseResult(Order().OptimisationResult));
+    PlanPicturesAhead::WithBoardFiles(!Batch().DxfExportDir.isEmpty(), !Batch().JpgExportDir.isEmpty(), parsed);
     int files = 0;
     bool more = false;
     SchnittplanNeedData(nullptr, more, 0);
@@ -762,7 +926,11 @@ void PrintPlansAsSeparateFiles()
             drawn = true;
             const QString name = orderName + QLatin1Char('-') + QString::number(n);
             report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
-            if (!ExportBoardPlanFiles(orderName, n, planNumber, parsed))
+            PlanFileBytes boardFiles;
+            const bool written = PlanPicturesAhead::TakeBoardFiles(planNumber, boardFiles)
+                                     ? WriteBoardPlanFiles(orderName, n, boardFiles)
+                                     : ExportBoardPlanFiles(orderName, n, planNumber, *parsed);
+            if (!written)
                 ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
             ++n;
             PlanDocumentNumber() = n;

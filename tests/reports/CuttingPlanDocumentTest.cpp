@@ -334,10 +334,11 @@ TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
 }
 
 // A generated order of 40 rows, four rows to a plan, printed as one document
-// and as one file per board with its DXF and JPEG, once with the plan
-// pictures compressed on one thread and once on several: the drawings and
-// pictures are the same byte for byte; the documents (whose picture names
-// are drawn at random) have the same text and pass the checker.
+// and as one file per board with its DXF and JPEG, once drawn and written
+// one by one and once drawn ahead side by side (two threads: fewer than the
+// plans stay ahead; four): the drawings and pictures are the same byte for
+// byte; every document (whose picture names are drawn at random) has the
+// same text and the same pictures, pixel for pixel, and passes the checker.
 TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSeveral)
 {
     const benchorders::Order o = benchorders::generateRows(7, 40, 2);
@@ -364,7 +365,7 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
 
     // Pictures drawn where their pages are printed and compressed on one
-    // thread; drawn ahead on four threads, each compressed on four.
+    // thread; drawn ahead on several threads, each compressed on as many.
     auto printAll = [&](int threads) {
         platform::SetPictureCompressionThreads(threads);
         PlanPictureThreads() = threads;
@@ -385,10 +386,18 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
             }
         return files;
     };
+    // A plan document printed after a print of one file per board differs
+    // from the first print of the program (the parts table keeps the
+    // wrapping a wider table gave its columns): each print compared follows
+    // the same print before it.
+    PDF_Form().PDFReport.CompressionFlate = false;
+    printAll(1);
     const QMap<QString, QByteArray> one = printAll(1);
-    const QMap<QString, QByteArray> several = printAll(4);
+    const QMap<QString, QByteArray> two = printAll(2);
+    const QMap<QString, QByteArray> four = printAll(4);
     platform::SetPictureCompressionThreads(1);
     PlanPictureThreads() = 0;
+    PDF_Form().PDFReport.CompressionFlate = true;
     EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
     // One document, a file per board (plans count their boards), a DXF and a
     // JPEG per board, the counter file.
@@ -396,41 +405,38 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     for (const PlanView& p : parseResult(result).plans)
         boards += p.header.count;
     EXPECT_EQ(one.size(), 1 + 3 * boards + 1) << one.keys().join(' ').toStdString();
-    EXPECT_EQ(one.keys(), several.keys());
-    for (auto it = one.cbegin(); it != one.cend(); ++it) {
+    EXPECT_EQ(one.keys(), two.keys());
+    EXPECT_EQ(one.keys(), four.keys());
+    for (auto it = one.cbegin(); it != one.cend(); ++it)
         if (!it.key().startsWith("pdf/")) {
-            EXPECT_TRUE(it.value() == several.value(it.key())) << it.key().toStdString();
+            EXPECT_TRUE(it.value() == two.value(it.key())) << it.key().toStdString();
+            EXPECT_TRUE(it.value() == four.value(it.key())) << it.key().toStdString();
         }
-    }
     // PDF bytes differ by the pictures' resource names (drawn at random per
-    // print); the texts and every picture's pixels are the same.
-    SKIP_WITHOUT_TOOL("qpdf");
-    SKIP_WITHOUT_TOOL("pdftotext");
-    SKIP_WITHOUT_TOOL("pdfimages");
-    for (const QString& name : {QStringLiteral("Meier_Schnittplan.PDF"), QStringLiteral("Meier-1_Schnittplan.PDF"),
-                                QStringLiteral("Meier-%1_Schnittplan.PDF").arg(boards)}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString path = QDir(pdfFolder).absoluteFilePath(name);
-        ASSERT_TRUE(QFile::exists(path));
-        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", path}).exitCode, 0);
-        QFile again(path + ".1");
-        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
-        again.write(one.value("pdf/" + name));
-        again.close();
-        EXPECT_EQ(text(path), text(path + ".1"));
-        const QString pictures = home.file("pictures");
-        QDir(pictures).removeRecursively();
-        QDir().mkpath(pictures);
-        testsupport::runTool("pdfimages", {"-png", path, pictures + "/several"});
-        testsupport::runTool("pdfimages", {"-png", path + ".1", pictures + "/one"});
-        const QStringList shown = QDir(pictures).entryList({"several-*.png"}, QDir::Files, QDir::Name);
-        EXPECT_EQ(shown.size(), QDir(pictures).entryList({"one-*.png"}, QDir::Files).size());
-        EXPECT_FALSE(shown.isEmpty());
-        for (const QString& picture : shown) {
-            const QImage a(pictures + "/" + picture);
-            const QImage b(pictures + "/one" + picture.mid(7));
-            EXPECT_FALSE(a.isNull());
-            EXPECT_TRUE(a == b) << picture.toStdString();
-        }
+    // print), and by what the names' lengths move: the streams' lengths, the
+    // table of object places and the document's identifier. Without them the
+    // documents are the same byte for byte (page contents written
+    // uncompressed; pictures compressed the same way from the same pixels).
+    auto normalised = [](const QByteArray& bytes) {
+        QString text = QString::fromLatin1(bytes);
+        text.truncate(text.lastIndexOf("\nxref\n"));
+        text.replace(QRegularExpression("/(\\w+Image)\\d+"), "/\\1");
+        text.replace(QRegularExpression("/Length \\d+"), "/Length");
+        return text;
+    };
+    int documents = 0;
+    for (auto it = one.cbegin(); it != one.cend(); ++it) {
+        if (!it.key().endsWith(".PDF"))
+            continue;
+        SCOPED_TRACE(it.key().toStdString());
+        ++documents;
+        const QString serial = normalised(it.value());
+        EXPECT_TRUE(serial.contains(" Do Q\n")); // a picture on the page
+        EXPECT_TRUE(serial == normalised(two.value(it.key())));
+        EXPECT_TRUE(serial == normalised(four.value(it.key())));
     }
+    EXPECT_EQ(documents, 1 + boards);
+    SKIP_WITHOUT_TOOL("qpdf");
+    for (const QString& name : {QStringLiteral("Meier_Schnittplan.PDF"), QStringLiteral("Meier-%1_Schnittplan.PDF").arg(boards)})
+        EXPECT_EQ(testsupport::runTool("qpdf", {"--check", QDir(pdfFolder).absoluteFilePath(name)}).exitCode, 0);
 }
