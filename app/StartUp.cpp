@@ -120,6 +120,8 @@ void InstallDefaultHooks()
         PrintDocumentsByName(QStringLiteral("D"), QStringLiteral("RESTETIKETT"));
     };
     ExportCalls().CreateServicePackage = [] { CreateServicePackage(); };
+    InstallOrderFileMasterDataCalls();
+    InstallOrderFileExportCalls();
     OptFormCalls().ShowStammdaten = ShowStammdaten;
     OptFormCalls().ExportCutList = ExportCutList;
 }

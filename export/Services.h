@@ -24,6 +24,9 @@ ExportCallTable& ExportCalls();
 // as its hint, and the stock booked when Restplatten_verbuchen is item 1.
 // True when the list was written.
 bool RunOrderExport(bool automatic);
+// Fills the order file's call of the order export after a save with
+// AutoExport (OrderFileCalls()).
+void InstallOrderFileExportCalls();
 // The machine export of a format (filter 0 keeps the last one, 4 PTX, 10 the
 // CPOUT saw files), with the file dialog unless automatic. True when the
 // writer reported no failure; false also when the dialog was cancelled.

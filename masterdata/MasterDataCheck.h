@@ -75,7 +75,7 @@ void EnsureEdge(const QString& name);
 bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const QString& orderNumber,
                             const QString& supplier);
 
-// StoreMaterialSizeSlot and TMaterialSizeSlot: masterdata/Services.h.
+// StoreMaterialSizeSlot: masterdata/Services.h; TMaterialSizeSlot: workspace/OrderFile.h.
 
 // True when the CNC annotation of the row (column 24) needs a machining
 // centre: a catalogue machining ("CAT..."), a contour ("DXF ...") with an

@@ -53,3 +53,12 @@ MasterDataCallTable& MasterDataCalls()
     static MasterDataCallTable calls;
     return calls;
 }
+
+void InstallOrderFileMasterDataCalls()
+{
+    OrderFileCallTable& calls = OrderFileCalls();
+    calls.StoreMaterialSizeSlot = [](const TMaterialSizeSlot& size) { StoreMaterialSizeSlot(size); };
+    calls.CheckRowMasterData = [](int row, bool askArticle, bool create, const QStringList& planLines) {
+        return CheckRowMasterData(row, askArticle, create, planLines);
+    };
+}

@@ -8,6 +8,7 @@
 // documented for that case.
 
 #include "masterdata/AssemblyFiles.h"
+#include "workspace/OrderFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -103,18 +104,11 @@ QStringList& RemnantLabelSelection();
 // Checks an order-grid row against the master data and creates what is
 // missing (MasterDataCheck.h).
 bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList& planLines);
-// One size of a board (width > 0) or bar, as the order file's "MaterialDaten"
-// lines and the cutting-service sheets give it.
-struct TMaterialSizeSlot {
-    QString Name;
-    int Slot = 1;          // 1 to 10; other slots set no sizes
-    double Kerf = 0;
-    double Trim = 0;
-    QString Structure;     // "J" or "N"
-    double Width = 0;
-    double Length = 0;
-};
 // Searches the board or bar, appends a missing one, and stores kerf, trim,
 // grain and the slot's size with the stock "9999". Nothing for an empty name
 // or a length of 0 or less. Not posted here (the next move or save writes it).
+// (TMaterialSizeSlot: workspace/OrderFile.h.)
 void StoreMaterialSizeSlot(const TMaterialSizeSlot& size);
+// Fills the order file's calls into the master data (OrderFileCalls():
+// the sizes of "MaterialDaten" lines, the check of the rows after a read).
+void InstallOrderFileMasterDataCalls();

@@ -14,13 +14,7 @@ folder's library and those below); tests/support/ holds the helpers shared by
 the test programs: its own files sit on the lowest layer, those of
 tests/support/<folder>/ on <folder>'s layer.
 
-Offences not yet taken out are listed in scripts/layers-known.txt, one a line
-as "file include" (no line numbers; "#" starts a comment). A listed offence
-is let through; an offence not listed fails the check, and so does a listed
-one that no longer occurs, so the list only shrinks. With the list empty the
-file goes.
-
-Usage: scripts/check-layers [--tests] [--root DIR] [--known FILE]
+Usage: scripts/check-layers [--tests] [--root DIR]
 """
 
 import os
@@ -148,25 +142,8 @@ def check(root, with_tests):
     return offences
 
 
-def read_known(path):
-    """The (file, include) pairs of the list of offences still left."""
-    known = []
-    if not os.path.isfile(path):
-        return known
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            fields = line.split("#", 1)[0].split()
-            if not fields:
-                continue
-            if len(fields) != 2:
-                sys.exit("%s:%d: want \"file include\", got %r" % (path, number, line.rstrip("\n")))
-            known.append((fields[0], fields[1]))
-    return known
-
-
 def main(argv):
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    known_file = None
     with_tests = False
     args = list(argv)
     while args:
@@ -175,35 +152,15 @@ def main(argv):
             with_tests = True
         elif a == "--root" and args:
             root = args.pop(0)
-        elif a == "--known" and args:
-            known_file = args.pop(0)
         else:
             print(__doc__.strip(), file=sys.stderr)
             return 2
-    root = os.path.normpath(root)
-    if known_file is None:
-        known_file = os.path.join(root, "scripts", "layers-known.txt")
-    known = read_known(known_file)
-    offences = check(root, with_tests)
-    seen = set()
-    failed = 0
-    for rel, target, line in offences:
-        if (rel, target) in known:
-            seen.add((rel, target))
-            continue
+    offences = check(os.path.normpath(root), with_tests)
+    for _, _, line in offences:
         print(line)
-        failed += 1
-    for rel, target in known:
-        if (rel, target) not in seen and (with_tests or not rel.startswith("tests/")):
-            print("%s %s -> listed in %s but no longer there: take it out of the list"
-                  % (rel, target, os.path.relpath(known_file, root)))
-            failed += 1
-    if failed:
-        print("check-layers: %d include(s) against the layers" % failed, file=sys.stderr)
+    if offences:
+        print("check-layers: %d include(s) against the layers" % len(offences), file=sys.stderr)
         return 1
-    if seen:
-        print("check-layers: %d include(s) against the layers still listed in %s"
-              % (len(seen), os.path.relpath(known_file, root)), file=sys.stderr)
     return 0
 
 

@@ -5,13 +5,11 @@
 #include "workspace/OrderModel.h"
 #include "foundation/PathLookup.h"
 #include "workspace/SettingsFiles.h"
-#include "export/Services.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
-#include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
 #include <algorithm>
@@ -189,6 +187,12 @@ OrderFileHooks& OrderHooks()
 {
     static OrderFileHooks hooks;
     return hooks;
+}
+
+OrderFileCallTable& OrderFileCalls()
+{
+    static OrderFileCallTable calls;
+    return calls;
 }
 
 QString ProductName() { return QStringLiteral("Morvi"); }
@@ -424,7 +428,8 @@ int ApplyMaterialDataLine(const QString& line)
     size.Structure = structure;
     size.Width = width;
     size.Length = length;
-    StoreMaterialSizeSlot(size);
+    if (OrderFileCalls().StoreMaterialSizeSlot)
+        OrderFileCalls().StoreMaterialSizeSlot(size);
     state.material = material;
     state.slot = slot;
     return slot;
@@ -707,7 +712,8 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
         if (OrderHooks().ClearBoardQuestionAnswer)
             OrderHooks().ClearBoardQuestionAnswer();
         for (int r = 1; r < q.RowCount(); ++r) {
-            CheckRowMasterData(r, true, true, order.OptimisationResult);
+            if (OrderFileCalls().CheckRowMasterData)
+                OrderFileCalls().CheckRowMasterData(r, true, true, order.OptimisationResult);
             if (OrderHooks().CheckNewEdges)
                 OrderHooks().CheckNewEdges(r);
         }
@@ -853,8 +859,8 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         OrderNameFromCustomer() = false;
         setModified(false);
         openKeptFile(path);
-        if (MainSettings().AutoExport)
-            RunOrderExport(true);
+        if (MainSettings().AutoExport && OrderFileCalls().RunOrderExport)
+            OrderFileCalls().RunOrderExport(true);
     } else if (Unattended()) {
         // The batch log and the .ERR file say why, with the full path.
         ReportOrderError(QStringLiteral("Fehler beim Speichern von ") + order.CurrentOrderFile + QLatin1Char(':'),

@@ -45,6 +45,32 @@ struct OrderFileHooks {
     std::function<void()> ClearAssemblyList;                    // StuecklistenGrid
 };
 OrderFileHooks& OrderHooks();
+
+// One size of a board (width > 0) or bar, as the order file's "MaterialDaten"
+// lines and the cutting-service sheets give it.
+struct TMaterialSizeSlot {
+    QString Name;
+    int Slot = 1;          // 1 to 10; other slots set no sizes
+    double Kerf = 0;
+    double Trim = 0;
+    QString Structure;     // "J" or "N"
+    double Width = 0;
+    double Length = 0;
+};
+
+// What the order file asks of the master data and the exports. Their own
+// installers fill it (masterdata/ and export/ Services.h), and the program's
+// start-up calls them; test fixtures that reset OrderHooks() leave it alone.
+// An empty call is a step that is skipped.
+struct OrderFileCallTable {
+    // Stores the size of a "MaterialDaten" line in the master tables.
+    std::function<void(const TMaterialSizeSlot& size)> StoreMaterialSizeSlot;
+    // The master-data check of one order row after a read.
+    std::function<bool(int row, bool askArticle, bool create, const QStringList& planLines)> CheckRowMasterData;
+    // The order export after a save with AutoExport.
+    std::function<bool(bool automatic)> RunOrderExport;
+};
+OrderFileCallTable& OrderFileCalls();
 // The open or save dialog of order files, in a folder (a stored path) with a
 // file name or a mask such as "*.WOP" ("Text|mask|..." filters); the path on
 // disk, nullopt when cancelled or when no one can answer.

@@ -10,6 +10,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "foundation/SharedFile.h"
+#include "masterdata/Services.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "tests/workspace/MasterDataFixture.h"
@@ -688,6 +689,7 @@ protected:
         QDir::setCurrent(home.path());
         settings::set("StammdatenAutomatischAbfragen", true);
         OrderHooks().CheckNewEdges = [](int row) { CheckNewEdges(row); };
+        InstallOrderFileMasterDataCalls();
         ResetBatchHooks();
         BatchHooks().CloseMainWindow = [] {};
     }

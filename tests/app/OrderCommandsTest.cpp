@@ -2,6 +2,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "export/Services.h"
+#include "masterdata/Services.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -21,6 +22,7 @@ protected:
     {
         OrderHooks() = OrderFileHooks();
         CommandHooks() = OrderCommandHooks();
+        InstallOrderFileMasterDataCalls();
         CloseOrderFile();
         Order().Reset();
         LastCustomerChoice().clear();

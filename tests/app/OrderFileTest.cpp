@@ -4,6 +4,7 @@
 #include "foundation/CommandLine.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/SettingsFiles.h"
+#include "masterdata/Services.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
@@ -24,14 +25,16 @@
 
 namespace {
 
-// Every test starts from a fresh program: an empty order, no hooks, scripted
-// dialogs, the German number format and a registry in a temporary folder.
+// Every test starts from a fresh program: an empty order, no hooks but the
+// master data's (as the program installs them), scripted dialogs, the German
+// number format and a registry in a temporary folder.
 class OrderFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         OrderHooks() = OrderFileHooks();
         CommandHooks() = OrderCommandHooks();
+        InstallOrderFileMasterDataCalls();
         MainSettings() = MainSettingsValues();
         CloseOrderFile();
         Order().Reset();

@@ -7,6 +7,7 @@
 
 #include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
+#include "workspace/OrderFile.h"
 #include "export/ExcelOutput.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"
@@ -216,6 +217,31 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_EQ(bookings, 1);
     SetBookStockHandler({});
+}
+
+TEST_F(ListExportTest, SavingWithAutoExportRunsTheOrderExport)
+{
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    Program().BatchRunning = true;
+    InstallOrderFileExportCalls();
+    export_dialog().FileName = home.file("alt.csv");
+    export_dialog().FilterIndex = 2;
+    Order().CurrentOrderFile = home.file("K7.WOP");
+    Order().Header.set("Auftragsdatei", "K7.WOP");
+    // Without AutoExport a save writes the order only.
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_FALSE(QFile::exists(home.file("K7")));
+    EXPECT_FALSE(QFile::exists(home.file("K7.SCH")));
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+
+    // With it the save is followed by the automatic export: the saw file, then the list.
+    MainSettings().AutoExport = true;
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_TRUE(QFile::exists(home.file("K7.SCH")));
+    EXPECT_EQ(lines(home.file("K7")).size(), 2);
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("K7"));
+    CloseOrderFile();
 }
 
 TEST_F(ListExportTest, CancelledOrderExportChangesNothing)

@@ -338,6 +338,7 @@ TEST_P(MasterDataCheckSuite, LoadingAnOrderCreatesWhatIsMissing)
     Order().SG_Quorix.SetCell(ColKanteVorne, 1, "Eiche");
     const QStringList lines = OrderFileLines();
     Order().Reset();
+    InstallOrderFileMasterDataCalls();
     OrderHooks().CheckNewEdges = [](int) {};
     SkipAllMissingBoards() = true; // an answer of an earlier order
     OrderHooks().ClearBoardQuestionAnswer = [] { ClearBoardQuestionAnswer(); };
