@@ -74,8 +74,13 @@ bool CommitExportFiles(atomicfile::FileSet& set)
 
 void ReportFileWriteError(const QString& fileName, const QString& reason)
 {
+    ReportFileWriteError(fileName, reason, LastErrorText());
+}
+
+void ReportFileWriteError(const QString& fileName, const QString& reason, const QString& systemText)
+{
     ReportExportError(QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason +
-                      QStringLiteral("\r\n") + LastErrorText());
+                      QStringLiteral("\r\n") + systemText);
 }
 
 std::optional<std::pair<QString, int>> ChooseExportFile(const QString& caption, const QString& filter,

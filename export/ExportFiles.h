@@ -38,6 +38,9 @@ bool WriteExportLines(const QString& path, const QStringList& lines);
 // someone can answer, an error line of the order (the batch line fails)
 // otherwise.
 void ReportFileWriteError(const QString& fileName, const QString& reason);
+// The same told later, with the system's error text as it was when writing
+// failed (LastErrorText() of the thread that wrote).
+void ReportFileWriteError(const QString& fileName, const QString& reason, const QString& systemText);
 // Any other failure of an export, reported the same way.
 void ReportExportError(const QString& text);
 // How many export failures were reported in this program run: the machine

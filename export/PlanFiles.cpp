@@ -5,6 +5,7 @@
 #include "workspace/SettingsFiles.h"
 #include "export/DxfDocument.h"
 #include "export/ExportFiles.h"
+#include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -429,7 +430,8 @@ PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const 
     return files;
 }
 
-bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files)
+bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
+                         QList<FileWriteFailure>* failures)
 {
     auto target = [&](const QString& folder, const QString& ext) {
         QString dir = folder;
@@ -438,12 +440,16 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
         QDir().mkpath(ToDiskPath(dir));
         return JoinPath(dir, orderName + QLatin1Char('-') + QString::number(number) + ext);
     };
-    auto write = [](const QString& fileName, const QByteArray& bytes) {
-        QString error;
-        if (WriteExportFile(ToDiskPath(fileName), bytes, &error))
-            return true;
-        ReportFileWriteError(fileName, error);
+    auto failed = [&](const QString& fileName, const QString& reason) {
+        if (failures)
+            failures->append({fileName, reason, LastErrorText()});
+        else
+            ReportFileWriteError(fileName, reason);
         return false;
+    };
+    auto write = [&](const QString& fileName, const QByteArray& bytes) {
+        QString error;
+        return WriteExportFile(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
     };
     bool ok = true;
     if (files.dxf) {
@@ -463,13 +469,18 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
         } else if (!files.jpegDrawn) {
             ok = false; // the plan asked for does not exist
         } else if (!files.jpegError.isEmpty()) {
-            ReportFileWriteError(fileName, files.jpegError);
-            ok = false;
+            ok = failed(fileName, files.jpegError) && ok;
         } else {
             ok = write(fileName, files.jpegBytes) && ok;
         }
     }
     return ok;
+}
+
+void ReportFileWriteFailures(const QList<FileWriteFailure>& failures)
+{
+    for (const FileWriteFailure& f : failures)
+        ReportFileWriteError(f.fileName, f.reason, f.systemText);
 }
 
 bool ExportBoardPlanFiles(const QString& orderName, int number, int planNumber, const resultline::ParsedResult& parsed)

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,14 @@ struct PlanFileBytes {
 };
 PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const resultline::ParsedResult& parsed,
                                const DxfPlanOptions& options, bool dxf, bool jpeg);
-// Writes them for board file `number` as ExportBoardPlanFiles does (on the
-// main thread: reports what was not written).
-bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files);
+// A file that could not be written, to be told on the main thread.
+struct FileWriteFailure {
+    QString fileName, reason, systemText;
+};
+// Writes them for board file `number` as ExportBoardPlanFiles does: on the
+// main thread reports what was not written; with `failures` (on any thread,
+// for files made for a result) puts it there instead, to be told with
+// ReportFileWriteFailures.
+bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
+                         QList<FileWriteFailure>* failures = nullptr);
+void ReportFileWriteFailures(const QList<FileWriteFailure>& failures);

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -452,6 +453,131 @@ private:
     int triedWidth_ = 0, triedHeight_ = 0; // the size of the last drawing ahead begun
     std::shared_ptr<const BoardFiles> boardFiles_;
     std::unique_ptr<Run> run_;
+};
+
+// Board files written side by side: a file waits for the disk before it
+// replaces the old one, so several boards' files are written at once. What
+// could not be written is told on the main thread in the order of the boards,
+// a few boards late at most.
+class BoardFileWriter {
+public:
+    explicit BoardFileWriter(int threads)
+    {
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~BoardFileWriter()
+    {
+        try {
+            finish();
+        } catch (...) {
+        }
+        {
+            const std::lock_guard<std::mutex> lock(guard_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    BoardFileWriter(const BoardFileWriter&) = delete;
+    BoardFileWriter& operator=(const BoardFileWriter&) = delete;
+
+    // Writes the files of board file `number` (name: its name in messages).
+    void write(const QString& orderName, int number, PlanFileBytes files, const QString& name)
+    {
+        auto job = std::make_unique<Job>();
+        job->orderName = orderName;
+        job->number = number;
+        job->files = std::move(files);
+        job->name = name;
+        {
+            const std::lock_guard<std::mutex> lock(guard_);
+            jobs_.push_back(std::move(job));
+        }
+        changed_.notify_all();
+        tell(kBoardsLate);
+    }
+
+    // Waits for every board's files and tells what was not written.
+    void finish() { tell(0); }
+
+private:
+    static constexpr size_t kBoardsLate = 16;
+
+    struct Job {
+        QString orderName;
+        int number = 0;
+        PlanFileBytes files;
+        QString name;
+        bool claimed = false, done = false, ok = false;
+        QList<FileWriteFailure> failures;
+    };
+
+    // Tells the boards written, in order, waiting while more than `late` wait.
+    void tell(size_t late)
+    {
+        for (;;) {
+            std::unique_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(guard_);
+                if (jobs_.empty() || (!jobs_.front()->done && jobs_.size() <= late))
+                    return;
+                changed_.wait(lock, [&] { return jobs_.front()->done; });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            ReportFileWriteFailures(job->failures);
+            if (!job->ok)
+                ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), job->name);
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(guard_);
+                changed_.wait(lock, [&] {
+                    if (stopping_)
+                        return true;
+                    for (const auto& j : jobs_)
+                        if (!j->claimed)
+                            return true;
+                    return false;
+                });
+                for (const auto& j : jobs_)
+                    if (!j->claimed) {
+                        job = j.get();
+                        break;
+                    }
+                if (!job)
+                    return;
+                job->claimed = true;
+            }
+            QList<FileWriteFailure> failures;
+            bool ok = false;
+            try {
+                ok = WriteBoardPlanFiles(job->orderName, job->number, job->files, &failures);
+            } catch (...) {
+                ok = false;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(guard_);
+                job->ok = ok;
+                job->failures = std::move(failures);
+                job->done = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex guard_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Job>> jobs_; // boards not yet told, in order
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // Ends the drawing ahead of a print on every way out.
@@ -897,6 +1023,7 @@ void PrintPlansAsSeparateFiles()
     const auto parsed =
         std::make_shared<const resultline::ParsedResult>(resultline::parseResult(Order().OptimisationResult));
     PlanPicturesAhead::WithBoardFiles(!Batch().DxfExportDir.isEmpty(), !Batch().JpgExportDir.isEmpty(), parsed);
+    BoardFileWriter writer(PlanPictureThreads() == 1 ? 0 : 4);
     int files = 0;
     bool more = false;
     SchnittplanNeedData(nullptr, more, 0);
@@ -927,11 +1054,13 @@ void PrintPlansAsSeparateFiles()
             const QString name = orderName + QLatin1Char('-') + QString::number(n);
             report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
             PlanFileBytes boardFiles;
-            const bool written = PlanPicturesAhead::TakeBoardFiles(planNumber, boardFiles)
-                                     ? WriteBoardPlanFiles(orderName, n, boardFiles)
-                                     : ExportBoardPlanFiles(orderName, n, planNumber, *parsed);
-            if (!written)
-                ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
+            if (PlanPicturesAhead::TakeBoardFiles(planNumber, boardFiles)) {
+                writer.write(orderName, n, std::move(boardFiles), name);
+            } else {
+                writer.finish();
+                if (!ExportBoardPlanFiles(orderName, n, planNumber, *parsed))
+                    ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
+            }
             ++n;
             PlanDocumentNumber() = n;
             PrintBandsOfType(page, report, btDetail);
@@ -944,6 +1073,7 @@ void PrintPlansAsSeparateFiles()
             break;
         SchnittplanNeedData(nullptr, more, 0);
     }
+    writer.finish();
     hold.release();
     walk.OneBoardPerPrint = false;
     PlanDocumentNumber() = 0;

@@ -302,21 +302,43 @@ TEST_F(CuttingPlanTest, WithoutTheCounterFileNoBoardFileIsWritten)
     EXPECT_FALSE(QFile::exists(home.file("pdf/PDF.LFD")));
 }
 
+// Drawings that cannot be written fail the line, each board's in the order
+// of the boards, the same whether the files are written one by one or side
+// by side; the documents and the counter are still written.
 TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
 {
-    rows({{"A", 1}});
-    Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
+    rows({{"A", 2}, {"B", 1}});
+    Order().OptimisationResult = {plan("A", 2), part(1, 1, 1), plan("B"), part(2, 1, 1)};
     MainSettings().SchnittplanEinzelneSeiten = true;
     PrintOutputSettings().OutputMode = 2;
-    home.writeFile("pdf/PDF.LFD", "5");
     // A file stands where the drawing's folder should be.
     home.writeFile("dxf", "kein Ordner");
     Batch().DxfExportDir = "dxf";
-    print();
-    EXPECT_TRUE(OrderErrorFlag);
-    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier-5_Schnittplan.PDF"}));
-    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("6"));
-    EXPECT_FALSE(SharedFileIsOpen());
+    Batch().JpgExportDir = home.file("jpg");
+    QStringList errors;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        PlanPictureThreads() = threads;
+        home.writeFile("pdf/PDF.LFD", "5");
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        print();
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_EQ(pdfFiles(pdfFolder),
+                  QStringList({"Meier-5_Schnittplan.PDF", "Meier-6_Schnittplan.PDF", "Meier-7_Schnittplan.PDF"}));
+        EXPECT_TRUE(QFile::exists(home.file("jpg/Meier-7.JPG")));
+        EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("8"));
+        EXPECT_FALSE(SharedFileIsOpen());
+        int at = -1;
+        for (const char* board : {"Meier-5.DXF", "Meier-5", "Meier-6.DXF", "Meier-6", "Meier-7.DXF", "Meier-7"}) {
+            const int next = BatchErrors.indexOf(QString(board), at + 1);
+            EXPECT_GT(next, at) << board << "\n" << BatchErrors.toStdString();
+            at = next;
+        }
+        errors << BatchErrors;
+    }
+    PlanPictureThreads() = 0;
+    EXPECT_EQ(errors.value(0), errors.value(1));
 }
 
 TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
