@@ -6,7 +6,8 @@
 // board with a DXF and a JPEG per board; labels; saw files; lists), the run
 // of the main window (a person there, the progress window shown), and an
 // import of rows with unknown boards. Prints wall time, CPU time and bytes
-// written per step, and the peak memory of the order's process.
+// written per step, the peak memory of each step (resident, from the step's
+// start) and of the order's process.
 //
 //   bench_outputs [rows ...]          default: 50 300 1500 (each in a process of its own)
 //   bench_outputs --one ROWS          one order in this process
@@ -59,6 +60,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,11 +86,39 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The peak resident memory since the last restartPeak(), in MB (VmHWM: the
+// kernel sets it back to the current size on request).
+double stepPeakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The highest peak of the steps before the last restart.
+double& earlierPeak()
+{
+    static double peak = 0;
+    return peak;
+}
+
+// Each step's peak is measured from the step's start.
+void restartPeak()
+{
+    earlierPeak() = std::max(earlierPeak(), stepPeakMegabytes());
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The peak of the whole process.
 long peakMegabytes()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
+    return long(std::max(earlierPeak(), stepPeakMegabytes()));
 }
 
 struct FolderSize {
@@ -194,20 +224,20 @@ private:
 
 struct Step {
     const char* name = "";
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, peak = 0;
     FolderSize out;
     bool ok = true;
 };
 
 void printHeader()
 {
-    std::printf("| rows | step | wall s | CPU s | files | MB | ok |\n|---:|---|---:|---:|---:|---:|:---:|\n");
+    std::printf("| rows | step | wall s | CPU s | files | MB | peak MB | ok |\n|---:|---|---:|---:|---:|---:|---:|:---:|\n");
 }
 
 void printStep(int rows, const Step& s)
 {
-    std::printf("| %d | %s | %.2f | %.2f | %d | %.1f | %s |\n", rows, s.name, s.wall, s.cpu, s.out.files,
-                double(s.out.bytes) / 1e6, s.ok ? "yes" : "NO");
+    std::printf("| %d | %s | %.2f | %.2f | %d | %.1f | %.0f | %s |\n", rows, s.name, s.wall, s.cpu, s.out.files,
+                double(s.out.bytes) / 1e6, s.peak, s.ok ? "yes" : "NO");
     std::fflush(stdout);
 }
 
@@ -220,11 +250,13 @@ Step timed(const char* name, const QString& outFolder, const std::function<bool(
         QDir().mkpath(outFolder);
     }
     QElapsedTimer t;
+    restartPeak();
     const double cpu0 = cpuSeconds();
     t.start();
     s.ok = run();
     s.wall = double(t.nsecsElapsed()) / 1e9;
     s.cpu = cpuSeconds() - cpu0;
+    s.peak = stepPeakMegabytes();
     if (!outFolder.isEmpty())
         s.out = sizeOf(outFolder);
     return s;

@@ -134,6 +134,25 @@ WriteResult writeBytes(const QString& path, const QByteArray& bytes)
     return finish(file, path);
 }
 
+WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevice& out, QString& reason)>& write)
+{
+    if (path.isEmpty())
+        return failed(path, QStringLiteral("Kein Dateiname"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(path, germanReason(file.errorString()));
+    QString reason;
+    if (!write(file, reason)) {
+        if (reason.isEmpty())
+            return cancelled(file, path);
+        file.cancelWriting();
+        return failed(path, reason);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return cancelled(file, path);
+    return finish(file, path);
+}
+
 WriteResult copyFile(const QString& from, const QString& to)
 {
     QFile source(from);

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace atomicfile {
 
 struct WriteResult {
@@ -37,6 +39,13 @@ WriteResult writeBytes(const QString& path, const QByteArray& bytes);
 // The same for text: Windows-1252 (characters it cannot hold become "?") or
 // UTF-8 without a byte order mark.
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding = Encoding::Ansi);
+
+// Replaces `path` with what `write` puts into the device it is handed (a
+// temporary beside the target), for a file too large to be held in memory
+// first. `write` returns false when it could not make the whole content,
+// with its reason in `reason` (empty: the device's error is the reason); the
+// old file stays then, as it does when a write to the device fails.
+WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevice& out, QString& reason)>& write);
 
 // Copies the file `from` over `to` the same way: the copy is complete
 // before it replaces the target, so a failed copy keeps the old target.

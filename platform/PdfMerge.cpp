@@ -1,10 +1,10 @@
 #include "platform/PdfMerge.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PdfOutput.h"
 
 #define POINTERHOLDER_TRANSITION 4
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -26,11 +26,10 @@ bool mergePdfFiles(const QStringList& parts, const QString& target, QString* err
     };
     if (parts.isEmpty())
         return fail(QStringLiteral("Keine PDF-Dateien zum Zusammenfassen"));
-    QByteArray bytes;
     QString current;
+    std::vector<std::unique_ptr<QPDF>> inputs;
+    QPDF out;
     try {
-        std::vector<std::unique_ptr<QPDF>> inputs;
-        QPDF out;
         out.emptyPDF();
         QPDFPageDocumentHelper pages(out);
         for (const QString& part : parts) {
@@ -42,17 +41,25 @@ bool mergePdfFiles(const QStringList& parts, const QString& target, QString* err
                 pages.addPage(page, false);
             inputs.push_back(std::move(in));
         }
-        current.clear();
-        QPDFWriter writer(out);
-        writer.setOutputMemory();
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception& e) {
         const QString reason = QString::fromLocal8Bit(e.what());
         return fail(current.isEmpty() ? reason : current + QStringLiteral(": ") + reason);
     }
-    const atomicfile::WriteResult written = atomicfile::writeBytes(target, bytes);
+    // Written into the target's temporary as it is made, the parts read
+    // from their files while it is written.
+    const atomicfile::WriteResult written = atomicfile::writeStreamed(target, [&](QIODevice& device, QString& reason) {
+        PdfDeviceOutput pipe(device);
+        try {
+            QPDFWriter writer(out);
+            writer.setOutputPipeline(&pipe);
+            writer.write();
+            return !pipe.failed();
+        } catch (const std::exception& e) {
+            if (!pipe.failed())
+                reason = QString::fromLocal8Bit(e.what());
+            return false;
+        }
+    });
     if (!written)
         return fail(written.message);
     return true;

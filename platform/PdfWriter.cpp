@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFontWidths.h"
+#include "platform/PdfOutput.h"
 #include "platform/TrueTypeFont.h"
 
 #include <QCryptographicHash>
@@ -15,7 +16,7 @@
 
 // The qpdf headers ask which smart pointer their API hands out: the standard one.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -146,9 +147,8 @@ constexpr qsizetype PicturePiece = 256 * 1024;
 // 20.8 s and 21.7 s with one thread per core).
 std::atomic<int> pictureThreads{1};
 
-std::string flatePicture(const QByteArray& data)
+std::string flatePicture(const uchar* data, qsizetype total)
 {
-    const qsizetype total = data.size();
     const int pieces = int(std::max<qsizetype>(1, (total + PicturePiece - 1) / PicturePiece));
     std::vector<std::string> packed(static_cast<size_t>(pieces));
     std::vector<uLong> sums(static_cast<size_t>(pieces));
@@ -156,20 +156,21 @@ std::string flatePicture(const QByteArray& data)
     auto pack = [&](int i) {
         const qsizetype from = qsizetype(i) * PicturePiece;
         const qsizetype length = std::min(PicturePiece, total - from);
-        const Bytef* in = reinterpret_cast<const Bytef*>(data.constData()) + from;
+        const Bytef* in = data + from;
         z_stream z{};
         if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
             return;
-        std::string& out = packed[size_t(i)];
-        out.resize(deflateBound(&z, uLong(length)) + 16);
+        // Compressed into room for the worst case, kept at its real size
+        // (a plan's piece shrinks to a few KB).
+        std::string room(deflateBound(&z, uLong(length)) + 16, '\0');
         z.next_in = const_cast<Bytef*>(in);
         z.avail_in = uInt(length);
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = uInt(out.size());
+        z.next_out = reinterpret_cast<Bytef*>(room.data());
+        z.avail_out = uInt(room.size());
         const int last = i == pieces - 1;
         const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         ok[size_t(i)] = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
-        out.resize(z.total_out);
+        packed[size_t(i)].assign(room.data(), z.total_out);
         deflateEnd(&z);
         sums[size_t(i)] = adler32(adler32(0, nullptr, 0), in, uInt(length));
     };
@@ -193,12 +194,19 @@ std::string flatePicture(const QByteArray& data)
     }
     // zlib header (deflate, 32 KB window, FCHECK so that the pair is a
     // multiple of 31), the pieces, the Adler-32 of all data.
-    std::string out("\x78\x01", 2);
-    uLong sum = adler32(0, nullptr, 0);
+    size_t size = 2 + 4;
     for (int i = 0; i < pieces; ++i) {
         if (!ok[size_t(i)])
             return {};
+        size += packed[size_t(i)].size();
+    }
+    std::string out;
+    out.reserve(size);
+    out.append("\x78\x01", 2);
+    uLong sum = adler32(0, nullptr, 0);
+    for (int i = 0; i < pieces; ++i) {
         out += packed[size_t(i)];
+        std::string().swap(packed[size_t(i)]);
         const qsizetype length = std::min(PicturePiece, total - qsizetype(i) * PicturePiece);
         sum = adler32_combine(sum, sums[size_t(i)], z_off_t(length));
     }
@@ -494,23 +502,25 @@ int PdfDocument::ImageCount() const { return d->images.size(); }
 
 namespace {
 
-// The colours of a picture of at most 256 colours, in the order they first
-// appear, and each pixel's number in that list; false for more colours.
-bool pictureIndexes(const QImage& rgb32, QByteArray& palette, QByteArray& indexes)
+// Writes the number of each pixel of an RGB32 picture (lines of `stride`
+// bytes) in its list of colours, the colours in the order they first appear,
+// one byte a pixel without gaps into `out`. `out` may be the picture itself
+// when its lines have no gaps: the number of a pixel is never written past
+// the pixel, and no pixel is read after its bytes were written over. Gives
+// the number of pixels numbered: all of them, or those before the first
+// pixel of a 257th colour.
+qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int height, uchar* out, QList<QRgb>& colours)
 {
-    const int width = rgb32.width();
-    const int height = rgb32.height();
     // Open addressing over 1024 slots; 0 marks a free slot, so every colour
     // is stored with its alpha bits set.
     std::array<QRgb, 1024> seen{};
     std::array<uchar, 1024> numbers{};
-    QList<QRgb> colours;
-    indexes.resize(qsizetype(width) * height);
-    uchar* out = reinterpret_cast<uchar*>(indexes.data());
+    colours.clear();
     QRgb last = 0;
     uchar lastNumber = 0;
+    qsizetype done = 0;
     for (int y = 0; y < height; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        const QRgb* line = reinterpret_cast<const QRgb*>(in + y * stride);
         for (int x = 0; x < width; ++x) {
             const QRgb colour = line[x] | 0xff000000u;
             if (colour != last) {
@@ -519,7 +529,7 @@ bool pictureIndexes(const QImage& rgb32, QByteArray& palette, QByteArray& indexe
                     slot = (slot + 1) & 1023;
                 if (seen[slot] == 0) {
                     if (colours.size() == 256)
-                        return false;
+                        return done;
                     seen[slot] = colour;
                     numbers[slot] = uchar(colours.size());
                     colours.append(colour);
@@ -527,77 +537,143 @@ bool pictureIndexes(const QImage& rgb32, QByteArray& palette, QByteArray& indexe
                 last = colour;
                 lastNumber = numbers[slot];
             }
-            *out++ = lastNumber;
+            out[done++] = lastNumber;
         }
     }
-    palette.clear();
-    for (const QRgb colour : colours) {
-        palette.append(char(qRed(colour)));
-        palette.append(char(qGreen(colour)));
-        palette.append(char(qBlue(colour)));
-    }
-    return true;
+    return done;
 }
+
+// Feeds a picture's compressed data to the file when it is written; the
+// document holds the picture itself, not a copy of it.
+class PictureData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit PictureData(std::shared_ptr<const PdfPicture> picture) : picture_(std::move(picture)) {}
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        pipeline->write(reinterpret_cast<const unsigned char*>(picture_->data.data()), picture_->data.size());
+        pipeline->finish();
+    }
+
+private:
+    std::shared_ptr<const PdfPicture> picture_;
+};
 
 } // namespace
 
-PdfPicture EncodePicture(const QImage& image)
+PdfPicture EncodePicture(QImage image)
 {
-    QImage rgb;
     if (image.hasAlphaChannel()) {
         // Transparent parts show the white of the paper.
-        rgb = QImage(image.size(), QImage::Format_RGB32);
+        QImage rgb(image.size(), QImage::Format_RGB32);
         rgb.fill(Qt::white);
         QPainter painter(&rgb);
         painter.drawImage(0, 0, image);
         painter.end();
-    } else {
-        rgb = image.convertToFormat(QImage::Format_RGB32);
+        image = std::move(rgb);
+    } else if (image.format() != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_RGB32);
     }
     PdfPicture picture;
-    picture.width = rgb.width();
-    picture.height = rgb.height();
+    const int width = image.width();
+    const int height = image.height();
+    picture.width = width;
+    picture.height = height;
+    const qsizetype pixels = qsizetype(width) * height;
+    const qsizetype stride = image.bytesPerLine();
+    // A picture no one else holds is turned into its data where it lies: a
+    // plan picture of 300 dpi is 13.7 MB, its numbers a quarter of that.
+    const bool inPlace = image.isDetached() && stride == qsizetype(width) * 4;
+    QByteArray separate;
+    uchar* out = nullptr;
+    if (inPlace) {
+        out = image.bits();
+    } else {
+        separate.resize(pixels);
+        out = reinterpret_cast<uchar*>(separate.data());
+    }
+    const uchar* in = image.constBits();
     // A picture of few colours (a plan: white, lines, texts, a few fills) is
     // written as numbers into its list of colours, a third of the data; the
     // pixels are the same.
-    QByteArray raw;
-    if (!pictureIndexes(rgb, picture.palette, raw)) {
-        picture.palette.clear();
-        const QImage packed = rgb.convertToFormat(QImage::Format_RGB888);
-        rgb = QImage();
-        raw.clear();
-        raw.reserve(qsizetype(packed.width()) * packed.height() * 3);
-        for (int y = 0; y < packed.height(); ++y)
-            raw.append(reinterpret_cast<const char*>(packed.constScanLine(y)), packed.width() * 3);
+    QList<QRgb> colours;
+    const qsizetype numbered = pictureIndexes(in, stride, width, height, out, colours);
+    qsizetype size = pixels;
+    if (numbered == pixels) {
+        picture.palette.reserve(colours.size() * 3);
+        for (const QRgb colour : colours) {
+            picture.palette.append(char(qRed(colour)));
+            picture.palette.append(char(qGreen(colour)));
+            picture.palette.append(char(qBlue(colour)));
+        }
+    } else {
+        // More colours: RGB, three bytes a pixel.
+        size = pixels * 3;
+        if (inPlace) {
+            // The pixels numbered so far get their colours back, from the
+            // last: pixel p's number lies below every byte written back.
+            QRgb* rgb = reinterpret_cast<QRgb*>(out);
+            for (qsizetype p = numbered; p-- > 0;)
+                rgb[p] = colours.at(out[p]);
+            // Three bytes of each pixel, written where the pixels before it lay.
+            for (qsizetype p = 0; p < pixels; ++p) {
+                const QRgb colour = rgb[p];
+                out[3 * p] = uchar(qRed(colour));
+                out[3 * p + 1] = uchar(qGreen(colour));
+                out[3 * p + 2] = uchar(qBlue(colour));
+            }
+        } else {
+            separate.resize(size);
+            out = reinterpret_cast<uchar*>(separate.data());
+            for (int y = 0; y < height; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(in + y * stride);
+                uchar* to = out + qsizetype(y) * width * 3;
+                for (int x = 0; x < width; ++x) {
+                    to[3 * x] = uchar(qRed(line[x]));
+                    to[3 * x + 1] = uchar(qGreen(line[x]));
+                    to[3 * x + 2] = uchar(qBlue(line[x]));
+                }
+            }
+        }
     }
-    picture.data = flatePicture(raw);
+    picture.data = flatePicture(out, size);
     return picture;
 }
 
-void PdfDocument::AddImage(const QString& name, const QImage& image) { AddPicture(name, EncodePicture(image)); }
+void PdfDocument::AddImage(const QString& name, const QImage& image)
+{
+    AddPicture(name, std::make_shared<const PdfPicture>(EncodePicture(image)));
+}
 
 void PdfDocument::AddPicture(const QString& name, const PdfPicture& picture)
 {
+    AddPicture(name, std::make_shared<const PdfPicture>(picture));
+}
+
+void PdfDocument::AddPicture(const QString& name, std::shared_ptr<const PdfPicture> picture)
+{
     QPDFObjectHandle colourSpace;
-    if (!picture.palette.isEmpty()) {
+    if (!picture->palette.isEmpty()) {
         colourSpace = QPDFObjectHandle::newArray();
         colourSpace.appendItem(QPDFObjectHandle::newName("/Indexed"));
         colourSpace.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
-        colourSpace.appendItem(QPDFObjectHandle::newInteger(picture.palette.size() / 3 - 1));
-        colourSpace.appendItem(QPDFObjectHandle::newString(picture.palette.toStdString()));
+        colourSpace.appendItem(QPDFObjectHandle::newInteger(picture->palette.size() / 3 - 1));
+        colourSpace.appendItem(QPDFObjectHandle::newString(picture->palette.toStdString()));
     } else {
         colourSpace = QPDFObjectHandle::newName("/DeviceRGB");
     }
+    const int width = picture->width;
+    const int height = picture->height;
     QPDFObjectHandle stream = d->pdf.newStream();
-    stream.replaceStreamData(picture.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(std::make_shared<PictureData>(std::move(picture)),
+                             QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
     dict.replaceKey("/ColorSpace", colourSpace);
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    d->images.insert(name, {d->newImageResource(name), stream, picture.width, picture.height});
+    d->images.insert(name, {d->newImageResource(name), stream, width, height});
 }
 
 bool PdfDocument::AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error)
@@ -658,7 +734,34 @@ void PdfDocument::AddOutline(const QString& title, int pageIndex, double top)
 
 bool PdfDocument::UseOutlines() const { return d->useOutlines; }
 
+namespace {
+
+// The file as it is made, into a byte array.
+class ToBytes : public Pipeline {
+public:
+    explicit ToBytes(QByteArray& bytes) : Pipeline("pdf bytes", nullptr), bytes_(bytes) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        bytes_.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    }
+    void finish() override {}
+
+private:
+    QByteArray& bytes_;
+};
+
+} // namespace
+
 QByteArray PdfDocument::SaveToBytes(QString* error)
+{
+    QByteArray bytes;
+    ToBytes out(bytes);
+    if (!writeTo(out, error))
+        return {};
+    return bytes;
+}
+
+bool PdfDocument::writeTo(Pipeline& out, QString* error)
 {
     try {
         QPDF& pdf = d->pdf;
@@ -777,31 +880,31 @@ QByteArray PdfDocument::SaveToBytes(QString* error)
         pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
 
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(&out);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
         writer.setDeterministicID(true);
         writer.setMinimumPDFVersion("1.4");
         writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return true;
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromLocal8Bit(e.what());
-        return {};
+        return false;
     }
 }
 
 bool PdfDocument::SaveToFile(const QString& path, QString* error)
 {
-    QString why;
-    const QByteArray bytes = SaveToBytes(&why);
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes);
+    // Written into the file as it is made: a document of many pictures is
+    // never held a second time as a whole.
+    const atomicfile::WriteResult written = atomicfile::writeStreamed(path, [&](QIODevice& device, QString& reason) {
+        PdfDeviceOutput out(device);
+        const bool made = writeTo(out, &reason);
+        if (out.failed())
+            reason.clear();
+        return made && !out.failed();
+    });
     if (!written && error)
         *error = written.reason;
     return written.ok;

@@ -23,7 +23,7 @@
 //
 // The file structure (objects, streams, cross-reference table, trailer) is
 // made by libqpdf; SaveToBytes gives the finished file, SaveToFile writes it
-// atomically.
+// atomically as it is made.
 //
 //     platform::PdfDocument doc;
 //     platform::PdfCanvas& c = doc.AddPage(1192, 1684);
@@ -40,6 +40,8 @@
 #include <QVector>
 #include <memory>
 #include <string>
+
+class Pipeline;
 
 namespace platform {
 
@@ -208,7 +210,9 @@ struct PdfPicture {
     std::string data;    // zlib stream
     bool isNull() const { return width <= 0 || height <= 0; }
 };
-PdfPicture EncodePicture(const QImage& image);
+// The picture's own pixels are the working space when no other QImage shares
+// them (a picture moved in); a shared picture is left as it is.
+PdfPicture EncodePicture(QImage image);
 
 class PdfDocument {
 public:
@@ -241,6 +245,8 @@ public:
     // Adds a picture (alpha put onto white), compressed with Flate.
     void AddImage(const QString& name, const QImage& image);
     void AddPicture(const QString& name, const PdfPicture& picture);
+    // The document keeps the picture itself until it is written, no copy.
+    void AddPicture(const QString& name, std::shared_ptr<const PdfPicture> picture);
     // Adds JPEG data unchanged; its size and colours are read with libjpeg.
     // False with a reason when the data is no readable JPEG.
     bool AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error = nullptr);
@@ -258,10 +264,12 @@ public:
 
     // The finished file; empty with a reason on failure.
     QByteArray SaveToBytes(QString* error = nullptr);
-    // Writes the file through a temporary name; the old file stays on failure.
+    // Writes the file through a temporary name as it is made; the old file
+    // stays on failure.
     bool SaveToFile(const QString& path, QString* error = nullptr);
 
 private:
+    bool writeTo(Pipeline& out, QString* error);
     friend class PdfCanvas;
     struct Impl;
     std::unique_ptr<Impl> d;

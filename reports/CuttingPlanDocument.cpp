@@ -424,9 +424,9 @@ private:
         try {
             plans::DrawState() = r.start;
             {
-                const QImage image = drawPlanImage(plan, r.width, r.height);
+                QImage image = drawPlanImage(plan, r.width, r.height);
                 d.after = plans::DrawState();
-                d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(image));
+                d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(std::move(image)));
             }
             if (r.files) {
                 plans::PlanDrawState s = d.after;

@@ -405,7 +405,7 @@ void TPRImage::FitPicture(TStretchMode mode, int pictureWidth, int pictureHeight
 void TPRImage::addToDocument(platform::PdfDocument& doc, const QString& name)
 {
     if (prepared_)
-        doc.AddPicture(name, *prepared_);
+        doc.AddPicture(name, prepared_);
     else
         doc.AddImage(name, picture_);
 }

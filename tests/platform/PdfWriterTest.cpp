@@ -1,3 +1,5 @@
+#include "platform/AtomicFile.h"
+#include "platform/PdfMerge.h"
 #include "platform/PdfText.h"
 #include "platform/PdfWriter.h"
 
@@ -5,6 +7,8 @@
 #include "../support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -351,11 +355,14 @@ TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
             for (int x = 0; x < 1500; x += 9)
                 p.drawLine(x, 1060, x + 40, 1100);
         }
-        auto file = [&](int threads) {
+        auto file = [&](int threads, bool ownPixels = false) {
             SetPictureCompressionThreads(threads);
             PdfDocument doc(false, true);
             doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
-            doc.AddImage("Plan", plan);
+            if (ownPixels)
+                doc.AddPicture("Plan", std::make_shared<const PdfPicture>(EncodePicture(plan.copy())));
+            else
+                doc.AddImage("Plan", plan);
             doc.AddPage().DrawImage("Plan", 10, 10, 1170, 858);
             QString error;
             const QByteArray bytes = doc.SaveToBytes(&error);
@@ -364,8 +371,14 @@ TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
         };
         const QByteArray one = file(1);
         const QByteArray several = file(5);
+        // A picture no one else holds is made ready in its own pixels (its
+        // colours numbered in place, or packed to RGB after the 257th colour
+        // turned up): the same file. The picture AddImage was given is
+        // compared below, so it must not have been touched.
+        const QByteArray inPlace = file(1, true);
         SetPictureCompressionThreads(1);
         EXPECT_TRUE(one == several);
+        EXPECT_TRUE(one == inPlace);
 
         if (QStandardPaths::findExecutable("pdfimages").isEmpty())
             GTEST_SKIP() << "pdfimages missing: the picture is not read back";
@@ -382,4 +395,52 @@ TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
         ASSERT_FALSE(back.isNull());
         EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == plan);
     }
+}
+
+TEST(PdfWriter, FilesWrittenAsTheyAreMadeAndAFullDiskKeepsTheOldOnes)
+{
+    // A document of pictures of many colours: far more than the small disk holds.
+    PdfDocument doc(false, true);
+    doc.SetInfoDate("CreationDate", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + i) & 255, (y * 13) & 255, (x * y + i * 50) & 255));
+        const QString name = QString("Bild%1").arg(i);
+        doc.AddImage(name, picture);
+        doc.AddPage().DrawImage(name, 10, 10, 800, 600);
+        doc.Canvas()->TextOut(100, 1500, QString("Seite %1").arg(i + 1));
+    }
+    const QByteArray bytes = doc.SaveToBytes();
+    ASSERT_GT(bytes.size(), 300 * 1024);
+
+    testsupport::TempHome home;
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(home.file("plan.pdf"), &error)) << qPrintable(error);
+    EXPECT_TRUE(home.readFile("plan.pdf") == bytes);
+    ASSERT_TRUE(platform::mergePdfFiles({home.file("plan.pdf"), home.file("plan.pdf")}, home.file("beide.pdf"), &error))
+        << qPrintable(error);
+    const auto check = testsupport::runTool("qpdf", {"--check", home.file("beide.pdf")});
+    EXPECT_EQ(check.exitCode, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains("No syntax or stream encoding errors")) << qPrintable(check.output);
+
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(atomicfile::writeBytes(disk.file("plan.pdf"), "alt"));
+    ASSERT_TRUE(atomicfile::writeBytes(disk.file("beide.pdf"), "alt beide"));
+    EXPECT_FALSE(doc.SaveToFile(disk.file("plan.pdf"), &error));
+    EXPECT_TRUE(error.contains("Kein Speicherplatz")) << qPrintable(error);
+    EXPECT_FALSE(platform::mergePdfFiles({home.file("plan.pdf")}, disk.file("beide.pdf"), &error));
+    EXPECT_TRUE(error.contains("Kein Speicherplatz")) << qPrintable(error);
+    // The old files as they were, no temporary left behind.
+    QFile old(disk.file("plan.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("alt"));
+    QFile oldBoth(disk.file("beide.pdf"));
+    ASSERT_TRUE(oldBoth.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oldBoth.readAll(), QByteArray("alt beide"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << qPrintable(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' '));
 }
