@@ -258,8 +258,8 @@ namespace {
 // Temporaries of a set kept open at most, waiting to be synced together; and
 // the threads that wait for them side by side (a sync mostly waits for the
 // disk, which takes many at once).
-constexpr int kOpenGroup = 128;
-constexpr int kSyncThreads = 16;
+constexpr int kOpenGroup = 256;
+constexpr int kSyncThreads = 8;
 
 } // namespace
 

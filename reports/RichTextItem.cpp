@@ -136,6 +136,18 @@ int TRichEditUtil::CharAt(int i) const
 QPoint TRichEditUtil::PosFromChar(int i) const
 {
     i = std::clamp(i, 0, std::max(0, doc_->characterCount() - 1));
+    if (walking_ && size_t(i) < placeKnown_.size()) {
+        if (!placeKnown_[size_t(i)]) {
+            places_[size_t(i)] = placeOf(i);
+            placeKnown_[size_t(i)] = true;
+        }
+        return places_[size_t(i)];
+    }
+    return placeOf(i);
+}
+
+QPoint TRichEditUtil::placeOf(int i) const
+{
     const QTextBlock block = doc_->findBlock(i);
     if (!block.isValid())
         return {};
@@ -236,6 +248,14 @@ void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attr
     charValid_ = false;
     paraValid_ = false;
     inTable_ = false;
+    const size_t characters = size_t(std::max(0, doc_->characterCount()));
+    places_.assign(characters, QPoint());
+    placeKnown_.assign(characters, false);
+    walking_ = true;
+    struct EndOfWalk {
+        bool& walking;
+        ~EndOfWalk() { walking = false; }
+    } endOfWalk{walking_};
     // The first character starts a line, so that the first line has its own
     // line height and may be a table row.
     int previousY = std::numeric_limits<int>::min();

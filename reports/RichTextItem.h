@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTextDocument;
 
@@ -97,6 +98,7 @@ private:
     void checkParaFormat();
     void remember(QPoint pos);
     QTextCharFormat formatAtCaret() const;
+    QPoint placeOf(int i) const;
 
     std::unique_ptr<QImage> device_;
     std::unique_ptr<QTextDocument> doc_;
@@ -113,6 +115,12 @@ private:
     bool paraValid_ = false;
     bool lastTableFlag_ = false;
     bool inTable_ = false;
+    // During a walk the text and its layout stay as they are: each
+    // character's place is worked out once (the walk and the line height
+    // both ask for it).
+    bool walking_ = false;
+    mutable std::vector<QPoint> places_;
+    mutable std::vector<bool> placeKnown_;
 };
 
 class TPRRicheditText : public TPRText {
