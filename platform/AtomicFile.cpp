@@ -299,10 +299,30 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
         file.setPermissions(target.permissions());
     // The file stays open until it is synced with the others; the disk
     // starts writing it now.
+    auto outOfHandles = [] { return errno == EMFILE || errno == ENFILE; };
     handle = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
-    if (handle < 0)
+    if (handle < 0 && outOfHandles()) {
+        // No handle to spare: the files waiting are synced now, which frees
+        // theirs; should there still be none, this one is synced alone.
+        if (!syncOpen()) {
+            file.close();
+            QFile::remove(temporary);
+            return firstFailure_;
+        }
+        handle = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+        if (handle < 0 && outOfHandles()) {
+            if (syncFault() && syncFault()(path))
+                return drop(systemReason(EIO));
+            if (::fdatasync(file.handle()) != 0)
+                return drop(systemReason(errno));
+        } else if (handle < 0) {
+            return drop(systemReason(errno));
+        }
+    } else if (handle < 0) {
         return drop(systemReason(errno));
-    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    if (handle >= 0)
+        ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     file.close();
     if (file.error() != QFileDevice::NoError)
         return drop(germanReason(file.errorString()));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -112,6 +113,37 @@ TEST(FileSet, AFileThatCannotBeSyncedKeepsTheOldSetWhole)
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(home.readFile(name(n)), "alt " + QByteArray::number(n)) << c.name;
     }
+}
+
+// The files of a set wait for their sync with a handle open each: a set of
+// more files than the process may have open is still written whole.
+TEST(FileSet, ASetOfMoreFilesThanHandlesAllowedIsWritten)
+{
+    TempHome home;
+    writeOldSet(home);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const QDir handles(QStringLiteral("/proc/self/fd"));
+    const rlim_t open = rlim_t(handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{before};
+    rlimit tight = before;
+    tight.rlim_cur = open + 6;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto name = [](int n) { return QStringLiteral("K.%1.SAW").arg(n, 4, 10, QLatin1Char('0')); };
+    atomicfile::FileSet set;
+    for (int n = 1; n <= 30; ++n) {
+        const atomicfile::WriteResult r = set.add(home.file(name(n)), "neu " + QByteArray::number(n));
+        ASSERT_TRUE(r.ok) << n << " " << r.message.toStdString();
+    }
+    const atomicfile::WriteResult r = set.commit();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(allFiles(home.path()).size(), 30);
+    for (int n = 1; n <= 30; ++n)
+        EXPECT_EQ(home.readFile(name(n)), "neu " + QByteArray::number(n)) << n;
 }
 
 TEST(FileSet, AFolderInAFilesPlaceFailsTheSet)
