@@ -175,18 +175,31 @@ QTextCharFormat TRichEditUtil::formatAtCaret() const
 void TRichEditUtil::checkCharFormat(const AttributeCallback& attribute)
 {
     const QTextCharFormat cf = formatAtCaret();
-    const QFont font = cf.font().resolve(doc_->defaultFont());
-    QString face = font.families().value(0);
-    if (face.isEmpty())
-        face = font.family();
-    double points = font.pointSizeF();
-    if (points <= 0)
-        points = doc_->defaultFont().pointSizeF();
-    const int twips = int(std::lround(points * 20));
-    const int effects = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0);
-    const TColor text = cf.foreground().style() == Qt::NoBrush ? clBlack : toTColor(cf.foreground().color());
-    const TColor back = cf.background().style() == Qt::NoBrush ? clBlack : toTColor(cf.background().color());
-    const int underlineType = font.underline() ? 1 : 0;
+    // Characters in a row mostly share their format: its font is resolved
+    // once (the document's default font stays during a walk).
+    if (!walkFormatKnown_ || cf != walkFormat_) {
+        const QFont font = cf.font().resolve(doc_->defaultFont());
+        WalkAttributes& a = walkAttributes_;
+        a.face = font.families().value(0);
+        if (a.face.isEmpty())
+            a.face = font.family();
+        double points = font.pointSizeF();
+        if (points <= 0)
+            points = doc_->defaultFont().pointSizeF();
+        a.twips = int(std::lround(points * 20));
+        a.effects = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0);
+        a.text = cf.foreground().style() == Qt::NoBrush ? clBlack : toTColor(cf.foreground().color());
+        a.back = cf.background().style() == Qt::NoBrush ? clBlack : toTColor(cf.background().color());
+        a.underlineType = font.underline() ? 1 : 0;
+        walkFormat_ = cf;
+        walkFormatKnown_ = walking_;
+    }
+    const QString face = walkAttributes_.face;
+    const int twips = walkAttributes_.twips;
+    const int effects = walkAttributes_.effects;
+    const TColor text = walkAttributes_.text;
+    const TColor back = walkAttributes_.back;
+    const int underlineType = walkAttributes_.underlineType;
     if (!charValid_) {
         lastFace_.clear();
         lastTwips_ = 0;
@@ -252,10 +265,12 @@ void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attr
     places_.assign(characters, QPoint());
     placeKnown_.assign(characters, false);
     walking_ = true;
+    walkFormatKnown_ = false;
     struct EndOfWalk {
         bool& walking;
-        ~EndOfWalk() { walking = false; }
-    } endOfWalk{walking_};
+        bool& formatKnown;
+        ~EndOfWalk() { walking = formatKnown = false; }
+    } endOfWalk{walking_, walkFormatKnown_};
     // The first character starts a line, so that the first line has its own
     // line height and may be a table row.
     int previousY = std::numeric_limits<int>::min();

@@ -121,6 +121,17 @@ private:
     bool walking_ = false;
     mutable std::vector<QPoint> places_;
     mutable std::vector<bool> placeKnown_;
+    // The last character format of the walk and what it gives.
+    struct WalkAttributes {
+        QString face;
+        int twips = 0;
+        int effects = 0;
+        TColor text = 0, back = 0;
+        int underlineType = 0;
+    };
+    bool walkFormatKnown_ = false;
+    QTextCharFormat walkFormat_;
+    WalkAttributes walkAttributes_;
 };
 
 class TPRRicheditText : public TPRText {
