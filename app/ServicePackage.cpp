@@ -11,11 +11,11 @@
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
+#include "platform/ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cstdio>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -24,8 +24,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <minizip/zip.h>
 
 QString ServicePackageName(const QDate& date)
 {
@@ -68,73 +66,6 @@ QString RedactSettingsText(const QString& text)
         line = key + QLatin1Char('=') + value + eol;
     }
     return lines.join(QString());
-}
-
-bool ZipFiles(const QString& zipPath, const QStringList& files, QString* error)
-{
-    auto fail = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    const QString partial = zipPath + QStringLiteral(".part");
-    zipFile zf = zipOpen64(QFile::encodeName(partial).constData(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(zipPath));
-    bool ok = true;
-    QString reason;
-    for (const QString& path : files) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            ok = false;
-            reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
-            break;
-        }
-        const QFileInfo fi(path);
-        zip_fileinfo info{};
-        const QDateTime t = fi.lastModified();
-        info.tmz_date.tm_sec = uInt(t.time().second());
-        info.tmz_date.tm_min = uInt(t.time().minute());
-        info.tmz_date.tm_hour = uInt(t.time().hour());
-        info.tmz_date.tm_mday = uInt(t.date().day());
-        info.tmz_date.tm_mon = uInt(t.date().month() - 1);
-        info.tmz_date.tm_year = uInt(t.date().year());
-        const QByteArray name = codepage::toAnsi(fi.fileName());
-        if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, fi.size() >= 0xFFFFFFFFLL ? 1 : 0)
-            != ZIP_OK) {
-            ok = false;
-            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
-            break;
-        }
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            if (chunk.isEmpty() && in.error() != QFile::NoError)
-                ok = false;
-            else if (zipWriteInFileInZip(zf, chunk.constData(), unsigned(chunk.size())) != ZIP_OK)
-                ok = false;
-        }
-        if (zipCloseFileInZip(zf) != ZIP_OK)
-            ok = false;
-        if (!ok) {
-            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
-            break;
-        }
-    }
-    if (zipClose(zf, nullptr) != ZIP_OK && ok) {
-        ok = false;
-        reason = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath);
-    }
-    if (!ok) {
-        QFile::remove(partial);
-        return fail(reason);
-    }
-    // Renamed over an older package in one step: it is never lost on the way.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipPath).constData()) != 0) {
-        QFile::remove(partial);
-        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath));
-    }
-    return true;
 }
 
 QString FolderListing(const QString& folder)
@@ -234,7 +165,7 @@ ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
 
     QDir().mkpath(in.documentsFolder);
     const QString package = QDir(in.documentsFolder).filePath(ServicePackageName(in.date));
-    if (!ZipFiles(package, files, &r.error))
+    if (!platform::writeZipOfFiles(package, files, &r.error))
         return r;
     r.package = package;
     for (const QString& f : files)

@@ -31,9 +31,6 @@ QString ServicePackageName(const QDate& date);
 // The settings text with the values of password keys and the secrets of
 // connection texts replaced by "***".
 QString RedactSettingsText(const QString& text);
-// Writes a ZIP archive of the files, each under its file name; false with a
-// German reason when it could not be written.
-bool ZipFiles(const QString& zipFile, const QStringList& files, QString* error = nullptr);
 // The listing of a folder that stands in for "DIR": one line per entry with
 // date, time, size (or "<DIR>") and name, then the totals.
 QString FolderListing(const QString& folder);

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/BiffReader.h"
 #include "platform/SpreadsheetFormats.h"
+#include "platform/ZipArchive.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 namespace platform {
@@ -107,52 +107,6 @@ bool isEncryptedPackage(const QString& path)
 }
 
 // --- the zipped XML format --------------------------------------------------
-
-class ZipArchive {
-public:
-    explicit ZipArchive(const QString& path) { zip_ = unzOpen64(QFile::encodeName(path).constData()); }
-    ~ZipArchive()
-    {
-        if (zip_)
-            unzClose(zip_);
-    }
-    bool isOpen() const { return zip_ != nullptr; }
-    bool has(const QString& name) { return zip_ && unzLocateFile(zip_, name.toUtf8().constData(), 2) == UNZ_OK; }
-    // The unpacked part; false when it is missing or damaged (then *damaged is set).
-    bool read(const QString& name, QByteArray* out, bool* damaged)
-    {
-        out->clear();
-        if (!has(name))
-            return false;
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-            || qint64(info.uncompressed_size) > kMaxPartSize) {
-            *damaged = true;
-            return false;
-        }
-        if (unzOpenCurrentFile(zip_) != UNZ_OK) {
-            *damaged = true;
-            return false;
-        }
-        out->reserve(int(info.uncompressed_size));
-        char buffer[65536];
-        int n = 0;
-        while ((n = unzReadCurrentFile(zip_, buffer, sizeof buffer)) > 0) {
-            if (out->size() + n > kMaxPartSize)
-                break;
-            out->append(buffer, n);
-        }
-        const int closed = unzCloseCurrentFile(zip_);
-        if (n < 0 || closed != UNZ_OK || quint64(out->size()) != info.uncompressed_size) {
-            *damaged = true;
-            return false;
-        }
-        return true;
-    }
-
-private:
-    unzFile zip_ = nullptr;
-};
 
 // The folder part of a part name ("xl/workbook.xml" -> "xl/").
 QString partFolder(const QString& part)
@@ -522,7 +476,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
         }
         return loadBiff(path, error);   // an .xls under another extension
     }
-    ZipArchive zip(path);
+    ZipReader zip(path);
     if (!zip.isOpen()) {
         setError(error, damagedText(path));
         return false;
@@ -531,7 +485,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
     QByteArray data;
     // The workbook part named by the package relationships, else the usual one.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    if (zip.read(QStringLiteral("_rels/.rels"), &data, &damaged)) {
+    if (zip.read(QStringLiteral("_rels/.rels"), &data, &damaged, kMaxPartSize)) {
         QXmlStreamReader r(data);
         while (!r.atEnd()) {
             r.readNext();
@@ -544,7 +498,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
         setError(error, binaryWorkbookText(path));
         return false;
     }
-    if (!zip.read(workbookPart, &data, &damaged)) {
+    if (!zip.read(workbookPart, &data, &damaged, kMaxPartSize)) {
         setError(error, damagedText(path));
         return false;
     }
@@ -577,14 +531,14 @@ bool Workbook::loadXml(const QString& path, QString* error)
     const QString folder = partFolder(workbookPart);
     const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) + QStringLiteral(".rels");
     QHash<QString, QString> rels;
-    if (zip.read(relsPart, &data, &damaged))
+    if (zip.read(relsPart, &data, &damaged, kMaxPartSize))
         rels = readRelationships(data, folder);
     QStringList shared;
     QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
     QString stylesPart = folder + QStringLiteral("styles.xml");
     {
         // The parts named by the relationships win over the usual names.
-        QXmlStreamReader r(zip.read(relsPart, &data, &damaged) ? data : QByteArray());
+        QXmlStreamReader r(zip.read(relsPart, &data, &damaged, kMaxPartSize) ? data : QByteArray());
         while (!r.atEnd()) {
             r.readNext();
             if (!r.isStartElement() || r.name() != QLatin1String("Relationship"))
@@ -597,7 +551,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
                 stylesPart = target;
         }
     }
-    if (zip.read(sharedPart, &data, &damaged)) {
+    if (zip.read(sharedPart, &data, &damaged, kMaxPartSize)) {
         bool ok = false;
         shared = readSharedStrings(data, &ok);
         if (!ok) {
@@ -606,7 +560,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
         }
     }
     QVector<DateKind> styleKinds;
-    if (zip.read(stylesPart, &data, &damaged))
+    if (zip.read(stylesPart, &data, &damaged, kMaxPartSize))
         styleKinds = readStyleKinds(data);
     if (damaged) {
         setError(error, damagedText(path));
@@ -617,7 +571,7 @@ bool Workbook::loadXml(const QString& path, QString* error)
         QString part = rels.value(ref.rid);
         if (part.isEmpty())
             continue;   // a chart sheet or a sheet without a part: empty
-        if (!zip.read(part, &data, &damaged)) {
+        if (!zip.read(part, &data, &damaged, kMaxPartSize)) {
             if (damaged) {
                 clear();
                 setError(error, damagedText(path));

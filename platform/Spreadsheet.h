@@ -1,8 +1,8 @@
 #pragma once
 // Workbooks: reading .xls (BIFF, our own record reader over libgsf's
 // compound-file access, see BiffReader.h) and .xlsx (the zipped XML format,
-// through minizip and QXmlStreamReader), and writing .xlsx files (through
-// libxlsxwriter).
+// through ZipArchive.h and QXmlStreamReader), and writing .xlsx files
+// (through libxlsxwriter).
 //
 // A workbook is read whole when it is opened; its sheets stay in memory. A
 // cell is an invalid QVariant when it is empty, otherwise a QString, a double,

@@ -1,12 +1,12 @@
 #include "app/ServicePackage.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
+#include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QMap>
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 
 namespace {
 
@@ -14,20 +14,13 @@ namespace {
 QMap<QString, QByteArray> readZip(const QString& path)
 {
     QMap<QString, QByteArray> out;
-    unzFile z = unzOpen64(QFile::encodeName(path).constData());
-    if (!z)
-        return out;
-    for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
-        char name[512];
-        unz_file_info64 info;
-        unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-        QByteArray data(qsizetype(info.uncompressed_size), '\0');
-        unzOpenCurrentFile(z);
-        unzReadCurrentFile(z, data.data(), unsigned(data.size()));
-        unzCloseCurrentFile(z);
-        out.insert(QString::fromLatin1(name), data);
+    platform::ZipReader zip(path);
+    for (const QString& name : zip.entryNames()) {
+        QByteArray data;
+        bool damaged = false;
+        EXPECT_TRUE(zip.read(name, &data, &damaged, 1 << 20)) << name.toStdString();
+        out.insert(name, data);
     }
-    unzClose(z);
     return out;
 }
 
@@ -106,18 +99,6 @@ TEST(ServicePackage, DatabaseModePacksTheDatabaseInsteadOfTheTables)
     const ServicePackageResult r = BuildServicePackage(in);
     EXPECT_TRUE(r.entries.contains("stamm.db"));
     EXPECT_FALSE(r.entries.contains("Platten.Dat"));
-}
-
-TEST(ServicePackage, UnwritableTargetIsAnErrorAndLeavesNoPackage)
-{
-    testsupport::TempHome home;
-    ASSERT_TRUE(home.writeFile("a.txt", "x"));
-    QString error;
-    EXPECT_FALSE(ZipFiles(home.path() + "/fehlt/p.ZIP", {home.file("a.txt")}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ZipFiles(home.file("p.ZIP"), {home.file("fehlt.txt")}, &error));
-    EXPECT_TRUE(error.contains("fehlt.txt"));
-    EXPECT_FALSE(QFileInfo::exists(home.file("p.ZIP")));
 }
 
 TEST(ServicePackage, MenuCommandAsksWithTheListAndShowsTheFolderOnNo)
