@@ -255,10 +255,6 @@ bool HeaderEntryEdited(QComboBox* combo, const QString& text)
 void InstallOrderHeaderHooks()
 {
     OrderHooks().FillAddressFromCustomer = [] { FillAddressFromCustomer(); };
-    OrderHooks().CurrentCalculation = [] {
-        const TKalkulation k = CurrentCalculation();
-        return std::make_pair(k.Values[0], k.Values[1]);
-    };
     OrderHooks().KalkAuswahlChanged = [] { KalkAuswahlChanged(); };
     GrundwertHook().ShowCurrentCalculation = [](const QString& rate1, const QString& rate2) {
         Order().Header.set(QStringLiteral("Kalkulation_R"), rate1);

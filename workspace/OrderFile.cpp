@@ -1,5 +1,6 @@
 #include "workspace/OrderFile.h"
 
+#include "workspace/HeaderValues.h"
 #include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
@@ -269,10 +270,11 @@ void ApplyCalculationField(const QString& text)
     h.set(QStringLiteral("Kalkulation_R"), FetchField(s, QLatin1Char(';')));
     h.set(QStringLiteral("Kalkulation_V"), FetchField(s, QLatin1Char(';')));
     FetchField(s, QLatin1Char(';'));
-    if (settings::checked(QStringLiteral("AnzeigeKalkulationNichtAktuell")) && OrderHooks().CurrentCalculation) {
-        const auto rates = OrderHooks().CurrentCalculation();
-        if (ParseInt(h.text(QStringLiteral("Kalkulation_R")), 0) != rates.first ||
-            ParseInt(h.text(QStringLiteral("Kalkulation_V")), 0) != rates.second)
+    if (settings::checked(QStringLiteral("AnzeigeKalkulationNichtAktuell"))) {
+        // The rates stored with the order against those of its scheme today.
+        const TKalkulation k = CurrentCalculation();
+        if (ParseInt(h.text(QStringLiteral("Kalkulation_R")), 0) != k.Values[0] ||
+            ParseInt(h.text(QStringLiteral("Kalkulation_V")), 0) != k.Values[1])
             platform::showMessage(QStringLiteral("Achtung: Die Kalkulation ist nicht mehr aktuell!\r\n"
                                                  "Bitte die Kalkulation aktualisieren!"));
     }

@@ -20,7 +20,6 @@
 #include <QVector>
 #include <functional>
 #include <optional>
-#include <utility>
 
 // Calls into parts of the program that the order file needs but does not own
 // (main window, set-up dialog, customer table, edge check ...). An empty hook
@@ -31,7 +30,6 @@ struct OrderFileHooks {
     std::function<void(const QString& caption)> SetWindowCaption;
     std::function<void(bool busy)> SetBusyCursor;
     std::function<void()> FillAddressFromCustomer;             // address memo from the customer table
-    std::function<std::pair<int, int>()> CurrentCalculation;    // first and second rate of the scheme
     std::function<void()> KalkAuswahlChanged;                   // change handler of KalkAuswahl
     std::function<void()> UpdateOrderListStatus;
     std::function<void()> MarkVeneerSizes;

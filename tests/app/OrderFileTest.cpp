@@ -455,13 +455,19 @@ TEST_F(OrderFileTest, LoadRunsTheMasterDataCheckUnlessTruckMode)
 
 TEST_F(OrderFileTest, OutdatedCalculationIsShownOnce)
 {
+    // The first scheme without the settings dialog: the built-in rates 50 and 100.
     settings::set("AnzeigeKalkulationNichtAktuell", true);
-    OrderHooks().CurrentCalculation = [] { return std::make_pair(10, 6); };
-    ApplyCalculationField("0;10;5;;");
+    ApplyCalculationField("0;50;100;;");
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    ApplyCalculationField("0;50;5;;");
     ASSERT_EQ(dialogs->asked().size(), 1);
     EXPECT_EQ(dialogs->asked().first().text,
               "Achtung: Die Kalkulation ist nicht mehr aktuell!\r\nBitte die Kalkulation aktualisieren!");
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    // Without the setting nothing is said.
+    settings::set("AnzeigeKalkulationNichtAktuell", false);
+    ApplyCalculationField("0;10;5;;");
+    EXPECT_EQ(dialogs->asked().size(), 1);
 }
 
 TEST_F(OrderFileTest, ExportNoteWithLineBreaksStaysOnTheSummaryLine)

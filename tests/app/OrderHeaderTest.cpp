@@ -134,8 +134,6 @@ TEST_F(OrderHeaderTest, CalculationComesFromTheChosenColumnOfTheSettingsGrid)
     EXPECT_EQ(CalculationNames().mid(0, 3), (QStringList{"Standard", "Kalku2", "Gewerbe"}));
 
     InstallOrderHeaderHooks();
-    ASSERT_TRUE(OrderHooks().CurrentCalculation);
-    EXPECT_EQ(OrderHooks().CurrentCalculation(), std::make_pair(30, 40));
     OrderHooks().KalkAuswahlChanged();
     EXPECT_EQ(Order().Header.text(QStringLiteral("Kalkulation_R")), QStringLiteral("30 %"));
     EXPECT_EQ(Order().Header.text(QStringLiteral("Kalkulation_V")), QStringLiteral("40 %"));
@@ -290,7 +288,9 @@ TEST_F(OrderHeaderTest, TheMainWindowsHeaderControlsAreConnected)
     kalk->setCurrentIndex(1);
     emit kalk->activated(1);
     EXPECT_EQ(rate->text(), QStringLiteral("50 %"));
-    EXPECT_EQ(OrderHooks().CurrentCalculation(), std::make_pair(50, 100));
+    const TKalkulation chosen = CurrentCalculation();
+    EXPECT_EQ(chosen.Values[0], 50);
+    EXPECT_EQ(chosen.Values[1], 100);
 }
 
 namespace {
