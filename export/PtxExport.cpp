@@ -185,14 +185,6 @@ ptx::PtxInput CurrentPtxInput(const QString& fileName)
 
 namespace {
 
-// Folder and name without the extension.
-QString baseNameOf(const QString& path)
-{
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return dot > slash ? path.left(dot) : path;
-}
-
 QString nameOf(const QString& path)
 {
     return path.mid(FolderOfFile(path).size());
@@ -242,7 +234,7 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
         return;
     }
     const QString fileName = ExportPathInHome(target);
-    QString base = baseNameOf(fileName);
+    QString base = WithExtension(fileName, QString()); // folder and name, no extension
     ptx::PtxInput in = CurrentPtxInput(fileName);
     ptx::PtxCollection c;
     c.materials = ptx::CollectMaterials(in);

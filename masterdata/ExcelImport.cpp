@@ -269,7 +269,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         }
         const QString edition = Program().IniVersion;
         if (edition == QLatin1String("KORVANT") || edition == QLatin1String("VURIVEV")) {
-            order.CurrentOrderFile = FolderPart(file) + FileNameNoExt(FileNamePart(file)) + QStringLiteral(".WOP");
+            order.CurrentOrderFile = FolderPart(file) + FileNameNoExt(FileNameOnly(file)) + QStringLiteral(".WOP");
             OrderFileWrite(false, false, false);
         }
     }

@@ -169,7 +169,7 @@ int RowAfterLastFilledRow()
 
 void ShowImportedFileName(const QString& fileName)
 {
-    const QString field = FileNameNoExt(FileNamePart(SplitSheetSuffix(fileName))) + QStringLiteral(".WOP");
+    const QString field = FileNameNoExt(FileNameOnly(SplitSheetSuffix(fileName))) + QStringLiteral(".WOP");
     Order().Header.set(QStringLiteral("Auftragsdatei"), field);
     if (OrderHooks().SetWindowCaption)
         OrderHooks().SetWindowCaption(ProductName() + QLatin1Char(' ') + field);
@@ -357,7 +357,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const int startLine = ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Startzeile"), 1);
     if (file.contains(QLatin1Char('*'))) {
         const auto& choose = ImportHooksInForce().ChooseOpenFile;
-        const auto chosen = choose ? choose(QString(), QString(), FolderPart(file), FileNamePart(file), 0) : std::nullopt;
+        const auto chosen = choose ? choose(QString(), QString(), FolderPart(file), FileNameOnly(file), 0) : std::nullopt;
         if (!chosen)
             return;
         file = chosen->first;

@@ -131,7 +131,7 @@ void TImportForm::ChooseImportFile()
     const auto& choose = ImportHooksInForce().ChooseOpenFile;
     if (!choose)
         return;
-    const auto chosen = choose(QString(), FilterText, InitialFolder, FileNamePart(FullFileName), FilterIndex);
+    const auto chosen = choose(QString(), FilterText, InitialFolder, FileNameOnly(FullFileName), FilterIndex);
     if (!chosen)
         return;
     FullFileName = chosen->first;
@@ -141,7 +141,7 @@ void TImportForm::ChooseImportFile()
     // "TrunCAD (F)" reads its own sheet; every other type may be given sheets.
     if (entry != 25)
         FullFileName = ChooseSheets(FullFileName, ExcelSheetFilter->text());
-    ImportDateiDialog->setText(FileNamePart(FullFileName));
+    ImportDateiDialog->setText(FileNameOnly(FullFileName));
     UpdateImportTypeLabel();
 }
 

@@ -59,7 +59,7 @@ QString PointsToDecimal(const QString& text)
 
 QString BareFileName(const QString& path)
 {
-    const QString name = FileNamePart(path.trimmed());
+    const QString name = FileNameOnly(path.trimmed());
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }

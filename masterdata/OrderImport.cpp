@@ -268,12 +268,6 @@ bool RunImportEntry(int entry, const QString& fileName)
 
 // --- file names ---------------------------------------------------------------
 
-QString FileNamePart(const QString& path)
-{
-    const int cut = int(std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
-    return path.mid(cut + 1);
-}
-
 QString FolderPart(const QString& path)
 {
     const int cut = int(std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
@@ -284,7 +278,7 @@ QString SplitSheetSuffix(const QString& fileName, QString* suffix)
 {
     if (suffix)
         suffix->clear();
-    const QString name = FileNamePart(fileName);
+    const QString name = FileNameOnly(fileName);
     const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.indexOf(QLatin1Char('#')) < 0 ? -1 : name.indexOf(QLatin1Char('#'))));
     if (dot < 0)
         return fileName;
@@ -315,7 +309,7 @@ QList<int> SheetIndexesOfSuffix(const QString& suffix)
 QString ChooseSheets(const QString& fileName, const QString& sheetFilter)
 {
     QString file = SplitSheetSuffix(fileName);
-    const QString ext = QFileInfo(FileNamePart(file)).suffix().toUpper();
+    const QString ext = QFileInfo(FileNameOnly(file)).suffix().toUpper();
     if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX"))
         return file;
     ExcelZugriff::TExcel book;
@@ -343,7 +337,7 @@ QString ChooseSheets(const QString& fileName, const QString& sheetFilter)
 void SetOrderNameFromFile(const QString& fileName)
 {
     // A file without a name gives no order name (never ".WOP" alone).
-    const QString name = FileNameNoExt(FileNamePart(fileName)).trimmed();
+    const QString name = FileNameNoExt(FileNameOnly(fileName)).trimmed();
     Order().CurrentOrderFile = name.isEmpty() ? QString() : name + QStringLiteral(".WOP");
     ShowOrderFileName();
 }
@@ -351,7 +345,7 @@ void SetOrderNameFromFile(const QString& fileName)
 bool CheckImportFile(const QString& fileName)
 {
     const QString plain = SplitSheetSuffix(fileName);
-    const QString name = FileNamePart(plain);
+    const QString name = FileNameOnly(plain);
     if (name.trimmed().isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
         platform::showMessage(QStringLiteral("Es wurde keine Import-Datei ausgewählt."));
         return false;
@@ -374,7 +368,7 @@ void ArchiveImportedFile(const QString& file, bool ask)
     // The sheets chosen behind the name are no part of the file's name.
     const QString plain = SplitSheetSuffix(file);
     const QString source = ToDiskPath(plain);
-    const QString target = ToDiskPath(JoinPath(ResolvePathMacros(archive), FileNamePart(plain)));
+    const QString target = ToDiskPath(JoinPath(ResolvePathMacros(archive), FileNameOnly(plain)));
     // An archived file of the same name is never overwritten.
     if (!QFileInfo::exists(source) || QFileInfo::exists(target) || !QFile::rename(source, target))
         platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!"));
@@ -478,7 +472,7 @@ void PrepareImportForm(TImportForm& form, const TImportData& data)
 {
     // 1. The full name is kept; the edit shows it without folder.
     form.FullFileName = data.FileName;
-    form.ImportDateiDialog->setText(FileNamePart(data.FileName));
+    form.ImportDateiDialog->setText(FileNameOnly(data.FileName));
     // 2. The type list of the main window's import dialog.
     form.FilterText = Frame().ImportFilter;
     form.FilterIndex = data.FilterIndex;
@@ -566,7 +560,7 @@ void RunOrderImport()
     data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
     data.Append = false;
     if (!importFolder.isEmpty()) {
-        const QString name = FileNamePart(state.DialogFileName);
+        const QString name = FileNameOnly(state.DialogFileName);
         const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.contains(QLatin1Char('#')) ? name.indexOf(QLatin1Char('#')) : -1));
         QString pattern = JoinPath(importFolder, QStringLiteral("*") + (dot < 0 ? QString() : name.mid(dot)));
         const int hash = int(pattern.indexOf(QLatin1Char('#')));

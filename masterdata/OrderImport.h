@@ -59,9 +59,8 @@ QList<int> SheetIndexesOfSuffix(const QString& suffix);
 // without a suffix.
 QString ChooseSheets(const QString& fileName, const QString& sheetFilter);
 
-// The name of a stored path without its folder ("\" and "/" alike), and the
-// folder with its separator ("" when there is none).
-QString FileNamePart(const QString& path);
+// The folder of a stored path with its separator ("\" and "/" alike; ""
+// when there is none). The name without it: FileNameOnly (LibFiles.h).
 QString FolderPart(const QString& path);
 
 // CurrentOrderFile := the file's name without folder and extension + ".WOP"

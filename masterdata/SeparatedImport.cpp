@@ -148,7 +148,7 @@ void ImportDynalog(const QString& fileName, int number)
         NextImportRow();
     }
     // The accessories of the same name: ".BBF", else ".DUT".
-    const QString stem = FolderPart(fileName) + FileNameNoExt(FileNamePart(fileName));
+    const QString stem = FolderPart(fileName) + FileNameNoExt(FileNameOnly(fileName));
     QString accessory = FindFileNoCase(stem + QStringLiteral(".BBF"));
     if (accessory.isEmpty())
         accessory = FindFileNoCase(stem + QStringLiteral(".DUT"));

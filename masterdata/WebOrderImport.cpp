@@ -202,7 +202,7 @@ void ImportWebOrder(const QString& fileName)
     if (oversize > 0)
         MarkCncParts();
     if (savesAtOnce()) {
-        order.CurrentOrderFile = FolderPart(fileName) + FileNameNoExt(FileNamePart(fileName)) + QStringLiteral(".WOP");
+        order.CurrentOrderFile = FolderPart(fileName) + FileNameNoExt(FileNameOnly(fileName)) + QStringLiteral(".WOP");
         OrderFileWrite(false, false, false);
     }
 }

@@ -40,12 +40,6 @@
 
 namespace {
 
-QString bareName(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    return path.mid(cut + 1);
-}
-
 QString boolField(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Splits off the first line (ended by CR LF, LF or a lone CR); rest keeps what follows.
@@ -556,7 +550,7 @@ bool ReadLabelFile(const QString& fileName)
         platform::showMessage(QStringLiteral("Etikett ") + shown + QStringLiteral(" kann nicht gelesen werden.\r\n") +
                               reason);
     FitLabelTextEdit();
-    d.EtikettName->setText(bareName(fileName));
+    d.EtikettName->setText(FileNameOnly(fileName));
     return ok;
 }
 
@@ -577,13 +571,13 @@ bool WriteLabelFile(QString& fileName, bool ask)
             wrong->setFocus();
         return false;
     }
-    QString name = bareName(fileName);
+    QString name = FileNameOnly(fileName);
     while (ask || name.isEmpty()) {
         const std::optional<QString> answer =
             platform::inputText(QStringLiteral("Etikett speichern"), QStringLiteral("Dateiname"), name);
         if (!answer)
             return false;
-        name = bareName(*answer);
+        name = FileNameOnly(*answer);
         if (!name.isEmpty())
             break;
     }

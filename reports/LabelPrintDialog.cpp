@@ -332,8 +332,7 @@ QString LabelCsvText(const QList<LabelCsvRecord>& records)
     for (int c = 0; c < kCsvColumns; ++c)
         text += quoted(grid.GetCells(c, 0));
     text += crlf;
-    QString order = Order().CurrentOrderFile;
-    order = order.mid(std::max(order.lastIndexOf(QLatin1Char('\\')), order.lastIndexOf(QLatin1Char('/'))) + 1);
+    const QString order = FileNameOnly(Order().CurrentOrderFile);
     for (const LabelCsvRecord& r : records) {
         QString line = quoted(order) + quoted(QString::number(r.Row));
         for (int c = 1; c < kCsvColumns; ++c) {

@@ -4,6 +4,7 @@
 #include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
+#include "foundation/LibFiles.h"
 #include "foundation/PathLookup.h"
 #include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"
@@ -138,17 +139,10 @@ QStringList textLines(const QString& text)
     return t.split(QLatin1Char('\n'));
 }
 
-QString fileNameOnly(const QString& fileName)
-{
-    QString s = fileName;
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // A file name that names no order: nothing, or an extension alone (".WOP").
 bool withoutName(const QString& fileName)
 {
-    const QString name = fileNameOnly(fileName);
+    const QString name = FileNameOnly(fileName);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot < 0 ? name : name.left(dot)).trimmed().isEmpty();
 }
@@ -724,7 +718,7 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
 
 // ----------------------------------------------------------- file handling
 
-QString OrderFileShortName(const QString& fileName) { return fileNameOnly(fileName).left(30); }
+QString OrderFileShortName(const QString& fileName) { return FileNameOnly(fileName).left(30); }
 
 void ShowOrderFileName()
 {
@@ -830,7 +824,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         forceDialog = true;
     if (forceDialog) {
         const QString name =
-            withoutName(order.CurrentOrderFile) ? QStringLiteral("*.WOP") : fileNameOnly(order.CurrentOrderFile);
+            withoutName(order.CurrentOrderFile) ? QStringLiteral("*.WOP") : FileNameOnly(order.CurrentOrderFile);
         const std::optional<QString> chosen = ChooseOrderFile(true, initialFolder, name, OrderSaveFilter());
         if (chosen && !chosen->isEmpty() && withoutName(*chosen))
             platform::showMessage(QStringLiteral("Ein Auftrag ohne Namen kann nicht gespeichert werden."));
