@@ -82,6 +82,47 @@ QString numberText(const QString& text, int decimals)
     return FormatNumber(ParseFloat(text, 0), decimals, true);
 }
 
+// Fitting a table to its page narrows and wraps its columns; what it
+// changed is noted on the table and undone when a document starts.
+void noteFitChange(TPRGrid& table, int column, int widthBefore, int widthAfter, bool wrapBefore)
+{
+    for (TPRGrid::FitChange& change : table.FitChanges) {
+        if (change.column != column)
+            continue;
+        // The wrapping before the first change stays; a width set anew since
+        // the last fit is the one laid out.
+        if (widthAfter >= 0) {
+            if (change.fittedWidth < 0 || widthBefore != change.fittedWidth)
+                change.designedWidth = widthBefore;
+            change.fittedWidth = widthAfter;
+        }
+        return;
+    }
+    table.FitChanges.push_back({column, widthBefore, widthAfter, wrapBefore});
+}
+
+void undoFitsToPage(TPRComponent& panel)
+{
+    for (TPRComponent* child : panel.Children()) {
+        if (auto* table = dynamic_cast<TPRGrid*>(child)) {
+            for (const TPRGrid::FitChange& change : table->FitChanges) {
+                TPRItem* item = table->Column(change.column);
+                if (!item)
+                    continue;
+                if (change.fittedWidth >= 0 && item->Width() == change.fittedWidth)
+                    table->SetColWidth(item, change.designedWidth);
+                if (auto* text = dynamic_cast<TPRText*>(item))
+                    text->WordWrap = change.designedWrap;
+            }
+            if (!table->FitChanges.empty())
+                table->AutoStretch = table->DesignedAutoStretch;
+            table->FitChanges.clear();
+            table->FittedToPage = false;
+        }
+        undoFitsToPage(*child);
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ form
@@ -203,6 +244,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     TPrintOutputSettings& out = PrintOutputSettings();
     TPdfFrameState& frame = PdfFrame();
     page.Report = &form.PDFReport;
+    undoFitsToPage(page);
     page.Realign();
     AnchorBandItemsToRightEdge(page);
 
@@ -379,6 +421,11 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
             }
         } else if (auto* grid = dynamic_cast<TPRGrid*>(child)) {
             const bool gridWrap = wrap || grid->FittedToPage;
+            // Wrapping owed to a fit only is undone with the fit.
+            if (gridWrap != wrap)
+                for (int c = 1; c <= grid->Cols(); ++c)
+                    if (grid->TextColumn(c))
+                        noteFitChange(*grid, c, -1, -1, wrap);
             grid->AutoStretch = gridWrap;
             if (frame.FontScalePercent > 0) {
                 if (grid->Hint.isEmpty())
@@ -678,6 +725,7 @@ void FitTableToPage(TPRGrid& table)
     if (available <= 0)
         return;
     struct Col {
+        int column;
         TPRItem* item;
         int width;
         int minimum;
@@ -698,7 +746,7 @@ void FitTableToPage(TPRGrid& table)
                                             (text->Frame.FrameDrawLeft ? text->Frame.FrameWidth : 0) +
                                             (text->Frame.FrameDrawRight ? text->Frame.FrameWidth : 0));
         }
-        cols.push_back({item, item->Width(), minimum});
+        cols.push_back({c, item, item->Width(), minimum});
         right = std::max(right, item->Left() + item->Width());
     }
     if (right <= available || cols.empty())
@@ -740,9 +788,13 @@ void FitTableToPage(TPRGrid& table)
             if (atMinimum[i])
                 widths[i] = cols[i].minimum;
     }
+    if (table.FitChanges.empty())
+        table.DesignedAutoStretch = table.AutoStretch;
     for (size_t i = 0; i < cols.size(); ++i) {
+        auto* text = dynamic_cast<TPRText*>(cols[i].item);
+        noteFitChange(table, cols[i].column, cols[i].width, std::max(widths[i], 1), text && text->WordWrap);
         table.SetColWidth(cols[i].item, std::max(widths[i], 1));
-        if (auto* text = dynamic_cast<TPRText*>(cols[i].item))
+        if (text)
             text->WordWrap = true;
     }
     table.AutoStretch = true;

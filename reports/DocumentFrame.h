@@ -162,7 +162,8 @@ void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double
 // proportion, none below a readable minimum (four digits at its font) unless
 // even the minimums do not fit; the texts then wrap in their columns and the
 // rows stretch. A table that fits is left as it is. Tables of the user's own
-// column definitions are not fitted: they print as written.
+// column definitions are not fitted: they print as written. A document begun
+// on the table's page starts from the table as it was before any fit.
 void FitTableToPage(TPRGrid& table);
 // A column's alignment by its format (bits 0 and 1: 0 right, 1 left, 2 centre).
 TAlignment AlignmentOfColumnFormat(int format, TAlignment current);

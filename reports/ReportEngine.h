@@ -567,6 +567,18 @@ public:
     // Set while the document frame has narrowed the table's columns to fit
     // its page: the table then wraps whatever a page setting says.
     bool FittedToPage = false;
+    // What fitting to the page changed, so that the next document starts
+    // from the table as it was laid out: per column the width before and
+    // after the fit (-1: width not changed) and the wrapping before; and the
+    // table's stretching before its first fit.
+    struct FitChange {
+        int column;
+        int designedWidth;
+        int fittedWidth;
+        bool designedWrap;
+    };
+    std::vector<FitChange> FitChanges;
+    bool DesignedAutoStretch = false;
     // A table used as a layout of texts: without rows and heading it prints
     // its column items with their own texts. Any other table without rows
     // prints its heading (when it has one) and nothing else.

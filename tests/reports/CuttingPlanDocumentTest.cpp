@@ -408,12 +408,10 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
             }
         return files;
     };
-    // A plan document printed after a print of one file per board differs
-    // from the first print of the program (the parts table keeps the
-    // wrapping a wider table gave its columns): each print compared follows
-    // the same print before it.
+    // The first plan document of the program is compared with those printed
+    // after a print of one file per board: what a print leaves behind in the
+    // parts table must not change the next one.
     PDF_Form().PDFReport.CompressionFlate = false;
-    printAll(1);
     const QMap<QString, QByteArray> one = printAll(1);
     const QMap<QString, QByteArray> two = printAll(2);
     const QMap<QString, QByteArray> four = printAll(4);
