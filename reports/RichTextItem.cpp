@@ -179,7 +179,7 @@ void TRichEditUtil::checkCharFormat(const AttributeCallback& attribute)
     // once (the document's default font stays during a walk).
     if (!walkFormatKnown_ || cf != walkFormat_) {
         const QFont font = cf.font().resolve(doc_->defaultFont());
-        WalkAttributes& a = walkAttributes_;
+        CharAttributes& a = walkAttributes_;
         a.face = font.families().value(0);
         if (a.face.isEmpty())
             a.face = font.family();
@@ -194,45 +194,32 @@ void TRichEditUtil::checkCharFormat(const AttributeCallback& attribute)
         walkFormat_ = cf;
         walkFormatKnown_ = walking_;
     }
-    const QString face = walkAttributes_.face;
-    const int twips = walkAttributes_.twips;
-    const int effects = walkAttributes_.effects;
-    const TColor text = walkAttributes_.text;
-    const TColor back = walkAttributes_.back;
-    const int underlineType = walkAttributes_.underlineType;
+    const CharAttributes& a = walkAttributes_;
     if (!charValid_) {
-        lastFace_.clear();
-        lastTwips_ = 0;
-        lastEffects_ = 0;
-        lastText_ = lastBack_ = clBlack;
-        lastUnderlineType_ = 0;
+        last_ = CharAttributes();
+        last_.text = last_.back = clBlack;
         charValid_ = true;
     }
     if (attribute) {
-        if (face != lastFace_)
-            attribute("FontName", face);
-        if (twips != lastTwips_)
-            attribute("FontSize", twips / 20.0);
-        const int changed = effects ^ lastEffects_;
+        if (a.face != last_.face)
+            attribute("FontName", a.face);
+        if (a.twips != last_.twips)
+            attribute("FontSize", a.twips / 20.0);
+        const int changed = a.effects ^ last_.effects;
         if (changed & 1)
-            attribute("Bold", effects & 1);
+            attribute("Bold", a.effects & 1);
         if (changed & 2)
-            attribute("Italic", (effects & 2) >> 1);
+            attribute("Italic", (a.effects & 2) >> 1);
         if (changed & 4)
-            attribute("Underline", (effects & 4) >> 2);
-        if (text != lastText_)
-            attribute("TextColor", text);
-        if (back != lastBack_)
-            attribute("BackColor", back);
-        if (underlineType != lastUnderlineType_)
-            attribute("UnderlineType", underlineType);
+            attribute("Underline", (a.effects & 4) >> 2);
+        if (a.text != last_.text)
+            attribute("TextColor", a.text);
+        if (a.back != last_.back)
+            attribute("BackColor", a.back);
+        if (a.underlineType != last_.underlineType)
+            attribute("UnderlineType", a.underlineType);
     }
-    lastFace_ = face;
-    lastTwips_ = twips;
-    lastEffects_ = effects;
-    lastText_ = text;
-    lastBack_ = back;
-    lastUnderlineType_ = underlineType;
+    last_ = a;
 }
 
 void TRichEditUtil::checkParaFormat()
@@ -249,7 +236,7 @@ void TRichEditUtil::remember(QPoint pos)
 {
     X = pos.x();
     LineBottom = pos.y() + nearest(CurrentLineHeight);
-    TextTop = pos.y() + nearest(CurrentLineHeight / 1.5) - nearest(lastTwips_ / 20.0 * 1.1 * dpi_ / 72.0 * 0.75);
+    TextTop = pos.y() + nearest(CurrentLineHeight / 1.5) - nearest(last_.twips / 20.0 * 1.1 * dpi_ / 72.0 * 0.75);
 }
 
 void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attribute, const CharacterCallback& character)

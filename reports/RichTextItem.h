@@ -86,7 +86,7 @@ public:
     int TextTop = 0;
     int CurrentLineHeight = 0;
     // The last character format seen (underline and the like).
-    bool Underlined() const { return (lastEffects_ & 4) != 0; }
+    bool Underlined() const { return (last_.effects & 4) != 0; }
 
     // The top-left pixel of character i.
     QPoint PosFromChar(int i) const;
@@ -107,11 +107,16 @@ private:
     int caret_ = 0;
     // Remembered formats; cleared at the start of every walk.
     bool charValid_ = false;
-    QString lastFace_;
-    int lastTwips_ = 0;
-    int lastEffects_ = 0;
-    TColor lastText_ = 0, lastBack_ = 0;
-    int lastUnderlineType_ = 0;
+    // The character attributes a format gives.
+    struct CharAttributes {
+        QString face;
+        int twips = 0;
+        int effects = 0;
+        TColor text = 0, back = 0;
+        int underlineType = 0;
+    };
+    // The attributes last handed to the callback.
+    CharAttributes last_;
     bool paraValid_ = false;
     bool lastTableFlag_ = false;
     bool inTable_ = false;
@@ -122,16 +127,9 @@ private:
     mutable std::vector<QPoint> places_;
     mutable std::vector<bool> placeKnown_;
     // The last character format of the walk and what it gives.
-    struct WalkAttributes {
-        QString face;
-        int twips = 0;
-        int effects = 0;
-        TColor text = 0, back = 0;
-        int underlineType = 0;
-    };
     bool walkFormatKnown_ = false;
     QTextCharFormat walkFormat_;
-    WalkAttributes walkAttributes_;
+    CharAttributes walkAttributes_;
 };
 
 class TPRRicheditText : public TPRText {
