@@ -1,83 +1,144 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <QFileDevice>
+#include <QIODevice>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 namespace platform {
 
+namespace {
+
+// minizip writes through these calls into the device the atomic writer
+// hands over (its temporary beside the archive), so the archive gets the same
+// care as every other whole file: complete and synced before it replaces an
+// older one.
+voidpf ZCALLBACK deviceOpen(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong ZCALLBACK deviceRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+    const qint64 n = static_cast<QIODevice*>(stream)->read(static_cast<char*>(buf), qint64(size));
+    return n < 0 ? 0 : uLong(n);
+}
+
+uLong ZCALLBACK deviceWrite(voidpf, voidpf stream, const void* buf, uLong size)
+{
+    const qint64 n = static_cast<QIODevice*>(stream)->write(static_cast<const char*>(buf), qint64(size));
+    return n < 0 ? 0 : uLong(n);
+}
+
+ZPOS64_T ZCALLBACK deviceTell(voidpf, voidpf stream)
+{
+    return ZPOS64_T(static_cast<QIODevice*>(stream)->pos());
+}
+
+long ZCALLBACK deviceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    QIODevice* device = static_cast<QIODevice*>(stream);
+    qint64 to = qint64(offset);
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        to += device->pos();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        to += device->size();
+    return device->seek(to) ? 0 : -1;
+}
+
+int ZCALLBACK deviceClose(voidpf, voidpf)
+{
+    return 0; // the atomic writer closes and commits it
+}
+
+int ZCALLBACK deviceError(voidpf, voidpf)
+{
+    return 0;
+}
+
+} // namespace
+
 bool writeZipOfFiles(const QString& zipPath, const QStringList& files, QString* error)
 {
-    auto fail = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    const QString partial = zipPath + QStringLiteral(".part");
-    zipFile zf = zipOpen64(QFile::encodeName(partial).constData(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(zipPath));
-    bool ok = true;
     QString reason;
-    for (const QString& path : files) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            ok = false;
-            reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
-            break;
+    const atomicfile::WriteResult written = atomicfile::writeStreamed(zipPath, [&](QIODevice& out, QString& why) {
+        zlib_filefunc64_def io{};
+        io.zopen64_file = deviceOpen;
+        io.zread_file = deviceRead;
+        io.zwrite_file = deviceWrite;
+        io.ztell64_file = deviceTell;
+        io.zseek64_file = deviceSeek;
+        io.zclose_file = deviceClose;
+        io.zerror_file = deviceError;
+        io.opaque = &out;
+        zipFile zf = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+        if (!zf) {
+            why = reason = QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(zipPath);
+            return false;
         }
-        const QFileInfo fi(path);
-        zip_fileinfo info{};
-        const QDateTime t = fi.lastModified();
-        info.tmz_date.tm_sec = uInt(t.time().second());
-        info.tmz_date.tm_min = uInt(t.time().minute());
-        info.tmz_date.tm_hour = uInt(t.time().hour());
-        info.tmz_date.tm_mday = uInt(t.date().day());
-        info.tmz_date.tm_mon = uInt(t.date().month() - 1);
-        info.tmz_date.tm_year = uInt(t.date().year());
-        const QByteArray name = codepage::toAnsi(fi.fileName());
-        if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, fi.size() >= 0xFFFFFFFFLL ? 1 : 0)
-            != ZIP_OK) {
-            ok = false;
-            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
-            break;
-        }
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            if (chunk.isEmpty() && in.error() != QFile::NoError)
+        bool ok = true;
+        for (const QString& path : files) {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly)) {
                 ok = false;
-            else if (zipWriteInFileInZip(zf, chunk.constData(), unsigned(chunk.size())) != ZIP_OK)
+                reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
+                break;
+            }
+            const QFileInfo fi(path);
+            zip_fileinfo info{};
+            const QDateTime t = fi.lastModified();
+            info.tmz_date.tm_sec = uInt(t.time().second());
+            info.tmz_date.tm_min = uInt(t.time().minute());
+            info.tmz_date.tm_hour = uInt(t.time().hour());
+            info.tmz_date.tm_mday = uInt(t.date().day());
+            info.tmz_date.tm_mon = uInt(t.date().month() - 1);
+            info.tmz_date.tm_year = uInt(t.date().year());
+            const QByteArray name = codepage::toAnsi(fi.fileName());
+            if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, fi.size() >= 0xFFFFFFFFLL ? 1 : 0)
+                != ZIP_OK) {
                 ok = false;
+                reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
+                break;
+            }
+            while (ok && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                if (chunk.isEmpty() && in.error() != QFile::NoError)
+                    ok = false;
+                else if (zipWriteInFileInZip(zf, chunk.constData(), unsigned(chunk.size())) != ZIP_OK)
+                    ok = false;
+            }
+            if (zipCloseFileInZip(zf) != ZIP_OK)
+                ok = false;
+            if (!ok) {
+                reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
+                break;
+            }
         }
-        if (zipCloseFileInZip(zf) != ZIP_OK)
+        if (zipClose(zf, nullptr) != ZIP_OK && ok) {
             ok = false;
-        if (!ok) {
-            reason = QStringLiteral("Die Datei %1 kann nicht gepackt werden.").arg(path);
-            break;
+            reason = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath);
         }
-    }
-    if (zipClose(zf, nullptr) != ZIP_OK && ok) {
-        ok = false;
-        reason = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath);
-    }
-    if (!ok) {
-        QFile::remove(partial);
-        return fail(reason);
-    }
-    // Renamed over an older archive in one step: it is never lost on the way.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipPath).constData()) != 0) {
-        QFile::remove(partial);
-        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(zipPath));
-    }
-    return true;
+        // A failed write to the device (a full disk) is the writer's to tell,
+        // with the system's reason; a file that could not be read or packed is ours.
+        const QFileDevice* device = qobject_cast<const QFileDevice*>(&out);
+        if (!ok && (!device || device->error() == QFileDevice::NoError))
+            why = reason;
+        return ok;
+    });
+    if (written)
+        return true;
+    if (error)
+        *error = written.reason == reason ? reason : written.message;
+    return false;
 }
 
 ZipReader::ZipReader(const QString& path) : zip_(unzOpen64(QFile::encodeName(path).constData())) {}

@@ -2,7 +2,10 @@
 // workbooks use.
 
 #include "platform/ZipArchive.h"
+#include "platform/AtomicFile.h"
 #include "tests/support/TestSupport.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -61,4 +64,22 @@ TEST(ZipArchive, AFailedWriteLeavesNoArchiveAndKeepsAnOlderOne)
     EXPECT_FALSE(QFileInfo::exists(home.file("p.ZIP.part")));
     platform::ZipReader zip(home.file("p.ZIP"));
     EXPECT_EQ(zip.entryNames(), QStringList{"a.txt"});
+}
+
+TEST(ZipArchive, AnArchiveThatCannotBeWrittenWholeKeepsTheOlderOne)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.writeFile("a.txt", "alt"));
+    QString error;
+    ASSERT_TRUE(platform::writeZipOfFiles(home.file("p.ZIP"), {home.file("a.txt")}, &error));
+    const QByteArray before = home.readFile("p.ZIP");
+
+    ASSERT_TRUE(home.writeFile("b.txt", QByteArray(200000, 'b')));
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("p.ZIP"); });
+    EXPECT_FALSE(platform::writeZipOfFiles(home.file("p.ZIP"), {home.file("a.txt"), home.file("b.txt")}, &error));
+    atomicfile::setWriteFault({});
+    EXPECT_TRUE(error.contains("p.ZIP")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Speicherplatz")) << error.toStdString();
+    EXPECT_EQ(home.readFile("p.ZIP"), before);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary left
 }
