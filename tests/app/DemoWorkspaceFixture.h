@@ -11,6 +11,7 @@
 #include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@ protected:
     void SetUp() override
     {
         oldDir = QDir::currentPath();
+        // Settings of an earlier test (kept by the store behind the forms) are not this test's.
+        oldSettings = settings::setProvider(std::make_unique<settings::MemoryProvider>());
         Program().reset();
         Frame().reset();
         InstallDefaultHooks();
@@ -34,6 +37,8 @@ protected:
     {
         demoWindow.reset();
         demoInfo.reset();
+        DestroySettingsDialog();
+        settings::setProvider(std::move(oldSettings));
         FreeTables(); // the master tables the start opened
         QDir::setCurrent(oldDir);
         Program().reset();
@@ -58,6 +63,7 @@ protected:
     std::unique_ptr<TForm1> demoWindow;
     testsupport::TempHome home;
     QString oldDir;
+    std::unique_ptr<settings::Provider> oldSettings;
     testsupport::ScriptedSeam scripted;
     platform::ScriptedDialogs* seam = scripted.seam;
 };
@@ -83,7 +89,6 @@ protected:
     void TearDown() override
     {
         w.reset();
-        DestroySettingsDialog();
         DemoWorkspaceTest::TearDown();
     }
     virtual void prepare() {}
