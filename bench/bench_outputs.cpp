@@ -303,10 +303,18 @@ int runOne(int rows, const QString& lastStep)
     auto skip = [&](const char* name) { return skipped.contains(QLatin1String(name)); };
     std::printf("<!-- %d rows, %d pieces -->\n", rows, w.pieces());
 
+    // The whole chain of the goal: optimise, per-board files, labels, saw files, lists.
+    double chainWall = 0, chainCpu = 0;
+    auto chained = [&](const Step& s) {
+        chainWall += s.wall;
+        chainCpu += s.cpu;
+        printStep(rows, s);
+    };
+
     printStep(rows, timed("open the order", {}, [&] { return w.batch(wop); }));
     if (stop("open"))
         return 0;
-    printStep(rows, timed("optimise + save, batch", {}, [&] {
+    chained(timed("optimise + save, batch", {}, [&] {
         return w.batch(wop + QStringLiteral("OPTIMIEREN\r\nSPEICHERN\r\n"));
     }));
     int boards = 0;
@@ -345,7 +353,7 @@ int runOne(int rows, const QString& lastStep)
     MainSettings().SchnittplanEinzelneSeiten = true;
     const QString boardsFolder = w.file(QStringLiteral("boards"));
     if (!skip("boards"))
-        printStep(rows, timed("plan PDF per board + DXF + JPEG", boardsFolder, [&] {
+        chained(timed("plan PDF per board + DXF + JPEG", boardsFolder, [&] {
             QFile::copy(w.file(QStringLiteral("PDF.LFD")), boardsFolder + QStringLiteral("/PDF.LFD"));
             return w.batch(wop + QStringLiteral("EXPORT DXF=") + boardsFolder + QStringLiteral("/dxf\r\nEXPORT JPG=") +
                            boardsFolder + QStringLiteral("/jpg\r\nPDF DIR=") + boardsFolder +
@@ -356,7 +364,7 @@ int runOne(int rows, const QString& lastStep)
         return 0;
 
     const QString labels = w.file(QStringLiteral("labels"));
-    printStep(rows, timed("labels", labels, [&] {
+    chained(timed("labels", labels, [&] {
         if (!w.batch(wop + QStringLiteral("PDF DIR=") + labels + QStringLiteral("\r\n")))
             return false;
         // A sheet of 3 x 8 labels of 70 x 37 mm: part, size, material, order.
@@ -381,16 +389,18 @@ int runOne(int rows, const QString& lastStep)
         return 0;
 
     const QString saw = w.file(QStringLiteral("saw"));
-    printStep(rows, timed("saw files", saw, [&] {
+    chained(timed("saw files", saw, [&] {
         return w.batch(wop + QStringLiteral("EXPORT ALTENDORF=") + saw + QStringLiteral("/Bench.SAW\r\nEXPORT HOLZMA=") +
                        saw + QStringLiteral("/Bench.PTX\r\n"));
     }));
     const QString lists = w.file(QStringLiteral("lists"));
-    printStep(rows, timed("lists", lists, [&] {
+    chained(timed("lists", lists, [&] {
         return w.batch(wop + QStringLiteral("PDF DIR=") + lists + QStringLiteral("\r\nPDF MENGENLISTE\r\nPDF STATISTIK\r\n") +
                        QStringLiteral("EXPORT TEILELISTE=") + lists + QStringLiteral("/Teile.CSV\r\nEXPORT PLATTENLISTE=") +
                        lists + QStringLiteral("/Platten.CSV\r\nEXPORT CSV=") + lists + QStringLiteral("/Einkauf.CSV\r\n"));
     }));
+    std::printf("<!-- chain (optimise, per board, labels, saw files, lists): %.2f s wall, %.2f s CPU -->\n", chainWall,
+                chainCpu);
     std::printf("<!-- peak memory %ld MB -->\n", peakMegabytes());
     return 0;
 }
