@@ -1186,12 +1186,31 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     const bool boardRect = R.dy > 1;
     const size_t n = size_t(quantityCount_) + 1;
     int32_t* qt = f.qtrial;
-    // Only the active part types' quantities change during a search; the
-    // others are the same in every copy (see RebuildActiveParts).
-    if (copyTo_ > copyFrom_)
+    // The trial takes its pieces from the level's quantities themselves;
+    // what it and its children took is given back when it ends.
+    struct GiveBack {
+        std::vector<QuantityChange>* log = nullptr;
+        size_t mark = 0;
+        int32_t* q = nullptr;
+        ~GiveBack()
+        {
+            if (!log)
+                return;
+            for (size_t i = log->size(); i-- > mark;)
+                q[(*log)[i].partType] += (*log)[i].pieces;
+            log->resize(mark);
+        }
+    } giveBack;
+    if (inPlace_) {
+        qt = f.q;
+        giveBack = {&taken_, taken_.size(), f.q};
+    } else if (copyTo_ > copyFrom_) {
+        // Only the active part types' quantities change during a search; the
+        // others are the same in every copy (see RebuildActiveParts).
         std::memcpy(qt + copyFrom_, f.q + copyFrom_, size_t(copyTo_ - copyFrom_) * sizeof(int32_t));
-    else if (copyTo_ < 0)
+    } else if (copyTo_ < 0) {
         std::memcpy(qt, f.q, n * sizeof(int32_t));
+    }
 
     if (settings.flawMode && constraints->splitAroundFlaw(*this, a, b, R, T, qt))
         return;
@@ -1258,7 +1277,7 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     if (ctx_.safetyActive && (!vertical || boardRect) &&
         !constraints->blockInSafetyZone(*this, R.x, R.y, int32_t(W), int32_t(H)).isEmpty())
         return;
-    qt[t] -= inx * iny;
+    Take(qt, t, inx * iny);
     char own[11] = {0}, other[11] = {0};
     if (!settings.cutSequence.isEmpty()) {
         constraints->cutSequenceText(f.stripText, vertical ? 'S' : 'W', own);
@@ -1315,8 +1334,69 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     const char* secondText = c1First ? other : own;
     // Children are filled one level deeper on this trial's quantities; their
     // plans are appended to the trial plan, which stays at this depth.
-    AppendPlan(T, FillRectangle(first, qt, -1, firstText));
-    AppendPlan(*trialAt_[f.depth], FillRectangle(second, qt, -1, secondText));
+    if (!AppendIfNothingFits(T, first, qt, f.depth + 1))
+        AppendPlan(T, FillRectangle(first, qt, -1, firstText));
+    if (!AppendIfNothingFits(T, second, qt, f.depth + 1))
+        AppendPlan(T, FillRectangle(second, qt, -1, secondText));
+}
+
+bool ClassicEngine::KeepsOffcut(const Rect& r) const
+{
+    const bool keep = r.dy > 1 ? QualifiesAsRemnant(r.dx, r.dy, rec.turnable) : r.dx >= minRemnantBarLength;
+    return keep || (settings.seriesParts && !seriesFill);
+}
+
+const TPlanEntryRec& ClassicEngine::WriteOffcut(const Rect& r, TPlanEntryRec& e) const
+{
+    // Field by field: a whole default record built and copied costs more
+    // than the offcut itself on this path.
+    e.x = r.x;
+    e.y = r.y;
+    e.partType = 0;
+    e.nx = e.ny = 1;
+    e.length = r.dx;
+    e.width = r.dy;
+    e.turned = false;
+    e.stripAlongY = true;
+    e.stripSize = 0;
+    std::memset(e.stripText, 0, sizeof(e.stripText));
+    e.used = e.score =
+        settings.withRemnantAreaPercent > 0 ? settings.withRemnantAreaPercent * (int64_t(r.dx) * r.dy / 100) / 100 : 0;
+    return e;
+}
+
+bool ClassicEngine::AppendIfNothingFits(TPlanRec& into, const Rect& r, int32_t* q, int d)
+{
+    if (!plainChoice_)
+        return false;
+    const int64_t area = AreaMm2(r.dx, r.dy);
+    if (area == 0) {
+        // FillRectangle gives an empty plan and changes nothing.
+        into.largestEmpty = std::max<int64_t>(into.largestEmpty, 0);
+        return true;
+    }
+    if (d > MaxDepth)
+        return false;
+    if (!active_.empty() && sufMinSide_[0] <= std::min(r.dx, r.dy) && sufMinLong_[0] <= std::max(r.dx, r.dy))
+        return false;
+    // What FillRectangle leaves behind for such a rectangle.
+    PackingStopped = false;
+    if (SearchEnded)
+        CurrentAccuracy = 1;
+    levelQuantities = q;
+    int64_t largestEmpty = area;
+    if (KeepsOffcut(r)) {
+        if (settings.withRemnantAreaPercent > 0)
+            largestEmpty = 0;
+        // Blocks beyond the plan's capacity are dropped and do not count.
+        if (into.count < MaxPlanEntries) {
+            const TPlanEntryRec& e = WriteOffcut(r, into.entries[into.count++]);
+            into.usedArea += e.used;
+            into.score += e.score;
+        }
+    }
+    into.largestEmpty = std::max(into.largestEmpty, largestEmpty);
+    return true;
 }
 
 const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int forcedPart, const char* stripText)
@@ -1429,33 +1509,18 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
     }
 
     TPlanRec& B = *bestAt_[d];
-    if (B.count == 0) {
-        const bool boardRect = f.r.dy > 1;
-        bool keep = boardRect ? QualifiesAsRemnant(f.r.dx, f.r.dy, rec.turnable) : f.r.dx >= minRemnantBarLength;
-        if (!keep && settings.seriesParts && !seriesFill)
-            keep = true;
-        if (keep) {
-            TPlanEntryRec& e = B.entries[0];
-            e = TPlanEntryRec();
-            e.x = f.r.x;
-            e.y = f.r.y;
-            e.partType = 0;
-            e.length = f.r.dx;
-            e.width = f.r.dy;
-            e.stripAlongY = true;
-            B.count = 1;
-            if (settings.withRemnantAreaPercent > 0) {
-                const int64_t credit = settings.withRemnantAreaPercent * (int64_t(f.r.dx) * f.r.dy / 100) / 100;
-                e.used = e.score = credit;
-                B.usedArea = B.score = credit;
-                B.largestEmpty = 0;
-            }
+    if (B.count == 0 && KeepsOffcut(f.r)) {
+        const TPlanEntryRec& e = WriteOffcut(f.r, B.entries[0]);
+        B.count = 1;
+        if (settings.withRemnantAreaPercent > 0) {
+            B.usedArea = B.score = e.used;
+            B.largestEmpty = 0;
         }
     }
     for (int i = 0; i < B.count; ++i) {
         const TPlanEntryRec& e = B.entries[i];
         if (e.partType > 0)
-            q[e.partType] -= e.nx * e.ny;
+            Take(q, e.partType, e.nx * e.ny);
     }
     --depth;
     return B;
@@ -1463,6 +1528,7 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
 
 void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
 {
+    plainChoice_ = !variantBA_ && !settings.truckMode && !settings.waveMode && settings.cutSequence.isEmpty();
     active_.clear();
     activePos_.assign(size_t(qty.count) + 1, -1);
     for (int t = 1; t <= qty.count; ++t) {
@@ -1478,7 +1544,12 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
     const size_t stride = size_t(quantityCount_) + 1;
     copyFrom_ = 0;
     copyTo_ = -1; // the whole table
-    if (quantityCount_ == qty.count && qtyPool_.size() >= stride * (MaxDepth + 2)) {
+    // The flaw split fills its variants from quantity copies of its own:
+    // there each trial keeps a copy too.
+    inPlace_ = !settings.flawMode;
+    if (inPlace_) {
+        copyTo_ = 0;
+    } else if (quantityCount_ == qty.count && qtyPool_.size() >= stride * (MaxDepth + 2)) {
         for (int d = 0; d < MaxDepth + 2; ++d)
             std::memcpy(qtyPool_.data() + size_t(d) * stride, quantities, stride * sizeof(int32_t));
         copyFrom_ = active_.empty() ? 0 : active_.front();
@@ -1540,6 +1611,7 @@ TPlanRec ClassicEngine::FillWithTable(const QuantityTable& table, const Rect& r)
     const bool stoppedBefore = PackingStopped;
     seriesFill = true;
     depth = 0;
+    const size_t takenBefore = taken_.size();
     ensureWorkspace();
     std::vector<int32_t> q = qty.remaining;
     q.resize(size_t(qty.count) + 1, 0);
@@ -1547,6 +1619,7 @@ TPlanRec ClassicEngine::FillWithTable(const QuantityTable& table, const Rect& r)
     TPlanRec out;
     copyPlan(out, FillRectangle(r, q.data(), -1, ""));
     qty = std::move(board);
+    taken_.resize(takenBefore);
     seriesFill = seriesBefore;
     depth = depthBefore;
     PackingStopped = stoppedBefore;
@@ -1561,6 +1634,7 @@ void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool
     ensureWorkspace();
     plan.clear();
     depth = 0;
+    taken_.clear();
     steps = 0;
     countdownCounter = 0;
     PackingStopped = false;

@@ -193,6 +193,14 @@ private:
     void CheckProgress(Frame& f);
     int64_t SmallPartScore(int64_t score, int t) const;
     void AppendPlan(TPlanRec& into, const TPlanRec& from);
+    // Whether an empty rectangle leaves an offcut entry, and that entry.
+    bool KeepsOffcut(const Rect& r) const;
+    const TPlanEntryRec& WriteOffcut(const Rect& r, TPlanEntryRec& e) const;
+    // A child rectangle of a trial (depth d) in which no active part type
+    // fits by its sides: appends to `into` what FillRectangle would give
+    // and leaves the search state as it would. False: not such a rectangle
+    // (or a choice rule that needs the whole level), fill it.
+    bool AppendIfNothingFits(TPlanRec& into, const Rect& r, int32_t* q, int d);
     void ensureWorkspace();
 
     bool NextStockBoard(int pass, int& index);
@@ -227,6 +235,9 @@ private:
     std::vector<ChoiceNode> choiceTree_;  // 1-based heap order; leaves from choiceLeaves_
     int choiceLeaves_ = 0;
     bool choiceTurnable_ = false;
+    // The part choice is the plain one (no truck, wave, cut sequence or
+    // roll-variant rule): a rectangle no part fits by size needs no level.
+    bool plainChoice_ = false;
     int quantityCount_ = 0;               // part types in the quantity copies
     // The span of part types a trial copies: [copyFrom_, copyTo_); copyTo_
     // below 0: the whole table.
@@ -234,6 +245,19 @@ private:
     std::vector<TPlanRec> planPool_;      // 2 per depth
     std::vector<TPlanRec*> bestAt_, trialAt_;
     std::vector<int32_t> qtyPool_;        // one quantity copy per depth
+    // Trials take pieces from their level's quantities in place (inPlace_)
+    // and note each taking, so that the trial gives them back when it ends.
+    struct QuantityChange {
+        int32_t partType, pieces;
+    };
+    bool inPlace_ = false;
+    std::vector<QuantityChange> taken_;
+    void Take(int32_t* q, int t, int32_t pieces)
+    {
+        q[t] -= pieces;
+        if (inPlace_)
+            taken_.push_back({t, pieces});
+    }
 };
 
 } // namespace classic
