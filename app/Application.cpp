@@ -15,6 +15,7 @@
 #include "foundation/LookupList.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTranslations.h"
 
@@ -31,6 +32,7 @@ bool DisplayAvailable()
 
 int QuorixMain(int argc, char** argv)
 {
+    platform::SetUpAllocator();
     // The stop-watch of the diagnostic log's timings runs from here.
     StartStopwatch();
     bool batchRun = false;

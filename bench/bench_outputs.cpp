@@ -45,6 +45,7 @@
 #include "workspace/ResultLine.h"
 #include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "platform/PdfWriter.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/LabelFile.h"
@@ -409,6 +410,8 @@ int runOne(int rows, const QString& lastStep)
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    platform::SetUpAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && std::strcmp(argv[1], "--one") == 0) {

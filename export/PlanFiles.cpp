@@ -247,20 +247,27 @@ bool encodeJpeg(const QImage& image, int quality, qint64 maxBytes, QByteArray& b
 }
 
 // Plan n drawn at one pixel a unit, one plan a picture, cut to the board;
-// false when there is no plan n.
-bool drawPlanFileImage(int n, QImage& picture)
+// false when there is no plan n. With `room` (a picture of at least the
+// drawing's bytes no other QImage shares) the drawing is made in its memory
+// and `picture` shows a part of it: valid while `room` is left alone.
+bool drawPlanFileImage(int n, QImage& picture, QImage* room = nullptr)
 {
+    constexpr int side = 1000;
+    constexpr qsizetype line = side * 3;
     const plans::PlansPerPageOnThisThread onePlan(1);
-    QImage image(1000, 1000, QImage::Format_RGB888);
-    image.fill(Qt::white);
+    const bool inRoom = room && room->isDetached() && room->sizeInBytes() >= line * side;
+    // Not filled first: the plan drawing fills the whole picture white
+    // before it draws, and a picture without a plan is not used.
+    QImage image = inRoom ? QImage(room->bits(), side, side, line, QImage::Format_RGB888)
+                          : QImage(side, side, QImage::Format_RGB888);
     plans::TPlanCanvasRec rec;
     {
         QPainter painter(&image);
         rec.Canvas = &painter;
         rec.Left = 0;
         rec.Top = 0;
-        rec.Right = 1000;
-        rec.Bottom = 1000;
+        rec.Right = side;
+        rec.Bottom = side;
         rec.ScreenMode = false;
         rec.SingleBoard = true;
         rec.CharWidth = 200;
@@ -270,8 +277,8 @@ bool drawPlanFileImage(int n, QImage& picture)
             return false;
     }
     const QRect& b = rec.BoardRect;
-    const int w = std::clamp(b.x() + b.width() + 2, 1, 1000), h = std::clamp(b.y() + b.height() + 2, 1, 1000);
-    picture = image.copy(0, 0, w, h);
+    const int w = std::clamp(b.x() + b.width() + 2, 1, side), h = std::clamp(b.y() + b.height() + 2, 1, side);
+    picture = inRoom ? QImage(image.constBits(), w, h, line, QImage::Format_RGB888) : image.copy(0, 0, w, h);
     return true;
 }
 
@@ -405,7 +412,7 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
 }
 
 PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const resultline::ParsedResult& parsed,
-                               const DxfPlanOptions& options, bool dxf, bool jpeg)
+                               const DxfPlanOptions& options, bool dxf, bool jpeg, QImage* room)
 {
     PlanFileBytes files;
     files.dxf = dxf;
@@ -423,7 +430,7 @@ PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const 
     }
     if (jpeg && files.jpegOptimised) {
         QImage picture;
-        files.jpegDrawn = drawPlanFileImage(planNumber, picture);
+        files.jpegDrawn = drawPlanFileImage(planNumber, picture, room);
         if (files.jpegDrawn && !encodeJpeg(picture, 0, 0, files.jpegBytes, files.jpegError))
             files.jpegBytes.clear();
     }

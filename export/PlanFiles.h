@@ -78,8 +78,9 @@ struct PlanFileBytes {
     QByteArray jpegBytes;
     QString jpegError;      // the picture could not be encoded
 };
+// `room`: a picture whose memory the JPEG may be drawn in (its pixels are lost).
 PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const resultline::ParsedResult& parsed,
-                               const DxfPlanOptions& options, bool dxf, bool jpeg);
+                               const DxfPlanOptions& options, bool dxf, bool jpeg, QImage* room = nullptr);
 // A file that could not be written, to be told on the main thread.
 struct FileWriteFailure {
     QString fileName, reason, systemText;

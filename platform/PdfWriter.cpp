@@ -1,4 +1,5 @@
 #include "platform/PdfWriter.h"
+#include "platform/ThreadPool.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
@@ -141,11 +142,52 @@ std::string flate(const QByteArray& data)
 // 24 % more bytes (15.6 instead of 12.6 KB), and the fastest levels of the
 // default strategy were no faster and 85 % larger.
 constexpr qsizetype PicturePiece = 256 * 1024;
-// One thread by default: a document's pictures are made one after another,
-// and starting threads for each picture cost more than they saved (plan PDF
-// of 516 pictures of 2350 x 1458: 15.0 s CPU, 16.4 s wall on one thread,
-// 20.8 s and 21.7 s with one thread per core).
-std::atomic<int> pictureThreads{1};
+// Every core by default: the pieces of a picture go to the threads of the
+// program's pool that are idle, the thread that made the picture takes its
+// share (no thread is started for a picture: starting threads for each one
+// cost more than it saved).
+std::atomic<int> pictureThreads{0};
+
+// A thread's compressor, kept for the next piece (reset, not made anew:
+// making one costs about 300 KB of fresh memory each time), with room for the
+// worst case of a piece.
+class PieceCompressor {
+public:
+    PieceCompressor()
+    {
+        ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
+        if (ready_)
+            room_.resize(deflateBound(&z_, uLong(PicturePiece)) + 16);
+    }
+    ~PieceCompressor()
+    {
+        if (ready_)
+            deflateEnd(&z_);
+    }
+    PieceCompressor(const PieceCompressor&) = delete;
+    PieceCompressor& operator=(const PieceCompressor&) = delete;
+
+    // One piece of at most PicturePiece bytes as a deflate stream ended on a
+    // byte boundary (finished when last); false when zlib failed.
+    bool pack(const Bytef* in, qsizetype length, bool last, std::string& packed)
+    {
+        if (!ready_ || deflateReset(&z_) != Z_OK)
+            return false;
+        z_.next_in = const_cast<Bytef*>(in);
+        z_.avail_in = uInt(length);
+        z_.next_out = reinterpret_cast<Bytef*>(room_.data());
+        z_.avail_out = uInt(room_.size());
+        const int r = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        // Kept at its real size (a plan's piece shrinks to a few KB).
+        packed.assign(room_.data(), z_.total_out);
+        return (last ? r == Z_STREAM_END : r == Z_OK) && z_.avail_in == 0;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+    std::vector<char> room_;
+};
 
 std::string flatePicture(const uchar* data, qsizetype total)
 {
@@ -153,45 +195,14 @@ std::string flatePicture(const uchar* data, qsizetype total)
     std::vector<std::string> packed(static_cast<size_t>(pieces));
     std::vector<uLong> sums(static_cast<size_t>(pieces));
     std::vector<char> ok(static_cast<size_t>(pieces), 0);
-    auto pack = [&](int i) {
+    RunPieces(pieces, pictureThreads.load(), [&](int i) {
+        thread_local PieceCompressor compressor;
         const qsizetype from = qsizetype(i) * PicturePiece;
         const qsizetype length = std::min(PicturePiece, total - from);
         const Bytef* in = data + from;
-        z_stream z{};
-        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-            return;
-        // Compressed into room for the worst case, kept at its real size
-        // (a plan's piece shrinks to a few KB).
-        std::string room(deflateBound(&z, uLong(length)) + 16, '\0');
-        z.next_in = const_cast<Bytef*>(in);
-        z.avail_in = uInt(length);
-        z.next_out = reinterpret_cast<Bytef*>(room.data());
-        z.avail_out = uInt(room.size());
-        const int last = i == pieces - 1;
-        const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        ok[size_t(i)] = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
-        packed[size_t(i)].assign(room.data(), z.total_out);
-        deflateEnd(&z);
+        ok[size_t(i)] = compressor.pack(in, length, i == pieces - 1, packed[size_t(i)]);
         sums[size_t(i)] = adler32(adler32(0, nullptr, 0), in, uInt(length));
-    };
-    const int wanted = pictureThreads.load();
-    const int threads = std::min(pieces, wanted > 0 ? wanted : int(std::max(1u, std::thread::hardware_concurrency())));
-    if (threads <= 1) {
-        for (int i = 0; i < pieces; ++i)
-            pack(i);
-    } else {
-        std::atomic<int> next{0};
-        auto work = [&] {
-            for (int i = next++; i < pieces; i = next++)
-                pack(i);
-        };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& h : helpers)
-            h.join();
-    }
+    });
     // zlib header (deflate, 32 KB window, FCHECK so that the pair is a
     // multiple of 31), the pieces, the Adler-32 of all data.
     size_t size = 2 + 4;
@@ -561,6 +572,11 @@ private:
 } // namespace
 
 PdfPicture EncodePicture(QImage image)
+{
+    return EncodePictureOver(image);
+}
+
+PdfPicture EncodePictureOver(QImage& image)
 {
     if (image.hasAlphaChannel()) {
         // Transparent parts show the white of the paper.

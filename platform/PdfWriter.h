@@ -194,8 +194,9 @@ private:
     QList<QString> usedImages_;
 };
 
-// Threads that compress a picture's pieces (1, the default: the caller's;
-// 0: one per core). The bytes written are the same whatever the number.
+// Threads that compress a picture's pieces: the caller's and idle threads of
+// the program's pool, at most this many (0, the default: one per core; 1:
+// the caller's alone). The bytes written are the same whatever the number.
 void SetPictureCompressionThreads(int threads);
 
 // A picture made ready for a document: its pixels (alpha put onto white) as
@@ -213,6 +214,9 @@ struct PdfPicture {
 // The picture's own pixels are the working space when no other QImage shares
 // them (a picture moved in); a shared picture is left as it is.
 PdfPicture EncodePicture(QImage image);
+// The same, with `image`'s pixels as the working space when no other QImage
+// shares them: its pixels are lost, its memory stays for the next drawing.
+PdfPicture EncodePictureOver(QImage& image);
 
 class PdfDocument {
 public:

@@ -19,7 +19,9 @@
 #include "foundation/StringGrid.h"
 #include "optimiser/PlanDrawing.h"
 #include "platform/Barcode.h"
+#include "platform/Memory.h"
 #include "platform/SystemInfo.h"
+#include "platform/ThreadPool.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "workspace/OrderReading.h"
@@ -161,20 +163,31 @@ bool searchPlan()
 
 // The plan picture of plan n, width x height layout units, drawn at print
 // resolution: 300 dots an inch at its printed size (a layout unit is 1/144
-// inch); the drawing works in layout units.
-QImage drawPlanImage(int plan, int width, int height)
+// inch); the drawing works in layout units. `image` is drawn over when it has
+// the size already (its memory used again), made anew otherwise.
+void drawPlanImage(int plan, int width, int height, QImage& image)
 {
     constexpr double dotsPerUnit = 300.0 / 144;
-    QImage image(std::max(1, int(std::lround(width * dotsPerUnit))), std::max(1, int(std::lround(height * dotsPerUnit))),
-                 QImage::Format_RGB32);
+    const QSize size(std::max(1, int(std::lround(width * dotsPerUnit))), std::max(1, int(std::lround(height * dotsPerUnit))));
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
     image.setDevicePixelRatio(dotsPerUnit);
-    image.fill(Qt::white);
+    // The plan drawing begins by filling the whole picture white; without a
+    // result it draws nothing.
+    if (plans::PlanResult().isEmpty())
+        image.fill(Qt::white);
     QPainter painter(&image);
     plans::TPlanCanvasRec rec;
     plans::PreparePlanBitmap(image, painter, rec);
     rec.SingleBoard = false;
     plans::DrawPlan(plan, rec);
     painter.end();
+}
+
+QImage drawPlanImage(int plan, int width, int height)
+{
+    QImage image;
+    drawPlanImage(plan, width, height, image);
     return image;
 }
 
@@ -284,7 +297,7 @@ private:
         size_t next = 0;   // the next plan to draw
         size_t lowest = 0; // the lowest plan the pages may still take
         bool stopping = false;
-        std::vector<std::thread> threads;
+        platform::PoolJobs threads;
     };
 
     static PlanPicturesAhead& current()
@@ -319,8 +332,7 @@ private:
             run_->stopping = true;
         }
         run_->changed.notify_all();
-        for (std::thread& t : run_->threads)
-            t.join();
+        run_->threads.wait();
         run_.reset();
     }
 
@@ -390,13 +402,15 @@ private:
         run->window = std::max<size_t>(1, 3 * threads);
         Run* r = run.get();
         for (size_t t = 0; t < threads; ++t)
-            run->threads.emplace_back([r] { work(*r); });
+            run->threads.start([r] { work(*r); });
         run_ = std::move(run);
     }
 
     static void work(Run& r)
     {
         const settings::ReadOnThisThreadFrom reads(r.snapshot.get());
+        // The memory of one picture serves all this thread draws.
+        QImage canvas;
         for (;;) {
             size_t i;
             {
@@ -407,7 +421,7 @@ private:
                 i = r.next++;
             }
             auto d = std::make_unique<Drawn>();
-            draw(r, r.numbers[i], *d);
+            draw(r, r.numbers[i], canvas, *d);
             d->ready = true;
             {
                 const std::lock_guard<std::mutex> lock(r.guard);
@@ -418,23 +432,21 @@ private:
         }
     }
 
-    static void draw(const Run& r, int plan, Drawn& d)
+    static void draw(const Run& r, int plan, QImage& canvas, Drawn& d)
     {
         d.before = r.start;
         try {
             plans::DrawState() = r.start;
-            {
-                QImage image = drawPlanImage(plan, r.width, r.height);
-                d.after = plans::DrawState();
-                d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePicture(std::move(image)));
-            }
+            drawPlanImage(plan, r.width, r.height, canvas);
+            d.after = plans::DrawState();
+            d.picture = std::make_shared<const platform::PdfPicture>(platform::EncodePictureOver(canvas));
             if (r.files) {
                 plans::PlanDrawState s = d.after;
                 s.SeparatingCutFirst = QString();
                 s.SeparatingCutSecond = QString();
                 plans::DrawState() = s;
                 const BoardFiles& f = *r.files;
-                d.files = PreparePlanFiles(plan, f.result, *f.parsed, f.options, f.dxf, f.jpeg);
+                d.files = PreparePlanFiles(plan, f.result, *f.parsed, f.options, f.dxf, f.jpeg, &canvas);
                 d.counterReset = f.dxf && !f.result.isEmpty() && !f.parsed->plans.isEmpty();
                 d.afterFiles = plans::DrawState();
                 d.filesMade = true;
@@ -580,11 +592,16 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Ends the drawing ahead of a print on every way out.
+// Ends the drawing ahead of a print on every way out; what the print's
+// drawings freed goes back to the system.
 class PlanPicturesAheadScope {
 public:
     PlanPicturesAheadScope() { PlanPicturesAhead::Allow(true); }
-    ~PlanPicturesAheadScope() { PlanPicturesAhead::Allow(false); }
+    ~PlanPicturesAheadScope()
+    {
+        PlanPicturesAhead::Allow(false);
+        platform::GiveBackFreedMemory();
+    }
     PlanPicturesAheadScope(const PlanPicturesAheadScope&) = delete;
     PlanPicturesAheadScope& operator=(const PlanPicturesAheadScope&) = delete;
 };

@@ -376,7 +376,7 @@ TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
         // turned up): the same file. The picture AddImage was given is
         // compared below, so it must not have been touched.
         const QByteArray inPlace = file(1, true);
-        SetPictureCompressionThreads(1);
+        SetPictureCompressionThreads(0);
         EXPECT_TRUE(one == several);
         EXPECT_TRUE(one == inPlace);
 

@@ -415,7 +415,7 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     const QMap<QString, QByteArray> one = printAll(1);
     const QMap<QString, QByteArray> two = printAll(2);
     const QMap<QString, QByteArray> four = printAll(4);
-    platform::SetPictureCompressionThreads(1);
+    platform::SetPictureCompressionThreads(0);
     PlanPictureThreads() = 0;
     PDF_Form().PDFReport.CompressionFlate = true;
     EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
