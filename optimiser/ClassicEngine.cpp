@@ -226,18 +226,6 @@ void ClassicEngine::TrimmedBoardSize(int32_t& length, int32_t& width, bool remna
         width -= int32_t(tb);
 }
 
-bool ClassicEngine::QualifiesAsRemnant(int32_t length, int32_t width, bool turn) const
-{
-    if (length <= 0 || width <= 0)
-        return false;
-    if (minRemnantArea >= 0 && AreaMm2(length, width) < minRemnantArea)
-        return false;
-    const bool straight = length >= minRemnantLength && width >= minRemnantWidth;
-    if (!turn)
-        return straight;
-    return straight || (width >= minRemnantLength && length >= minRemnantWidth);
-}
-
 bool ClassicEngine::WithRemnants(const QString& material) const
 {
     if (const QStringList* row = settings.materialRow(material))
@@ -997,6 +985,16 @@ int64_t ClassicEngine::SmallPartScore(int64_t score, int t) const
     return score;
 }
 
+// Whether x rounded half away from zero (roundHalfAway) is at least t,
+// without rounding: asked after every trial's level.
+static inline bool RoundsToAtLeast(double x, int64_t t)
+{
+    if (t >= 1)
+        return x > 0 && x + 0.5 >= double(t);
+    // Every x above 0 rounds to 0 or more; x below 0 rounds to trunc(x - 0.5).
+    return x >= 0 || x - 0.5 > double(t - 1);
+}
+
 // Whether part type t is the answer for rectangle r: pieces left, not the
 // size just tried, long enough for a strip, and fitting as it lies or turned.
 // Gives 1 (fits as it lies), 2 (fits turned only) or 0.
@@ -1285,8 +1283,9 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
         if (!constraints->cutSequenceAllowed(own))
             return;
     }
+    // Every field set in place (see WriteOffcut).
     TPlanEntryRec& e = T.entries[0];
-    e = TPlanEntryRec();
+    e.length = e.width = 0;
     e.x = R.x;
     e.y = R.y;
     e.partType = t;
@@ -1490,7 +1489,8 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
         const TPlanRec& best = *bestAt_[d];
         // Worked out only where it is asked: most rectangles end with no
         // part that fits.
-        auto utilisation = [&] { return roundHalfAway(double(best.usedArea) / double(area) * 100.0 - 1.0); };
+        auto utilisationPercent = [&] { return double(best.usedArea) / double(area) * 100.0 - 1.0; };
+        auto utilisation = [&] { return roundHalfAway(utilisationPercent()); };
         if (d == 1) {
             if (!ctx_.remnantOrPreferred && best.count > 0) {
                 int available = 0;
@@ -1503,7 +1503,7 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
             if (!PackingStopped)
                 services.showUtilisation(int(utilisation()));
         }
-        if (!chosen || PackingStopped || utilisation() >= f.target)
+        if (!chosen || PackingStopped || RoundsToAtLeast(utilisationPercent(), f.target))
             break;
         prev = c;
     }

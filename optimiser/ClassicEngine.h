@@ -58,7 +58,18 @@ public:
     int AddStockEntry(int64_t count, bool unlimited, bool remnant, const QString& name, bool special,
                       double widthMm, double lengthMm);
     void TrimmedBoardSize(int32_t& length, int32_t& width, bool remnant, bool useReducedTrim);
-    bool QualifiesAsRemnant(int32_t length, int32_t width, bool turn) const;
+    // Inline: the packing asks it for most rectangles it leaves.
+    bool QualifiesAsRemnant(int32_t length, int32_t width, bool turn) const
+    {
+        if (length <= 0 || width <= 0)
+            return false;
+        if (minRemnantArea >= 0 && AreaMm2(length, width) < minRemnantArea)
+            return false;
+        const bool straight = length >= minRemnantLength && width >= minRemnantWidth;
+        if (!turn)
+            return straight;
+        return straight || (width >= minRemnantLength && length >= minRemnantWidth);
+    }
     bool WithRemnants(const QString& material) const;
     void SelectPrecision(const QString& material, const MasterRecord* boardRecord);
 
