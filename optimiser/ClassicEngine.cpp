@@ -959,21 +959,26 @@ struct ClassicEngine::Frame {
 
 void ClassicEngine::ensureWorkspace()
 {
-    if (planPool_.empty()) {
+    if (bestAt_.empty()) {
         // Two plans per depth (the level's best and its current trial); they
-        // are swapped, never copied, when a trial wins.
-        planPool_.resize(2 * (MaxDepth + 2));
-        bestAt_.resize(MaxDepth + 2);
-        trialAt_.resize(MaxDepth + 2);
-        for (int d = 0; d < MaxDepth + 2; ++d) {
-            bestAt_[d] = &planPool_[2 * d];
-            trialAt_[d] = &planPool_[2 * d + 1];
-        }
+        // are swapped, never copied, when a trial wins. A depth gets its
+        // plans when a search first reaches it (PlansAt).
+        bestAt_.assign(MaxDepth + 2, nullptr);
+        trialAt_.assign(MaxDepth + 2, nullptr);
     }
     quantityCount_ = qty.count;
     const size_t stride = size_t(quantityCount_) + 1;
     if (qtyPool_.size() < stride * (MaxDepth + 2))
         qtyPool_.assign(stride * (MaxDepth + 2), 0);
+}
+
+TPlanRec& ClassicEngine::NewPlansAt(int d)
+{
+    planPool_.push_back(std::make_unique<TPlanRec>());
+    bestAt_[size_t(d)] = planPool_.back().get();
+    planPool_.push_back(std::make_unique<TPlanRec>());
+    trialAt_[size_t(d)] = planPool_.back().get();
+    return *bestAt_[size_t(d)];
 }
 
 int64_t ClassicEngine::SmallPartScore(int64_t score, int t) const
@@ -1401,7 +1406,7 @@ bool ClassicEngine::AppendIfNothingFits(TPlanRec& into, const Rect& r, int32_t* 
 const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int forcedPart, const char* stripText)
 {
     const int d = depth + 1;
-    TPlanRec& B0 = *bestAt_[std::min(d, MaxDepth + 1)];
+    TPlanRec& B0 = PlansAt(std::min(d, MaxDepth + 1));
     B0.clear();
     const int64_t area = AreaMm2(rIn.dx, rIn.dy);
     B0.largestEmpty = area;

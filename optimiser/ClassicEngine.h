@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace classic {
@@ -253,8 +254,12 @@ private:
     // The span of part types a trial copies: [copyFrom_, copyTo_); copyTo_
     // below 0: the whole table.
     int copyFrom_ = 0, copyTo_ = -1;
-    std::vector<TPlanRec> planPool_;      // 2 per depth
+    std::vector<std::unique_ptr<TPlanRec>> planPool_; // 2 per depth reached
     std::vector<TPlanRec*> bestAt_, trialAt_;
+    // The best plan of depth d; a depth reached for the first time gets its
+    // two plans (each a zeroed record of 25 KB: most searches stay shallow).
+    TPlanRec& PlansAt(int d) { return bestAt_[size_t(d)] ? *bestAt_[size_t(d)] : NewPlansAt(d); }
+    TPlanRec& NewPlansAt(int d);
     std::vector<int32_t> qtyPool_;        // one quantity copy per depth
     // Trials take pieces from their level's quantities in place (inPlace_)
     // and note each taking, so that the trial gives them back when it ends.
