@@ -1282,7 +1282,8 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
         return;
     Take(qt, t, inx * iny);
     char own[11] = {0}, other[11] = {0};
-    if (!settings.cutSequence.isEmpty()) {
+    const bool cutSequence = !settings.cutSequence.isEmpty();
+    if (cutSequence) {
         constraints->cutSequenceText(f.stripText, vertical ? 'S' : 'W', own);
         constraints->cutSequenceText(f.stripText, vertical ? 's' : 'w', other);
         if (!constraints->cutSequenceAllowed(own))
@@ -1299,7 +1300,12 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     e.turned = turned;
     e.stripSize = vertical ? R.dy : R.dx;
     e.stripAlongY = vertical;
-    std::memcpy(e.stripText, own, sizeof(own));
+    // Without a cut sequence the text is empty: written as zeros, not read
+    // back from `own` just written byte by byte (a stall on every trial).
+    if (cutSequence)
+        std::memcpy(e.stripText, own, sizeof(own));
+    else
+        std::memset(e.stripText, 0, sizeof(e.stripText));
     e.used = AreaMm2(a, b) * inx * iny;
     e.score = e.used;
     if (qty.priority[t]) {
