@@ -320,31 +320,184 @@ std::unique_ptr<MaterialEngine> ClassicMaterialEngine::ForWorker(const cutsize::
 
 // ---- improvement steps ------------------------------------------------------------------
 
-void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen)
+namespace {
+
+// A quick rerun of a material: its lines (when it succeeded) and the stock
+// as it left it.
+struct QuickRunResult {
+    bool ok = false;
+    QStringList lines;
+    TBestandArray stock;
+};
+
+QuickRunResult RunQuick(MaterialEngine& engine, const RunSettings& s, const QString& material)
+{
+    QuickRunResult r;
+    engine.PrepareStock(s, material);
+    engine.SetStartAccuracy(1);
+    engine.SetProgress(0, 0);
+    r.ok = engine.OptimiseMaterial(material);
+    if (r.ok)
+        r.lines = engine.Result();
+    r.stock = engine.Stock();
+    return r;
+}
+
+} // namespace
+
+// The quick rerun of one material run ahead on a worker of its own, with the
+// settings of the material's last variant. It runs only if the material's
+// job has not yet asked for it (then that job runs it itself); what its
+// engine reports or notices is kept and handed on when the job takes the
+// result. A run that had to ask the user (the trim question) is not taken:
+// the question belongs after the variants.
+class QuickRunAhead {
+public:
+    QuickRunAhead(const RunSettings& settings, const QString& material) : settings_(settings), material_(material) {}
+
+    // On a worker: the rerun, unless the material's job took it over.
+    // `main`: the clock of the run (read behind `clock`); `cancel`: cancel
+    // as the main thread saw it.
+    void run(const std::function<std::unique_ptr<MaterialEngine>(ClassicServices&)>& engineFor, ClassicServices& main,
+             std::mutex& clock, const std::atomic<bool>& cancel)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != Waiting)
+                return;
+            state_ = Running;
+        }
+        Services services(*this, main, clock, cancel);
+        try {
+            std::unique_ptr<MaterialEngine> engine = engineFor(services);
+            if (engine)
+                result_ = RunQuick(*engine, settings_, material_);
+            else
+                usable_ = false;
+        } catch (const std::exception&) {
+            usable_ = false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = Done;
+        done_.notify_all();
+    }
+
+    // In the material's job, where its quick rerun is due: the result of the
+    // run ahead (its reports and notices handed to `services` first), or
+    // nothing when the job is to run the rerun itself.
+    std::optional<QuickRunResult> take(ClassicServices& services)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (state_ == Waiting) {
+            state_ = Claimed;
+            return std::nullopt;
+        }
+        done_.wait(lock, [this] { return state_ == Done; });
+        if (!usable_)
+            return std::nullopt;
+        for (const Event& e : events_) {
+            if (e.notice)
+                services.notice(e.text, e.batchRunning);
+            else
+                services.reportOrderError(e.text, e.detail);
+        }
+        return std::move(result_);
+    }
+
+    // The material's job needs no rerun: one not started never starts, one
+    // running stops at its next cancel check.
+    void abandon()
+    {
+        abandoned_ = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == Waiting)
+            state_ = Claimed;
+    }
+
+private:
+    struct Event {
+        bool notice = false;
+        QString text, detail;
+        bool batchRunning = false;
+    };
+    class Services : public ClassicServices {
+    public:
+        Services(QuickRunAhead& owner, ClassicServices& main, std::mutex& clock, const std::atomic<bool>& cancel)
+            : owner_(owner), main_(main), clock_(clock), cancel_(cancel)
+        {
+        }
+        int64_t nowMs() override
+        {
+            std::lock_guard<std::mutex> lock(clock_);
+            return main_.nowMs();
+        }
+        double nowDays() override
+        {
+            std::lock_guard<std::mutex> lock(clock_);
+            return main_.nowDays();
+        }
+        void processPendingMessages() override {}
+        bool cancelRequested() override { return owner_.abandoned_ || cancel_.load(); }
+        int askTrimQuestion(const QString& text, const QString& secondButton, bool batchRunning) override
+        {
+            (void)text, (void)secondButton, (void)batchRunning;
+            owner_.usable_ = false;
+            owner_.abandoned_ = true;
+            return 1;
+        }
+        void reportOrderError(const QString& text, const QString& detail) override
+        {
+            owner_.events_.push_back({false, text, detail, false});
+        }
+        void notice(const QString& text, bool batchRunning) override
+        {
+            owner_.events_.push_back({true, text, QString(), batchRunning});
+        }
+    private:
+        QuickRunAhead& owner_;
+        ClassicServices& main_;
+        std::mutex& clock_;
+        const std::atomic<bool>& cancel_;
+    };
+
+    enum State { Waiting, Running, Done, Claimed };
+    const RunSettings settings_;
+    const QString material_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    State state_ = Waiting;
+    std::atomic<bool> abandoned_{false};
+    std::atomic<bool> usable_{true};
+    std::vector<Event> events_;
+    QuickRunResult result_;
+};
+
+TBestandArray QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                         QuickRunAhead* ahead)
 {
     const double before = ResultTotals(chosen);
     if (ctx.gauge)
         ctx.gauge(0);
     ctx.services.processPendingMessages();
-    ctx.engine.PrepareStock(s, material);
-    ctx.engine.SetStartAccuracy(1);
-    ctx.engine.SetProgress(0, 0);
+    std::optional<QuickRunResult> run = ahead ? ahead->take(ctx.services) : std::nullopt;
+    if (!run)
+        run = RunQuick(ctx.engine, s, material);
     double after = before;
-    if (ctx.engine.OptimiseMaterial(material)) {
-        const QStringList lines = ctx.engine.Result();
-        const double area = ResultTotals(lines);
-        if (!lines.isEmpty() && area < before) {
-            chosen = lines;
+    if (run->ok) {
+        const double area = ResultTotals(run->lines);
+        if (!run->lines.isEmpty() && area < before) {
+            chosen = run->lines;
             after = area;
         }
     }
     improvementNotice(ctx, material, before, after);
+    return std::move(run->stock);
 }
 
-void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen)
+void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                  const TBestandArray& stock)
 {
-    // The open stock sizes of the material as its last pass left them.
-    const TBestandArray stock = ctx.engine.Stock();
+    // `stock`: the open stock sizes of the material as its last pass left them.
     if (CountOpenStock(stock) <= 1)
         return;
     int boards = 0;
@@ -404,8 +557,19 @@ struct MaterialOutcome {
 // run's BatchErrors and OrderErrorFlag, or the copies of a worker thread.
 MaterialOutcome OptimiseMaterialVariants(DriverContext& ctx, const RunSettings& base, QList<ParameterVariant> variants,
                                          const QString& material, int placed, int total, QString& errors,
-                                         bool& errorFlag)
+                                         bool& errorFlag, QuickRunAhead* ahead = nullptr)
 {
+    // A run ahead stands for the quick rerun only under the settings it ran
+    // with: those of the last variant.
+    struct Abandon {
+        QuickRunAhead* ahead;
+        ~Abandon()
+        {
+            if (ahead)
+                ahead->abandon();
+        }
+    } abandon{ahead};
+    int lastVariant = -1;
     MaterialOutcome out;
     const QString batchErrorsBefore = errors;
     const bool errorFlagBefore = errorFlag;
@@ -418,6 +582,7 @@ MaterialOutcome OptimiseMaterialVariants(DriverContext& ctx, const RunSettings& 
         ParameterVariant& v = variants[i];
         const RunSettings s = variantSettings(base, v);
         lastSettings = s;
+        lastVariant = i;
         // What preparing the stock reports (a damaged record) belongs to
         // the variant's reports too.
         const int reportedFrom = int(errors.size());
@@ -464,8 +629,11 @@ MaterialOutcome OptimiseMaterialVariants(DriverContext& ctx, const RunSettings& 
     errorFlag = errorFlagBefore || keptFlag;
     out.chosen = ChooseBestVariant(variants);
     if (ctx.driver.postOptimise && !out.chosen.isEmpty()) {
-        QuickRerun(ctx, lastSettings, material, out.chosen);
-        PostOptimise(ctx, lastSettings, material, out.chosen);
+        QuickRunAhead* quick = lastVariant == int(variants.size()) - 1 ? ahead : nullptr;
+        if (ahead && !quick)
+            ahead->abandon();
+        const TBestandArray stock = QuickRerun(ctx, lastSettings, material, out.chosen, quick);
+        PostOptimise(ctx, lastSettings, material, out.chosen, stock);
         // The improvement runs report nothing new about the order.
         errors = batchErrorsBefore;
         appendLines(errors, keptReports);
@@ -637,7 +805,21 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
         work.back()->errors = errorsAtStart;
         work.back()->errorFlag = flagAtStart;
     }
+    // With the improvement steps, each material's quick rerun is a job of
+    // its own after the materials' jobs (it needs nothing from the
+    // variants but their settings), so that it runs beside them.
+    std::vector<std::unique_ptr<QuickRunAhead>> ahead;
+    if (ctx.driver.postOptimise && !variants.isEmpty())
+        for (int i = 0; i < n; ++i)
+            ahead.push_back(std::make_unique<QuickRunAhead>(variantSettings(base, variants.last()), materials[i]));
     auto job = [&](int i) {
+        if (i >= n) {
+            const int m = i - n;
+            ahead[size_t(m)]->run(
+                [&](ClassicServices& services) { return ctx.engine.ForWorker(ctx.order, master, services); },
+                ctx.services, clock, cancel);
+            return;
+        }
         WorkerMaterial& w = *work[size_t(i)];
         WorkerServices services(ctx.services, calls, clock, cancel, w);
         try {
@@ -645,7 +827,8 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
             if (!engine)
                 throw std::runtime_error("no engine");
             DriverContext wctx{ctx.settings, ctx.driver, ctx.order, master, services, *engine, ctx.progressTotal, {}, {}};
-            w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag);
+            w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag,
+                                                 ahead.empty() ? nullptr : ahead[size_t(i)].get());
         } catch (const std::exception& e) {
             w.outcome = MaterialOutcome();
             w.outcome.ran = true;
@@ -666,7 +849,7 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
         if (total != 0)
             ctx.services.showBoardProgress(boards, std::min(gauge, 100));
     };
-    RunOnWorkers(n, threads, calls, job, tick);
+    RunOnWorkers(n + int(ahead.size()), threads, calls, job, tick);
 }
 
 } // namespace
@@ -689,7 +872,8 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
     result.clear();
     const int total = ctx.progressTotal * int(variants.size());
 
-    const int threads = ThreadsForRun(ctx, base, int(materials.size()));
+    // On workers each material may have its quick rerun run beside it.
+    const int threads = ThreadsForRun(ctx, base, int(materials.size()) * (ctx.driver.postOptimise ? 2 : 1));
     if (threads <= 1) {
         int placed = 0;
         for (const QString& material : materials) {

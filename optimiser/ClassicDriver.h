@@ -193,8 +193,16 @@ struct DriverOutcome {
 // in BatchErrors is shown.
 DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result);
 
-// The two improvement steps on the chosen lines of a material.
-void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen);
-void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen);
+// The two improvement steps on the chosen lines of a material. The quick
+// rerun gives the material's stock as its run left it, which the
+// post-optimisation starts from. `ahead`: the same rerun started on another
+// worker beside the material's variants; it stands for the rerun when it
+// could (its reports and notices are handed on here, in their order), else
+// the rerun runs here.
+class QuickRunAhead;
+TBestandArray QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                         QuickRunAhead* ahead = nullptr);
+void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                  const TBestandArray& stock);
 
 } // namespace classic

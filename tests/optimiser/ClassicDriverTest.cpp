@@ -583,22 +583,34 @@ struct ThreadedRun {
 class CancellingServices : public FixedClockServices {
 public:
     bool cancelRequested() override { return cancel; }
+    // As the program's services: each report also goes into BatchErrors.
+    void reportOrderError(const QString& text, const QString& detail) override
+    {
+        FixedClockServices::reportOrderError(text, detail);
+        if (programReports)
+            ClassicServices::reportOrderError(text, detail);
+    }
     bool cancel = false;
+    bool programReports = false;
 };
 
 ThreadedRun runWithThreads(cutsize::PlainOrderRows rows, const PlainMasterData& master, int threads, bool cancel = false,
-                           bool scan = false)
+                           bool scan = false, bool remnants = false)
 {
+    // remnants: remnants in the stock, and the reports in BatchErrors as the
+    // program's services put them.
     BatchErrors.clear();
     OrderErrorFlag = false;
     PlainRunOrder order(rows);
     CancellingServices services;
     services.cancel = cancel;
+    services.programReports = remnants;
     ClassicMaterialEngine engine(order, master, services);
     DriverSettings driver;
     driver.threads = threads;
     RunSettings s = classictest::defaults();
     s.partChoiceByScan = scan;
+    s.useRemnants = remnants;
     DriverContext ctx{s, driver, order, master, services, engine, 0, {}, {}};
     ThreadedRun out;
     out.failed = OptimiseAllMaterials(ctx, out.result).failed;
@@ -654,4 +666,34 @@ TEST(ClassicDriverThreads, SameResultLinesAtEveryThreadCount)
     const ThreadedRun cancelledMany = runWithThreads(rows, master, 3, true);
     EXPECT_NE(cancelledOne.result, one.result);
     EXPECT_EQ(cancelledMany.result, cancelledOne.result);
+}
+
+// Each material's quick rerun runs beside the variants on workers: what it
+// reports (here a damaged remnant record, reported by every pass over the
+// material) reaches the run in the place the rerun has one material after
+// another, and its plans are the same.
+TEST(ClassicDriverThreads, QuickRerunBesideTheVariantsReportsInTheRunsOrder)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    cutsize::PlainOrderRows rows;
+    PlainMasterData master;
+    generatedOrder(rows, master, 60, 11);
+    master.remnantRecords.append(classic::PlainMasterData::record(
+        {{1, QStringLiteral("R1")}, {2, QStringLiteral("SPAN 19")}, {3, QStringLiteral("zwölf")}, {4, QStringLiteral("600")}, {5, QStringLiteral("1")}}));
+    master.remnantRecords.append(classic::PlainMasterData::record(
+        {{1, QStringLiteral("R2")}, {2, QStringLiteral("MDF 16")}, {3, QStringLiteral("900")}, {4, QStringLiteral("-5")}, {5, QStringLiteral("1")}}));
+    master.remnantRecords.append(classictest::remnant(QStringLiteral("R3"), QStringLiteral("EICHE 19"), 1200, 700));
+    const ThreadedRun one = runWithThreads(rows, master, 1, false, false, true);
+    ASSERT_FALSE(one.failed) << one.batchErrors.toStdString();
+    EXPECT_TRUE(one.batchErrors.contains(QStringLiteral("Schlüssel R1"))) << one.batchErrors.toStdString();
+    // Both damaged records are reported by the variant and again by the
+    // quick rerun (and by any post-optimisation pass).
+    for (const QString& key : {QStringLiteral("R1"), QStringLiteral("R2")})
+        EXPECT_GE(one.reported.filter(QStringLiteral("Schlüssel ") + key).size(), 2) << one.reported.join('\n').toStdString();
+    for (int threads : {2, 3, 8}) {
+        const ThreadedRun many = runWithThreads(rows, master, threads, false, false, true);
+        EXPECT_EQ(many.result, one.result) << threads << " threads";
+        EXPECT_EQ(many.batchErrors, one.batchErrors) << threads << " threads";
+        EXPECT_EQ(many.reported, one.reported) << threads << " threads";
+    }
 }
