@@ -30,6 +30,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 #include <thread>
 #include <vector>
@@ -532,7 +533,7 @@ qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int heigh
     qsizetype done = 0;
     for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(in + y * stride);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width;) {
             const QRgb colour = line[x] | 0xff000000u;
             if (colour != last) {
                 size_t slot = (colour * 2654435761u) >> 22;
@@ -547,8 +548,25 @@ qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int heigh
                 }
                 last = colour;
                 lastNumber = numbers[slot];
+                out[done++] = lastNumber;
+                ++x;
+                continue;
             }
-            out[done++] = lastNumber;
+            // A run of the last colour (most of a plan), two pixels at a
+            // time; its numbers are written after its pixels were read.
+            constexpr quint64 opaque = 0xff000000ff000000ull;
+            const quint64 two = quint64(last) << 32 | last;
+            int end = x + 1;
+            for (quint64 pair; end + 2 <= width; end += 2) {
+                std::memcpy(&pair, line + end, sizeof pair);
+                if ((pair | opaque) != two)
+                    break;
+            }
+            while (end < width && (line[end] | 0xff000000u) == last)
+                ++end;
+            std::memset(out + done, lastNumber, size_t(end - x));
+            done += end - x;
+            x = end;
         }
     }
     return done;

@@ -392,12 +392,13 @@ private:
         run->start = plans::DrawState();
         run->start.SeparatingCutFirst = QString();
         run->start.SeparatingCutSecond = QString();
-        // Each drawing holds a picture of about 20 MB while it is drawn and
-        // compressed: four at most unless asked for more (1500-row plan PDF
-        // on 8 cores: 7.6 s, peak 297 MB on four threads; 7.9 s, 378 MB on
-        // eight; 14.1 s, 219 MB on one, under heavy load).
+        // Each drawing thread holds a picture of 13.7 MB (2350 x 1458 at 300
+        // dpi): three at most unless asked for more. The pictures' compression
+        // takes the other cores (1500-row order on 8 cores under load 14:
+        // plan PDF 3.8-4.1 s, peak 143 MB on three threads; 3.8-4.4 s, 157 MB
+        // on four; one file per board 6.9-7.7 s on either).
         const int wanted = PlanPictureThreads() > 0 ? PlanPictureThreads()
-                                                    : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+                                                    : int(std::clamp(std::thread::hardware_concurrency(), 1u, 3u));
         const size_t threads = std::min(run->numbers.size(), size_t(wanted));
         run->window = std::max<size_t>(1, 3 * threads);
         Run* r = run.get();

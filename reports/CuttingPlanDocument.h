@@ -49,7 +49,7 @@ struct TCuttingPlanWalk {
 TCuttingPlanWalk& CuttingPlanWalk();
 
 // Threads that draw the plan pictures of a print ahead of its pages (0, the
-// default: one per core, four at most; 1: none, each picture is drawn when
+// default: one per core, three at most; 1: none, each picture is drawn when
 // its page is printed). The files are the same whatever the number.
 int& PlanPictureThreads();
 
