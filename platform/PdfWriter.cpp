@@ -190,7 +190,26 @@ private:
     std::vector<char> room_;
 };
 
-std::string flatePicture(const uchar* data, qsizetype total)
+// Adler-32 of data as it is written, a byte or a run of one byte at a time
+// (a run costs no more than a byte: plan pictures are mostly runs).
+class RunningAdler {
+public:
+    void add(uchar value, qsizetype count)
+    {
+        // Each byte adds its value to a and the new a to b.
+        const quint64 n = quint64(count);
+        b_ = (b_ + n % Base * a_ + quint64(value) * ((n * (n + 1) / 2) % Base)) % Base;
+        a_ = (a_ + n % Base * value) % Base;
+    }
+    uLong sum() const { return uLong(b_ << 16 | a_); }
+
+private:
+    static constexpr quint64 Base = 65521;
+    quint64 a_ = 1, b_ = 0;
+};
+
+// `sum`: the data's Adler-32 when the caller knows it.
+std::string flatePicture(const uchar* data, qsizetype total, const uLong* sum = nullptr)
 {
     const int pieces = int(std::max<qsizetype>(1, (total + PicturePiece - 1) / PicturePiece));
     std::vector<std::string> packed(static_cast<size_t>(pieces));
@@ -202,7 +221,8 @@ std::string flatePicture(const uchar* data, qsizetype total)
         const qsizetype length = std::min(PicturePiece, total - from);
         const Bytef* in = data + from;
         ok[size_t(i)] = compressor.pack(in, length, i == pieces - 1, packed[size_t(i)]);
-        sums[size_t(i)] = adler32(adler32(0, nullptr, 0), in, uInt(length));
+        if (!sum)
+            sums[size_t(i)] = adler32(adler32(0, nullptr, 0), in, uInt(length));
     });
     // zlib header (deflate, 32 KB window, FCHECK so that the pair is a
     // multiple of 31), the pieces, the Adler-32 of all data.
@@ -215,15 +235,17 @@ std::string flatePicture(const uchar* data, qsizetype total)
     std::string out;
     out.reserve(size);
     out.append("\x78\x01", 2);
-    uLong sum = adler32(0, nullptr, 0);
+    uLong all = adler32(0, nullptr, 0);
     for (int i = 0; i < pieces; ++i) {
         out += packed[size_t(i)];
         std::string().swap(packed[size_t(i)]);
         const qsizetype length = std::min(PicturePiece, total - qsizetype(i) * PicturePiece);
-        sum = adler32_combine(sum, sums[size_t(i)], z_off_t(length));
+        all = adler32_combine(all, sums[size_t(i)], z_off_t(length));
     }
+    if (sum)
+        all = *sum;
     for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((sum >> shift) & 0xff);
+        out += char((all >> shift) & 0xff);
     return out;
 }
 
@@ -521,7 +543,8 @@ namespace {
 // the pixel, and no pixel is read after its bytes were written over. Gives
 // the number of pixels numbered: all of them, or those before the first
 // pixel of a 257th colour.
-qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int height, uchar* out, QList<QRgb>& colours)
+qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int height, uchar* out, QList<QRgb>& colours,
+                         RunningAdler& sum)
 {
     // Open addressing over 1024 slots; 0 marks a free slot, so every colour
     // is stored with its alpha bits set.
@@ -549,6 +572,7 @@ qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int heigh
                 last = colour;
                 lastNumber = numbers[slot];
                 out[done++] = lastNumber;
+                sum.add(lastNumber, 1);
                 ++x;
                 continue;
             }
@@ -565,6 +589,7 @@ qsizetype pictureIndexes(const uchar* in, qsizetype stride, int width, int heigh
             while (end < width && (line[end] | 0xff000000u) == last)
                 ++end;
             std::memset(out + done, lastNumber, size_t(end - x));
+            sum.add(lastNumber, end - x);
             done += end - x;
             x = end;
         }
@@ -630,7 +655,8 @@ PdfPicture EncodePictureOver(QImage& image)
     // written as numbers into its list of colours, a third of the data; the
     // pixels are the same.
     QList<QRgb> colours;
-    const qsizetype numbered = pictureIndexes(in, stride, width, height, out, colours);
+    RunningAdler numbersSum;
+    const qsizetype numbered = pictureIndexes(in, stride, width, height, out, colours, numbersSum);
     qsizetype size = pixels;
     if (numbered == pixels) {
         picture.palette.reserve(colours.size() * 3);
@@ -669,7 +695,8 @@ PdfPicture EncodePictureOver(QImage& image)
             }
         }
     }
-    picture.data = flatePicture(out, size);
+    const uLong known = numbersSum.sum();
+    picture.data = flatePicture(out, size, numbered == pixels ? &known : nullptr);
     return picture;
 }
 

@@ -379,6 +379,17 @@ TEST(PdfWriter, PicturesGiveTheSameFileOnOneThreadAndOnSeveral)
         SetPictureCompressionThreads(0);
         EXPECT_TRUE(one == several);
         EXPECT_TRUE(one == inPlace);
+        // The data is one zlib stream whose checksum holds: zlib's reader
+        // refuses it otherwise (qUncompress wants the size in front).
+        const PdfPicture made = EncodePicture(plan);
+        const qsizetype rawSize = qsizetype(plan.width()) * plan.height() * (made.palette.isEmpty() ? 3 : 1);
+        QByteArray stream(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            stream[i] = char((rawSize >> (24 - 8 * i)) & 0xff);
+        stream.append(made.data.data(), qsizetype(made.data.size()));
+        EXPECT_EQ(qUncompress(stream).size(), rawSize);
+        stream[stream.size() - 1] = char(stream[stream.size() - 1] ^ 1);
+        EXPECT_TRUE(qUncompress(stream).isEmpty());
 
         if (QStandardPaths::findExecutable("pdfimages").isEmpty())
             GTEST_SKIP() << "pdfimages missing: the picture is not read back";
