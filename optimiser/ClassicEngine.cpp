@@ -1022,6 +1022,24 @@ static inline int AcceptsPart(const QuantityTable& qty, bool boardTurnable, int 
     return 0;
 }
 
+// AcceptsPart for an active type as the tree's choice keeps it.
+template <class ActiveType>
+static inline int AcceptsActive(const ActiveType& c, const Rect& r, const int32_t* rem, int32_t pl, int32_t pw,
+                                int64_t minStrip)
+{
+    if (rem[c.type] <= 0)
+        return 0;
+    if (c.length == pl && c.width == pw)
+        return 0;
+    if (minStrip > 0 && c.length < minStrip)
+        return 0;
+    if (r.dx >= c.length && r.dy >= c.width)
+        return 1;
+    if (c.mayTurn && r.dx >= c.width && r.dy >= c.length)
+        return 2;
+    return 0;
+}
+
 int ClassicEngine::ChooseNextPartByScan(const Rect& r, const int32_t* rem, int previous, bool& turnedOnly)
 {
     turnedOnly = false;
@@ -1075,13 +1093,14 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
     const int64_t minStrip = settings.minimumStripLength > 0 ? AreaMm2(r.dx, settings.minimumStripLength) : 0;
     // Most answers lie a few places on: look at those one by one first.
     const int32_t rMin = std::min(r.dx, r.dy), rMax = std::max(r.dx, r.dy);
+    const ActiveType* types = activeTypes_.data();
     const int near = std::min(n, k0 + 8);
     for (int k = k0; k < near; ++k) {
         if (sufMinSide_[k] > rMin || sufMinLong_[k] > rMax)
             return 0;
-        if (const int fit = AcceptsPart(qty, ctx_.turnable, active_[k], r, rem, pl, pw, minStrip)) {
+        if (const int fit = AcceptsActive(types[k], r, rem, pl, pw, minStrip)) {
             turnedOnly = fit == 2;
-            return active_[k];
+            return types[k].type;
         }
     }
     if (near >= n || sufMinSide_[near] > rMin || sufMinLong_[near] > rMax)
@@ -1109,10 +1128,9 @@ int ClassicEngine::ChooseNextPart(const Rect& r, const int32_t* rem, int previou
             // A leaf holds a few types in a row: those are looked at in turn.
             const int end = std::min(n, (p.lo + 1) * ChoiceBlock);
             for (int k = std::max(from, p.lo * ChoiceBlock); k < end; ++k) {
-                const int t = active_[k];
-                if (const int fit = AcceptsPart(qty, ctx_.turnable, t, r, rem, pl, pw, minStrip)) {
+                if (const int fit = AcceptsActive(types[k], r, rem, pl, pw, minStrip)) {
                     turnedOnly = fit == 2;
-                    return t;
+                    return types[k].type;
                 }
             }
             continue;
@@ -1350,13 +1368,13 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
         AppendPlan(T, FillRectangle(second, qt, -1, secondText));
 }
 
-bool ClassicEngine::KeepsOffcut(const Rect& r) const
+inline bool ClassicEngine::KeepsOffcut(const Rect& r) const
 {
     const bool keep = r.dy > 1 ? QualifiesAsRemnant(r.dx, r.dy, rec.turnable) : r.dx >= minRemnantBarLength;
     return keep || (settings.seriesParts && !seriesFill);
 }
 
-const TPlanEntryRec& ClassicEngine::WriteOffcut(const Rect& r, TPlanEntryRec& e) const
+inline const TPlanEntryRec& ClassicEngine::WriteOffcut(const Rect& r, TPlanEntryRec& e) const
 {
     // Field by field: a whole default record built and copied costs more
     // than the offcut itself on this path.
@@ -1578,6 +1596,12 @@ void ClassicEngine::RebuildActiveParts(const int32_t* quantities)
     // length and width of its parts as they lie and, for those that may
     // turn on this board, turned, and the smallest part area.
     choiceTurnable_ = ctx_.turnable;
+    activeTypes_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const int t = active_[k];
+        const char tc = qty.turnCode[t];
+        activeTypes_[k] = {t, qty.length[t], qty.width[t], tc == 'J' ? 1 : tc == 'N' ? 0 : int32_t(ctx_.turnable)};
+    }
     const int blocks = (int(n) + ChoiceBlock - 1) / ChoiceBlock;
     choiceLeaves_ = 1;
     while (choiceLeaves_ < blocks)

@@ -206,8 +206,8 @@ private:
     int64_t SmallPartScore(int64_t score, int t) const;
     void AppendPlan(TPlanRec& into, const TPlanRec& from);
     // Whether an empty rectangle leaves an offcut entry, and that entry.
-    bool KeepsOffcut(const Rect& r) const;
-    const TPlanEntryRec& WriteOffcut(const Rect& r, TPlanEntryRec& e) const;
+    inline bool KeepsOffcut(const Rect& r) const;
+    inline const TPlanEntryRec& WriteOffcut(const Rect& r, TPlanEntryRec& e) const;
     // A child rectangle of a trial (depth d) in which no active part type
     // fits by its sides: appends to `into` what FillRectangle would give
     // and leaves the search state as it would. False: not such a rectangle
@@ -239,6 +239,13 @@ private:
     std::vector<int32_t> activePos_;
     // From each place on: the smallest short side and the smallest long side.
     std::vector<int32_t> sufMinSide_, sufMinLong_;
+    // The active types by place, as the tree's part choice reads them: type,
+    // sizes and whether it may turn on the board the tree was built for.
+    struct ActiveType {
+        int32_t type, length, width;
+        int32_t mayTurn;
+    };
+    std::vector<ActiveType> activeTypes_;
     struct ChoiceNode {
         int32_t lyingL, lyingW, turnedL, turnedW;
         int64_t area;
