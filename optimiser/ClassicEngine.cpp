@@ -1241,15 +1241,21 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
     int64_t nx = 1, ny = 1;
     if (boardRect) {
         if (settings.cluster) {
-            const int64_t pct = int64_t(a) * b * 100 / (int64_t(R.dx) * R.dy);
-            clustering = pct >= settings.minClusterPercent && pct <= settings.maxClusterPercent;
+            // The block's share of the rectangle in whole percent (rounded
+            // down) within the limits, compared without dividing: for x >= 0
+            // and y > 0, x / y >= lo exactly when x >= lo * y, and
+            // x / y <= hi exactly when x < (hi + 1) * y.
+            const int64_t x = int64_t(a) * b * 100, y = int64_t(R.dx) * R.dy;
+            clustering = x >= int64_t(settings.minClusterPercent) * y && x < (int64_t(settings.maxClusterPercent) + 1) * y;
         }
     } else {
         const int64_t fit = std::min<int64_t>((int64_t(R.dx) + k) / (int64_t(a) + k), q);
         if (fit > 20)
             nx = fit;
     }
-    CheckProgress(f);
+    // Every thousandth trial looks at the clock, cancel and the countdown.
+    if (steps % 1000 == 0)
+        CheckProgress(f);
     ++steps;
     ++totalSteps;
     if (clustering && q > 1) {
