@@ -1000,6 +1000,26 @@ static inline bool RoundsToAtLeast(double x, int64_t t)
     return x >= 0 || x - 0.5 > double(t - 1);
 }
 
+// Whether the utilisation percentage of `used` in `area` less 1 (as
+// utilisationPercent() gives it in floating point) rounds to at least
+// `target`. Far from the target (a whole point either way) the integers
+// decide; close to it the percentage itself.
+template <class Percent>
+static inline bool ReachesTarget(int64_t used, int64_t area, int64_t target, const Percent& percent)
+{
+    if (target >= 1 && used >= 0 && area > 0 && target < (int64_t(1) << 20) && used < (int64_t(1) << 40) &&
+        area < (int64_t(1) << 40)) {
+        // used * 100 >= (target + 1) * area: percent - 1 >= target, so it
+        // rounds to target or more; used * 100 <= (target - 1) * area:
+        // percent - 1 <= target - 2 rounds below target.
+        if (used * 100 >= (target + 1) * area)
+            return true;
+        if (used * 100 <= (target - 1) * area)
+            return false;
+    }
+    return RoundsToAtLeast(percent(), target);
+}
+
 // Whether part type t is the answer for rectangle r: pieces left, not the
 // size just tried, long enough for a strip, and fitting as it lies or turned.
 // Gives 1 (fits as it lies), 2 (fits turned only) or 0.
@@ -1538,7 +1558,7 @@ const TPlanRec& ClassicEngine::FillRectangle(const Rect& rIn, int32_t* q, int fo
             if (!PackingStopped)
                 services.showUtilisation(int(utilisation()));
         }
-        if (!chosen || PackingStopped || RoundsToAtLeast(utilisationPercent(), f.target))
+        if (!chosen || PackingStopped || ReachesTarget(best.usedArea, area, f.target, utilisationPercent))
             break;
         prev = c;
     }
