@@ -95,6 +95,34 @@ private:
     int answer_ = -1;
 };
 
+// The clock and cancel of a run as a worker thread sees them: the run's
+// clock read behind a lock, cancel as the main thread last saw it, the
+// window's events left to the main thread.
+class WorkerClock : public ClassicServices {
+public:
+    WorkerClock(ClassicServices& main, std::mutex& clock, const std::atomic<bool>& cancel)
+        : main_(main), clock_(clock), cancel_(cancel)
+    {
+    }
+    int64_t nowMs() override
+    {
+        std::lock_guard<std::mutex> lock(clock_);
+        return main_.nowMs();
+    }
+    double nowDays() override
+    {
+        std::lock_guard<std::mutex> lock(clock_);
+        return main_.nowDays();
+    }
+    void processPendingMessages() override {}
+    bool cancelRequested() override { return cancel_.load(); }
+protected:
+    ClassicServices& main_;
+private:
+    std::mutex& clock_;
+    const std::atomic<bool>& cancel_;
+};
+
 void appendLines(QString& target, const QString& lines)
 {
     // As ReportOrderError keeps them: each line once, ignoring case.
@@ -420,24 +448,13 @@ private:
         QString text, detail;
         bool batchRunning = false;
     };
-    class Services : public ClassicServices {
+    class Services : public WorkerClock {
     public:
         Services(QuickRunAhead& owner, ClassicServices& main, std::mutex& clock, const std::atomic<bool>& cancel)
-            : owner_(owner), main_(main), clock_(clock), cancel_(cancel)
+            : WorkerClock(main, clock, cancel), owner_(owner)
         {
         }
-        int64_t nowMs() override
-        {
-            std::lock_guard<std::mutex> lock(clock_);
-            return main_.nowMs();
-        }
-        double nowDays() override
-        {
-            std::lock_guard<std::mutex> lock(clock_);
-            return main_.nowDays();
-        }
-        void processPendingMessages() override {}
-        bool cancelRequested() override { return owner_.abandoned_ || cancel_.load(); }
+        bool cancelRequested() override { return owner_.abandoned_ || WorkerClock::cancelRequested(); }
         int askTrimQuestion(const QString& text, const QString& secondButton, bool batchRunning) override
         {
             (void)text, (void)secondButton, (void)batchRunning;
@@ -455,9 +472,6 @@ private:
         }
     private:
         QuickRunAhead& owner_;
-        ClassicServices& main_;
-        std::mutex& clock_;
-        const std::atomic<bool>& cancel_;
     };
 
     enum State { Waiting, Running, Done, Claimed };
@@ -716,25 +730,13 @@ struct WorkerMaterial {
 // The services a worker's engine sees: the clock of the run, cancel as the
 // main thread saw it, progress into its WorkerMaterial, order errors into
 // the worker's copies, notices and questions on the main thread.
-class WorkerServices : public ClassicServices {
+class WorkerServices : public WorkerClock {
 public:
     WorkerServices(ClassicServices& main, MainThreadCalls& calls, std::mutex& clock, const std::atomic<bool>& cancel,
                    WorkerMaterial& into)
-        : main_(main), calls_(calls), clock_(clock), cancel_(cancel), into_(into)
+        : WorkerClock(main, clock, cancel), calls_(calls), into_(into)
     {
     }
-    int64_t nowMs() override
-    {
-        std::lock_guard<std::mutex> lock(clock_);
-        return main_.nowMs();
-    }
-    double nowDays() override
-    {
-        std::lock_guard<std::mutex> lock(clock_);
-        return main_.nowDays();
-    }
-    void processPendingMessages() override {}
-    bool cancelRequested() override { return cancel_.load(); }
     void showBoardProgress(int boards, int gaugePercent) override
     {
         into_.boards = boards;
@@ -759,10 +761,7 @@ public:
         calls_.call([&] { main_.notice(text, batchRunning); });
     }
 private:
-    ClassicServices& main_;
     MainThreadCalls& calls_;
-    std::mutex& clock_;
-    const std::atomic<bool>& cancel_;
     WorkerMaterial& into_;
 };
 
