@@ -390,8 +390,12 @@ struct PdfDocument::Impl {
     // Writes the Unicode font's dictionaries with a subset of the glyphs used.
     void finishUnicodeFont()
     {
+        // Text in the font has loaded it already: a document written on
+        // another thread only reads it.
+        if (unicodeGlyphs.isEmpty())
+            return;
         const TrueTypeFont* font = unicodeFont();
-        if (unicodeGlyphs.isEmpty() || !font)
+        if (!font)
             return;
         const QVector<int> glyphs(unicodeGlyphs.keyBegin(), unicodeGlyphs.keyEnd());
         QMap<int, int> number;

@@ -23,7 +23,9 @@
 //
 // The file structure (objects, streams, cross-reference table, trailer) is
 // made by libqpdf; SaveToBytes gives the finished file, SaveToFile writes it
-// atomically as it is made.
+// atomically as it is made. A finished document may be written on another
+// thread while the next ones are made: documents share nothing but the
+// pictures and fonts they read.
 //
 //     platform::PdfDocument doc;
 //     platform::PdfCanvas& c = doc.AddPage(1192, 1684);

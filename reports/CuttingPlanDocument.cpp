@@ -37,6 +37,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -468,10 +469,12 @@ private:
     std::unique_ptr<Run> run_;
 };
 
-// Board files written side by side: a file waits for the disk before it
-// replaces the old one, so several boards' files are written at once. What
-// could not be written is told on the main thread in the order of the boards,
-// a few boards late at most.
+// A board's files written side by side with other boards': a file waits for
+// the disk before it replaces the old one, so several boards' files are
+// written at once. What could not be written is told on the main thread in
+// the order of the boards, each board's drawing files before its document, a
+// few boards late at most. Without threads each board is written and told at
+// once.
 class BoardFileWriter {
 public:
     explicit BoardFileWriter(int threads)
@@ -496,14 +499,22 @@ public:
     BoardFileWriter(const BoardFileWriter&) = delete;
     BoardFileWriter& operator=(const BoardFileWriter&) = delete;
 
-    // Writes the files of board file `number` (name: its name in messages).
-    void write(const QString& orderName, int number, PlanFileBytes files, const QString& name)
+    // Writes the files of board file `number` (name: its name in messages):
+    // its drawing files when there are any, then its document.
+    void write(const QString& orderName, int number, std::optional<PlanFileBytes> files, const QString& name,
+               ReportFileWrite document)
     {
         auto job = std::make_unique<Job>();
         job->orderName = orderName;
         job->number = number;
         job->files = std::move(files);
         job->name = name;
+        job->document = std::move(document);
+        if (threads_.empty()) {
+            run(*job);
+            told(*job);
+            return;
+        }
         {
             const std::lock_guard<std::mutex> lock(guard_);
             jobs_.push_back(std::move(job));
@@ -521,11 +532,36 @@ private:
     struct Job {
         QString orderName;
         int number = 0;
-        PlanFileBytes files;
+        std::optional<PlanFileBytes> files;
         QString name;
-        bool claimed = false, done = false, ok = false;
+        ReportFileWrite document;
+        bool claimed = false, done = false, ok = true;
         QList<FileWriteFailure> failures;
     };
+
+    static void run(Job& job)
+    {
+        if (job.files) {
+            try {
+                job.ok = WriteBoardPlanFiles(job.orderName, job.number, *job.files, &job.failures);
+            } catch (...) {
+                job.ok = false;
+            }
+            job.files.reset();
+        }
+        job.document.Write();
+    }
+
+    static void told(const Job& job)
+    {
+        ReportFileWriteFailures(job.failures);
+        if (!job.ok)
+            ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), job.name);
+        if (!job.document.Written()) {
+            job.document.Tell();
+            ReportOrderError(QStringLiteral("Datei nicht geschrieben:"), job.document.FileName());
+        }
+    }
 
     // Tells the boards written, in order, waiting while more than `late` wait.
     void tell(size_t late)
@@ -540,9 +576,7 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            ReportFileWriteFailures(job->failures);
-            if (!job->ok)
-                ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), job->name);
+            told(*job);
         }
     }
 
@@ -569,17 +603,9 @@ private:
                     return;
                 job->claimed = true;
             }
-            QList<FileWriteFailure> failures;
-            bool ok = false;
-            try {
-                ok = WriteBoardPlanFiles(job->orderName, job->number, job->files, &failures);
-            } catch (...) {
-                ok = false;
-            }
+            run(*job);
             {
                 const std::lock_guard<std::mutex> lock(guard_);
-                job->ok = ok;
-                job->failures = std::move(failures);
                 job->done = true;
             }
             changed_.notify_all();
@@ -1071,21 +1097,20 @@ void PrintPlansAsSeparateFiles()
             drawn = true;
             const QString name = orderName + QLatin1Char('-') + QString::number(n);
             report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
-            PlanFileBytes boardFiles;
-            if (PlanPicturesAhead::TakeBoardFiles(planNumber, boardFiles)) {
-                writer.write(orderName, n, std::move(boardFiles), name);
-            } else {
+            std::optional<PlanFileBytes> boardFiles(std::in_place);
+            if (!PlanPicturesAhead::TakeBoardFiles(planNumber, *boardFiles)) {
+                boardFiles.reset();
                 writer.finish();
                 if (!ExportBoardPlanFiles(orderName, n, planNumber, *parsed))
                     ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), name);
             }
+            const int number = n;
             ++n;
             PlanDocumentNumber() = n;
             PrintBandsOfType(page, report, btDetail);
             PrintBandsOfType(page, report, btPageFooter);
             PrintDuplexPage(page, report);
-            if (!report.EndDoc())
-                ReportOrderError(QStringLiteral("Datei nicht geschrieben:"), report.FileName);
+            writer.write(orderName, number, std::move(boardFiles), name, report.EndDocForWriting());
         }
         if (!drawn)
             break;

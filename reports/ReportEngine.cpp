@@ -317,21 +317,34 @@ void TPReport::BeginDoc()
 
 bool TPReport::EndDoc()
 {
+    return finishDoc(true).Written();
+}
+
+ReportFileWrite TPReport::EndDocForWriting()
+{
+    return finishDoc(false);
+}
+
+ReportFileWrite TPReport::finishDoc(bool write)
+{
     if (!doc_)
         throw EInvalidOperation("document is null..");
-    bool written = false;
-    try {
-        written = SaveReportFile(*this);
-    } catch (...) {
-        written = false;
-    }
     if (RecordLayout) {
         RecordedPages.clear();
         for (int i = 0; i < doc_->PageCount(); ++i)
             RecordedPages.append(doc_->Page(i)->Records);
     }
-    doc_.reset();
     canvas_.PdfCanvas = nullptr;
+    ReportFileWrite file;
+    try {
+        file = takeFile();
+        if (write) {
+            file.Write();
+            file.Tell();
+        }
+    } catch (...) {
+    }
+    doc_.reset();
     if (AfterPrint)
         AfterPrint(this);
     if (!DroppedBands.isEmpty()) {
@@ -344,7 +357,7 @@ bool TPReport::EndDoc()
             platform::showNotice(text + "\r\n" + DroppedBands.join("\r\n"), platform::Icon::Warning);
         }
     }
-    return written;
+    return file;
 }
 
 void TPReport::AbortDoc()
@@ -854,35 +867,46 @@ QStringList& UnsavedReportFiles()
     return files;
 }
 
-bool SaveReportFile(TPReport& report)
+namespace {
+
+// What a document not written tells.
+void tellNotCreated(const QString& fileName, const QString& reason)
 {
-    platform::PdfDocument* doc = report.Document();
-    if (!doc)
-        return false;
-    if (report.FileName.isEmpty())
-        report.FileName = TempFolder() + "Report.pdf";
-    else if (!report.FileName.contains('\\') && !report.FileName.contains('/'))
-        report.FileName = TempFolder() + report.FileName;
-    const QString path = ToDiskPath(report.FileName);
+    UnsavedReportFiles() << fileName;
+    platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + fileName);
+    if (Program().BatchRunning)
+        ReportOrderError("Der Report kann nicht erstellt werden.", fileName + ": " + reason);
+}
+
+} // namespace
+
+// Names the file and checks its place; a place refused leaves its telling to
+// the file's Tell.
+ReportFileWrite TPReport::takeFile()
+{
+    if (FileName.isEmpty())
+        FileName = TempFolder() + "Report.pdf";
+    else if (!FileName.contains('\\') && !FileName.contains('/'))
+        FileName = TempFolder() + FileName;
+    ReportFileWrite file;
+    const QString fileName = FileName;
+    const QString path = ToDiskPath(fileName);
     const QString shortName = QFileInfo(path).fileName();
-    auto cannotCreate = [&](const QString& reason) {
-        UnsavedReportFiles() << report.FileName;
-        platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + report.FileName);
-        if (Program().BatchRunning)
-            ReportOrderError("Der Report kann nicht erstellt werden.", report.FileName + ": " + reason);
-        return false;
+    file.fileName_ = fileName;
+    auto refuse = [&](std::function<void()> tell) {
+        file.refused_ = std::move(tell);
+        return std::move(file);
     };
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        // The old file is replaced only once the new one is written
-        // completely; a failed save keeps it.
         const QFileInfo target(path);
         if (target.exists() && !target.isFile()) {
             // A folder (or anything else no file) in the document's place is
             // no viewer's doing: waiting cannot help.
-            return cannotCreate(target.isDir() ? QStringLiteral("Der Name bezeichnet ein Verzeichnis")
-                                               : QStringLiteral("Der Name bezeichnet keine Datei"));
+            const QString reason = target.isDir() ? QStringLiteral("Der Name bezeichnet ein Verzeichnis")
+                                                  : QStringLiteral("Der Name bezeichnet keine Datei");
+            return refuse([fileName, reason] { tellNotCreated(fileName, reason); });
         }
         if (target.isFile() && fileHeldByOther(path)) {
             // A viewer holds the file and denies writing it.
@@ -892,27 +916,54 @@ bool SaveReportFile(TPReport& report)
             if (Unattended()) {
                 // Nobody can close the viewer: try for ten seconds, then fail.
                 if (waited.elapsed() >= 10000) {
-                    UnsavedReportFiles() << report.FileName;
-                    ReportOrderError(held, report.FileName);
-                    return false;
+                    return refuse([fileName, held] {
+                        UnsavedReportFiles() << fileName;
+                        ReportOrderError(held, fileName);
+                    });
                 }
                 QThread::msleep(1000);
                 continue;
             }
             const platform::Button b =
-                TimedMessageDlg(report.FileName + "\r\n" + held + "\r\nBitte die Anzeige schließen", DlgType::Error,
+                TimedMessageDlg(fileName + "\r\n" + held + "\r\nBitte die Anzeige schließen", DlgType::Error,
                                 {platform::Button::Abort}, 1);
-            if (b == platform::Button::Abort) {
-                UnsavedReportFiles() << report.FileName;
-                return false;
-            }
+            if (b == platform::Button::Abort)
+                return refuse([fileName] { UnsavedReportFiles() << fileName; });
             continue;
         }
-        QString error;
-        if (doc->SaveToFile(path, &error))
-            return true;
-        return cannotCreate(error);
+        file.path_ = path;
+        file.document_ = std::move(doc_);
+        return file;
     }
+}
+
+ReportFileWrite::ReportFileWrite() = default;
+ReportFileWrite::ReportFileWrite(ReportFileWrite&&) noexcept = default;
+ReportFileWrite& ReportFileWrite::operator=(ReportFileWrite&&) noexcept = default;
+ReportFileWrite::~ReportFileWrite() = default;
+
+bool ReportFileWrite::Write()
+{
+    if (refused_ || !document_)
+        return false;
+    // The old file is replaced only once the new one is written
+    // completely; a failed save keeps it.
+    try {
+        written_ = document_->SaveToFile(path_, &reason_);
+    } catch (const std::exception& e) {
+        written_ = false;
+        reason_ = QString::fromLocal8Bit(e.what());
+    }
+    document_.reset();
+    return written_;
+}
+
+void ReportFileWrite::Tell() const
+{
+    if (refused_)
+        refused_();
+    else if (!written_)
+        tellNotCreated(fileName_, reason_);
 }
 
 void ShowReportFile(TPReport& report, const QString& program)

@@ -224,6 +224,37 @@ public:
 
 // ------------------------------------------------------------------ report
 
+// A finished document on its way to its file. Its place has been checked on
+// the main thread (no folder there; a viewer holding the file closed, waited
+// for or given up); Write makes the file through the atomic writer (a file not
+// written completely never replaces the old one) on any thread, once, and
+// frees the document; Tell tells on the main thread what went wrong, the way
+// every document tells it: "Der Report kann nicht erstellt werden." with the
+// reason and the file (an order error in a batch run), and the file among the
+// unsaved ones.
+class ReportFileWrite {
+public:
+    ReportFileWrite();
+    ReportFileWrite(ReportFileWrite&&) noexcept;
+    ReportFileWrite& operator=(ReportFileWrite&&) noexcept;
+    ~ReportFileWrite();
+
+    // The file as the report names it.
+    const QString& FileName() const { return fileName_; }
+    // False when the file was not written (or its place was refused).
+    bool Write();
+    bool Written() const { return written_; }
+    // Nothing when the file was written.
+    void Tell() const;
+
+private:
+    friend class TPReport;
+    std::unique_ptr<platform::PdfDocument> document_;
+    QString fileName_, path_, reason_;
+    std::function<void()> refused_; // the place's failure, told by Tell
+    bool written_ = false;
+};
+
 class TPReport {
 public:
     TPReport();
@@ -272,9 +303,14 @@ public:
     platform::PdfDocument* Document() const { return doc_.get(); }
 
     void BeginDoc();
-    // Saves (SaveReportFile), frees the document and fires AfterPrint; true
-    // when the file was written. Raises EInvalidOperation without a document.
+    // Saves (checks the place, writes, tells a failure), frees the document
+    // and fires AfterPrint; true when the file was written. Raises
+    // EInvalidOperation without a document.
     bool EndDoc();
+    // EndDoc without the writing: the place is checked here, and the
+    // document is handed back to be written (on any thread) and told (on
+    // this one) by the caller.
+    ReportFileWrite EndDocForWriting();
     void AbortDoc();
 
     // The open action: the document opens at the top of page index.
@@ -294,6 +330,8 @@ public:
 
 private:
     void checkClosed(const char* what) const;
+    ReportFileWrite finishDoc(bool write);
+    ReportFileWrite takeFile();
     QString author_, creator_, title_, subject_, keywords_;
     QDateTime creationDate_, modDate_;
     platform::PdfPageLayout pageLayout_ = platform::PdfPageLayout::SinglePage;
@@ -625,9 +663,7 @@ void PrintFrame(TPRCanvas& canvas, const TPRFrame& frame, TRect rect, TColor bac
 // The rectangle inside the frame and the border widths.
 TRect InsetByFrame(TRect rect, const TPRFrame& frame, int top, int left, int right, int bottom);
 
-// Writes the open document to FileName; see the guide above.
-bool SaveReportFile(TPReport& report);
-// The file names SaveReportFile could not save, in order (see Services.h).
+// The file names the reports could not save, in order (see Services.h).
 QStringList& UnsavedReportFiles();
 // Opens the saved file maximised, through the desktop or with program.
 void ShowReportFile(TPReport& report, const QString& program = {});

@@ -6,6 +6,7 @@
 #include "workspace/BatchState.h"
 #include "bench/OrderGenerator.h"
 #include "workspace/OrderErrors.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
@@ -337,6 +338,53 @@ TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
         }
         errors << BatchErrors;
     }
+    PlanPictureThreads() = 0;
+    EXPECT_EQ(errors.value(0), errors.value(1));
+}
+
+// A board's document that cannot be written keeps the old file and fails the
+// line with its file and reason, told in the order of the boards after that
+// board's drawing, whether the documents are written one by one or on the
+// writing threads; the other documents and the counter are written.
+TEST_F(CuttingPlanTest, ABoardDocumentNotWrittenKeepsTheOldFileAndIsToldInOrder)
+{
+    rows({{"A", 2}, {"B", 1}});
+    Order().OptimisationResult = {plan("A", 2), part(1, 1, 1), plan("B"), part(2, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    Program().BatchRunning = true;
+    home.writeFile("dxf", "kein Ordner");
+    Batch().DxfExportDir = "dxf";
+    const QString failing = QDir(pdfFolder).absoluteFilePath("Meier-6_Schnittplan.PDF");
+    atomicfile::setWriteFault([failing](const QString& path) { return path == failing; });
+    QStringList errors;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        PlanPictureThreads() = threads;
+        home.writeFile("pdf/PDF.LFD", "5");
+        home.writeFile("pdf/Meier-6_Schnittplan.PDF", "alt");
+        BatchErrors.clear();
+        UnsavedReportFiles().clear();
+        OrderErrorFlag = false;
+        print();
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_EQ(home.readFile("pdf/Meier-6_Schnittplan.PDF"), QByteArray("alt"));
+        for (const char* written : {"pdf/Meier-5_Schnittplan.PDF", "pdf/Meier-7_Schnittplan.PDF"})
+            EXPECT_TRUE(home.readFile(written).startsWith("%PDF")) << written;
+        EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("8"));
+        EXPECT_EQ(UnsavedReportFiles(), QStringList({failing}));
+        int at = -1;
+        for (const QString& line : {QStringLiteral("Meier-5.DXF"), QStringLiteral("Meier-6.DXF"),
+                                    failing + QStringLiteral(": Kein Speicherplatz mehr auf dem Gerät"),
+                                    QStringLiteral("Datei nicht geschrieben:"), QStringLiteral("Meier-7.DXF")}) {
+            const int next = BatchErrors.indexOf(line, at + 1);
+            EXPECT_GT(next, at) << line.toStdString() << "\n" << BatchErrors.toStdString();
+            at = next;
+        }
+        EXPECT_EQ(BatchErrors.count(QStringLiteral("Schnittplan.PDF")), 2) << BatchErrors.toStdString();
+        errors << BatchErrors;
+    }
+    atomicfile::setWriteFault({});
     PlanPictureThreads() = 0;
     EXPECT_EQ(errors.value(0), errors.value(1));
 }
