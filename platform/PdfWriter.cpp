@@ -80,6 +80,33 @@ QByteArray num(double v)
 {
     if (std::fabs(v) < 0.00005)
         return "0";
+    // Sixteenths (every whole and half layout unit) have at most four
+    // decimals: written exactly without the general conversion.
+    if (const double sixteenths = v * 16; std::fabs(v) < 1e12 && sixteenths == std::floor(sixteenths)) {
+        const qint64 n = qint64(sixteenths);
+        const quint64 m = quint64(n < 0 ? -n : n);
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        if (quint64 tenThousandths = (m % 16) * 625) {
+            int places = 4;
+            while (tenThousandths % 10 == 0) {
+                tenThousandths /= 10;
+                --places;
+            }
+            for (; places > 0; --places, tenThousandths /= 10)
+                *--p = char('0' + tenThousandths % 10);
+            *--p = '.';
+        }
+        quint64 whole = m / 16;
+        do {
+            *--p = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        if (n < 0)
+            *--p = '-';
+        return QByteArray(p, end - p);
+    }
     QByteArray s = QByteArray::number(v, 'f', 4);
     while (s.endsWith('0'))
         s.chop(1);

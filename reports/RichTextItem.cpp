@@ -167,8 +167,32 @@ QPoint TRichEditUtil::placeOf(int i) const
 
 QTextCharFormat TRichEditUtil::formatAtCaret() const
 {
+    // What a cursor at the caret gives (the character before it; at the start
+    // of a paragraph with text, the one after it), read from the paragraph's
+    // pieces of one format: placing a cursor would work out its x in the
+    // layout each time.
+    const int position = std::clamp(caret_, 0, std::max(0, doc_->characterCount() - 1));
+    const QTextBlock block = doc_->findBlock(position);
+    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
+    if (block.isValid() && at >= block.position()) {
+        // A walk reads the characters in order: the piece found last mostly
+        // holds the next one too.
+        if (walking_ && at >= piece_.first && at < piece_.second)
+            return pieceFormat_;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.contains(at)) {
+                QTextCharFormat format = piece.charFormat();
+                format.clearProperty(QTextFormat::ObjectIndex);
+                piece_ = {piece.position(), piece.position() + piece.length()};
+                pieceFormat_ = format;
+                return format;
+            }
+        }
+    }
+    // The start of the text and a paragraph's end.
     QTextCursor c(doc_.get());
-    c.setPosition(std::clamp(caret_, 0, std::max(0, doc_->characterCount() - 1)));
+    c.setPosition(position);
     return c.charFormat();
 }
 
@@ -253,6 +277,7 @@ void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attr
     placeKnown_.assign(characters, false);
     walking_ = true;
     walkFormatKnown_ = false;
+    piece_ = {-1, -1};
     struct EndOfWalk {
         bool& walking;
         bool& formatKnown;
@@ -408,12 +433,10 @@ bool TPRRicheditText::PrepareRichEdit(const TRect& r)
     OnGetRichEdit(this, given);
     if (given) {
         QString text;
-        if (OnGetRichEditText) {
-            text = rtf::Write(util_->Document());
+        if (OnGetRichEditText)
             OnGetRichEditText(this, text);
-        } else {
+        else
             text = rtf::Write(given);
-        }
         util_->LoadRtf(text, given->defaultFont());
         util_->TrimEnd();
     }

@@ -12,7 +12,7 @@
 //     auto* text = new TPRRicheditText(band);
 //     text->SetBounds(0, 0, 400, 200);
 //     text->OnGetRichEdit = [&](TPRRicheditText*, const QTextDocument*& doc) { doc = labelText; };
-//     text->OnGetRichEditText = [&](TPRRicheditText*, QString& rtf) { rtf = filled(rtf); };
+//     text->OnGetRichEditText = [&](TPRRicheditText*, QString& rtf) { rtf = filled(labelRtf); };
 //
 // Without OnGetRichEdit the item prints as a plain text. A handler that gives
 // no document prints what the hidden text held before. Placeholders are not
@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QTextDocument;
@@ -126,6 +127,9 @@ private:
     bool walking_ = false;
     mutable std::vector<QPoint> places_;
     mutable std::vector<bool> placeKnown_;
+    // The piece of one format the walk found last: its characters and format.
+    mutable std::pair<int, int> piece_{-1, -1};
+    mutable QTextCharFormat pieceFormat_;
     // The last character format of the walk and what it gives.
     bool walkFormatKnown_ = false;
     QTextCharFormat walkFormat_;
@@ -140,7 +144,8 @@ public:
 
     // Gives the rich text to print (nullptr: the previous content stays).
     std::function<void(TPRRicheditText* sender, const QTextDocument*& richEdit)> OnGetRichEdit;
-    // Gets the RTF of the hidden text and gives the RTF to print instead.
+    // Gives the RTF to print instead of the document's (handed an empty
+    // text; left empty, nothing is printed).
     std::function<void(TPRRicheditText* sender, QString& rtfText)> OnGetRichEditText;
 
     // Fills the hidden text and sizes it to the rectangle; false without

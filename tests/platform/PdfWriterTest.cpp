@@ -67,6 +67,33 @@ TEST(PdfWriter, WidthsOfTheStandardFontsAndTheWidthRule)
     EXPECT_EQ(StandardFontName("FixedWidth-BoldItalic"), "Courier-BoldOblique");
 }
 
+// Places are written in points with at most four decimals and no trailing
+// zeros; whole and halved units, finer sixteenths and values needing rounding
+// alike, each the same as the general decimal conversion gives.
+TEST(PdfWriter, NumbersInThePageContentsHaveAtMostFourDecimals)
+{
+    PdfDocument doc(false, false);
+    PdfCanvas& c = doc.AddPage();
+    QList<std::pair<double, QByteArray>> cases = {
+        {0, "0"},          {1, "0.5"},       {-3, "-1.5"},         {0.125, "0.0625"},     {1e-5, "0"},
+        {2.0 / 3, "0.3333"}, {123456, "61728"}, {-2469.75, "-1234.875"}, {0.00024, "0.0001"}, {1001.0002, "500.5001"}};
+    for (int k = -4100; k <= 4100; k += 3) {
+        const double points = k / 32.0;
+        QByteArray general = QByteArray::number(points, 'f', 4);
+        while (general.contains('.') && (general.endsWith('0') || general.endsWith('.')))
+            general.chop(1);
+        cases.append({points * 2, general == "-0" ? QByteArray("0") : general});
+    }
+    for (const auto& [units, text] : cases)
+        c.MoveTo(units, 0);
+    const QByteArray file = doc.SaveToBytes();
+    const qsizetype from = file.indexOf("stream\n") + 7;
+    const QList<QByteArray> lines = file.mid(from, file.indexOf("endstream", from) - from).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(lines[i], cases[i].second + " 0 m") << cases[i].first;
+}
+
 TEST(PdfText, LinePlacementAndCutting)
 {
     struct Case {
