@@ -44,6 +44,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 // ------------------------------------------------------------ plain rules
 
@@ -335,7 +336,16 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     connect(Datensatzduplizieren1, &QAction::triggered, this, [this] { Datensatzduplizieren1Click(); });
     connect(Datensatzlschen1, &QAction::triggered, this, [this] { Datensatzlschen1Click(); });
     connect(ZugangAbgangeingeben1, &QAction::triggered, this, [this] { ZugangAbgangeingeben1Click(); });
+    shownPage_ = PageControl->currentWidget();
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        // Leaving the record page stores it; a refused field keeps it.
+        const QWidget* left = std::exchange(shownPage_, PageControl->currentWidget());
+        if (left == TSDatensatz && !RecordPageActive() && table_ && !storeRecordPage()) {
+            const QSignalBlocker block(PageControl);
+            PageControl->setCurrentWidget(TSDatensatz);
+            shownPage_ = TSDatensatz;
+            return;
+        }
         SyncEditorView();
         if (!RecordPageActive() && !database_)
             FillTableGrid();
@@ -615,13 +625,23 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
 
 // ---------------------------------------------------------------- hooks
 
-void TStammdatenForm::SaveEditorRecord()
+bool TStammdatenForm::SaveEditorRecord()
 {
     if (!table_)
-        return;
-    if (RecordPageActive())
-        Record->StoreRecordPage();
+        return true;
+    return RecordPageActive() ? storeRecordPage() : (table_->TryPost(), true);
+}
+
+bool TStammdatenForm::storeRecordPage()
+{
+    const bool shown = Record->ShowsCurrentRecord();
+    if (!Record->StoreRecordPage())
+        return false;
     table_->TryPost();
+    // A new record may take its bookmark when it is posted.
+    if (shown)
+        Record->NoteShownRecord();
+    return true;
 }
 
 int TStammdatenForm::RowOfBookmark(const QString& bookmark) const
@@ -993,6 +1013,13 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         return;
     const QString text = DbModel->CellText(col, row);
     if (DatabaseRowBookmark(row).isEmpty()) {
+        // The insertion row: a refused first cell appends no record.
+        if (const QString problem = col <= table_->FieldCount() ? FieldEditProblem(table_, col, QString(), text) : QString();
+            !problem.isEmpty()) {
+            DbModel->SetCellText(col, row, QString());
+            platform::showMessage(problem);
+            return;
+        }
         table_->Append();
         dbBookmarks_[row - 1] = table_->GetBookmark();
         filling_ = true;
@@ -1008,8 +1035,12 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         // shows the stored value again.
         const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
         if (!problem.isEmpty()) {
-            platform::showMessage(problem);
             DbModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+            // The cells of the row taken before are posted: no message runs
+            // while the table is in edit.
+            if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
+                table_->TryPost();
+            platform::showMessage(problem);
             return;
         }
         table_->SetFieldByIndex(col, text);
@@ -1063,16 +1094,34 @@ QStringList TStammdatenForm::RemnantMaterialList(const QString& text)
 
 // ------------------------------------------------------------ commands
 
-void TStammdatenForm::SpeedButton1Click() { table_->Next(); }
-void TStammdatenForm::SpeedButton2Click() { table_->Prior(); }
-void TStammdatenForm::SpeedButton5Click() { table_->First(); }
-void TStammdatenForm::SpeedButton6Click() { table_->Last(); }
+// A record page with a refused field stays on its record.
+void TStammdatenForm::SpeedButton1Click()
+{
+    if (SaveEditorRecord())
+        table_->Next();
+}
+void TStammdatenForm::SpeedButton2Click()
+{
+    if (SaveEditorRecord())
+        table_->Prior();
+}
+void TStammdatenForm::SpeedButton5Click()
+{
+    if (SaveEditorRecord())
+        table_->First();
+}
+void TStammdatenForm::SpeedButton6Click()
+{
+    if (SaveEditorRecord())
+        table_->Last();
+}
 
 void TStammdatenForm::SpeedButton4Click()
 {
+    if (!SaveEditorRecord())
+        return;
     if (database_) {
         if (isRemnants()) {
-            SaveEditorRecord();
             const QString id = NextFreeRemnantId();
             table_->Append();
             table_->SetField(1, id);
@@ -1115,6 +1164,9 @@ void TStammdatenForm::SpeedButton3Click()
 void TStammdatenForm::Datensatzlschen1Click()
 {
     if (database_ || RecordPageActive()) {
+        // What the page holds goes with the record; nothing of it is judged.
+        if (RecordPageActive())
+            Record->ShowRecord();
         table_->Delete();
         refreshAfterChange();
         return;
@@ -1133,6 +1185,9 @@ void TStammdatenForm::refreshAfterChange()
 
 void TStammdatenForm::Datensatzduplizieren1Click()
 {
+    // The copy takes what the record page shows.
+    if (!SaveEditorRecord())
+        return;
     const int n = table_->FieldCount();
     QStringList values;
     for (int i = 1; i <= n; ++i)
@@ -1214,21 +1269,44 @@ void TStammdatenForm::SpeedButtonSaveClick()
 {
     QWidget* focused = QApplication::focusWidget();
     SearchString->setFocus();
-    SaveEditorRecord();
+    // A refused field saves nothing; the page stays on its record.
+    if (!SaveEditorRecord()) {
+        if (focused)
+            focused->setFocus();
+        return;
+    }
+    const QString bookmark = table_->GetBookmark();
+    const QString key = table_->GetField(table_->KeyColumn());
     if (!table_->Close()) {
         if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
             t->Cancel();
         ShowError(QStringLiteral("Fehler beim Speichern der Daten:"));
     }
     table_->Open();
-    if (!database_) {
-        FillTableGrid();
-        table_->First();
-    } else {
-        FillDatabaseGrid();
+    {
+        // Until the views show the table as it was read again, no hook may
+        // store the record page into whatever record the table stands on.
+        HookPause pause(table_);
+        if (!database_) {
+            FillTableGrid();
+            // The record page stays on its record; the table starts at the top.
+            if (!RecordPageActive() || !returnToRecord(bookmark, key))
+                table_->First();
+        } else {
+            FillDatabaseGrid();
+        }
     }
+    SyncEditorView();
     if (focused)
         focused->setFocus();
+}
+
+bool TStammdatenForm::returnToRecord(const QString& bookmark, const QString& key)
+{
+    table_->SetBookmark(bookmark);
+    if (table_->GetField(table_->KeyColumn()) == key)
+        return true;
+    return !key.isEmpty() && LocateKey(key, table_);
 }
 
 void TStammdatenForm::ZugangAbgangeingeben1Click()

@@ -65,7 +65,10 @@ public:
     QString EditorLayoutText() const;
     void ApplyEditorLayout(const QString& text);
 
-    void SaveEditorRecord();
+    // Stores the record page when it is active and posts the record; false
+    // (nothing posted, the page stays on its record) when a field was
+    // refused.
+    bool SaveEditorRecord();
     void SyncEditorView();
     void ShowRecord();
 
@@ -161,8 +164,12 @@ private:
     void deleteFileSelection();
     void locateRemnantByMaterial(const QString& key);
     void refreshAfterChange();
+    bool storeRecordPage();
+    // Back on the record that was current before the table was read again.
+    bool returnToRecord(const QString& bookmark, const QString& key);
 
     TDatenBank* table_ = nullptr;
+    QWidget* shownPage_ = nullptr;
     bool database_ = false;
     int bookmarkColumn_ = 0;
     bool searchRestart_ = true;

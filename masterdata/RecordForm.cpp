@@ -281,6 +281,7 @@ void TRecordPage::clear()
     for (QWidget* w : children)
         delete w;
     form_ = nullptr;
+    shownBookmark_.reset();
 }
 
 bool TRecordPage::LoadRecordForm()
@@ -401,6 +402,7 @@ void TRecordPage::ShowRecord()
             firstTab = tab;
         }
     }
+    NoteShownRecord();
     if (first && panel_ && panel_->isVisible())
         first->setFocus();
     for (const QString& name : std::as_const(extraNames_))
@@ -451,11 +453,22 @@ QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldT
     return key.isEmpty() ? FieldNumberProblem(table, field, newText) : key;
 }
 
-void TRecordPage::StoreRecordPage()
+bool TRecordPage::StoreRecordPage()
 {
     if (!table_)
-        return;
-    table_->Edit();
+        return true;
+    // A page showing another record than the current one (the table was
+    // read again or moved without the page) is never written into it.
+    if (!ShowsCurrentRecord())
+        return true;
+    // Every field is checked before anything is written: one refused field
+    // writes none, and the message comes when no table is in edit.
+    struct Change {
+        int field;
+        QString value;
+    };
+    QList<Change> changes;
+    QStringList problems;
     const int n = table_->FieldCount();
     for (int i = 1; i <= n; ++i)
         if (QWidget* c = BoundControl(i)) {
@@ -463,22 +476,45 @@ void TRecordPage::StoreRecordPage()
             const QString stored = table_->GetFieldByIndex(i);
             if (value == stored)
                 continue;
-            // An emptied key or a wrong number is not written; the control
-            // shows the stored value again.
             const QString problem = FieldEditProblem(table_, i, stored, value);
-            if (!problem.isEmpty()) {
-                platform::showMessage(problem);
-                SetControlValue(c, stored);
+            if (problem.isEmpty()) {
+                changes.append({i, value});
                 continue;
             }
-            table_->SetFieldByIndex(i, value);
+            // The refused control shows the stored value again; the others
+            // keep what was typed.
+            problems.append(problem);
+            SetControlValue(c, stored);
         }
+    if (!problems.isEmpty()) {
+        platform::showMessage(problems.join(QLatin1Char('\n')));
+        return false;
+    }
+    if (!changes.isEmpty()) {
+        table_->Edit();
+        for (const Change& c : std::as_const(changes))
+            table_->SetFieldByIndex(c.field, c.value);
+    }
     for (const QString& name : std::as_const(extraNames_))
         if (QWidget* c = ControlByName(name); c && IsBindable(c)) {
             const QString value = ControlValue(c);
             if (value != ReadExtraField(name))
                 WriteExtraField(name, value);
         }
+    return true;
+}
+
+bool TRecordPage::ShowsCurrentRecord() const
+{
+    return table_ && shownBookmark_ && *shownBookmark_ == table_->GetBookmark();
+}
+
+void TRecordPage::NoteShownRecord()
+{
+    if (table_)
+        shownBookmark_ = table_->GetBookmark();
+    else
+        shownBookmark_.reset();
 }
 
 // ------------------------------------------------------------ extra fields

@@ -36,6 +36,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QWidget;
@@ -100,7 +101,11 @@ public:
     explicit TRecordPage(QWidget* panel);
     ~TRecordPage();
 
-    void SetTable(TDatenBank* table) { table_ = table; }
+    void SetTable(TDatenBank* table)
+    {
+        table_ = table;
+        shownBookmark_.reset();
+    }
     TDatenBank* Table() const { return table_; }
     QWidget* Panel() const { return panel_; }
 
@@ -116,7 +121,15 @@ public:
     QWidget* ControlByName(const QString& name) const;
 
     void ShowRecord();
-    void StoreRecordPage();
+    // Writes the bound controls into the current record. Every field is
+    // checked first: when one is refused nothing is written, the refused
+    // controls show the stored values again, one message names them all and
+    // the result is false. A page that does not show the current record
+    // writes nothing.
+    bool StoreRecordPage();
+    // The current record is the one the page shows (after it was posted).
+    void NoteShownRecord();
+    bool ShowsCurrentRecord() const;
 
     // Extra fields (database mode): the table "<Table>Zusatz".
     void LoadExtraFieldNames(const QString& tableName);
@@ -147,4 +160,7 @@ private:
     TDatenBank* table_ = nullptr;
     QStringList extraNames_;
     std::unique_ptr<SqlTable> extra_;
+    // The bookmark of the record the controls show; none before a record
+    // was shown on the page.
+    std::optional<QString> shownBookmark_;
 };

@@ -3,6 +3,10 @@
 
 #include "tests/masterdata/MasterDataEditorFixture.h"
 
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
 using testsupport::Backend;
 
 namespace {
@@ -672,6 +676,112 @@ TEST_P(EditorSuite, BoardDialogNumbersAreChecked)
             ASSERT_TRUE(LocateKey("HPL 19", Platten));
             EXPECT_EQ(Platten->GetField(2) + "|" + Platten->GetField(4) + "|" + Platten->GetField(5), before);
         }
+    }
+}
+
+// A save the record page refuses writes nothing and leaves the page on its
+// record: a wrong length, an emptied key and a negative second stock are
+// each refused while the message runs an event loop as a real one does,
+// then a right save changes exactly the record on the page. No record is
+// doubled, none is lost, and no message runs while the table is in edit.
+TEST_P(EditorSuite, ARefusedSaveChangesNoRecord)
+{
+    auto field = [this](int column) { return db() ? Platten->MapColumn(column, false) : column; };
+    // The boards as the table holds them; the editor's hooks are kept out
+    // of this walk (a move of the table stores the record page).
+    auto boards = [] {
+        const QString current = Platten->GetBookmark();
+        auto before = std::exchange(Platten->BeforeMoveHook, nullptr);
+        auto after = std::exchange(Platten->AfterMoveHook, nullptr);
+        QStringList l;
+        if (Platten->First())
+            do
+                l << Platten->GetField(1) + "|" + Platten->GetField(2) + "|" + Platten->GetField(15) + "|" +
+                         Platten->GetField(16);
+            while (Platten->Next());
+        Platten->SetBookmark(current);
+        Platten->BeforeMoveHook = std::move(before);
+        Platten->AfterMoveHook = std::move(after);
+        return l.join("\n").toStdString();
+    };
+    const std::string before = boards();
+    int inEdit = 0;
+    home.dialogs.seam->setFallback([&](const platform::DialogRequest& r) {
+        if (SqlTable* t = Platten->Table(); t && t->HasPendingChange())
+            ++inEdit;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        return platform::ScriptedDialogs::unattendedAnswer(r);
+    });
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.show();
+    // The middle board, chosen in the table, then the record page.
+    const int row = rowOfKey(f, field(1), "MDF 19");
+    ASSERT_GT(row, 0);
+    grid(f)->SetCurrentCell(1, grid(f)->DisplayRowOf(row));
+    (f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle)->syncSelectionToView();
+    f.ShowRecordPage();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Platten->GetField(1), "MDF 19");
+    QWidget* key = f.Record->BoundControl(field(1));
+    QWidget* length = f.Record->BoundControl(field(2));
+    QWidget* stock = f.Record->BoundControl(field(15));
+    QWidget* stock2 = f.Record->BoundControl(field(16));
+    ASSERT_TRUE(key && length && stock && stock2);
+
+    const struct {
+        QWidget* control;
+        const char* text;
+        QString message;
+    } refused[] = {{length, "abc", Platten->FieldName(field(2)) + ": \"abc\" ist keine Zahl."},
+                   {key, "", EmptyKeyMessage(Platten)},
+                   {stock2, "-2", Platten->FieldName(field(16)) + " darf nicht negativ sein."}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message.toStdString());
+        home.dialogs.seam->clearAsked();
+        TRecordPage::SetControlValue(stock, "7"); // right, but goes with the refused field
+        TRecordPage::SetControlValue(c.control, QString::fromUtf8(c.text));
+        f.SpeedButtonSaveClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(home.dialogs.seam->askedTexts().join("\n").toStdString(), c.message.toStdString());
+        EXPECT_EQ(Platten->GetField(1).toStdString(), "MDF 19");
+        EXPECT_EQ(TRecordPage::ControlValue(key).toStdString(), "MDF 19");
+        EXPECT_EQ(TRecordPage::ControlValue(stock).toStdString(), "7");
+        EXPECT_EQ(boards(), before);
+    }
+    // Neither a move nor leaving the page passes a refused field.
+    TRecordPage::SetControlValue(length, "zwei Meter");
+    f.SpeedButton1Click();
+    EXPECT_EQ(Platten->GetField(1), "MDF 19");
+    TRecordPage::SetControlValue(length, "zwei Meter");
+    f.ShowTablePage();
+    EXPECT_TRUE(f.RecordPageActive());
+    EXPECT_EQ(Platten->GetField(1), "MDF 19");
+    EXPECT_EQ(TRecordPage::ControlValue(length), Platten->GetField(2));
+
+    // The right save changes this board only, and the page stays on it.
+    home.dialogs.seam->clearAsked();
+    TRecordPage::SetControlValue(stock, "5");
+    f.SpeedButtonSaveClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+    EXPECT_EQ(TRecordPage::ControlValue(key), "MDF 19");
+    TRecordPage::SetControlValue(stock, "6");
+    f.SpeedButtonSaveClick();
+    f.hide();
+    f.CloseEditor();
+    EXPECT_EQ(inEdit, 0);
+    reopenAll();
+    std::string expected = before;
+    expected.replace(expected.find("MDF 19|2800|5|"), 14, "MDF 19|2800|6|");
+    EXPECT_EQ(boards(), expected);
+    if (!db()) {
+        QFile file(home.path() + "/Platten.DAT");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        EXPECT_EQ(lines.count(QByteArray()), 1); // three lines and the end
     }
 }
 
