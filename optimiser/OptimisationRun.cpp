@@ -344,6 +344,10 @@ void RunOptimisation()
                               (st.preferHorizontalCut ? QStringLiteral("J") : QStringLiteral("N")));
     PublishOptimiserSettings();
     OrderErrorFlag = false;
+    // The messages of a run in the window are this run's own; a batch
+    // collects those of all its steps for its end report.
+    if (!isBatch())
+        BatchErrors.clear();
     const bool cm = settings::checked(QStringLiteral("CMEingabe"));
     program.LengthDivisor = cm ? 100 : 1000;
     program.AreaDivisor = cm ? 10000 : 1000000;

@@ -224,6 +224,50 @@ TEST_F(RunTest, FailedMaterialLeavesTheResultEmpty)
     EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("Material AHORN nicht vorhanden!")));
 }
 
+// A failed run in the window tells its own reasons only, whichever engine ran
+// before; a batch keeps what its earlier steps reported for its end report.
+TEST_F(RunTest, EachRunInTheWindowTellsItsOwnMessages)
+{
+    rows({{"2", "Buche", "500", "400"}, {"1", "Ahorn", "300", "200"}});
+    failing = {QStringLiteral("AHORN")};
+    RunOptimisation();
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("Material AHORN nicht vorhanden!")));
+    // The new engine reports without a dialog; its message is this run's.
+    settings::set(QStringLiteral("Optimierung/NeueOptimierung"), QStringLiteral("J"));
+    RunHooksInUse().newEngine = [](classic::RunOrder&, QStringList& result) {
+        ReportOrderError(QStringLiteral("Plattenart ESCHE nicht gefunden!"), QString());
+        result.clear();
+    };
+    RunOptimisation();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("ESCHE")));
+    EXPECT_FALSE(BatchErrors.contains(QStringLiteral("AHORN")));
+    settings::set(QStringLiteral("Optimierung/NeueOptimierung"), QStringLiteral("N"));
+    // The row was changed; this run succeeds.
+    Order().SG_Quorix.SetCell(ColMaterial, 2, QStringLiteral("Buche"));
+    dialogs->clearAsked();
+    RunOptimisation();
+    EXPECT_FALSE(Order().OptimisationResult.isEmpty());
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    // A later failure names its own material only.
+    Order().SG_Quorix.SetCell(ColMaterial, 2, QStringLiteral("Eiche"));
+    failing = {QStringLiteral("EICHE")};
+    RunOptimisation();
+    ASSERT_EQ(dialogs->asked().size(), 1);
+    const QString told = dialogs->asked()[0].text;
+    EXPECT_TRUE(told.contains(QStringLiteral("Material EICHE nicht vorhanden!"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("AHORN"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("ESCHE"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Keine Daten"))) << told.toStdString();
+
+    // A batch: what its steps reported before the run stays.
+    Program().BatchRunning = true;
+    BatchErrors = QStringLiteral("Zeile 9: Kante fehlt\r\n");
+    RunOptimisation();
+    EXPECT_TRUE(BatchErrors.startsWith(QStringLiteral("Zeile 9: Kante fehlt\r\n"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("EICHE"))) << BatchErrors.toStdString();
+}
+
 TEST_F(RunTest, MinimumLengthTable)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
