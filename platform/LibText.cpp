@@ -495,65 +495,187 @@ double ParseFloat(const QString& Text, double Default)
 
 namespace {
 
-// The number at the start of a text written by another program, in the form
-// of the number format in force. Unchanged: the text holds no such number
-// with a point. *bad: the number's points stand where no number has them.
-QString outsideNumber(const QString& Text, bool* bad)
+// Groups of a number written with a thousands separator: a first group of
+// one to three digits that does not start with 0, then groups of three.
+bool groupedDigits(QStringView digits, QChar separator)
 {
-    *bad = false;
-    const NumberFormat& nf = CurrentNumberFormat();
-    const QChar point(QLatin1Char('.'));
-    if (nf.DecimalSeparator == point || !Text.contains(point))
-        return Text;
-    // The number part: leading blanks, an optional sign, digits, points and
-    // the decimal comma; what follows (a unit after a blank) stays as it is.
+    const auto groups = digits.split(separator);
+    if (groups.first().isEmpty() || groups.first().size() > 3 || groups.first().startsWith(QLatin1Char('0')))
+        return false;
+    for (qsizetype g = 1; g < groups.size(); ++g)
+        if (groups.at(g).size() != 3)
+            return false;
+    return true;
+}
+
+struct OutsideNumber {
+    enum class Kind { NoSeparator, Bad, Read } kind = Kind::NoSeparator;
+    NumberForm form = NumberForm::None;
+    qsizetype begin = 0, end = 0;   // the digits and marks after blanks and a sign
+    QString integral, fraction;     // digits only
+};
+
+// The number at the start of a text written by another program, read with
+// the decimal mark of its file where the text alone does not tell.
+OutsideNumber readOutsideNumber(const QString& text, DecimalMark mark)
+{
+    OutsideNumber n;
     qsizetype i = 0;
-    while (i < Text.size() && Text.at(i).unicode() <= ' ')
+    while (i < text.size() && text.at(i).unicode() <= ' ')
         ++i;
-    if (i < Text.size() && (Text.at(i) == QLatin1Char('-') || Text.at(i) == QLatin1Char('+')))
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
         ++i;
-    const qsizetype digitsBegin = i;
-    while (i < Text.size() && (isAsciiDigit(Text.at(i)) || Text.at(i) == point || Text.at(i) == nf.DecimalSeparator))
-        ++i;
-    const QString number = Text.mid(digitsBegin, i - digitsBegin);
-    if (!number.contains(point))
-        return Text;
-    const qsizetype comma = number.indexOf(nf.DecimalSeparator);
-    const QString integral = comma >= 0 ? number.left(comma) : number;
-    if (comma >= 0 && number.indexOf(point, comma) >= 0) {
-        *bad = true; // a point after the decimal comma
-        return Text;
+    n.begin = i;
+    qsizetype points = 0, commas = 0, lastPoint = -1, lastComma = -1, digits = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.')) {
+            ++points;
+            lastPoint = i;
+        } else if (c == QLatin1Char(',')) {
+            ++commas;
+            lastComma = i;
+        } else if (isAsciiDigit(c)) {
+            ++digits;
+        } else {
+            break;
+        }
     }
-    const QStringList groups = integral.split(point);
-    bool grouped = !groups.first().isEmpty() && groups.first().size() <= 3 && !groups.first().startsWith(QLatin1Char('0'));
-    for (qsizetype g = 1; grouped && g < groups.size(); ++g)
-        grouped = groups.at(g).size() == 3;
-    QString local;
-    if (grouped) {
-        local = number;
-        local.remove(point);
-    } else if (groups.size() == 2 && comma < 0 && !groups.at(1).isEmpty()) {
-        local = groups.at(0) + nf.DecimalSeparator + groups.at(1);
+    n.end = i;
+    if (points == 0 && commas == 0)
+        return n;
+    n.kind = OutsideNumber::Kind::Bad;
+    if (digits == 0)
+        return n;
+    const QStringView number = QStringView(text).mid(n.begin, n.end - n.begin);
+    auto onlyDigits = [](QStringView v) {
+        QString out;
+        out.reserve(v.size());
+        for (QChar c : v)
+            if (isAsciiDigit(c))
+                out += c;
+        return out;
+    };
+    const QChar point(QLatin1Char('.')), comma(QLatin1Char(','));
+    if (points > 0 && commas > 0) {
+        // Both marks: the last one is the decimal mark, the other groups thousands.
+        const bool pointLast = lastPoint > lastComma;
+        const QChar decimal = pointLast ? point : comma;
+        if ((pointLast ? points : commas) != 1)
+            return n;
+        const qsizetype at = (pointLast ? lastPoint : lastComma) - n.begin;
+        if (!groupedDigits(number.left(at), pointLast ? comma : point))
+            return n;
+        n.integral = onlyDigits(number.left(at));
+        n.fraction = number.mid(at + 1).toString();
+        n.form = decimal == point ? NumberForm::Point : NumberForm::Comma;
+    } else if (points > 1 || commas > 1) {
+        // One mark several times: it groups thousands.
+        const QChar separator = points > 1 ? point : comma;
+        if (!groupedDigits(number, separator))
+            return n;
+        n.integral = onlyDigits(number);
+        n.form = separator == point ? NumberForm::Comma : NumberForm::Point;
     } else {
-        *bad = true;
-        return Text;
+        const QChar separator = points > 0 ? point : comma;
+        const qsizetype at = number.indexOf(separator);
+        const QStringView left = number.left(at), right = number.mid(at + 1);
+        bool decimal = true;
+        if (!left.isEmpty() && left.size() <= 3 && !left.startsWith(QLatin1Char('0')) && right.size() == 3) {
+            // 1.250 or 1,250: a decimal mark or a thousands separator.
+            n.form = NumberForm::Ambiguous;
+            if (mark == DecimalMark::Point)
+                decimal = separator == point;
+            else if (mark == DecimalMark::Comma)
+                decimal = separator == comma;
+            else
+                decimal = CurrentNumberFormat().DecimalSeparator == point ? separator == point : separator == comma;
+        } else {
+            n.form = separator == point ? NumberForm::Point : NumberForm::Comma;
+        }
+        n.integral = decimal ? left.toString() : left.toString() + right.toString();
+        n.fraction = decimal ? right.toString() : QString();
     }
-    return Text.left(digitsBegin) + local + Text.mid(i);
+    n.kind = OutsideNumber::Kind::Read;
+    return n;
+}
+
+QString localNumberText(const QString& text, const OutsideNumber& n)
+{
+    if (n.kind != OutsideNumber::Kind::Read)
+        return text;
+    QString local = text.left(n.begin) + n.integral;
+    if (!n.fraction.isEmpty())
+        local += CurrentNumberFormat().DecimalSeparator + n.fraction;
+    return local + text.mid(n.end);
+}
+
+// A text read with its file's mark; *ambiguous: only the number format in
+// force could tell how.
+OutsideNumber readMarked(const QString& text, DecimalMark mark, bool* ambiguous)
+{
+    const OutsideNumber n = readOutsideNumber(text, mark);
+    if (ambiguous)
+        *ambiguous = n.kind == OutsideNumber::Kind::Read && n.form == NumberForm::Ambiguous && mark == DecimalMark::Unknown;
+    return n;
+}
+
+DecimalMark markOfCounts(qint64 point, qint64 comma)
+{
+    if (point > 0 && comma == 0)
+        return DecimalMark::Point;
+    if (comma > 0 && point == 0)
+        return DecimalMark::Comma;
+    return DecimalMark::Unknown;
 }
 
 } // namespace
 
-QString OutsideNumberText(const QString& Text)
+NumberForm OutsideNumberForm(const QString& Text)
 {
-    bool bad = false;
-    return outsideNumber(Text, &bad);
+    const OutsideNumber n = readOutsideNumber(Text, DecimalMark::Unknown);
+    return n.kind == OutsideNumber::Kind::Read ? n.form : NumberForm::None;
 }
 
-double ParseOutsideFloat(const QString& Text, double Default)
+QString OutsideNumberText(const QString& Text, DecimalMark Mark)
 {
-    bool bad = false;
-    const QString local = outsideNumber(Text, &bad);
-    return bad ? Default : ParseFloat(local, Default);
+    return localNumberText(Text, readOutsideNumber(Text, Mark));
+}
+
+double ParseOutsideFloat(const QString& Text, double Default, DecimalMark Mark)
+{
+    const OutsideNumber n = readOutsideNumber(Text, Mark);
+    return n.kind == OutsideNumber::Kind::Bad ? Default : ParseFloat(localNumberText(Text, n), Default);
+}
+
+void OutsideNumbers::observe(const QString& text, int column)
+{
+    const NumberForm form = OutsideNumberForm(text);
+    if (form != NumberForm::Point && form != NumberForm::Comma)
+        return;
+    Seen& c = columns_[column];
+    (form == NumberForm::Point ? c.point : c.comma) += 1;
+    (form == NumberForm::Point ? file_.point : file_.comma) += 1;
+}
+
+DecimalMark OutsideNumbers::markOf(int column) const
+{
+    const auto it = columns_.constFind(column);
+    if (it != columns_.constEnd())
+        if (const DecimalMark own = markOfCounts(it->point, it->comma); own != DecimalMark::Unknown)
+            return own;
+    return markOfCounts(file_.point, file_.comma);
+}
+
+QString OutsideNumbers::localText(const QString& text, int column, bool* ambiguous) const
+{
+    return localNumberText(text, readMarked(text, markOf(column), ambiguous));
+}
+
+double OutsideNumbers::parse(const QString& text, double def, int column, bool* ambiguous) const
+{
+    const OutsideNumber n = readMarked(text, markOf(column), ambiguous);
+    return n.kind == OutsideNumber::Kind::Bad ? def : ParseFloat(localNumberText(text, n), def);
 }
 
 double TextToFloat(const QString& Text)

@@ -3,19 +3,63 @@
 // written in and the decimal point they use.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
-// A number written by another program, in the form of the number format in
-// force. A "." groups thousands only where every group after it has exactly
-// three digits, the first group does not start with 0 and a decimal comma,
-// if any, stands after the last group (1.250, 1.234.567, 1.234,5); any other
-// single "." is the decimal point (1234.5, 60.5, 0.500). Texts that are no
-// such number come back unchanged.
-QString OutsideNumberText(const QString& Text);
-// ParseFloat of OutsideNumberText: the number parsing of every reader of
-// other programs' files.
-double ParseOutsideFloat(const QString& Text, double Default);
+// How a file writes its numbers: with a decimal point, and "," grouping
+// thousands if anything ("1,234.5"), or with a decimal comma and "."
+// grouping them ("1.234,5"); Unknown while nothing in the file tells.
+enum class DecimalMark { Unknown, Point, Comma };
+
+// What one number text shows of the decimal mark of its file: Point for
+// "60.5", "0.500", "1234.567", "1,234.5" and "1,234,567"; Comma for the same
+// forms the other way round ("60,5", "1.234,5", "1.234.567"); None for a
+// text without "." or "," and for one that is no number; Ambiguous for one
+// mark between one to three digits (not starting with 0) and exactly three
+// ("1.250", "1,250"): a decimal mark or a thousands separator, which only
+// the rest of the file can tell.
+enum class NumberForm { None, Point, Comma, Ambiguous };
+NumberForm OutsideNumberForm(const QString& Text);
+
+// A number written by another program (at the start of the text, after
+// blanks and a sign), in the form of the number format in force: digits and
+// the decimal separator in force, no thousands separators; what follows the
+// number (a unit) is kept. A text whose form tells its decimal mark is read
+// by it; an ambiguous one by the file's mark, and with Unknown by the number
+// format in force (German: "1.250" is 1250, "1,250" is 1,25). Texts that are
+// no such number ("1.2.3") come back unchanged.
+QString OutsideNumberText(const QString& Text, DecimalMark Mark = DecimalMark::Unknown);
+// ParseFloat of OutsideNumberText; Default for a text whose marks stand
+// where no number has them.
+double ParseOutsideFloat(const QString& Text, double Default, DecimalMark Mark = DecimalMark::Unknown);
+
+// The number texts of one file, seen before any of them is read, decide its
+// decimal mark: a file that writes "." as a decimal point anywhere (or ","
+// between thousands) reads every ambiguous text with the point; one that
+// writes "," as the decimal comma (or "." between thousands) with the comma.
+// A column whose own texts agree goes by them; else the file's texts decide
+// when they agree; texts that disagree, or none that tell, leave the reading
+// to the number format in force.
+class OutsideNumbers {
+public:
+    // A text of the file that is read as a number; column: where it stands
+    // (any number the reader chooses; -1 for none).
+    void observe(const QString& text, int column = -1);
+    DecimalMark markOf(int column = -1) const;
+    // OutsideNumberText and ParseOutsideFloat with the mark of the column;
+    // *ambiguous: the text is ambiguous and nothing in the file told how to
+    // read it.
+    QString localText(const QString& text, int column = -1, bool* ambiguous = nullptr) const;
+    double parse(const QString& text, double def, int column = -1, bool* ambiguous = nullptr) const;
+
+private:
+    struct Seen {
+        qint64 point = 0, comma = 0;
+    };
+    QHash<int, Seen> columns_;
+    Seen file_;
+};
 
 namespace codepage {
 // Files written by other programs. UTF-8 is recognised by its byte-order

@@ -29,19 +29,87 @@ TEST_F(NumbersTest, OutsideNumbersReadAsWritten)
         {"1.200", 1200},        {"1.250", 1250},      {"1.234.567", 1234567}, {"1.234,5", 1234.5},
         {"0.500", 0.5},         {"-1234.5", -1234.5}, {" 12.5 mm", 12.5},   {"1234,5", 1234.5},
         {"720", 720},           {"12.3456", 12.3456}, {"1.2345", 1.2345},   {"+0.75", 0.75},
+        // Thousands grouped by commas, as English programs write them.
+        {"1,234.5", 1234.5},    {"2,400.00", 2400},   {"1,234,567", 1234567}, {"-1,234,567.25", -1234567.25},
+        {"12,345.678", 12345.678},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ParseOutsideFloat(QString::fromUtf8(c.text), -99), c.expected) << c.text;
     // What is no number stays no number.
-    for (const char* t : {"", "abc", "1.2.3", "1.234,5.6", "1,2,3", "."})
+    for (const char* t : {"", "abc", "1.2.3", "1.234,5.6", "1,2,3", ".", "12,34.5", "1.234.5,6,7", "1,2345.6"})
         EXPECT_EQ(ParseOutsideFloat(QString::fromUtf8(t), -99), -99) << t;
     // The text of a cell: the form of the number format in force, the rest kept.
     EXPECT_EQ(OutsideNumberText(QStringLiteral("1234.5")), QStringLiteral("1234,5"));
     EXPECT_EQ(OutsideNumberText(QStringLiteral(" 60.5 mm")), QStringLiteral(" 60,5 mm"));
     EXPECT_EQ(OutsideNumberText(QStringLiteral("1.200")), QStringLiteral("1200"));
     EXPECT_EQ(OutsideNumberText(QStringLiteral("Tür 2.5")), QStringLiteral("Tür 2.5"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1,234.5")), QStringLiteral("1234,5"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("2,400.00 mm")), QStringLiteral("2400,00 mm"));
     ScopedNumberFormat english{QStringLiteral(".,")};
     EXPECT_EQ(OutsideNumberText(QStringLiteral("1.200")), QStringLiteral("1.200"));
+    // In the English format a German text is read as written too.
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1.234,5"), -99), 1234.5);
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1,234.5"), -99), 1234.5);
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1,250"), -99), 1250);
+}
+
+// A file's number texts decide how its ambiguous ones ("1.250", "1,250")
+// are read: the decimal mark the file shows elsewhere, per column where the
+// column shows it; neither shown (or both) leaves them to the number format
+// in force, and says so.
+TEST_F(NumbersTest, AFileDecidesItsDecimalMark)
+{
+    struct Value { int column; const char* text; double expected; bool ambiguous; };
+    struct File { const char* name; DecimalMark mark; QList<Value> values; };
+    const File files[] = {
+        {"English, thousands grouped", DecimalMark::Point,
+         {{0, "1,234.5", 1234.5, false}, {0, "2,400.00", 2400, false}, {1, "1,000", 1000, false},
+          {0, "600.000", 600, false}, {0, "12.345", 12.345, false}}},
+        {"German, thousands grouped", DecimalMark::Comma,
+         {{0, "1.234,5", 1234.5, false}, {0, "2.400,00", 2400, false}, {1, "1.000", 1000, false},
+          {0, "600,000", 600, false}, {0, "12,345", 12.345, false}}},
+        {"points, three decimals", DecimalMark::Point,
+         {{0, "60.5", 60.5, false}, {0, "600.000", 600, false}, {1, "718.125", 718.125, false},
+          {1, "1234.5", 1234.5, false}, {2, "2.000", 2, false}}},
+        {"commas, three decimals", DecimalMark::Comma,
+         {{0, "60,5", 60.5, false}, {0, "600,000", 600, false}, {2, "2,000", 2, false}}},
+        {"neither shown", DecimalMark::Unknown,
+         {{0, "1.250", 1250, true}, {0, "720", 720, false}, {2, "2.000", 2000, true}, {1, "1,250", 1.25, true}}},
+        {"zero before the mark", DecimalMark::Point, {{0, "0.500", 0.5, false}, {0, "1.250", 1.25, false}}},
+    };
+    for (const File& f : files) {
+        OutsideNumbers file;
+        for (const Value& v : f.values)
+            file.observe(QString::fromUtf8(v.text), v.column);
+        EXPECT_EQ(file.markOf(), f.mark) << f.name;
+        for (const Value& v : f.values) {
+            bool ambiguous = false;
+            EXPECT_DOUBLE_EQ(file.parse(QString::fromUtf8(v.text), -99, v.column, &ambiguous), v.expected)
+                << f.name << ": " << v.text;
+            EXPECT_EQ(ambiguous, v.ambiguous) << f.name << ": " << v.text;
+        }
+    }
+
+    // Mixed files: a column that shows its mark goes by it; a column that
+    // shows both, like a file that does, decides nothing.
+    OutsideNumbers mixed;
+    for (const char* t : {"60.5", "1.250"})
+        mixed.observe(QString::fromUtf8(t), 5);
+    for (const char* t : {"1.234,5", "2.000"})
+        mixed.observe(QString::fromUtf8(t), 2);
+    mixed.observe(QStringLiteral("7,5"), 6);
+    mixed.observe(QStringLiteral("7.5"), 6);
+    EXPECT_EQ(mixed.markOf(), DecimalMark::Unknown);
+    EXPECT_EQ(mixed.markOf(5), DecimalMark::Point);
+    EXPECT_EQ(mixed.markOf(2), DecimalMark::Comma);
+    EXPECT_EQ(mixed.markOf(6), DecimalMark::Unknown);
+    EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("1.250"), -99, 5), 1.25);
+    EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("2.000"), -99, 2), 2000);
+    bool ambiguous = false;
+    EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("3.000"), -99, 6, &ambiguous), 3000);
+    EXPECT_TRUE(ambiguous);
+    EXPECT_EQ(mixed.localText(QStringLiteral("1.250 mm"), 5), QStringLiteral("1,250 mm"));
+    EXPECT_EQ(mixed.localText(QStringLiteral("Tür"), 5), QStringLiteral("Tür"));
 }
 
 TEST_F(NumbersTest, ParseFloatCases)

@@ -3,6 +3,7 @@
 // unknown columns, and the quick import.
 
 #include "tests/masterdata/ImportDefinitionFixture.h"
+#include "masterdata/ExcelImport.h"
 
 TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
 {
@@ -184,4 +185,21 @@ TEST_F(ImportDefinitionTest, APatternAsDataFileIsChosenInTheOpenDialog)
     EXPECT_EQ(seam->asked().first().fileName, QStringLiteral("*.txt"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("G1"));
     EXPECT_EQ(cell(2, 1), QStringLiteral("7"));
+}
+
+// Thousands grouped by commas, as English programs write them, in a list
+// read by a definition and in the text cells of a workbook alike.
+TEST_F(ImportDefinitionTest, EnglishThousandsAreThousands)
+{
+    home.writeFile("english.txt", "A;1,200,000;1,234.5;2,400.00\r\n");
+    const QString def = definition(QStringLiteral("english.IMP"), home.file("english.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("1200000"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("1.234,5"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("2.400,0"));
+
+    EXPECT_DOUBLE_EQ(ExcelNumber(QStringLiteral("1,234.5")), 1234.5);
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("2,400.00"), 2, 0), 2400);
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("1,234.5"), 1, 1), 12345);
 }
