@@ -346,9 +346,21 @@ int positionOf(const QVector<int>& order, QVector<int>& cache, int data)
 {
     if (data < 1 || data > order.size())
         return 0;
+    auto trusted = [&] {
+        const int p = data <= cache.size() ? cache[data - 1] : 0;
+        return p >= 1 && p <= order.size() && order[p - 1] == data ? p : 0;
+    };
     if (cache.size() == order.size()) {
-        const int p = cache[data - 1];
-        if (p >= 1 && p <= order.size() && order[p - 1] == data)
+        if (const int p = trusted())
+            return p;
+    } else if (cache.size() < order.size()) {
+        // Rows appended one by one: only the new ones are entered.
+        const int old = int(cache.size());
+        cache.resize(order.size());
+        for (int i = old; i < order.size(); ++i)
+            if (order[i] >= 1 && order[i] <= order.size())
+                cache[order[i] - 1] = i + 1;
+        if (const int p = trusted())
             return p;
     }
     cache.fill(0, order.size());

@@ -155,6 +155,22 @@ bool readTextLines(const QString& path, QStringList* lines, codepage::OutsideTex
     return true;
 }
 
+// The targets of the keys "Feld1", "Feld2", ... of the section "Felder" by
+// field number; of two equal keys the first counts.
+QHash<int, QString> fieldTargets(const platform::IniFile& ini)
+{
+    const QString section = QStringLiteral("Felder");
+    QHash<int, QString> targets;
+    for (const QString& key : ini.ReadSection(section)) {
+        int32_t k = 0;
+        if (!key.startsWith(QLatin1String("Feld"), Qt::CaseInsensitive) || !StrictTextToInt(key.mid(4), &k) || k < 1
+            || QString::number(k) != key.mid(4) || targets.contains(k))
+            continue;
+        targets.insert(k, ini.ReadString(section, key, QString()));
+    }
+    return targets;
+}
+
 } // namespace
 
 int RowAfterLastFilledRow()
@@ -377,8 +393,10 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     state.ImportRowCursor = std::max({state.ImportRowCursor, 1, RowAfterLastFilledRow()});
     const int firstRow = state.ImportRowCursor;
     SkipAllMissingBoards() = false;
-    auto hasKey = [&](int k) { return ini.ValueExists(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k)); };
-    auto targetOf = [&](int k) { return ini.ReadString(QStringLiteral("Felder"), QStringLiteral("Feld%1").arg(k), QString()); };
+    // The targets are read once: the definition is not looked at again while the lines are read.
+    const QHash<int, QString> targets = fieldTargets(ini);
+    auto hasKey = [&](int k) { return targets.contains(k); };
+    auto targetOf = [&](int k) { return targets.value(k); };
     for (int n = std::max(startLine, 1) - 1; n < lines.size(); ++n) {
         QString line = lines.at(n);
         if (line.trimmed().isEmpty())
