@@ -210,8 +210,9 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     // old programs numbered from 1 up to the first that is missing with them.
     atomicfile::FileSet set;
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
-    for (const ptx::ScmListEntry& e : entries)
-        set.add(ToDiskPath(JoinPath(programFolder, e.fileName)), ExportLineBytes(ptx::ScmProgramLines(c, e.plan, in, e.recut)));
+    for (int i = 0; i < entries.size(); ++i)
+        set.add(ToDiskPath(JoinPath(programFolder, entries[i].fileName)),
+                ExportLineBytes(ptx::ScmProgramLines(c, entries, i, in)));
     set.add(ToDiskPath(listFile), ExportLineBytes(ptx::ScmListLines(entries, nameOf(listFile))));
     for (int n = 1;; ++n) {
         const QString old = ToDiskPath(JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n)));

@@ -75,16 +75,23 @@ struct ScmLine {
     int count = 0;
     int part = -1;           // part index or -1
     int pieces = 0;
+    int recut = -1;          // a line cutting off pieces for a recut program: its index, else -1
 };
 
-// A piece of an scm program that needs more cut levels than the saw has: the
-// program cuts it off whole (a line without a part) and a program of its own
-// cuts it apart on a board of its size.
+// A line of an scm program that cuts off pieces for a recut program.
+struct ScmRecutSource {
+    int program = -1;        // -1 the plan's program, else a recut program's index
+    int line = -1;           // the index of the line there
+    int pieces = 0;          // pieces it cuts off in one run of that program
+};
+
+// Pieces of a plan that need more cut levels than the saw has: the programs
+// cut them off whole (a line without a part) and a program of its own cuts
+// them apart on a board of their size. Pieces cut alike share it.
 struct ScmRecut {
     double length = 0, width = 0;
-    int count = 0;           // pieces on one board of the plan
-    int parent = -1;         // the program holding its line: -1 the plan's, else a recut's index
-    int line = -1;           // the index of that line there
+    int count = 0;           // its pieces on one board of the plan
+    QList<ScmRecutSource> sources; // in the order they come off
     QList<ScmLine> lines;
 };
 
@@ -95,7 +102,7 @@ struct PtxPlan {
     double trimLeft = 0, trimTop = 0; // of the P line: where the blocks' frame begins
     QList<PtxBlock> blocks;
     QList<ScmLine> scm;
-    QList<ScmRecut> scmRecuts;
+    QList<ScmRecut> scmRecuts; // in the order the saw runs them: each after the programs its pieces come from
 };
 
 struct PtxOffcut {

@@ -4,6 +4,8 @@
 
 #include "export/ScmPrograms.h"
 
+#include "export/Recuts.h"
+
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
 
@@ -22,7 +24,7 @@ namespace {
 // whole region and is cut further is a marker line ("Y*"), the saw taking
 // the region as it is. The saw's left trim comes off first ("RP"); the top
 // trim off every P piece that holds a part ("RY"), before its Y pieces. A V
-// piece still to be cut apart is cut off whole and gets a recut program.
+// piece still to be cut apart is cut off whole and left for a recut program.
 class ScmWriter {
 public:
     ScmWriter(PtxCollection& c, int planIndex) : c_(c), planIndex_(planIndex), plan_(c.plans[planIndex]) {}
@@ -36,20 +38,48 @@ public:
         LogDebug2(QStringLiteral("Plan"), planIndex_ + 1);
         if (plan_.blocks.isEmpty())
             return;
-        kerf_ = m.kerf;
         // The area: the board less the trims the saw takes on the left and
         // at the top; the right and bottom trims stay on the last pieces.
         const cuttree::Layout layout = PlanLayout(c_, planIndex_, board.length - m.trimLeft,
                                                   board.width - m.trimTop, m.kerf, m.trimLeft, m.trimTop);
-        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true);
-        if (!tree) {
+        // The programs by the number they are cut under: the plan's is 0.
+        QList<QList<ScmLine>> written;
+        const std::optional<QList<cuttree::RecutProgram>> programs = cuttree::PlanRecuts(
+            layout, 1, [this](const cuttree::Item& item) { return keyOf(item); },
+            [&](const cuttree::Layout& l, int number) -> std::optional<QList<cuttree::LeftPiece>> {
+                const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(l, true);
+                if (!tree)
+                    return std::nullopt;
+                QList<ScmLine> lines;
+                QList<cuttree::LeftPiece> left;
+                write(*tree, lines, left, number == 0 ? m.trimLeft : 0, number == 0 ? m.trimTop : 0, l.kerf);
+                written.resize(std::max(written.size(), qsizetype(number) + 1));
+                written[number] = lines;
+                return left;
+            });
+        if (!programs) {
             // No straight cuts free these parts.
             for (const PtxBlock& b : plan_.blocks)
                 if (partOf(b.part) >= 0)
                     unwritten(b);
             return;
         }
-        write(*tree, plan_.scm, -1, m.trimLeft, m.trimTop);
+        plan_.scm = written[0];
+        for (qsizetype i = 1; i < programs->size(); ++i) {
+            const cuttree::RecutProgram& p = (*programs)[i];
+            ScmRecut r;
+            r.length = p.layout.length;
+            r.width = p.layout.width;
+            r.count = int(p.runs);
+            r.lines = written[p.number];
+            for (const cuttree::RecutSource& s : p.sources)
+                r.sources << ScmRecutSource{s.program - 1, s.record, s.pieces};
+            plan_.scmRecuts << r;
+        }
+        // The lines that cut the pieces off name their program.
+        for (int i = 0; i < plan_.scmRecuts.size(); ++i)
+            for (const ScmRecutSource& s : plan_.scmRecuts[i].sources)
+                (s.program < 0 ? plan_.scm : plan_.scmRecuts[s.program].lines)[s.line].recut = i;
     }
 
 private:
@@ -57,32 +87,35 @@ private:
 
     int partOf(int part) const { return part >= 0 && part < OffcutBlockBase ? part : -1; }
 
-    // The lines of one program from `tree` into `out`; `program`: -1 for the
-    // plan's, else the recut's index.
-    void write(const cuttree::Tree& tree, QList<ScmLine>& out, int program, double trimLeft, double trimTop)
+    // Pieces are alike when they yield the same parts; offcuts are alike.
+    int keyOf(const cuttree::Item& item) const
     {
-        const cuttree::Tree* tree0 = tree_;
-        QList<ScmLine>* out0 = out_;
-        const int program0 = program_;
-        const double trim0 = trimTop_;
+        return item.offcut || item.block >= OffcutBlockBase ? -2 : partOf(plan_.blocks[item.block].part);
+    }
+
+    // The lines of one program from `tree` into `out`, the pieces left for
+    // recut into `left`.
+    void write(const cuttree::Tree& tree, QList<ScmLine>& out, QList<cuttree::LeftPiece>& left, double trimLeft,
+               double trimTop, double kerf)
+    {
         tree_ = &tree;
         out_ = &out;
-        program_ = program;
+        left_ = &left;
         trimTop_ = trimTop;
+        kerf_ = kerf;
         if (trimLeft > 0)
             add(QStringLiteral("RP"), trimLeft, 1);
         pieces(tree.root, 0, 1);
-        tree_ = tree0;
-        out_ = out0;
-        program_ = program0;
-        trimTop_ = trim0;
+        tree_ = nullptr;
+        out_ = nullptr;
+        left_ = nullptr;
     }
 
     // The part an item yields, -1 for an offcut.
     int partOfItem(int item) const
     {
-        const int block = tree_->items[item].block;
-        return block >= OffcutBlockBase || tree_->items[item].offcut ? -1 : partOf(plan_.blocks[block].part);
+        const int key = keyOf(tree_->items[item]);
+        return key < 0 ? -1 : key;
     }
 
     void add(const QString& code, double dimension, int count, int part = -1, int pieces = 0)
@@ -112,7 +145,7 @@ private:
     void pieces(const cuttree::Node& n, int level, int times)
     {
         const QString letter = Letters.mid(level, 1);
-        auto key = [this](int item) { return tree_->items[item].offcut ? -2 : partOfItem(item); };
+        auto key = [this](int item) { return keyOf(tree_->items[item]); };
         for (qsizetype i = 0; i < n.children.size();) {
             const cuttree::Node& piece = n.children[i];
             int count = 1;
@@ -132,48 +165,16 @@ private:
             } else if (piece.leaf()) {
                 add(letter, size, count, part, part >= 0 ? count * times : 0);
             } else if (level + 1 == Letters.size()) {
+                // Cut off whole, this line's pieces go to a recut program.
                 add(letter, size, count);
-                recut(piece, count * times);
+                *left_ << cuttree::LeftPiece{cuttree::PieceLayout(piece, *tree_, kerf_), int(out_->size()) - 1,
+                                             count * times};
             } else {
                 pieceLine(letter, size, count, whole);
                 pieces(piece, level + 1, count * times);
             }
             i += count;
         }
-    }
-
-    // The piece, cut off by the line just written, becomes a recut program:
-    // a board of its size holding the pieces that lie on it.
-    void recut(const cuttree::Node& piece, int count)
-    {
-        cuttree::Layout layout;
-        layout.length = piece.r.w;
-        layout.width = piece.r.h;
-        layout.kerf = kerf_;
-        for (const cuttree::Item& item : tree_->items)
-            if (item.r.x >= piece.r.x - 0.05 && item.r.y >= piece.r.y - 0.05
-                && item.r.x + item.r.w <= piece.r.x + piece.r.w + 0.05
-                && item.r.y + item.r.h <= piece.r.y + piece.r.h + 0.05) {
-                cuttree::Item moved = item;
-                moved.r.x -= piece.r.x;
-                moved.r.y -= piece.r.y;
-                layout.items << moved;
-            }
-        ScmRecut r;
-        r.length = piece.r.w;
-        r.width = piece.r.h;
-        r.count = count;
-        r.parent = program_;
-        r.line = int(out_->size()) - 1;
-        const int index = int(plan_.scmRecuts.size());
-        plan_.scmRecuts << r;
-        // A piece of a guillotine tree has a tree of its own.
-        const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, true);
-        if (!tree)
-            return;
-        QList<ScmLine> lines;
-        write(*tree, lines, index, 0, 0);
-        plan_.scmRecuts[index].lines = lines;
     }
 
     void unwritten(const PtxBlock& b)
@@ -188,7 +189,7 @@ private:
     PtxPlan& plan_;
     const cuttree::Tree* tree_ = nullptr;
     QList<ScmLine>* out_ = nullptr;
-    int program_ = -1;
+    QList<cuttree::LeftPiece>* left_ = nullptr;
     double trimTop_ = 0, kerf_ = 0;
 };
 
@@ -206,22 +207,54 @@ void BuildScmCutLists(PtxCollection& c)
             ScmWriter(c, i).run();
 }
 
-QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in, int recut)
+namespace {
+
+// The file name of program `recut` (-1: the plan's) of the plan of entry `at`.
+QString programName(const QList<ScmListEntry>& entries, qsizetype at, int recut)
 {
-    const PtxPlan& plan = c.plans[planIndex];
+    // A plan's programs stand together in the list, its own first.
+    const qsizetype guess = at - entries[at].recut + recut;
+    if (guess >= 0 && guess < entries.size() && entries[guess].plan == entries[at].plan
+        && entries[guess].recut == recut)
+        return entries[guess].fileName;
+    for (const ScmListEntry& e : entries)
+        if (e.plan == entries[at].plan && e.recut == recut)
+            return e.fileName;
+    return QString();
+}
+
+} // namespace
+
+QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& entries, int entry, const PtxInput& in)
+{
+    const ScmListEntry& e = entries[entry];
+    const PtxPlan& plan = c.plans[e.plan];
     const PtxBoard& board = c.boards[plan.board];
     const PtxMaterial& m = c.materials[board.material];
     const double thickness = m.thickness == 0 ? 19 : m.thickness;
     // A recut program's board is its piece.
-    const ScmRecut* piece = recut >= 0 && recut < plan.scmRecuts.size() ? &plan.scmRecuts[recut] : nullptr;
+    const ScmRecut* piece = e.recut >= 0 && e.recut < plan.scmRecuts.size() ? &plan.scmRecuts[e.recut] : nullptr;
     const double length = piece ? piece->length : board.length, width = piece ? piece->width : board.width;
     const QList<ScmLine>& lines = piece ? piece->lines : plan.scm;
     QStringList out;
     out << QStringLiteral("[Intestazione]");
     // Names are joined, not substituted: a "%2" in a material name stays as typed.
-    out << QStringLiteral("Descrizione=") + m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(length))
-               + QStringLiteral(" X ") + QString::number(RoundHalfAway(width)) + QStringLiteral(" X ")
-               + QString::number(RoundHalfAway(thickness));
+    QString description = m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(length)) + QStringLiteral(" X ")
+        + QString::number(RoundHalfAway(width)) + QStringLiteral(" X ") + QString::number(RoundHalfAway(thickness));
+    if (piece) {
+        // Where its pieces come off: "Nachschnitt aus A.001 Zeile 9, 14; A.003 Zeile 2".
+        QStringList from;
+        int program = -2;
+        for (const ScmRecutSource& s : piece->sources) {
+            if (s.program != program)
+                from << programName(entries, entry, s.program) + QStringLiteral(" Zeile ") + QString::number(s.line + 1);
+            else
+                from.last() += QStringLiteral(", ") + QString::number(s.line + 1);
+            program = s.program;
+        }
+        description += QStringLiteral("  Nachschnitt aus ") + from.join(QStringLiteral("; "));
+    }
+    out << QStringLiteral("Descrizione=") + description;
     out << QStringLiteral("Lunghezza=") + f6(length);
     out << QStringLiteral("Larghezza=") + f6(width);
     out << QStringLiteral("Spessore=") + f6(thickness);
@@ -278,8 +311,11 @@ QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInpu
     out << QStringLiteral("[Riferimenti]");
     for (int i = 0; i < lines.size(); ++i) {
         const ScmLine& l = lines[i];
-        out << QString::number(i + 1) + QLatin1Char('=') +
-                   (l.part >= 0 ? QStringLiteral("(%1)").arg(l.part + 1) : QString());
+        // A part's number, or the recut program that takes the pieces the line cuts off.
+        out << QString::number(i + 1) + QLatin1Char('=')
+                + (l.part >= 0         ? QStringLiteral("(%1)").arg(l.part + 1)
+                       : l.recut >= 0 ? programName(entries, entry, l.recut)
+                                      : QString());
     }
     return out;
 }
@@ -299,9 +335,7 @@ QList<ScmListEntry> ScmListEntries(const PtxCollection& c, const QString& name)
             e.material = c.boards[p.board].material;
             e.materialName = c.materials[e.material].name;
             // A recut program runs once for every piece of it on the plan's boards.
-            e.count = p.count;
-            for (int k = r; k >= 0; k = p.scmRecuts[k].parent)
-                e.count *= p.scmRecuts[k].count;
+            e.count = r < 0 ? p.count : p.count * p.scmRecuts[r].count;
             e.flag = !entries.isEmpty() && entries.last().material == e.material ? QLatin1Char('0') : QLatin1Char('1');
             entries << e;
         }

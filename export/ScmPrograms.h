@@ -20,8 +20,10 @@ struct ScmListEntry {
 // The programs to write: every plan with a board whose cut list is not
 // empty, each followed by its recut programs, numbered without gaps.
 QList<ScmListEntry> ScmListEntries(const PtxCollection& c, const QString& name);
-// The program of a plan, or of one of its recut pieces (`recut` >= 0).
-QStringList ScmProgramLines(const PtxCollection& c, int planIndex, const PtxInput& in, int recut = -1);
+// The program of entry `entry`: a plan's, or a recut program, whose
+// description names the programs and lines its pieces come from; a line
+// that cuts off pieces for a recut program names it in [Riferimenti].
+QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& entries, int entry, const PtxInput& in);
 QStringList ScmListLines(const QList<ScmListEntry>& entries, const QString& listFileName);
 
 } // namespace ptx

@@ -17,6 +17,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -87,63 +88,15 @@ QStringList catsFaults(const QStringList& result, int* plans)
     return faults;
 }
 
-// Plays an scm program (`program`: -1 the plan's, else a recut program) on
-// `plan`; every piece it leaves for recut is played with a recut program of
-// the plan made for that piece's size.
-QStringList playScm(const ptx::PtxCollection& c, const ptx::PtxInput& in, int planIndex, int program,
-                    const cutplay::Plan& plan, double kerf, int* recutPlans)
-{
-    const ptx::PtxPlan& p = c.plans[planIndex];
-    QList<cutplay::Plan> pieces;
-    // The top trim comes off each strip that holds parts: the parts coming
-    // out at their size show it cut.
-    QStringList faults = cutplay::play(plan, cutplay::scmCuts(ptx::ScmProgramLines(c, planIndex, in, program), kerf),
-                                       cutplay::Trims::InFile, cutplay::Checks{true, false}, &pieces);
-    // A recut piece holding no part (an offcut to be cut to its size) is
-    // waste to the player.
-    std::function<bool(int)> holdsParts = [&](int r) {
-        for (const ptx::ScmLine& l : p.scmRecuts[r].lines)
-            if (l.part >= 0)
-                return true;
-        for (int k = 0; k < p.scmRecuts.size(); ++k)
-            if (p.scmRecuts[k].parent == r && holdsParts(k))
-                return true;
-        return false;
-    };
-    int expected = 0;
-    for (int r = 0; r < p.scmRecuts.size(); ++r)
-        if (p.scmRecuts[r].parent == program && holdsParts(r))
-            expected += p.scmRecuts[r].count;
-    if (pieces.size() != expected)
-        faults << plan.name + QStringLiteral(": %1 pieces left for recut, the recut programs cut %2")
-                                  .arg(pieces.size())
-                                  .arg(expected);
-    for (const cutplay::Plan& piece : pieces) {
-        QStringList first;
-        bool clean = false;
-        for (int r = 0; r < p.scmRecuts.size() && !clean; ++r) {
-            const ptx::ScmRecut& recut = p.scmRecuts[r];
-            if (recut.parent != program || std::abs(recut.length - piece.board.length) > 0.1
-                || std::abs(recut.width - piece.board.width) > 0.1)
-                continue;
-            const QStringList f = playScm(c, in, planIndex, r, piece, kerf, recutPlans);
-            clean = f.isEmpty();
-            if (first.isEmpty())
-                first = f.isEmpty() ? QStringList{QString()} : f;
-        }
-        if (!clean)
-            faults << (first.isEmpty() ? QStringList{piece.name + QStringLiteral(": no recut program of its size")}
-                                       : first);
-        ++*recutPlans;
-    }
-    return faults;
-}
-
-// scm: every program played on the whole board; the saw cuts the left and
-// top trims as the program's trim lines say, the right and bottom trims stay
-// on the last pieces. Pieces deeper than the saw's five cut levels go to
-// recut programs (counted in `recutPlans`).
-QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPlans)
+// scm: the list and its programs as the export writes them, run by an
+// operator who follows the names in the files (cutplay::playScmList); each
+// plan's program on the whole board, the saw cutting the left and top trims
+// as the program's trim lines say (the right and bottom trims stay on the
+// last pieces), every offcut of the plan kept whole. Pieces deeper than the
+// saw's five cut levels go to recut programs (counted in `recutPieces`).
+// Played once with the list as written and once with its lines in reverse
+// order: an operator who follows the names still frees every part.
+QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPieces, int* deferred)
 {
     ptx::PtxCollection c;
     c.materials = ptx::CollectMaterials(in);
@@ -152,24 +105,53 @@ QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPlans)
     for (const QString& u : c.unwrittenBlocks)
         faults << QStringLiteral("scm: not written: ") + u;
     const resultline::ParsedResult parsed = resultline::parseResult(in.result);
-    for (const ptx::ScmListEntry& e : ptx::ScmListEntries(c, QStringLiteral("PROBE"))) {
-        if (e.recut >= 0)
-            continue; // played on the pieces its plan's program leaves for it
-        const ptx::PtxPlan& p = c.plans[e.plan];
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, QStringLiteral("PROBE"));
+    cutplay::ScmListRun run;
+    run.list = ptx::ScmListLines(entries, QStringLiteral("PROBE.SCM"));
+    QMap<QString, int> planOfProgram;
+    for (int i = 0; i < entries.size(); ++i) {
+        run.programs[entries[i].fileName] = ptx::ScmProgramLines(c, entries, i, in);
+        if (entries[i].recut < 0)
+            planOfProgram[entries[i].fileName] = entries[i].plan;
+    }
+    run.board = [&](const QString& program) -> std::optional<cutplay::Plan> {
+        if (!planOfProgram.contains(program))
+            return std::nullopt;
+        const int index = planOfProgram[program];
+        const ptx::PtxPlan& p = c.plans[index];
         const ptx::PtxMaterial& m = c.materials[c.boards[p.board].material];
-        cutplay::Plan plan = cutplay::planOf(parsed.plans[e.plan], parsed, true, [&](const resultline::BlockRecord& b) {
+        const resultline::PlanView& view = parsed.plans[index];
+        cutplay::Plan plan = cutplay::planOf(view, parsed, true, [&](const resultline::BlockRecord& b) {
             for (int i = 0; i < c.parts.size(); ++i)
                 if (c.parts[i].row == b.row())
                     return QString::number(i + 1);
             return QString();
         });
-        plan.name = QStringLiteral("scm %1 program %2").arg(m.name, e.fileName);
+        plan.name = QStringLiteral("scm %1 program %2").arg(m.name, program);
+        // The programs keep every offcut of the plan whole.
+        for (const resultline::BlockRecord& r : view.offcuts) {
+            const cutplay::Rect rect{plan.board.trimLeft + r.x / 10.0, plan.board.trimTop + r.y / 10.0,
+                                     r.length / 10.0, r.width / 10.0};
+            if (std::none_of(plan.pieces.begin(), plan.pieces.end(), [&](const cutplay::Piece& k) {
+                    return !k.mustFree && std::abs(k.r.x - rect.x) < 0.001 && std::abs(k.r.y - rect.y) < 0.001;
+                }))
+                plan.pieces.append(cutplay::Piece{rect, QStringLiteral("R") + r.field3, false});
+        }
         plan.board.trimLeft = m.trimLeft;
         plan.board.trimTop = m.trimTop;
         plan.board.trimRight = plan.board.trimBottom = 0;
-        faults << playScm(c, in, e.plan, -1, plan, m.kerf, recutPlans);
-        ++*plans;
-    }
+        return plan;
+    };
+    faults << cutplay::playScmList(run, plans, recutPieces);
+    // The list's lines the other way round.
+    cutplay::ScmListRun reversed = run;
+    const qsizetype first = reversed.list.indexOf(QRegularExpression("^1=.*"));
+    if (first >= 0)
+        std::reverse(reversed.list.begin() + first, reversed.list.end());
+    int put = 0;
+    for (const QString& f : cutplay::playScmList(reversed, nullptr, nullptr, &put))
+        faults << QStringLiteral("list reversed: ") + f;
+    *deferred += put;
     return faults;
 }
 
@@ -187,14 +169,14 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         {45, 150, TrimKind::Unequal, true, true, false, true}, {46, 50, TrimKind::None, false, true, false, true},
     };
     QStringList faults;
-    int cpoutPlans = 0, catsPlans = 0, scmPlans = 0, scmRecuts = 0;
+    int cpoutPlans = 0, catsPlans = 0, scmPlans = 0, scmRecuts = 0, scmDeferred = 0;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans);
         found << catsFaults(result, &catsPlans);
-        found << scmFaults(cutplay::probeInput(result, rows), &scmPlans, &scmRecuts);
+        found << scmFaults(cutplay::probeInput(result, rows), &scmPlans, &scmRecuts, &scmDeferred);
         for (const QString& f : found)
             faults << cutplay::settingLabel(s) + ": " + f;
     }
@@ -203,6 +185,8 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_GT(scmPlans, 60);
     // Pieces deeper than the saw's five cut levels are cut on recut programs.
     ::testing::Test::RecordProperty("scm_recut_pieces", scmRecuts);
+    // With the list reversed every recut program waits for its plan's.
+    EXPECT_GT(scmDeferred, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 
@@ -210,9 +194,9 @@ TEST_F(DemoWorkspaceTest, DemoOrderCatsAndScmProgramsFreeEveryPart)
 {
     ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    int cats = 0, scm = 0, recuts = 0;
+    int cats = 0, scm = 0, recuts = 0, deferred = 0;
     QStringList faults = catsFaults(result, &cats);
-    faults << scmFaults(CurrentPtxInput(home.file("Kueche.PTX")), &scm, &recuts);
+    faults << scmFaults(CurrentPtxInput(home.file("Kueche.PTX")), &scm, &recuts, &deferred);
     EXPECT_GT(cats, 0);
     EXPECT_GT(scm, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();

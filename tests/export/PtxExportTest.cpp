@@ -4,8 +4,10 @@
 #include "export/PtxExport.h"
 #include "export/ScmPrograms.h"
 #include "workspace/ResultLine.h"
+#include "tests/support/export/CutPlayer.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -110,6 +112,17 @@ QStringList scmCodes(const ptx::PtxPlan& p)
     for (const ptx::ScmLine& l : p.scm)
         out << QStringLiteral("%1 %2 %3 %4 %5").arg(l.code).arg(l.count).arg(l.dimension).arg(l.part).arg(l.pieces);
     return out;
+}
+
+// The program of a plan (recut -1) or of one of its recut programs, as the
+// export writes it under the input's export name.
+QStringList scmProgram(const ptx::PtxCollection& c, const ptx::PtxInput& in, int planIndex, int recut = -1)
+{
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, in.exportName);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].plan == planIndex && entries[i].recut == recut)
+            return ptx::ScmProgramLines(c, entries, i, in);
+    return {};
 }
 
 } // namespace
@@ -459,7 +472,7 @@ TEST(ScmPrograms, CutListsOfTheTwoBlockKinds)
     EXPECT_EQ(scmCodes(c.plans[1]), QStringList({"RP 1 10 -1 0", "P 2 300 -1 0", "RY 1 10 -1 0", "Y 3 200 1 6"}));
     EXPECT_TRUE(c.unwrittenBlocks.isEmpty());
 
-    const QStringList program = ptx::ScmProgramLines(c, 0, in);
+    const QStringList program = scmProgram(c, in, 0);
     EXPECT_EQ(program, QStringList({"[Intestazione]",
                                     "Descrizione=SPAN  2800 X 2070 X 19",
                                     "Lunghezza=2800.000000",
@@ -490,7 +503,7 @@ TEST(ScmPrograms, PercentSignsInNamesStayAsTyped)
     const QList<QStringList> rows{row("Seite", "1", "SPAN %2", "600", "400")};
     ptx::PtxInput in = input({plan("SPAN %2", 19, 2800, 2070, 1), block(1, 0, 0, 1, 1, 600, 400)}, rows);
     ptx::PtxCollection c = collect(in);
-    EXPECT_EQ(ptx::ScmProgramLines(c, 0, in).value(1), "Descrizione=SPAN %2  2800 X 2070 X 19");
+    EXPECT_EQ(scmProgram(c, in, 0).value(1), "Descrizione=SPAN %2  2800 X 2070 X 19");
     EXPECT_EQ(ptx::ScmListLines(ptx::ScmListEntries(c, "A%3"), "A%3.SCM").value(5), "1=A%3.001,1,1");
 }
 
@@ -513,14 +526,14 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     EXPECT_EQ(ptx::ScmListLines(entries, "A1.SCM"),
               QStringList({"[Intestazione]", "Descrizione=QUORIX A1.SCM", "", "[Righe]", "NumeroRighe=2",
                            "1=A1.001,2,1", "2=A1.002,1,0"}));
-    const QStringList program = ptx::ScmProgramLines(c, 0, in);
+    const QStringList program = scmProgram(c, in, 0);
     EXPECT_TRUE(program.contains("Descrizione=SPAN  2800 X 2070 X 19"));
     EXPECT_TRUE(program.contains("AltPacco=60.000000"));
     // One part over two cut lines: one [Dati] line with the pieces summed.
     EXPECT_TRUE(program.contains("NumeroDati=1"));
     EXPECT_TRUE(program.contains("1=,,6,,,1,Seite,600.0,400.0,6,SPAN,Korpus,,,,,"));
     // The same part in the next program has its own line there.
-    EXPECT_TRUE(ptx::ScmProgramLines(c, 2, in).contains("1=,,1,,,1,Seite,600.0,400.0,1,SPAN,Korpus,,,,,"));
+    EXPECT_TRUE(scmProgram(c, in, 2).contains("1=,,1,,,1,Seite,600.0,400.0,1,SPAN,Korpus,,,,,"));
 
     // Blocks nested deeper than the saw's five letters: the V piece still
     // holding the last part (40 x 40 in a piece 40 x 80) is cut off whole and
@@ -541,8 +554,9 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     EXPECT_EQ(recut.length, 40);
     EXPECT_EQ(recut.width, 80);
     EXPECT_EQ(recut.count, 1);
-    EXPECT_EQ(recut.parent, -1);
-    EXPECT_EQ(recut.line, 10);
+    ASSERT_EQ(recut.sources.size(), 1);
+    EXPECT_EQ(recut.sources[0].program, -1);
+    EXPECT_EQ(recut.sources[0].line, 10);
     ptx::PtxPlan onRecut;
     onRecut.scm = recut.lines;
     EXPECT_EQ(scmCodes(onRecut), QStringList({"P* 0 0 -1 0", "Y 1 40 0 1"})); // the whole piece, then the part
@@ -550,5 +564,79 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     ASSERT_EQ(deepEntries.size(), 2);
     EXPECT_EQ(deepEntries[1].recut, 0);
     EXPECT_EQ(deepEntries[1].count, 2);
-    EXPECT_EQ(ptx::ScmProgramLines(c, 0, deep, 0).value(1), "Descrizione=SPAN  40 X 80 X 19");
+    // The recut program names the program and line its piece comes off, and
+    // that line names the recut program where a part's number would stand.
+    EXPECT_EQ(scmProgram(c, deep, 0, 0).value(1), "Descrizione=SPAN  40 X 80 X 19  Nachschnitt aus A1.001 Zeile 11");
+    const QStringList parent = scmProgram(c, deep, 0);
+    EXPECT_EQ(parent.mid(parent.indexOf("[Riferimenti]") + 10), (QStringList{"10=(1)", "11=A1.002"}));
+}
+
+TEST(ScmPrograms, RecutProgramsNameTheirLinesAndPiecesCutAlikeShareOne)
+{
+    const QList<QStringList> rows{row("Seite", "20", "SPAN", "600", "400")};
+    // Three times the nesting of six levels: beside it, below it, and below
+    // it again with the last part at the foot of its piece instead of the
+    // head. The first two pieces 40 x 80 are cut alike (one program, run for
+    // each of them); the third has the same size but other contents.
+    QStringList result{plan("SPAN", 19, 2800, 2070, 3)};
+    auto nest = [&](int x, int y, int lastY) {
+        result << block(1, x, y, 1, 1, 600, 1000) << block(1, x + 604, y, 1, 1, 500, 400, true)
+               << block(1, x + 604, y + 404, 1, 1, 300, 300) << block(1, x + 908, y + 404, 1, 1, 150, 100, true)
+               << block(1, x + 908, y + 508, 1, 1, 80, 80) << block(1, x + 992, y + lastY, 1, 1, 40, 40, true);
+    };
+    nest(0, 0, 508);
+    nest(1108, 0, 508);
+    nest(0, 1004, 548);
+    ptx::PtxInput in = input(result, rows);
+    const ptx::PtxCollection c = collect(in);
+    ASSERT_TRUE(c.unwrittenBlocks.isEmpty());
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, "A1");
+    EXPECT_EQ(ptx::ScmListLines(entries, "A1.SCM").mid(4),
+              (QStringList{"NumeroRighe=3", "1=A1.001,3,1", "2=A1.002,6,0", "3=A1.003,3,0"}));
+    // Lines 11 and 31 cut off the pieces of the first program, line 20 the
+    // piece of the second; each recut program names its lines.
+    const QStringList board = scmProgram(c, in, 0);
+    const qsizetype refs = board.indexOf("[Riferimenti]");
+    EXPECT_EQ(board.value(refs + 11), "11=A1.002");
+    EXPECT_EQ(board.value(refs + 20), "20=A1.003");
+    EXPECT_EQ(board.value(refs + 31), "31=A1.002");
+    EXPECT_EQ(board.filter(QRegularExpression("^[0-9]+=A1")).size(), 3);
+    EXPECT_EQ(scmProgram(c, in, 0, 0).value(1), "Descrizione=SPAN  40 X 80 X 19  Nachschnitt aus A1.001 Zeile 11, 31");
+    EXPECT_EQ(scmProgram(c, in, 0, 1).value(1), "Descrizione=SPAN  40 X 80 X 19  Nachschnitt aus A1.001 Zeile 20");
+    ASSERT_EQ(c.plans[0].scmRecuts.size(), 2);
+    EXPECT_EQ(c.plans[0].scmRecuts[0].count, 2);
+
+    // An operator who follows the names frees every part, also with the
+    // list's lines swapped; taking the pieces of one size by the list's
+    // order instead runs the second program on the piece of line 11 and
+    // loses its part.
+    cutplay::ScmListRun run;
+    run.list = ptx::ScmListLines(entries, "A1.SCM");
+    for (int i = 0; i < entries.size(); ++i)
+        run.programs[entries[i].fileName] = ptx::ScmProgramLines(c, entries, i, in);
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    run.board = [&](const QString& program) -> std::optional<cutplay::Plan> {
+        if (program != "A1.001")
+            return std::nullopt;
+        return cutplay::planOf(parsed.plans[0], parsed, true, [](const resultline::BlockRecord&) { return "1"; });
+    };
+    int plans = 0, pieces = 0, deferred = 0;
+    EXPECT_EQ(cutplay::playScmList(run, &plans, &pieces), QStringList());
+    EXPECT_EQ(plans, 1);
+    EXPECT_EQ(pieces, 3);
+    std::swap(run.list[6], run.list[7]); // the two programs of one size
+    EXPECT_EQ(cutplay::playScmList(run, nullptr, nullptr, &deferred), QStringList());
+    EXPECT_EQ(deferred, 0);
+    std::swap(run.list[5], run.list[7]); // the board's program last
+    EXPECT_EQ(cutplay::playScmList(run, nullptr, nullptr, &deferred), QStringList());
+    EXPECT_EQ(deferred, 2); // both wait for it
+    QList<cutplay::Plan> left;
+    const cutplay::Plan plan = *run.board("A1.001");
+    EXPECT_EQ(cutplay::play(plan, cutplay::scmCuts(run.programs["A1.001"], 4), cutplay::Trims::InFile, {}, &left),
+              QStringList());
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_EQ(left[0].fromRecord, 11);
+    EXPECT_EQ(left[0].named, "A1.002");
+    const QStringList wrong = cutplay::play(left[0], cutplay::scmCuts(run.programs["A1.003"], 4), cutplay::Trims::InFile);
+    EXPECT_TRUE(wrong.filter("never comes out").size() == 1) << wrong.join('\n').toStdString();
 }

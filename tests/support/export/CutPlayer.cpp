@@ -10,6 +10,7 @@
 #include "optimiser/ClassicMaterialRun.h"
 
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -102,7 +103,7 @@ private:
                 if (!n.cut.part.isEmpty() && checks_.freeParts)
                     yield(piece, n.cut);
                 if (n.cut.recut)
-                    recut(piece);
+                    recut(piece, n.cut);
                 playList(piece, n.children);
             }
     }
@@ -176,11 +177,13 @@ private:
 
     // The placed pieces inside a piece left for recut come out on a plan of
     // their own.
-    void recut(const Rect& piece)
+    void recut(const Rect& piece, const Cut& c)
     {
         Plan sub;
         sub.name = plan_.name + QStringLiteral(" recut %1").arg(recuts_ ? recuts_->size() + 1 : 0);
         sub.board = Board{piece.w, piece.h, plan_.board.kerf, 0, 0, 0, 0};
+        sub.fromRecord = c.record;
+        sub.named = c.names;
         QList<qsizetype> inside;
         for (qsizetype i = 0; i < plan_.pieces.size(); ++i) {
             const Rect& r = plan_.pieces[i].r;
@@ -710,7 +713,7 @@ QList<Cut> scmCuts(const QStringList& programLines, double kerf)
         QString code, where;
         double dimension = 0;
         int count = 0;
-        QString part;
+        QString part, names;
     };
     QList<Line> lines;
     QString section;
@@ -729,19 +732,25 @@ QList<Cut> scmCuts(const QStringList& programLines, double kerf)
             const QStringList f = value.split(QLatin1Char(','));
             if (lines.size() < n)
                 lines.resize(n);
-            lines[n - 1] = Line{f.value(0), text, f.value(1).toDouble(), f.value(2).toInt(), QString()};
-        } else if (section == QLatin1String("[Riferimenti]") && value.startsWith(QLatin1Char('(')) && n <= lines.size()) {
-            lines[n - 1].part = value.mid(1, value.size() - 2);
+            lines[n - 1] = Line{f.value(0), text, f.value(1).toDouble(), f.value(2).toInt(), QString(), QString()};
+        } else if (section == QLatin1String("[Riferimenti]") && n <= lines.size()) {
+            if (value.startsWith(QLatin1Char('(')))
+                lines[n - 1].part = value.mid(1, value.size() - 2);
+            else
+                lines[n - 1].names = value; // the program that takes the pieces it cuts off
         }
     }
     const QString letters = QStringLiteral("PYXUV");
     QList<Cut> cuts;
     int open = 0; // levels with a piece to cut
-    for (const Line& l : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         int level = -1;
         Cut c;
         c.where = l.where;
         c.part = l.part;
+        c.names = l.names;
+        c.record = int(i) + 1;
         c.count = std::max(1, l.count);
         if (l.code == QLatin1String("RP") || l.code == QLatin1String("RX") || l.code == QLatin1String("RY")) {
             level = l.code == QLatin1String("RP") ? 0 : l.code == QLatin1String("RY") ? 1 : 2;
@@ -771,6 +780,203 @@ QList<Cut> scmCuts(const QStringList& programLines, double kerf)
         open = level + 1;
     }
     return cuts;
+}
+
+namespace {
+
+// A program's [Intestazione] value of `key`.
+QString headerValue(const QStringList& lines, const QString& key)
+{
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1Char('[')) && l != QLatin1String("[Intestazione]"))
+            break;
+        if (l.startsWith(key + QLatin1Char('=')))
+            return l.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+// "Nachschnitt aus A.001 Zeile 9, 14; A.003 Zeile 2": the programs and
+// their lines; empty for a plan's program.
+QList<std::pair<QString, int>> recutSources(const QString& description, bool* recut)
+{
+    static const QString note = QStringLiteral("  Nachschnitt aus ");
+    QList<std::pair<QString, int>> sources;
+    const qsizetype at = description.indexOf(note);
+    *recut = at >= 0;
+    if (at < 0)
+        return sources;
+    for (const QString& group : description.mid(at + note.size()).split(QStringLiteral("; "))) {
+        const qsizetype z = group.indexOf(QStringLiteral(" Zeile "));
+        const QString program = group.left(z);
+        for (const QString& n : group.mid(z + 7).split(QStringLiteral(", ")))
+            sources.append({program, n.toInt()});
+    }
+    return sources;
+}
+
+struct Waiting {
+    Plan piece;
+    QString program;   // the program that cut it off
+    qint64 runs = 0;   // how often that program runs
+};
+
+} // namespace
+
+QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int* deferred)
+{
+    struct Entry {
+        QString name;
+        qint64 count = 0;
+        bool recut = false;
+        QList<std::pair<QString, int>> sources;
+    };
+    QList<Entry> entries;
+    for (const QString& l : run.list) {
+        const qsizetype eq = l.indexOf(QLatin1Char('='));
+        bool numbered = false;
+        l.left(eq).toInt(&numbered);
+        if (!numbered)
+            continue;
+        const QStringList f = l.mid(eq + 1).split(QLatin1Char(','));
+        Entry e;
+        e.name = f.value(0);
+        e.count = f.value(1).toLongLong();
+        e.sources = recutSources(headerValue(run.programs.value(e.name), QStringLiteral("Descrizione")), &e.recut);
+        entries << e;
+    }
+
+    QStringList faults;
+    QMap<QString, QList<Waiting>> waiting; // pieces by the program they name
+    QMap<QString, QList<Plan>> ranOn;      // the pieces each recut program ran on
+    QSet<QString> ran;
+    QList<bool> done(entries.size(), false);
+    int putBack = 0;
+    // The pieces a program leaves for recut wait for the program they name.
+    auto leave = [&](const QString& program, qint64 runs, const QList<Plan>& left) {
+        for (const Plan& p : left) {
+            if (p.named.isEmpty())
+                faults << p.name + QStringLiteral(": line %1 of %2 cuts off a piece for recut and names no program")
+                                       .arg(p.fromRecord)
+                                       .arg(program);
+            else
+                waiting[p.named].append(Waiting{p, program, runs});
+            if (recutPieces)
+                ++*recutPieces;
+        }
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (done[i])
+                continue;
+            const QStringList& lines = run.programs.value(e.name);
+            if (!e.recut) {
+                const std::optional<Plan> board = run.board(e.name);
+                if (!board) {
+                    faults << e.name + QStringLiteral(": no board for this program");
+                } else {
+                    QList<Plan> left;
+                    faults << play(*board, scmCuts(lines, board->board.kerf), Trims::InFile, Checks{true, false}, &left);
+                    leave(e.name, e.count, left);
+                    if (plans)
+                        ++*plans;
+                }
+                done[i] = progress = true;
+                ran.insert(e.name);
+                continue;
+            }
+            // A recut program waits for every program it names.
+            if (std::any_of(e.sources.begin(), e.sources.end(), [&](const auto& s) { return !ran.contains(s.first); })) {
+                ++putBack;
+                continue;
+            }
+            done[i] = progress = true;
+            ran.insert(e.name);
+            const QList<Waiting> pieces = waiting.take(e.name);
+            if (pieces.isEmpty()) {
+                faults << e.name + QStringLiteral(": no piece names this recut program");
+                continue;
+            }
+            qint64 count = 0;
+            const double length = headerValue(lines, QStringLiteral("Lunghezza")).toDouble();
+            const double width = headerValue(lines, QStringLiteral("Larghezza")).toDouble();
+            for (const Waiting& w : pieces) {
+                count += w.runs;
+                if (!e.sources.contains(std::pair{w.program, w.piece.fromRecord}))
+                    faults << e.name + QStringLiteral(": a piece of %1 line %2 names it, its description does not")
+                                           .arg(w.program)
+                                           .arg(w.piece.fromRecord);
+                if (std::abs(length - w.piece.board.length) > Fit || std::abs(width - w.piece.board.width) > Fit)
+                    faults << e.name + QStringLiteral(": board %1 x %2, the piece of %3 line %4 is %5 x %6")
+                                           .arg(mm(length), mm(width), w.program)
+                                           .arg(w.piece.fromRecord)
+                                           .arg(mm(w.piece.board.length), mm(w.piece.board.width));
+                Plan piece = w.piece;
+                piece.name = e.name + QStringLiteral(" on the piece of %1 line %2").arg(w.program).arg(w.piece.fromRecord);
+                QList<Plan> left;
+                faults << play(piece, scmCuts(lines, piece.board.kerf), Trims::InFile, Checks{true, false}, &left);
+                leave(e.name, e.count, left);
+                ranOn[e.name].append(w.piece);
+            }
+            for (const auto& [program, line] : e.sources)
+                if (std::none_of(pieces.begin(), pieces.end(),
+                                 [&](const Waiting& w) { return w.program == program && w.piece.fromRecord == line; }))
+                    faults << e.name + QStringLiteral(": %1 line %2 is named, no piece of it names this program")
+                                           .arg(program)
+                                           .arg(line);
+            if (count != e.count)
+                faults << e.name + QStringLiteral(": the list runs it %1 times, %2 pieces come off").arg(e.count).arg(count);
+        }
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!done[i])
+            faults << entries[i].name + QStringLiteral(": never runs, the programs it names do not run before");
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        for (const Waiting& w : it.value())
+            faults << QStringLiteral("%1 line %2 names %3 for its piece, no such recut program runs")
+                          .arg(w.program)
+                          .arg(w.piece.fromRecord)
+                          .arg(it.key());
+
+    // One program for pieces cut alike, never one for pieces of other contents.
+    const QList<QString> names = ranOn.keys();
+    for (const QString& name : names)
+        for (const Plan& a : ranOn[name])
+            for (const Plan& b : ranOn[name])
+                if (!samePieces(a, b))
+                    faults << name + QStringLiteral(": runs on pieces of other contents (%1 and %2)").arg(a.name, b.name);
+    // A recut program belongs to the plan whose program its pieces come from.
+    QMap<QString, QString> planOf;
+    for (int pass = 0; pass < 8; ++pass) // programs named in any order, nested a few deep
+        for (const Entry& e : entries)
+            planOf[e.name] = e.recut && !e.sources.isEmpty() ? planOf.value(e.sources.first().first) : e.name;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        for (qsizetype j = i + 1; j < names.size(); ++j)
+            if (planOf.value(names[i]) == planOf.value(names[j])
+                && samePieces(ranOn[names[i]].first(), ranOn[names[j]].first()))
+                faults << names[i] + QStringLiteral(" and ") + names[j] + QStringLiteral(" take pieces cut alike");
+
+    if (deferred)
+        *deferred = putBack;
+    else if (putBack > 0)
+        faults << QStringLiteral("%1 recut programs come before a program they name").arg(putBack);
+    // Recut programs cut off by one program alone follow its lines.
+    if (!deferred) {
+        QMap<QString, int> lastLine;
+        for (const Entry& e : entries) {
+            if (!e.recut || e.sources.isEmpty())
+                continue;
+            const QString& from = e.sources.first().first;
+            if (std::any_of(e.sources.begin(), e.sources.end(), [&](const auto& s) { return s.first != from; }))
+                continue;
+            if (e.sources.first().second < lastLine.value(from, 0))
+                faults << e.name + QStringLiteral(": follows a recut program of a later line of ") + from;
+            lastLine[from] = e.sources.first().second;
+        }
+    }
+    return faults;
 }
 
 // ---- generated orders ----------------------------------------------------------

@@ -16,10 +16,12 @@
 #include "workspace/ResultLine.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace cutplay {
 
@@ -43,6 +45,10 @@ struct Plan {
     QString name;          // for the fault texts, e.g. "Plan 3"
     Board board;
     QList<Piece> pieces;
+    // A piece handed back for recut: the record that cut it off and the
+    // program that record names for it (empty when it names none).
+    int fromRecord = 0;
+    QString named;
 };
 
 // How the trims of the board come off.
@@ -61,6 +67,8 @@ struct Cut {
     QString part;          // not empty: every piece taken is this part
     bool recut = false;    // a piece left for a recut plan: the placed pieces inside come out there
     QString where;         // the record, for the fault texts
+    int record = 0;        // the record's number in its file or program, where the format numbers them
+    QString names;         // a piece left for recut: the program the record names for it
 };
 
 struct Checks {
@@ -152,6 +160,30 @@ QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList*
 // [Riferimenti] ("(n)") gives its pieces the number n. A V line without a
 // part is waste or a piece left for a recut program (`Cut::recut`).
 QList<Cut> scmCuts(const QStringList& programLines, double kerf);
+
+// An scm operator runs the programs of a list file as the files tell him.
+// A plan's program runs on its board as often as the list says. A recut
+// program (its description ends "Nachschnitt aus" and the programs and
+// lines its pieces come off) runs on the pieces those lines cut off, each of
+// which names it in [Riferimenti]: he takes the list in its order and puts a
+// recut program back until the programs it names have run. Checked:
+//   every piece left for recut names a program of exactly its size that
+//   frees every part on it (the player's checks), and that program names
+//   the line the piece came off; the pieces it is run on over all runs of
+//   their programs are the count the list gives it;
+//   pieces cut alike share one program, pieces of one size with other
+//   contents never do;
+//   every program of the list runs, and, unless `deferred` is given, in the
+//   list's order (recut programs come after the programs they name, those
+//   cut off by one program in the order of its lines); `deferred` counts the
+//   programs put back.
+struct ScmListRun {
+    QStringList list;                           // the list file's lines
+    QMap<QString, QStringList> programs;        // the programs' lines by file name
+    std::function<std::optional<Plan>(const QString& program)> board; // a plan's program: its board
+};
+QStringList playScmList(const ScmListRun& run, int* plans = nullptr, int* recutPieces = nullptr,
+                        int* deferred = nullptr);
 
 // ---- generated orders to play --------------------------------------------------
 
