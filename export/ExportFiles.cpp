@@ -11,12 +11,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes);
-    if (!written && error)
+    if (written)
+        return true;
+    if (error)
         *error = written.reason;
-    return written.ok;
+    // The system's error of the failure, for the report that follows
+    // (LastErrorText), not that of cleaning up after it.
+    errno = written.error;
+    return false;
 }
 
 int& ReportedExportFailures()
@@ -68,7 +75,7 @@ bool CommitExportFiles(atomicfile::FileSet& set)
     const atomicfile::WriteResult placed = set.commit();
     if (placed)
         return true;
-    ReportFileWriteError(placed.path, placed.reason);
+    ReportFileWriteError(placed.path, placed.reason, LastErrorText(placed.error));
     return false;
 }
 
@@ -79,8 +86,10 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
 
 void ReportFileWriteError(const QString& fileName, const QString& reason, const QString& systemText)
 {
-    ReportExportError(QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason +
-                      QStringLiteral("\r\n") + systemText);
+    QString text = QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason;
+    if (!systemText.isEmpty())
+        text += QStringLiteral("\r\n") + systemText;
+    ReportExportError(text);
 }
 
 std::optional<std::pair<QString, int>> ChooseExportFile(const QString& caption, const QString& filter,

@@ -29,6 +29,10 @@ struct WriteResult {
     QString reason;
     QString message;
     QString path; // the file that failed
+    // The system's error number behind the failure (errno), 0 when the
+    // reason is not a system error. Kept here because anything done after
+    // the failure (removing a temporary) may change errno.
+    int error = 0;
     explicit operator bool() const { return ok; }
 };
 
@@ -52,19 +56,46 @@ WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevic
 WriteResult copyFile(const QString& from, const QString& to);
 
 // A set of files that belong together (the saw files of one run): the new
-// set replaces the old one as a whole or not at all. Each file is written
-// completely to a temporary beside its target first; only when every one is
-// written and synced are they renamed into place, and files of the old set
-// the new one does not replace are removed at the same time; then the
-// folders are synced, so that the new names last too. A failure at any
-// point leaves every target and every retired file as it was, and no
-// temporary behind. A set neither committed nor discarded is discarded when
-// it goes.
+// set replaces the old one as a whole or not at all, also when the program
+// is killed or the machine stops on the way.
+//
+// Each file is written completely to a temporary beside its target first
+// (".<name>.<set>.neu", hidden; <set> is the set's random 16-digit number).
+// Only when every one is written and synced is the set switched:
+//  1. The set's record ".<set>.satz" (made beside the first target when the
+//     first file is added, and held locked by this program while the set
+//     lives) gets the whole switch: every target with its temporary and the
+//     name its old file is kept under (".<name>.<set>.alt"), and every file
+//     of the old set the new one leaves out. The record is synced, and the
+//     folders too, so that the temporaries' names last. From here on the
+//     set is switched, whatever happens.
+//  2. Each old file is renamed to its kept name and the temporary over the
+//     target; the files left out are renamed to kept names too. The folders
+//     are synced, so that the new names last.
+//  3. The kept old files are removed, and last the record.
+// A failure in step 2 (a rename refused) puts the old files back, the record
+// saying so first; a failure before it leaves every target as it was. The
+// reason is told either way, and no temporary stays.
+//
+// A set interrupted at any point is put in order by the next set written
+// into its folder (finishInterruptedSets): a record without a complete
+// switch means no target was touched, and the set's temporaries are removed;
+// a complete switch is finished (temporaries renamed over their targets,
+// kept old files removed); a switch being undone is undone to the end. So
+// the files of a set are, to everyone who reads them after that, either the
+// whole old set or the whole new one. A record still locked belongs to a
+// set being written by a running program and is left alone, as are files
+// the record does not name. Leftovers of an older way of writing sets
+// (".<name>.<8 hex digits>.neu" or ".alt") are removed when a set replaces
+// or retires <name>.
 //
 // The temporaries are synced together, not one by one: each is handed to
 // the disk when written, and they are waited for side by side in groups
 // (the last group at the commit), which costs a fraction of one wait per
-// file.
+// file. A set of more files than the program may have open is written too:
+// when no handle is left, the files waiting are synced first.
+//
+// A set neither committed nor discarded is discarded when it goes.
 class FileSet {
 public:
     FileSet() = default;
@@ -75,7 +106,8 @@ public:
     // Writes the bytes for `path` (a path on disk) to a temporary; the target
     // is not touched yet. After a failure the set is failed: later adds do
     // nothing and commit fails with the first failure. A file that cannot be
-    // synced fails the set too, here or at the commit.
+    // synced fails the set too, here or at the commit. The first file added
+    // in a folder puts interrupted sets of that folder in order first.
     WriteResult add(const QString& path, const QByteArray& bytes);
     // A file of the old set the new one leaves out: removed by commit, kept
     // when the set fails. A file the set itself writes is not retired.
@@ -95,15 +127,40 @@ private:
         QString temporary;
         int handle = -1; // open until the temporary is synced
     };
+    struct Leftover {
+        QString path;   // the leftover
+        QString target; // the file it was written for
+    };
     // Syncs the temporaries still open, side by side; false (and the set
     // failed) when one fails.
     bool syncOpen();
     void closeOpen();
+    WriteResult fail(const QString& path, const QString& reason, int error);
+    // The first time the set meets `folder`: interrupted sets there are put
+    // in order, leftovers of older writes noted, and the folder entered in
+    // the record. False (and the set failed) when the record cannot be
+    // written.
+    bool meetFolder(const QString& folder, const QString& forPath);
+    bool makeRecord(const QString& folder, const QString& forPath);
+    bool appendToRecord(const QByteArray& lines, bool sync, const QString& forPath);
+    void closeRecord(bool remove);
 
     QList<Entry> entries_;
     QStringList retired_;
     WriteResult firstFailure_;
+    QString id_;          // the set's number, in the names of its files
+    QString record_;      // the record's path; empty until it is made
+    int recordHandle_ = -1;
+    QStringList folders_; // folders met
+    QList<Leftover> leftovers_;
 };
+
+// Puts every interrupted set of files whose record lies in `folder` in
+// order (see FileSet): afterwards each is wholly old or wholly new and
+// leaves nothing behind. Sets being written by a running program are left
+// alone. Every FileSet calls it for the folders it writes into; a reader
+// that must see a whole set calls it before reading.
+void finishInterruptedSets(const QString& folder);
 
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything
@@ -117,5 +174,15 @@ void setWriteFault(std::function<bool(const QString& path)> fails);
 // Tests: while set, syncing the temporary of a set's file whose target the
 // predicate accepts fails the way a disk error does. Empty to clear.
 void setSyncFault(std::function<bool(const QString& path)> fails);
+// Tests: while set, renaming a set's file (its temporary, its old file) to
+// a name the predicate accepts fails the way a disk error does. Empty to
+// clear.
+void setRenameFault(std::function<bool(const QString& path)> fails);
+// Tests: the program kills itself (SIGKILL, as kill -9 does) at the n-th
+// step a set of files takes on the disk from now on (a file written, the
+// record written, a rename, a removal, a folder synced; also the steps of
+// putting an interrupted set in order), counted over all sets; 0 stops
+// nothing. The variable QUORIX_FILESET_KILL_STEP sets it for a whole run.
+void setKillAtStep(long step);
 
 } // namespace atomicfile

@@ -11,6 +11,8 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,5 +140,37 @@ TEST_F(LaserCutFilesTest, AFileThatCannotBeWrittenEndsTheExport)
     // No one to answer: the error goes to the order's error lines.
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei ")) << BatchErrors.toStdString();
-    EXPECT_TRUE(BatchErrors.contains("/2.LCF Kein Speicherplatz")) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains("/2.LCF Kein Speicherplatz mehr auf dem Gerät Error 28 " +
+                                     QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << BatchErrors.toStdString();
+}
+
+// A disk that fills up during the export is named as full, whether it
+// takes nothing more or only part of a file, with the system's error of the
+// write, not one met while cleaning up after it.
+TEST_F(LaserCutFilesTest, AFullDiskIsNamed)
+{
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    MachineExportWorkingFolder() = disk.path();
+    Order().OptimisationResult = QStringList{
+        QStringLiteral("P|SPAN19|19|2800|2070|4|0|F|3|F|5S"),
+        QStringLiteral("T||1|P|0||A|0|0|40|30|50|50|F|1000|F||"), // a file larger than the room left
+    };
+    ASSERT_TRUE(atomicfile::writeBytes(disk.file("1.LCF"), "old"));
+    for (const int room : {0, 4096}) {
+        ASSERT_TRUE(disk.fill());
+        QFile filler(disk.file(".filler"));
+        ASSERT_TRUE(filler.resize(filler.size() - room));
+        OrderErrorFlag = false;
+        BatchErrors.clear();
+        EXPECT_FALSE(ExportLaserCut(QString()));
+        disk.unfill();
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_TRUE(BatchErrors.contains(" Kein Speicherplatz mehr auf dem Gerät Error 28 " +
+                                         QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << room << ": " << BatchErrors.toStdString();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"1.LCF"}) << room;
+    }
 }

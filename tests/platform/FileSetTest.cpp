@@ -2,10 +2,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -16,6 +22,7 @@ struct FaultGuard {
     {
         atomicfile::setWriteFault({});
         atomicfile::setSyncFault({});
+        atomicfile::setRenameFault({});
     }
 };
 
@@ -207,4 +214,304 @@ TEST(FileSet, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirRights)
     ::umask(mask);
     const QFile::Permissions readable = QFile::permissions(home.file("K.0002.SAW"));
     EXPECT_EQ(bool(readable & QFile::ReadOther), !(mask & 0004));
+}
+
+// ---- kills at every step --------------------------------------------------------
+
+namespace {
+
+using Files = QMap<QString, QByteArray>; // path below the folder -> content
+
+// Every file below the folder, hidden ones too.
+Files filesBelow(const QString& folder)
+{
+    Files files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files[QDir(folder).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?");
+    }
+    return files;
+}
+
+QString describe(const Files& files)
+{
+    QString text;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        text += it.key() + QLatin1Char('=') + QString::fromLatin1(it.value().left(12)) + QLatin1Char(' ');
+    return text;
+}
+
+// Files of other programs beside the set, some looking like a set's: never
+// touched.
+const Files kForeign = {
+    {"fremd.txt", "fremd"},
+    {".K.0001.SAW.fremd.neu", "fremd"},
+    {".0123456789abcdef.satz", "ein anderes Programm\n"},
+};
+
+// The old set: three saw files in the folder and one in a second folder
+// (as a copy for the machine's folder).
+Files oldSet()
+{
+    Files f = kForeign;
+    f["K.0001.SAW"] = "alt 1";
+    f["K.0002.SAW"] = "alt 2";
+    f["K.0003.SAW"] = "alt 3";
+    f["zweit/K.0005.SAW"] = "alt 5";
+    return f;
+}
+
+// The new set replaces 1, 2 and 5, adds 4 and leaves 3 out.
+Files newSet(const QByteArray& word)
+{
+    Files f = kForeign;
+    f["K.0001.SAW"] = word + " 1";
+    f["K.0002.SAW"] = word + " 2";
+    f["K.0004.SAW"] = word + " 4";
+    f["zweit/K.0005.SAW"] = word + " 5";
+    return f;
+}
+
+void lay(const QString& folder, const Files& files)
+{
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = QDir(folder).filePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(it.value());
+    }
+}
+
+atomicfile::WriteResult writeNewSet(const QString& folder, const QByteArray& word)
+{
+    atomicfile::FileSet set;
+    const Files files = newSet(word);
+    for (const QString name : {"K.0001.SAW", "K.0002.SAW", "K.0004.SAW", "zweit/K.0005.SAW"})
+        set.add(QDir(folder).filePath(name), files.value(name));
+    set.retire(QDir(folder).filePath("K.0003.SAW"));
+    return set.commit();
+}
+
+enum class Ended { Killed, Finished };
+
+// Runs `work` in a child process that kills itself at the given step of the
+// sets it writes.
+Ended runKilledAt(long step, const std::function<void()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        atomicfile::setKillAtStep(step);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return Ended::Killed;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << step;
+    return Ended::Finished;
+}
+
+// Folders for many short runs: on a small memory disk where one can be
+// mounted (syncs cost nothing there), else in the temporary folder.
+class Scratch {
+public:
+    Scratch() : disk_(16384) {}
+    // A new empty folder.
+    QString folder()
+    {
+        const QString base = disk_.mounted() ? disk_.path() : home_.path();
+        const QString path = QDir(base).filePath(QString::number(++count_));
+        QDir().mkpath(path);
+        return path;
+    }
+private:
+    SmallDisk disk_;
+    TempHome home_;
+    int count_ = 0;
+};
+
+void copyFolder(const QString& from, const QString& to)
+{
+    const Files files = filesBelow(from);
+    lay(to, files);
+}
+
+// Kills the writing of the new set at each of its steps. After each kill,
+// the state is put in order (and that is killed at each of its steps too,
+// and done once more): the set is then wholly old or wholly new, the other
+// files untouched, and nothing is left behind. A clean write afterwards
+// gives the whole new set and leaves nothing either. With `renameFails`
+// the commit cannot place one file and puts the old set back.
+void killAtEveryStep(bool renameFails, int& oldSeen, int& newSeen)
+{
+    FaultGuard guard;
+    auto fault = [&] {
+        if (renameFails)
+            atomicfile::setRenameFault([](const QString& p) { return p.endsWith("/K.0004.SAW"); });
+    };
+    fault();
+    Scratch scratch;
+    long step = 1;
+    for (;; ++step) {
+        const QString folder = scratch.folder();
+        lay(folder, oldSet());
+        if (runKilledAt(step, [&] { writeNewSet(folder, "neu"); }) == Ended::Finished) {
+            const Files after = filesBelow(folder);
+            EXPECT_EQ(after, renameFails ? oldSet() : newSet("neu")) << describe(after).toStdString();
+            break;
+        }
+        const Files killed = filesBelow(folder);
+        // Once the commit has met the refused rename, the record says the
+        // old set comes back.
+        bool undoing = false;
+        for (auto it = killed.begin(); it != killed.end(); ++it)
+            undoing = undoing || (it.key().endsWith(".satz") && it.value().contains("zurueck"));
+        // Putting it in order, killed at each step of that too (with a
+        // refused rename only where the commit was undoing: the rest is as
+        // without it).
+        atomicfile::setRenameFault({});
+        for (long inner = renameFails && !undoing ? 0 : 1;; ++inner) {
+            const QString copy = scratch.folder();
+            copyFolder(folder, copy);
+            const Ended ended =
+                inner > 0 ? runKilledAt(inner, [&] { atomicfile::finishInterruptedSets(copy); }) : Ended::Finished;
+            atomicfile::finishInterruptedSets(copy);
+            const Files after = filesBelow(copy);
+            const bool whollyOld = after == oldSet();
+            const bool whollyNew = after == newSet("neu");
+            EXPECT_TRUE(whollyOld || whollyNew)
+                << "killed at " << step << ", then at " << inner << ": " << describe(after).toStdString();
+            if (undoing) {
+                EXPECT_TRUE(whollyOld) << "killed at " << step << ", then at " << inner;
+            }
+            oldSeen += whollyOld && (undoing || !renameFails);
+            newSeen += whollyNew;
+            QDir(copy).removeRecursively();
+            if (ended == Ended::Finished)
+                break;
+        }
+        // What was killed, written anew.
+        const atomicfile::WriteResult again = writeNewSet(folder, "wieder");
+        EXPECT_TRUE(again.ok) << again.message.toStdString();
+        const Files after = filesBelow(folder);
+        EXPECT_EQ(after, newSet("wieder")) << "killed at " << step << ": " << describe(killed).toStdString()
+                                           << "\nafter: " << describe(after).toStdString();
+        QDir(folder).removeRecursively();
+        fault();
+    }
+    // Four files written and a record made, then the switch: many steps.
+    EXPECT_GT(step, renameFails ? 8 : 15);
+}
+
+} // namespace
+
+// A set killed at any step of its writing or its commit is, once put in
+// order, either wholly old or wholly new; another write leaves the whole
+// new set and no leftover.
+TEST(FileSet, AKillAtAnyStepLeavesTheWholeOldOrTheWholeNewSet)
+{
+    int oldSeen = 0, newSeen = 0;
+    killAtEveryStep(false, oldSeen, newSeen);
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// A rename refused in the middle of the commit puts the old set back; a
+// kill while it does so is undone to the end by whoever finds the set.
+TEST(FileSet, AKillWhileAFailedCommitIsUndoneLeavesTheWholeOldSet)
+{
+    int undone = 0, newSeen = 0;
+    killAtEveryStep(true, undone, newSeen);
+    EXPECT_GT(undone, 0);
+}
+
+TEST(FileSet, ARefusedRenameNamesTheFileAndKeepsTheOldSet)
+{
+    TempHome home;
+    lay(home.path(), oldSet());
+    FaultGuard guard;
+    atomicfile::setRenameFault([](const QString& p) { return p.endsWith("/K.0004.SAW"); });
+    const atomicfile::WriteResult r = writeNewSet(home.path(), "neu");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, QStringLiteral("Ein-/Ausgabefehler"));
+    EXPECT_EQ(r.error, EIO);
+    EXPECT_EQ(r.path, home.file("K.0004.SAW"));
+    EXPECT_EQ(filesBelow(home.path()), oldSet());
+}
+
+// A set being written by a running program (here: this one) is left alone
+// by another set written into the same folder meanwhile.
+TEST(FileSet, ASetBeingWrittenIsLeftAloneByAnother)
+{
+    TempHome home;
+    lay(home.path(), oldSet());
+    atomicfile::FileSet first;
+    ASSERT_TRUE(first.add(home.file("K.0001.SAW"), "erst 1"));
+    {
+        atomicfile::FileSet second;
+        ASSERT_TRUE(second.add(home.file("L.0001.SAW"), "zweit 1"));
+        ASSERT_TRUE(second.commit());
+    }
+    atomicfile::finishInterruptedSets(home.path());
+    ASSERT_TRUE(first.add(home.file("K.0002.SAW"), "erst 2"));
+    ASSERT_TRUE(first.commit());
+    Files expected = oldSet();
+    expected["K.0001.SAW"] = "erst 1";
+    expected["K.0002.SAW"] = "erst 2";
+    expected["L.0001.SAW"] = "zweit 1";
+    EXPECT_EQ(filesBelow(home.path()), expected);
+}
+
+// Hidden leftovers of killed runs of the older way of writing sets go when
+// a set replaces or leaves out the file they were written for; those of
+// other files stay.
+TEST(FileSet, LeftoversOfOlderRunsGoWithTheirFiles)
+{
+    TempHome home;
+    Files before = oldSet();
+    before[".K.0001.SAW.0a1b2c3d.neu"] = "halb";
+    before[".K.0003.SAW.0a1b2c3d.alt"] = "alt 3";
+    before[".K.0007.SAW.0a1b2c3d.neu"] = "anderer Satz";
+    before["zweit/.K.0005.SAW.99999999.alt"] = "alt 5";
+    lay(home.path(), before);
+    ASSERT_TRUE(writeNewSet(home.path(), "neu"));
+    Files expected = newSet("neu");
+    expected[".K.0007.SAW.0a1b2c3d.neu"] = "anderer Satz";
+    EXPECT_EQ(filesBelow(home.path()), expected);
+}
+
+// A disk that fills up while a file is written is named as full, whether it
+// takes nothing more or only part of the file.
+TEST(FileSet, AFullDiskIsNamed)
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(atomicfile::writeBytes(disk.file("K.0001.SAW"), "alt"));
+    for (const int room : {0, 4096}) {
+        ASSERT_TRUE(disk.fill());
+        QFile filler(disk.file(".filler"));
+        ASSERT_TRUE(filler.resize(filler.size() - room));
+        const QByteArray bytes(20000, 'x');
+        {
+            atomicfile::FileSet set;
+            set.add(disk.file("K.0001.SAW"), bytes);
+            const atomicfile::WriteResult r = set.commit();
+            EXPECT_FALSE(r.ok) << room;
+            EXPECT_EQ(r.reason, QStringLiteral("Kein Speicherplatz mehr auf dem Gerät")) << room;
+            EXPECT_EQ(r.error, ENOSPC) << room;
+        }
+        const atomicfile::WriteResult w = atomicfile::writeBytes(disk.file("K.0001.SAW"), bytes);
+        EXPECT_FALSE(w.ok) << room;
+        EXPECT_EQ(w.reason, QStringLiteral("Kein Speicherplatz mehr auf dem Gerät")) << room;
+        EXPECT_EQ(w.error, ENOSPC) << room;
+        disk.unfill();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"K.0001.SAW"})) << room;
+        EXPECT_EQ(QFile(disk.file("K.0001.SAW")).size(), 3) << room;
+    }
 }
