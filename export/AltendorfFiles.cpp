@@ -821,6 +821,8 @@ QStringList OldSawFiles(const QString& fileName)
 
 QStringList DeleteOldSawFiles(const QString& fileName)
 {
+    // A set interrupted there would otherwise come back when it is finished.
+    atomicfile::finishInterruptedSets(QFileInfo(ToDiskPath(fileName)).absolutePath());
     QStringList failed;
     for (const QString& path : OldSawFiles(fileName))
         if (!QFile::remove(path))

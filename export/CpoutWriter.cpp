@@ -1152,6 +1152,8 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
         folder = ExportPathInHome(cpoutFolder);
     }
     CreatedCpoutFiles().clear();
+    // The free numbers are those of a folder whose sets are whole.
+    atomicfile::finishInterruptedSets(ToDiskPath(folder));
 
     cpout::CpoutInput in;
     in.result = Order().OptimisationResult;

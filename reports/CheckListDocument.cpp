@@ -2,6 +2,7 @@
 
 #include "workspace/OrderModel.h"
 #include "export/Services.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -101,9 +102,15 @@ CpoutCheckFile ParseCpoutForCheck(const QString& fileName, const QStringList& li
 QList<CpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QString& homeFolder)
 {
     QList<CpoutCheckFile> files;
+    QStringList folders;
     for (const QString& name : CpoutFileNames(created)) {
         const QString full = IsRelativePath(name) ? JoinPath(homeFolder, name) : name;
         const QString disk = ToDiskPath(full);
+        // The files are read as one whole set.
+        if (const QString folder = QFileInfo(disk).absolutePath(); !folders.contains(folder)) {
+            folders << folder;
+            atomicfile::finishInterruptedSets(folder);
+        }
         QFile f(disk);
         if (!f.open(QIODevice::ReadOnly)) {
             FrameNotice(full + crlf + f.errorString());

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "export/GibenFiles.h"
 #include "export/Services.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
@@ -17,6 +18,7 @@
 #include "tests/app/DemoWorkspaceFixture.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -195,4 +197,131 @@ TEST(SawExportProgram, BatchAltendorfExport)
     EXPECT_EQ(saw.first(), "a.0001.SAW");
     EXPECT_FALSE(saw.contains("a.0009.SAW") && home.readFile("a.0009.SAW") == "old");
     EXPECT_TRUE(home.readFile("a.0001.SAW").startsWith("; ALTENDORF CATS template  templcut.txt\r\n"));
+}
+
+namespace {
+
+using SawFiles = QMap<QString, QByteArray>; // name -> content
+
+// The saw files of the export "a.SAW" in the folder, hidden ones (of a set
+// being written) too, and the other files that look like them.
+SawFiles sawFilesIn(const QString& folder)
+{
+    SawFiles files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name == "a.bat" || (!name.startsWith("a.") && !name.startsWith(".a.") && !name.endsWith(".satz")))
+            continue;
+        QFile f(QDir(folder).filePath(name));
+        files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?");
+    }
+    return files;
+}
+
+void laySawFiles(const QString& folder, const SawFiles& files)
+{
+    for (const QString& name : sawFilesIn(folder).keys())
+        QFile::remove(QDir(folder).filePath(name));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile f(QDir(folder).filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+}
+
+// The names, and the first bytes of each.
+std::string names(const SawFiles& files)
+{
+    QStringList l;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        l << it.key() + '=' + QString::fromLatin1(it.value().left(6)).simplified();
+    return l.join(' ').toStdString();
+}
+
+struct BatchRun {
+    bool killed = false;
+    int exitCode = -1;
+    QString log;
+};
+
+BatchRun runBatch(const testsupport::TempHome& home, const QByteArray& script, long killStep)
+{
+    home.writeFile("a.bat", codepage::toAnsi(QString::fromUtf8(script)));
+    QFile::remove(home.file("QUORIX.LOG"));
+    QProcess p;
+    if (killStep > 0)
+        qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(killStep));
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("a.bat"), home.path());
+    qunsetenv("QUORIX_FILESET_KILL_STEP");
+    BatchRun run;
+    EXPECT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(p.waitForFinished(120000));
+    run.killed = p.exitStatus() == QProcess::CrashExit;
+    run.exitCode = p.exitCode();
+    run.log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    return run;
+}
+
+} // namespace
+
+// "EXPORT ALTENDORF" of a batch run killed at each step of writing its set
+// of saw files: once the folder is put in order (as the next write of the
+// set does first), the set is the whole old one or the whole new one, and
+// the batch run again writes the whole new set and leaves nothing behind.
+TEST(SawExportProgram, AKillAtAnyStepOfTheExportLeavesTheWholeOldOrTheWholeNewSet)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    // The optimised order, saved; the export of it is the new set.
+    const BatchRun first = runBatch(home, "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n"
+                                     "EXPORT ALTENDORF=a.SAW\r\n", 0);
+    ASSERT_EQ(first.exitCode, 0) << first.log.toStdString();
+    const SawFiles newSet = sawFilesIn(home.path());
+    ASSERT_GE(newSet.size(), 2) << names(newSet);
+    // The old set: two files more than the new one, the other files of the
+    // folder beside it.
+    SawFiles oldSet;
+    for (int n = 1; n <= newSet.size() + 2; ++n)
+        oldSet[QStringLiteral("a.%1.SAW").arg(n, 4, 10, QLatin1Char('0'))] = "alt " + QByteArray::number(n);
+    const SawFiles foreign = {{"a.txt", "fremd"}, {".a.0001.SAW.fremd", "fremd"}};
+    auto with = [&](SawFiles files) {
+        for (auto it = foreign.begin(); it != foreign.end(); ++it)
+            files[it.key()] = it.value();
+        return files;
+    };
+    const QByteArray script = "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nEXPORT ALTENDORF=a.SAW\r\n";
+    int oldSeen = 0, newSeen = 0;
+    long step = 1;
+    for (;; ++step) {
+        laySawFiles(home.path(), with(oldSet));
+        const BatchRun killed = runBatch(home, script, step);
+        if (!killed.killed) {
+            EXPECT_EQ(killed.exitCode, 0) << killed.log.toStdString();
+            EXPECT_TRUE(sawFilesIn(home.path()) == with(newSet)) << names(sawFilesIn(home.path()));
+            break;
+        }
+        // Put in order in a copy (a record names its files relative to
+        // itself), as the next write of the set does first.
+        const SawFiles left = sawFilesIn(home.path());
+        {
+            testsupport::TempHome copy;
+            laySawFiles(copy.path(), left);
+            atomicfile::finishInterruptedSets(copy.path());
+            const SawFiles after = sawFilesIn(copy.path());
+            const bool whollyOld = after == with(oldSet), whollyNew = after == with(newSet);
+            EXPECT_TRUE(whollyOld || whollyNew) << "killed at " << step << ": " << names(after);
+            oldSeen += whollyOld;
+            newSeen += whollyNew;
+        }
+        // The batch run again (after every third kill: a run costs the
+        // program's start; the states between are of the same kinds).
+        if (step % 3 != 1)
+            continue;
+        const BatchRun again = runBatch(home, script, 0);
+        EXPECT_EQ(again.exitCode, 0) << again.log.toStdString();
+        EXPECT_TRUE(sawFilesIn(home.path()) == with(newSet))
+            << "killed at " << step << ": " << names(left) << "\nafter: " << names(sawFilesIn(home.path()));
+    }
+    EXPECT_GT(step, 3 * newSet.size());
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
 }
