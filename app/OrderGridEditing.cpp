@@ -10,6 +10,7 @@
 #include "workspace/SettingsFiles.h"
 #include "app/ToolDialogs.h"
 #include "foundation/Calculator.h"
+#include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
 #include "foundation/GridDialogs.h"
 #include "foundation/LibOrder.h"
@@ -534,6 +535,18 @@ QString OrderCellEntryProblem(const OrderGrid& grid, int col, const QString& tex
     return OrderEntryProblem(col == ColKennung ? OrderEntryKind::PartIdentifier : OrderEntryKind::PartCell, text);
 }
 
+QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
+{
+    if (&grid != &Order().SG_Quorix || (col != ColLaenge && col != ColBreite) || row < 1)
+        return {};
+    // A row without a length is an article row: its width is not judged.
+    if (col == ColBreite && cutsize::OrderSizeTenths(grid.Cell(ColLaenge, row)).value_or(-1) == 0)
+        return {};
+    const QString problem =
+        cutsize::OrderSizeProblem(col == ColLaenge ? QStringLiteral("Länge") : QStringLiteral("Breite"), grid.Cell(col, row));
+    return problem.isEmpty() ? problem : problem + QStringLiteral("\r\nSo wird das Teil nicht optimiert.");
+}
+
 void PasteIntoOrderGrid(OrderGrid& grid, const QString& text)
 {
     const bool extras = &grid == &Order().SG_Zusatz;
@@ -725,6 +738,10 @@ public:
             }
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+        const QString warning = OrderCellSizeWarning(gridOf(view_), view_->Model()->dataColOfIndex(index.column()) - 1,
+                                                     view_->Model()->dataRowOfIndex(index.row()));
+        if (!warning.isEmpty())
+            platform::showNotice(warning, platform::Icon::Warning);
     }
 
 protected:

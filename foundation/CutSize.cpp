@@ -3,6 +3,8 @@
 #include "platform/LibText.h"
 #include "platform/Settings.h"
 
+#include <cmath>
+
 namespace cutsize {
 
 namespace {
@@ -12,6 +14,71 @@ double parseNumber(const QString& text, double def) { return ParseFloat(text, de
 int roundHalfAway(double v) { return int(RoundHalfAway(v)); }
 
 } // namespace
+
+namespace {
+enum class SizeFault { None, NoNumber, Negative, TooLarge };
+
+SizeFault sizeFault(const QString& text, double& value)
+{
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return SizeFault::None;
+    // Read as every reader of the order reads a size; "NAN" is no size.
+    value = ParseFloat(text, std::nan(""));
+    if (!std::isfinite(value))
+        return SizeFault::NoNumber;
+    if (value < 0)
+        return SizeFault::Negative;
+    if (value > MaxSizeMm)
+        return SizeFault::TooLarge;
+    return SizeFault::None;
+}
+} // namespace
+
+std::optional<int32_t> OrderSizeTenths(const QString& text)
+{
+    double value = 0;
+    if (sizeFault(text, value) != SizeFault::None)
+        return std::nullopt;
+    return int32_t(RoundHalfAway(value * 10));
+}
+
+QString OrderSizeProblem(const QString& caption, const QString& text)
+{
+    double value = 0;
+    const QString quoted = caption + QStringLiteral(" \"") + text.trimmed() + QStringLiteral("\" ");
+    switch (sizeFault(text, value)) {
+    case SizeFault::None: return {};
+    case SizeFault::NoNumber: return quoted + QStringLiteral("ist keine Zahl.");
+    case SizeFault::Negative: return quoted + QStringLiteral("darf nicht negativ sein.");
+    case SizeFault::TooLarge:
+        return quoted + QStringLiteral("ist zu groß (höchstens ") + FormatNumber(MaxSizeMm, 0) + QStringLiteral(").");
+    }
+    return {};
+}
+
+std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& order, int row)
+{
+    const std::optional<int32_t> length = OrderSizeTenths(order.cell(row, 5));
+    const std::optional<int32_t> width = OrderSizeTenths(order.cell(row, 6));
+    if (!length || !width)
+        return std::nullopt;
+    return std::make_pair(*length, *width);
+}
+
+QStringList OrderRowSizeProblems(const OrderRows& order, int row)
+{
+    QStringList problems;
+    const QString length = OrderSizeProblem(QStringLiteral("Länge"), order.cell(row, 5));
+    if (!length.isEmpty())
+        problems.append(length);
+    else if (OrderSizeTenths(order.cell(row, 5)).value_or(0) == 0)
+        return problems;
+    const QString width = OrderSizeProblem(QStringLiteral("Breite"), order.cell(row, 6));
+    if (!width.isEmpty())
+        problems.append(width);
+    return problems;
+}
 
 QString PlainOrderRows::cell(int row, int column) const
 {

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace cutsize {
 
@@ -35,6 +37,27 @@ public:
 private:
     QList<QStringList> rows_;
 };
+
+// No part, board, bar or remnant is longer or wider than this (mm, or cm
+// with "Alle Eingaben in cm"); sizes are held in tenths in 32 bits.
+constexpr double MaxSizeMm = 100000;
+
+// A length or width cell of an order row as the engines take it, in tenths:
+// an empty cell is 0 (a length of 0 makes an article row, a width of 0 a bar
+// part). nullopt when the text is no number, is negative or is larger than
+// MaxSizeMm: such a part cannot be cut.
+std::optional<int32_t> OrderSizeTenths(const QString& text);
+// Why OrderSizeTenths refuses the text of the size named by caption
+// ("Länge", "Breite"), in German: "Länge \"abc\" ist keine Zahl.", ""
+// when the text is taken.
+QString OrderSizeProblem(const QString& caption, const QString& text);
+// Length and width of an order row (columns 5 and 6) in tenths; nullopt when
+// either is refused.
+std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& order, int row);
+// The refused sizes of an order row, one text each ("Länge \"-5\" darf
+// nicht negativ sein."). A row whose length is empty or 0 is an article row:
+// its width is not judged.
+QStringList OrderRowSizeProblems(const OrderRows& order, int row);
 
 // The settings the rule reads (check boxes and the per-material grid of the
 // optimisation set-up dialog).

@@ -252,7 +252,8 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::Ord
         int64_t q = ParseInt(order.cell(row, 2), 0);
         if (s.truckMode)
             q -= ParseInt(order.cell(row, 20), 0);
-        if (q == 0 || ParseFloat(order.cell(row, 5), 0) == 0)
+        const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+        if (q == 0 || !size || size->first == 0)
             continue;
         const QString m = RowRunMaterial(s, order, master, row);
         if (m.isEmpty())

@@ -604,8 +604,10 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
     e.priority = false;
     e.material = RowBaseMaterial(settings, order, row).left(80);
     e.thickness = rec.thickness;
-    e.length = int32_t(roundHalfAway(parseFloat(order.cell(row, 5), 0) * 10));
-    e.width = int32_t(roundHalfAway(parseFloat(order.cell(row, 6), 0) * 10));
+    // A size the engine cannot take leaves the row out; the run names it.
+    const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+    e.length = size ? size->first : 0;
+    e.width = size ? size->second : 0;
     if (e.material.startsWith(QLatin1String("PFG")))
         e.width = 0;
     if (e.width == 0)
@@ -695,8 +697,9 @@ void ClassicEngine::BuildVeneerGroup(int r, QChar kind, const QString& m, int co
     struct Member { int row; int32_t length, width; };
     QList<Member> members;
     auto addMember = [&](int row) {
-        int l = int(roundHalfAway(parseFloat(order.cell(row, 5), 0) * 10));
-        int w = int(roundHalfAway(parseFloat(order.cell(row, 6), 0) * 10));
+        const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+        int l = size ? size->first : 0;
+        int w = size ? size->second : 0;
         cutsize::PartCutSize(l, w, order, row, kind, settings.cutSize, master);
         members.append(Member{row, l, w});
     };
@@ -919,7 +922,8 @@ bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
     int64_t q = textToInt(order.cell(row, 2));
     if (s.truckMode)
         q -= textToInt(order.cell(row, 20));
-    return q > 0 && parseFloat(order.cell(row, 5), 0) != 0 && order.cell(row, 15).trimmed().toUpper() != QLatin1String("J");
+    const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+    return q > 0 && size && size->first != 0 && order.cell(row, 15).trimmed().toUpper() != QLatin1String("J");
 }
 
 void ClassicEngine::DropOversizedParts(int32_t largest)

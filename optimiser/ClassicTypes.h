@@ -5,6 +5,8 @@
 // Lengths are integer tenths of a millimetre, areas square millimetres
 // (64-bit). A width of 1 tenth marks a bar.
 
+#include "foundation/CutSize.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -29,7 +31,7 @@ using TBestandArray = std::vector<TBestandRec>;
 constexpr int32_t UnlimitedCount = 999999;
 // No board, bar or remnant is longer or wider (mm); a size beyond is a
 // damaged record. Sizes are held in tenths of a millimetre in 32 bits.
-constexpr double MaxStockSizeMm = 100000;
+constexpr double MaxStockSizeMm = cutsize::MaxSizeMm;
 
 // The material record of the classic engine.
 struct stamm_platten_rec {

@@ -287,7 +287,8 @@ QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const New
             list.append(entry);
     };
     for (int row = 1; row <= order.lastRow(); ++row) {
-        if (OpenQuantity(order, row, s) <= 0 || num(order.cell(row, ColLaenge)) == 0)
+        const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+        if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0)
             continue;
         QString m = order.cell(row, ColMaterial).trimmed().toUpper();
         if (m.isEmpty()) {
@@ -516,8 +517,12 @@ void Run::addParts(const QString& material)
             TTeil p;
             p.row = row;
             p.quantity = OpenQuantity(order, row, s);
-            p.length = tenths(order.cell(row, ColLaenge));
-            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : tenths(order.cell(row, ColBreite));
+            // A size the engine cannot take leaves the row out; the run names it.
+            const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
+            if (!size)
+                continue;
+            p.length = size->first;
+            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : size->second;
             if (p.width == 0)
                 p.width = 1;
             const QString rot = order.cell(row, ColDrehung).trimmed().toUpper();

@@ -245,6 +245,21 @@ bool CheckOrderEdges()
     return true;
 }
 
+QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode)
+{
+    QStringList problems;
+    for (int row = 1; row <= rows.lastRow(); ++row) {
+        int64_t q = ParseInt(rows.cell(row, ColMenge), 0);
+        if (truckMode)
+            q -= ParseInt(rows.cell(row, ColGefertigt), 0);
+        if (q <= 0 || rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+            continue;
+        for (const QString& p : cutsize::OrderRowSizeProblems(rows, row))
+            problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
+    }
+    return problems;
+}
+
 cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid)
 {
     QList<QStringList> rows;
@@ -269,7 +284,8 @@ int CountPiecesToCut()
         int64_t q = ParseInt(g.Cell(ColMenge, row), 0);
         if (Program().TruckMode)
             q -= ParseInt(g.Cell(ColGefertigt, row), 0);
-        if (g.Cell(ColMaterial, row).isEmpty() || ParseFloat(g.Cell(ColLaenge, row), 0) == 0 || q == 0)
+        if (g.Cell(ColMaterial, row).isEmpty() || cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0 ||
+            !cutsize::OrderSizeTenths(g.Cell(ColBreite, row)) || q == 0)
             continue;
         total += q;
         if (coatings) {
@@ -403,6 +419,16 @@ void RunOptimisation()
     }
     cutsize::PlainOrderRows rows = SnapshotOrderRows(order.SG_Quorix);
     classic::PlainRunOrder runOrder(rows);
+    // A part whose size no engine can take is on no plan: it is named, in
+    // the window before the run starts.
+    if (const QStringList problems = PartSizeProblems(rows, program.TruckMode); !problems.isEmpty()) {
+        for (const QString& p : problems)
+            ReportOrderError(p, QStringLiteral("Das Teil wird nicht optimiert."));
+        if (!isBatch())
+            platform::showNotice(QStringLiteral("Diese Teile werden nicht optimiert:\r\n") +
+                                     problems.join(QStringLiteral("\r\n")),
+                                 platform::Icon::Warning);
+    }
     const quint64 discardsBefore = order.DiscardCount;
     QStringList result;
 

@@ -95,6 +95,10 @@ cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid);
 bool CheckMinimumLengths();
 bool CheckOrderEdges();
 int CountPiecesToCut();
+// The rows to cut whose length or width no engine can take (no number,
+// negative, too large): "Zeile 3: Länge \"abc\" ist keine Zahl.", one line
+// per size. Such a row is on no plan; the run names it.
+QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode);
 
 // The clock symbol: 195 -> 199 -> 198 -> 202 -> 195; any other code -> 195.
 int AdvanceClock(int code);

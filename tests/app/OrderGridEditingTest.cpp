@@ -551,6 +551,40 @@ TEST_F(GridViewEditingTest, TypedRowWithMaterialLookupAndEdgeCodes)
     EXPECT_EQ(edges(2), (QStringList{"Uml", "Uml", "", ""}));
 }
 
+// A length or width typed that no engine can take is warned about at once;
+// the cell keeps it (an order file may hold it too) and the run names it.
+TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
+{
+    rows({{{ColLaenge, "600"}}, {}});
+    const struct {
+        int col, row;
+        const char* text;
+        const char* warning;
+    } cases[] = {{ColLaenge, 1, "abc", "Länge \"abc\" ist keine Zahl."},
+                 {ColLaenge, 1, "-5", "Länge \"-5\" darf nicht negativ sein."},
+                 {ColLaenge, 1, "1e9", "Länge \"1e9\" ist zu groß (höchstens 100.000)."},
+                 {ColLaenge, 1, "2800", ""},
+                 {ColBreite, 1, "-300", "Breite \"-300\" darf nicht negativ sein."},
+                 {ColBreite, 1, "400", ""},
+                 {ColBreite, 2, "abc", ""}};   // no length: an article row
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        seam->clearAsked();
+        QLineEdit* e = edit(c.col, c.row);
+        ASSERT_NE(e, nullptr);
+        e->clear();
+        type(e, QString::fromUtf8(c.text));
+        enter(e);
+        EXPECT_EQ(g().Cell(c.col, c.row), QString::fromUtf8(c.text));
+        if (*c.warning) {
+            ASSERT_EQ(seam->asked().size(), 1);
+            EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(c.warning) + "\r\nSo wird das Teil nicht optimiert.");
+        } else {
+            EXPECT_TRUE(seam->asked().isEmpty());
+        }
+    }
+}
+
 TEST_F(GridViewEditingTest, TypingKeepsOrDiscardsTheResult)
 {
     rows({{{ColLaenge, "600"}}});

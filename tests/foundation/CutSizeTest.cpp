@@ -119,3 +119,46 @@ TEST(CutSize, LabelDeductionAlwaysDeducts)
     EXPECT_DOUBLE_EQ(lm, 599);
     EXPECT_DOUBLE_EQ(wm, 397.5);
 }
+
+// A size cell is taken as the engines read it, or refused with its reason:
+// an empty or 0 length is an article row, a width of 0 a bar part; a text
+// that is no number, a negative size or one beyond the largest board is no
+// size, never a wrapped number.
+TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    const struct {
+        const char* text;
+        std::optional<int32_t> tenths;
+        const char* problem;
+    } cases[] = {{"", 0, ""},
+                 {"  ", 0, ""},
+                 {"0", 0, ""},
+                 {"600", 6000, ""},
+                 {" 1.200,5 ", 12005, ""},
+                 {"2800 mm", 28000, ""},
+                 {"100000", 1000000, ""},
+                 {"abc", std::nullopt, "Länge \"abc\" ist keine Zahl."},
+                 {"NAN", std::nullopt, "Länge \"NAN\" ist keine Zahl."},
+                 {"-5", std::nullopt, "Länge \"-5\" darf nicht negativ sein."},
+                 {"100000,1", std::nullopt, "Länge \"100000,1\" ist zu groß (höchstens 100.000)."},
+                 {"1e9", std::nullopt, "Länge \"1e9\" ist zu groß (höchstens 100.000)."},
+                 {"1e300", std::nullopt, "Länge \"1e300\" ist zu groß (höchstens 100.000)."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OrderSizeTenths(QString::fromUtf8(c.text)), c.tenths);
+        EXPECT_EQ(OrderSizeProblem(QStringLiteral("Länge"), QString::fromUtf8(c.text)).toStdString(), std::string(c.problem));
+    }
+    // A row: the width of an article row is not judged.
+    PlainOrderRows rows;
+    rows.addRow({{5, "600"}, {6, "-1"}});
+    rows.addRow({{5, ""}, {6, "abc"}});
+    rows.addRow({{5, "x"}, {6, "y"}});
+    rows.addRow({{5, "900"}, {6, ""}});
+    EXPECT_EQ(OrderRowSizeProblems(rows, 1), QStringList{"Breite \"-1\" darf nicht negativ sein."});
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 2).isEmpty());
+    EXPECT_EQ(OrderRowSizeProblems(rows, 3), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 4).isEmpty());
+    EXPECT_EQ(OrderRowSizeTenths(rows, 4), std::make_optional(std::make_pair(int32_t(9000), int32_t(0))));
+    EXPECT_EQ(OrderRowSizeTenths(rows, 1), std::nullopt);
+}

@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "optimiser/OptimisationRun.h"
+#include "optimiser/NewEngineDriver.h"
 #include "platform/Dialogs.h"
 #include "tests/optimiser/ClassicFixture.h"
 #include "tests/support/TestSupport.h"
@@ -534,6 +535,68 @@ TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
     OrderFileRead(home.file(QStringLiteral("Run.WOP")));
     EXPECT_EQ(Order().OptimisationResult, lines);
     CloseOrderFile();
+}
+
+// A part whose length or width no engine can take is named by the run, with
+// either engine: not a number, negative, or beyond the largest board (never
+// wrapped into a number). Rows without a length stay article rows; the rest
+// of the order is optimised; the window tells the rows before the run.
+TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    RunHooks& h = RunHooksInUse();
+    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
+        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
+    };
+    optneu::NewEngineServices newServices;
+    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
+        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
+    };
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
+                                            QStringLiteral("N")));
+    rows({{"2", "Span 19", "600", "400"},
+          {"1", "Span 19", "abc", "400"},
+          {"1", "Span 19", "-5", "400"},
+          {"1", "Span 19", "500", "-300"},
+          {"1", "Span 19", "1e9", "400"},
+          {"3", "Span 19", "", "400"},
+          {"1", "Span 19", "0", "abc"},
+          {"1", "Span 19", "700", "abc"}});
+    const QStringList named = {"Zeile 2: Länge \"abc\" ist keine Zahl.", "Zeile 3: Länge \"-5\" darf nicht negativ sein.",
+                               "Zeile 4: Breite \"-300\" darf nicht negativ sein.",
+                               "Zeile 5: Länge \"1e9\" ist zu groß (höchstens 100.000).",
+                               "Zeile 8: Breite \"abc\" ist keine Zahl."};
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
+    for (const bool newEngine : {false, true}) {
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
+            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
+            Program().BatchRunning = batch;
+            BatchErrors.clear();
+            dialogs->clearAsked();
+            RunOptimisation();
+            // Only the first row is cut.
+            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+            QMap<int, qint64> pieces;
+            for (const auto& p : parsed.plans)
+                for (const auto& t : p.parts)
+                    pieces[t.row()] += p.piecesOf(t);
+            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}})) << BatchErrors.toStdString();
+            for (const QString& line : named)
+                EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
+            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß:"))) << BatchErrors.toStdString();
+            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 6"))) << BatchErrors.toStdString();
+            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 7"))) << BatchErrors.toStdString();
+            EXPECT_TRUE(OrderErrorFlag);
+            if (batch) {
+                EXPECT_TRUE(dialogs->asked().isEmpty());
+            } else {
+                ASSERT_EQ(dialogs->asked().size(), 1);
+                EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
+            }
+        }
+    }
+    Program().BatchRunning = false;
 }
 
 TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
