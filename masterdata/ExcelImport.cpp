@@ -198,10 +198,11 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         boardDefault.replace(QStringLiteral("SwissPearl"), QStringLiteral("SP"), Qt::CaseInsensitive);
 
         QList<QStringList> articlesBelow;
-        do {
+        if (x.CurrentRow() < first)
+            x.Cursor()->CurrentRow = first;
+        // Rows without cells are passed over at no cost, however many there are.
+        for (; x.SkipEmptyRows(); x.Next()) {
             const int r = x.CurrentRow();
-            if (r < first || x.RowIsEmpty())
-                continue;
             if (last > 0 && r > last)
                 break;
             const double length = ExcelSize(valueOf(6), d.Unit, d.Accuracy);
@@ -254,7 +255,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
             CheckRowMasterData(row, true, true, QStringList());
             CheckRowEdges(row, QString());
             ++state.ImportRowCursor;
-        } while (x.Next());
+        }
 
         // Articles moved below the parts: each sheet's once.
         if (!articlesBelow.isEmpty()) {

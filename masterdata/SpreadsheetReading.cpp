@@ -86,11 +86,24 @@ int TExcel::RowCount() const
 
 bool TExcel::RowIsEmpty() const
 {
-    const int columns = sheet_ ? sheet_->columnCount() : 0;
-    for (int c = 1; c <= columns; ++c)
-        if (!CellText(c).isEmpty())
+    if (!sheet_)
+        return true;
+    // Only the cells the row holds are looked at, however wide the sheet is.
+    for (const platform::SheetData::Cell& c : sheet_->rowCells(CurrentRow - 1))
+        if (!textOf(c.value).trimmed().isEmpty())
             return false;
     return true;
+}
+
+int TExcel::NextFilledRow() const
+{
+    if (!sheet_)
+        return RowCount() + 1;
+    for (int row = sheet_->nextRowWithCells(CurrentRow - 1); row >= 0; row = sheet_->nextRowWithCells(row + 1))
+        for (const platform::SheetData::Cell& c : sheet_->rowCells(row))
+            if (!textOf(c.value).trimmed().isEmpty())
+                return row + 1;
+    return RowCount() + 1;
 }
 
 QVariant TExcel::CellValue(int column) const
@@ -98,15 +111,19 @@ QVariant TExcel::CellValue(int column) const
     return sheet_ ? sheet_->cell(CurrentRow - 1, column - 1) : QVariant();
 }
 
-QString TExcel::cellText(int column, int row) const
+QString TExcel::textOf(const QVariant& v)
 {
-    if (!sheet_ || column < 1 || row < 1)
-        return {};
-    const QVariant v = sheet_->cell(row - 1, column - 1);
     // Yes/no cells read as 1 and 0, as the BIFF reader gives them.
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return VarToTextDef(v, QString());
+}
+
+QString TExcel::cellText(int column, int row) const
+{
+    if (!sheet_ || column < 1 || row < 1)
+        return {};
+    return textOf(sheet_->cell(row - 1, column - 1));
 }
 
 QString TExcel::CellText(int column) const
@@ -240,6 +257,14 @@ bool TExcel::Next()
 bool TExcel::RowIsEmpty() const
 {
     return !cursor_ || cursor_->RowIsEmpty();
+}
+
+bool TExcel::SkipEmptyRows()
+{
+    if (!cursor_)
+        return false;
+    cursor_->CurrentRow = cursor_->NextFilledRow();
+    return cursor_->CurrentRow <= cursor_->RowCount();
 }
 
 int TExcel::CurrentRow() const

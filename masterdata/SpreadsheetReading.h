@@ -40,7 +40,12 @@ public:
     bool Next();
     bool Eof() const;
     int RowCount() const;
+    // No cell of the current row holds more than blanks (only the cells the
+    // row holds are looked at, however wide the sheet is).
     bool RowIsEmpty() const;
+    // The number of the first row from the current one on that is not
+    // empty; RowCount() + 1 when none is (rows without cells cost nothing).
+    int NextFilledRow() const;
 
     // Cells of the current row by 1-based column number.
     QVariant CellValue(int column) const;
@@ -64,6 +69,7 @@ public:
     bool IsOpen = false;
 
 private:
+    static QString textOf(const QVariant& value);
     QString cellText(int column, int row) const;
     std::unique_ptr<platform::Workbook> book_;
     const platform::SheetData* sheet_ = nullptr;
@@ -92,6 +98,9 @@ public:
     bool First();
     bool Next();
     bool RowIsEmpty() const;
+    // Moves to the first row from the current one on that is not empty;
+    // false when there is none.
+    bool SkipEmptyRows();
     int CurrentRow() const;
     int RowCount() const;
 

@@ -16,6 +16,7 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -229,8 +230,7 @@ double xmlNumber(QStringView text, bool* ok)
     return text.trimmed().toDouble(ok);
 }
 
-bool readSheetXml(const QByteArray& xml, const QStringList& shared, const QVector<DateKind>& styleKinds,
-                  SheetData* sheet)
+bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateKind>& styleKinds, SheetData* sheet)
 {
     QXmlStreamReader r(xml);
     int row = -1, column = -1;
@@ -308,7 +308,7 @@ bool readSheetXml(const QByteArray& xml, const QStringList& shared, const QVecto
     return !r.hasError();
 }
 
-QStringList readSharedStrings(const QByteArray& xml, bool* ok)
+QStringList readSharedStrings(QIODevice* xml, bool* ok)
 {
     QStringList strings;
     QXmlStreamReader r(xml);
@@ -319,6 +319,16 @@ QStringList readSharedStrings(const QByteArray& xml, bool* ok)
     }
     *ok = !r.hasError();
     return strings;
+}
+
+// Reads what is left of a part after its document ended; false when the
+// part was damaged (its checksum is known only at its end).
+bool readToEnd(QIODevice* part)
+{
+    char rest[4096];
+    while (part->read(rest, sizeof rest) > 0) {
+    }
+    return !part->property("damaged").toBool();
 }
 
 // The date kind of every cell format (index = the "s" attribute of a cell).
@@ -352,17 +362,71 @@ QVector<DateKind> readStyleKinds(const QByteArray& xml)
 
 // --- SheetData ---------------------------------------------------------------
 
+namespace {
+
+bool cellBefore(const SheetData::Cell& a, const SheetData::Cell& b)
+{
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+}
+
+} // namespace
+
+void SheetData::settle() const
+{
+    if (sorted_)
+        return;
+    std::stable_sort(cells_.begin(), cells_.end(), cellBefore);
+    // A cell written twice keeps what was written last.
+    auto out = cells_.begin();
+    for (auto it = cells_.begin(); it != cells_.end(); ++it) {
+        const auto next = std::next(it);
+        if (next != cells_.end() && next->row == it->row && next->column == it->column)
+            continue;
+        if (out != it)
+            *out = std::move(*it);
+        ++out;
+    }
+    cells_.erase(out, cells_.end());
+    sorted_ = true;
+}
+
 int SheetData::rowCount() const
 {
-    return rows_.empty() ? 0 : rows_.rbegin()->first + 1;
+    settle();
+    return cells_.empty() ? 0 : cells_.back().row + 1;
+}
+
+std::span<const SheetData::Cell> SheetData::cells() const
+{
+    settle();
+    return cells_;
+}
+
+std::span<const SheetData::Cell> SheetData::rowCells(int row) const
+{
+    settle();
+    const auto first = std::lower_bound(cells_.begin(), cells_.end(), Cell{row, 0, {}}, cellBefore);
+    auto last = first;
+    while (last != cells_.end() && last->row == row)
+        ++last;
+    return {first, last};
+}
+
+int SheetData::nextRowWithCells(int row) const
+{
+    settle();
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), Cell{std::max(row, 0), 0, {}}, cellBefore);
+    return it == cells_.end() ? -1 : it->row;
 }
 
 QVariant SheetData::cell(int row, int column) const
 {
-    const auto it = rows_.find(row);
-    if (it == rows_.end() || column < 0 || column >= int(it->second.size()))
+    settle();
+    const Cell wanted{row, column, {}};
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), wanted, cellBefore);
+    if (it == cells_.end() || it->row != row || it->column != column)
         return {};
-    return it->second[size_t(column)];
+    return it->value;
 }
 
 void SheetData::setCell(int row, int column, const QVariant& value)
@@ -371,10 +435,16 @@ void SheetData::setCell(int row, int column, const QVariant& value)
         return;
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
         return;
-    auto& cells = rows_[row];
-    if (int(cells.size()) <= column)
-        cells.resize(size_t(column) + 1);
-    cells[size_t(column)] = value;
+    if (!cells_.empty() && sorted_) {
+        const Cell& last = cells_.back();
+        if (last.row == row && last.column == column) {
+            cells_.back().value = value;
+            return;
+        }
+        if (row < last.row || (row == last.row && column < last.column))
+            sorted_ = false;
+    }
+    cells_.push_back({row, column, value});
     columns_ = std::max(columns_, column + 1);
 }
 
@@ -449,6 +519,7 @@ bool Workbook::loadBiff(const QString& path, QString* error)
     switch (biff::readCompoundFile(bytes, this)) {
     case biff::Outcome::Read:
         fileName_ = path;
+        settleSheets();
         return true;
     case biff::Outcome::Password:
         setError(error, passwordText(path));
@@ -551,10 +622,12 @@ bool Workbook::loadXml(const QString& path, QString* error)
                 stylesPart = target;
         }
     }
-    if (zip.read(sharedPart, &data, &damaged, kMaxPartSize)) {
+    // The shared strings and the sheets are read as they are unpacked: a
+    // large part never lies in memory whole, as bytes or as text.
+    if (const auto part = zip.open(sharedPart, &damaged, kMaxPartSize)) {
         bool ok = false;
-        shared = readSharedStrings(data, &ok);
-        if (!ok) {
+        shared = readSharedStrings(part.get(), &ok);
+        if (!ok || !readToEnd(part.get())) {
             setError(error, damagedText(path));
             return false;
         }
@@ -571,7 +644,8 @@ bool Workbook::loadXml(const QString& path, QString* error)
         QString part = rels.value(ref.rid);
         if (part.isEmpty())
             continue;   // a chart sheet or a sheet without a part: empty
-        if (!zip.read(part, &data, &damaged, kMaxPartSize)) {
+        const auto xml = zip.open(part, &damaged, kMaxPartSize);
+        if (!xml) {
             if (damaged) {
                 clear();
                 setError(error, damagedText(path));
@@ -579,14 +653,21 @@ bool Workbook::loadXml(const QString& path, QString* error)
             }
             continue;
         }
-        if (!readSheetXml(data, shared, styleKinds, &sheet)) {
+        if (!readSheetXml(xml.get(), shared, styleKinds, &sheet) || !readToEnd(xml.get())) {
             clear();
             setError(error, damagedText(path));
             return false;
         }
     }
     fileName_ = path;
+    settleSheets();
     return true;
+}
+
+void Workbook::settleSheets()
+{
+    for (const auto& sheet : sheets_)
+        sheet->settle();
 }
 
 // --- writing -----------------------------------------------------------------
@@ -690,11 +771,10 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         }
         if (!data)
             continue;
-        for (int r = 0; r < data->rowCount(); ++r) {
-            for (int c = 0; c < data->columnCount(); ++c) {
-                const QVariant v = data->cell(r, c);
-                if (!v.isValid())
-                    continue;
+        for (const SheetData::Cell& cell : data->cells()) {
+            const int r = cell.row, c = cell.column;
+            const QVariant& v = cell.value;
+            {
                 if (r >= kMaxRows || c >= kMaxColumns) {
                     note(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
                     continue;

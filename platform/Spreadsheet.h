@@ -17,15 +17,23 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
 
+// The cells of a sheet that hold a value, and nothing for the rest: a sheet
+// costs what its filled cells cost, wherever they stand (one cell at
+// XFD1048576 is one cell).
 class SheetData {
 public:
     QString name;
+    struct Cell {
+        int row = 0;       // 0-based
+        int column = 0;    // 0-based
+        QVariant value;
+    };
     // The number of the last row (1-based) that holds a cell with a value; 0 when none does.
     int rowCount() const;
     // The number of the last column (1-based) that holds a cell with a value.
@@ -34,9 +42,19 @@ public:
     QVariant cell(int row, int column) const;
     // Stores a value; an invalid value or an empty text stores nothing.
     void setCell(int row, int column, const QVariant& value);
+    // The cells holding values, row by row and by column within a row.
+    std::span<const Cell> cells() const;
+    // Those of one 0-based row.
+    std::span<const Cell> rowCells(int row) const;
+    // The first 0-based row at or after `row` that holds a cell; -1 when none does.
+    int nextRowWithCells(int row) const;
+    // Puts the cells in order (reading does it when needed; a reader of the
+    // file does it once it is done, so that the sheet is only read after).
+    void settle() const;
 
 private:
-    std::map<int, std::vector<QVariant>> rows_;
+    mutable std::vector<Cell> cells_;
+    mutable bool sorted_ = true;
     int columns_ = 0;
 };
 
@@ -69,6 +87,7 @@ public:
     void clear();
 
 private:
+    void settleSheets();
     QString fileName_;
     std::vector<std::unique_ptr<SheetData>> sheets_;
 };

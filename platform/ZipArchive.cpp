@@ -4,11 +4,14 @@
 #include "platform/Codepage.h"
 
 #include <QDateTime>
+#include <QVariant>
 #include <QFile>
 #include <QFileInfo>
 
 #include <QFileDevice>
 #include <QIODevice>
+
+#include <algorithm>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -207,6 +210,74 @@ bool ZipReader::read(const QString& name, QByteArray* out, bool* damaged, qint64
         return false;
     }
     return true;
+}
+
+namespace {
+
+// An entry of an open archive, unpacked as it is read.
+class ZipEntryDevice : public QIODevice {
+public:
+    ZipEntryDevice(unzFile zip, quint64 size, qint64 maxSize) : zip_(zip), size_(size), maxSize_(maxSize)
+    {
+        setProperty("damaged", false);
+        open(QIODevice::ReadOnly);
+    }
+    ~ZipEntryDevice() override
+    {
+        if (!closed_)
+            unzCloseCurrentFile(zip_);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxLength) override
+    {
+        if (closed_)
+            return -1;
+        if (maxLength <= 0)
+            return 0;
+        const int n = unzReadCurrentFile(zip_, data, unsigned(std::min<qint64>(maxLength, 1 << 20)));
+        if (n > 0) {
+            read_ += n;
+            if (read_ > maxSize_ || quint64(read_) > size_)
+                return finish(true);
+            return n;
+        }
+        return finish(n < 0);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 finish(bool damaged)
+    {
+        const int closed = unzCloseCurrentFile(zip_);
+        closed_ = true;
+        if (damaged || closed != UNZ_OK || quint64(read_) != size_)
+            setProperty("damaged", true);
+        return -1;
+    }
+
+    unzFile zip_;
+    quint64 size_;
+    qint64 maxSize_;
+    qint64 read_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> ZipReader::open(const QString& name, bool* damaged, qint64 maxSize)
+{
+    if (!has(name))
+        return nullptr;
+    unzFile z = static_cast<unzFile>(zip_);
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || qint64(info.uncompressed_size) > maxSize || unzOpenCurrentFile(z) != UNZ_OK) {
+        *damaged = true;
+        return nullptr;
+    }
+    return std::make_unique<ZipEntryDevice>(z, info.uncompressed_size, maxSize);
 }
 
 } // namespace platform

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QIODevice;
+
 namespace platform {
 
 // Writes a zip archive of the files, each deflated under its file name
@@ -34,6 +38,13 @@ public:
     // The unpacked entry; false when it is missing, and when it is damaged or
     // larger than maxSize bytes (then *damaged is set).
     bool read(const QString& name, QByteArray* out, bool* damaged, qint64 maxSize);
+    // The entry as a device read piece by piece (a large part never lies in
+    // memory whole); nullptr when it is missing or cannot be opened (then
+    // *damaged is set when it is there). Once read to its end the device's
+    // property "damaged" tells whether the entry was damaged or larger than
+    // maxSize bytes. One entry is open at a time; the device must be
+    // destroyed before the reader and before the next entry is read.
+    std::unique_ptr<QIODevice> open(const QString& name, bool* damaged, qint64 maxSize);
 
 private:
     void* zip_ = nullptr;

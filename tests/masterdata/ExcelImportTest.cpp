@@ -227,3 +227,53 @@ TEST_F(ExcelImportTest, FormulaWorkbookImportsAlikeFromBothFormats)
     EXPECT_EQ(cell(2, 4), QStringLiteral("1"));
     EXPECT_EQ(cell(5, 4), QStringLiteral("2401"));
 }
+
+// One part, and far from it cells that hold nothing a part needs: a stray
+// "x" at XFD1048576, and 2,000 rows that each hold one value in column XFD.
+// Only the cells there are are looked at: the part imports, the stray cells
+// make no part, and the sheet's empty rows and columns cost nothing.
+TEST_F(ExcelImportTest, FarAwayCellsCostNothing)
+{
+    const QString definition = QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n");
+    auto part = [](platform::XlsxWriter& w) {
+        fillSheet(w, {{"Teil", "Anzahl", "Material", "L", "B"}, {"Seite", "2", "SP19", "720", "560"}});
+    };
+    {
+        platform::XlsxWriter w;
+        w.start(home.file("streu.xlsx"));
+        part(w);
+        w.setText(1048575, 16383, QStringLiteral("x"));
+        ASSERT_TRUE(w.finish());
+    }
+    {
+        platform::XlsxWriter w;
+        w.start(home.file("breit.xlsx"));
+        part(w);
+        for (int r = 2; r < 2002; ++r)
+            w.setNumber(r, 16383, r);
+        ASSERT_TRUE(w.finish());
+    }
+    for (const char* file : {"streu.xlsx", "breit.xlsx"}) {
+        SCOPED_TRACE(file);
+        Order().Reset();
+        ImportState() = TImportState();
+        ImportExcelWithDefinition(home.file(file), definition);
+        EXPECT_EQ(cell(1, 1), QStringLiteral("Seite"));
+        EXPECT_EQ(cell(2, 1), QStringLiteral("2"));
+        EXPECT_EQ(cell(4, 1), QStringLiteral("SP19"));
+        EXPECT_EQ(cell(5, 1), QStringLiteral("720"));
+        EXPECT_EQ(cell(6, 1), QStringLiteral("560"));
+        EXPECT_EQ(cell(1, 2), QString());
+        EXPECT_EQ(ImportState().ImportRowCursor, 2);
+    }
+    // The reading cursor walks to the stray cell's row in one step.
+    ExcelZugriffNeu::TExcel x;
+    ASSERT_TRUE(x.OpenWorkbook(home.file("streu.xlsx")));
+    ASSERT_TRUE(x.SelectSheetByIndex(0));
+    ASSERT_TRUE(x.Next() && x.Next());
+    EXPECT_TRUE(x.RowIsEmpty());
+    ASSERT_TRUE(x.SkipEmptyRows());
+    EXPECT_EQ(x.CurrentRow(), 1048576);
+    EXPECT_EQ(x.CellText(16383), QStringLiteral("x"));
+    x.FreeCursor();
+}

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTime>
@@ -394,4 +395,50 @@ TEST(Spreadsheet, WrittenWorkbookFollowsTheUmask)
         ASSERT_EQ(::stat(QFile::encodeName(home.file(QStringLiteral("Rechte.xlsx"))).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
+}
+
+// A sheet keeps the cells that hold values and nothing for the rest: cells
+// far apart, written in any order or twice, read back as written, and a
+// file with one stray cell at XFD1048576 holds two cells, not a row of
+// 16,384 or a million rows.
+TEST(Spreadsheet, SheetsKeepOnlyTheirFilledCells)
+{
+    SheetData s;
+    s.setCell(5, 3, QStringLiteral("spät"));
+    s.setCell(0, 0, 1.5);
+    s.setCell(5, 1, QStringLiteral("früh"));
+    s.setCell(5, 3, QStringLiteral("neu"));      // written twice: the last value counts
+    s.setCell(2, 16383, QStringLiteral("weit"));
+    s.setCell(3, 2, QString());                  // an empty text stores nothing
+    EXPECT_EQ(s.cells().size(), 4u);
+    EXPECT_EQ(s.rowCount(), 6);
+    EXPECT_EQ(s.columnCount(), 16384);
+    EXPECT_EQ(s.cell(5, 3).toString(), QStringLiteral("neu"));
+    EXPECT_EQ(s.cell(0, 0).toDouble(), 1.5);
+    EXPECT_FALSE(s.cell(3, 2).isValid());
+    EXPECT_FALSE(s.cell(2, 16382).isValid());
+    const auto row5 = s.rowCells(5);
+    ASSERT_EQ(row5.size(), 2u);
+    EXPECT_EQ(row5[0].column, 1);
+    EXPECT_EQ(row5[1].column, 3);
+    EXPECT_TRUE(s.rowCells(4).empty());
+    EXPECT_EQ(s.nextRowWithCells(1), 2);
+    EXPECT_EQ(s.nextRowWithCells(3), 5);
+    EXPECT_EQ(s.nextRowWithCells(6), -1);
+
+    testsupport::TempHome home;
+    platform::XlsxWriter w;
+    w.start(home.file(QStringLiteral("weit.xlsx")));
+    w.setText(0, 0, QStringLiteral("Teil"));
+    w.setText(1048575, 16383, QStringLiteral("x"));
+    ASSERT_TRUE(w.finish());
+    EXPECT_LT(QFileInfo(home.file(QStringLiteral("weit.xlsx"))).size(), 10000);
+    Workbook book;
+    ASSERT_TRUE(book.load(home.file(QStringLiteral("weit.xlsx"))));
+    const SheetData* read = book.sheet(0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->cells().size(), 2u);
+    EXPECT_EQ(read->rowCount(), 1048576);
+    EXPECT_EQ(read->columnCount(), 16384);
+    EXPECT_EQ(read->cell(1048575, 16383).toString(), QStringLiteral("x"));
 }
