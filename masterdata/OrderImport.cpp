@@ -551,16 +551,18 @@ int ShowImportDialog(TImportData& data)
 void RunOrderImport()
 {
     TImportState& state = ImportState();
+    // The file dialog's last file and type, kept by the settings files.
+    TExportDialogState& dialog = import_dialog();
     const QString importFolder = settings::text(QStringLiteral("Importpfad"));
     if (ImportQuantityFactor() == 0)
         ImportQuantityFactor() = 1;
     TImportData data;
-    data.FileName = state.DialogFileName;
-    data.FilterIndex = state.DialogFilterIndex;
+    data.FileName = dialog.FileName;
+    data.FilterIndex = dialog.FilterIndex;
     data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
     data.Append = false;
     if (!importFolder.isEmpty()) {
-        const QString name = FileNameOnly(state.DialogFileName);
+        const QString name = FileNameOnly(dialog.FileName);
         const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.contains(QLatin1Char('#')) ? name.indexOf(QLatin1Char('#')) : -1));
         QString pattern = JoinPath(importFolder, QStringLiteral("*") + (dot < 0 ? QString() : name.mid(dot)));
         const int hash = int(pattern.indexOf(QLatin1Char('#')));
@@ -577,8 +579,8 @@ void RunOrderImport()
         // The file is checked before the open order is touched.
         if (!CheckImportFile(data.FileName))
             return;
-        state.DialogFileName = data.FileName;
-        state.DialogFilterIndex = data.FilterIndex;
+        dialog.FileName = data.FileName;
+        dialog.FilterIndex = data.FilterIndex;
         ImportQuantityFactor() = data.Quantity;
         state.ImportCustomerText = order.Header.text(QStringLiteral("Kunde"));
         if (OrderHooks().ShowOrderPage)

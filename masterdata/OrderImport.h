@@ -19,9 +19,8 @@ class TImportForm;
 struct TImportState {
     int ImportRowCursor = 0;       // the order-grid row the next imported part fills
     QString ImportCustomerText;    // Kunde when the dialog was answered
-    // The main window's import file dialog: the last file and type chosen.
-    QString DialogFileName;
-    int DialogFilterIndex = 1;
+    // The last file and type chosen are the import file dialog's
+    // (import_dialog(), workspace/SettingsFiles.h).
 };
 TImportState& ImportState();
 

@@ -2,6 +2,7 @@
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -9,12 +10,6 @@
 #include <QDir>
 
 namespace {
-
-QString& lastImportFile()
-{
-    static QString name;
-    return name;
-}
 
 bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
@@ -52,15 +47,6 @@ QString resolveUser(const QString& path)
 
 } // namespace
 
-PathMacroSources& PathMacroHooks()
-{
-    static PathMacroSources hooks;
-    return hooks;
-}
-
-void SetLastImportFileName(const QString& fileName) { lastImportFile() = fileName; }
-QString LastImportFileName() { return lastImportFile(); }
-
 QString FolderOfFile(const QString& fileName)
 {
     qsizetype i = fileName.size() - 1;
@@ -74,15 +60,13 @@ QString ResolvePathMacros(const QString& path)
     if (path.isEmpty())
         return Program().HomeDirectory;
     if (path == QLatin1String("$IMPORT")) {
-        const QString file = PathMacroHooks().LastImportFile ? PathMacroHooks().LastImportFile() : LastImportFileName();
-        const QString folder = FolderOfFile(file);
+        const QString folder = FolderOfFile(import_dialog().FileName);
         if (folder.isEmpty())
             return homeInstead(QStringLiteral("Das IMPORT-Verzeichnis ist leer (Es wurde noch kein Auftrag importiert)"));
         return folder;
     }
     if (path == QLatin1String("$OPENDIR")) {
-        const QString file = PathMacroHooks().CurrentOrderFile ? PathMacroHooks().CurrentOrderFile() : Order().CurrentOrderFile;
-        const QString folder = FolderOfFile(file);
+        const QString folder = FolderOfFile(Order().CurrentOrderFile);
         if (folder.isEmpty())
             return homeInstead(QStringLiteral("Das OPENDIR-Verzeichnis ist leer (Es wurde noch kein Auftrag geöffnet)"));
         return folder;

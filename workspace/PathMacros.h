@@ -2,7 +2,7 @@
 // Folder and file settings may hold macros that are resolved each time the
 // setting is used:
 //   "$IMPORT"   (the whole text) the folder of the file last chosen in the
-//               import dialog
+//               import dialog (import_dialog(), workspace/SettingsFiles.h)
 //   "$OPENDIR"  (the whole text) the folder of the current order file
 //   "$USER"     anywhere in the text: the user folder name (UserDirectory);
 //               when that folder does not exist the token is dropped together
@@ -10,19 +10,6 @@
 // Every folder or file setting passes through ResolvePathMacros before use.
 
 #include <QString>
-#include <functional>
-
-// Where the macros take their folders from. Empty functions read the program's
-// own state (the import dialog's last file, the current order file).
-struct PathMacroSources {
-    std::function<QString()> LastImportFile;
-    std::function<QString()> CurrentOrderFile;
-};
-PathMacroSources& PathMacroHooks();
-
-// The import dialog of the main window remembers its last file here.
-void SetLastImportFileName(const QString& fileName);
-QString LastImportFileName();
 
 // The folder or file name to use for a path setting. An empty path gives the
 // home folder. A macro "$IMPORT" or "$OPENDIR" that has no folder yet gives

@@ -39,6 +39,12 @@ SettingsFormsRegistry& SettingsForms()
     return forms;
 }
 
+TExportDialogState& import_dialog()
+{
+    static TExportDialogState state;
+    return state;
+}
+
 TExportDialogState& export_dialog()
 {
     static TExportDialogState state;
@@ -350,8 +356,8 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     if (SettingsForms().OptForm)
         LoadControlState(SettingsForms().OptForm, ini, G);
     loadForm(SettingsForms().FO_Drucken, ini, QStringLiteral("Drucker"));
-    s.Importdatei = ini.ReadString(G, QStringLiteral("Importdatei"), QString());
-    s.Importindex = ini.ReadInteger(G, QStringLiteral("Importindex"), 1);
+    import_dialog().FileName = ini.ReadString(G, QStringLiteral("Importdatei"), QString());
+    import_dialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("Importindex"), 1);
     export_dialog().FileName = ini.ReadString(G, QStringLiteral("Exportdatei"), QString());
     export_dialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("Exportindex"), 1);
     MaschinenExportDialog().FileName = ini.ReadString(G, QStringLiteral("MaschinenExportdatei"), QString());
@@ -740,8 +746,8 @@ void writeMain(Writer& w)
           font.pointSize() > 0 ? font.pointSize() : Order().SG_Quorix.FontSize());
     w.form(SettingsForms().FO_Grundwerte, G);
     w.form(SettingsForms().FO_Drucken, QStringLiteral("Drucker"));
-    w.str(G, QStringLiteral("Importdatei"), s.Importdatei);
-    w.num(G, QStringLiteral("Importindex"), s.Importindex);
+    w.str(G, QStringLiteral("Importdatei"), import_dialog().FileName);
+    w.num(G, QStringLiteral("Importindex"), import_dialog().FilterIndex);
     w.str(G, QStringLiteral("Exportdatei"), export_dialog().FileName);
     w.num(G, QStringLiteral("Exportindex"), export_dialog().FilterIndex);
     w.str(G, QStringLiteral("MaschinenExportdatei"), MaschinenExportDialog().FileName);

@@ -38,13 +38,17 @@ struct SettingsFormsRegistry {
 };
 SettingsFormsRegistry& SettingsForms();
 
-// File name and filter index of the main window's two export file dialogs,
-// kept by the settings files.
+// File name and filter index of the main window's file dialogs, kept by the
+// settings files ([Grundwerte] Importdatei and Importindex, Exportdatei and
+// Exportindex, MaschinenExportdatei and MaschinenExportindex).
 struct TExportDialogState {
     QString FileName;
     int FilterIndex = 1;
     QString InitialDir; // the folder the dialog opens in when the name has none
 };
+// The import file dialog: the file and the import type chosen last. Its
+// folder is what the path macro "$IMPORT" stands for.
+TExportDialogState& import_dialog();
 TExportDialogState& export_dialog();
 TExportDialogState& MaschinenExportDialog();
 // Controls of the settings dialog by name; null while the dialog does not
@@ -87,8 +91,6 @@ struct MainSettingsValues {
     QString SerieA, SerieP;
     // [Grundwerte]
     int Genauigkeit = 8;
-    QString Importdatei;
-    int Importindex = 1;
     int Darstellung = 0;
     int MitnehmenTage = 3;
     QString MitnehmenVerzeichnis;

@@ -1,5 +1,7 @@
 #include "foundation/CommandLine.h"
+#include "workspace/FrameState.h"
 #include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
 #include "platform/Codepage.h"
@@ -9,6 +11,8 @@
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/PrinterSetup.h"
+#include "masterdata/ImportForm.h"
+#include "masterdata/OrderImport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
@@ -383,4 +387,60 @@ TEST_F(SettingsFilesTest, GridFontGoesToBothGridsAndTheSettingsField)
     quorix.SetDefaultRowHeight(oldHeight);
     zusatz.SetFontSize(oldZusatzSize);
     zusatz.SetDefaultRowHeight(oldZusatzHeight);
+}
+
+// [Grundwerte] Importdatei and Importindex are the import dialog's file and
+// type: the dialog starts with them, "$IMPORT" is the folder of the file last
+// chosen in it, and the file chosen is what the settings file gets back.
+TEST_F(SettingsFilesTest, ImportDialogStartsWithTheFileOfTheSettingsAndGivesTheChosenOneBack)
+{
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n[Grundwerte]\r\nImportdatei=C:\\Import\\Kunde\\liste.xls\r\n"
+              "Importindex=3\r\n");
+    read();
+    Program().HomeDirectory = home.path();
+    EXPECT_EQ(ResolvePathMacros("$IMPORT"), "C:\\Import\\Kunde\\");
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+
+    Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+    const ImportHooks savedHooks = ImportHooksInForce();
+    const ImportReader savedReader = ImportReaderOfEntry(3);
+    const QString type = ImportTypeTable().at(3).mid(3).section('|', 0, 0);
+    QString shownFile;
+    int shownIndex = 0;
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        shownFile = form.FullFileName;
+        shownIndex = form.FilterIndex;
+        return 2;
+    };
+    RunOrderImport();
+    EXPECT_EQ(shownFile, "C:\\Import\\Kunde\\liste.xls");
+    EXPECT_EQ(shownIndex, 3);
+
+    // A file chosen and read: "$IMPORT" is its folder, and it is kept.
+    ASSERT_TRUE(home.writeFile("neu/Teile.txt", "x"));
+    int filterIndex = 0;
+    const QStringList parts = Frame().ImportFilter.split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (parts.at(i) == type)
+            filterIndex = i / 2 + 1;
+    ASSERT_GT(filterIndex, 0);
+    ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+        form.FullFileName = home.file("neu/Teile.txt");
+        form.FilterIndex = filterIndex;
+        return 1;
+    };
+    ImportReaderOfEntry(3) = [](const QString&) {
+        SetImportCell(ColKennung, "Teil");
+        ++ImportState().ImportRowCursor;
+    };
+    RunOrderImport();
+    ImportHooksInForce() = savedHooks;
+    ImportReaderOfEntry(3) = savedReader;
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColKennung, 1), "Teil");
+    EXPECT_EQ(ResolvePathMacros("$IMPORT"), home.file("neu") + "/");
+    WriteSettings();
+    EXPECT_TRUE(mainText().contains("Importdatei=" + home.file("neu/Teile.txt") + "\r\n")) << mainText().toStdString();
+    EXPECT_TRUE(mainText().contains(QString("Importindex=%1\r\n").arg(filterIndex)));
+    Frame().ImportFilter.clear();
+    import_dialog() = TExportDialogState();
 }

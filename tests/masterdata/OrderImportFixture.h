@@ -5,6 +5,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/FrameState.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -42,6 +43,7 @@ protected:
         Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
         Order().Reset();
         ImportState() = TImportState();
+        import_dialog() = TExportDialogState();
         savedHooks = ImportHooksInForce();
         for (int e : {3, 27})
             savedReaders[e] = ImportReaderOfEntry(e);
@@ -53,6 +55,7 @@ protected:
             ImportReaderOfEntry(e) = r;
         Order().Reset();
         ImportState() = TImportState();
+        import_dialog() = TExportDialogState();
         Frame().ImportFilter.clear();
         platform::setRegistryFolder(QString());
     }

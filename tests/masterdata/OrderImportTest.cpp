@@ -41,14 +41,14 @@ TEST_F(OrderImportTest, EachEntryOfCode25RunsOnlyItsOwnReader)
         // A new order named after the imported file, marked modified.
         EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Liste.WOP"));
         EXPECT_TRUE(Order().OrderModified);
-        EXPECT_EQ(ImportState().DialogFilterIndex, filterIndexOf(type));
+        EXPECT_EQ(import_dialog().FilterIndex, filterIndexOf(type));
     }
 }
 
 TEST_F(OrderImportTest, DialogStartsInTheImportFolderWithThePreviousExtension)
 {
     settings::set(QStringLiteral("Importpfad"), QStringLiteral("D:\\in"));
-    ImportState().DialogFileName = QStringLiteral("C:\\a\\b.XLS#0#2");
+    import_dialog().FileName = QStringLiteral("C:\\a\\b.XLS#0#2");
     QString shown;
     ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
         shown = form.FullFileName;

@@ -1,5 +1,7 @@
 #include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
@@ -20,14 +22,14 @@ protected:
         auto s = std::make_unique<platform::ScriptedDialogs>();
         seam = s.get();
         oldSeam = platform::setDialogs(std::move(s));
-        PathMacroHooks() = PathMacroSources();
-        PathMacroHooks().CurrentOrderFile = [this] { return orderFile; };
-        SetLastImportFileName(QString());
+        Order().CurrentOrderFile.clear();
+        import_dialog() = TExportDialogState();
     }
     void TearDown() override
     {
         platform::setDialogs(std::move(oldSeam));
-        PathMacroHooks() = PathMacroSources();
+        Order().CurrentOrderFile.clear();
+        import_dialog() = TExportDialogState();
         SetBatchLogWriter({});
         Program().reset();
         QDir::setCurrent(oldDir);
@@ -36,7 +38,6 @@ protected:
     platform::ScriptedDialogs* seam = nullptr;
     std::unique_ptr<platform::Dialogs> oldSeam;
     QString oldDir;
-    QString orderFile;
 };
 
 TEST_F(PathMacrosTest, TableOfMacros)
@@ -44,8 +45,8 @@ TEST_F(PathMacrosTest, TableOfMacros)
     QDir(home.path()).mkpath(QStringLiteral("PC7"));
     QDir(home.path()).mkpath(QStringLiteral("PDF/PC7"));
     const QString h = home.path();
-    SetLastImportFileName(QStringLiteral("C:\\Import\\Kunde\\liste.xls"));
-    orderFile = h + QStringLiteral("/auftraege/a1.WOP");
+    import_dialog().FileName = QStringLiteral("C:\\Import\\Kunde\\liste.xls");
+    Order().CurrentOrderFile = h + QStringLiteral("/auftraege/a1.WOP");
     struct Case {
         QString path;
         QString expected;
