@@ -58,7 +58,8 @@ int listWidth(const QStringList& items, const QFont& font)
 DialogAnswer radioList(const DialogRequest& r)
 {
     DialogAnswer a;
-    QDialog dlg(QApplication::activeWindow());
+    QDialog dlg(dialogParent());
+    keepAboveProgramWindows(dlg);
     dlg.setFont(dialogFont());
     dlg.setWindowTitle(r.caption);
     const int n = int(r.items.size());
@@ -85,7 +86,8 @@ DialogAnswer radioList(const DialogRequest& r)
 DialogAnswer comboEdit(const DialogRequest& r)
 {
     DialogAnswer a;
-    QDialog dlg(QApplication::activeWindow());
+    QDialog dlg(dialogParent());
+    keepAboveProgramWindows(dlg);
     dlg.setFont(dialogFont());
     dlg.setWindowTitle(r.caption);
     const int width = r.width > 0 ? r.width : 300;
@@ -107,7 +109,8 @@ DialogAnswer comboEdit(const DialogRequest& r)
 DialogAnswer checkList(const DialogRequest& r)
 {
     DialogAnswer a;
-    QDialog dlg(QApplication::activeWindow());
+    QDialog dlg(dialogParent());
+    keepAboveProgramWindows(dlg);
     dlg.setFont(dialogFont());
     dlg.setWindowTitle(r.caption);
     const int n = int(r.items.size());
@@ -153,7 +156,7 @@ QMessageBox::Icon qtIcon(Icon i)
 DialogAnswer timedMessage(const DialogRequest& r)
 {
     DialogAnswer a;
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationName() : r.caption);
     box.setText(r.text);
     box.setIcon(qtIcon(r.icon));
@@ -192,6 +195,42 @@ DialogAnswer timedMessage(const DialogRequest& r)
 }
 
 } // namespace
+
+namespace {
+bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+} // namespace
+
+QWidget* dialogParent()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w->windowType() == Qt::Tool && w->parentWidget() ? w->parentWidget()->window() : w;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    QWidget* onTop = nullptr;
+    QWidget* main = nullptr;
+    QWidget* any = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        // A small tool window (the selection window) is no place for a dialog.
+        if (staysOnTop(w) && w->windowType() != Qt::Tool && !onTop)
+            onTop = w;
+        if (!main && !w->parentWidget() && w->windowType() == Qt::Window)
+            main = w;
+        if (!any)
+            any = w;
+    }
+    return onTop ? onTop : main ? main : any;
+}
+
+void keepAboveProgramWindows(QWidget& dialog)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &dialog && w->isVisible() && staysOnTop(w)) {
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            return;
+        }
+}
 
 bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer)
 {

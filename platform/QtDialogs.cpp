@@ -55,7 +55,8 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     QString folder = r.folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::currentPath();
-    QFileDialog dlg(QApplication::activeWindow(), r.caption, folder);
+    QFileDialog dlg(dialogParent(), r.caption, folder);
+    keepAboveProgramWindows(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     if (r.kind == DialogRequest::Kind::Folder) {
         dlg.setFileMode(QFileDialog::Directory);
@@ -112,7 +113,8 @@ DialogAnswer QtDialogs::answer(const DialogRequest& r)
     const QString caption = r.caption.isEmpty() ? QApplication::applicationName() : r.caption;
     switch (r.kind) {
     case DialogRequest::Kind::Input: {
-        QInputDialog dlg(QApplication::activeWindow());
+        QInputDialog dlg(dialogParent());
+        keepAboveProgramWindows(dlg);
         dlg.setWindowTitle(caption);
         dlg.setLabelText(r.text);
         dlg.setTextValue(r.initialText);
@@ -125,7 +127,8 @@ DialogAnswer QtDialogs::answer(const DialogRequest& r)
         return a;
     }
     case DialogRequest::Kind::Choice: {
-        QInputDialog dlg(QApplication::activeWindow());
+        QInputDialog dlg(dialogParent());
+        keepAboveProgramWindows(dlg);
         dlg.setWindowTitle(caption);
         dlg.setLabelText(r.text);
         dlg.setComboBoxItems(r.items);
@@ -142,7 +145,8 @@ DialogAnswer QtDialogs::answer(const DialogRequest& r)
     case DialogRequest::Kind::Message:
     case DialogRequest::Kind::TimedNotice:
     case DialogRequest::Kind::Confirm: {
-        QMessageBox box(QApplication::activeWindow());
+        QMessageBox box(dialogParent());
+        keepAboveProgramWindows(box);
         box.setWindowTitle(caption);
         box.setText(r.text);
         box.setIcon(toQt(r.icon));

@@ -196,3 +196,74 @@ TEST(QtFileDialog, StartsInTheFolderWithTheMasksEntryAndGivesPathAndFilter)
     EXPECT_TRUE(a.text.isEmpty());
     EXPECT_EQ(named, QStringList{home.file("demo.WOP")});
 }
+
+// A message of the program comes above all its windows: over the window in
+// front, staying on top itself while a window of the program stays on top
+// (the progress window of a run, the print dialog), so that none covers it.
+TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
+{
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    QWidget main;
+    main.setWindowTitle("Hauptfenster");
+    main.resize(400, 300);
+    main.show();
+    struct Seen {
+        bool shown = false;
+        bool onTop = false;
+        QWidget* over = nullptr;
+    };
+    auto look = [](Seen& seen) {
+        whenShown([&seen](QWidget* box) {
+            seen.shown = true;
+            seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            seen.over = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            static_cast<QDialog*>(box)->done(0);
+        });
+    };
+
+    // No window stays on top: the box is a plain dialog over the main window.
+    Seen plain;
+    look(plain);
+    showMessage("Gespeichert");
+    EXPECT_TRUE(plain.shown);
+    EXPECT_FALSE(plain.onTop);
+    EXPECT_NE(plain.over, nullptr);
+
+    // A run's progress window stays on top and is shown without being the
+    // active window: the error box stays on top too.
+    QDialog progress(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    progress.setWindowTitle("Optimierung läuft...");
+    progress.setAttribute(Qt::WA_ShowWithoutActivating);
+    progress.show();
+    Seen run;
+    look(run);
+    showMessage("Material SPERRHOLZ 99 XYZ nicht gefunden!");
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(run.onTop);
+    EXPECT_NE(run.over, nullptr);
+    progress.hide();
+
+    // A modal print dialog that stays on top: its messages come over it.
+    QDialog print(&main);
+    print.setWindowFlag(Qt::WindowStaysOnTopHint);
+    print.setWindowTitle("Drucken");
+    Seen printing;
+    QTimer::singleShot(0, &print, [&] {
+        look(printing);
+        showMessage("Kein Drucker gefunden: das Dokument wurde nicht gedruckt.");
+        print.reject();
+    });
+    print.exec();
+    EXPECT_TRUE(printing.shown);
+    EXPECT_TRUE(printing.onTop);
+    EXPECT_EQ(printing.over, &print);
+
+    // Questions and file choices alike.
+    progress.show();
+    Seen asked;
+    look(asked);
+    confirmYesNo("Weiter?");
+    EXPECT_TRUE(asked.onTop);
+    progress.hide();
+    setDialogs(std::move(old));
+}
