@@ -1,12 +1,15 @@
 #include "export/GibenFiles.h"
 
+#include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "export/CutTree.h"
+#include "export/Recuts.h"
 #include "export/ExportFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
@@ -30,10 +33,11 @@ constexpr qint64 MaxFive = 99999;
 
 // A board as the saw gets it: a plan's board or a recut piece of it.
 struct Sheet {
-    int count = 0;
+    qint64 count = 0;
     double length = 0, width = 0; // mm
     QStringList cuts;             // the cut records from the kind on
     bool wide = false;            // a size does not fit its field
+    QList<cuttree::RecutSource> sources; // a recut plan: the sheets and records its pieces come off
 };
 
 QString cutRecord(int level, int row, double size, int count)
@@ -76,13 +80,19 @@ public:
                 if (level + 1 < Levels)
                     write(piece, level + 1, times * count);
                 else
-                    recuts << std::pair{&piece, times * count};
+                    recuts << Recut{&piece, times * count, sheet_ ? int(sheet_->cuts.size()) - 1 : -1};
             }
             i += count;
         }
     }
 
-    QList<std::pair<const cuttree::Node*, int>> recuts; // pieces left for recut, how many of each
+    // A piece left for recut: how many of it one run cuts off, by which record.
+    struct Recut {
+        const cuttree::Node* node;
+        int times;
+        int record;
+    };
+    QList<Recut> recuts;
     QSet<int> wideRows;
 
 private:
@@ -91,84 +101,65 @@ private:
     Sheet* sheet_;
 };
 
-// The placed pieces of a node, in a frame of their own: the node's region is
-// the board.
-cuttree::Layout layoutOf(const cuttree::Node& n, const cuttree::Tree& tree, double kerf)
+// The sheets of a board in the order the saw cuts them: its own and, after
+// it, a recut plan for every kind of recut piece (pieces cut alike share
+// one). nullopt when no straight cuts free the pieces.
+std::optional<QList<Sheet>> sheetsOf(const cuttree::Layout& layout, int count, const QList<int>& rows,
+                                     QSet<int>& wideRows)
 {
-    cuttree::Layout l;
-    l.length = n.r.w;
-    l.width = n.r.h;
-    l.kerf = kerf;
-    std::function<void(const cuttree::Node&)> collect = [&](const cuttree::Node& c) {
-        if (c.item >= 0) {
-            cuttree::Item item = tree.items[c.item];
-            item.r.x -= n.r.x;
-            item.r.y -= n.r.y;
-            l.items << item;
-        }
-        for (const cuttree::Node& child : c.children)
-            collect(child);
-    };
-    collect(n);
-    return l;
-}
-
-// The sheets of a board: its own and, after it, a recut plan for every kind
-// of recut piece (each followed by its own). False when no straight cuts free
-// the pieces.
-bool sheetsOf(const cuttree::Layout& layout, int count, const QList<int>& rows, QList<Sheet>& out,
-              QSet<int>& wideRows)
-{
-    const std::optional<cuttree::Tree> alongX = cuttree::BuildCutTree(layout, true);
-    if (!alongX)
-        return false;
-    // Head cuts along the length, or one head cut of the whole length and
-    // the tree from the rips on: whichever leaves fewer pieces to recut.
-    const cuttree::Tree* tree = &*alongX;
-    int top = 0;
-    std::optional<cuttree::Tree> acrossFirst;
-    if (alongX->depth > Levels) {
-        acrossFirst = cuttree::BuildCutTree(layout, false);
-        if (acrossFirst) {
-            CutWriter x(*alongX, rows, nullptr), y(*acrossFirst, rows, nullptr);
-            x.write(alongX->root, 0);
-            y.write(acrossFirst->root, 1);
-            auto pieces = [](const CutWriter& w) {
-                int n = 0;
-                for (const auto& r : w.recuts)
-                    n += r.second;
-                return n;
-            };
-            if (pieces(y) < pieces(x)) {
-                tree = &*acrossFirst;
-                top = 1;
+    QList<Sheet> byNumber;
+    auto key = [&rows](const cuttree::Item& item) { return item.offcut ? -1 : rows[item.block]; };
+    auto cut = [&](const cuttree::Layout& l, int number) -> std::optional<QList<cuttree::LeftPiece>> {
+        const std::optional<cuttree::Tree> alongX = cuttree::BuildCutTree(l, true);
+        if (!alongX)
+            return std::nullopt;
+        // Head cuts along the length, or one head cut of the whole length and
+        // the tree from the rips on: whichever leaves fewer pieces to recut.
+        const cuttree::Tree* tree = &*alongX;
+        int top = 0;
+        std::optional<cuttree::Tree> acrossFirst;
+        if (alongX->depth > Levels) {
+            acrossFirst = cuttree::BuildCutTree(l, false);
+            if (acrossFirst) {
+                CutWriter x(*alongX, rows, nullptr), y(*acrossFirst, rows, nullptr);
+                x.write(alongX->root, 0);
+                y.write(acrossFirst->root, 1);
+                auto pieces = [](const CutWriter& w) {
+                    int n = 0;
+                    for (const CutWriter::Recut& r : w.recuts)
+                        n += r.times;
+                    return n;
+                };
+                if (pieces(y) < pieces(x)) {
+                    tree = &*acrossFirst;
+                    top = 1;
+                }
             }
         }
+        Sheet sheet{0, l.length, l.width, {}, false, {}};
+        if (top == 1)
+            sheet.cuts << cutRecord(0, 0, l.length, 1);
+        CutWriter writer(*tree, rows, &sheet);
+        writer.write(tree->root, top);
+        wideRows.unite(writer.wideRows);
+        QList<cuttree::LeftPiece> left;
+        for (const CutWriter::Recut& r : writer.recuts)
+            left << cuttree::LeftPiece{cuttree::PieceLayout(*r.node, *tree, l.kerf), r.record, r.times};
+        byNumber.resize(std::max(byNumber.size(), qsizetype(number) + 1));
+        byNumber[number] = sheet;
+        return left;
+    };
+    const std::optional<QList<cuttree::RecutProgram>> programs = cuttree::PlanRecuts(layout, count, key, cut);
+    if (!programs)
+        return std::nullopt;
+    QList<Sheet> sheets;
+    for (const cuttree::RecutProgram& p : *programs) {
+        Sheet sheet = byNumber[p.number];
+        sheet.count = p.runs;
+        sheet.sources = p.sources;
+        sheets << sheet;
     }
-    Sheet sheet{count, layout.length, layout.width, {}, false};
-    if (top == 1)
-        sheet.cuts << cutRecord(0, 0, layout.length, 1);
-    CutWriter writer(*tree, rows, &sheet);
-    writer.write(tree->root, top);
-    wideRows.unite(writer.wideRows);
-    out << sheet;
-
-    // Recut pieces cut alike are one recut plan, counted once per piece.
-    QList<std::pair<const cuttree::Node*, int>> kinds;
-    auto key = [&](int item) { return writer.rowOf(item); };
-    for (const auto& [piece, times] : writer.recuts) {
-        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) {
-            return cuttree::SameCuts(*k.first, *piece, *tree, key);
-        });
-        if (same != kinds.end())
-            same->second += times;
-        else
-            kinds.append({piece, times});
-    }
-    for (const auto& [piece, pieces] : kinds)
-        if (!sheetsOf(layoutOf(*piece, *tree, layout.kerf), pieces * count, rows, out, wideRows))
-            return false;
-    return true;
+    return sheets;
 }
 
 QString planName(int index, const QString& material)
@@ -205,6 +196,11 @@ QString GibenRefusal::notice() const
         why << QStringLiteral("die GIBEN-Datei nennt die Zeile eines Teils mit zwei Stellen, diese Zeilen des "
                               "Auftrags sind größer als 99: ")
                 + rowRanges(wideRows);
+    if (!tooManyRecuts.isEmpty())
+        why << QStringLiteral("die Plannummer der GIBEN-Datei hat zwei Stellen, eine Platte und ihre "
+                              "Nachschnittpläne tragen höchstens die Nummern 1 bis 99; diese Schnittpläne brauchen "
+                              "mehr als 98 Nachschnittpläne: ")
+                + tooManyRecuts.join(QStringLiteral(", "));
     if (!wideNumbers.isEmpty())
         why << QStringLiteral("in diesen Schnittplänen passt eine Anzahl oder ein Maß nicht in sein Feld der "
                               "GIBEN-Datei: ")
@@ -264,25 +260,37 @@ QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimT
             QList<int> rows;
             for (const resultline::BlockRecord& b : view.parts)
                 rows << std::max(0, b.row());
-            if (!sheetsOf(layout, count, rows, sheets, wideRows)) {
+            if (std::optional<QList<Sheet>> cut = sheetsOf(layout, count, rows, wideRows))
+                sheets = *cut;
+            else
                 found.unfreed << planName(planIndex, material);
-                sheets.clear();
-            }
         }
         if (sheets.isEmpty())
-            sheets << Sheet{count, length, width, {}, false};
+            sheets << Sheet{count, length, width, {}, false, {}};
         sheets.first().length = length; // the header gives the board before trims
         sheets.first().width = width;
 
         const bool fits = number + sheets.size() <= MaxTwo;
         if (files.isEmpty() || material != lastMaterial || !fits) {
-            files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()), {}};
+            files << GibenFile{files.isEmpty() ? QString() : QLatin1Char('_') + QString::number(files.size()), {}, {}};
             number = 0;
         }
         lastMaterial = material;
-        bool wide = sheets.size() > MaxTwo || RoundHalfAway(thickness) > 999;
+        // A board and its recut plans share a file: the plan number's two
+        // places hold the board and 98 recut plans.
+        if (sheets.size() > MaxTwo)
+            found.tooManyRecuts << planName(planIndex, material)
+                    + QStringLiteral(": %1 Nachschnittpläne").arg(sheets.size() - 1);
+        bool wide = RoundHalfAway(thickness) > 999;
+        const int first = number + 1; // the board's plan number
         for (const Sheet& sheet : sheets) {
             ++number;
+            if (&sheet != &sheets.first()) {
+                GibenRecutPlan plan{number, sheet.count, sheet.length, sheet.width, {}};
+                for (const cuttree::RecutSource& s : sheet.sources)
+                    plan.from << std::pair{first + s.program, s.record + 1};
+                files.last().recutPlans << plan;
+            }
             const QString prefix = GibenText(material, 15) + GibenNumber(thickness, 3) + GibenNumber(number, 2);
             files.last().lines << prefix + QStringLiteral("1") + GibenNumber(sheet.count, 5)
                     + GibenNumber(sheet.length * 10, 5) + GibenNumber(sheet.width * 10, 5);
@@ -301,10 +309,50 @@ QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimT
     return files;
 }
 
+namespace {
+
+// The file name of a file of the export: the chosen name with the file's
+// suffix before its extension.
+QString fileNameWith(const QString& fileName, const QString& suffix)
+{
+    const QFileInfo info(fileName);
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return fileName.left(fileName.size() - extension.size()) + suffix + extension;
+}
+
+} // namespace
+
+QStringList GibenRecutList(const QList<GibenFile>& files, const QString& fileName)
+{
+    QStringList out;
+    for (const GibenFile& file : files) {
+        const QString name = QFileInfo(fileNameWith(fileName, file.suffix)).fileName();
+        for (const GibenRecutPlan& plan : file.recutPlans) {
+            // "Plan 1 Satz 8, 12; Plan 4 Satz 3"
+            QStringList from;
+            int last = -1;
+            for (const auto& [number, record] : plan.from) {
+                if (number != last)
+                    from << QStringLiteral("Plan %1 Satz %2").arg(number).arg(record);
+                else
+                    from.last() += QStringLiteral(", ") + QString::number(record);
+                last = number;
+            }
+            // Sizes to the tenth the header gives them in.
+            auto mm = [](double v) { return FloatToStrGeneral(RoundHalfAway(v * 10) / 10.0); };
+            out << name + QStringLiteral(" Plan %1 (").arg(plan.plan) + mm(plan.length) + QStringLiteral(" x ")
+                    + mm(plan.width) + QStringLiteral(" mm, %1 mal): ").arg(plan.count)
+                    + QStringLiteral("Nachschnitt aus ") + from.join(QStringLiteral("; "));
+        }
+    }
+    return out;
+}
+
 bool ExportGiben(const QString& fileName)
 {
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
+        ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return false;
     }
@@ -316,6 +364,7 @@ bool ExportGiben(const QString& fileName)
         return false;
     }
     if (files.isEmpty()) {
+        ++ReportedExportFailures();
         platform::showMessage(QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben."));
         return false;
     }
@@ -336,5 +385,23 @@ bool ExportGiben(const QString& fileName)
     for (const QString& name : baseInfo.dir().entryList(QDir::Files))
         if (earlier.match(name).hasMatch())
             set.retire(baseInfo.dir().filePath(name));
-    return CommitExportFiles(set);
+    if (!CommitExportFiles(set))
+        return false;
+    // The file has no field for it: which piece each recut plan cuts is
+    // told here, to be printed beside the file (a batch writes it to its log).
+    const QStringList recuts = GibenRecutList(files, disk);
+    if (!recuts.isEmpty()) {
+        const QString title = QStringLiteral("GIBEN-Nachschnittpläne: jeder schneidet die Stücke, die der genannte "
+                                             "Schnittsatz seines Plans abtrennt (Satz 1 ist der erste Schnitt nach "
+                                             "dem Kopfsatz des Plans):");
+        if (Program().BatchRunning) {
+            WriteBatchLogLine(title);
+            for (const QString& line : recuts)
+                WriteBatchLogLine(line);
+        } else {
+            platform::showNotice(title + QStringLiteral("\r\n") + recuts.join(QStringLiteral("\r\n")),
+                                 platform::Icon::Information);
+        }
+    }
+    return true;
 }

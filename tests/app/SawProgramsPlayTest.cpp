@@ -33,6 +33,8 @@ QStringList gibenFaults(const QStringList& result, bool trimLeft, bool trimTop, 
         faults << QStringLiteral("GIBEN: no cut tree for ") + u;
     for (const QString& u : refusal.wideNumbers)
         faults << QStringLiteral("GIBEN: a number too wide for its field in ") + u;
+    for (const QString& u : refusal.tooManyRecuts)
+        faults << QStringLiteral("GIBEN: too many recut plans for ") + u;
     const resultline::ParsedResult parsed = resultline::parseResult(result);
     QSet<int> wide;
     for (const resultline::PlanView& view : parsed.plans)
@@ -43,10 +45,7 @@ QStringList gibenFaults(const QStringList& result, bool trimLeft, bool trimTop, 
     std::sort(expected.begin(), expected.end());
     if (refusal.wideRows != expected)
         faults << QStringLiteral("GIBEN: %1 rows above 99 named, %2 expected").arg(refusal.wideRows.size()).arg(expected.size());
-    QList<QStringList> lines;
-    for (const GibenFile& f : files)
-        lines << f.lines;
-    return faults << cutplay::playGiben(lines, parsed, trimLeft, trimTop, plans, recutPlans);
+    return faults << cutplay::playGiben(cutplay::gibenRun(files), parsed, trimLeft, trimTop, plans, recutPlans);
 }
 
 // PTX: the saw takes the left and top trims the MATERIALS record gives;

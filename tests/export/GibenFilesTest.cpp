@@ -7,6 +7,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "export/GibenFiles.h"
+#include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
 
@@ -42,10 +43,7 @@ TEST_F(GibenFilesTest, FieldsAreFixedWidth)
 // cut-list player finds (trims taken by the saw as ticked).
 static QStringList playFile(const QList<GibenFile>& files, const QStringList& result, bool trimLeft, bool trimTop)
 {
-    QList<QStringList> lines;
-    for (const GibenFile& f : files)
-        lines << f.lines;
-    return cutplay::playGiben(lines, resultline::parseResult(result), trimLeft, trimTop);
+    return cutplay::playGiben(cutplay::gibenRun(files), resultline::parseResult(result), trimLeft, trimTop);
 }
 
 TEST_F(GibenFilesTest, TheFourTrimsOfThePlanLineAreTakenByTheSaw)
@@ -173,6 +171,103 @@ TEST_F(GibenFilesTest, PiecesBeyondTheZCutsAreFreedByARecutPlan)
                            rec("02", "1000030492002920"), rec("02", "2050200001"), rec("02", "2060280001"),
                            rec("03", "1000011000008000"), rec("03", "2070500001")}));
     EXPECT_EQ(playFile(files, result, false, false), QStringList());
+    // The file cannot say where the recut plan's piece comes from: the list
+    // beside it does (the eighth cut record of plan 1 is the Z piece).
+    EXPECT_EQ(GibenRecutList(files, "auftrag.AC"),
+              QStringList{"auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8"});
+
+    // The export tells the list: a person in a notice, a batch in its log.
+    testsupport::ProgramHome home;
+    Order().OptimisationResult = result;
+    ASSERT_TRUE(ExportGiben(home.file("auftrag.AC")));
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    EXPECT_TRUE(home.dialogs.seam->askedTexts()[0].endsWith(
+        "\r\nauftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8"));
+    QStringList log;
+    SetBatchLogWriter([&log](const QString& line) { log << line; });
+    Program().BatchRunning = true;
+    EXPECT_TRUE(ExportGiben(home.file("auftrag.AC")));
+    Program().BatchRunning = false;
+    SetBatchLogWriter({});
+    EXPECT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith("GIBEN-Nachschnittpläne"));
+    EXPECT_EQ(log[1], "auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8");
+    Order().OptimisationResult.clear();
+}
+
+TEST_F(GibenFilesTest, PiecesCutAlikeShareARecutPlanAndOthersOfOneSizeDoNot)
+{
+    // Three staircases as above side by side; the middle one has its last
+    // two parts the other way round: a recut piece of the same size with
+    // other contents. The outer two pieces share a recut plan, counted for
+    // both on each of the two boards, listed first as its first piece comes
+    // off first; the middle piece has a plan of its own.
+    QStringList result{QStringLiteral("P|SPAN19|19|3008|800|4|0|F|2|F|5S")};
+    auto stairs = [&](int x, int e, int f) {
+        auto t = [&](int row, int bx, int by, int l, int w) {
+            result << QStringLiteral("T||%1|P|0||X|%2|%3|1|1|%4|%5|F|0|F||").arg(row).arg(x + bx).arg(by).arg(l).arg(w);
+        };
+        t(1, 0, 0, 200, 800);
+        t(2, 204, 0, 796, 300);
+        t(3, 204, 304, 300, 496);
+        t(4, 508, 304, 492, 200);
+        t(5, 508, 508, e, 292);
+        t(6, 512 + e, 508, f, 292);
+    };
+    stairs(0, 200, 280);
+    stairs(1004, 280, 200);
+    stairs(2008, 200, 280);
+    GibenRefusal refusal;
+    const QList<GibenFile> files = GibenFiles(result, false, false, &refusal);
+    EXPECT_FALSE(refusal.any());
+    EXPECT_EQ(GibenRecutList(files, "a.AC"),
+              (QStringList{"a.AC Plan 2 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 8, 24",
+                           "a.AC Plan 3 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 16"}));
+    EXPECT_EQ(playFile(files, result, false, false), QStringList());
+    // Played with the list's two plans of one size exchanged, the pieces
+    // lose their parts: the list is what tells them apart.
+    cutplay::GibenRun run = cutplay::gibenRun(files, "a.AC");
+    run.recutList = QStringList{"a.AC Plan 2 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 16",
+                                "a.AC Plan 3 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 8, 24"};
+    EXPECT_FALSE(cutplay::playGiben(run, resultline::parseResult(result), false, false).filter("never comes out").isEmpty());
+}
+
+TEST_F(GibenFilesTest, ABoardNeedingMoreThan98RecutPlansIsRefusedForItsPlanNumber)
+{
+    // n staircases of 100 x 80 mm without kerf, each leaving a recut piece
+    // 50 x 30 whose first part is another row: n recut plans after the
+    // board. 98 fit the plan number's two places, 99 do not.
+    auto board = [](int n) {
+        QStringList result{QStringLiteral("P|A|19|%1|80|0|0|F|1|F|5S").arg(100 * n)};
+        for (int i = 0; i < n; ++i) {
+            auto t = [&](int row, int x, int y, int l, int w) {
+                result << QStringLiteral("T||%1|P|0||X|%2|%3|1|1|%4|%5|F|0|F||").arg(row).arg(100 * i + x).arg(y).arg(l).arg(w);
+            };
+            t(1, 0, 0, 20, 80);
+            t(2, 20, 0, 80, 30);
+            t(3, 20, 30, 30, 50);
+            t(4, 50, 30, 50, 20);
+            t(i + 1, 50, 50, 20, 30);
+            t(6, 70, 50, 30, 30);
+        }
+        return result;
+    };
+    GibenRefusal refusal;
+    const QStringList fits = board(98);
+    const QList<GibenFile> files = GibenFiles(fits, false, false, &refusal);
+    EXPECT_FALSE(refusal.any());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].recutPlans.size(), 98);
+    EXPECT_EQ(files[0].recutPlans.last().plan, 99);
+    EXPECT_EQ(playFile(files, fits, false, false), QStringList());
+
+    const QStringList tooMany = board(99);
+    GibenFiles(tooMany, false, false, &refusal);
+    EXPECT_EQ(refusal.tooManyRecuts, QStringList{"Schnittplan 1 (A): 99 Nachschnittpläne"});
+    EXPECT_TRUE(refusal.wideNumbers.isEmpty());
+    EXPECT_TRUE(refusal.notice().contains("Plannummer")) << refusal.notice().toStdString();
+    EXPECT_FALSE(refusal.notice().contains("passt eine Anzahl"));
 }
 
 TEST_F(GibenFilesTest, NumbersKeepTheirFieldsOrNothingIsWritten)

@@ -9,7 +9,9 @@
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/ClassicMaterialRun.h"
 
+#include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -310,6 +312,7 @@ QList<Cut> gibenCuts(const QStringList& records)
 {
     QList<Cut> cuts;
     for (const QString& line : records) {
+        const int record = int(cuts.size()) + 1;
         const int kind = line.mid(20, 1).toInt();
         const QString rest = line.mid(21);
         Cut c;
@@ -322,6 +325,7 @@ QList<Cut> gibenCuts(const QStringList& records)
             c.part = QString::number(row);
         c.recut = row == 0 && c.level == 3;
         c.where = line;
+        c.record = record;
         cuts << c;
     }
     return cuts;
@@ -364,53 +368,155 @@ bool samePieces(const Plan& a, const Plan& b)
     return true;
 }
 
-// Plays the sheet at `next` on `plan`, then the recut plans it asks for.
-QStringList playSheet(const QList<GibenSheet>& sheets, qsizetype& next, const Plan& plan, int count, Trims trims,
-                      int* recutPlans)
-{
-    if (next >= sheets.size())
-        return {plan.name + QStringLiteral(": no plan in the files")};
-    const GibenSheet& sheet = sheets[next++];
-    QStringList faults;
-    if (sheet.count != count)
-        faults << plan.name + QStringLiteral(": count %1, %2 expected [%3]").arg(sheet.count).arg(count).arg(sheet.header);
-    if (std::abs(sheet.length - plan.board.length) > Fit || std::abs(sheet.width - plan.board.width) > Fit)
-        faults << plan.name + QStringLiteral(": board %1 x %2 expected [%3]")
-                                  .arg(mm(plan.board.length), mm(plan.board.width), sheet.header);
-    QList<Plan> recuts;
-    faults << play(plan, gibenCuts(sheet.records), trims, {}, &recuts);
-    // Pieces cut alike share one recut plan, in the order they are cut.
-    QList<std::pair<Plan, int>> kinds;
-    for (const Plan& r : recuts) {
-        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return samePieces(k.first, r); });
-        if (same != kinds.end())
-            ++same->second;
-        else
-            kinds.append({r, 1});
-    }
-    for (const auto& [recut, pieces] : kinds) {
-        if (recutPlans)
-            ++*recutPlans;
-        faults << playSheet(sheets, next, recut, pieces * count, Trims::BySaw, recutPlans);
-    }
-    return faults;
-}
-
 } // namespace
 
-QStringList playGiben(const QList<QStringList>& files, const resultline::ParsedResult& parsed, bool trimLeft,
-                      bool trimTop, int* plans, int* recutPlans)
+QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parsed, bool trimLeft, bool trimTop,
+                      int* plans, int* recutPlans)
 {
     QStringList faults;
-    QList<GibenSheet> sheets;
-    for (qsizetype f = 0; f < files.size(); ++f) {
-        const QList<GibenSheet> own = gibenSheets(files[f]);
-        for (qsizetype i = 0; i < own.size(); ++i)
-            if (own[i].number != i + 1)
-                faults << QStringLiteral("GIBEN file %1: plan %2 numbered %3").arg(f + 1).arg(i + 1).arg(own[i].number);
-        sheets << own;
+    // The recut list: "<file> Plan 3 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8, 12; Plan 2 Satz 4".
+    struct Recut {
+        qsizetype file = -1;
+        int plan = 0;
+        qint64 count = 0;
+        double length = 0, width = 0;
+        QList<std::pair<int, int>> from;
+        struct Taken {
+            Plan piece;
+            qint64 runs = 0; // how often the plan it comes off runs
+            int from = 0;    // that plan's number
+        };
+        QList<Taken> pieces;
+        bool played = false;
+        QString line;
+    };
+    QList<Recut> recuts;
+    static const QRegularExpression entry(QStringLiteral("^(.*) Plan (\\d+) \\((.*) x (.*) mm, (\\d+) mal\\): "
+                                                         "Nachschnitt aus (.*)$"));
+    for (const QString& line : run.recutList) {
+        const QRegularExpressionMatch m = entry.match(line);
+        Recut r;
+        r.file = run.names.indexOf(m.captured(1));
+        if (!m.hasMatch() || r.file < 0) {
+            faults << QStringLiteral("GIBEN recut list: no file's plan in \"%1\"").arg(line);
+            continue;
+        }
+        r.plan = m.captured(2).toInt();
+        r.length = TextToFloat(m.captured(3));
+        r.width = TextToFloat(m.captured(4));
+        r.count = m.captured(5).toLongLong();
+        r.line = line;
+        for (const QString& group : m.captured(6).split(QStringLiteral("; "))) {
+            const QStringList words = group.split(QLatin1Char(' '));
+            const int plan = words.value(1).toInt();
+            for (const QString& record : group.mid(group.indexOf(QStringLiteral(" Satz ")) + 6).split(QStringLiteral(", ")))
+                r.from.append({plan, record.toInt()});
+        }
+        recuts << r;
     }
-    qsizetype next = 0;
+    auto recutAt = [&](qsizetype file, int plan) -> Recut* {
+        for (Recut& r : recuts)
+            if (r.file == file && r.plan == plan)
+                return &r;
+        return nullptr;
+    };
+
+    QList<QList<GibenSheet>> sheets;
+    for (qsizetype f = 0; f < run.files.size(); ++f) {
+        sheets << gibenSheets(run.files[f]);
+        for (qsizetype i = 0; i < sheets[f].size(); ++i)
+            if (sheets[f][i].number != i + 1)
+                faults << QStringLiteral("GIBEN file %1: plan %2 numbered %3").arg(f + 1).arg(i + 1).arg(sheets[f][i].number);
+    }
+    QList<QSet<int>> played(run.files.size());
+
+    // Plays a sheet on a plan; the pieces it leaves for recut go to the
+    // recut plans the list names for their records.
+    auto playOn = [&](qsizetype f, const GibenSheet& sheet, const Plan& plan, qint64 runs) {
+        QList<Plan> left;
+        faults << play(plan, gibenCuts(sheet.records), Trims::BySaw, {}, &left);
+        for (const Plan& piece : left) {
+            QList<Recut*> named;
+            for (Recut& r : recuts)
+                if (r.file == f && r.from.contains(std::pair{sheet.number, piece.fromRecord}))
+                    named << &r;
+            if (named.size() != 1)
+                faults << plan.name + QStringLiteral(": the recut list names %1 plans for the piece of Satz %2")
+                                          .arg(named.size())
+                                          .arg(piece.fromRecord);
+            else
+                named[0]->pieces.append({piece, runs, sheet.number});
+        }
+    };
+    // The recut plans of file f whose pieces have all come off, in the
+    // order of the file; nested ones in turn. `board` names them.
+    auto playRecuts = [&](qsizetype f, const QString& board) {
+        QList<Recut*> ofBoard;
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (Recut& r : recuts) {
+                if (r.file != f || r.played
+                    || std::any_of(r.from.begin(), r.from.end(), [&](const auto& s) { return !played[f].contains(s.first); })
+                    || r.pieces.isEmpty())
+                    continue;
+                r.played = progress = true;
+                ofBoard << &r;
+                if (recutPlans)
+                    ++*recutPlans;
+                const GibenSheet* sheet = r.plan >= 1 && r.plan <= sheets[f].size() ? &sheets[f][r.plan - 1] : nullptr;
+                if (!sheet) {
+                    faults << r.line + QStringLiteral(": no such plan in the file");
+                    continue;
+                }
+                played[f].insert(r.plan);
+                for (const auto& [from, record] : r.from) {
+                    if (from >= r.plan)
+                        faults << r.line + QStringLiteral(": comes before plan %1 it takes pieces from").arg(from);
+                    if (std::none_of(r.pieces.begin(), r.pieces.end(),
+                                     [&](const auto& t) { return t.from == from && t.piece.fromRecord == record; }))
+                        faults << r.line + QStringLiteral(": plan %1 Satz %2 cuts off no piece for it").arg(from).arg(record);
+                }
+                qint64 count = 0;
+                for (const auto& [piece, runs, from] : r.pieces) {
+                    count += runs;
+                    if (std::abs(piece.board.length - sheet->length) > Fit || std::abs(piece.board.width - sheet->width) > Fit
+                        || std::abs(r.length - sheet->length) > Fit || std::abs(r.width - sheet->width) > Fit)
+                        faults << r.line + QStringLiteral(": the piece is %1 x %2, the plan %3 x %4 [%5]")
+                                               .arg(mm(piece.board.length), mm(piece.board.width), mm(sheet->length),
+                                                    mm(sheet->width), sheet->header);
+                    if (!samePieces(piece, r.pieces.first().piece))
+                        faults << r.line + QStringLiteral(": takes pieces of other contents");
+                    Plan p = piece;
+                    p.name = board + QStringLiteral(" recut plan %1 on the piece of Satz %2").arg(r.plan).arg(piece.fromRecord);
+                    playOn(f, *sheet, p, sheet->count);
+                }
+                if (count != r.count || count != sheet->count)
+                    faults << r.line + QStringLiteral(": %1 pieces come off, the plan says %2 [%3]")
+                                           .arg(count)
+                                           .arg(sheet->count)
+                                           .arg(sheet->header);
+            }
+        }
+        // Recut plans cut off by one plan alone follow its records; pieces
+        // cut alike share one plan.
+        QMap<int, int> lastRecord;
+        for (const Recut* r : ofBoard) {
+            const int from = r->from.first().first;
+            if (std::all_of(r->from.begin(), r->from.end(), [&](const auto& s) { return s.first == from; })) {
+                if (r->from.first().second < lastRecord.value(from, 0))
+                    faults << r->line + QStringLiteral(": follows a recut plan of a later Satz of plan %1").arg(from);
+                lastRecord[from] = r->from.first().second;
+            }
+        }
+        for (qsizetype i = 0; i < ofBoard.size(); ++i)
+            for (qsizetype j = i + 1; j < ofBoard.size(); ++j)
+                if (samePieces(ofBoard[i]->pieces.first().piece, ofBoard[j]->pieces.first().piece))
+                    faults << ofBoard[i]->line + QStringLiteral(" and ") + ofBoard[j]->line
+                            + QStringLiteral(": pieces cut alike in two recut plans");
+    };
+
+    qsizetype file = 0;
+    int next = 0; // the last plan number taken in `file`
     int k = 0;
     for (const resultline::PlanView& view : parsed.plans) {
         if (view.header.isBar())
@@ -432,13 +538,52 @@ QStringList playGiben(const QList<QStringList>& files, const resultline::ParsedR
             plan.board.trimLeft = plan.board.trimRight = 0;
         if (!trimTop)
             plan.board.trimTop = plan.board.trimBottom = 0;
-        faults << playSheet(sheets, next, plan, view.header.count, Trims::BySaw, recutPlans);
+        // The board's plan: the next plan of the files that is no recut plan.
+        const GibenSheet* sheet = nullptr;
+        while (!sheet && file < sheets.size()) {
+            if (++next > sheets[file].size()) {
+                ++file;
+                next = 0;
+            } else if (!recutAt(file, next)) {
+                sheet = &sheets[file][next - 1];
+            }
+        }
+        if (!sheet) {
+            faults << plan.name + QStringLiteral(": no plan in the files");
+            continue;
+        }
+        if (sheet->count != view.header.count)
+            faults << plan.name + QStringLiteral(": count %1, %2 expected [%3]").arg(sheet->count).arg(view.header.count).arg(sheet->header);
+        if (std::abs(sheet->length - plan.board.length) > Fit || std::abs(sheet->width - plan.board.width) > Fit)
+            faults << plan.name + QStringLiteral(": board %1 x %2 expected [%3]")
+                                      .arg(mm(plan.board.length), mm(plan.board.width), sheet->header);
+        played[file].insert(sheet->number);
+        playOn(file, *sheet, plan, sheet->count);
+        playRecuts(file, plan.name);
         if (plans)
             ++*plans;
     }
-    if (next < sheets.size())
-        faults << QStringLiteral("GIBEN: %1 plans in the files beyond those of the result").arg(sheets.size() - next);
+    for (qsizetype f = 0; f < sheets.size(); ++f)
+        for (const GibenSheet& sheet : sheets[f])
+            if (!played[f].contains(sheet.number))
+                faults << QStringLiteral("GIBEN file %1: plan %2 is never cut [%3]").arg(f + 1).arg(sheet.number).arg(sheet.header);
+    for (const Recut& r : recuts)
+        if (!r.played)
+            faults << r.line + QStringLiteral(": no piece comes off for it");
     return faults;
+}
+
+GibenRun gibenRun(const QList<GibenFile>& files, const QString& fileName)
+{
+    GibenRun run;
+    const QFileInfo info(fileName);
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (const GibenFile& f : files) {
+        run.names << info.fileName().left(info.fileName().size() - extension.size()) + f.suffix + extension;
+        run.files << f.lines;
+    }
+    run.recutList = GibenRecutList(files, fileName);
+    return run;
 }
 
 // ---- PTX ---------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // A format's file becomes the player's cuts through an adapter below (GIBEN,
 // PTX, CPOUT); further formats build `Cut` lists of their own.
 
+#include "export/GibenFiles.h"
 #include "export/PtxExport.h"
 #include "workspace/ResultLine.h"
 
@@ -113,16 +114,28 @@ struct GibenSheet {
 };
 QList<GibenSheet> gibenSheets(const QStringList& fileLines);
 
+// A GIBEN export as an operator gets it: the files and the recut list
+// printed beside them (GibenRecutList).
+struct GibenRun {
+    QStringList names;          // the files' names as the recut list gives them
+    QList<QStringList> files;   // their records
+    QStringList recutList;
+};
 // Plays GIBEN files on the board plans of a result, in order: each file's
 // plans are numbered 1, 2, ...; each board plan has its plan (the board's
 // size and count), played with the trims the saw takes (left and right when
-// trimLeft, top and bottom when trimTop); after it, for every kind of piece
-// left for recut (in the order they are cut), a recut plan of that piece's
-// size counted once per such piece of the boards, played on the piece, and
-// its own recut plans after it. Every fault as a line of text; `plans` and
-// `recutPlans` count what was played.
-QStringList playGiben(const QList<QStringList>& files, const resultline::ParsedResult& parsed, bool trimLeft,
-                      bool trimTop, int* plans = nullptr, int* recutPlans = nullptr);
+// trimLeft, top and bottom when trimTop). Every piece it leaves for recut
+// goes to the recut plan the list names for its plan and record (exactly
+// one): that plan has the piece's size, frees every part on it, counts one
+// for each such piece of all boards, comes after the plans it takes pieces
+// from (those cut off by one plan in the order of its records) and is
+// played on each piece, its own recut plans in turn. Pieces cut alike share
+// one recut plan. Every fault as a line of text; `plans` and `recutPlans`
+// count what was played.
+QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parsed, bool trimLeft, bool trimTop,
+                      int* plans = nullptr, int* recutPlans = nullptr);
+// The run of files as the export writes them under `fileName`.
+GibenRun gibenRun(const QList<GibenFile>& files, const QString& fileName = QStringLiteral("X.AC"));
 
 // PTX: the CUTS records of each PATTERNS record, in file order.
 QList<QStringList> ptxPatterns(const QStringList& fileLines);
