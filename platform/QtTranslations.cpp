@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -14,11 +16,20 @@ std::unique_ptr<QTranslator>& translator()
     static std::unique_ptr<QTranslator> t;
     return t;
 }
+
+std::optional<QLocale>& localeBefore()
+{
+    static std::optional<QLocale> l;
+    return l;
+}
 } // namespace
 
 bool installQtTranslations(const QString& folder)
 {
     removeQtTranslations();
+    // Widgets take the default locale when they are made.
+    localeBefore() = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
     auto t = std::make_unique<QTranslator>();
     if (!t->load(QStringLiteral("qtbase_de"), dir))
@@ -31,6 +42,10 @@ bool installQtTranslations(const QString& folder)
 
 void removeQtTranslations()
 {
+    if (localeBefore()) {
+        QLocale::setDefault(*localeBefore());
+        localeBefore().reset();
+    }
     if (translator()) {
         QCoreApplication::removeTranslator(translator().get());
         translator().reset();

@@ -9,9 +9,13 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/QtTranslations.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLocale>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -304,6 +308,29 @@ TEST_F(ToolDialogsTest, CustomerDialogDatesAndTimes)
     EXPECT_EQ(f.Datum_fertig->itemText(0), "Sa 12.12.2026");
     EXPECT_EQ(f.Datum_fertig->itemText(20), "Fr 01.01.2027");
     EXPECT_EQ(f.Datum_fertig->currentText(), "Mo 04.01.2027"); // the last choice stays
+}
+
+// The program's widgets speak German: the due date of a new order, its
+// calendar and the number fields, whatever locale the desktop has.
+TEST_F(ToolDialogsTest, DatesAndNumbersOfTheWindowsAreGerman)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    platform::installQtTranslations();   // as at start-up
+    {
+        Tkunden_form f;
+        f.datum_auswahl->setDate(QDate(2026, 12, 13));
+        EXPECT_EQ(f.datum_auswahl->text().toStdString(), "Sonntag, 13. Dezember 2026");
+        ASSERT_NE(f.datum_auswahl->calendarWidget(), nullptr);
+        const QLocale calendar = f.datum_auswahl->calendarWidget()->locale();
+        EXPECT_EQ(calendar.language(), QLocale::German);
+        EXPECT_EQ(calendar.dayName(7).toStdString(), "Sonntag");
+        QDoubleSpinBox number;
+        number.setValue(2.5);
+        EXPECT_EQ(number.text().toStdString(), "2,50");
+    }
+    platform::removeQtTranslations();
+    QLocale::setDefault(before);
 }
 
 TEST_F(ToolDialogsTest, CustomerDialogResults)

@@ -27,4 +27,5 @@ TEST(QtTranslations, QtsOwnButtonsAndDialogsSpeakGerman)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
     // Missing translations leave the program running.
     EXPECT_FALSE(installQtTranslations(QStringLiteral("/gibt/es/nicht")));
+    removeQtTranslations();
 }
