@@ -3,12 +3,14 @@
 #include "platform/QtBuiltDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 
 namespace platform {
@@ -84,8 +86,26 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
         } else if (!r.fileName.isEmpty()) {
             dlg.selectFile(r.fileName);
         }
+        // Entries whose mask is "-" divide the list: separators that cannot be chosen.
+        QList<int> separators;
+        const QStringList pairs = r.filter.split(QLatin1Char('|'));
+        for (int i = 0; 2 * i + 1 < pairs.size(); ++i)
+            if (pairs.at(2 * i + 1).trimmed() == QLatin1String("-"))
+                separators << i;
+        while (separators.contains(index))
+            ++index;
         if (index >= 0 && index < filters.size())
             dlg.selectNameFilter(filters.at(index));
+        if (auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+            for (int i : separators) {
+                if (i >= combo->count())
+                    continue;
+                combo->setItemData(i, QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+                if (QStandardItem* item = model ? model->item(i) : nullptr)
+                    item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+            }
+        }
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return a;

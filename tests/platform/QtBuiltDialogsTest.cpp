@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -266,4 +267,42 @@ TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
     EXPECT_TRUE(asked.onTop);
     progress.hide();
     setDialogs(std::move(old));
+}
+
+// A type list with "-" entries between its groups (the import's list) shows
+// them as separators that cannot be chosen; the entries keep their numbers,
+// and a preset that points at a separator takes the entry after it.
+TEST(QtFileDialog, DashEntriesAreSeparatorsThatCannotBeChosen)
+{
+    testsupport::TempHome home;
+    home.writeFile("a.OPT", "x");
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::OpenFile;
+    r.filter = "Andere Auftragsdateien|*.IMP| |-|Kuhnle|*.OPT| |-|Online|*.WEB";
+    r.folder = home.path();
+    r.initialIndex = 1;   // the first separator
+    QList<bool> choosable;
+    QStringList roles;
+    QString shown;
+    whenFileDialogShown([&](QFileDialog* d) {
+        auto* combo = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+        for (int i = 0; model && i < combo->count(); ++i) {
+            choosable << bool(model->item(i)->flags() & Qt::ItemIsEnabled);
+            roles << combo->itemData(i, Qt::AccessibleDescriptionRole).toString();
+        }
+        shown = d->selectedNameFilter();
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("a.OPT");
+        static_cast<QDialog*>(d)->accept();
+        if (d->isVisible())
+            d->reject();
+    });
+    const DialogAnswer a = dialogs().exec(r);
+    setDialogs(std::move(old));
+    EXPECT_EQ(choosable, (QList<bool>{true, false, true, false, true}));
+    EXPECT_EQ(roles, (QStringList{"", "separator", "", "separator", ""}));
+    EXPECT_EQ(shown, "Kuhnle (*.OPT)");
+    EXPECT_EQ(a.button, Button::Ok);
+    EXPECT_EQ(a.index, 2);
 }
