@@ -146,9 +146,10 @@ QString documentOpener() { return openerProgram(); }
 bool openDocument(const QString& path, QString* error)
 {
     const QFileInfo fi(path);
+    // The reason names no document: the caller names it.
     if (!fi.exists()) {
         if (error)
-            *error = QStringLiteral("Datei nicht gefunden: %1").arg(path);
+            *error = QStringLiteral("Datei nicht gefunden");
         return false;
     }
     if (!findProgram(openerProgram()).isEmpty())
@@ -157,7 +158,7 @@ bool openDocument(const QString& path, QString* error)
         && QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())))
         return true;
     if (error)
-        *error = QStringLiteral("Kein Programm zum Öffnen gefunden: %1").arg(path);
+        *error = QStringLiteral("Kein Programm zum Öffnen gefunden");
     return false;
 }
 

@@ -44,7 +44,8 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
                         int pollMs = 50, const std::function<void()>& poll = {});
 
 // Opens a document with the desktop's default program (xdg-open, else the
-// desktop services of Qt). False with a reason when nothing could be started.
+// desktop services of Qt). False with a reason when nothing could be started;
+// the reason does not name the document.
 bool openDocument(const QString& path, QString* error = nullptr);
 // The program used to open documents; tests and unusual desktops may set another.
 void setDocumentOpener(const QString& program);

@@ -124,11 +124,13 @@ TEST_F(PrintFile, PrintingGoesThroughTheTemplateOrLpAndFallsBackToOpening)
     EXPECT_FALSE(PrintDocumentFile(file));
     EXPECT_EQ(GetPrintToCommand(".PDF"), "");
 
-    // Opening that fails says so.
+    // Opening that fails says why and names the file once.
     platform::setDocumentOpener(home.file("fehlt"));
     EXPECT_FALSE(OpenDocumentFile(home.file("fehlt.pdf")));
     ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("OPEN ERROR: "));
+    const QString told = home.dialogs.seam->askedTexts().last();
+    EXPECT_EQ(told.toStdString(), ("OPEN ERROR: Datei nicht gefunden\r\n" + home.file("fehlt.pdf")).toStdString());
+    EXPECT_EQ(told.count(home.file("fehlt.pdf")), 1);
 }
 
 TEST_F(PrintFile, ARefusalOfThePrintSystemIsPassedOnAndNothingElseIsTried)
