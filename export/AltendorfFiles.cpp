@@ -808,15 +808,7 @@ QList<AltendorfFile> AltendorfFiles(const QStringList& result, const QString& fi
 QStringList OldSawFiles(const QString& fileName)
 {
     const QFileInfo info(ToDiskPath(WithExtension(fileName, QString())));
-    const QDir folder = info.absoluteDir();
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
-                                         + QStringLiteral("\\.\\d{4,}\\.SAW$"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    QStringList files;
-    for (const QString& name : folder.entryList(QDir::Files))
-        if (pattern.match(name).hasMatch())
-            files << folder.filePath(name);
-    return files;
+    return FilesMatching(info.absolutePath(), QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.\\d{4,}\\.SAW"));
 }
 
 QStringList DeleteOldSawFiles(const QString& fileName)
@@ -833,6 +825,7 @@ QStringList DeleteOldSawFiles(const QString& fileName)
 void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirrorVertical, bool batch)
 {
     const QString target = ExportPathInHome(fileName);
+    const SawExportFiles older([target] { return OldSawFiles(target); });
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
         // Files of an earlier export never stay for the saw to cut.
@@ -842,8 +835,7 @@ void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirror
                               + stale.join(QStringLiteral(", ")));
             return;
         }
-        ++ReportedExportFailures();
-        platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
+        ReportExportRefused(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
     }
     AltendorfOptions options;

@@ -1117,7 +1117,7 @@ public:
     {
         if (seconds > 0 && !Unattended()) {
             ++ReportedExportFailures();
-            TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, seconds);
+            TimedMessageDlg(WithOlderSawFiles(text), platform::Icon::Error, {platform::Button::Ok}, seconds);
         }
         else
             ReportExportError(text);
@@ -1135,22 +1135,17 @@ private:
 
 void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool quiet)
 {
-    if (Order().OptimisationResult.isEmpty()) {
-        ++ReportedExportFailures();
-        platform::showMessage(QStringLiteral("Auftrag noch nicht optimiert"));
-        return;
-    }
     // An empty setting resolves to the home folder: test the setting itself.
     const QString cpoutSetting = settings::text(QStringLiteral("CPOUT_Pfad"));
     const QString cpoutFolder = cpoutSetting.isEmpty() ? QString() : ResolvePathMacros(cpoutSetting);
-    QString folder;
-    if (cpoutFolder.isEmpty()) {
-        folder = ExportPathInHome(StripExtension(targetFile));
-        const QString disk = ToDiskPath(folder);
-        QDir().mkpath(disk);
-    } else {
-        folder = ExportPathInHome(cpoutFolder);
+    const QString folder = ExportPathInHome(cpoutFolder.isEmpty() ? StripExtension(targetFile) : cpoutFolder);
+    const SawExportFiles older([folder] { return FilesMatching(ToDiskPath(folder), QStringLiteral("CPOUT\\.[0-9]{3}")); });
+    if (Order().OptimisationResult.isEmpty()) {
+        ReportExportRefused(QStringLiteral("Auftrag noch nicht optimiert"));
+        return;
     }
+    if (cpoutFolder.isEmpty())
+        QDir().mkpath(ToDiskPath(folder));
     CreatedCpoutFiles().clear();
     // The free numbers are those of a folder whose sets are whole.
     atomicfile::finishInterruptedSets(ToDiskPath(folder));

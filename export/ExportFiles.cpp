@@ -9,7 +9,9 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -32,9 +34,86 @@ int& ReportedExportFailures()
     return count;
 }
 
-void ReportExportError(const QString& text)
+namespace {
+
+SawExportFiles*& runningSawExport()
+{
+    static SawExportFiles* running = nullptr;
+    return running;
+}
+
+} // namespace
+
+SawExportFiles::SawExportFiles(std::function<QStringList()> files)
+    : files_(std::move(files)), outer_(runningSawExport())
+{
+    runningSawExport() = this;
+}
+
+SawExportFiles::~SawExportFiles()
+{
+    runningSawExport() = outer_;
+}
+
+QString WithOlderSawFiles(const QString& text)
+{
+    SawExportFiles* running = runningSawExport();
+    if (!running || running->told_)
+        return text;
+    running->told_ = true;
+    const QString older = OlderFilesText(running->files_());
+    return older.isEmpty() ? text : text + QStringLiteral("\r\n") + older;
+}
+
+QString OlderFilesText(const QStringList& paths)
+{
+    // The oldest of them is as telling as the newest: all are named, up to
+    // a screenful.
+    constexpr int Shown = 12;
+    QStringList lines;
+    int more = 0;
+    QStringList sorted = paths;
+    sorted.sort(Qt::CaseInsensitive);
+    sorted.removeDuplicates();
+    for (const QString& path : sorted) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        if (lines.size() == Shown) {
+            ++more;
+            continue;
+        }
+        lines << QDir::toNativeSeparators(info.absoluteFilePath()) + QStringLiteral(" vom ")
+                + info.lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
+    if (lines.isEmpty())
+        return QString();
+    if (more > 0)
+        lines << QStringLiteral("und %1 weitere").arg(more);
+    return QStringLiteral("Diese älteren Dateien bleiben unverändert liegen:\r\n") + lines.join(QStringLiteral("\r\n"));
+}
+
+QStringList FilesMatching(const QString& folder, const QString& pattern)
+{
+    const QRegularExpression match(QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (match.match(name).hasMatch())
+            files << dir.filePath(name);
+    return files;
+}
+
+void ReportExportRefused(const QString& text)
 {
     ++ReportedExportFailures();
+    platform::showMessage(WithOlderSawFiles(text));
+}
+
+void ReportExportError(const QString& errorText)
+{
+    ++ReportedExportFailures();
+    const QString text = WithOlderSawFiles(errorText);
     if (Unattended()) {
         const qsizetype cut = text.indexOf(QLatin1String("\r\n"));
         if (cut < 0)

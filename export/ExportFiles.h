@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,37 @@ void ReportExportError(const QString& text);
 // How many export failures were reported in this program run: the machine
 // export marks an order as exported only when its writer reported none.
 int& ReportedExportFailures();
+// An export that does not write (the order not optimised, nothing to write)
+// says so in a plain notice and counts as failed.
+void ReportExportRefused(const QString& text);
+
+// The files of a saw export's target while the export runs: its own files
+// as an earlier run may have left them (e.g. "Auftrag.AC", "Auftrag_1.AC").
+// While one stands, the first failure the export reports (ReportExportError,
+// ReportExportRefused, WithOlderSawFiles) names those on disk, with their
+// date: a refused or failed export never leaves older files for the saw
+// without saying so.
+class SawExportFiles {
+public:
+    explicit SawExportFiles(std::function<QStringList()> files);
+    ~SawExportFiles();
+    SawExportFiles(const SawExportFiles&) = delete;
+    SawExportFiles& operator=(const SawExportFiles&) = delete;
+
+private:
+    friend QString WithOlderSawFiles(const QString& text);
+    std::function<QStringList()> files_;
+    SawExportFiles* outer_;
+    bool told_ = false;
+};
+// The text and, the first time in a running saw export, the older files of
+// its target that stay on disk (none: the text alone).
+QString WithOlderSawFiles(const QString& text);
+// "Diese älteren Dateien bleiben unverändert liegen:" and each existing file
+// of `paths` with its date; empty when none exists.
+QString OlderFilesText(const QStringList& paths);
+// The files in `folder` whose names match `pattern` (without regard to case).
+QStringList FilesMatching(const QString& folder, const QString& pattern);
 
 // The save dialog of an export ("Text|mask|Text|mask" entries, numbered from
 // 1; an empty caption gives the dialog's own title): the chosen path and

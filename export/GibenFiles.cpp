@@ -350,10 +350,21 @@ QStringList GibenRecutList(const QList<GibenFile>& files, const QString& fileNam
 
 bool ExportGiben(const QString& fileName)
 {
+    const QString disk = ToDiskPath(fileName);
+    const QFileInfo info(disk);
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = info.suffix().isEmpty() ? disk : disk.left(disk.size() - extension.size());
+    const QFileInfo baseInfo(base);
+    // The files of a run: base + extension, and one "_<n>" file for each
+    // further material.
+    const QString earlier = QRegularExpression::escape(baseInfo.fileName()) + QStringLiteral("_[0-9]+")
+        + QRegularExpression::escape(extension);
+    const SawExportFiles older([&] {
+        return QStringList{base + extension} + FilesMatching(baseInfo.path(), earlier);
+    });
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
-        ++ReportedExportFailures();
-        platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+        ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return false;
     }
     GibenRefusal refusal;
@@ -364,27 +375,17 @@ bool ExportGiben(const QString& fileName)
         return false;
     }
     if (files.isEmpty()) {
-        ++ReportedExportFailures();
-        platform::showMessage(QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben."));
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben."));
         return false;
     }
-    const QString disk = ToDiskPath(fileName);
-    const QFileInfo info(disk);
-    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString base = info.suffix().isEmpty() ? disk : disk.left(disk.size() - extension.size());
     // The files of a run replace the last run's as a whole: a material file
     // "<name>_<n>" of an earlier run with more materials goes with them.
     atomicfile::FileSet set;
     for (const GibenFile& file : files)
         set.add(base + file.suffix + extension,
                 codepage::toAnsi(file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    const QFileInfo baseInfo(base);
-    const QRegularExpression earlier(QLatin1Char('^') + QRegularExpression::escape(baseInfo.fileName()) +
-                                     QStringLiteral("_[0-9]+") + QRegularExpression::escape(extension) +
-                                     QLatin1Char('$'));
-    for (const QString& name : baseInfo.dir().entryList(QDir::Files))
-        if (earlier.match(name).hasMatch())
-            set.retire(baseInfo.dir().filePath(name));
+    for (const QString& path : FilesMatching(baseInfo.path(), earlier))
+        set.retire(path);
     if (!CommitExportFiles(set))
         return false;
     // The file has no field for it: which piece each recut plan cuts is

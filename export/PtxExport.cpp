@@ -33,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 // ---- the dialog "PTX-Export" ------------------------------------------------
@@ -190,6 +191,30 @@ QString nameOf(const QString& path)
     return path.mid(FolderOfFile(path).size());
 }
 
+// The folder of the scm programs: "..\\prg" beside the list file's folder
+// when it exists, else the list file's folder.
+QString scmProgramFolder(const QString& listFile)
+{
+    const QString working = FolderOfFile(listFile);
+    const QString prg = JoinPath(working, QStringLiteral("..\\prg"));
+    return QFileInfo(ToDiskPath(prg)).isDir() ? prg : working;
+}
+
+// The files an export to `fileName` writes and replaces: the PTX file and
+// its copy for the machine's folder, or the scm list and its programs.
+QStringList sawFilesOf(const QString& fileName, bool scm, const QString& exportName)
+{
+    if (scm)
+        return QStringList{ToDiskPath(fileName)}
+            + FilesMatching(ToDiskPath(scmProgramFolder(fileName)),
+                            QRegularExpression::escape(exportName) + QStringLiteral("\\.[0-9]{3,}"));
+    QStringList files{ToDiskPath(fileName)};
+    const QString baz = settings::text(QStringLiteral("BAZPfad"));
+    if (!baz.isEmpty())
+        files << ToDiskPath(JoinPath(ResolvePathMacros(baz), nameOf(fileName)));
+    return files;
+}
+
 bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QString& listFile)
 {
     // Parts no program can cut (a layout straight cuts cannot take apart):
@@ -201,10 +226,7 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
                           + c.unwrittenBlocks.join(QStringLiteral("\r\n")));
         return false;
     }
-    const QString working = FolderOfFile(listFile);
-    const QString prg = JoinPath(working, QStringLiteral("..\\prg"));
-    const bool usePrg = QFileInfo(ToDiskPath(prg)).isDir();
-    const QString programFolder = usePrg ? prg : working;
+    const QString programFolder = scmProgramFolder(listFile);
     const QString name = in.exportName;
     // The programs and their list replace the last run's as one set, the
     // old programs numbered from 1 up to the first that is missing with them.
@@ -229,12 +251,13 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
 
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic)
 {
+    const QString fileName = ExportPathInHome(target);
+    const bool scm = format.compare(QLatin1String("scm"), Qt::CaseInsensitive) == 0;
+    const SawExportFiles older([&] { return sawFilesOf(fileName, scm, FileNameNoExt(fileName)); });
     if (Order().OptimisationResult.isEmpty()) {
-        ++ReportedExportFailures();
-        platform::showMessage(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+        ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return;
     }
-    const QString fileName = ExportPathInHome(target);
     QString base = WithExtension(fileName, QString()); // folder and name, no extension
     ptx::PtxInput in = CurrentPtxInput(fileName);
     ptx::PtxCollection c;
@@ -244,7 +267,7 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
         return;
     if (result == 1) {
         ptx::CollectRecords(in, c);
-        if (format.compare(QLatin1String("scm"), Qt::CaseInsensitive) == 0) {
+        if (scm) {
             if (!writeScm(in, c, fileName))
                 return;
         } else {

@@ -136,6 +136,7 @@ bool ExportSchelling(const QString& fileName, bool automatic)
         folder = QDir::currentPath();
     const QString name = SchellingFileName(fileName);
     const QString path = JoinPath(ToDiskPath(folder), name);
+    const SawExportFiles older([path] { return QStringList{path}; });
     const QStringList lines = SchellingLines(fileName, wallclock::Date());
     QString error;
     if (!WriteExportFile(path, codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),

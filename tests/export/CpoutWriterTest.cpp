@@ -362,7 +362,13 @@ TEST_F(CpoutCommandTest, WithoutCpoutFolderTheFilesGoBesideTheChosenFile)
     EXPECT_FALSE(QFile::exists(home.file("Auftrag/CPOUT.003")));     // cleared up to the first gap
     EXPECT_EQ(home.readFile("Auftrag/CPOUT.005"), "alt");            // beyond it: kept
 
+    // Not optimised: nothing is written, and the files of the last run that
+    // stay for the saw are named.
     Order().OptimisationResult.clear();
     WriteCpoutFiles("Auftrag.001", "Meier.WOP", true);
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Auftrag noch nicht optimiert"});
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    const QString told = home.dialogs.seam->askedTexts()[0];
+    EXPECT_TRUE(told.startsWith("Auftrag noch nicht optimiert\r\nDiese älteren Dateien bleiben unverändert liegen:"));
+    for (const char* name : {"CPOUT.001", "CPOUT.002", "CPOUT.005"})
+        EXPECT_TRUE(told.contains(JoinPath(home.file("Auftrag"), name) + " vom ")) << told.toStdString();
 }

@@ -47,6 +47,16 @@ protected:
         MaschinenExportDialog() = TExportDialogState();
         QDir::setCurrent(QDir::tempPath());
     }
+    // The order's one row: SPAN19 parts of the size, as many as given.
+    void orderRow(const QString& quantity, const QString& length, const QString& width)
+    {
+        OrderModel& order = Order();
+        order.SG_Quorix.SetRowCount(2);
+        order.SG_Quorix.SetCell(ColMenge, 1, quantity);
+        order.SG_Quorix.SetCell(ColMaterial, 1, "SPAN19");
+        order.SG_Quorix.SetCell(ColLaenge, 1, length);
+        order.SG_Quorix.SetCell(ColBreite, 1, width);
+    }
     testsupport::ProgramHome home;
     BookStockHandler previous;
     QStringList bookings;

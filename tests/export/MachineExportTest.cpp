@@ -100,11 +100,7 @@ TEST_F(MachineExportTest, ScmPartsNoProgramCanCutFailTheExport)
                                   "T||1|P|0||A|600|1404|1|1|1400|596|F|0|F||",
                                   "T||1|P|0||A|0|604|1|1|596|1396|F|0|F||"};
     OrderModel& order = Order();
-    order.SG_Quorix.SetRowCount(2);
-    order.SG_Quorix.SetCell(ColMenge, 1, "9");
-    order.SG_Quorix.SetCell(ColMaterial, 1, "SPAN19");
-    order.SG_Quorix.SetCell(ColLaenge, 1, "600");
-    order.SG_Quorix.SetCell(ColBreite, 1, "400");
+    orderRow("9", "600", "400");
     ASSERT_TRUE(home.writeFile("werkstatt/Meier.001", "alt"));
     OrderErrorFlag = false;
     BatchErrors.clear();
@@ -151,4 +147,68 @@ TEST_F(MachineExportTest, TheDialogOpensInTheExportFolderWithTheOrderName)
     EXPECT_EQ(bookings, QStringList{"0 0"});
     settings::set("Exportpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, ARefusedOrFailedSawExportNamesTheOlderFilesThatStay)
+{
+    // Every saw format, refused (not optimised, a plan no straight cuts
+    // free) or failing (a file that cannot be written): the files an
+    // earlier run left for the saw stay as they were, and the notice (here:
+    // the order's errors or the message) names each with its date, and no
+    // file of another order.
+    const QStringList pinwheel{"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1400|600|F|0|F||",
+                               "T||1|P|0||A|1404|0|1|1|596|1400|F|0|F||", "T||1|P|0||A|600|1404|1|1|1400|596|F|0|F||",
+                               "T||1|P|0||A|0|604|1|1|596|1396|F|0|F||"};
+    const QStringList good = Order().OptimisationResult;
+    struct Case {
+        const char* what;
+        int entry;
+        QStringList result;
+        const char* failingFile; // a write that fails: the end of its path
+        QStringList older;       // in the workshop folder
+    };
+    const QList<Case> cases{
+        {"GIBEN, not optimised", 3, {}, "", {"Meier.AC", "Meier_1.AC"}},
+        {"GIBEN, a plan not freed", 3, pinwheel, "", {"Meier.AC", "Meier_2.AC"}},
+        {"GIBEN, not written", 3, good, "Meier.AC", {"Meier.AC", "Meier_1.AC"}},
+        {"PTX, not optimised", 4, {}, "", {"Meier.PTX"}},
+        {"PTX, a plan not freed", 4, pinwheel, "", {"Meier.PTX"}},
+        {"scm, a plan not freed", 5, pinwheel, "", {"Meier.SCM", "Meier.001", "Meier.002"}},
+        {"scm, not written", 5, good, "Meier.001", {"Meier.SCM", "Meier.001"}},
+        {"Altendorf, a plan not freed", 7, pinwheel, "", {"Meier.0001.SAW", "Meier.0003.SAW"}},
+        {"CPOUT, not optimised", 10, {}, "", {"Meier/CPOUT.001", "Meier/CPOUT.002"}},
+        {"CPOUT, not written", 10, good, "CPOUT.001", {"Meier/CPOUT.001"}},
+        {"Schelling, not written", 1, good, "Meier.SCH", {"Meier.SCH"}},
+    };
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    OrderModel& order = Order();
+    orderRow("1", "1000", "500");
+    const QDateTime stamp(QDate(2024, 3, 12), QTime(14, 5));
+    for (const Case& c : cases) {
+        QDir(home.file("werkstatt")).removeRecursively();
+        QDir(home.path()).mkpath("werkstatt/Meier");
+        for (const QString& name : c.older + QStringList{"Other.AC", "Other.001", "Meier.txt"}) {
+            ASSERT_TRUE(home.writeFile("werkstatt/" + name, "alt"));
+            QFile f(home.file("werkstatt/" + name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        order.OptimisationResult = c.result;
+        const QString failing = QLatin1String(c.failingFile);
+        if (!failing.isEmpty())
+            atomicfile::setWriteFault([failing](const QString& path) { return path.endsWith(failing); });
+        home.dialogs.seam->clearAsked();
+        BatchErrors.clear();
+        EXPECT_FALSE(RunMachineExport(true, c.entry)) << c.what;
+        atomicfile::setWriteFault({});
+        const QString told = home.dialogs.seam->askedTexts().join("\n") + BatchErrors;
+        for (const QString& name : c.older) {
+            EXPECT_EQ(home.readFile("werkstatt/" + name), "alt") << c.what << ": " << name.toStdString();
+            EXPECT_TRUE(told.contains(home.file("werkstatt/" + name) + " vom 12.03.2024 14:05"))
+                << c.what << ": " << name.toStdString() << " not named in\n" << told.toStdString();
+        }
+        EXPECT_FALSE(told.contains("Other")) << c.what;
+        EXPECT_FALSE(told.contains("Meier.txt")) << c.what;
+    }
+    order.SG_Quorix.ClearData();
+    settings::set("Werkstattpfad", QString());
 }
