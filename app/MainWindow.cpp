@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/SelectionWindow.h"
 #include "app/AssembliesTab.h"
 #include "platform/Clock.h"
 #include "optimiser/PlansTab.h"
@@ -358,6 +359,9 @@ void TForm1::buildMenus()
                 else
                     ReportNotAvailable(QStringLiteral("Material tauschen"));
             });
+    // The selection window shows itself only when it holds something.
+    connect(menuAction(edit, QStringLiteral("Auswahlfenster1"), QStringLiteral("Auswahlfenster")), &QAction::triggered,
+            this, [] { ShowSelectionWindow(); });
 
     QAction* optimise = bar->addAction(QStringLiteral("&Optimieren"));
     optimise->setObjectName(QStringLiteral("Optimieren1"));

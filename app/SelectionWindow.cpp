@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 QString SelectionFileName()
@@ -88,6 +89,36 @@ bool SaveSelectionFile(const TMyStringGrid& grid, const QString& path, QString* 
     if (!written && error)
         *error = written.reason;
     return written.ok;
+}
+
+bool SelectionHoldsSomething(const TMyStringGrid& grid)
+{
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        for (int c = 0; c < grid.GetColCount(); ++c)
+            if (!grid.GetDisplayCell(c, r).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+QRect SelectionWindowPlace(const QRect& window, const QRect& mainFrame, const QRect& fieldsArea, const QRect& gridArea,
+                           const QRect& screen)
+{
+    if (!window.intersects(fieldsArea))
+        return window;
+    QRect r = window;
+    if (mainFrame.right() + window.width() <= screen.right()) {
+        r.moveTopLeft(QPoint(mainFrame.right() + 1, std::max(mainFrame.top(), screen.top())));
+        return r;
+    }
+    if (mainFrame.left() - window.width() >= screen.left()) {
+        r.moveTopLeft(QPoint(mainFrame.left() - window.width(), std::max(mainFrame.top(), screen.top())));
+        return r;
+    }
+    r.moveBottomRight(gridArea.bottomRight());
+    // A grid smaller than the window: the window starts at the grid's top.
+    if (r.top() < gridArea.top())
+        r.moveTop(gridArea.top());
+    return r;
 }
 
 bool DropIntoSelection(TMyStringGrid& grid, const QString& text, int col, int row)
@@ -296,8 +327,31 @@ void LoadSelectionWindow()
         w.auswahl_grid->applyLayout();
         Frame().SelectionModified = false;
     }
-    if (MainSettings().AuswahlAktiv && !Unattended())
-        w.show();
+    // An empty window is not shown; "Auswahlfenster" of the menu shows it.
+    if (MainSettings().AuswahlAktiv && !Unattended() && SelectionHoldsSomething(*w.Cells))
+        ShowSelectionWindow();
+}
+
+void ShowSelectionWindow()
+{
+    Tausw_fenster& w = ausw_fenster();
+    // Never over the main window's fields.
+    if (QWidget* main = ToolWindowParent(); main && main->isVisible()) {
+        const QRect frame = main->frameGeometry();
+        QRect fields = frame;
+        QRect grid = main->geometry();
+        if (auto* view = main->findChild<QWidget*>(QStringLiteral("SG_Quorix")); view && view->isVisible()) {
+            grid = QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+            fields.setBottom(grid.top() - 1);
+        }
+        QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+        const QRect place = SelectionWindowPlace(w.frameGeometry(), frame, fields, grid,
+                                                 screen ? screen->availableGeometry() : frame);
+        if (place != w.frameGeometry())
+            w.move(place.topLeft());
+    }
+    w.show();
+    w.raise();
 }
 
 bool SaveSelectionWindow()

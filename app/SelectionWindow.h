@@ -42,6 +42,16 @@ bool SaveSelectionFile(const TMyStringGrid& grid, const QString& path, QString* 
 // heading row take it; true when the cell was set.
 bool DropIntoSelection(TMyStringGrid& grid, const QString& text, int col, int row);
 
+// True when a cell of the grid (the heading row too) holds a text.
+bool SelectionHoldsSomething(const TMyStringGrid& grid);
+// Where the selection window is shown (global coordinates): where it is,
+// unless it covers the main window's fields (fieldsArea: the part of the main
+// window above the order grid); then beside the main window (right, else
+// left) when the screen has room, else in the lower right corner of the
+// order grid (gridArea). The size stays.
+QRect SelectionWindowPlace(const QRect& window, const QRect& mainFrame, const QRect& fieldsArea, const QRect& gridArea,
+                           const QRect& screen);
+
 // True in the Min state (set at start-up).
 bool& SelectionMinimised();
 // The state change of SetSelectionWindowMode ("MIN" or "MAX") for a window
@@ -88,8 +98,12 @@ TMyStringGrid& SelectionGrid();
 
 // Start-up: reads "Auswahl.DAT" (a missing or unreadable file leaves the
 // window empty), puts the window into its Min state and shows it when
-// [Auswahl] aktiv is set and a person works with the program.
+// [Auswahl] aktiv is set, it holds something and a person works with the
+// program.
 void LoadSelectionWindow();
+// Shows the window where it covers none of the main window's fields
+// (SelectionWindowPlace); the menu command "Auswahlfenster".
+void ShowSelectionWindow();
 // Close: writes "Auswahl.DAT"; a failure is reported and false returned (the
 // content stays marked as changed).
 bool SaveSelectionWindow();

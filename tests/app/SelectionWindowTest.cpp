@@ -3,6 +3,7 @@
 #include "app/SelectionWindow.h"
 #include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
+#include "workspace/ToolDialogRunner.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "foundation/StringGrid.h"
@@ -179,4 +180,53 @@ TEST_F(SelectionWindowTest, FailedSaveIsReportedAndTheCloseQueryGoesOn)
     EXPECT_TRUE(dialogs->asked().at(0).text.startsWith("Das Auswahlfenster konnte nicht gespeichert werden:"));
     EXPECT_TRUE(Frame().SelectionModified);
     EXPECT_EQ(trace, QStringList({"WriteSettings", "SaveFormulaCollection"}));
+}
+
+// The window comes up only when it holds something, and never over the main
+// window's fields: beside the main window when the screen has room, else in
+// the lower right corner of the order grid.
+TEST_F(SelectionWindowTest, ShownOnlyWithContentAndNeverOverTheFields)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect fields(0, 0, 1200, 300), grid(0, 300, 1200, 500);
+    const QRect small(100, 100, 100, 100);
+    EXPECT_EQ(SelectionWindowPlace(small, QRect(0, 0, 1200, 900), fields, grid, screen), QRect(1200, 0, 100, 100));
+    EXPECT_EQ(SelectionWindowPlace(small.translated(400, 0), QRect(400, 0, 1200, 900), fields.translated(400, 0),
+                                   grid.translated(400, 0), screen),
+              QRect(300, 0, 100, 100));
+    EXPECT_EQ(SelectionWindowPlace(small, screen, QRect(0, 0, 1600, 300), QRect(0, 300, 1600, 600), screen),
+              QRect(1500, 800, 100, 100));
+    EXPECT_EQ(SelectionWindowPlace(QRect(100, 500, 100, 100), screen, QRect(0, 0, 1600, 300), QRect(0, 300, 1600, 600), screen),
+              QRect(100, 500, 100, 100));
+
+    testsupport::AttendedSeam attended;
+    QWidget main;
+    main.setGeometry(QRect(0, 0, 700, 500));
+    QWidget fieldsPart(&main);
+    fieldsPart.setGeometry(0, 0, 700, 200);
+    QWidget view(&main);
+    view.setObjectName("SG_Quorix");
+    view.setGeometry(0, 200, 700, 300);
+    main.show();
+    QWidget* oldParent = ToolWindowParent();
+    SetToolWindowParent(&main);
+    MainSettings().AuswahlAktiv = true;
+    ausw_fenster().hide();
+    TMyStringGrid& cells = SelectionGrid();   // what earlier readings left
+    for (int r = 0; r < cells.GetRowCount(); ++r)
+        for (int c = 0; c < cells.GetColCount(); ++c)
+            cells.SetDisplayCell(c, r, QString());
+    LoadSelectionWindow();   // no file: nothing to show
+    EXPECT_FALSE(ausw_fenster().isVisible());
+    home.writeFile("Auswahl.DAT", "90|\r\n|\r\n|\r\n");
+    LoadSelectionWindow();   // only empty cells
+    EXPECT_FALSE(ausw_fenster().isVisible());
+    home.writeFile("Auswahl.DAT", "90|\r\n|\r\nEiche|\r\n");
+    ausw_fenster().move(main.mapToGlobal(QPoint(100, 100)));
+    LoadSelectionWindow();
+    EXPECT_TRUE(ausw_fenster().isVisible());
+    const QRect fieldsOnScreen(fieldsPart.mapToGlobal(QPoint(0, 0)), fieldsPart.size());
+    EXPECT_FALSE(ausw_fenster().frameGeometry().intersects(fieldsOnScreen));
+    ausw_fenster().hide();
+    SetToolWindowParent(oldParent);
 }
