@@ -44,9 +44,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 // ------------------------------------------------------------ plain rules
+
+QList<int> ColumnWidthsInView(QList<int> widths, int available)
+{
+    const int wanted = std::accumulate(widths.begin(), widths.end(), 0);
+    if (widths.isEmpty() || wanted <= available)
+        return widths;
+    // The widest column gives way, down to what a short text needs.
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    *widest = std::max(kNarrowestColumn, *widest - (wanted - available));
+    return widths;
+}
 
 std::optional<TStockChange> ParseStockInput(const QString& input)
 {
@@ -620,6 +632,15 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
         if (width > 0)
             m->SetColumnWidth(c, width);
     }
+    // The first columns stay in view: a stored width that would push them
+    // off the window gives way.
+    QList<int> widths;
+    for (int d = 1; d <= std::min(cols, kColumnsInView); ++d)
+        widths.append(m->Column(m->DataColAt(d)).width);
+    const QList<int> fitted = ColumnWidthsInView(widths, width() - kGridMargin);
+    for (int d = 1; d <= int(fitted.size()); ++d)
+        if (fitted.at(d - 1) != widths.at(d - 1))
+            m->SetColumnWidth(m->DataColAt(d), fitted.at(d - 1));
     visibleGrid()->applyLayout();
 }
 

@@ -40,6 +40,14 @@ struct TStockChange {
     int Value = 0;
 };
 std::optional<TStockChange> ParseStockInput(const QString& input);
+// The widths of the first columns of the grid as a restored layout gives
+// them, fitted into the width available: when they do not fit, the widest
+// gives way (to no less than kNarrowestColumn), so that one column stored
+// wide never pushes the others out of the window.
+constexpr int kColumnsInView = 5;
+constexpr int kNarrowestColumn = 80;
+constexpr int kGridMargin = 60;   // row bar, scroll bar and frames
+QList<int> ColumnWidthsInView(QList<int> widths, int available);
 // The order of two cells of the file-mode grid: texts of digits, "-", "."
 // and "," compare as numbers, anything else as texts.
 int CompareTableCells(const QString& a, const QString& b);

@@ -134,6 +134,15 @@ TEST_P(EditorSuite, DuplicateDeleteAndTheRemnantRows)
     f.CloseEditor();
 }
 
+TEST(EditorRules, RestoredWidthsLeaveTheFirstColumnsInView)
+{
+    EXPECT_EQ(ColumnWidthsInView({800, 90, 90, 60, 60}, 940), (QList<int>{640, 90, 90, 60, 60}));
+    EXPECT_EQ(ColumnWidthsInView({200, 90, 90}, 940), (QList<int>{200, 90, 90}));
+    EXPECT_EQ(ColumnWidthsInView({90, 2000, 90}, 300), (QList<int>{90, 120, 90}));
+    EXPECT_EQ(ColumnWidthsInView({90, 2000, 90}, 200), (QList<int>{90, kNarrowestColumn, 90}));
+    EXPECT_EQ(ColumnWidthsInView({}, 300), QList<int>{});
+}
+
 TEST(EditorRules, CellOrderAndStockInput)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
@@ -211,10 +220,21 @@ TEST_P(EditorSuite, NewRemnantOnTheRecordPageAndLayoutWidths)
     EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 5);
     f.CloseEditor();
     ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.resize(1600, 700);
     f.ApplyEditorLayout(QStringLiteral("1|800|Plattenart¶"));
     const int width = grid(f)->Column(1).width;
     EXPECT_EQ(width, db() ? 200 : 800);
     EXPECT_TRUE(f.EditorLayoutText().startsWith(QStringLiteral("1|%1|").arg(width)));
+    // In a narrower window the stored width gives way: the key and the
+    // columns beside it (Länge, Breite, ...) stay in view.
+    f.resize(700, 500);
+    f.ApplyEditorLayout(QStringLiteral("1|800|Plattenart¶2|90|Laenge¶3|90|Breite¶"));
+    int shown = 0;
+    for (int d = 1; d <= kColumnsInView; ++d)
+        shown += grid(f)->Column(grid(f)->DataColAt(d)).width;
+    EXPECT_LE(shown, 700 - kGridMargin);
+    EXPECT_GE(grid(f)->Column(1).width, kNarrowestColumn);
+    EXPECT_EQ(grid(f)->Column(2).width, 90);
     f.CloseEditor();
 }
 
