@@ -93,10 +93,11 @@ QStringList catsFaults(const QStringList& result, int* plans)
 // plan's program on the whole board, the saw cutting the left and top trims
 // as the program's trim lines say (the right and bottom trims stay on the
 // last pieces), every offcut of the plan kept whole. Pieces deeper than the
-// saw's five cut levels go to recut programs (counted in `recutPieces`).
+// saw's five cut levels go to recut programs; `total` adds what the runs met
+// (`deferred`: of the reversed list).
 // Played once with the list as written and once with its lines in reverse
 // order: an operator who follows the names still frees every part.
-QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPieces, int* deferred)
+QStringList scmFaults(const ptx::PtxInput& in, cutplay::ScmListCounts& total)
 {
     ptx::PtxCollection c;
     c.materials = ptx::CollectMaterials(in);
@@ -142,16 +143,21 @@ QStringList scmFaults(const ptx::PtxInput& in, int* plans, int* recutPieces, int
         plan.board.trimRight = plan.board.trimBottom = 0;
         return plan;
     };
-    faults << cutplay::playScmList(run, plans, recutPieces);
+    cutplay::ScmListCounts met;
+    faults << cutplay::playScmList(run, &met);
     // The list's lines the other way round.
     cutplay::ScmListRun reversed = run;
     const qsizetype first = reversed.list.indexOf(QRegularExpression("^1=.*"));
     if (first >= 0)
         std::reverse(reversed.list.begin() + first, reversed.list.end());
-    int put = 0;
-    for (const QString& f : cutplay::playScmList(reversed, nullptr, nullptr, &put))
+    cutplay::ScmListCounts back;
+    for (const QString& f : cutplay::playScmList(reversed, &back, true))
         faults << QStringLiteral("list reversed: ") + f;
-    *deferred += put;
+    total.plans += met.plans;
+    total.recutPieces += met.recutPieces;
+    total.shared += met.shared;
+    total.oneSizeOtherContents += met.oneSizeOtherContents;
+    total.deferred += back.deferred;
     return faults;
 }
 
@@ -169,24 +175,50 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         {45, 150, TrimKind::Unequal, true, true, false, true}, {46, 50, TrimKind::None, false, true, false, true},
     };
     QStringList faults;
-    int cpoutPlans = 0, catsPlans = 0, scmPlans = 0, scmRecuts = 0, scmDeferred = 0;
+    int cpoutPlans = 0, catsPlans = 0;
+    cutplay::ScmListCounts scm;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans);
         found << catsFaults(result, &catsPlans);
-        found << scmFaults(cutplay::probeInput(result, rows), &scmPlans, &scmRecuts, &scmDeferred);
+        found << scmFaults(cutplay::probeInput(result, rows), scm);
         for (const QString& f : found)
             faults << cutplay::settingLabel(s) + ": " + f;
     }
     EXPECT_GT(cpoutPlans, 40);
     EXPECT_GT(catsPlans, 60);
-    EXPECT_GT(scmPlans, 60);
+    EXPECT_GT(scm.plans, 60);
     // Pieces deeper than the saw's five cut levels are cut on recut programs.
-    ::testing::Test::RecordProperty("scm_recut_pieces", scmRecuts);
+    ::testing::Test::RecordProperty("scm_recut_pieces", scm.recutPieces);
     // With the list reversed every recut program waits for its plan's.
-    EXPECT_GT(scmDeferred, 0);
+    EXPECT_GT(scm.deferred, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
+}
+
+TEST(MachineCutListsPlay, ScmRecutProgramsOfManyOrdersNameTheirPieces)
+{
+    // More orders, scm alone: enough recut pieces that some come off
+    // several lines and some plans have recut programs of one size with
+    // other contents. The operator follows the names and frees every part.
+    testsupport::ProgramHome home;
+    cutplay::ScmListCounts scm;
+    QStringList faults;
+    for (std::uint32_t seed = 101; seed <= 124; ++seed) {
+        const OrderSetting s{seed, 80 + int(seed % 4) * 40, TrimKind(seed % 3), seed % 5 != 0, seed % 2 == 0,
+                             seed % 7 == 0, seed % 3 == 1};
+        const QList<QStringList> rows = cutplay::generatedRows(s);
+        const QStringList result = cutplay::optimiseGenerated(s, rows);
+        for (const QString& f : scmFaults(cutplay::probeInput(result, rows), scm))
+            faults << cutplay::settingLabel(s) + ": " + f;
+    }
+    ::testing::Test::RecordProperty("scm_recut_pieces", scm.recutPieces);
+    ::testing::Test::RecordProperty("scm_shared_recut_programs", scm.shared);
+    ::testing::Test::RecordProperty("scm_one_size_other_contents", scm.oneSizeOtherContents);
+    EXPECT_GT(scm.recutPieces, 100);
+    EXPECT_GT(scm.shared, 0);
+    EXPECT_GT(scm.oneSizeOtherContents, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 
@@ -194,10 +226,11 @@ TEST_F(DemoWorkspaceTest, DemoOrderCatsAndScmProgramsFreeEveryPart)
 {
     ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    int cats = 0, scm = 0, recuts = 0, deferred = 0;
+    int cats = 0;
+    cutplay::ScmListCounts scm;
     QStringList faults = catsFaults(result, &cats);
-    faults << scmFaults(CurrentPtxInput(home.file("Kueche.PTX")), &scm, &recuts, &deferred);
+    faults << scmFaults(CurrentPtxInput(home.file("Kueche.PTX")), scm);
     EXPECT_GT(cats, 0);
-    EXPECT_GT(scm, 0);
+    EXPECT_GT(scm.plans, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

@@ -620,16 +620,18 @@ TEST(ScmPrograms, RecutProgramsNameTheirLinesAndPiecesCutAlikeShareOne)
             return std::nullopt;
         return cutplay::planOf(parsed.plans[0], parsed, true, [](const resultline::BlockRecord&) { return "1"; });
     };
-    int plans = 0, pieces = 0, deferred = 0;
-    EXPECT_EQ(cutplay::playScmList(run, &plans, &pieces), QStringList());
-    EXPECT_EQ(plans, 1);
-    EXPECT_EQ(pieces, 3);
+    cutplay::ScmListCounts met;
+    EXPECT_EQ(cutplay::playScmList(run, &met), QStringList());
+    EXPECT_EQ(met.plans, 1);
+    EXPECT_EQ(met.recutPieces, 3);
+    EXPECT_EQ(met.shared, 1);
+    EXPECT_EQ(met.oneSizeOtherContents, 1);
     std::swap(run.list[6], run.list[7]); // the two programs of one size
-    EXPECT_EQ(cutplay::playScmList(run, nullptr, nullptr, &deferred), QStringList());
-    EXPECT_EQ(deferred, 0);
+    EXPECT_EQ(cutplay::playScmList(run, &met, true), QStringList());
+    EXPECT_EQ(met.deferred, 0);
     std::swap(run.list[5], run.list[7]); // the board's program last
-    EXPECT_EQ(cutplay::playScmList(run, nullptr, nullptr, &deferred), QStringList());
-    EXPECT_EQ(deferred, 2); // both wait for it
+    EXPECT_EQ(cutplay::playScmList(run, &met, true), QStringList());
+    EXPECT_EQ(met.deferred, 2); // both wait for it
     QList<cutplay::Plan> left;
     const cutplay::Plan plan = *run.board("A1.001");
     EXPECT_EQ(cutplay::play(plan, cutplay::scmCuts(run.programs["A1.001"], 4), cutplay::Trims::InFile, {}, &left),

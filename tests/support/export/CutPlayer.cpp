@@ -968,8 +968,9 @@ struct Waiting {
 
 } // namespace
 
-QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int* deferred)
+QStringList playScmList(const ScmListRun& run, ScmListCounts* counts, bool anyOrder)
 {
+    ScmListCounts met;
     struct Entry {
         QString name;
         qint64 count = 0;
@@ -1006,8 +1007,7 @@ QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int
                                        .arg(program);
             else
                 waiting[p.named].append(Waiting{p, program, runs});
-            if (recutPieces)
-                ++*recutPieces;
+            ++met.recutPieces;
         }
     };
     for (bool progress = true; progress;) {
@@ -1025,8 +1025,7 @@ QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int
                     QList<Plan> left;
                     faults << play(*board, scmCuts(lines, board->board.kerf), Trims::InFile, Checks{true, false}, &left);
                     leave(e.name, e.count, left);
-                    if (plans)
-                        ++*plans;
+                    ++met.plans;
                 }
                 done[i] = progress = true;
                 ran.insert(e.name);
@@ -1071,6 +1070,8 @@ QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int
                     faults << e.name + QStringLiteral(": %1 line %2 is named, no piece of it names this program")
                                            .arg(program)
                                            .arg(line);
+            if (e.sources.size() > 1)
+                ++met.shared;
             if (count != e.count)
                 faults << e.name + QStringLiteral(": the list runs it %1 times, %2 pieces come off").arg(e.count).arg(count);
         }
@@ -1098,17 +1099,22 @@ QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int
         for (const Entry& e : entries)
             planOf[e.name] = e.recut && !e.sources.isEmpty() ? planOf.value(e.sources.first().first) : e.name;
     for (qsizetype i = 0; i < names.size(); ++i)
-        for (qsizetype j = i + 1; j < names.size(); ++j)
-            if (planOf.value(names[i]) == planOf.value(names[j])
-                && samePieces(ranOn[names[i]].first(), ranOn[names[j]].first()))
+        for (qsizetype j = i + 1; j < names.size(); ++j) {
+            if (planOf.value(names[i]) != planOf.value(names[j]))
+                continue;
+            const Board& a = ranOn[names[i]].first().board;
+            const Board& b = ranOn[names[j]].first().board;
+            if (std::abs(a.length - b.length) <= Fit && std::abs(a.width - b.width) <= Fit)
+                ++met.oneSizeOtherContents;
+            if (samePieces(ranOn[names[i]].first(), ranOn[names[j]].first()))
                 faults << names[i] + QStringLiteral(" and ") + names[j] + QStringLiteral(" take pieces cut alike");
+        }
 
-    if (deferred)
-        *deferred = putBack;
-    else if (putBack > 0)
+    met.deferred = putBack;
+    if (!anyOrder && putBack > 0)
         faults << QStringLiteral("%1 recut programs come before a program they name").arg(putBack);
     // Recut programs cut off by one program alone follow its lines.
-    if (!deferred) {
+    if (!anyOrder) {
         QMap<QString, int> lastLine;
         for (const Entry& e : entries) {
             if (!e.recut || e.sources.isEmpty())
@@ -1121,6 +1127,8 @@ QStringList playScmList(const ScmListRun& run, int* plans, int* recutPieces, int
             lastLine[from] = e.sources.first().second;
         }
     }
+    if (counts)
+        *counts = met;
     return faults;
 }
 

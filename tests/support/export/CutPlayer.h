@@ -186,17 +186,23 @@ QList<Cut> scmCuts(const QStringList& programLines, double kerf);
 //   their programs are the count the list gives it;
 //   pieces cut alike share one program, pieces of one size with other
 //   contents never do;
-//   every program of the list runs, and, unless `deferred` is given, in the
-//   list's order (recut programs come after the programs they name, those
-//   cut off by one program in the order of its lines); `deferred` counts the
-//   programs put back.
+//   every program of the list runs, and, unless `anyOrder`, in the list's
+//   order (recut programs come after the programs they name, those cut off
+//   by one program in the order of its lines).
 struct ScmListRun {
     QStringList list;                           // the list file's lines
     QMap<QString, QStringList> programs;        // the programs' lines by file name
     std::function<std::optional<Plan>(const QString& program)> board; // a plan's program: its board
 };
-QStringList playScmList(const ScmListRun& run, int* plans = nullptr, int* recutPieces = nullptr,
-                        int* deferred = nullptr);
+// What the run met.
+struct ScmListCounts {
+    int plans = 0;         // plans' programs run
+    int recutPieces = 0;   // pieces left for recut
+    int shared = 0;        // recut programs whose pieces come off more than one line
+    int oneSizeOtherContents = 0; // pairs of recut programs of one plan of one size
+    int deferred = 0;      // times a recut program was put back
+};
+QStringList playScmList(const ScmListRun& run, ScmListCounts* counts = nullptr, bool anyOrder = false);
 
 // ---- generated orders to play --------------------------------------------------
 
