@@ -4,7 +4,11 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
 #include <array>
+#include <string_view>
+#include <type_traits>
 
 namespace codepage {
 
@@ -211,7 +215,8 @@ bool validUtf8WithSequences(const QByteArray& bytes)
 }
 
 // A line holding a control character other than tab and form feed is no text.
-bool binaryLines(const QByteArray& bytes)
+template <typename Chars>
+bool binaryLines(const Chars& chars)
 {
     qsizetype lines = 0;
     qsizetype binary = 0;
@@ -225,8 +230,8 @@ bool binaryLines(const QByteArray& bytes)
         }
         control = any = false;
     };
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (const auto ch : chars) {
+        const auto c = static_cast<std::make_unsigned_t<decltype(ch)>>(ch);
         if (c == '\n' || c == '\r') {
             endLine();
             continue;
@@ -244,6 +249,15 @@ bool binaryLines(const QByteArray& bytes)
 OutsideText fromOutsideBytes(const QByteArray& bytes)
 {
     OutsideText out;
+    // UTF-16 with its byte-order mark: the "Unicode text" of spreadsheet programs.
+    const bool littleEndian = bytes.startsWith("\xFF\xFE"), bigEndian = bytes.startsWith("\xFE\xFF");
+    if (littleEndian || bigEndian) {
+        QStringDecoder decode(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        out.Text = decode(QByteArrayView(bytes).sliced(2));
+        out.Utf16 = true;
+        out.Binary = decode.hasError() || binaryLines(std::u16string_view(reinterpret_cast<const char16_t*>(out.Text.utf16()), size_t(out.Text.size())));
+        return out;
+    }
     out.Binary = binaryLines(bytes);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         out.Utf8 = true;

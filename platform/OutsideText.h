@@ -62,13 +62,15 @@ private:
 };
 
 namespace codepage {
-// Files written by other programs. UTF-8 is recognised by its byte-order
-// mark, or by bytes that are valid UTF-8 and hold at least one multi-byte
-// sequence; every other text is taken as 1252 (a reader of DOS-era files
+// Files written by other programs. UTF-16 is recognised by its byte-order
+// mark; UTF-8 by its byte-order mark, or by bytes that are valid UTF-8 and
+// hold at least one multi-byte sequence; every other text is taken as 1252 (a reader of DOS-era files
 // converts such text from 850 itself).
 struct OutsideText {
     QString Text;
     bool Utf8 = false;
+    // UTF-16 with its byte-order mark (the "Unicode text" of spreadsheet programs).
+    bool Utf16 = false;
     // Most of the lines hold control characters: a binary file, no text.
     bool Binary = false;
 };

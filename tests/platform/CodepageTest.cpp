@@ -152,3 +152,26 @@ TEST(OutsideText, MostlyControlCharactersIsNoText)
     // A text with a stray control character in one of many lines is text.
     EXPECT_FALSE(codepage::fromOutsideBytes("A;1\r\nB;2\x01\r\nC;3\r\nD\t4\f\r\n").Binary);
 }
+
+// The "Unicode text" that spreadsheet programs export: UTF-16 with its
+// byte-order mark, either byte order, is text; its zero bytes make no
+// binary file. Control characters in most of its lines still do.
+TEST(OutsideText, Utf16WithItsByteOrderMarkIsText)
+{
+    const QString text = QStringLiteral("Teil\tAnzahl\r\nTür\t2\r\nD\u0105b\t1\r\n");
+    QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+    for (QChar c : text) {
+        little.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        big.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    for (const QByteArray& bytes : {little, big}) {
+        const codepage::OutsideText t = codepage::fromOutsideBytes(bytes);
+        EXPECT_EQ(t.Text, text);
+        EXPECT_TRUE(t.Utf16);
+        EXPECT_FALSE(t.Binary);
+    }
+    QByteArray junk("\xFF\xFE");
+    for (int i = 0; i < 400; ++i)
+        junk.append(char(i % 7)).append('\0');
+    EXPECT_TRUE(codepage::fromOutsideBytes(junk).Binary);
+}
