@@ -11,12 +11,17 @@
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/Services.h"
 #include "masterdata/ImportText.h"
+#include "masterdata/ImportProgress.h"
+#include "masterdata/ImportReport.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 namespace {
 
@@ -115,28 +120,58 @@ TExcelDefinition TExcelDefinition::Parse(const QString& text)
     return d;
 }
 
-double ExcelNumber(const QString& text)
+namespace {
+
+// The number of a text of the sheet or of the definition; none when it is no number.
+std::optional<double> excelNumberOf(const QString& text)
 {
     QString s = OutsideNumberText(text.trimmed());
     s.remove(CurrentNumberFormat().ThousandSeparator);
     double value = 0;
-    return StrictTextToFloat(s.trimmed(), &value) ? value : 0.0;
+    if (!StrictTextToFloat(s.trimmed(), &value))
+        return std::nullopt;
+    return value;
 }
 
-double ExcelSize(const QString& text, int unit, int accuracy)
+// How the number rows of a definition read the sheet: a text cell by the
+// decimal mark of its column, a number cell as it is; what is no number is
+// noted, and so is a reading nothing in the sheet decided.
+struct NumberReading {
+    const OutsideNumbers* numbers = nullptr;
+    QString where;
+    QStringList problems;
+};
+
+// A cell's text for the expressions; with a number reading, a text cell in
+// the form of the number format in force.
+QString expressionCell(const ExcelZugriffNeu::TExcel& x, int column, NumberReading* reading)
 {
-    const double factor = unit == 0 ? 1000.0 : unit == 1 ? 10.0 : 1.0;
-    const double size = ExcelNumber(text) * factor;
-    return accuracy == 0 || accuracy == 1 ? RoundDecimals(size, accuracy) : size;
+    if (!reading)
+        return x.CellText(column);
+    const QVariant v = x.CellValue(column);
+    if (v.typeId() == qMetaTypeId<platform::FormulaWithoutResult>()) {
+        reading->problems << QStringLiteral("die Formel \"%1\" hat kein gespeichertes Ergebnis")
+                                 .arg(v.value<platform::FormulaWithoutResult>().formula);
+        return {};
+    }
+    const QString text = x.CellText(column);
+    if (v.typeId() != QMetaType::QString || !reading->numbers)
+        return text;
+    bool ambiguous = false;
+    const QString local = reading->numbers->localText(text, column, &ambiguous);
+    if (ambiguous)
+        ImportReport::ambiguous(text, FloatToStrGeneral(ParseFloat(local, 0)), reading->where);
+    return local;
 }
 
-QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& expression)
+QString expressionValue(const ExcelZugriffNeu::TExcel& x, const QString& expression, NumberReading* reading)
 {
     auto isLiteral = [](const QString& term) { return term.trimmed().startsWith(QLatin1Char('"')); };
     auto literal = [](QString term) { return term.remove(QLatin1Char('"')); };
+    auto column = [](const QString& term) { return ExcelZugriff::TExcel::ColumnNumber(term.trimmed()) - 1; };
     auto cell = [&](const QString& term) {
-        const int column = ExcelZugriff::TExcel::ColumnNumber(term.trimmed());
-        return column < 1 ? QString() : x.CellText(column - 1);
+        const int c = column(term);
+        return c < 0 ? QString() : expressionCell(x, c, reading);
     };
     if (expression.contains(QLatin1Char('&'))) {
         QString value;
@@ -149,18 +184,96 @@ QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& ex
         for (const QString& term : expression.split(QLatin1Char('+'))) {
             if (isLiteral(term)) {
                 value = FloatToStrGeneral(ExcelNumber(value)) + literal(term);
-            } else {
-                const int column = ExcelZugriff::TExcel::ColumnNumber(term.trimmed());
-                const double add = column < 1 ? 0.0 : x.CellFloat(column - 1);
-                value = FloatToStrGeneral(ExcelNumber(value) + add);
+                continue;
             }
+            double add = 0;
+            if (const int c = column(term); c >= 0 && !reading) {
+                add = x.CellFloat(c);
+            } else if (c >= 0) {
+                const QString text = cell(term);
+                const auto number = excelNumberOf(text);
+                if (!text.trimmed().isEmpty() && !number)
+                    reading->problems << QStringLiteral("\"%1\" ist keine Zahl").arg(text.trimmed());
+                add = number.value_or(0);
+            }
+            value = FloatToStrGeneral(ExcelNumber(value) + add);
         }
         return value;
     }
     return isLiteral(expression) ? literal(expression) : cell(expression);
 }
 
+// The 0-based columns an expression reads.
+QList<int> columnsOf(const QString& expression)
+{
+    QList<int> columns;
+    const QChar op = expression.contains(QLatin1Char('&')) ? QLatin1Char('&') : QLatin1Char('+');
+    for (const QString& term : expression.split(op))
+        if (!term.trimmed().startsWith(QLatin1Char('"')))
+            if (const int c = ExcelZugriff::TExcel::ColumnNumber(term.trimmed()); c >= 1)
+                columns << c - 1;
+    return columns;
+}
+
+} // namespace
+
+double ExcelNumber(const QString& text)
+{
+    return excelNumberOf(text).value_or(0.0);
+}
+
+double ExcelSize(const QString& text, int unit, int accuracy)
+{
+    const double factor = unit == 0 ? 1000.0 : unit == 1 ? 10.0 : 1.0;
+    const double size = ExcelNumber(text) * factor;
+    return accuracy == 0 || accuracy == 1 ? RoundDecimals(size, accuracy) : size;
+}
+
+QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& expression)
+{
+    return expressionValue(x, expression, nullptr);
+}
+
 namespace {
+
+// The definition rows that hold numbers: the quantity, the length, the width.
+constexpr int QuantityRow = 3, LengthRow = 6, WidthRow = 7;
+
+QString numberRowName(int k)
+{
+    return k == QuantityRow ? QStringLiteral("Menge") : k == LengthRow ? QStringLiteral("Länge") : QStringLiteral("Breite");
+}
+
+// What reading a number row found wrong: a value that is no number, cells
+// that hold no number or a formula without its result; "" when nothing.
+QString numberProblem(int k, const QString& value, const NumberReading& reading)
+{
+    if (!value.trimmed().isEmpty() && !excelNumberOf(value))
+        return QStringLiteral("%1 \"%2\" ist keine Zahl").arg(numberRowName(k), value.trimmed());
+    if (!reading.problems.isEmpty())
+        return numberRowName(k) + QStringLiteral(": ") + reading.problems.join(QStringLiteral("; "));
+    return {};
+}
+
+// The sheet's texts where the number rows read them decide its decimal mark.
+OutsideNumbers sheetNumbers(const ExcelZugriffNeu::TExcel& x, const TExcelDefinition& d, int first, int last)
+{
+    OutsideNumbers numbers;
+    QSet<int> columns;
+    for (int k : {QuantityRow, LengthRow, WidthRow})
+        for (int c : columnsOf(d.RowAt(k).Expression))
+            columns.insert(c);
+    const platform::SheetData* sheet = x.Sheet();
+    if (!sheet || columns.isEmpty())
+        return numbers;
+    for (const platform::SheetData::Cell& cell : sheet->cells()) {
+        if (cell.row + 1 < first || (last > 0 && cell.row + 1 > last))
+            continue;
+        if (cell.value.typeId() == QMetaType::QString && columns.contains(cell.column))
+            numbers.observe(cell.value.toString().trimmed(), cell.column);
+    }
+    return numbers;
+}
 
 void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString& suffix, const QString& text)
 {
@@ -171,18 +284,24 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
     TImportState& state = ImportState();
     state.ImportRowCursor = std::max(1, state.ImportRowCursor);
     const int lastColumn = grid.GetColCount() - 1;
+    const int firstRow = state.ImportRowCursor;
+    const int rowsBefore = grid.GetRowCount();
+    ImportReport report(file);
+    ImportReport::nameFile(file);
+    OutsideNumbers numbers;
 
     // The value of definition row k for the current sheet row; empty gives the default (not for row 5).
-    auto valueOf = [&](int k) {
+    auto valueOf = [&](int k, NumberReading* reading = nullptr) {
         const TExcelDefinition::Row row = d.RowAt(k);
         if (row.Expression.trimmed().isEmpty())
             return k == 5 ? QString() : row.Default;
-        const QString value = ExcelExpressionValue(x, row.Expression.trimmed());
+        const QString value = expressionValue(x, row.Expression.trimmed(), reading);
         return value.isEmpty() && k != 5 ? row.Default : value;
     };
 
+    bool cancelled = false;
     for (const int sheet : SheetIndexesOfSuffix(suffix)) {
-        if (!x.SelectSheetByIndex(sheet))
+        if (cancelled || !x.SelectSheetByIndex(sheet))
             continue;
         const QString rows = d.RowAt(1).Expression;
         const int first = std::max(1, ParseInt(rows.section(QLatin1Char('-'), 0, 0), 0));
@@ -196,6 +315,10 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         if (boardDefault.contains(QLatin1Char('[')))
             boardDefault = replaceCellAddresses(x, boardDefault);
         boardDefault.replace(QStringLiteral("SwissPearl"), QStringLiteral("SP"), Qt::CaseInsensitive);
+        // The sheet's number texts first: they decide how its ambiguous ones are read.
+        numbers = sheetNumbers(x, d, first, last);
+        const QString sheetName = x.SheetNames.size() > 1 ? QStringLiteral("Blatt %1, ").arg(x.SheetName()) : QString();
+        ImportProgress progress(file, x.RowCount());
 
         QList<QStringList> articlesBelow;
         if (x.CurrentRow() < first)
@@ -205,25 +328,54 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
             const int r = x.CurrentRow();
             if (last > 0 && r > last)
                 break;
-            const double length = ExcelSize(valueOf(6), d.Unit, d.Accuracy);
-            const double width = ExcelSize(valueOf(7), d.Unit, d.Accuracy);
-            const double quantity = ExcelNumber(valueOf(3));
-            if (quantity == 0)
+            if (!progress.step(r)) {
+                cancelled = true;
+                break;
+            }
+            const QString where = sheetName + QStringLiteral("Zeile %1").arg(r);
+            NumberReading lengthReading{&numbers, where, {}}, widthReading{&numbers, where, {}},
+                quantityReading{&numbers, where, {}};
+            const QString lengthText = valueOf(LengthRow, &lengthReading);
+            const QString widthText = valueOf(WidthRow, &widthReading);
+            const QString quantityText = valueOf(QuantityRow, &quantityReading);
+            const double length = ExcelSize(lengthText, d.Unit, d.Accuracy);
+            const double width = ExcelSize(widthText, d.Unit, d.Accuracy);
+            const double quantity = ExcelNumber(quantityText);
+            if (quantity == 0) {
+                // A row without a quantity is no part; one whose quantity is no number is named.
+                if (const QString problem = numberProblem(QuantityRow, quantityText, quantityReading); !problem.isEmpty())
+                    ImportReport::row(where, problem + QStringLiteral("; die Zeile wurde ausgelassen."));
                 continue;
+            }
+            QStringList sizeProblems;
+            for (const QString& p : {numberProblem(LengthRow, lengthText, lengthReading),
+                                     numberProblem(WidthRow, widthText, widthReading)})
+                if (!p.isEmpty())
+                    sizeProblems << p;
             Kind kind = Kind::Article;
             if (length > 0)
                 kind = Kind::Bar;
             if (width > 0)
                 kind = Kind::Board;
+            auto tellSizes = [&](const QString& outcome) {
+                if (!sizeProblems.isEmpty())
+                    ImportReport::row(where, sizeProblems.join(QStringLiteral("; ")) + QStringLiteral("; ") + outcome);
+            };
             if (kind == Kind::Article && d.ArticleMode == QLatin1Char('U')) {
                 QStringList values;
                 for (int k = 2; k <= lastColumn + 1; ++k)
-                    values << valueOf(k);
+                    values << (k == QuantityRow ? quantityText : valueOf(k));
                 articlesBelow << values;
+                tellSizes(QStringLiteral("die Zeile wurde als Artikel zu den Zusatzartikeln gestellt."));
                 continue;
             }
-            if (kind == Kind::Article && d.ArticleMode == QLatin1Char('N'))
+            if (kind == Kind::Article && d.ArticleMode == QLatin1Char('N')) {
+                tellSizes(QStringLiteral("die Zeile wurde als Artikel ausgelassen."));
                 continue;
+            }
+            tellSizes(kind == Kind::Bar ? QStringLiteral("die Zeile wurde als Stange übernommen.")
+                      : kind == Kind::Board ? QStringLiteral("die Zeile wurde als Platte übernommen.")
+                                            : QStringLiteral("die Zeile wurde als Artikel übernommen."));
             EnsureImportRow();
             const int row = state.ImportRowCursor;
             for (int i = 1; i <= lastColumn; ++i) {
@@ -256,6 +408,8 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
             CheckRowEdges(row, QString());
             ++state.ImportRowCursor;
         }
+        if (cancelled)
+            break;
 
         // Articles moved below the parts: each sheet's once.
         if (!articlesBelow.isEmpty()) {
@@ -275,6 +429,12 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         }
     }
     x.FreeCursor();
+    if (cancelled) {
+        DropImportedRows(firstRow, rowsBefore);
+        ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "
+                                          "(neu angelegte Stammdaten bleiben)."));
+        return;
+    }
     ShowImportedFileName(order.CurrentOrderFile);
 }
 

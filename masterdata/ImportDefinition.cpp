@@ -7,6 +7,8 @@
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "masterdata/ImportText.h"
+#include "masterdata/ImportProgress.h"
+#include "masterdata/ImportReport.h"
 #include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
@@ -20,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -302,53 +307,130 @@ void ImportSilentMasterDataTarget(const QString& name, const QString& value)
     }
 }
 
-void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget)
+namespace {
+
+// A field's target as the definition names it, looked up once per import.
+struct FieldTarget {
+    enum class Kind { Request, Silent, Column, Missing } kind = Kind::Missing;
+    QString name;             // "S_" and "Stammdaten." targets: the field's name; else the target
+    QString defaultValue;     // behind "=": the value of an empty field
+    int display = -1;         // Column: the display position
+    int column = -1;          // Column: the data column
+};
+
+FieldTarget parseTarget(const QString& fieldTarget)
 {
+    FieldTarget t;
     QString target = fieldTarget.trimmed();
-    QString value = fieldValue;
     const int eq = int(target.indexOf(QLatin1Char('=')));
     if (eq >= 0) {
-        if (value.isEmpty())
-            value = target.mid(eq + 1);
+        t.defaultValue = target.mid(eq + 1);
         target = target.left(eq);
     }
-    value = value.trimmed();
-    if (value.isEmpty())
-        return;
+    t.name = target;
     if (target.startsWith(QLatin1String("S_"))) {
-        ImportMasterDataTarget(target.mid(2), value);
-        return;
+        t.kind = FieldTarget::Kind::Request;
+        t.name = target.mid(2);
+        return t;
     }
     if (target.startsWith(QLatin1String("Stammdaten."))) {
-        ImportSilentMasterDataTarget(target.mid(11), value);
-        return;
+        t.kind = FieldTarget::Kind::Silent;
+        t.name = target.mid(11);
+        return t;
     }
-    OrderGrid& g = Order().SG_Quorix;
-    int display = -1;
+    const OrderGrid& g = Order().SG_Quorix;
     int32_t number = 0;
     if (StrictTextToInt(target, &number) && number >= 1) {
-        display = number < g.GetColCount() ? g.DisplayColOf(number) : -1;
+        t.display = number < g.GetColCount() ? g.DisplayColOf(number) : -1;
     } else {
         const QString wanted = UpperText(target);
         for (int d = 1; d < g.GetColCount(); ++d)
             if (UpperText(g.GetDisplayCell(d, 0)) == wanted)
-                display = d;
+                t.display = d;
     }
-    if (display < 1) {
-        if (ImportState().ImportRowCursor == 1)
-            platform::showMessage(QStringLiteral("Spalte \"") + target + QStringLiteral("\" nicht gefunden!"));
+    if (t.display >= 1) {
+        t.kind = FieldTarget::Kind::Column;
+        t.column = g.DataColOf(t.display);
+    }
+    return t;
+}
+
+// A target whose values are numbers: the quantity and the sizes, and the
+// master-data fields that hold numbers.
+bool numberTarget(const FieldTarget& t)
+{
+    if (t.kind == FieldTarget::Kind::Column)
+        return t.column == ColMenge || t.column == ColLaenge || t.column == ColBreite;
+    if (t.kind == FieldTarget::Kind::Request) {
+        const auto it = requestTargets().constFind(t.name.toUpper());
+        return it != requestTargets().constEnd() && it->comma;
+    }
+    return false;
+}
+
+// Where a field's value comes from: the file's number texts (its decimal
+// mark), the field's number and the line of the data file.
+struct FieldPlace {
+    const OutsideNumbers* numbers = nullptr;
+    int field = -1;
+    int line = 0;
+    QString where() const { return QStringLiteral("Zeile %1").arg(line); }
+};
+
+// A number of the file in the form of the number format in force, read by
+// the file's decimal mark; a reading nothing in the file decided is named.
+QString localNumber(const QString& value, const FieldPlace& place)
+{
+    if (!place.numbers)
+        return OutsideNumberText(value);
+    bool ambiguous = false;
+    const QString local = place.numbers->localText(value, place.field, &ambiguous);
+    if (ambiguous)
+        ImportReport::ambiguous(value, FloatToStrGeneral(ParseFloat(local, 0)), place.where());
+    return local;
+}
+
+void applyField(const QString& fieldValue, const FieldTarget& target, const FieldPlace& place)
+{
+    QString value = (fieldValue.isEmpty() ? target.defaultValue : fieldValue).trimmed();
+    if (value.isEmpty())
         return;
+    switch (target.kind) {
+    case FieldTarget::Kind::Request:
+        // A number goes in the form of the number format in force; other texts as the table says.
+        if (numberTarget(target) && !std::isnan(ParseOutsideFloat(value, std::nan(""))))
+            value = localNumber(value, place);
+        ImportMasterDataTarget(target.name, value);
+        return;
+    case FieldTarget::Kind::Silent:
+        ImportSilentMasterDataTarget(target.name, value);
+        return;
+    case FieldTarget::Kind::Missing:
+        if (ImportState().ImportRowCursor == 1)
+            platform::showMessage(QStringLiteral("Spalte \"") + target.name + QStringLiteral("\" nicht gefunden!"));
+        return;
+    case FieldTarget::Kind::Column:
+        break;
     }
-    const int column = g.DataColOf(display);
-    if (column == ColMenge) {
-        value = ImportQuantityText(value);
-    } else if (column == ColLaenge || column == ColBreite) {
-        const double size = ParseOutsideFloat(value, 0);
+    if (target.column == ColMenge) {
+        const QString local = localNumber(value, place);
+        if (std::isnan(ParseOutsideFloat(local, std::nan(""))) && place.line > 0)
+            ImportReport::row(place.where(), QStringLiteral("Menge \"%1\" ist keine Zahl; die Menge ist 0.").arg(value));
+        value = ImportQuantityText(local);
+    } else if (target.column == ColLaenge || target.column == ColBreite) {
+        const double size = ParseOutsideFloat(localNumber(value, place), 0);
         if (size != 0)
             value = FormatNumberText(size, 1);
     }
     EnsureImportRow();
-    g.SetDisplayCell(display, currentRow(), ImportCellText(value));
+    Order().SG_Quorix.SetDisplayCell(target.display, currentRow(), ImportCellText(value));
+}
+
+} // namespace
+
+void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget)
+{
+    applyField(fieldValue, parseTarget(fieldTarget), FieldPlace());
 }
 
 void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
@@ -388,36 +470,68 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         ShowNoTextFile(file);
         return;
     }
+    ImportReport report(file);
+    ImportReport::nameFile(file);
+    // The definition is read once: its targets are not looked up again while the lines are read.
+    const QHash<int, QString> texts = fieldTargets(ini);
+    QHash<int, FieldTarget> targets;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        targets.insert(it.key(), parseTarget(it.value()));
+    auto fieldsOf = [&](QString line, const std::function<void(int, const QString&)>& take) {
+        int k = 0;
+        while (!line.isEmpty()) {
+            ++k;
+            take(k, separator.isEmpty() ? std::exchange(line, QString()) : FetchFieldStr(line, separator));
+        }
+        return k;
+    };
+    const int first = std::max(startLine, 1) - 1;
+    // The file's number texts first: they decide how its ambiguous ones are read.
+    OutsideNumbers numbers;
+    for (int n = first; n < lines.size(); ++n)
+        fieldsOf(lines.at(n), [&](int k, const QString& value) {
+            const auto t = targets.constFind(k);
+            if (t != targets.constEnd() && numberTarget(*t))
+                numbers.observe(value.trimmed(), k);
+        });
+
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
     state.ImportRowCursor = std::max({state.ImportRowCursor, 1, RowAfterLastFilledRow()});
     const int firstRow = state.ImportRowCursor;
+    const int rowsBefore = Order().SG_Quorix.GetRowCount();
     SkipAllMissingBoards() = false;
-    // The targets are read once: the definition is not looked at again while the lines are read.
-    const QHash<int, QString> targets = fieldTargets(ini);
-    auto hasKey = [&](int k) { return targets.contains(k); };
-    auto targetOf = [&](int k) { return targets.value(k); };
-    for (int n = std::max(startLine, 1) - 1; n < lines.size(); ++n) {
-        QString line = lines.at(n);
+    ImportProgress progress(file, lines.size());
+    for (int n = first; n < lines.size(); ++n) {
+        if (!progress.step(n))
+            break;
+        const QString& line = lines.at(n);
         if (line.trimmed().isEmpty())
             continue;   // a blank line (at the end of many files) is no part
         EnsureImportRow();
-        int k = 0;
-        while (!line.isEmpty()) {
-            ++k;
-            const QString value = separator.isEmpty() ? std::exchange(line, QString()) : FetchFieldStr(line, separator);
-            if (hasKey(k))
-                ImportDefinitionField(value, targetOf(k));
-        }
-        if (k > 0 && hasKey(k))
-            for (int m = k + 1; hasKey(m); ++m)
-                ImportDefinitionField(QString(), targetOf(m));
+        const int k = fieldsOf(line, [&](int k, const QString& value) {
+            if (const auto t = targets.constFind(k); t != targets.constEnd())
+                applyField(value, *t, FieldPlace{&numbers, k, n + 1});
+        });
+        // The fields the line lacks take their defaults.
+        if (k > 0 && targets.contains(k))
+            for (int m = k + 1; targets.contains(m); ++m)
+                applyField(QString(), targets.value(m), FieldPlace{&numbers, m, n + 1});
         CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
         CheckRowEdges(state.ImportRowCursor, QString());
         ++state.ImportRowCursor;
-        ShowImportedFileName(file);
     }
+    if (progress.cancelled()) {
+        DropImportedRows(firstRow, rowsBefore);
+        ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "
+                                          "(neu angelegte Stammdaten bleiben)."));
+        return;
+    }
+    if (state.ImportRowCursor > firstRow)
+        ShowImportedFileName(file);
     DropEmptyImportRows(firstRow);
+    if (PartRowsFrom(firstRow) == 0)
+        ImportReport::note(QStringLiteral("Die Datei %1 enthält keine Teile. Es wurde nichts importiert.").arg(file));
 }
 
 void QuickImportByDefinition()

@@ -19,6 +19,7 @@
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportForm.h"
+#include "masterdata/ImportReport.h"
 #include "masterdata/CadSheetImport.h"
 #include "masterdata/PanelPlannerImport.h"
 #include "masterdata/ProfileImport.h"
@@ -32,10 +33,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -231,6 +235,27 @@ void DropEmptyImportRows(int firstRow)
     }
 }
 
+void DropImportedRows(int firstRow, int rowCountBefore)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    firstRow = std::max(1, firstRow);
+    for (int row = firstRow; row < g.GetRowCount(); ++row)
+        for (int c = 1; c < g.GetColCount(); ++c)
+            if (!g.GetCells(c, row).isEmpty())
+                g.SetCells(c, row, QString());
+    g.SetRowCount(std::max(rowCountBefore, 2));
+    ImportState().ImportRowCursor = firstRow;
+}
+
+int PartRowsFrom(int firstRow)
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    int n = 0;
+    for (int row = std::max(1, firstRow); row < g.GetRowCount(); ++row)
+        n += partRow(g, row) ? 1 : 0;
+    return n;
+}
+
 bool RunImportEntry(int entry, const QString& fileName)
 {
     const ImportReader& reader = ImportReaderOfEntry(entry);
@@ -251,8 +276,11 @@ bool RunImportEntry(int entry, const QString& fileName)
         const int firstRow = std::min(std::max(1, ImportState().ImportRowCursor), order.SG_Quorix.GetRowCount());
         const int before = filledRows();
         const int told = platform::dialogRequestCount();
+        // What the reader left out or could not read is told once, for the whole file.
+        ImportReport report(fileName);
         reader(fileName);
         DropEmptyImportRows(firstRow);
+        report.tell();
         if (filledRows() > before)
             return true;
         // Nothing came of the file: say so, unless the reader has said why.
@@ -446,6 +474,36 @@ std::optional<std::pair<QString, int>> chooseImportFile(const QString& caption, 
     return std::make_pair(chosen->path, chosen->filterIndex + 1);
 }
 
+// The import's progress window (none while no one can answer).
+bool showImportProgress(const QString& fileName, qint64 done, qint64 total)
+{
+    static QPointer<QProgressDialog> window;
+    if (done < 0) {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+        return true;
+    }
+    if (Unattended())
+        return true;
+    if (!window) {
+        window = new QProgressDialog(QStringLiteral("Import von %1 ...").arg(FileNameOnly(fileName)),
+                                     QStringLiteral("Abbrechen"), 0, int(std::min<qint64>(total, INT_MAX)),
+                                     QApplication::activeWindow());
+        window->setObjectName(QStringLiteral("ImportProgress"));
+        window->setWindowTitle(QStringLiteral("Auftrag Importieren"));
+        window->setWindowModality(Qt::ApplicationModal);
+        window->setMinimumDuration(500);
+        window->setAutoClose(false);
+        window->setAutoReset(false);
+        window->setValue(0);
+    }
+    window->setValue(int(std::min<qint64>(done, window->maximum())));
+    QCoreApplication::processEvents();
+    return !window->wasCanceled();
+}
+
 } // namespace
 
 ImportHooks& ImportHooksInForce()
@@ -463,6 +521,7 @@ ImportHooks& ImportHooksInForce()
             return form.exec();
         };
         h.ChooseOpenFile = chooseImportFile;
+        h.Progress = showImportProgress;
         return h;
     }();
     return hooks;

@@ -46,6 +46,12 @@ bool RunImportEntry(int entry, const QString& fileName);
 // Drops the rows without identifier, quantity and size from firstRow on
 // (the import cursor follows).
 void DropEmptyImportRows(int firstRow);
+// The rows an import wrote from firstRow on are emptied and the grid gets
+// back its row count (a cancelled import); the cursor goes back to firstRow.
+void DropImportedRows(int firstRow, int rowCountBefore);
+// The rows from firstRow on that name a part (an identifier, remark or
+// material, a quantity or a size).
+int PartRowsFrom(int firstRow);
 
 // The sheet suffix ("#0#2") cut off a spreadsheet name: "x.XLS#0#2" gives
 // "x.XLS" and "0#2"; names without one come back unchanged.
@@ -101,5 +107,8 @@ struct ImportHooks {
                                                          const QString& folder, const QString& fileName,
                                                          int filterIndex)>
         ChooseOpenFile;
+    // The progress window of a long import: done of total rows (or lines) of
+    // the file; false when the user cancelled. A done of -1 closes the window.
+    std::function<bool(const QString& fileName, qint64 done, qint64 total)> Progress;
 };
 ImportHooks& ImportHooksInForce();

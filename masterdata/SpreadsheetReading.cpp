@@ -3,6 +3,7 @@
 
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"
+#include "masterdata/ImportReport.h"
 
 #include <QFileInfo>
 
@@ -234,9 +235,30 @@ bool TExcel::SelectSheet(const QString& sheetName)
 
 bool TExcel::SelectSheetByIndex(int index)
 {
-    if (index < 0 || index >= SheetNames.size())
+    if (index < 0 || index >= SheetNames.size()) {
+        ImportReport::note(QStringLiteral("Die Arbeitsmappe hat kein Blatt #%1 (ihre Blätter sind #0 bis #%2); "
+                                          "es wurde übergangen.")
+                               .arg(index)
+                               .arg(SheetNames.size() - 1));
         return false;
+    }
     return SelectSheet(SheetNames.at(index));
+}
+
+const platform::SheetData* TExcel::Sheet() const
+{
+    return cursor_ ? cursor_->Sheet() : nullptr;
+}
+
+QString TExcel::SheetName() const
+{
+    const platform::SheetData* s = Sheet();
+    return s ? s->name : QString();
+}
+
+QVariant TExcel::CellValue(int column) const
+{
+    return cursor_ ? cursor_->CellValue(column + 1) : QVariant();
 }
 
 int TExcel::SheetIndex(const QString& sheetName) const

@@ -60,6 +60,8 @@ public:
     // Text of a cell by its address, "B12" or "AB3".
     QString CellByAddress(const QString& address) const;
 
+    const platform::SheetData* Sheet() const { return sheet_; }
+
     int CurrentRow = 1;
     QStringList SheetNamesList;
     bool SheetSelected = false;
@@ -93,6 +95,8 @@ public:
     void FreeCursor();
 
     bool SelectSheet(const QString& sheetName);
+    // A sheet by its 0-based place; an import in progress is told of a
+    // place past the last sheet ("#99"), which it names in its notice.
     bool SelectSheetByIndex(int index);
     int SheetIndex(const QString& sheetName) const;
     bool First();
@@ -105,6 +109,7 @@ public:
     int RowCount() const;
 
     // Cells of the current row by 0-based column number.
+    QVariant CellValue(int column) const;
     QString CellText(int column) const;
     double CellFloat(int column) const;
     int CellInt(int column) const;
@@ -117,6 +122,10 @@ public:
     QStringList SheetNames;
     QString FileName;
     ExcelZugriff::TExcel* Cursor() const { return cursor_.get(); }
+    // The selected sheet's cells (nullptr when none is selected).
+    const platform::SheetData* Sheet() const;
+    // The name of the selected sheet ("" when none is).
+    QString SheetName() const;
 
 private:
     std::unique_ptr<ExcelZugriff::TExcel> cursor_;

@@ -258,11 +258,15 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
             column = cc;
             QString value;
             QString inlineText;
-            bool hasValue = false, hasInline = false;
+            QString formula;
+            bool hasValue = false, hasInline = false, hasFormula = false;
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("v")) {
                     value = r.readElementText();
                     hasValue = true;
+                } else if (r.name() == QLatin1String("f")) {
+                    formula = r.readElementText();
+                    hasFormula = true;
                 } else if (r.name() == QLatin1String("is")) {
                     inlineText = readStringItem(r);
                     hasInline = true;
@@ -275,7 +279,9 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
                 if (hasInline)
                     cell = unescapeOoxml(inlineText);
             } else if (!hasValue) {
-                // no value: an empty (formatted) cell
+                // No value: an empty (formatted) cell, or a formula stored without its result.
+                if (hasFormula)
+                    cell = QVariant::fromValue(FormulaWithoutResult{QLatin1Char('=') + formula});
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int idx = value.trimmed().toInt(&ok);
@@ -774,6 +780,8 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         for (const SheetData::Cell& cell : data->cells()) {
             const int r = cell.row, c = cell.column;
             const QVariant& v = cell.value;
+            if (v.typeId() == qMetaTypeId<FormulaWithoutResult>())
+                continue;   // nothing to write: the result is not known
             {
                 if (r >= kMaxRows || c >= kMaxColumns) {
                     note(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);

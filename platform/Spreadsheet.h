@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 
 #include <memory>
@@ -22,6 +23,13 @@
 #include <vector>
 
 namespace platform {
+
+// A formula cell the file holds without its result (some programs write the
+// formula and leave the computing to the program that opens the file): its
+// text is empty; the formula is kept so that a message can name it.
+struct FormulaWithoutResult {
+    QString formula;
+};
 
 // The cells of a sheet that hold a value, and nothing for the rest: a sheet
 // costs what its filled cells cost, wherever they stand (one cell at
@@ -131,3 +139,5 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error =
                bool inlineStrings = false);
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::FormulaWithoutResult)

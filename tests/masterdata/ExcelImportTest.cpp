@@ -4,6 +4,8 @@
 
 #include "masterdata/ExcelImport.h"
 #include "masterdata/OrderImport.h"
+#include "masterdata/Services.h"
+#include "workspace/OrderErrors.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Spreadsheet.h"
 #include "tests/workspace/MasterDataFixture.h"
@@ -276,4 +278,114 @@ TEST_F(ExcelImportTest, FarAwayCellsCostNothing)
     EXPECT_EQ(x.CurrentRow(), 1048576);
     EXPECT_EQ(x.CellText(16383), QStringLiteral("x"));
     x.FreeCursor();
+}
+
+// Quantity and size cells that hold no number, as other programs save
+// them: an error value, a word, formulas stored without their result. The
+// rule stays (no quantity: no part; no size: a bar or an article), but each
+// row left out or changed is named with its reason, in one notice; in a
+// batch run the lines go to its log.
+TEST_F(ExcelImportTest, RowsLeftOutOrChangedAreNamed)
+{
+    QFile source(testsupport::dataPath(QStringLiteral("sheets/Fehlerzellen.xlsx")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(home.writeFile("Fehlerzellen.xlsx", source.readAll()));
+    const QString definition = QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n");
+    ImportExcelWithDefinition(home.file("Fehlerzellen.xlsx"), definition);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Seite"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Leiste"));
+    EXPECT_EQ(cell(5, 2), QStringLiteral("900"));
+    EXPECT_EQ(cell(6, 2), QString());
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Sockel"));
+    EXPECT_EQ(cell(5, 3), QString());
+    EXPECT_EQ(cell(1, 4), QString());
+    const QStringList expected = {
+        QStringLiteral("Import aus \"Fehlerzellen.xlsx\":"),
+        QStringLiteral("Zeile 3: Menge \"#DIV/0!\" ist keine Zahl; die Zeile wurde ausgelassen."),
+        QStringLiteral("Zeile 4: Menge: die Formel \"=B2*2\" hat kein gespeichertes Ergebnis; die Zeile wurde ausgelassen."),
+        QStringLiteral("Zeile 5: Menge \"viele\" ist keine Zahl; die Zeile wurde ausgelassen."),
+        QStringLiteral("Zeile 6: Breite \"#N/A\" ist keine Zahl; die Zeile wurde als Stange übernommen."),
+        QStringLiteral("Zeile 7: Länge: die Formel \"=D2/2\" hat kein gespeichertes Ergebnis; Breite: die Formel \"=E2\" hat "
+                       "kein gespeichertes Ergebnis; die Zeile wurde als Artikel übernommen."),
+    };
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')), expected);
+
+    // A batch run writes the same lines to its log.
+    Order().Reset();
+    ImportState() = TImportState();
+    seam->clearAsked();
+    QStringList logged;
+    SetBatchLogWriter([&](const QString& line) { logged << line; });
+    Program().BatchRunning = true;
+    ImportExcelWithDefinition(home.file("Fehlerzellen.xlsx"), definition);
+    Program().BatchRunning = false;
+    SetBatchLogWriter(nullptr);
+    EXPECT_TRUE(seam->askedTexts().isEmpty());
+    for (const QString& line : expected)
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString();
+}
+
+// Text cells of numbers are read with the sheet's decimal mark: a sheet that
+// writes "0.6" reads the text "1.250" in metres as 1,25 m (not 1250 m) and
+// "2.000" pieces as 2; a sheet that shows no mark reads "1.000" as the
+// number format in force does and names it. Number cells are numbers.
+TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("meter.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "L", "B"}});
+    w.setText(1, 0, QStringLiteral("Seite"));
+    w.setText(1, 1, QStringLiteral("2.000"));
+    w.setText(1, 2, QStringLiteral("SP19"));
+    w.setText(1, 3, QStringLiteral("1.250"));
+    w.setText(1, 4, QStringLiteral("0.6"));
+    w.setText(2, 0, QStringLiteral("Boden"));
+    w.setNumber(2, 1, 1);
+    w.setText(2, 2, QStringLiteral("SP19"));
+    w.setNumber(2, 3, 1.125);     // a number cell: 1,125 m whatever the texts show
+    w.setText(2, 4, QStringLiteral("1,234.5"));
+    ASSERT_TRUE(w.finish());
+    // Metres, whole millimetres.
+    ImportExcelWithDefinition(home.file("meter.xlsx"), QStringLiteral("0|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(2, 1), QStringLiteral("2"));
+    EXPECT_EQ(cell(5, 1), QStringLiteral("1250"));
+    EXPECT_EQ(cell(6, 1), QStringLiteral("600"));
+    EXPECT_EQ(cell(5, 2), QStringLiteral("1125"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("1234500"));
+
+    platform::XlsxWriter v;
+    v.start(home.file("ohne.xlsx"));
+    fillSheet(v, {{"Teil", "Anzahl", "Material", "L", "B"}, {"Seite", "", "SP19", "720", "560"}});
+    v.setText(1, 1, QStringLiteral("1.000"));
+    ASSERT_TRUE(v.finish());
+    Order().Reset();
+    ImportState() = TImportState();
+    ImportExcelWithDefinition(home.file("ohne.xlsx"), QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("1000"));
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("\"1.000\" als 1000 (Zeile 2)")))
+        << seam->askedTexts().first().toStdString();
+}
+
+// A sheet chosen behind the file name that the workbook does not have
+// ("#99") is named; no other notice says the file has no parts.
+TEST_F(ExcelImportTest, ASheetPastTheLastIsNamed)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("drei.xlsx"), QStringLiteral("Eins"));
+    fillSheet(w, {{"Teil"}, {"Seite", "2", "", "SP19", "720", "560"}});
+    w.addSheet(QStringLiteral("Zwei"));
+    w.addSheet(QStringLiteral("Drei"));
+    ASSERT_TRUE(w.finish());
+    const auto saved = MasterDataCalls().ExcelImportSettingsText;
+    MasterDataCalls().ExcelImportSettingsText = [] { return QStringLiteral("2|J||0\n2-|\nA|\nB|\nC|\nD|\nE|\nF|\n"); };
+    EXPECT_FALSE(RunImportEntry(2, home.file("drei.xlsx#99")));
+    MasterDataCalls().ExcelImportSettingsText = saved;
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first(),
+              QStringLiteral("Import aus \"drei.xlsx\":\nDie Arbeitsmappe hat kein Blatt #99 (ihre Blätter sind #0 bis #2); "
+                             "es wurde übergangen."));
+    EXPECT_EQ(cell(1, 1), QString());
 }

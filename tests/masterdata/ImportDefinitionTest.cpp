@@ -4,6 +4,7 @@
 
 #include "tests/masterdata/ImportDefinitionFixture.h"
 #include "masterdata/ExcelImport.h"
+#include "masterdata/ImportProgress.h"
 
 TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
 {
@@ -31,19 +32,22 @@ TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
     EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), QStringLiteral("teile.WOP"));
 }
 
-// A list written with decimal points: a point is a thousands separator
-// only where it groups three digits.
+// A list written with decimal points: every number shows its point as a
+// decimal point, and a field that writes "." as its decimal point reads
+// "1.200" as 1,2. A quantity "1.000" in a file that shows both marks is
+// read as the number format in force reads it, and named.
 TEST_F(ImportDefinitionTest, DecimalPointsOfOtherProgramsStayDecimalPoints)
 {
     home.writeFile("punkt.txt", "A;2;1234.5;560.25\r\nB;1;60.5;1.200\r\nC;1.000;1.234,5;19.5\r\n");
     const QString def = definition(QStringLiteral("punkt.IMP"), home.file("punkt.txt"),
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
     ImportByDefinition(def, QString());
-    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("\"1.000\" als 1000 (Zeile 3)"))) << notices().first().toStdString();
     EXPECT_EQ(cell(5, 1), QStringLiteral("1.234,5"));
     EXPECT_EQ(cell(6, 1), QStringLiteral("560,3")); // one decimal, as every size of a definition
     EXPECT_EQ(cell(5, 2), QStringLiteral("60,5"));
-    EXPECT_EQ(cell(6, 2), QStringLiteral("1.200,0"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("1,2"));
     EXPECT_EQ(cell(2, 3), QStringLiteral("1000"));
     EXPECT_EQ(cell(5, 3), QStringLiteral("1.234,5"));
     EXPECT_EQ(cell(6, 3), QStringLiteral("19,5"));
@@ -202,4 +206,151 @@ TEST_F(ImportDefinitionTest, EnglishThousandsAreThousands)
     EXPECT_DOUBLE_EQ(ExcelNumber(QStringLiteral("1,234.5")), 1234.5);
     EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("2,400.00"), 2, 0), 2400);
     EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("1,234.5"), 1, 1), 12345);
+}
+
+// The numbers of a list as English and German programs, and programs that
+// write three decimals, write them: each file's quantities and sizes come
+// in as the writing program meant them, decided from all its number texts
+// (per field where a field shows its own mark). Only what nothing in the
+// file decides is read as the number format in force reads it, and named
+// once in the import's notice.
+TEST_F(ImportDefinitionTest, EachFileIsReadWithItsOwnDecimalMark)
+{
+    struct File {
+        const char* name;
+        const char* lines;                 // identifier;quantity;length;width
+        QList<QStringList> rows;           // quantity, length, width as the grid holds them
+        QStringList named;                 // the texts the notice names
+    };
+    const File files[] = {
+        {"englisch", "A;1,000;1,234.5;600.000\r\nB;2;2,400.00;718.125\r\n",
+         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}}, {}},
+        {"deutsch", "A;1.000;1.234,5;600,000\r\nB;2;2.400,00;718,125\r\n",
+         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}}, {}},
+        {"drei Stellen", "A;2.000;600.000;12.345\r\nB;1;60.5;1234.5\r\n",
+         {{"2", "600,0", "12,3"}, {"1", "60,5", "1.234,5"}}, {}},
+        {"Komma", "A;2,000;600,000;60,5\r\n", {{"2", "600,0", "60,5"}}, {}},
+        {"ohne Zeichen", "A;2.000;1.250;720\r\nB;3;1.250;560\r\n",
+         {{"2000", "1.250,0", "720,0"}, {"3", "1.250,0", "560,0"}}, {"\"2.000\" als 2000 (Zeile 1)", "\"1.250\" als 1250 (Zeile 1)"}},
+        // Each field shows its own mark: the length field the comma, the width field the point.
+        {"gemischt", "A;1;1.234,5;1.250\r\nB;1;1.250;60.5\r\n",
+         {{"1", "1.234,5", "1,3"}, {"1", "1.250,0", "60,5"}}, {}},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        Order().Reset();
+        ImportState() = TImportState();
+        seam->clearAsked();
+        const QString data = QString::fromUtf8(f.name) + QStringLiteral(".txt");
+        home.writeFile(data, f.lines);
+        const QString def = definition(QString::fromUtf8(f.name) + QStringLiteral(".IMP"), home.file(data),
+                                       {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+        ImportByDefinition(def, QString());
+        for (int r = 0; r < f.rows.size(); ++r) {
+            EXPECT_EQ(cell(ColMenge, r + 1), f.rows[r][0]) << "row " << r + 1;
+            EXPECT_EQ(cell(ColLaenge, r + 1), f.rows[r][1]) << "row " << r + 1;
+            EXPECT_EQ(cell(ColBreite, r + 1), f.rows[r][2]) << "row " << r + 1;
+        }
+        if (f.named.isEmpty()) {
+            EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(notices().size(), 1);
+        for (const QString& n : f.named)
+            EXPECT_TRUE(notices().first().contains(n)) << notices().first().toStdString();
+        EXPECT_EQ(notices().first().count(QStringLiteral("\"1.250\"")), 1);   // named once per file
+    }
+}
+
+// A master-data number of the list goes in as the file writes it: "1.000"
+// in a file of decimal points is one, in a file of neither it is a thousand.
+TEST_F(ImportDefinitionTest, MasterDataNumbersFollowTheFilesDecimalMark)
+{
+    home.writeFile("bestand.txt", "NEU19;2800;2070;1.000;12.50\r\n");
+    const QString def = definition(QStringLiteral("bestand.IMP"), home.file("bestand.txt"),
+                                   {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("S_Bestand1"),
+                                    QStringLiteral("S_Preis")});
+    Platten->Append();
+    Platten->SetField(1, QStringLiteral("NEU19"));
+    ImportByDefinition(def, QString());
+    ASSERT_TRUE(LocateKey(QStringLiteral("NEU19"), Platten));
+    EXPECT_EQ(Platten->GetField(15), QStringLiteral("1,000"));
+    EXPECT_EQ(Platten->GetField(12), QStringLiteral("12,50"));
+}
+
+// A quantity that is no number is named with its line; the row stays, its quantity 0.
+TEST_F(ImportDefinitionTest, AQuantityThatIsNoNumberIsNamed)
+{
+    home.writeFile("menge.txt", "A;2\r\nB;viele\r\n");
+    const QString def = definition(QStringLiteral("menge.IMP"), home.file("menge.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("0"));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("Zeile 2: Menge \"viele\" ist keine Zahl")))
+        << notices().first().toStdString();
+}
+
+// The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order
+// mark) is read as text; a data file without parts is named, not the
+// definition that names it.
+TEST_F(ImportDefinitionTest, UnicodeTextAndAnEmptyDataFile)
+{
+    const QString text = QStringLiteral("Tür;2;720;560\r\nD\u0105b;1;600;400\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    home.writeFile("unicode.txt", utf16);
+    const QString def = definition(QStringLiteral("unicode.IMP"), home.file("unicode.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Tür"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("D\u0105b"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("600,0"));
+
+    Order().Reset();
+    ImportState() = TImportState();
+    home.writeFile("leer.txt", "");
+    const QString empty = definition(QStringLiteral("leer.IMP"), home.file("leer.txt"), {QStringLiteral("1")});
+    EXPECT_FALSE(RunImportEntry(0, empty));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("Die Datei ") + home.file("leer.txt") + QStringLiteral(" enthält keine Teile")))
+        << notices().first().toStdString();
+    EXPECT_FALSE(notices().first().contains(QStringLiteral("leer.IMP")));
+}
+
+// A long import shows its progress; cancelled, it stops at the next line and
+// takes nothing of the file: the order is as it was.
+TEST_F(ImportDefinitionTest, ACancelledImportTakesNothing)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 50; ++i)
+        lines += QStringLiteral("T%1;1;600;400\r\n").arg(i).toLatin1();
+    home.writeFile("lang.txt", lines);
+    const QString def = definition(QStringLiteral("lang.IMP"), home.file("lang.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCells(ColKennung, 1, QStringLiteral("Alt"));
+    const int rowsBefore = g.GetRowCount();
+    const int interval = ImportProgress::IntervalMs();
+    ImportProgress::IntervalMs() = 0;
+    QList<qint64> shown;
+    ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64 total) {
+        EXPECT_EQ(file, home.file("lang.txt"));
+        EXPECT_EQ(total, 50);
+        shown << done;
+        return done < 20;
+    };
+    ImportByDefinition(def, QString());
+    ImportProgress::IntervalMs() = interval;
+    EXPECT_TRUE(shown.contains(19));
+    EXPECT_EQ(shown.last(), -1);   // the window is closed
+    EXPECT_EQ(g.GetRowCount(), rowsBefore);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));
+    for (int r = 2; r < g.GetRowCount(); ++r)
+        EXPECT_EQ(cell(ColKennung, r), QString()) << r;
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("abgebrochen"))) << notices().first().toStdString();
 }

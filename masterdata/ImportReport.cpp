@@ -1,0 +1,111 @@
+#include "masterdata/ImportReport.h"
+
+#include "foundation/LibFiles.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramState.h"
+#include "workspace/OrderErrors.h"
+
+namespace {
+
+// The report of the file being imported: the outermost one open.
+ImportReport*& fileReport()
+{
+    static ImportReport* report = nullptr;
+    return report;
+}
+
+} // namespace
+
+ImportReport::ImportReport(const QString& fileName) : file_(fileName)
+{
+    if (fileReport())
+        outer_ = fileReport();
+    else
+        fileReport() = this;
+}
+
+ImportReport::~ImportReport()
+{
+    if (outer_)
+        return;
+    tell();
+    fileReport() = nullptr;
+}
+
+ImportReport* ImportReport::current()
+{
+    return fileReport();
+}
+
+void ImportReport::nameFile(const QString& fileName)
+{
+    if (ImportReport* r = fileReport())
+        r->file_ = fileName;
+}
+
+void ImportReport::note(const QString& line)
+{
+    if (ImportReport* r = fileReport(); r && !r->notes_.contains(line))
+        r->notes_ << line;
+}
+
+void ImportReport::row(const QString& where, const QString& what)
+{
+    ImportReport* r = fileReport();
+    if (!r)
+        return;
+    if (r->rows_.size() < MaxRows)
+        r->rows_ << where + QStringLiteral(": ") + what;
+    else
+        ++r->moreRows_;
+}
+
+void ImportReport::ambiguous(const QString& text, const QString& readAs, const QString& where)
+{
+    ImportReport* r = fileReport();
+    if (!r || r->numberTexts_.contains(text))
+        return;
+    r->numberTexts_.insert(text);
+    if (r->numbers_.size() < MaxNumbers)
+        r->numbers_ << QStringLiteral("\"%1\" als %2 (%3)").arg(text, readAs, where);
+    else
+        ++r->moreNumbers_;
+}
+
+QString ImportReport::text() const
+{
+    if (notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty())
+        return {};
+    QStringList lines;
+    lines << QStringLiteral("Import aus \"%1\":").arg(FileNameOnly(file_));
+    lines << notes_;
+    lines << rows_;
+    if (moreRows_ > 0)
+        lines << QStringLiteral("... und %1 weitere Zeilen.").arg(moreRows_);
+    if (!numbers_.isEmpty()) {
+        QStringList shown = numbers_;
+        if (moreNumbers_ > 0)
+            shown << QStringLiteral("und %1 weitere").arg(moreNumbers_);
+        lines << QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; "
+                                "sie wurden so gelesen: ")
+                     + shown.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ImportReport::tell()
+{
+    if (outer_ || told_)
+        return false;
+    told_ = true;
+    const QString t = text();
+    if (t.isEmpty())
+        return false;
+    if (Program().BatchRunning) {
+        for (const QString& line : t.split(QLatin1Char('\n')))
+            WriteBatchLogLine(line);
+        return true;
+    }
+    platform::showNotice(t, platform::Icon::Warning);
+    return true;
+}

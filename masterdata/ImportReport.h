@@ -1,0 +1,57 @@
+#pragma once
+// What an import tells when it is done: the rows of the file it left out or
+// changed and why, what it could not find (a sheet), and the numbers whose
+// reading nothing in the file decided ("1.250": 1250 or 1,25) with how they
+// were read. All of it comes in one notice per imported file; in a batch run
+// each line goes to the batch log instead.
+//
+// The import command opens the report for the file it imports; a reader
+// called by it adds to that report, a reader called on its own (the quick
+// import, the batch command) opens its own.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class ImportReport {
+public:
+    explicit ImportReport(const QString& fileName);
+    // Tells what was collected, unless tell() did.
+    ~ImportReport();
+    ImportReport(const ImportReport&) = delete;
+    ImportReport& operator=(const ImportReport&) = delete;
+
+    // Tells what was collected, once: false when there was nothing to tell.
+    // A report inside another one tells nothing itself.
+    bool tell();
+    // The text of the notice; empty when there is nothing to tell.
+    QString text() const;
+
+    // The open report of the import in progress; nullptr when none is open.
+    static ImportReport* current();
+    // The file the report names (a definition's data file, say).
+    static void nameFile(const QString& fileName);
+    // A line about the file ("Das Blatt Nr. 100 fehlt ..."), told once.
+    static void note(const QString& line);
+    // A row left out or changed: where it stands ("Zeile 7", "Blatt Teile,
+    // Zeile 7") and what became of it and why.
+    static void row(const QString& where, const QString& what);
+    // A number whose reading nothing in the file decided: its text, what it
+    // was read as, and where it stands. Each text is named once.
+    static void ambiguous(const QString& text, const QString& readAs, const QString& where);
+    // Rows the notice lists at most; the rest are counted.
+    static constexpr int MaxRows = 30;
+    static constexpr int MaxNumbers = 20;
+
+private:
+    ImportReport* outer_ = nullptr;
+    bool told_ = false;
+    QString file_;
+    QStringList notes_;
+    QStringList rows_;
+    int moreRows_ = 0;
+    QStringList numbers_;
+    int moreNumbers_ = 0;
+    QSet<QString> numberTexts_;
+};
