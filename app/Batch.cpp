@@ -19,7 +19,9 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
+#include "foundation/BookingJournal.h"
 #include "foundation/SharedDatabase.h"
+#include "app/StockBooking.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "reports/Services.h"
@@ -102,8 +104,8 @@ TDatenBank* tableNamed(const QString& name)
     return nullptr;
 }
 
-// The master tables as the close query saves them; the log says why one
-// could not be saved.
+// The master tables as the close query saves them. A table that could not
+// be saved fails the run: the log and the error file say which and why.
 void saveMasterTables()
 {
     ProgramState& p = Program();
@@ -116,10 +118,11 @@ void saveMasterTables()
         TDatenBank* t = tableNamed(table);
         const bool saved = h.SaveTable ? h.SaveTable(table) : !t || t->Close();
         if (!saved && t) {
-            // The table stays as it was on disk; the log says why.
+            // The table stays as it was on disk.
             const QString reason = t->LastSaveError();
-            logLine(QStringLiteral("FEHLER: ") + table + QStringLiteral(" konnte nicht gespeichert werden") +
-                    (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+            ReportOrderError(QStringLiteral("Tabelle ") + table + QStringLiteral(" konnte nicht gespeichert werden:"),
+                             reason.isEmpty() ? QStringLiteral("Unbekannter Fehler") : reason);
+            Batch().Failed = true;
         }
     }
 }
@@ -344,8 +347,11 @@ bool runCommand(const QString& command, const QString& argument)
         }
         // A booking that did not happen (not optimised, not saved, not
         // available) fails the line instead of passing for a booked order.
+        // The booking reports what happened itself when it got that far.
+        OrderErrorFlag = false;
         if (!BatchHooks().BookStock || !BatchHooks().BookStock(false, true)) {
-            logLine(QStringLiteral("Fehler: Lagerbestand wurde nicht verbucht"));
+            if (!OrderErrorFlag)
+                logLine(QStringLiteral("Fehler: Lagerbestand wurde nicht verbucht"));
             return false;
         }
         return true;
@@ -568,9 +574,34 @@ bool RunBatchScript(const QString& scriptFile)
     showProgress();
     QDir::setCurrent(homeFolder());
     SharedFileHandle lock;
-    OpenSharedFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, true);
-    b.ProgressText += QStringLiteral("[OK]") + CrLf;
+    QString lockReason;
+    // Another run's lock is waited for as long as it runs; a lock that
+    // cannot be taken for any other reason (no rights, a full disk) ends the
+    // run: unlocked it could book beside another run.
+    const bool locked = TakeLockFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, -1, &lockReason,
+                                     [&](const QString& holder) {
+                                         if (!holder.isEmpty()) {
+                                             b.ProgressText += QStringLiteral(" (") + holder + QStringLiteral(")");
+                                             showProgress();
+                                         }
+                                     }) == SharedOk;
+    b.ProgressText += (locked ? QStringLiteral("[OK]") : QStringLiteral("[FEHLER]")) + CrLf;
     showProgress();
+    // A run that cannot start fails before its first line; the log opens as
+    // that line would open it.
+    const auto failBeforeLines = [&](const QString& text, const QString& detail) {
+        if (!lines.isEmpty() && lines.first().section(QLatin1Char('='), 0, 0).toUpper() == QLatin1String("LOGFILE"))
+            b.LogFile = lines.first().section(QLatin1Char('='), 1);
+        if (!LogFileIsOpen() && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
+            AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
+        ReportOrderError(text, detail);
+        b.Stop = true;
+        b.Failed = true;
+    };
+    if (!locked)
+        failBeforeLines(QStringLiteral("PDF.LOCK kann nicht gesperrt werden:"), lockReason);
+    else if (Program().DatabaseMode && !DatabaseOpenError().isEmpty())
+        failBeforeLines(QStringLiteral("Die Datenbank kann nicht geöffnet werden:"), DatabaseOpenError());
     // The tables were read before the lock was ours: what a run before this
     // one booked is read now. A table both changed is told in the log and
     // the error lines.
@@ -579,10 +610,23 @@ bool RunBatchScript(const QString& scriptFile)
         ReportOrderError(QStringLiteral("Stammdaten:"), text);
         Batch().Failed = true;
     };
-    {
+    if (locked) {
         QString error;
         if (!RefreshMasterTablesFromDatabase(&error))
             ReportOrderError(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
+    }
+    // Notes on tables brought up to date go to the log; a booking an earlier
+    // run left unfinished is finished before this run reads its order.
+    const std::function<void(const QString&)> screenRecoveryNotes = booking::RecoveryNoticeSink();
+    booking::RecoveryNoticeSink() = [](const QString& text) { logLine(text); };
+    QStringList recoveryNotes;
+    if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
+        MasterTableLocks tables;
+        QString error;
+        if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error))
+            recoveryNotes = FinishInterruptedBookings();
+        else
+            recoveryNotes << error;
     }
 
     // 4. The lines.
@@ -604,6 +648,9 @@ bool RunBatchScript(const QString& scriptFile)
             b.LogFile = argument;
         if (i == 0 && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
             AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
+        if (i == 0)
+            for (const QString& note : std::as_const(recoveryNotes))
+                logLine(note);
         bool ok = true;
         try {
             ok = command == QLatin1String("LOGFILE") || runCommand(command, argument);
@@ -631,9 +678,10 @@ bool RunBatchScript(const QString& scriptFile)
         logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
     // The tables are saved while the lock is held, so the next run reads
     // what this one booked.
-    if (!Program().ViewOnlyMode)
+    if (locked && !Program().ViewOnlyMode)
         saveMasterTables();
     MasterTableNoticeSink() = screenNotices;
+    booking::RecoveryNoticeSink() = screenRecoveryNotes;
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);
     CloseLogFile();
     lock.close();

@@ -13,12 +13,15 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "foundation/BookingJournal.h"
 #include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractItemDelegate>
+#include <QDir>
+#include <QFileInfo>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
@@ -33,6 +36,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -427,6 +431,90 @@ void SplitRemnantIntoSingles(int count)
 
 const QStringList& LastBookingSkips() { return skips(); }
 
+namespace {
+
+// The order file this program's order is saved to, absolute.
+QString orderSavePath()
+{
+    return QDir::cleanPath(QFileInfo(OrderFileSavePath(Order().CurrentOrderFile)).absoluteFilePath());
+}
+
+void tellNote(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (Program().BatchRunning)
+        WriteBatchLogLine(text);
+    else if (booking::RecoveryNoticeSink())
+        booking::RecoveryNoticeSink()(text);
+}
+
+// Stock booked, order not saved: what happened, and that it is finished
+// without booking twice.
+void tellOrderNotSaved(bool unbook)
+{
+    const QString what = unbook ? QStringLiteral("Der Lagerbestand wurde zurückgebucht, der Auftrag konnte aber nicht "
+                                                 "als zurückgebucht gespeichert werden.")
+                                : QStringLiteral("Der Lagerbestand wurde verbucht, der Auftrag konnte aber nicht "
+                                                 "als verbucht gespeichert werden.");
+    const QString how = QStringLiteral("Die Buchung wird abgeschlossen, wenn der Auftrag wieder gebucht oder "
+                                       "zurückgebucht wird oder ein automatischer Ablauf startet; der Bestand wird "
+                                       "dabei nicht ein zweites Mal gebucht.");
+    if (Program().BatchRunning) {
+        ReportOrderError(what, how);
+        return;
+    }
+    platform::showNotice(what + QStringLiteral("\r\n") + how, platform::Icon::Error,
+                         translated(QStringLiteral("Lagerbestand verbuchen")));
+}
+
+// Tables written in part, and the rest could not be undone.
+void tellPartlyBooked(bool unbook, const QStringList& tables, const QString& reason)
+{
+    const QString what = QStringLiteral("Der Lagerbestand wurde nur zum Teil %1 (%2).")
+                             .arg(unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("verbucht"),
+                                  tables.join(QStringLiteral(", ")));
+    const QString how = reason + QStringLiteral("\r\nDie Buchung wird abgeschlossen, sobald die Tabellen wieder "
+                                                "geschrieben werden können; sie wird nicht zweimal gebucht.");
+    if (Program().BatchRunning) {
+        ReportOrderError(what, how);
+        return;
+    }
+    platform::showNotice(what + QStringLiteral("\r\n") + how, platform::Icon::Error,
+                         translated(QStringLiteral("Lagerbestand verbuchen")));
+}
+
+} // namespace
+
+bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal)
+{
+    OrderModel& order = Order();
+    if (order.CurrentOrderFile.isEmpty() || journal.orderFile != orderSavePath())
+        return false;
+    order.OptimisationResult = journal.resultAfter;
+    Order().Header.set(QStringLiteral("Verbucht"), !journal.unbook);
+    order.OrderModified = true;
+    return OrderFileWrite(false, false, false) && !order.OrderModified;
+}
+
+QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook)
+{
+    QStringList notes;
+    for (const booking::Finished& f :
+         booking::RecoverInterruptedBookings(true, [&](const booking::Journal& j) {
+             const bool mine = TakeInterruptedBookingIntoOrder(j);
+             if (mine && current) {
+                 *current = true;
+                 if (currentUnbook)
+                     *currentUnbook = j.unbook;
+             }
+             return mine;
+         }))
+        if (!f.note.isEmpty())
+            notes << f.note;
+    return notes;
+}
+
 bool RunStockBooking(bool unbook, bool quiet)
 {
     OrderModel& order = Order();
@@ -466,21 +554,49 @@ bool RunStockBooking(bool unbook, bool quiet)
             return false;
     }
 
+    // Text tables: the booking's tables are locked from reading them to
+    // writing them, so no other program writes one in between and new
+    // remnants take their IDs from the files as they are.
+    refusal().clear();
+    MasterTableLocks locks;
+    if (!program.DatabaseMode) {
+        QString error;
+        if (!locks.Take(booking::BookingTables(), &error)) {
+            tellFailedBooking(unbook, error);
+            setBooked(unbook);
+            return false;
+        }
+    }
+    // A booking that was cut off is finished first; when it was this
+    // order's, the order now shows it.
+    {
+        bool current = false;
+        bool currentUnbook = false;
+        for (const QString& note : FinishInterruptedBookings(&current, &currentUnbook))
+            tellNote(note);
+        if (current && currentUnbook == unbook)
+            return true;
+    }
+
     // On a database the booking is one transaction, made against the
     // tables as they are now: other programs may have booked since they
     // were read.
-    refusal().clear();
     MasterDataWriteTransaction transaction;
     {
         QString error;
         if (!transaction.Begin(&error, Rest && Rest->Table() ? Rest->Table()->TableName() : QString())
             || !RefreshMasterTablesFromDatabase(&error)) {
             transaction.Rollback();
-            tellFailedBooking(unbook, QStringLiteral("Datenbank: ") + error);
+            tellFailedBooking(unbook, (program.DatabaseMode ? QStringLiteral("Datenbank: ") : QString()) + error);
             setBooked(unbook);
             return false;
         }
     }
+    std::vector<MasterTableSnapshot> snapshots;
+    if (!program.DatabaseMode)
+        for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
+            if (t)
+                snapshots.push_back(TakeTableSnapshot(*t));
 
     const bool boards = checkedSetting("Plattenbestand");
     const bool remnants = checkedSetting("Restbestand");
@@ -489,6 +605,7 @@ bool RunStockBooking(bool unbook, bool quiet)
     s.origin = orderName(order.CurrentOrderFile);
     QStringList& result = order.OptimisationResult;
     const QStringList resultBefore = result;
+    const bool modifiedBefore = order.OrderModified;
     for (int i = 0; i < result.size() && !refused(); ++i) {
         const QString line = result.at(i);
         if (line.startsWith(QLatin1String("P|"))) {
@@ -521,40 +638,112 @@ bool RunStockBooking(bool unbook, bool quiet)
     if (boards && !refused())
         bookArticles(unbook);
 
-    QString commitError;
-    if (refused() || !transaction.Commit(&commitError)) {
-        // Nothing of the booking stays: the tables show the database again
-        // and the result names no remnant that was not kept.
-        const QString reason = refused() ? refusal() : QStringLiteral("Datenbank: ") + commitError;
+    // Nothing of a booking that does not happen stays: the tables show their
+    // files (or the database) again and the result names no remnant that
+    // was not kept.
+    const auto nothingBooked = [&](const QString reason) {
         transaction.Rollback();
-        RefreshMasterTablesFromDatabase();
+        if (program.DatabaseMode)
+            RefreshMasterTablesFromDatabase();
+        for (const MasterTableSnapshot& snapshot : snapshots)
+            RestoreTableSnapshot(snapshot);
         result = resultBefore;
+        order.OrderModified = modifiedBefore;
         refusal().clear();
         tellFailedBooking(unbook, reason);
         setBooked(unbook);
         return false;
-    }
+    };
+    if (refused())
+        return nothingBooked(refusal());
 
-    // Text tables are written at once (merged with what another program
-    // wrote meanwhile), so that the stock and the remnant IDs of this booking
-    // are in the files before anyone else books.
+    // The record of the booking: the order as it is to be saved and every
+    // table's change, in place before any of them is written.
+    order.MarkOrderModified(false);
+    setBooked(!unbook);
+    booking::Journal journal;
+    journal.id = booking::NewBookingId();
+    journal.orderFile = orderSavePath();
+    journal.unbook = unbook;
+    journal.database = program.DatabaseMode;
+    journal.orderBeforeHash = booking::FileDigest(journal.orderFile);
+    journal.orderAfter = OrderFileContent();
+    journal.resultAfter = result;
+    std::vector<MasterTableWrite> writes;
     if (!program.DatabaseMode) {
-        for (TDatenBank* t : {Platten, Stangen, Rest, Artikel}) {
+        for (TDatenBank* t : {Artikel, Platten, Rest, Stangen}) {
             if (!t || !t->Modified() || (t == Platten && program.BoardDataReadOnly))
                 continue;
-            if (!t->Close())
-                TellOrLog(QStringLiteral("Tabelle ") + t->TableName() + QStringLiteral(" konnte nicht gespeichert werden: ") +
-                     t->LastSaveError());
+            booking::TableChange change;
+            QString error;
+            writes.emplace_back();
+            if (!writes.back().Prepare(*t, change, &error))
+                return nothingBooked(error);
+            journal.tables << change;
+        }
+    }
+    booking::JournalFile record;
+    {
+        QString error;
+        if (!record.Write(journal, &error))
+            return nothingBooked(error);
+        booking::DurableStep();
+    }
+    if (program.DatabaseMode) {
+        // The booking's ID is committed with the stock: a run after a kill
+        // finds it there and knows the stock is booked.
+        QString error;
+        if (!RecordBookingId(journal.id, journal.orderFile, &error) || !transaction.Commit(&error)) {
+            record.Remove(nullptr);
+            return nothingBooked(QStringLiteral("Datenbank: ") + error);
+        }
+        booking::DurableStep();
+    } else {
+        QStringList written;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            QString error;
+            if (writes[i].Commit(&error)) {
+                written << writes[i].Table()->FileName();
+                booking::DurableStep();
+                continue;
+            }
+            // The tables written so far go back; when one cannot, the record
+            // stays and the booking is finished later instead.
+            QStringList notUndone;
+            for (size_t k = i; k-- > 0;) {
+                QString undoError;
+                if (!writes[k].Undo(&undoError))
+                    notUndone << writes[k].Table()->FileName();
+            }
+            if (!notUndone.isEmpty()) {
+                record.Release();
+                for (const MasterTableSnapshot& snapshot : snapshots)
+                    RestoreTableSnapshot(snapshot);
+                result = resultBefore;
+                order.OrderModified = modifiedBefore;
+                setBooked(unbook);
+                tellPartlyBooked(unbook, written, error);
+                return false;
+            }
+            record.Remove(nullptr);
+            return nothingBooked(error);
         }
     }
 
-    order.MarkOrderModified(false);
-    setBooked(!unbook);
     const bool saved = OrderFileWrite(false, false, false) && !order.OrderModified;
+    if (!saved) {
+        // The stock is booked; the record stays for the order.
+        record.Release();
+        tellOrderNotSaved(unbook);
+        return false;
+    }
+    booking::DurableStep();
+    if (record.Remove(nullptr))
+        booking::DurableStep();
     if (!quiet && !Program().BatchRunning && !skips().isEmpty())
         platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
                              translated(QStringLiteral("Lagerbestand verbuchen")));
-    return saved;
+    return true;
 }
 
 // ---- the header's check box ------------------------------------------------------------

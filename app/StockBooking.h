@@ -14,8 +14,12 @@
 // booking reaches it through FlawListHooks(), whose defaults say the flaw
 // data are not available.
 //
-// There is no transaction: a write that fails cancels that record (the
-// table's post reports it) and booking goes on with the next line.
+// A booking is one step to the outside: its record (BookingJournal.h) is
+// written before the tables or the database are touched and removed when
+// the order is saved, so an interrupted booking is finished by the next one
+// and never done twice. A table or database write that fails leaves
+// nothing booked; when the order cannot be saved the stock stays booked
+// and the order is marked when the booking is finished.
 
 #include "optimiser/FlawList.h"
 
@@ -37,6 +41,19 @@ class TDatenBank;
 // log and the storage-place prompt takes its default. True when the booking
 // was done and the order saved.
 bool RunStockBooking(bool unbook, bool quiet);
+
+namespace booking {
+struct Journal;
+}
+// Finishes the bookings that were cut off (BookingJournal.h). A record of
+// the order this program has open is taken into it: its result and booked
+// state are set and it is saved. current tells whether that happened, and
+// currentUnbook which way the finished booking went. Returns the notes for
+// the user. Text tables: the caller holds the booking tables' locks.
+QStringList FinishInterruptedBookings(bool* current = nullptr, bool* currentUnbook = nullptr);
+// Takes a finished record into the order this program has open, when it is
+// that order: true when it was saved so.
+bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal);
 
 // What the last booking left out: one text per result line (or article) that
 // could not be booked, with the reason.

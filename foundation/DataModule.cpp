@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
+#include "foundation/CommandLine.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
@@ -629,6 +630,12 @@ void TQuorixDataModule::RestBeforePost(SqlTable& table)
 
 // --- opening the database, creating the tables -------------------------------------------
 
+QString& DatabaseOpenError()
+{
+    static QString error;
+    return error;
+}
+
 bool OpenDatabase()
 {
     if (!Program().DatabaseMode)
@@ -639,9 +646,19 @@ bool OpenDatabase()
     for (;;) {
         errno = 0;
         QString error;
-        if (dm.Connect(Program().DatabaseString, &error))
+        if (dm.Connect(Program().DatabaseString, &error)) {
+            DatabaseOpenError().clear();
             return true;
+        }
         const int code = errno;
+        // A batch run asks no one: it goes on without tables, and the batch
+        // runner ends the run with the reason in its log and error file.
+        if (Program().BatchRunning || !ProgramCommandLine().paramValue(QStringLiteral("/BATCH")).isEmpty()) {
+            DatabaseOpenError() = code != 0 ? QStringLiteral("%1 (ERROR = %2)").arg(error).arg(code) : error;
+            if (DatabaseOpenError().trimmed().isEmpty())
+                DatabaseOpenError() = QStringLiteral("Unbekannter Fehler");
+            return false;
+        }
         const platform::Button b = platform::confirm(
             QStringLiteral("Fehler beim Öffnen der Datenbank:\r\n%1\r\nERROR = %2").arg(error).arg(code),
             platform::Icon::Error, {platform::Button::Abort, platform::Button::Retry}, platform::Button::Abort);

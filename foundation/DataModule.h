@@ -64,8 +64,12 @@ QMap<QString, QString> ParseConnectionText(const QString& text);
 QString DriverOfConnection(const QString& text);
 
 // In text mode true at once. In database mode false when connected already;
-// else connects, asking Abort/Retry on failure (Abort ends the program).
+// else connects, asking Abort/Retry on failure (Abort ends the program). A
+// batch run is not asked: the failure is kept in DatabaseOpenError and the
+// result is false.
 bool OpenDatabase();
+// Why the database could not be opened in a batch run; empty once it is open.
+QString& DatabaseOpenError();
 // OpenDatabase, then the thirteen master-table objects.
 void CreateTables();
 // Deletes the thirteen objects (tests, end of the program).

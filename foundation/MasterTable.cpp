@@ -1,6 +1,7 @@
 #include "foundation/MasterTable.h"
 
 #include "foundation/MasterTableSql.h"
+#include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
@@ -10,9 +11,11 @@
 #include "foundation/SharedDatabase.h"
 #include "platform/Clock.h"
 #include "foundation/TableMerge.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,24 +57,33 @@ std::map<const TDatenBank*, FileState>& fileStates()
     return states;
 }
 
-void stampFile(FileState& state, const QString& path)
+// Reads a file and its stamp; the time is taken first, so that a file
+// replaced between the two looks changed the next time rather than not.
+bool readStamped(const QString& path, FileState& state, QByteArray& bytes, QString* error)
 {
-    QFile f(path);
-    state.size = -1;
-    state.hash.clear();
     state.modified = QFileInfo(path).lastModified();
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.readAll();
-        state.size = bytes.size();
-        state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
     }
+    bytes = f.readAll();
+    state.size = bytes.size();
+    state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return true;
 }
 
-bool fileChanged(const FileState& state, const QString& path)
+bool sameFile(const FileState& a, const FileState& b)
 {
-    FileState now;
-    stampFile(now, path);
-    return now.size != state.size || now.modified != state.modified || now.hash != state.hash;
+    return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
+}
+
+void stampBytes(FileState& state, const QString& path, const QByteArray& bytes)
+{
+    state.size = bytes.size();
+    state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    state.modified = QFileInfo(path).lastModified();
 }
 
 void tellTableNotice(const QString& text)
@@ -248,15 +260,26 @@ bool TDatenBank::LoadFromDat(const QString& fileName)
                                                : FindFileNoCase(QDir(MasterDataFolder()).filePath(fileName));
     const QString usePath = path.isEmpty() ? QDir(MasterDataFolder()).filePath(fileName) : path;
     QString error;
-    const bool ok = mastertable::loadTable(*memory_, usePath, &error);
+    bool ok = true;
+    if (fileName != fileName_) {
+        ok = mastertable::loadTable(*memory_, usePath, &error);
+    } else {
+        // The rows and the stamp come from the same bytes: a file another
+        // program puts in place meanwhile is seen as a change later.
+        FileState state;
+        QByteArray bytes;
+        memory_->ClearRows();
+        if (QFileInfo::exists(usePath)) {
+            ok = readStamped(usePath, state, bytes, &error);
+            for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
+                memory_->AppendLine(line);
+        }
+        loadedPath_ = usePath;
+        state.base = mastertable::tableLines(*memory_, isRemnantTable());
+        fileStates()[this] = state;
+    }
     if (!ok)
         platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(usePath, error));
-    if (fileName == fileName_) {
-        loadedPath_ = usePath;
-        FileState& state = fileStates()[this];
-        stampFile(state, usePath);
-        state.base = mastertable::tableLines(*memory_, isRemnantTable());
-    }
     return ok;
 }
 
@@ -791,6 +814,34 @@ void FillRemnantFromBoard()
 
 // --- two programs on one folder -------------------------------------------------------
 
+namespace {
+
+// Remnants this program added whose ID another program gave to a remnant of
+// its own meanwhile take the next ID free in the file as it is now.
+void renumberNewRemnants(const QStringList& base, QStringList& mine, const QStringList& theirs)
+{
+    const auto idOf = [](const QString& line) { return ParseInt(line.section(QLatin1Char('|'), 0, 0), 0); };
+    QSet<int> known, taken;
+    int highest = 0;
+    for (const QString& l : base)
+        known.insert(idOf(l));
+    for (const QString& l : theirs) {
+        taken.insert(idOf(l));
+        highest = std::max(highest, idOf(l));
+    }
+    for (const QString& l : std::as_const(mine))
+        highest = std::max(highest, idOf(l));
+    for (QString& l : mine) {
+        const int id = idOf(l);
+        if (id == 0 || known.contains(id) || !taken.contains(id))
+            continue;
+        const int bar = int(l.indexOf(QLatin1Char('|')));
+        l = FormatRemnantId(QString::number(++highest)) + (bar >= 0 ? l.mid(bar) : QString());
+    }
+}
+
+} // namespace
+
 bool SyncTableFile(TDatenBank& table, bool write, QString* error)
 {
     TMemoryDataBase* memory = table.Memory();
@@ -800,10 +851,41 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
     auto found = fileStates().find(&table);
     if (found == fileStates().end())
         return true; // never read from a file: nothing to bring together
+    // Reading the file, bringing it together with this program's changes and
+    // writing the result is one step: no other program writes the table in
+    // between. A booking cut off before it wrote this table is finished
+    // first, so its records are not lost or booked twice.
+    MasterTableLocks locks;
+    if (write) {
+        if (!locks.Take({table.TableName()}, error))
+            return false;
+        if (booking::BookingTables().contains(table.TableName()) && booking::InterruptedBookingsWaiting()) {
+            locks.Release();
+            if (!locks.Take(booking::BookingTables(), error))
+                return false;
+            for (const booking::Finished& f : booking::RecoverInterruptedBookings(false))
+                if (!f.note.isEmpty() && booking::RecoveryNoticeSink())
+                    booking::RecoveryNoticeSink()(f.note);
+        }
+    }
+    found = fileStates().find(&table);
+    if (found == fileStates().end())
+        return true;
     FileState& state = found->second;
     const QString path = table.DatPath();
-    const QStringList mine = mastertable::tableLines(*memory, remnants);
-    const bool changed = QFileInfo::exists(path) && fileChanged(state, path);
+    QStringList mine = mastertable::tableLines(*memory, remnants);
+    // The file is read once: what is merged and what is stamped are the same bytes.
+    FileState now;
+    QByteArray bytes;
+    if (QFileInfo::exists(path)) {
+        QString readError;
+        if (!readStamped(path, now, bytes, &readError)) {
+            if (error)
+                *error = readError;
+            return false;
+        }
+    }
+    const bool changed = now.size >= 0 && sameFile(now, state) == false;
     QStringList merged = mine;
     QStringList theirs = state.base;
     tablemerge::Result result;
@@ -811,13 +893,11 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         TMemoryDataBase current;
         for (int i = 0; i < memory->FieldCount(); ++i)
             current.SetFieldName(i, memory->FieldName(i));
-        QString readError;
-        if (!mastertable::loadTable(current, path, &readError)) {
-            if (error)
-                *error = readError;
-            return false;
-        }
+        for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
+            current.AppendLine(line);
         theirs = mastertable::tableLines(current, remnants);
+        if (remnants && write)
+            renumberNewRemnants(state.base, mine, theirs);
         result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
         merged = result.lines;
     }
@@ -848,20 +928,122 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         // The file's state is the new base: what this program changed is
         // still the difference to it.
         if (changed) {
-            stampFile(state, path);
+            state.size = now.size;
+            state.modified = now.modified;
+            state.hash = now.hash;
             state.base = theirs;
         }
         return true;
     }
     if (!changed && merged == state.base && QFileInfo::exists(path))
         return true;
-    QString writeError;
-    if (!mastertable::saveTable(*memory, path, remnants, &writeError)) {
+    // The stamp is that of the bytes written here: a file another program
+    // puts in place later is never taken for this program's own.
+    const QStringList lines = mastertable::tableLines(*memory, remnants);
+    const QByteArray out = mastertable::fileBytes(lines);
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, out);
+    if (!written) {
         if (error)
-            *error = writeError;
+            *error = written.reason;
         return false;
     }
-    stampFile(state, path);
-    state.base = mastertable::tableLines(*memory, remnants);
+    stampBytes(state, path, out);
+    state.base = lines;
+    return true;
+}
+
+// --- a booking's writes -------------------------------------------------------------------
+
+MasterTableSnapshot TakeTableSnapshot(TDatenBank& table)
+{
+    MasterTableSnapshot s;
+    s.table = &table;
+    s.modified = table.Modified();
+    if (TMemoryDataBase* m = table.Memory())
+        s.lines = mastertable::tableLines(*m, table.TableName() == QLatin1String("Rest"));
+    auto found = fileStates().find(&table);
+    if (found != fileStates().end()) {
+        s.known = true;
+        s.size = found->second.size;
+        s.stamp = found->second.modified;
+        s.hash = found->second.hash;
+        s.base = found->second.base;
+    }
+    return s;
+}
+
+void RestoreTableSnapshot(const MasterTableSnapshot& s)
+{
+    TDatenBank& table = *s.table;
+    if (TMemoryDataBase* m = table.Memory()) {
+        m->ClearRows();
+        for (const QString& line : s.lines)
+            m->AppendLine(line);
+        m->First();
+    }
+    if (s.known) {
+        FileState& state = fileStates()[&table];
+        state.size = s.size;
+        state.modified = s.stamp;
+        state.hash = s.hash;
+        state.base = s.base;
+    }
+    table.SetModified(s.modified);
+}
+
+MasterTableWrite::MasterTableWrite() = default;
+MasterTableWrite::~MasterTableWrite() = default;
+MasterTableWrite::MasterTableWrite(MasterTableWrite&&) noexcept = default;
+MasterTableWrite& MasterTableWrite::operator=(MasterTableWrite&&) noexcept = default;
+
+bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, QString* error)
+{
+    table_ = &table;
+    path_ = table.DatPath();
+    const bool remnants = table.TableName() == QLatin1String("Rest");
+    FileState& state = fileStates()[&table];
+    before_ = state.base;
+    lines_ = mastertable::tableLines(*table.Memory(), remnants);
+    bytes_ = mastertable::fileBytes(lines_);
+    const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table.TableName()));
+    change.table = table.TableName();
+    change.beforeHash = state.hash;
+    change.afterHash = booking::Digest(bytes_);
+    change.before = c.before;
+    change.after = c.after;
+    set_ = std::make_unique<atomicfile::FileSet>();
+    const atomicfile::WriteResult added = set_->add(path_, bytes_);
+    if (!added && error)
+        *error = added.message;
+    return added.ok;
+}
+
+bool MasterTableWrite::Commit(QString* error)
+{
+    const atomicfile::WriteResult done = set_->commit();
+    if (!done) {
+        if (error)
+            *error = done.message;
+        return false;
+    }
+    FileState& state = fileStates()[table_];
+    stampBytes(state, path_, bytes_);
+    state.base = lines_;
+    table_->SetModified(false);
+    return true;
+}
+
+bool MasterTableWrite::Undo(QString* error)
+{
+    const QByteArray bytes = mastertable::fileBytes(before_);
+    const atomicfile::WriteResult done = atomicfile::writeBytes(path_, bytes);
+    if (!done) {
+        if (error)
+            *error = done.message;
+        return false;
+    }
+    FileState& state = fileStates()[table_];
+    stampBytes(state, path_, bytes);
+    state.base = before_;
     return true;
 }

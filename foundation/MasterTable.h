@@ -36,6 +36,9 @@ public:
     QString FileName() const { return fileName_; }
     bool DatabaseMode() const { return table_ != nullptr; }
     bool Modified() const { return modified_; }
+    // Whether the table holds changes its file does not (set back when a
+    // booking has written them, or did not happen).
+    void SetModified(bool modified) { modified_ = modified; }
     // 5 ("Suchwort") for the customers, 1 for every other table.
     int KeyColumn() const;
     // The field position of the key column (database mode: its mapped

@@ -765,9 +765,8 @@ QStringList tableLines(TMemoryDataBase& table, bool remnantTable)
     return lines;
 }
 
-bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, QString* error)
+QByteArray fileBytes(QStringList lines)
 {
-    QStringList lines = tableLines(table, remnantTable);
     sortLines(lines);
     QString text;
     qsizetype size = 0;
@@ -778,7 +777,12 @@ bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, Q
         text += l;
         text += QLatin1String("\r\n");
     }
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, mdtext::encode1252(text));
+    return mdtext::encode1252(text);
+}
+
+bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, QString* error)
+{
+    const atomicfile::WriteResult written = atomicfile::writeBytes(path, fileBytes(tableLines(table, remnantTable)));
     if (!written && error)
         *error = written.reason;
     return written.ok;

@@ -127,6 +127,8 @@ QStringList splitLines(const QString& text);
 bool loadTable(TMemoryDataBase& table, const QString& path, QString* error = nullptr);
 // The lines that saveTable writes (not sorted yet).
 QStringList tableLines(TMemoryDataBase& table, bool remnantTable);
+// The content of a table file of these lines: sorted, CR LF, Windows-1252.
+QByteArray fileBytes(QStringList lines);
 // Writes the table: named columns only, the remnant ID padded to four digits,
 // lines sorted, CR LF, Windows-1252; the file is replaced atomically. After
 // writing the last row is current. False with a message on a write error.

@@ -36,6 +36,43 @@ private:
     bool open_ = false;
 };
 
+// The ID of a booking, written in the open write transaction together with
+// its stock: once the transaction is committed the database says the
+// booking happened ("QuorixBuchungen", created when missing). False with
+// the reason.
+bool RecordBookingId(const QString& id, const QString& orderFile, QString* error);
+// 1 when the booking's ID is in the database, 0 when not, -1 when the
+// database cannot say (error set).
+int BookingIdRecorded(const QString& id, QString* error);
+
+#include <QStringList>
+
+// Locks of text tables, held for the object's life: a lock file beside the
+// tables ("<Table>.LOCK"), taken by every program that reads a table to
+// change it and writes it back, so that no other program writes it in
+// between. The locks are taken in one order (by name), so two programs
+// never wait for each other; a table this program holds already is taken
+// again without waiting.
+class MasterTableLocks {
+public:
+    MasterTableLocks() = default;
+    ~MasterTableLocks() { Release(); }
+    MasterTableLocks(const MasterTableLocks&) = delete;
+    MasterTableLocks& operator=(const MasterTableLocks&) = delete;
+
+    // False with the reason in German (which table, who holds it, or why
+    // its lock file cannot be opened) when one lock could not be had within
+    // MasterTableLockWait(); then none of them is held.
+    bool Take(const QStringList& tables, QString* error);
+    void Release();
+
+private:
+    QStringList held_;
+};
+// How long a table lock is waited for, in milliseconds (30 seconds; the
+// environment variable QUORIX_TABLE_LOCK_WAIT_MS sets another time).
+int& MasterTableLockWait();
+
 #include <functional>
 
 class TDatenBank;
@@ -59,3 +96,55 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error = nullptr);
 // Where the notices of SyncTableFile go: by default a notice on screen, in a
 // batch run the log. The batch runner routes them to its error lines.
 std::function<void(const QString&)>& MasterTableNoticeSink();
+
+#include <QByteArray>
+#include <QDateTime>
+#include <memory>
+
+namespace atomicfile {
+class FileSet;
+}
+namespace booking {
+struct TableChange;
+}
+
+// A text table as this program holds it (rows and what it knows of the
+// file), to be put back when a booking does not happen.
+struct MasterTableSnapshot {
+    TDatenBank* table = nullptr;
+    QStringList lines;
+    bool modified = false;
+    bool known = false; // read from a file
+    qint64 size = -1;
+    QDateTime stamp;
+    QByteArray hash;
+    QStringList base;
+};
+MasterTableSnapshot TakeTableSnapshot(TDatenBank& table);
+void RestoreTableSnapshot(const MasterTableSnapshot& snapshot);
+
+// A text table written by a booking, in steps: Prepare puts the new file
+// beside the old one (a full disk or a table that cannot be replaced fails
+// here, before any table changed) and gives the change for the booking's
+// record; Commit puts it in place; Undo, after Commit, puts the file back as
+// it was. The caller holds the table's lock and has read the file under it.
+class MasterTableWrite {
+public:
+    MasterTableWrite();
+    ~MasterTableWrite();
+    MasterTableWrite(MasterTableWrite&&) noexcept;
+    MasterTableWrite& operator=(MasterTableWrite&&) noexcept;
+
+    bool Prepare(TDatenBank& table, booking::TableChange& change, QString* error);
+    bool Commit(QString* error);
+    bool Undo(QString* error);
+    TDatenBank* Table() const { return table_; }
+
+private:
+    TDatenBank* table_ = nullptr;
+    QString path_;
+    QByteArray bytes_;
+    QStringList lines_;
+    QStringList before_;
+    std::unique_ptr<atomicfile::FileSet> set_;
+};

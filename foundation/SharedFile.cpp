@@ -1,11 +1,19 @@
 #include "foundation/SharedFile.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "platform/SystemInfo.h"
 #include "foundation/LibFiles.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +22,12 @@ int SharedFileError = 0;
 
 namespace {
 
-// The four lock bytes, far beyond any data.
-constexpr off_t kLockBase = off_t(0x7FFFFFFF00000000LL);
-constexpr off_t kHasRead = kLockBase + 0;
-constexpr off_t kHasWrite = kLockBase + 1;
-constexpr off_t kDeniesRead = kLockBase + 2;
-constexpr off_t kDeniesWrite = kLockBase + 3;
+// The system's error of the last failed operation.
+int lastErrno = 0;
 
-int codeOf(int err)
+int failedWith(int err)
 {
+    lastErrno = err;
     switch (err) {
     case ENOENT: return SharedNotFound;
     case ENOTDIR: return SharedPathNotFound;
@@ -34,6 +39,13 @@ int codeOf(int err)
     default: return SharedOtherError;
     }
 }
+
+// The four lock bytes, far beyond any data.
+constexpr off_t kLockBase = off_t(0x7FFFFFFF00000000LL);
+constexpr off_t kHasRead = kLockBase + 0;
+constexpr off_t kHasWrite = kLockBase + 1;
+constexpr off_t kDeniesRead = kLockBase + 2;
+constexpr off_t kDeniesWrite = kLockBase + 3;
 
 bool lockByte(int fd, off_t at)
 {
@@ -126,13 +138,24 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
     const QString disk = ToDiskPath(fileName);
     const QByteArray path = disk.toLocal8Bit();
     const int mode = (access & SharedWrite) ? O_RDWR : O_RDONLY;
-    int fd = ::open(path.constData(), mode | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    int fd = -1;
+    if (create) {
+        // A file made here is for every user of the folder: the umask of
+        // the one who happened to create it must not lock the others out.
+        fd = ::open(path.constData(), mode | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0)
+            ::fchmod(fd, 0666);
+        else if (errno != EEXIST)
+            return failedWith(errno);
+    }
     if (fd < 0)
-        return codeOf(errno);
+        fd = ::open(path.constData(), mode | O_CLOEXEC);
+    if (fd < 0)
+        return failedWith(errno);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return SharedAccessDenied;
+        return failedWith(EISDIR);
     }
     // Take the marks of this open first, then look for conflicting marks of
     // others: of two opens racing each other at least one sees the other.
@@ -148,7 +171,11 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
     if (!ok) {
         const int err = errno;
         ::close(fd);
-        return err == EAGAIN || err == EACCES ? SharedHeld : codeOf(err);
+        if (err == EAGAIN || err == EACCES) {
+            lastErrno = EAGAIN;
+            return SharedHeld;
+        }
+        return failedWith(err);
     }
     const bool conflict = ((access & SharedRead) && heldByOther(fd, kDeniesRead))
                           || ((access & SharedWrite) && heldByOther(fd, kDeniesWrite))
@@ -156,8 +183,10 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
                           || (!(share & SharedWrite) && heldByOther(fd, kHasWrite));
     if (conflict) {
         ::close(fd);
+        lastErrno = EAGAIN;
         return SharedHeld;
     }
+    lastErrno = 0;
     file.fd_ = fd;
     file.name_ = disk;
     return SharedOk;
@@ -190,7 +219,7 @@ bool WriteSharedFile(const QString& text)
         return false;
     }
     if (!s.file.rewrite(codepage::toAnsi(text))) {
-        SharedFileError = codeOf(errno);
+        SharedFileError = failedWith(errno);
         return false;
     }
     SharedFileError = SharedOk;
@@ -219,5 +248,78 @@ int OpenSharedFile(const QString& fileName, SharedFileHandle& file, bool retry)
         if (code != SharedHeld || !retry)
             return code;
         QThread::msleep(200);
+    }
+}
+
+QString SharedFileReason()
+{
+    if (lastErrno == 0)
+        return {};
+    if (lastErrno == EAGAIN)
+        return QStringLiteral("von einem anderen Benutzer gesperrt");
+    return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(lastErrno)));
+}
+
+namespace {
+
+// What a lock file says of its holder: user, computer, process and the time
+// it was taken, one per line.
+QByteArray holderRecord()
+{
+    const QString text = platform::loginName() + QLatin1Char('\n') + platform::computerName() + QLatin1Char('\n') +
+                         QString::number(::getpid()) + QLatin1Char('\n') +
+                         wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+} // namespace
+
+QString LockFileHolder(const QString& fileName)
+{
+    // Read past the sharing marks: they bind opens, not this look.
+    QFile file(ToDiskPath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList f = QString::fromUtf8(file.read(4096)).split(QLatin1Char('\n'));
+    if (f.size() < 4 || f.at(0).isEmpty())
+        return {};
+    return QStringLiteral("Benutzer %1 an %2 (Prozess %3, seit %4)").arg(f.at(0), f.at(1), f.at(2), f.at(3));
+}
+
+int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QString* reason,
+                 const std::function<void(const QString& holder)>& waiting)
+{
+    QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
+    bool told = false;
+    for (;;) {
+        int code = OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedWrite, true, file);
+        bool writable = code == SharedOk;
+        if (code == SharedAccessDenied && lastErrno != EISDIR) {
+            // Left by a user with more rights: held for reading it locks the same.
+            code = OpenSharedHandle(fileName, SharedRead, SharedWrite, false, file);
+        }
+        if (code == SharedOk) {
+            if (writable)
+                file.rewrite(holderRecord());
+            return code;
+        }
+        if (code != SharedHeld || deadline.hasExpired()) {
+            if (reason) {
+                *reason = SharedFileReason();
+                if (code == SharedHeld) {
+                    const QString holder = LockFileHolder(fileName);
+                    if (!holder.isEmpty())
+                        *reason = QStringLiteral("gesperrt von ") + holder;
+                }
+            }
+            return code;
+        }
+        if (!told && waiting) {
+            told = true;
+            waiting(LockFileHolder(fileName));
+        }
+        // Two programs retrying in step would keep meeting each other.
+        const int pause = 150 + int(QRandomGenerator::global()->bounded(100));
+        QThread::msleep(quint64(waitMs < 0 ? pause : std::min<qint64>(pause, std::max<qint64>(1, deadline.remainingTime()))));
     }
 }

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Result codes, as the callers know them.
 enum SharedFileCode : int {
@@ -73,6 +74,30 @@ private:
 int OpenSharedFile(const QString& fileName, SharedFileHandle& file, bool retry);
 
 // The general open with sharing: Access and Share are sums of
-// SharedRead (1) and SharedWrite (2); Share names what others may do.
+// SharedRead (1) and SharedWrite (2); Share names what others may do. A file
+// created here may be read and written by every user of the folder, whatever
+// the creator's umask: the next user must be able to open it.
 enum SharedAccess : int { SharedRead = 1, SharedWrite = 2 };
 int OpenSharedHandle(const QString& fileName, int access, int share, bool create, SharedFileHandle& file);
+
+// The system's reason for the last failed shared-file operation, in German
+// ("Zugriff verweigert", "Kein Speicherplatz mehr auf dem Gerät"); for code
+// 32 "von einem anderen Benutzer gesperrt".
+QString SharedFileReason();
+
+// A lock file that the programs on one data folder take to do one thing at
+// a time (the batch lock "PDF.LOCK", the lock of a master table). It is held
+// as OpenSharedFile holds it; a missing one is created for every user of the
+// folder; one this user may not write (left by another user with fewer
+// rights) is held for reading, which locks it all the same. The taker's
+// user, computer and process are written into it, so that a program waiting
+// for it can say who holds it.
+// wait: how long to wait while another holds it, in milliseconds; below 0
+// without limit. waiting is called once when the lock is found held, with
+// the holder. Returns the final code (0: taken); reason says why not, in
+// German (for 32 with the holder).
+int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QString* reason = nullptr,
+                 const std::function<void(const QString& holder)>& waiting = {});
+// Who holds (or last held) a lock file: "Benutzer <user> an <computer>
+// (Prozess <pid>, seit <time>)"; empty when it names no one.
+QString LockFileHolder(const QString& fileName);

@@ -141,6 +141,45 @@ Result merge(const QStringList& base, const QStringList& mine, const QStringList
     return r;
 }
 
+Change changedRecords(const QStringList& before, const QStringList& after, const Columns& columns)
+{
+    const Table b = tableOf(before, columns);
+    const Table a = tableOf(after, columns);
+    Change c;
+    for (const QString& key : b.keys) {
+        const QString was = b.lines.value(key);
+        if (!a.lines.contains(key) || fieldsOf(a.lines.value(key)) != fieldsOf(was)) {
+            c.before << was;
+            if (a.lines.contains(key))
+                c.after << a.lines.value(key);
+        }
+    }
+    for (const QString& key : a.keys)
+        if (!b.lines.contains(key))
+            c.after << a.lines.value(key);
+    return c;
+}
+
+Change pendingRecords(const Change& change, const QStringList& current, const Columns& columns)
+{
+    const Table b = tableOf(change.before, columns);
+    const Table a = tableOf(change.after, columns);
+    const Table c = tableOf(current, columns);
+    auto done = [&](const QString& key) {
+        if (!a.lines.contains(key))
+            return !c.lines.contains(key);
+        return c.lines.contains(key) && fieldsOf(c.lines.value(key)) == fieldsOf(a.lines.value(key));
+    };
+    Change left;
+    for (const QString& key : b.keys)
+        if (!done(key))
+            left.before << b.lines.value(key);
+    for (const QString& key : a.keys)
+        if (!done(key))
+            left.after << a.lines.value(key);
+    return left;
+}
+
 Columns columnsOf(const QString& name)
 {
     Columns c;

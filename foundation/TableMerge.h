@@ -30,6 +30,19 @@ struct Result {
 // key is listed in shortages.
 Result merge(const QStringList& base, const QStringList& mine, const QStringList& theirs, const Columns& columns);
 
+// The records that differ between two versions of a table: each as it was
+// (before; absent for a new record) and as it is (after; absent for a
+// removed one). Given as base and mine to merge, they carry the change into
+// any later version of the file.
+struct Change {
+    QStringList before;
+    QStringList after;
+};
+Change changedRecords(const QStringList& before, const QStringList& after, const Columns& columns);
+// The part of a change not yet in a version of the table: the records
+// whose line there differs from the change's after.
+Change pendingRecords(const Change& change, const QStringList& current, const Columns& columns);
+
 // The key and stock columns of a master table (text-table columns).
 Columns columnsOf(const QString& tableName);
 

@@ -1,0 +1,122 @@
+#pragma once
+// The record that makes a stock booking one step to the outside.
+//
+// A booking changes several files: the text tables (or one database
+// transaction) and then the order file, which is marked booked. Before the
+// first of them is touched, the booking writes its record into the data
+// folder ("Buchung-<id>.JNL"): the order file, the booking's ID, what each
+// table's records are to become and the bytes the order file is to hold.
+// The record is synced and in place before anything else changes, and it is
+// removed once the order file is saved; while the booking runs its program
+// holds the record locked.
+//
+// A record that is found without a holder belongs to a booking that was cut
+// off (a kill, a crash, a full disk). It is finished, never done twice:
+//   - text tables: each table's file is either as the booking read it or as
+//     it wrote it, because every program that writes one of these tables
+//     first finishes the records that name it; the first gets the booking's
+//     records, the second is left as it is;
+//   - database: the booking's ID is written in the same transaction as the
+//     stock; the ID in the database means the stock is booked, no ID means
+//     nothing was booked and the record is dropped;
+//   - the order file gets the bytes the booking meant to write when it is
+//     still as the booking found it; an order that has been changed since is
+//     marked when it is next booked or returned in a program that has it
+//     open (the record stays until then).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace booking {
+
+// The text tables a booking writes, in the order their locks are taken.
+const QStringList& BookingTables();
+
+// One table's part of a booking: its records before and after (only those
+// the booking changes) and the digests of the whole file before and after.
+struct TableChange {
+    QString table;
+    QByteArray beforeHash;
+    QByteArray afterHash;
+    QStringList before;
+    QStringList after;
+};
+
+struct Journal {
+    QString id;
+    QString orderFile;         // the order file on disk, absolute
+    bool unbook = false;
+    bool database = false;     // the stock is in a database transaction carrying the ID
+    QByteArray orderBeforeHash; // digest of the order file as the booking found it (empty: none)
+    QByteArray orderAfter;      // the order file as the booking writes it
+    QStringList resultAfter;    // the order's result lines after the booking
+    QList<TableChange> tables;  // still to be written (text tables)
+    QString path;               // where the record lies
+};
+
+// A new booking ID.
+QString NewBookingId();
+// SHA-256 of bytes; the digest of a missing file is empty.
+QByteArray Digest(const QByteArray& bytes);
+QByteArray FileDigest(const QString& path);
+
+// A record written and held by this program.
+class JournalFile {
+public:
+    JournalFile() = default;
+    ~JournalFile();
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    // Writes the record (replacing this program's earlier one) and keeps it
+    // locked: synced and renamed into place before it returns. False with
+    // the reason in German.
+    bool Write(const Journal& journal, QString* error);
+    // Removes the record: the booking is complete.
+    bool Remove(QString* error);
+    // Lets go of the record without removing it: the next booking or run
+    // finishes it.
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+    QString Path() const { return path_; }
+
+private:
+    friend class Recovery;
+    int fd_ = -1;
+    QString path_;
+};
+
+// The records in the data folder.
+QStringList JournalPaths();
+
+// What happened to one record found without a holder.
+struct Finished {
+    Journal journal;
+    bool stockBooked = false;  // its stock is booked (text tables written, database ID found)
+    bool orderDone = false;    // the order file holds the booking; the record is gone
+    QString note;              // for the user: what was finished, or what is left and why
+};
+
+// Finishes the records found without a holder. Text tables: the caller
+// holds the locks of BookingTables(). takeOrder, when given, is asked first
+// for each record's order: it returns true when it marked the order itself
+// (the order it has open). withOrders false: only the tables are brought up
+// to date (a table save), the orders are left to the next booking or run.
+QList<Finished> RecoverInterruptedBookings(bool withOrders,
+                                           const std::function<bool(const Journal&)>& takeOrder = {});
+// Whether records are waiting (a quick look, nothing is locked).
+bool InterruptedBookingsWaiting();
+
+// Where notes on finished records go: by default a notice on screen (none
+// in a batch run); the batch runner sends them to its log.
+std::function<void(const QString&)>& RecoveryNoticeSink();
+
+// A booking's durable writes call this after each one. With the
+// environment variable QUORIX_KILL_AT_BOOKING_STEP=N the program is killed
+// after its N-th such write (tests of a kill at each step).
+void DurableStep();
+
+} // namespace booking
