@@ -413,6 +413,14 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             }
             f.stockBooked = true;
             f.note = tableNote.trimmed();
+            // The new files a booking cut off had made beside its tables.
+            for (const TableChange& t : std::as_const(j.tables)) {
+                const QDir dir(folder());
+                const QString name = QFileInfo(tablePath(t.table)).fileName();
+                for (const QString& left : dir.entryList({QStringLiteral(".") + name + QStringLiteral(".*.neu")},
+                                                         QDir::Files | QDir::Hidden))
+                    QFile::remove(dir.filePath(left));
+            }
             if (!j.tables.isEmpty()) {
                 j.tables.clear();
                 if (!withOrders) {
@@ -471,12 +479,25 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     return out;
 }
 
+namespace {
+std::function<void(int)>& stepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+} // namespace
+
+void SetDurableStepHook(std::function<void(int step)> hook) { stepHook() = std::move(hook); }
+
 void DurableStep()
 {
     static const int stopAt = qEnvironmentVariableIntValue("QUORIX_KILL_AT_BOOKING_STEP");
     static int count = 0;
-    if (stopAt > 0 && ++count == stopAt)
+    ++count;
+    if (stopAt > 0 && count == stopAt)
         ::raise(SIGKILL);
+    if (stepHook())
+        stepHook()(count);
 }
 
 } // namespace booking

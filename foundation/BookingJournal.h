@@ -118,5 +118,8 @@ std::function<void(const QString&)>& RecoveryNoticeSink();
 // environment variable QUORIX_KILL_AT_BOOKING_STEP=N the program is killed
 // after its N-th such write (tests of a kill at each step).
 void DurableStep();
+// Tests: called after each such write with its number (from 1 in this
+// program). Empty to clear.
+void SetDurableStepHook(std::function<void(int step)> hook);
 
 } // namespace booking

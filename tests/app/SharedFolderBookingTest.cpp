@@ -4,6 +4,7 @@
 #include "workspace/Booking.h"
 #include "app/StockBooking.h"
 #include "platform/Codepage.h"
+#include "foundation/BookingJournal.h"
 #include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "workspace/ResultLine.h"
@@ -166,6 +167,39 @@ TEST_F(SharedFolderBookingTest, TwoBatchRunsStartedTogetherBothBook)
     finish(a);
     finish(b);
     startWindow();
+    const QStringList kitchen = bookedResult("Kueche.WOP");
+    const QStringList second = bookedResult("Zweiter.WOP");
+    expectBothBookings(kitchen, second);
+}
+
+// The window books while a batch of the real program books another order
+// on the same tables: the batch waits for the tables the window holds from
+// reading them to writing them, then books on what the window wrote. Both
+// bookings are in the files, no remnant ID twice.
+TEST_F(SharedFolderBookingTest, ABatchWaitsForTheTablesAWindowBookingHolds)
+{
+    startWindow();
+    OrderFileRead(home.file("Kueche.WOP"));
+    BatchHooks().Optimise();
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    QProcess* batch = nullptr;
+    bool batchEndedEarly = false;
+    booking::SetDurableStepHook([&](int step) {
+        if (batch)
+            return;
+        // The window's booking has read its tables and written its record;
+        // none of its tables is written yet.
+        (void)step;
+        batch = startBatch("b.bat", "Zweiter.WOP");
+        batchEndedEarly = batch->waitForFinished(2500);
+    });
+    const bool ok = BookStock(false, true);
+    booking::SetDurableStepHook({});
+    ASSERT_TRUE(ok) << seam->askedTexts().join('\n').toStdString();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(batchEndedEarly) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    finish(batch);
+    closeWindowTables();
     const QStringList kitchen = bookedResult("Kueche.WOP");
     const QStringList second = bookedResult("Zweiter.WOP");
     expectBothBookings(kitchen, second);

@@ -1,0 +1,138 @@
+// Lock files and the locks of the text tables: taken by every program that
+// writes a table, with a time limit and a message that names the table and
+// who holds it; what a program derives from a table file is taken under the
+// lock from the file as it is then.
+
+#include "foundation/DataModule.h"
+#include "foundation/MasterTable.h"
+#include "foundation/SharedDatabase.h"
+#include "foundation/SharedFile.h"
+#include "platform/Codepage.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "platform/SystemInfo.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A lock file made under a tight umask can still be opened by every user of
+// the folder; one that is held makes the next taker wait, and after its time
+// it says who holds it.
+TEST(LockFile, IsMadeForEveryUserAndNamesItsHolder)
+{
+    testsupport::TempHome home;
+    const mode_t old = ::umask(077);
+    SharedFileHandle first;
+    const int code = TakeLockFile(home.file("PDF.LOCK"), first, 0);
+    ::umask(old);
+    ASSERT_EQ(code, SharedOk);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("PDF.LOCK")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(platform::loginName()));
+    EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(QString::number(::getpid())));
+
+    SharedFileHandle second;
+    QString reason;
+    QString toldHolder;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(TakeLockFile(home.file("PDF.LOCK"), second, 400, &reason, [&](const QString& h) { toldHolder = h; }),
+              SharedHeld);
+    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("gesperrt von Benutzer "))) << reason.toStdString();
+    EXPECT_FALSE(toldHolder.isEmpty());
+    first.close();
+    EXPECT_EQ(TakeLockFile(home.file("PDF.LOCK"), second, 0), SharedOk);
+}
+
+// A lock that cannot be had for another reason fails at once with it.
+TEST(LockFile, ThatCannotBeOpenedSaysWhy)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("PDF.LOCK")));
+    SharedFileHandle lock;
+    QString reason;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(TakeLockFile(home.file("PDF.LOCK"), lock, -1, &reason), SharedOk);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(reason, QStringLiteral("Der Name bezeichnet ein Verzeichnis"));
+    EXPECT_FALSE(lock.isOpen());
+}
+
+class TableLockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program().HomeDirectory = home.path();
+        ASSERT_TRUE(home.copyFrom(testsupport::dataPath("masterdata")));
+        settings::set(QStringLiteral("EigeneResteID"), false);
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Rest})
+            ASSERT_TRUE(t->Open());
+        MasterTableLockWait() = 300;
+    }
+    void TearDown() override
+    {
+        MasterTableLockWait() = 30000;
+        FreeTables();
+    }
+    QStringList lines(const char* name) const { return codepage::splitLines(codepage::fromAnsi(home.readFile(name))); }
+    testsupport::ProgramHome home;
+};
+
+// Another program holds the table: the save waits, then fails with the
+// table and the holder named, and the file stays as it was.
+TEST_F(TableLockTest, AHeldTableIsNotWrittenAndTheMessageNamesTableAndHolder)
+{
+    SharedFileHandle other;
+    ASSERT_EQ(TakeLockFile(home.file("Artikel.LOCK"), other, 0), SharedOk);
+    const QByteArray before = home.readFile("Artikel.DAT");
+    ASSERT_TRUE(Artikel->First());
+    Artikel->SetField(2, QStringLiteral("geändert"));
+    home.dialogs.seam->clearAsked();
+    EXPECT_FALSE(Artikel->Close());
+    EXPECT_EQ(home.readFile("Artikel.DAT"), before);
+    const QString error = Artikel->LastSaveError();
+    EXPECT_TRUE(error.contains(QStringLiteral("Die Tabelle Artikel.DAT ist gesperrt von Benutzer ")) &&
+                error.contains(QString::number(::getpid())))
+        << error.toStdString();
+    other.close();
+    EXPECT_TRUE(Artikel->Close());
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("Artikel.DAT")).contains(QStringLiteral("geändert")));
+}
+
+// A remnant this program added takes the next free ID of the file when
+// another program gave its ID to a remnant of its own meanwhile.
+TEST_F(TableLockTest, ANewRemnantTakesItsIdFromTheFileAsItIsWhenWritten)
+{
+    const QString id = NewRemnantId();
+    ASSERT_TRUE(FindOrAddRemnant(QStringLiteral("0"), QStringLiteral("MDF 19"), 700, 300));
+    Rest->SetField(5, QStringLiteral("2"));
+    ASSERT_EQ(Rest->GetField(1), id);
+    // Meanwhile another program wrote a remnant under the same ID.
+    QStringList file = lines("Rest.DAT");
+    file << id + QStringLiteral("|SPAN 19|450|450|1|Andere|");
+    ASSERT_TRUE(home.writeFile("Rest.DAT", codepage::toAnsi(file.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
+    ASSERT_TRUE(Rest->Close());
+    const QStringList now = lines("Rest.DAT");
+    EXPECT_TRUE(now.contains(id + QStringLiteral("|SPAN 19|450|450|1|Andere|")));
+    const QString next = QStringLiteral("%1").arg(id.toInt() + 1, 4, 10, QLatin1Char('0'));
+    bool mine = false;
+    for (const QString& l : now)
+        mine = mine || (l.startsWith(next + QStringLiteral("|MDF 19|700")) && l.section(QLatin1Char('|'), 4, 4) == QLatin1String("2"));
+    EXPECT_TRUE(mine) << now.join('\n').toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList({"Rest_20*.DAT"}).isEmpty()) << "no conflict";
+}
+
+} // namespace
