@@ -449,6 +449,18 @@ void tellNote(const QString& text)
         booking::RecoveryNoticeSink()(text);
 }
 
+// What went wrong with a booking: in a batch an error line (log and error
+// file), else a notice.
+void tellBookingProblem(const QString& what, const QString& how)
+{
+    if (Program().BatchRunning) {
+        ReportOrderError(what, how);
+        return;
+    }
+    platform::showNotice(what + QStringLiteral("\r\n") + how, platform::Icon::Error,
+                         translated(QStringLiteral("Lagerbestand verbuchen")));
+}
+
 // Stock booked, order not saved: what happened, and that it is finished
 // without booking twice.
 void tellOrderNotSaved(bool unbook)
@@ -460,12 +472,7 @@ void tellOrderNotSaved(bool unbook)
     const QString how = QStringLiteral("Die Buchung wird abgeschlossen, wenn der Auftrag wieder gebucht oder "
                                        "zurückgebucht wird oder ein automatischer Ablauf startet; der Bestand wird "
                                        "dabei nicht ein zweites Mal gebucht.");
-    if (Program().BatchRunning) {
-        ReportOrderError(what, how);
-        return;
-    }
-    platform::showNotice(what + QStringLiteral("\r\n") + how, platform::Icon::Error,
-                         translated(QStringLiteral("Lagerbestand verbuchen")));
+    tellBookingProblem(what, how);
 }
 
 // Tables written in part, and the rest could not be undone.
@@ -476,12 +483,7 @@ void tellPartlyBooked(bool unbook, const QStringList& tables, const QString& rea
                                   tables.join(QStringLiteral(", ")));
     const QString how = reason + QStringLiteral("\r\nDie Buchung wird abgeschlossen, sobald die Tabellen wieder "
                                                 "geschrieben werden können; sie wird nicht zweimal gebucht.");
-    if (Program().BatchRunning) {
-        ReportOrderError(what, how);
-        return;
-    }
-    platform::showNotice(what + QStringLiteral("\r\n") + how, platform::Icon::Error,
-                         translated(QStringLiteral("Lagerbestand verbuchen")));
+    tellBookingProblem(what, how);
 }
 
 } // namespace

@@ -23,22 +23,6 @@ namespace {
 
 const QStringList Tables{"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"};
 
-// The demo order as a batch run optimised and saved it.
-QByteArray optimisedDemoOrder()
-{
-    static const QByteArray order = [] {
-        testsupport::TempHome home;
-        home.copyFrom(testsupport::demoPath());
-        home.writeFile("o.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n")));
-        QProcess p;
-        testsupport::startBatchProgram(p, home.path(), QStringLiteral("o.bat"), home.path());
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return QByteArray();
-        return home.readFile("Kueche.WOP");
-    }();
-    return order;
-}
-
 bool booked(const QByteArray& order)
 {
     return codepage::splitLines(codepage::fromAnsi(order)).contains(QStringLiteral("Verbucht"));
@@ -53,8 +37,8 @@ protected:
         DemoWorkspaceTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_FALSE(optimisedDemoOrder().isEmpty());
-        ASSERT_TRUE(home.writeFile("Kueche.WOP", optimisedDemoOrder()));
+        ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+        ASSERT_TRUE(home.writeFile("Kueche.WOP", testsupport::OptimisedDemoOrder()));
         Program().HomeDirectory = home.path();
         QDir::setCurrent(home.path());
         previousHandler = SetBookStockHandler(RunStockBooking);
@@ -206,11 +190,11 @@ TEST_F(BatchFailureProgramTest, AFullDiskSaysWhatWasBookedAndTheNextRunBooksNoth
     testsupport::SmallDisk disk(1024);
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason().toStdString();
-    ASSERT_FALSE(optimisedDemoOrder().isEmpty());
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     // The reference: the booking on a disk with room.
     testsupport::TempHome reference;
     ASSERT_TRUE(reference.copyFrom(testsupport::demoPath()));
-    ASSERT_TRUE(reference.writeFile("Kueche.WOP", optimisedDemoOrder()));
+    ASSERT_TRUE(reference.writeFile("Kueche.WOP", testsupport::OptimisedDemoOrder()));
     reference.writeFile("v.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n")));
     ASSERT_EQ(run(reference.path(), "v.bat"), 0);
 
@@ -226,7 +210,7 @@ TEST_F(BatchFailureProgramTest, AFullDiskSaysWhatWasBookedAndTheNextRunBooksNoth
         SCOPED_TRACE("the data folder is full");
         for (const QString& name : QDir(testsupport::demoPath()).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(testsupport::demoPath(name), disk.file(name)));
-        ASSERT_TRUE(write(disk.file("Kueche.WOP"), optimisedDemoOrder()));
+        ASSERT_TRUE(write(disk.file("Kueche.WOP"), testsupport::OptimisedDemoOrder()));
         ASSERT_TRUE(write(disk.file("v.bat"), codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n"))));
         ASSERT_TRUE(write(disk.file("QUORIX.LOG"), "\r\n"));
         ASSERT_TRUE(write(disk.file("PDF.LOCK"), ""));
@@ -249,7 +233,7 @@ TEST_F(BatchFailureProgramTest, AFullDiskSaysWhatWasBookedAndTheNextRunBooksNoth
     {
         SCOPED_TRACE("the order's folder is full");
         ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-        ASSERT_TRUE(write(disk.file("Kueche.WOP"), optimisedDemoOrder()));
+        ASSERT_TRUE(write(disk.file("Kueche.WOP"), testsupport::OptimisedDemoOrder()));
         const QString script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + disk.file("Kueche.WOP") +
                                QStringLiteral("\r\nVERBUCHEN\r\n");
         home.writeFile("v.bat", codepage::toAnsi(script));

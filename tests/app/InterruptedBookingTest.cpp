@@ -22,22 +22,6 @@ namespace {
 
 const QString Script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n");
 
-// The demo order as a batch run optimised and saved it (once for all tests).
-QByteArray optimisedDemoOrder()
-{
-    static const QByteArray order = [] {
-        testsupport::TempHome home;
-        home.copyFrom(testsupport::demoPath());
-        home.writeFile("o.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n")));
-        QProcess p;
-        testsupport::startBatchProgram(p, home.path(), QStringLiteral("o.bat"), home.path());
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return QByteArray();
-        return home.readFile("Kueche.WOP");
-    }();
-    return order;
-}
-
 class InterruptedBookingTest : public ::testing::TestWithParam<Backend> {
 protected:
     void TearDown() override
@@ -56,7 +40,7 @@ protected:
     {
         auto home = std::make_unique<testsupport::ProgramHome>();
         EXPECT_TRUE(home->copyFrom(testsupport::demoPath()));
-        EXPECT_TRUE(home->writeFile("Kueche.WOP", optimisedDemoOrder()));
+        EXPECT_TRUE(home->writeFile("Kueche.WOP", testsupport::OptimisedDemoOrder()));
         EXPECT_TRUE(home->writeFile("v.bat", codepage::toAnsi(Script)));
         if (GetParam() == Backend::Text)
             return home;
@@ -148,7 +132,7 @@ TEST_P(InterruptedBookingTest, AKillAtAnyWriteThenARunAgainBooksExactlyOnce)
             FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
         GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
     }
-    ASSERT_FALSE(optimisedDemoOrder().isEmpty());
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     QString reference;
     {
         const auto home = freshFolder();

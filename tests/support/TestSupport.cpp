@@ -46,6 +46,21 @@ void startBatchProgram(QProcess& process, const QString& home, const QString& sc
                                   QStringLiteral("/BATCH=") + QDir(home).filePath(script)});
 }
 
+QByteArray OptimisedDemoOrder()
+{
+    static const QByteArray order = [] {
+        TempHome home;
+        home.copyFrom(demoPath());
+        home.writeFile(QStringLiteral("o.bat"), "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n");
+        QProcess p;
+        startBatchProgram(p, home.path(), QStringLiteral("o.bat"), home.path());
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QByteArray();
+        return home.readFile(QStringLiteral("Kueche.WOP"));
+    }();
+    return order;
+}
+
 TempHome::TempHome() = default;
 
 QString TempHome::file(const QString& name) const { return dir_.filePath(name); }

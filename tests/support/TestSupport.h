@@ -28,6 +28,10 @@ QString programPath();
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot);
 
+// The demo order as a batch run of the program optimised and saved it
+// (made once); empty when the run failed.
+QByteArray OptimisedDemoOrder();
+
 // A temporary folder that is removed at the end of the test.
 class TempHome {
 public:
