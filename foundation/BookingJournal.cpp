@@ -398,6 +398,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             QString error;
             QString tableNote;
             bool ok = true;
+            // A table file the booking was switching when it was cut off is
+            // first made wholly old or wholly new, and its new files beside
+            // it go.
+            if (!j.tables.isEmpty())
+                atomicfile::finishInterruptedSets(folder());
             for (const TableChange& t : std::as_const(j.tables)) {
                 if (!finishTable(t, &error, &tableNote)) {
                     ok = false;
@@ -413,14 +418,6 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             }
             f.stockBooked = true;
             f.note = tableNote.trimmed();
-            // The new files a booking cut off had made beside its tables.
-            for (const TableChange& t : std::as_const(j.tables)) {
-                const QDir dir(folder());
-                const QString name = QFileInfo(tablePath(t.table)).fileName();
-                for (const QString& left : dir.entryList({QStringLiteral(".") + name + QStringLiteral(".*.neu")},
-                                                         QDir::Files | QDir::Hidden))
-                    QFile::remove(dir.filePath(left));
-            }
             if (!j.tables.isEmpty()) {
                 j.tables.clear();
                 if (!withOrders) {

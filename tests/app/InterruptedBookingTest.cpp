@@ -160,7 +160,10 @@ TEST_P(InterruptedBookingTest, AKillAtAnyWriteThenARunAgainBooksExactlyOnce)
         EXPECT_EQ(state(*home), reference) << log.toStdString();
         EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
         // No half-made table file stays behind.
-        EXPECT_TRUE(QDir(home->path()).entryList({QStringLiteral(".*.neu")}, QDir::Files | QDir::Hidden).isEmpty());
+        const QStringList left =
+            QDir(home->path()).entryList({QStringLiteral(".*.neu"), QStringLiteral(".*.alt"), QStringLiteral(".*.satz")},
+                                         QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
     // The record, the tables (or the commit) and the order at least.
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
