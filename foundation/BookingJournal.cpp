@@ -8,6 +8,7 @@
 #include "foundation/TableMerge.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 
 #include <QCryptographicHash>
@@ -36,42 +37,6 @@ const QString Suffix = QStringLiteral(".JNL");
 QString reasonOf(int err) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(err))); }
 
 QString folder() { return MasterDataFolder(); }
-
-// Locks a whole open file for this open alone; false when another open
-// (this program's too) holds it.
-bool lockWhole(int fd)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-bool syncFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return ok;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 QJsonArray linesJson(const QStringList& lines)
 {
@@ -250,14 +215,16 @@ bool JournalFile::Write(const Journal& journal, QString* error)
         return fail(errno);
     // Locked before it takes its name: no one may take it for a record of a
     // booking that was cut off.
-    if (!lockWhole(fd))
+    if (filehandle::lockWhole(fd, true) != filehandle::Lock::Taken)
         return fail(errno);
-    if (!writeAll(fd, encode(journal)) || ::fsync(fd) != 0)
+    if (const int err = filehandle::writeAll(fd, encode(journal)); err != 0)
+        return fail(err);
+    if (::fsync(fd) != 0)
         return fail(errno);
     if (std::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
         return fail(errno);
-    if (!syncFolderOf(path))
-        return fail(errno);
+    if (const int err = filehandle::syncFolder(QFileInfo(path).absolutePath()); err != 0)
+        return fail(err);
     Release();
     fd_ = fd;
     path_ = path;
@@ -273,7 +240,7 @@ bool JournalFile::Remove(QString* error)
             *error = QStringLiteral("Buchungsprotokoll %1 kann nicht entfernt werden: %2").arg(shortName(path_), reasonOf(errno));
         return false;
     }
-    syncFolderOf(path_);
+    filehandle::syncFolder(QFileInfo(path_).absolutePath());
     Release();
     path_.clear();
     return true;
@@ -312,7 +279,7 @@ public:
         file_.fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
         if (file_.fd_ < 0)
             return false;
-        if (!lockWhole(file_.fd_)) {
+        if (filehandle::lockWhole(file_.fd_, true) != filehandle::Lock::Taken) {
             file_.Release();
             return false;
         }
@@ -326,16 +293,7 @@ public:
         }
         file_.path_ = path_;
         QByteArray bytes;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(file_.fd_, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-        }
-        valid_ = decode(bytes, journal_);
+        valid_ = filehandle::readAll(file_.fd_, bytes) == 0 && decode(bytes, journal_);
         journal_.path = path_;
         return true;
     }

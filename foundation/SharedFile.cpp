@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "platform/SystemInfo.h"
 #include "foundation/LibFiles.h"
 
@@ -100,36 +101,16 @@ void SharedFileHandle::close()
 QByteArray SharedFileHandle::readAll() const
 {
     QByteArray out;
-    if (fd_ < 0)
-        return out;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-        at += n;
-    }
+    if (fd_ >= 0)
+        filehandle::readAll(fd_, out);
     return out;
 }
 
 bool SharedFileHandle::rewrite(const QByteArray& bytes)
 {
-    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0)
+    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
         return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return filehandle::writeAll(fd_, bytes) == 0;
 }
 
 int OpenSharedHandle(const QString& fileName, int access, int share, bool create, SharedFileHandle& file)

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,38 +290,6 @@ int removeName(const QString& path)
     return ::unlink(diskName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-// Writes every byte: 0, or the error.
-int writeAll(int handle, const QByteArray& bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        done += n;
-    }
-    return 0;
-}
-
-// Syncs a folder's entries (names renamed into it or out of it): 0, or the
-// error. A file system that cannot sync a folder keeps its names as it
-// keeps them.
-int syncFolder(const QString& folder)
-{
-    const int handle = ::open(diskName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return errno;
-    int error = ::fsync(handle) == 0 ? 0 : errno;
-    if (error == EINVAL || error == ENOTSUP)
-        error = 0;
-    ::close(handle);
-    return error;
-}
-
 QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
 
 QString samePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
@@ -390,23 +359,7 @@ QString recordPath(const QString& recordFolder, const QByteArray& field)
     return QDir::cleanPath(QDir(recordFolder).absoluteFilePath(QString::fromUtf8(QByteArray::fromPercentEncoding(field))));
 }
 
-enum class Lock { Taken, Held, Unavailable };
-
-// Locks the whole file for this open handle (not for the process: another
-// set of this program is kept out as well).
-Lock lockHandle(int handle, bool exclusive)
-{
-    struct flock l {};
-    l.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    l.l_whence = SEEK_SET;
-    if (::fcntl(handle, F_OFD_SETLK, &l) == 0)
-        return Lock::Taken;
-    if (errno == EAGAIN || errno == EACCES)
-        return Lock::Held;
-    if (errno == EINVAL && ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-        return Lock::Taken;
-    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
-}
+using filehandle::Lock;
 
 struct SetRecord {
     bool ours = false; // written in this form by this program
@@ -483,24 +436,15 @@ void finishRecord(const QString& folder, const QString& name)
         ~Close() { ::close(handle); }
     } closing{handle};
     // Held: a program is writing the set. Unavailable: no one can tell.
-    if (lockHandle(handle, exclusive) != Lock::Taken)
+    if (filehandle::lockWhole(handle, exclusive) != Lock::Taken)
         return;
     struct stat opened {}, named {};
     if (::fstat(handle, &opened) != 0 || ::stat(diskName(path).constData(), &named) != 0 ||
         opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
         return; // finished and removed meanwhile
     QByteArray content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(handle, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return;
-        if (n == 0)
-            break;
-        content.append(buffer, n);
-    }
+    if (filehandle::readAll(handle, content) != 0)
+        return;
     const SetRecord record = readRecord(folder, content);
     if (!record.ours)
         return;
@@ -564,7 +508,7 @@ void finishRecord(const QString& folder, const QString& name)
     if (!whole)
         return; // tried again next time
     for (const QString& f : touched)
-        if (syncFolder(f) != 0)
+        if (filehandle::syncFolder(f) != 0)
             return;
     act(removeName(path));
 }
@@ -638,7 +582,7 @@ void FileSet::closeRecord(bool remove)
 
 bool FileSet::appendToRecord(const QByteArray& lines, bool sync, const QString& forPath)
 {
-    int error = writeAll(recordHandle_, lines);
+    int error = filehandle::writeAll(recordHandle_, lines);
     if (error == 0 && sync && ::fdatasync(recordHandle_) != 0)
         error = errno;
     if (error == 0)
@@ -663,7 +607,7 @@ bool FileSet::makeRecord(const QString& folder, const QString& forPath)
         // Locked from the start, so that no one takes the set for one whose
         // program died. A program putting interrupted sets in order may have
         // met the empty record first and removed it: then another number.
-        const Lock lock = lockHandle(handle, true);
+        const Lock lock = filehandle::lockWhole(handle, true);
         struct stat st {};
         if (lock == Lock::Held || ::fstat(handle, &st) != 0 || st.st_nlink == 0) {
             ::close(handle);
@@ -756,7 +700,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
         removeName(temporary);
         return fail(path, systemReason(error), error);
     };
-    if (const int error = writeAll(handle, bytes); error != 0)
+    if (const int error = filehandle::writeAll(handle, bytes); error != 0)
         return drop(error);
     if (writeFault() && writeFault()(path))
         return drop(ENOSPC);
@@ -896,7 +840,7 @@ WriteResult FileSet::commit()
     const off_t directionAt = ::lseek(recordHandle_, 0, SEEK_CUR) + off_t(lines.size());
     lines += kForward + '\n';
     // A switch not written whole is no switch: the old set stays.
-    if (const int error = writeAll(recordHandle_, lines); error != 0) {
+    if (const int error = filehandle::writeAll(recordHandle_, lines); error != 0) {
         fail(switches.isEmpty() ? leaving.first().old : switches.first().target, systemReason(error), error);
         return failWhole();
     }
@@ -913,7 +857,7 @@ WriteResult FileSet::commit()
     for (const QString& folder : folders_) {
         if (!result.ok)
             break;
-        if (const int error = syncFolder(folder); error != 0)
+        if (const int error = filehandle::syncFolder(folder); error != 0)
             failedAt(switches.isEmpty() ? leaving.first().old : switches.first().target, error);
     }
     if (result.ok)
@@ -952,7 +896,7 @@ WriteResult FileSet::commit()
     for (const QString& folder : folders_) {
         if (!result.ok)
             break;
-        if (const int error = syncFolder(folder); error != 0) {
+        if (const int error = filehandle::syncFolder(folder); error != 0) {
             failedAt(folder, error);
             break;
         }
@@ -977,7 +921,7 @@ WriteResult FileSet::commit()
             }
         }
         for (const QString& folder : folders_)
-            undone = syncFolder(folder) == 0 && undone;
+            undone = filehandle::syncFolder(folder) == 0 && undone;
         if (!undone) {
             // The record stays, to finish undoing the switch later; the
             // temporaries not placed go now.
