@@ -296,8 +296,9 @@ void TMemoryDataBase::SetValue(const QVariant& field, const QVariant& value)
     setCell(current_, pos, value);
 }
 
-TMemoryDataBase::Index* TMemoryDataBase::indexFor(int position, bool upperCase, bool numeric)
+const TMemoryDataBase::Index* TMemoryDataBase::indexFor(int position, bool upperCase, bool numeric) const
 {
+    const std::lock_guard<std::mutex> lock(indexGuard_);
     for (auto& ix : indexes_)
         if (ix->position == position && ix->upperCase == upperCase && ix->numeric == numeric)
             return ix.get();
@@ -324,25 +325,30 @@ static bool variantsEqual(const QVariant& a, const QVariant& b)
 
 bool TMemoryDataBase::Locate(const QVariant& field, const QVariant& value, bool upperCase, bool numeric)
 {
+    const int row = FindRow(field, value, upperCase, numeric);
+    if (row < 0)
+        return false;
+    current_ = row;
+    return true;
+}
+
+int TMemoryDataBase::FindRow(const QVariant& field, const QVariant& value, bool upperCase, bool numeric) const
+{
     const int pos = FieldIndex(field);
     if (pos < 0)
-        return false;
+        return -1;
     if (upperCase || numeric) {
         const bool numericMode = numeric && !upperCase;
-        Index* ix = indexFor(pos, !numericMode, numericMode);
+        const Index* ix = indexFor(pos, !numericMode, numericMode);
         auto it = ix->rows.constFind(ix->prepare(value));
         if (it == ix->rows.constEnd() || it.value().empty())
-            return false;
-        current_ = it.value().front();
-        return true;
+            return -1;
+        return it.value().front();
     }
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (variantsEqual(Cell(r, pos), value)) {
-            current_ = r;
-            return true;
-        }
-    }
-    return false;
+    for (int r = 0; r < rows_.size(); ++r)
+        if (variantsEqual(Cell(r, pos), value))
+            return r;
+    return -1;
 }
 
 static int compareVariants(const QVariant& a, const QVariant& b)

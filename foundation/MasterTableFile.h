@@ -13,11 +13,17 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // A table of variant cells with named columns and a current row.
 // A field is given as a variant: an integer is a 0-based column position, a
 // text is a column name (exact case).
+//
+// The table belongs to one thread at a time: the cursor is the table's one
+// current row. Only FindRow and the reads of given rows (Cell, RowSize,
+// RecordCount) may run on several threads at once, and only while nobody
+// changes the table.
 class TMemoryDataBase {
 public:
     TMemoryDataBase();
@@ -53,6 +59,9 @@ public:
     // upper-case flag: texts compared upper-cased; numeric flag: both read as
     // numbers. A hit becomes current.
     bool Locate(const QVariant& field, const QVariant& value, bool upperCase, bool numeric);
+    // The row Locate would make current, without moving the cursor; -1 when
+    // there is none.
+    int FindRow(const QVariant& field, const QVariant& value, bool upperCase, bool numeric) const;
     // The first row whose cell is not less than the value becomes current,
     // else the last row (-1 on an empty table).
     void FindNearest(const QVariant& field, const QVariant& value, bool upperCase);
@@ -74,7 +83,9 @@ public:
 private:
     struct Index;
     void setCell(int row, int position, const QVariant& value);
-    Index* indexFor(int position, bool upperCase, bool numeric);
+    // The index of a kind of search, built on its first use (under a lock:
+    // finds on several threads may ask for it at once).
+    const Index* indexFor(int position, bool upperCase, bool numeric) const;
     void indexesAppendRows(int from);
 
     struct RowData {
@@ -87,7 +98,8 @@ private:
     QStringList names_;
     QList<RowData> rows_;
     int current_ = 0;
-    std::vector<std::unique_ptr<Index>> indexes_;
+    mutable std::mutex indexGuard_;
+    mutable std::vector<std::unique_ptr<Index>> indexes_;
 };
 
 namespace mastertable {

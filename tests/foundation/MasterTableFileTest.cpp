@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace mastertable;
 
@@ -267,4 +270,43 @@ TEST(MemoryDataBase, LocateFindsTheFirstRowAndStaysInStepWithChanges)
     // A text that is no number compares as 0.
     EXPECT_TRUE(t.Locate(0, QStringLiteral("0"), false, true));
     EXPECT_EQ(t.CurrentRow(), 0);
+}
+
+// Finds on several threads at once on a table read a moment ago: the key
+// indexes, built on the first find of each kind, are built once and every
+// find gives the row a find alone gives; the cursor stays where it was.
+TEST(MemoryDataBase, FindsOnSeveralThreadsBuildTheIndexOnceAndMoveNoCursor)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    TMemoryDataBase t;
+    nameColumns(t, 3);
+    constexpr int kRows = 3000;
+    for (int r = 0; r < kRows; ++r)
+        t.AppendLine(QStringLiteral("Platte %1|%2|Regal %3|").arg(r).arg(r, 4, 10, QLatin1Char('0')).arg(r % 7));
+    t.SetCurrentRow(5);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&t, &wrong, k] {
+            for (int i = 0; i < kRows; i += 7) {
+                const int r = (i + k * 613) % kRows;
+                if (t.FindRow(0, QStringLiteral("PLATTE %1").arg(r), true, false) != r)
+                    ++wrong;
+                if (t.FindRow(1, QString::number(r), false, true) != r)
+                    ++wrong;
+                if (t.FindRow(0, QStringLiteral("Platte x"), true, false) != -1)
+                    ++wrong;
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(t.CurrentRow(), 5);
+    // The indexes the threads built follow the table's changes.
+    t.SetCurrentRow(12);
+    t.SetText(0, QStringLiteral("Platte neu"));
+    EXPECT_EQ(t.FindRow(0, QStringLiteral("PLATTE NEU"), true, false), 12);
+    EXPECT_EQ(t.FindRow(0, QStringLiteral("PLATTE 12"), true, false), -1);
+    EXPECT_TRUE(t.Locate(1, QStringLiteral("2999"), false, true));
+    EXPECT_EQ(t.CurrentRow(), 2999);
 }
