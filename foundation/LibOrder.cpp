@@ -97,6 +97,11 @@ QChar RowKind(int row)
 
 QString IdentifierText(QChar kind, int row, int mode)
 {
+    return IdentifierText(kind, row, mode, orderCell);
+}
+
+QString IdentifierText(QChar kind, int row, int mode, const std::function<QString(int col, int row)>& cell)
+{
     if (row == 0)
         return {};
     QString first, second, sepControl;
@@ -124,10 +129,10 @@ QString IdentifierText(QChar kind, int row, int mode)
         sep = QStringLiteral(", ");
     auto cellText = [&](int n) -> QString {
         if (n == 90)
-            return orderCell(1, row) + sep + orderCell(3, row);
+            return cell(1, row) + sep + cell(3, row);
         if (n == 91)
-            return orderCell(3, row) + sep + orderCell(1, row);
-        return orderCell(n, row);   // a column outside the grid reads ""
+            return cell(3, row) + sep + cell(1, row);
+        return cell(n, row);   // a column outside the grid reads ""
     };
     auto field = [&](const QString& setting) -> QString {
         const int n = TextToInt(setting);

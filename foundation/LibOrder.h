@@ -55,6 +55,9 @@ QChar RowKind(int row);
 // Each field setting begins with a column number: 0 is the row number, 90
 // column 1 + separator + column 3, 91 the reverse. "" for row 0 and other kinds.
 QString IdentifierText(QChar kind, int row, int mode);
+// The same from the cells `cell` (column, row) gives: a copy of the order
+// rows read on another thread.
+QString IdentifierText(QChar kind, int row, int mode, const std::function<QString(int col, int row)>& cell);
 
 // --- Prices and storage places from the master data -------------------------
 

@@ -1,20 +1,28 @@
 #include "optimiser/PlanDrawing.h"
 
+#include "optimiser/FlawData.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/SettingsFiles.h"
+#include "foundation/CutSize.h"
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace plans {
 
@@ -53,9 +61,9 @@ QColor fieldColour(const QString& edit, quint32 builtIn)
     return FieldColour(settings::text(edit), builtIn);
 }
 
-// The parsed view of a result list, kept while the list is unchanged; plans
-// drawn on several threads share it (each drawing holds the view it read).
-std::shared_ptr<const resultline::ParsedResult> parsed(const QStringList& lines)
+// The parsed view of a result list, kept while the list is unchanged (each
+// drawing holds the view it read).
+std::shared_ptr<const resultline::ParsedResult> parsedCached(const QStringList& lines)
 {
     static std::mutex guard;
     static QStringList cachedLines;
@@ -75,6 +83,154 @@ int planIndexOfLine(const resultline::ParsedResult& r, int lineIndex)
             return i;
     return -1;
 }
+
+// --- sources -----------------------------------------------------------------
+
+const std::thread::id programThread = std::this_thread::get_id();
+
+// The thread that owns the order, the master tables and the forms.
+bool onProgramThread()
+{
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return std::this_thread::get_id() == programThread;
+}
+
+QString identificationOf(const PlanHeader& h, bool flawMode)
+{
+    if (flawMode)
+        return h.remnant ? h.remnantId : h.stockText;
+    return h.remnant ? QStringLiteral("R") + h.remnantId : QString();
+}
+
+// What a plan's storage place is looked up by: a remnant by its
+// identification without the first character, a board by material and size,
+// a bar by material.
+QString placeKey(const PlanHeader& h, bool flawMode)
+{
+    if (h.remnant)
+        return QStringLiteral("R|") + identificationOf(h, flawMode).mid(1);
+    if (!h.isBar())
+        return QStringLiteral("P|") + h.material + QLatin1Char('|') + QString::number(h.length) + QLatin1Char('|')
+               + QString::number(h.width);
+    return QStringLiteral("S|") + h.material;
+}
+
+QString tablePlace(const PlanHeader& h, bool flawMode)
+{
+    if (h.remnant)
+        return GetRemnantLocation(identificationOf(h, flawMode).mid(1));
+    if (!h.isBar())
+        return GetBoardLocation(h.material, mm(h.length), mm(h.width));
+    return GetBarLocation(h.material);
+}
+
+// The material's oversize from the set-up dialog's grid or the board table;
+// the edges belong to a part, so not multiplied by them.
+std::pair<double, double> tableOversize(const QString& material)
+{
+    cutsize::Options options = cutsize::Options::fromSettings();
+    options.oversizePerEdge = false;
+    return cutsize::MaterialOversize(material, QString(), QString(), QString(), QString(), options,
+                                     orderreading::Lookup());
+}
+
+// Truck mode: the axle loads of the truck whose line in the truck data is
+// the plan's identification, from the weights of the rows (column 8).
+QString truckLoadOf(const PlanView& plan, bool flawMode, const std::function<QString(int col, int row)>& cell)
+{
+    const QString id = identificationOf(plan.header, flawMode);
+    if (id.contains(QLatin1Char('S')))
+        return QString();
+    flaw::FlawData& data = flaw::ProgramFlawData();
+    // A missing file is told by the run that needs it, not by every drawing.
+    if (!data.loaded() && QFileInfo::exists(flaw::FlawData::truckFilePath()))
+        data.LoadTruckData();
+    if (!data.loaded() || !data.truckData())
+        return QString();
+    double front = 0, rear = 0;
+    bool ok = false;
+    const int index = id.trimmed().toInt(&ok);
+    if (ok && index >= 0 && index < data.lines().size()) {
+        const flaw::FlawBoard truck = flaw::ParseTruckLine(data.lines()[index], index, cutsize::PlainOrderRows(), 0);
+        front = truck.frontAxle();
+        rear = truck.rearAxle();
+    }
+    return TruckLoadText(plan, front, rear, [&](int row) { return ParseFloat(cell(8, row), 0); });
+}
+
+// The program's own sources: the order, its tables and the program state
+// where they are (the main thread only).
+class ProgramSources final : public PlanSources {
+public:
+    const QStringList& result() const override { return override_ ? *override_ : Order().OptimisationResult; }
+    std::shared_ptr<const resultline::ParsedResult> parsed() const override { return parsedCached(result()); }
+    QString storagePlace(const PlanHeader& h) const override { return tablePlace(h, flawMode()); }
+    std::pair<double, double> materialOversize(const QString& material) const override
+    {
+        return tableOversize(material);
+    }
+    QString truckLoadText(const PlanView& plan) const override
+    {
+        return truckLoadOf(plan, flawMode(), [this](int col, int row) { return cell(col, row); });
+    }
+    int rowCount() const override { return Order().SG_Quorix.RowCount(); }
+    int colCount() const override { return Order().SG_Quorix.ColCount(); }
+    QString cell(int col, int row) const override
+    {
+        const OrderGrid& grid = Order().SG_Quorix;
+        if (row < 0 || row >= grid.RowCount() || col < 0 || col >= grid.ColCount())
+            return QString();
+        return grid.Cell(col, row);
+    }
+    const QVector<ColourRule>& colourRules() const override { return MainSettings().ColourRules; }
+    bool rir() const override
+    {
+        return MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive);
+    }
+    bool flawMode() const override { return Program().FlawMode; }
+    bool truckMode() const override { return Program().TruckMode; }
+    QString iniVersion() const override { return Program().IniVersion; }
+    int plansPerPage() const override { return plansPerPage_; }
+};
+
+// What the plans of one result need, read from the program's sources.
+class SnapshotSources final : public PlanSources {
+public:
+    const QStringList& result() const override { return lines; }
+    std::shared_ptr<const resultline::ParsedResult> parsed() const override { return view; }
+    QString storagePlace(const PlanHeader& h) const override { return places.value(placeKey(h, flaw)); }
+    std::pair<double, double> materialOversize(const QString& material) const override
+    {
+        return oversize.value(material.toUpper(), std::pair<double, double>(0, 0));
+    }
+    QString truckLoadText(const PlanView& plan) const override { return truckLoads.value(plan.lineIndex); }
+    int rowCount() const override { return int(rows.size()); }
+    int colCount() const override { return rows.isEmpty() ? 0 : int(rows.first().size()); }
+    QString cell(int col, int row) const override
+    {
+        return row >= 0 && row < rows.size() ? rows[row].value(col) : QString();
+    }
+    const QVector<ColourRule>& colourRules() const override { return rules; }
+    bool rir() const override { return specialRir; }
+    bool flawMode() const override { return flaw; }
+    bool truckMode() const override { return truck; }
+    QString iniVersion() const override { return version; }
+    int plansPerPage() const override { return perPage; }
+
+    QStringList lines;
+    std::shared_ptr<const resultline::ParsedResult> view = std::make_shared<const resultline::ParsedResult>();
+    QHash<QString, QString> places;                        // by placeKey
+    QHash<QString, std::pair<double, double>> oversize;    // by material, upper case
+    QHash<int, QString> truckLoads;                        // by the plan's P line
+    QVector<QStringList> rows;                             // the order grid's cells, row 0 the headings
+    QVector<ColourRule> rules;
+    bool specialRir = false, flaw = false, truck = false;
+    QString version;
+    int perPage = 1;
+};
+
+thread_local const PlanSources* threadSources = nullptr;
 
 QString rowTextOf(const BlockRecord& b)
 {
@@ -196,7 +352,9 @@ QColor blockColour(const BlockRecord& b, bool screen)
 QString blockLabel(const BlockRecord& b, const Geometry& g, double lengthMm, double widthMm)
 {
     PlanDrawState& st = DrawState();
-    const bool rir = MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive);
+    const PlanSources& sources = Sources();
+    const bool rir = sources.rir();
+    const auto cell = [&sources](int col, int row) { return sources.cell(col, row); };
     const QString rowText = rowTextOf(b);
     if (b.kind == QLatin1Char('T')) {
         const QString idField = settings::text(g.bar ? QStringLiteral("KennungFeldIDProfile") : QStringLiteral("KennungFeldID"));
@@ -205,7 +363,7 @@ QString blockLabel(const BlockRecord& b, const Geometry& g, double lengthMm, dou
             const int row = TextToInt(rowText);
             const QChar kind = g.bar ? QLatin1Char('S') : QLatin1Char('P');
             if (showInfoAllowed(QStringLiteral("OhneInfo1"), lengthMm, widthMm))
-                label = IdentifierText(kind, row, 1);
+                label = IdentifierText(kind, row, 1, cell);
             if ((b.field4 == QLatin1String("P") || b.field4 == QLatin1String("#"))
                 && !settings::text(QStringLiteral("KennungFeldID2")).isEmpty()
                 && showInfoAllowed(QStringLiteral("OhneInfo2"), lengthMm, widthMm)) {
@@ -213,7 +371,7 @@ QString blockLabel(const BlockRecord& b, const Geometry& g, double lengthMm, dou
                     const QString sep = settings::text(QStringLiteral("KennungFeldTrenn"));
                     label += sep.isEmpty() ? QStringLiteral(" ") : sep;
                 }
-                label += IdentifierText(QLatin1Char('P'), row, 2);
+                label += IdentifierText(QLatin1Char('P'), row, 2, cell);
             }
         } else {
             label = rowText;
@@ -237,13 +395,13 @@ QString blockLabel(const BlockRecord& b, const Geometry& g, double lengthMm, dou
 void edgeSides(int row, bool turned, bool& top, bool& left, bool& bottom, bool& right)
 {
     top = left = bottom = right = false;
-    OrderGrid& grid = Order().SG_Quorix;
-    if (row < 1 || row >= grid.RowCount())
+    const PlanSources& rows = Sources();
+    if (row < 1 || row >= rows.rowCount())
         return;
-    const bool front = !grid.Cell(7, row).trimmed().isEmpty();
-    const bool l = !grid.Cell(8, row).trimmed().isEmpty();
-    const bool back = !grid.Cell(9, row).trimmed().isEmpty();
-    const bool r = !grid.Cell(10, row).trimmed().isEmpty();
+    const bool front = !rows.cell(7, row).trimmed().isEmpty();
+    const bool l = !rows.cell(8, row).trimmed().isEmpty();
+    const bool back = !rows.cell(9, row).trimmed().isEmpty();
+    const bool r = !rows.cell(10, row).trimmed().isEmpty();
     if (!turned) {
         bottom = front, left = l, top = back, right = r;
     } else {
@@ -460,7 +618,7 @@ void drawGroupDimension(QPainter& p, const Geometry& g, const QString& group, do
 void computeScale(const TPlanCanvasRec& rec, const QString& material)
 {
     PlanDrawState& st = DrawState();
-    const auto view = parsed(PlanResult());
+    const auto view = Sources().parsed();
     const resultline::ParsedResult& r = *view;
     double lmax = 0, wmax = 0;
     for (const PlanView& v : r.plans)
@@ -564,19 +722,14 @@ void drawOnePlan(TPlanCanvasRec& rec, const PlanView& plan, bool highlight)
             p.fillRect(band.translated(g.ox, g.oy), QColor(0, 0, 128));
         }
     }
-    PlanFigures shown = f;
-    shown.separatingCut = cut;
-    QString extra;
-    if (Program().TruckMode && Hooks().truckLoadText)
-        extra = Hooks().truckLoadText(plan);
-    const QString header = PlanHeaderText(plan, shown, rec.ScreenMode, rec.SingleBoard, extra);
+    const QString header = DrawnPlanHeader(plan, f, rec.ScreenMode, rec.SingleBoard);
 
     const int fontSize = rec.ScreenMode ? settingInt(QStringLiteral("FontPlattendaten"), 10)
                                         : rha(settingInt(QStringLiteral("FontPlattendaten"), 10) * 1.2 * rec.FontScale);
     setFont(p, fontSize);
     const QRect hr(QPoint(g.ox, g.oy - rha(1.2 * rec.LineHeight)), QPoint(g.ox + st.DrawWidth - 1, g.oy - 1));
     QColor back = rec.ScreenMode ? QColor(Qt::lightGray) : QColor(Qt::white);
-    if (Program().FlawMode && !plan.header.remnant)
+    if (Sources().flawMode() && !plan.header.remnant)
         back = Qt::yellow;
     p.fillRect(hr, back);
     p.setPen(Qt::black);
@@ -599,7 +752,63 @@ ScreenHooks& Hooks()
     return h;
 }
 
-int PlansPerPage() { return threadPlansPerPage_ ? threadPlansPerPage_ : plansPerPage_; }
+const PlanSources& Sources()
+{
+    if (threadSources)
+        return *threadSources;
+    if (onProgramThread()) {
+        static const ProgramSources program;
+        return program;
+    }
+    // Not the main thread and no snapshot: nothing shared is touched.
+    static const SnapshotSources none;
+    return none;
+}
+
+std::shared_ptr<const PlanSources> TakePlanSources()
+{
+    const PlanSources& from = Sources();
+    auto s = std::make_shared<SnapshotSources>();
+    s->lines = from.result();
+    s->view = from.parsed();
+    s->flaw = from.flawMode();
+    s->truck = from.truckMode();
+    s->version = from.iniVersion();
+    s->specialRir = from.rir();
+    s->perPage = from.plansPerPage();
+    s->rules = from.colourRules();
+    const int rows = from.rowCount();
+    const int cols = from.colCount();
+    s->rows.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList& cells = s->rows[r];
+        cells.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            cells.append(from.cell(c, r));
+    }
+    for (const PlanView& plan : s->view->plans) {
+        const PlanHeader& h = plan.header;
+        const QString key = placeKey(h, s->flaw);
+        if (!s->places.contains(key))
+            s->places.insert(key, from.storagePlace(h));
+        const QString material = h.material.toUpper();
+        if (!s->oversize.contains(material))
+            s->oversize.insert(material, from.materialOversize(h.material));
+        if (s->truck)
+            s->truckLoads.insert(plan.lineIndex, from.truckLoadText(plan));
+    }
+    return s;
+}
+
+DrawFromOnThisThread::DrawFromOnThisThread(std::shared_ptr<const PlanSources> sources)
+    : sources_(std::move(sources)), previous_(threadSources)
+{
+    threadSources = sources_.get();
+}
+
+DrawFromOnThisThread::~DrawFromOnThisThread() { threadSources = previous_; }
+
+int PlansPerPage() { return threadPlansPerPage_ ? threadPlansPerPage_ : Sources().plansPerPage(); }
 void SetPlansPerPage(int n) { plansPerPage_ = n == 4 ? 4 : 1; }
 
 PlansPerPageOnThisThread::PlansPerPageOnThisThread(int n) : previous_(threadPlansPerPage_)
@@ -619,7 +828,7 @@ void UpdatePlansPerPage(int darstellungIndex)
     SetPlansPerPage(darstellungIndex == 0 || Program().FlawMode ? 1 : 4);
 }
 
-const QStringList& PlanResult() { return override_ ? *override_ : Order().OptimisationResult; }
+const QStringList& PlanResult() { return Sources().result(); }
 void SetPlanResultOverride(const QStringList* lines) { override_ = lines; }
 
 void FindPlanLines(const QStringList& lines, int n, int& first, int& last, int perPage)
@@ -721,12 +930,7 @@ PlanFigures ComputePlanFigures(const PlanView& plan)
     return f;
 }
 
-QString PlanIdentification(const PlanHeader& h)
-{
-    if (Program().FlawMode)
-        return h.remnant ? h.remnantId : h.stockText;
-    return h.remnant ? QStringLiteral("R") + h.remnantId : QString();
-}
+QString PlanIdentification(const PlanHeader& h) { return identificationOf(h, Sources().flawMode()); }
 
 QString PlanPrecisionText(const PlanHeader& h)
 {
@@ -735,12 +939,13 @@ QString PlanPrecisionText(const PlanHeader& h)
 
 QString PlanHeaderText(const PlanView& plan, const PlanFigures& f, bool screen, bool singleBoard, const QString& extraText)
 {
+    const PlanSources& sources = Sources();
     const PlanHeader& h = plan.header;
     const bool bar = h.isBar();
     const int count = singleBoard ? 1 : h.count;
     const QString id = PlanIdentification(h);
     const QString precision = PlanPrecisionText(h);
-    const bool truck = Program().TruckMode;
+    const bool truck = sources.truckMode();
     QString s = QStringLiteral("  ") + QString::number(count) + QStringLiteral(" x ");
     if (h.remnant)
         s += (truck ? precision : id) + QStringLiteral("   ");
@@ -749,25 +954,22 @@ QString PlanHeaderText(const PlanView& plan, const PlanFigures& f, bool screen, 
         s += QStringLiteral(" x ") + FloatToStrGeneral(mm(h.width));
     const double util = f.boardArea > 0 ? f.usedArea / f.boardArea * 100.0 : 0;
     s += QStringLiteral("  ") + FloatToStrFixed(util, 1) + QStringLiteral("%");
-    const QString edition = Program().IniVersion.left(2).toUpper();
+    const QString edition = sources.iniVersion().left(2).toUpper();
     const bool metres = bar || edition == QLatin1String("BA") || edition == QLatin1String("AO") || edition == QLatin1String("TP");
     const double qty = metres ? count * mm(h.length) / 1000.0 : count * mm(h.length) / 1000.0 * mm(h.width) / 1000.0;
     s += QStringLiteral(" [ ") + FormatNumber(qty, 2) + (metres ? QStringLiteral(" m") : QStringLiteral(" m²"))
          + QStringLiteral(" ] ");
-    QString place;
-    if (h.remnant)
-        place = GetRemnantLocation(id.mid(1));
-    else if (!bar)
-        place = GetBoardLocation(h.material, mm(h.length), mm(h.width));
-    else
-        place = GetBarLocation(h.material);
+    const QString place = sources.storagePlace(h);
     if (!place.isEmpty())
         s += QStringLiteral("  Lager=") + place;
     if (!truck) {
         if (screen && !precision.isEmpty())
             s += QStringLiteral("    OPT:") + precision + QStringLiteral("  ");
-        SettleDrawingSettings();
-        const double threshold = ParseFloat(settings::text(QStringLiteral("RestbreiteAnzeigen")), 100);
+        // Another thread reads a snapshot taken after the settings were settled.
+        if (onProgramThread())
+            SettleDrawingSettings();
+        const QString thresholdText = settings::text(QStringLiteral("RestbreiteAnzeigen")).trimmed();
+        const double threshold = thresholdText.isEmpty() ? 100 : ParseFloat(thresholdText, 100);
         if (f.minRemainLength < threshold)
             s += QStringLiteral(" RL: ") + FloatToStrFixed(f.minRemainLength, 1);
         if (mm(h.width) > 1 && f.minRemainWidth < threshold)
@@ -796,13 +998,23 @@ QString PlanHeaderText(const PlanView& plan, const PlanFigures& f, bool screen, 
     return s;
 }
 
+QString DrawnPlanHeader(const PlanView& plan, const PlanFigures& f, bool screen, bool singleBoard)
+{
+    PlanFigures shown = f;
+    if (plan.header.isBar() || settings::index(QStringLiteral("Trennschnitt"), 0) <= 0)
+        shown.separatingCut = 0;
+    const PlanSources& sources = Sources();
+    const QString extra = sources.truckMode() ? sources.truckLoadText(plan) : QString();
+    return PlanHeaderText(plan, shown, screen, singleBoard, extra);
+}
+
 QString PlanHeaderTextOfLines(const QStringList& lines, int index, bool screen, bool singleBoard)
 {
     const auto r = resultline::parseResult(lines);
     const int i = planIndexOfLine(r, index);
     if (i < 0)
         return QString();
-    return PlanHeaderText(r.plans[i], ComputePlanFigures(r.plans[i]), screen, singleBoard);
+    return DrawnPlanHeader(r.plans[i], ComputePlanFigures(r.plans[i]), screen, singleBoard);
 }
 
 QString TruckLoadText(const PlanView& plan, double a1, double a2, const std::function<double(int row)>& weightOfRow)
@@ -834,18 +1046,18 @@ QString TruckLoadText(const PlanView& plan, double a1, double a2, const std::fun
 
 QColor PartColour(int row, const QString& groupText)
 {
-    OrderGrid& grid = Order().SG_Quorix;
+    const PlanSources& grid = Sources();
     if (!groupText.isEmpty()) {
         const QString key = groupKey(groupText);
-        for (int r = 1; r < grid.RowCount(); ++r)
-            if (grid.Cell(14, r) == key) {
+        for (int r = 1; r < grid.rowCount(); ++r)
+            if (grid.cell(14, r) == key) {
                 row = r;
                 break;
             }
     }
-    const QVector<ColourRule>& rules = MainSettings().ColourRules;
-    if (row > 0 && row < grid.RowCount()) {
-        const QString remark = grid.Cell(3, row);
+    const QVector<ColourRule>& rules = grid.colourRules();
+    if (row > 0 && row < grid.rowCount()) {
+        const QString remark = grid.cell(3, row);
         for (const ColourRule& rule : rules) {
             const QStringList words = rule.SearchText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (const QString& w : words)
@@ -927,8 +1139,9 @@ bool DrawPlan(int n, TPlanCanvasRec& rec)
 void DrawCurrentPlan(TPlanCanvasRec& rec)
 {
     PlanDrawState& st = DrawState();
-    const QStringList& lines = PlanResult();
-    const auto view = parsed(lines);
+    const PlanSources& sources = Sources();
+    const QStringList& lines = sources.result();
+    const auto view = sources.parsed();
     const resultline::ParsedResult& r = *view;
     int pi = planIndexOfLine(r, st.CurrentLine);
     st.Quarter = 1;
@@ -946,7 +1159,7 @@ void DrawCurrentPlan(TPlanCanvasRec& rec)
             Hooks().showPlanFields(plan.header);
     }
     computeScale(rec, plan.header.material);
-    drawOnePlan(rec, plan, Program().FlawMode && !plan.header.remnant);
+    drawOnePlan(rec, plan, sources.flawMode() && !plan.header.remnant);
     ++st.Quarter;
     ++pi;
     if (PlansPerPage() == 4) {
@@ -995,9 +1208,7 @@ QString GetPlanDescription(const QStringList& lines, int lineIndex)
     s += QStringLiteral("AnschnittU=") + (cb ? rounded(h.trimBottom()) : QString()) + crlf;
     s += QStringLiteral("Schnittstärke=") + FloatToText(mm(h.kerf), 0, 1) + QStringLiteral(" mm") + crlf;
     s += (h.turnable ? QStringLiteral("Struktur=N") : QStringLiteral("Struktur=J")) + crlf;
-    double ol = 0, ow = 0;
-    if (Hooks().materialOversize)
-        Hooks().materialOversize(h.material, ol, ow);
+    const auto [ol, ow] = Sources().materialOversize(h.material);
     const bool withOversize = settings::checked(QStringLiteral("Mit_Uebermass"));
     s += QStringLiteral("ÜbermaßL=") + (withOversize && ol != 0 ? FloatToStrGeneral(ol) + QStringLiteral(" mm") : QString()) + crlf;
     s += QStringLiteral("ÜbermaßB=") + (withOversize && ow != 0 ? FloatToStrGeneral(ow) + QStringLiteral(" mm") : QString()) + crlf;

@@ -10,6 +10,7 @@
 // splitting the lines here.
 
 #include "workspace/ResultLine.h"
+#include "workspace/SettingsFiles.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 
@@ -77,8 +79,8 @@ void SettleDrawingSettings();
 // flaw mode always one.
 void UpdatePlansPerPage(int darstellungIndex);
 
-// The result list the drawing reads (the order's result unless a caller sets
-// its own, as tests and benchmarks do).
+// The result list the drawing reads: that of the thread's sources (the
+// order's result unless a caller sets its own, as tests and benchmarks do).
 const QStringList& PlanResult();
 void SetPlanResultOverride(const QStringList* lines);
 
@@ -104,6 +106,9 @@ double FindSeparatingCut(const resultline::PlanView& plan);
 // The header text of a plan; fills the separating-cut texts of the state.
 QString PlanHeaderText(const resultline::PlanView& plan, const PlanFigures& f, bool screen, bool singleBoard,
                        const QString& extraText = QString());
+// The header a drawing writes above a plan: the figures' separating cut as
+// the settings show it, in truck mode the truck's load at the end.
+QString DrawnPlanHeader(const resultline::PlanView& plan, const PlanFigures& f, bool screen, bool singleBoard);
 // The same for the plan whose P line is `lines[index]` (body read up to the next P line).
 QString PlanHeaderTextOfLines(const QStringList& lines, int index, bool screen, bool singleBoard = false);
 
@@ -139,11 +144,64 @@ QString GetPlanDescription(const QStringList& lines, int lineIndex);
 struct ScreenHooks {
     std::function<void(int page)> updateCutButton;
     std::function<void(const resultline::PlanHeader& h)> showPlanFields; // TE_Plattenart, TE_Schnittstaerke, TE_Struktur
-    // Truck mode: the load text of a plan (axle loads from the truck data).
-    std::function<QString(const resultline::PlanView& plan)> truckLoadText;
-    // The material's oversize in length and width (mm) for the description.
-    std::function<void(const QString& material, double& length, double& width)> materialOversize;
 };
 ScreenHooks& Hooks();
+
+// --- What a drawing reads besides the settings ------------------------------
+//
+// The result lines, the storage places of boards, remnants and bars, the
+// materials' oversize, the truck loads of truck mode, the cells of the order
+// rows (labels, edges, colours), the colour rules and the program's edition
+// and modes. The program's own sources read the master tables, the order
+// grid and the flaw data where they are: only the main thread may do that (a
+// table's cursor and its key index are not for sharing). A drawing on any
+// other thread reads a snapshot taken on the main thread for the plans of one
+// result (TakePlanSources), installed on the thread as the settings' snapshot
+// is (DrawFromOnThisThread); without one it finds nothing at all.
+class PlanSources {
+public:
+    virtual ~PlanSources() = default;
+    virtual const QStringList& result() const = 0;
+    virtual std::shared_ptr<const resultline::ParsedResult> parsed() const = 0;
+    // "Lager=" of a plan's header: a remnant's place by its identification,
+    // a board's by material and size, a bar's by material ("" for none).
+    virtual QString storagePlace(const resultline::PlanHeader& h) const = 0;
+    // The material's own oversize in length and width (mm) for the plan's
+    // description: 0 unless "Mit_Uebermass" is ticked.
+    virtual std::pair<double, double> materialOversize(const QString& material) const = 0;
+    // Truck mode: the load text of a plan of result(), else "".
+    virtual QString truckLoadText(const resultline::PlanView& plan) const = 0;
+    // Cells of the order grid (row 0 the headings; "" outside the grid).
+    virtual int rowCount() const = 0;
+    virtual int colCount() const = 0;
+    virtual QString cell(int col, int row) const = 0;
+    virtual const QVector<ColourRule>& colourRules() const = 0;
+    // [Grundwerte] Sondereinstellung holds "RIR".
+    virtual bool rir() const = 0;
+    virtual bool flawMode() const = 0;
+    virtual bool truckMode() const = 0;
+    virtual QString iniVersion() const = 0;
+    // The program's plans per page (1 or 4).
+    virtual int plansPerPage() const = 0;
+};
+
+// The sources the drawings of this thread read: its snapshot, else on the
+// main thread the program's own, else none.
+const PlanSources& Sources();
+// What the plans of the result drawn now need, read on the main thread.
+std::shared_ptr<const PlanSources> TakePlanSources();
+
+// While it lives, the drawings of this thread read `sources`.
+class DrawFromOnThisThread {
+public:
+    explicit DrawFromOnThisThread(std::shared_ptr<const PlanSources> sources);
+    ~DrawFromOnThisThread();
+    DrawFromOnThisThread(const DrawFromOnThisThread&) = delete;
+    DrawFromOnThisThread& operator=(const DrawFromOnThisThread&) = delete;
+
+private:
+    std::shared_ptr<const PlanSources> sources_;
+    const PlanSources* previous_;
+};
 
 } // namespace plans

@@ -198,17 +198,19 @@ QImage drawPlanImage(int plan, int width, int height)
 // pictures wait at any time. In a print of one file per board, each plan's
 // board files (its DXF drawing and JPEG picture) are made beside its picture
 // and serve every board of the plan. A drawing on a worker reads the settings
-// as they were when the drawing ahead began and starts from the main thread's
-// drawing state; taking its results leaves the state as drawing them here
-// would have.
+// as they were when the drawing ahead began and what the print's plans need
+// of the order and the master tables as the print found it (the print's
+// sources), and starts from the main thread's drawing state; taking its
+// results leaves the state as drawing them here would have.
 class PlanPicturesAhead {
 public:
-    // Plans of this print are drawn ahead on their first use.
-    static void Allow(bool on)
+    // Plans of this print are drawn ahead on their first use, from `sources`.
+    static void Allow(bool on, std::shared_ptr<const plans::PlanSources> sources = {})
     {
         PlanPicturesAhead& a = current();
         a.stop();
         a.allowed_ = on;
+        a.sources_ = std::move(sources);
         a.triedWidth_ = a.triedHeight_ = 0;
         a.boardFiles_.reset();
     }
@@ -290,6 +292,7 @@ private:
         std::vector<int> numbers;
         std::vector<std::unique_ptr<Drawn>> drawn;
         std::shared_ptr<const settings::Provider> snapshot;
+        std::shared_ptr<const plans::PlanSources> sources;
         std::shared_ptr<const BoardFiles> files;
         plans::PlanDrawState start;
         size_t window = 1;
@@ -365,10 +368,9 @@ private:
         triedWidth_ = width;
         triedHeight_ = height;
         // Plans whose labels count the pieces of every plan before them
-        // ("RIR"), and the truck's loads, are drawn where they are printed.
-        if ((MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive)
-             && plans::DrawState().PieceTotal > 0)
-            || Program().TruckMode)
+        // ("RIR") are drawn where they are printed.
+        if (MainSettings().Sondereinstellung.contains(QStringLiteral("RIR"), Qt::CaseInsensitive)
+            && plans::DrawState().PieceTotal > 0)
             return;
         plans::SettleDrawingSettings();
         auto run = std::make_unique<Run>();
@@ -377,6 +379,7 @@ private:
         run->snapshot = settings::TakeSnapshot();
         if (!run->snapshot)
             return;
+        run->sources = sources_ ? sources_ : plans::TakePlanSources();
         run->files = boardFiles_;
         // The plans the print will reach from here, found as the pages find them.
         {
@@ -411,6 +414,7 @@ private:
     static void work(Run& r)
     {
         const settings::ReadOnThisThreadFrom reads(r.snapshot.get());
+        const plans::DrawFromOnThisThread draws(r.sources);
         // The memory of one picture serves all this thread draws.
         QImage canvas;
         for (;;) {
@@ -464,6 +468,7 @@ private:
     ~PlanPicturesAhead() { stop(); }
 
     bool allowed_ = false;
+    std::shared_ptr<const plans::PlanSources> sources_;
     int triedWidth_ = 0, triedHeight_ = 0; // the size of the last drawing ahead begun
     std::shared_ptr<const BoardFiles> boardFiles_;
     std::unique_ptr<Run> run_;
@@ -619,11 +624,15 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Ends the drawing ahead of a print on every way out; what the print's
-// drawings freed goes back to the system.
+// A print's plans are drawn, here and ahead, from what they need of the order
+// and the master tables as the print begins. Ends the drawing ahead on every
+// way out; what the print's drawings freed goes back to the system.
 class PlanPicturesAheadScope {
 public:
-    PlanPicturesAheadScope() { PlanPicturesAhead::Allow(true); }
+    PlanPicturesAheadScope() : sources_(plans::TakePlanSources()), draws_(sources_)
+    {
+        PlanPicturesAhead::Allow(true, sources_);
+    }
     ~PlanPicturesAheadScope()
     {
         PlanPicturesAhead::Allow(false);
@@ -631,6 +640,10 @@ public:
     }
     PlanPicturesAheadScope(const PlanPicturesAheadScope&) = delete;
     PlanPicturesAheadScope& operator=(const PlanPicturesAheadScope&) = delete;
+
+private:
+    std::shared_ptr<const plans::PlanSources> sources_;
+    const plans::DrawFromOnThisThread draws_;
 };
 
 // Draws the current plan into the plan picture, height units high.

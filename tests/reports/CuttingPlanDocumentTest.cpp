@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
+#include "foundation/DataModule.h"
+#include "foundation/MasterTable.h"
 #include "foundation/SharedFile.h"
 #include "optimiser/PlanDrawing.h"
 #include "workspace/ResultLine.h"
@@ -36,6 +38,32 @@ QString plan(const QString& material, int count = 1, qint64 length = 28000, qint
     h.count = count;
     return planLine(h);
 }
+
+QString remnantPlan(const QString& material, const QString& id)
+{
+    PlanHeader h;
+    h.material = material;
+    h.thickness = 19;
+    h.length = 14000;
+    h.width = 10000;
+    h.kerf = 40;
+    h.remnant = true;
+    h.remnantId = id;
+    return planLine(h);
+}
+
+// The board and remnant tables of a test, freed at its end.
+struct Tables {
+    Tables(const testsupport::TempHome& home, const QByteArray& boards, const QByteArray& remnants = {})
+    {
+        home.writeFile("Platten.DAT", boards);
+        home.writeFile("Rest.DAT", remnants);
+        CreateTables();
+        for (TDatenBank* t : {Platten, Rest})
+            t->Open();
+    }
+    ~Tables() { FreeTables(); }
+};
 
 QString part(int row, int nx, int ny, qint64 x = 0, qint64 y = 0)
 {
@@ -409,6 +437,7 @@ TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
 // plans stay ahead; four): the drawings and pictures are the same byte for
 // byte; every document (whose picture names are drawn at random) has the
 // same text and the same pictures, pixel for pixel, and passes the checker.
+// The boards lie in different storage places, shown in the plans' headers.
 TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSeveral)
 {
     const benchorders::Order o = benchorders::generateRows(7, 40, 2);
@@ -416,9 +445,20 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     for (const benchorders::Row& r : o.rows)
         list.append({r.material ? QStringLiteral("MDF") : QStringLiteral("SPAN"), r.quantity});
     rows(list);
+    using testsupport::MasterTableLine;
+    const Tables tables(home,
+                        MasterTableLine({{1, "SPAN"}, {2, "2800"}, {3, "2070"}, {72, "Regal 1"}})
+                            + MasterTableLine({{1, "MDF"}, {2, "2500"}, {3, "1250"}, {8, "2800"}, {9, "2070"},
+                                               {72, "Halle 2"}}),
+                        MasterTableLine({{1, "0007"}, {2, "SPAN"}, {3, "1400"}, {4, "1000"}, {7, "Wagen 3"}})
+                            + MasterTableLine({{1, "0012"}, {2, "MDF"}, {3, "1400"}, {4, "1000"}, {7, "Wagen 4"}}));
     QStringList result;
     for (int first = 0; first < int(o.rows.size()); first += 4) {
-        result << plan(o.rows[size_t(first)].material ? "MDF" : "SPAN", 1 + first % 3);
+        const QString material = o.rows[size_t(first)].material ? "MDF" : "SPAN";
+        if (first % 12 == 8)
+            result << remnantPlan(material, material == "MDF" ? "12" : "7");
+        else
+            result << plan(material, 1 + first % 3);
         for (int k = 0; k < 4 && first + k < int(o.rows.size()); ++k) {
             const benchorders::Row& r = o.rows[size_t(first + k)];
             Order().SG_Quorix.SetCell(5, r.row, QString::number(r.lengthTenths / 10));
@@ -429,6 +469,11 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
         }
     }
     Order().OptimisationResult = result;
+    QString headers;
+    for (const PlanView& p : parseResult(result).plans)
+        headers += plans::PlanHeaderTextOfLines(result, p.lineIndex, false) + QLatin1Char('\n');
+    for (const char* place : {"Regal 1 ", "Halle 2 ", "Wagen 3 ", "Wagen 4 "})
+        EXPECT_TRUE(headers.contains(QStringLiteral("  Lager=") + place)) << place << "\n" << headers.toStdString();
     PrintOutputSettings().OutputMode = 2;
     Batch().DxfExportDir = home.file("out/dxf");
     Batch().JpgExportDir = home.file("out/jpg");

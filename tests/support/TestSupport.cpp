@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 
@@ -30,6 +31,15 @@ QString demoPath(const QString& relative)
 }
 
 QString programPath() { return QStringLiteral(QUORIX_BINARY); }
+
+QByteArray MasterTableLine(const QMap<int, QString>& fields)
+{
+    const int last = fields.isEmpty() ? 1 : fields.lastKey();
+    QString line;
+    for (int c = 1; c <= last; ++c)
+        line += fields.value(c) + QLatin1Char('|');
+    return codepage::toAnsi(line) + "\r\n";
+}
 
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot)

@@ -5,6 +5,8 @@
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,10 @@ QString dataPath(const QString& relative = {});
 QString demoPath(const QString& relative = {});
 // Path of the built program.
 QString programPath();
+
+// A line of a master table file (Windows-1252, CR LF) whose 1-based columns
+// hold the given texts, every value followed by "|".
+QByteArray MasterTableLine(const QMap<int, QString>& fields);
 // Starts the built program headless (no display, its own user folders under
 // userRoot) as a batch run of a script in a home folder.
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,

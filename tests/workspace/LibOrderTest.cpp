@@ -16,16 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-// A master-table line whose 1-based columns hold the given texts.
-QByteArray tableLine(const QMap<int, QString>& fields)
-{
-    const int last = fields.isEmpty() ? 1 : fields.lastKey();
-    QString line;
-    for (int c = 1; c <= last; ++c)
-        line += fields.value(c) + QLatin1Char('|');
-    return line.toLatin1() + "\r\n";
-}
-
 struct MasterData {
     TempHome home;
     platform::ScriptedDialogs* seam = nullptr;
@@ -39,12 +29,12 @@ struct MasterData {
         Program().reset();
         Program().HomeDirectory = home.path();
         home.writeFile("Platten.DAT",
-                       tableLine({{1, "MDF 19"}, {2, "2800"}, {3, "2070"}, {12, "25,50"}, {30, "1250"},
+                       MasterTableLine({{1, "MDF 19"}, {2, "2800"}, {3, "2070"}, {12, "25,50"}, {30, "1250"},
                                   {31, "625,5"}, {43, "31,00"}, {72, "Regal 4"}})
-                           + tableLine({{1, "SPAN 19"}, {2, "2800"}, {3, "2070"}, {12, "9"}}));
-        home.writeFile("Kanten.DAT", tableLine({{1, "ABS 2"}, {3, "1,25"}, {4, "2"}, {10, "1,75"}}));
-        home.writeFile("Stangen.DAT", tableLine({{1, "ALU 20"}, {55, "Lager Süd"}}));
-        home.writeFile("Rest.DAT", tableLine({{1, "0007"}, {2, "MDF 19"}, {3, "1000"}, {4, "500"}, {7, "Wagen 2"}}));
+                           + MasterTableLine({{1, "SPAN 19"}, {2, "2800"}, {3, "2070"}, {12, "9"}}));
+        home.writeFile("Kanten.DAT", MasterTableLine({{1, "ABS 2"}, {3, "1,25"}, {4, "2"}, {10, "1,75"}}));
+        home.writeFile("Stangen.DAT", MasterTableLine({{1, "ALU 20"}, {55, "Lager Süd"}}));
+        home.writeFile("Rest.DAT", MasterTableLine({{1, "0007"}, {2, "MDF 19"}, {3, "1000"}, {4, "500"}, {7, "Wagen 2"}}));
         CreateTables();
         for (TDatenBank* t : {Platten, Kanten, Stangen, Rest})
             t->Open();
