@@ -77,14 +77,16 @@ void buildSchnittplanPage(TPRPage& page, TSchnittplanItems& items)
     header->SetAlign(alTop);
     header->SetHeight(150);
     header->BeforePrint = SP_PageHeaderBeforePrint;
-    addText(header, QStringLiteral("SP_Anschnitt"), 0, 0, w - 420, 24, 12,
+    // The first line takes the whole width (trims, kerf, grain and both
+    // oversizes); the barcode stands below it on the right.
+    addText(header, QStringLiteral("SP_Anschnitt"), 0, 0, w, 24, 12,
             QStringLiteral("Anschnitt: «Anschnitt»      Schnitt: «Schnittstärke»     Struktur: «Struktur»     "
                            "ÜbL: «ÜbermaßL»     ÜbB: «ÜbermaßB»"));
     addText(header, QStringLiteral("SP_Material"), 0, 26, w - 420, 24, 12, QStringLiteral("Material: «Plattenart»"));
     addText(header, QStringLiteral("SP_Betreff"), 0, 52, w - 420, 22, 10, QStringLiteral("«Betreff»"));
     auto* barcode = new TPRImage(header);
     barcode->Name = QStringLiteral("BarcodeImage");
-    barcode->SetBounds(w - 400, 0, 400, 40);
+    barcode->SetBounds(w - 400, 26, 400, 40);
     barcode->SharedImage = false;
     auto* logo = new TPRImage(header);
     logo->Name = QStringLiteral("SchnittplanKopfzeile");

@@ -417,6 +417,24 @@ TEST_F(CuttingPlanTest, ABoardDocumentNotWrittenKeepsTheOldFileAndIsToldInOrder)
     EXPECT_EQ(errors.value(0), errors.value(1));
 }
 
+// The page header of a plan gives the material's oversize when "Übermass
+// berücksichtigen" is ticked: from the board table for one material, from
+// the set-up dialog's grid for the other.
+TEST_F(CuttingPlanTest, PageHeaderShowsTheMaterialsOversize)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    rows({{"A", 1}, {"B", 1}});
+    const Tables tables(home, testsupport::MasterTableLine({{1, "A"}, {2, "2800"}, {3, "2070"}, {46, "2"}, {47, "3,5"}}));
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1), plan("B"), part(2, 1, 1)};
+    settings::set("Mit_Uebermass", true);
+    settings::set("UebermassGrid", QVariantList{QStringList{"", "B", "1", "0"}});
+    const QString out = text(print());
+    settings::set("Mit_Uebermass", false);
+    settings::set("UebermassGrid", QVariantList());
+    EXPECT_TRUE(out.contains(QRegularExpression("ÜbL: 2 mm\\s+ÜbB: 3,5 mm"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QRegularExpression("ÜbL: 1 mm\\s+ÜbB:\\s*\\n"))) << qPrintable(out);
+}
+
 TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
 {
     SKIP_WITHOUT_TOOL("pdftotext");
