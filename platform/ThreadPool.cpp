@@ -1,5 +1,7 @@
 #include "platform/ThreadPool.h"
 
+#include "platform/ThreadSanitizer.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -10,6 +12,11 @@
 namespace platform {
 
 namespace {
+
+// Qt hands a job to its thread through locks of its own: what the job was
+// given is marked as handed over here, and taken on the pool thread before
+// the job reads any of it (see ThreadSanitizer.h).
+char poolHandOver;
 
 void growPool(int by)
 {
@@ -30,13 +37,16 @@ void PoolJobs::start(std::function<void()> job)
     // The pool gets a thread more for the job's time, so the job does not
     // wait for threads the pool runs other work on, nor they for it.
     growPool(1);
-    QThreadPool::globalInstance()->start([this, job = std::move(job)] {
+    std::function<void()> run = [this, job = std::move(job)] {
+        TakeOver(&poolHandOver);
         job();
         growPool(-1);
         const std::lock_guard<std::mutex> lock(mutex_);
         if (--running_ == 0)
             ended_.notify_all();
-    });
+    };
+    HandOver(&poolHandOver);
+    QThreadPool::globalInstance()->start(std::move(run));
 }
 
 void PoolJobs::wait()
@@ -85,9 +95,15 @@ void RunPieces(int pieces, int threads, const std::function<void(int)>& piece)
     shared->count = pieces;
     shared->piece = &piece;
     QThreadPool* pool = QThreadPool::globalInstance();
-    for (int h = 0; h < helpers; ++h)
-        if (!pool->tryStart([shared] { shared->work(); }))
+    for (int h = 0; h < helpers; ++h) {
+        std::function<void()> help = [shared] {
+            TakeOver(&poolHandOver);
+            shared->work();
+        };
+        HandOver(&poolHandOver);
+        if (!pool->tryStart(std::move(help)))
             break;
+    }
     shared->work();
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->ended.wait(lock, [&] { return shared->done == shared->count; });
