@@ -4,6 +4,7 @@
 #include "app/SettingsDialog.h"
 #include "app/SettingsDialogBehaviour.h"
 #include "workspace/OrderFile.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderModel.h"
 #include "foundation/MasterTable.h"
 #include "foundation/Grid.h"
@@ -254,6 +255,7 @@ bool HeaderEntryEdited(QComboBox* combo, const QString& text)
 
 void InstallOrderHeaderHooks()
 {
+    CommandHooks().NeuerKundeClick = [] { NeuerKundeClick(); };
     OrderHooks().FillAddressFromCustomer = [] { FillAddressFromCustomer(); };
     OrderHooks().KalkAuswahlChanged = [] { KalkAuswahlChanged(); };
     GrundwertHook().ShowCurrentCalculation = [](const QString& rate1, const QString& rate2) {

@@ -3,6 +3,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "foundation/MasterTable.h"
 
 OrderCommandHooks& CommandHooks()
 {
@@ -64,14 +65,16 @@ bool NewOrder(bool withCustomerDialog)
             h.set(QStringLiteral("Kunde"), r.Kundenauswahl);
             if (CommandHooks().NeuerKundeClick)
                 CommandHooks().NeuerKundeClick();
-        } else if (CommandHooks().CustomerField) {
-            const auto name = CommandHooks().CustomerField(r.Kundenauswahl, 1);
-            if (name) {
-                order.CurrentOrderFile = customerFileName(*name);
-                OrderNameFromCustomer() = !order.CurrentOrderFile.isEmpty();
-                if (CommandHooks().CustomerField(r.Kundenauswahl, 11).value_or(QString()) == QLatin1String("2"))
-                    kalkAuswahl(1);
-            }
+            // The order is for the customer just entered, also when the
+            // editor gave the record another key than the one typed.
+            LastCustomerChoice() = h.text(QStringLiteral("Kunde"));
+        } else if (Kunden && LocateKey(r.Kundenauswahl, Kunden)) {
+            // A known customer names the order and may choose the second
+            // calculation scheme.
+            order.CurrentOrderFile = customerFileName(Kunden->GetField(1));
+            OrderNameFromCustomer() = !order.CurrentOrderFile.isEmpty();
+            if (Kunden->GetField(11).trimmed() == QLatin1String("2"))
+                kalkAuswahl(1);
         }
     } else {
         if (withCustomerDialog)

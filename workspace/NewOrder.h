@@ -1,11 +1,12 @@
 #pragma once
 // Starting a new, empty order, optionally for a customer chosen in the
-// customer dialog "Kunde auswählen" (kunden_form). The dialog and the customer
-// table are reached through CommandHooks(), which the program's windows fill.
+// customer dialog "Kunde auswählen" (kunden_form). The dialog and the entry of
+// a new customer are reached through CommandHooks(), which the program's
+// windows fill at start-up; the customer's fields come from the customer
+// table.
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 // The customer dialog "Kunde auswählen" (kunden_form) as the commands see it.
 struct CustomerDialogResult {
@@ -19,10 +20,9 @@ struct CustomerDialogResult {
 struct OrderCommandHooks {
     // Shows the customer dialog modally.
     std::function<CustomerDialogResult()> ShowCustomerDialog;
-    // Field n (1-based) of the customer with that key; nullopt when the key
-    // is not in the customer table.
-    std::function<std::optional<QString>(const QString& key, int field)> CustomerField;
-    // "Neuer Kunde": creates a customer from the text of Kunde.
+    // "Neuer Kunde": the master-data editor on the customer Kunde names (a
+    // new record when the table lacks it); Kunde then holds the key of the
+    // customer entered.
     std::function<void()> NeuerKundeClick;
 };
 OrderCommandHooks& CommandHooks();

@@ -3,6 +3,9 @@
 #include "workspace/OrderModel.h"
 #include "export/Services.h"
 #include "masterdata/Services.h"
+#include "foundation/DataModule.h"
+#include "foundation/MasterTable.h"
+#include "platform/Codepage.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -76,11 +79,14 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
     CommandHooks().ShowCustomerDialog = [] {
         return CustomerDialogResult{CustomerDialogResult::Ok, "K1", "18.12.2026", "14:00"};
     };
-    CommandHooks().CustomerField = [](const QString& key, int field) -> std::optional<QString> {
-        if (key != "K1")
-            return std::nullopt;
-        return field == 1 ? QString("Meier/Söhne") : QString("2");
-    };
+    // The customer table: K1 is "Meier/Söhne" with the second calculation scheme.
+    Program().HomeDirectory = home.path();
+    ASSERT_TRUE(home.writeFile("Kunden.DAT", codepage::toAnsi("Meier/Söhne||||K1||||||2|\r\n")));
+    CreateTables();
+    ASSERT_TRUE(Kunden->Open());
+    struct Free {
+        ~Free() { FreeTables(); }
+    } free;
     ASSERT_TRUE(NewOrder(true));
     EXPECT_EQ(Order().CurrentOrderFile, "Meier_Söhne"); // never a path into another folder
     EXPECT_EQ(Order().Header.text("Kunde"), "K1");
@@ -99,6 +105,25 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
     ASSERT_EQ(dialogs->asked().size(), 1);
     EXPECT_EQ(dialogs->asked().first().kind, platform::DialogRequest::Kind::SaveFile);
     EXPECT_EQ(dialogs->asked().first().fileName, "Meier_Söhne");
+}
+
+// "Neuer Kunde": the order is for the customer entered, under the key the
+// customer entry gave it.
+TEST_F(OrderCommandsTest, NewOrderForANewCustomerTakesTheKeyOfTheEntry)
+{
+    CommandHooks().ShowCustomerDialog = [] {
+        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Walter", "18.12.2026", "14:00"};
+    };
+    QString typed;
+    CommandHooks().NeuerKundeClick = [&typed] {
+        typed = Order().Header.text("Kunde");
+        Order().Header.set("Kunde", "WALTER-2");
+    };
+    ASSERT_TRUE(NewOrder(true));
+    EXPECT_EQ(typed, "Walter");
+    EXPECT_EQ(Order().Header.text("Kunde"), "WALTER-2");
+    EXPECT_EQ(LastCustomerChoice(), "WALTER-2");
+    EXPECT_EQ(Order().CurrentOrderFile, "");
 }
 
 TEST_F(OrderCommandsTest, AbortedCustomerDialogKeepsTheRows)
