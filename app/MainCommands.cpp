@@ -212,10 +212,8 @@ bool SettingsCommand()
 
 bool PreferencesCommand()
 {
-    // The settings behind this item are the same as behind "Grundwerte", so
-    // the same password guards them.
-    if (!AskPassword(Frame().SettingsDialogPassword))
-        return false;
+    // "Einstellungen" opens the dialog on the page it was left on, without
+    // the password of "Grundwerte".
     showSettingsDialog(false);
     return true;
 }

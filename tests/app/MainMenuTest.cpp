@@ -86,10 +86,10 @@ TEST_F(MainMenuTest, OptimiseMenuRunsAtOnceToolButtonOpensTheSetUp)
     EXPECT_EQ(plans::DrawState().CurrentPlanPage, 1);
 }
 
-TEST_F(MainMenuTest, BothSettingsItemsAskTheSettingsPassword)
+TEST_F(MainMenuTest, GrundwerteAsksTheSettingsPasswordEinstellungenDoesNot)
 {
     Frame().SettingsDialogPassword = "geheim";
-    for (const char* item : {"Grundwerte1", "Einstellungen1", "ToolButton8"}) {
+    for (const char* item : {"Grundwerte1", "ToolButton8"}) {
         DestroySettingsDialog();
         seam->clearAsked();
         seam->queueText("falsch");
@@ -103,10 +103,13 @@ TEST_F(MainMenuTest, BothSettingsItemsAskTheSettingsPassword)
         EXPECT_TRUE(FO_Grundwerte()->isVisible()) << item;
         FO_Grundwerte()->hide();
     }
-    // "Grundwerte" opens on the first page, "Einstellungen" where it was left.
+    // "Einstellungen" opens the dialog without the password, on the page it
+    // was left on; "Grundwerte" opens it on the first page.
     FO_Grundwerte()->PageControl1->setCurrentIndex(2);
-    seam->queueText("geheim");
+    seam->clearAsked();
     trigger("Einstellungen1");
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    EXPECT_TRUE(FO_Grundwerte()->isVisible());
     EXPECT_EQ(FO_Grundwerte()->PageControl1->currentIndex(), 2);
     FO_Grundwerte()->hide();
     seam->queueText("geheim");
@@ -116,7 +119,7 @@ TEST_F(MainMenuTest, BothSettingsItemsAskTheSettingsPassword)
     // Without a password nothing is asked.
     Frame().SettingsDialogPassword.clear();
     seam->clearAsked();
-    trigger("Einstellungen1");
+    trigger("Grundwerte1");
     EXPECT_TRUE(seam->asked().isEmpty());
     EXPECT_TRUE(FO_Grundwerte()->isVisible());
 }
