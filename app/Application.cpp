@@ -30,6 +30,39 @@ bool DisplayAvailable()
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 }
 
+void CreateProgram(const CommandLine& line)
+{
+    InstallDefaultHooks();
+    InstallToolHooks();
+    Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
+    flaw::InstallFlawHooks();
+
+    // The forms, in their order; the main window first.
+    Info = new TInfo;
+    Form1 = new TForm1(Info);
+    SetToolWindowParent(Form1);
+    InstallSettingsForms();
+    CreateOptForm(Form1);
+    CreatePrintForms();
+    Form1->FormCreate(line);
+    InstallStockBooking(Form1);
+    // The shared type-ahead list (hidden) and, with "/DEBUG", the diagnostic
+    // log window, owned by the main window.
+    CreateLookupList();
+    EnsureLogWindow();
+}
+
+void DestroyProgram()
+{
+    SetToolWindowParent(nullptr);
+    DestroySettingsDialog();
+    // The set-up dialog and the windows the main window owns go with it.
+    delete Form1;
+    Form1 = nullptr;
+    delete Info;
+    Info = nullptr;
+}
+
 int QuorixMain(int argc, char** argv)
 {
     platform::SetUpAllocator();
@@ -61,24 +94,7 @@ int QuorixMain(int argc, char** argv)
     // Decided once, before any window exists.
     DecideTestMode();
 
-    InstallDefaultHooks();
-    InstallToolHooks();
-    Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
-    flaw::InstallFlawHooks();
-
-    // The forms, in their order; the main window first.
-    Info = new TInfo;
-    Form1 = new TForm1(Info);
-    SetToolWindowParent(Form1);
-    InstallSettingsForms();
-    CreateOptForm(Form1);
-    CreatePrintForms();
-    Form1->FormCreate(line);
-    InstallStockBooking(Form1);
-    // The shared type-ahead list (hidden) and, with "/DEBUG", the diagnostic
-    // log window, owned by the main window.
-    CreateLookupList();
-    EnsureLogWindow();
+    CreateProgram(line);
     StartUp(line, *Form1);
     Info->hide();
     if (Program().BatchRunning)

@@ -204,9 +204,9 @@ void addColourItem(TMyGrid* view)
         QObject::connect(a, &QAction::triggered, view, [view] {
             GridModel* m = view->Model();
             const int row = m->CurrentDataRow();
-            if (row < 1 || !GrundwertHook().ChooseColour)
+            if (row < 1)
                 return;
-            const std::optional<QColor> c = GrundwertHook().ChooseColour(QColor(Qt::white));
+            const std::optional<QColor> c = ChooseColour(QColor(Qt::white), view);
             if (!c)
                 return;
             m->SetCellColor(1, row, grid::fromQColor(*c));
@@ -233,20 +233,26 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
     layout->addLayout(top);
 
     auto* body = new QSplitter(Qt::Horizontal, page);
-    auto* left = new QWidget(body);
-    auto* ll = new QVBoxLayout(left);
+    // Above: the assembly's material and values (BGRPanel, whose height the
+    // per-user file keeps); below: its formulas.
+    auto* left = new QSplitter(Qt::Vertical, body);
+    left->setObjectName(QStringLiteral("BGRSplitter"));
+    left->setChildrenCollapsible(false);
+    auto* bgrPanel = new QWidget(left);
+    bgrPanel->setObjectName(QStringLiteral("BGRPanel"));
+    auto* ll = new QVBoxLayout(bgrPanel);
     ll->setContentsMargins(0, 0, 0, 0);
     // Material and values.
     auto* dataBar = new QHBoxLayout;
-    auto* open1 = toolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Öffnen"), QStringLiteral("Baugruppen-Daten lesen"), left);
-    auto* save1 = toolButton(QStringLiteral("SpeedButton2"), QStringLiteral("Speichern"), QStringLiteral("Baugruppen-Daten speichern"), left);
-    auto* new1 = toolButton(QStringLiteral("SpeedButton3"), QStringLiteral("Neu"), QStringLiteral("Neue Baugruppen-Daten"), left);
-    auto* dataName = fileNameEdit(QStringLiteral("BGRDatenDateiname"), left);
+    auto* open1 = toolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Öffnen"), QStringLiteral("Baugruppen-Daten lesen"), bgrPanel);
+    auto* save1 = toolButton(QStringLiteral("SpeedButton2"), QStringLiteral("Speichern"), QStringLiteral("Baugruppen-Daten speichern"), bgrPanel);
+    auto* new1 = toolButton(QStringLiteral("SpeedButton3"), QStringLiteral("Neu"), QStringLiteral("Neue Baugruppen-Daten"), bgrPanel);
+    auto* dataName = fileNameEdit(QStringLiteral("BGRDatenDateiname"), bgrPanel);
     for (QWidget* x : {static_cast<QWidget*>(open1), static_cast<QWidget*>(save1), static_cast<QWidget*>(new1),
                        static_cast<QWidget*>(dataName)})
         dataBar->addWidget(x);
     ll->addLayout(dataBar);
-    auto* dataGrids = new QSplitter(Qt::Horizontal, left);
+    auto* dataGrids = new QSplitter(Qt::Horizontal, bgrPanel);
     auto* materialView = new TMyGrid(&w.BgrMaterialGrid, dataGrids);
     materialView->setObjectName(QStringLiteral("BgrMaterialGrid"));
     auto* valuesView = new TMyGrid(&w.BgrWerteGrid, dataGrids);
@@ -255,17 +261,20 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
     dataGrids->addWidget(valuesView);
     ll->addWidget(dataGrids, 1);
     // Formulas.
+    auto* formulaPart = new QWidget(left);
+    auto* fl = new QVBoxLayout(formulaPart);
+    fl->setContentsMargins(0, 0, 0, 0);
     auto* formulaBar = new QHBoxLayout;
-    auto* open2 = toolButton(QStringLiteral("SpeedButton4"), QStringLiteral("Öffnen"), QStringLiteral("Baugruppen-Formeln lesen"), left);
-    auto* save2 = toolButton(QStringLiteral("SpeedButton5"), QStringLiteral("Speichern"), QStringLiteral("Baugruppen-Formeln speichern"), left);
-    auto* new2 = toolButton(QStringLiteral("SpeedButton6"), QStringLiteral("Neu"), QStringLiteral("Neue Baugruppen-Formeln"), left);
-    auto* print = toolButton(QStringLiteral("SpeedButton7"), QStringLiteral("Drucken"), QStringLiteral("Formeln drucken"), left);
-    auto* formulaName = fileNameEdit(QStringLiteral("BGRFormelnDateiname"), left);
+    auto* open2 = toolButton(QStringLiteral("SpeedButton4"), QStringLiteral("Öffnen"), QStringLiteral("Baugruppen-Formeln lesen"), formulaPart);
+    auto* save2 = toolButton(QStringLiteral("SpeedButton5"), QStringLiteral("Speichern"), QStringLiteral("Baugruppen-Formeln speichern"), formulaPart);
+    auto* new2 = toolButton(QStringLiteral("SpeedButton6"), QStringLiteral("Neu"), QStringLiteral("Neue Baugruppen-Formeln"), formulaPart);
+    auto* print = toolButton(QStringLiteral("SpeedButton7"), QStringLiteral("Drucken"), QStringLiteral("Formeln drucken"), formulaPart);
+    auto* formulaName = fileNameEdit(QStringLiteral("BGRFormelnDateiname"), formulaPart);
     for (QWidget* x : {static_cast<QWidget*>(open2), static_cast<QWidget*>(save2), static_cast<QWidget*>(new2),
                        static_cast<QWidget*>(print), static_cast<QWidget*>(formulaName)})
         formulaBar->addWidget(x);
-    ll->addLayout(formulaBar);
-    auto* formulaPages = new QTabWidget(left);
+    fl->addLayout(formulaBar);
+    auto* formulaPages = new QTabWidget(formulaPart);
     formulaPages->setObjectName(QStringLiteral("FormelSeiten"));
     auto* formulaView = new TMyGrid(&w.BGRFormelGrid, formulaPages);
     formulaView->setObjectName(QStringLiteral("BGRFormelGrid"));
@@ -273,19 +282,23 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
     auto* listsView = new TMyGrid(&w.StuecklistenGrid, formulaPages);
     listsView->setObjectName(QStringLiteral("StuecklistenGrid"));
     formulaPages->addTab(listsView, QStringLiteral("Mehrere Stücklisten"));
-    ll->addWidget(formulaPages, 2);
+    fl->addWidget(formulaPages, 2);
     auto* importBar = new QHBoxLayout;
-    auto* import1 = new QPushButton(QStringLiteral("Stückliste importieren"), left);
+    auto* import1 = new QPushButton(QStringLiteral("Stückliste importieren"), formulaPart);
     import1->setObjectName(QStringLiteral("BitBtn1"));
-    auto* import2 = new QPushButton(QStringLiteral("CAD importieren"), left);
+    auto* import2 = new QPushButton(QStringLiteral("CAD importieren"), formulaPart);
     import2->setObjectName(QStringLiteral("BitBtn2"));
-    auto* import3 = new QPushButton(QStringLiteral("Alle Stückliste importieren"), left);
+    auto* import3 = new QPushButton(QStringLiteral("Alle Stückliste importieren"), formulaPart);
     import3->setObjectName(QStringLiteral("BitBtn3"));
     importBar->addWidget(import1);
     importBar->addWidget(import2);
     importBar->addWidget(import3);
     importBar->addStretch(1);
-    ll->addLayout(importBar);
+    fl->addLayout(importBar);
+    left->addWidget(bgrPanel);
+    left->addWidget(formulaPart);
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 2);
     body->addWidget(left);
 
     imagePanel = new QSplitter(Qt::Horizontal, body);

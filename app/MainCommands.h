@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 
 class OrderGrid;
 class QSplitter;
@@ -79,8 +80,8 @@ bool DatabaseUpgradeCommand();
 // "Grundwerte": asks the settings password and shows the settings dialog on
 // its first page.
 bool SettingsCommand();
-// "Einstellungen": asks the settings password too and shows the dialog on the
-// page it was left on.
+// "Einstellungen": shows the dialog on the page it was left on, without the
+// password.
 bool PreferencesCommand();
 // "Drucken": the print selection (both with and without [Drucker] PDF, the
 // print dialog of the lists being part of the documents).
@@ -115,12 +116,12 @@ bool EditDrawing(const QString& fileName);
 
 // ---- hooks for commands of other parts of the workspace ------------------------------------
 
-// Commands of the main window that other parts of the workspace
-// provide; an empty one says that the function is not available yet.
+// Commands of the main window that other parts of the workspace provide.
 struct MainCommandHooks {
     std::function<void()> ShowMaterialSwap;   // "Material tauschen"
     std::function<void()> CopyRecentOrders;   // "Mitnehmen"
-    std::function<void()> ChooseOrderFont;    // "Schriftart"
     std::function<bool()> ShowPrinterSetup;   // instead of the platform's printer set-up (tests)
+    // Seams with a fallback of their own; start-up fills every other member.
+    static constexpr std::string_view Optional[] = {"ShowPrinterSetup"};
 };
 MainCommandHooks& MainHooks();

@@ -26,6 +26,8 @@
 #include "app/OrderGridEditing.h"
 #include "app/OrderHeader.h"
 #include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "masterdata/Services.h"
@@ -54,6 +56,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -239,6 +242,7 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     pages_->addTab(buildMasterDataPage(), QStringLiteral("Stammdaten"));
     pages_->addTab(buildAssembliesPage(), QStringLiteral("KELVA"));
     pages_->addTab(buildNotesPage(), QStringLiteral("Notizen"));
+    pages_->addTab(buildTextPage(), QStringLiteral("Text"));
     layout->addWidget(pages_, 1);
     setCentralWidget(central);
 
@@ -280,6 +284,15 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
     OrderHooks().SetWindowCaption = [this](const QString&) { UpdateCaption(); };
     OrderHooks().SetBusyCursor = [this](bool busy) { setBusyCursor(busy); };
     OrderListStatusView() = [this](const OrderListStatus& st) { ShowOrderListStatus(st); };
+    // A height the user drags is kept for the per-user file at once, also
+    // when its page is not shown at the close.
+    connect(orderSplitter_, &QSplitter::splitterMoved, this,
+            [this] { MainSettings().Zusatzhoehe = orderSplitter_->sizes().value(1, MainSettings().Zusatzhoehe); });
+    if (auto* bgr = findChild<QSplitter*>(QStringLiteral("BGRSplitter")))
+        connect(bgr, &QSplitter::splitterMoved, this,
+                [bgr] { MainSettings().BGRhoehe = bgr->sizes().value(0, MainSettings().BGRhoehe); });
+    SettingsHooks().ApplyToWindows = [this] { ApplySettings(); };
+    SettingsHooks().TakeFromMainWindow = [this] { TakeArrangement(); };
     resize(1280, 800);
     UpdateCaption();
 }
@@ -344,14 +357,8 @@ void TForm1::buildMenus()
     blank->setShortcutContext(Qt::WidgetShortcut);
     connect(blank, &QAction::triggered, this, [] { ContinueWithEmptyRow(); });
     edit->addSeparator();
-    connect(menuAction(edit, QStringLiteral("Schriftart1"), QStringLiteral("&Schriftart")), &QAction::triggered, this, [] {
-        if (MainHooks().ChooseOrderFont)
-            MainHooks().ChooseOrderFont();
-        else if (GrundwertHook().ChooseOrderFont)
-            GrundwertHook().ChooseOrderFont();
-        else
-            ReportNotAvailable(QStringLiteral("Schriftart"));
-    });
+    connect(menuAction(edit, QStringLiteral("Schriftart1"), QStringLiteral("&Schriftart")), &QAction::triggered, this,
+            [this] { ChooseOrderFont(quorixView_, zusatzView_); });
     connect(menuAction(edit, QStringLiteral("Materialtauschen1"), QStringLiteral("Material tauschen")),
             &QAction::triggered, this, [] {
                 if (MainHooks().ShowMaterialSwap)
@@ -559,6 +566,7 @@ QWidget* TForm1::buildOrderPage()
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->setObjectName(QStringLiteral("Splitter1"));
+    orderSplitter_ = splitter;
     quorixView_ = gridView(QStringLiteral("SG_Quorix"), &Order().SG_Quorix, splitter);
     zusatzView_ = gridView(QStringLiteral("SG_Zusatz"), &Order().SG_Zusatz, splitter);
     splitter->addWidget(quorixView_);
@@ -655,6 +663,13 @@ QWidget* TForm1::buildMasterDataPage()
     buttons->addWidget(upgrade);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    // The connection text of the master-data database (database mode only).
+    auto* databaseId = new QPlainTextEdit(page);
+    databaseId->setObjectName(QStringLiteral("DatenbankID"));
+    databaseId->setReadOnly(true);
+    databaseId->setMaximumHeight(3 * databaseId->fontMetrics().lineSpacing() + 12);
+    databaseId->hide();
+    layout->addWidget(databaseId);
     stammdatenPanel_ = new QWidget(page);
     stammdatenPanel_->setObjectName(QStringLiteral("StammdatenPanel"));
     stammdatenPanel_->hide();
@@ -667,17 +682,22 @@ QWidget* TForm1::buildNotesPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet11"));
-    auto* outer = new QVBoxLayout(page);
-    auto* layout = new QHBoxLayout;
+    auto* layout = new QHBoxLayout(page);
     for (OrderGrid* notes : {&Order().Notiz1, &Order().Notiz2}) {
         // The note column takes the grid's whole width.
         TMyGrid* view = gridView(notes->name(), notes, page);
         view->horizontalHeader()->setStretchLastSection(true);
         layout->addWidget(view);
     }
-    outer->addLayout(layout, 2);
+    return page;
+}
 
+QWidget* TForm1::buildTextPage()
+{
     // The order text with its own small tool bar.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TextTabSheet"));
+    auto* outer = new QVBoxLayout(page);
     auto* textBar = new QToolBar(page);
     textBar->setObjectName(QStringLiteral("ToolBar2"));
     textBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -756,7 +776,7 @@ QWidget* TForm1::enterMasterDataOnlyMode()
 {
     menuBar()->clear();
     panelToolBar_->hide();
-    for (const char* name : {"TabSheet1", "TabSheet7", "TabSheet9", "TabSheet11"}) {
+    for (const char* name : {"TabSheet1", "TabSheet7", "TabSheet9", "TabSheet11", "TextTabSheet"}) {
         const int i = pages_->indexOf(pages_->findChild<QWidget*>(QString::fromLatin1(name)));
         if (i >= 0)
             pages_->setTabVisible(i, false);
@@ -781,7 +801,7 @@ void TForm1::showMainWindow()
 
 void TForm1::enterViewOnlyMode()
 {
-    for (const char* name : {"TabSheet1", "TabSheet9", "TabSheet11", "TabSheet2"}) {
+    for (const char* name : {"TabSheet1", "TabSheet9", "TabSheet11", "TextTabSheet", "TabSheet2"}) {
         const int i = pages_->indexOf(pages_->findChild<QWidget*>(QString::fromLatin1(name)));
         if (i >= 0)
             pages_->setTabVisible(i, false);
@@ -827,6 +847,98 @@ TForm1::~TForm1()
     OrderHooks().SetWindowCaption = nullptr;
     OrderHooks().SetBusyCursor = nullptr;
     OrderListStatusView() = nullptr;
+    SettingsHooks().ApplyToWindows = nullptr;
+    SettingsHooks().TakeFromMainWindow = nullptr;
+}
+
+// ------------------------------------------------------------------ settings
+
+namespace {
+
+// A place that shows at least part of the window's title bar on some screen;
+// else the window goes to the top left of the primary screen.
+QRect onScreen(const QRect& wanted)
+{
+    const QRect title(wanted.topLeft(), QSize(std::max(wanted.width(), 1), 30));
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(title))
+            return wanted;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return wanted;
+    return QRect(primary->availableGeometry().topLeft(), wanted.size());
+}
+
+// One of a splitter's two parts gets this height; the other takes the rest,
+// now and whenever the window's size changes.
+void setPartHeight(QSplitter* splitter, int part, int height)
+{
+    if (!splitter || splitter->count() < 2)
+        return;
+    splitter->setStretchFactor(part, 0);
+    splitter->setStretchFactor(1 - part, 1);
+    const int rest = std::max(splitter->height() - height, 1);
+    splitter->setSizes(part == 0 ? QList<int>{height, rest} : QList<int>{rest, height});
+}
+
+} // namespace
+
+void TForm1::ApplySettings()
+{
+    const MainSettingsValues& s = MainSettings();
+    // The header fields the settings let the user type into.
+    const std::pair<const char*, bool> entries[] = {
+        {"Kunde", s.KundeEingeben}, {"KalkAuswahl", s.KalkulationEingeben}, {"Preisauswahl", s.PreisEingeben}};
+    for (const auto& [name, enabled] : entries)
+        if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name)))
+            box->setEnabled(enabled);
+    // The notes grids that [NOTIZ1] and [NOTIZ2] give headings to, and their page.
+    if (auto* notes = findChild<TMyGrid*>(QStringLiteral("Notiz1")))
+        notes->setVisible(s.Notiz1Visible);
+    if (auto* notes = findChild<TMyGrid*>(QStringLiteral("Notiz2")))
+        notes->setVisible(s.Notiz2Visible);
+    pages_->setTabVisible(pages_->indexOf(pages_->findChild<QWidget*>(QStringLiteral("TabSheet11"))),
+                          s.NotesTabVisible);
+    // The database the master data come from (its password masked).
+    if (auto* id = findChild<QPlainTextEdit*>(QStringLiteral("DatenbankID"))) {
+        SetMemoText(id, s.DatenbankID);
+        id->setVisible(Program().DatabaseMode);
+    }
+    // Place, size and arrangement as the user left them.
+    if (s.WindowSectionRead) {
+        if (s.MainWindow.width() > 0 && s.MainWindow.height() > 0)
+            setGeometry(onScreen(s.MainWindow));
+        setPartHeight(orderSplitter_, 1, std::max(s.Zusatzhoehe, 0));
+        setPartHeight(findChild<QSplitter*>(QStringLiteral("BGRSplitter")), 0, std::max(s.BGRhoehe, 0));
+        if (auto* arrange = findChild<QComboBox*>(QStringLiteral("Anordnung"))) {
+            arrange->setCurrentIndex(s.BildAnordnung);
+            if (arrange->currentIndex() >= 0)
+                ArrangeDrawings(imagePanel_, findChild<QWidget*>(QStringLiteral("BGRImage2")), arrange->currentIndex());
+        }
+    }
+    // The set-up dialog's boxes and panels that depend on the settings.
+    if (TOptForm* opt = OptForm())
+        opt->ApplyVisibility();
+    // The print dialog's two grid-list boxes are named by the settings.
+    ApplySettingsToPrintDialog();
+}
+
+void TForm1::TakeArrangement()
+{
+    MainSettingsValues& s = MainSettings();
+    // A window never shown keeps what the file said.
+    if (!isVisible())
+        return;
+    s.MainWindow = isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
+    // A part laid out on screen tells its height; a page never opened keeps
+    // the height the file gave it.
+    if (orderSplitter_ && orderSplitter_->isVisible())
+        s.Zusatzhoehe = orderSplitter_->sizes().value(1, s.Zusatzhoehe);
+    auto* bgr = findChild<QSplitter*>(QStringLiteral("BGRSplitter"));
+    if (bgr && bgr->isVisible())
+        s.BGRhoehe = bgr->sizes().value(0, s.BGRhoehe);
+    if (auto* arrange = findChild<QComboBox*>(QStringLiteral("Anordnung")))
+        s.BildAnordnung = std::max(arrange->currentIndex(), 0);
 }
 
 // ------------------------------------------------------- tabs and their content

@@ -73,6 +73,15 @@ public:
     void BuildHelpMenu();
     // Shows the state of the order-list program.
     void ShowOrderListStatus(const OrderListStatus& status);
+    // After the settings files were read: place and size, the heights of
+    // SG_Zusatz and BGRPanel and the drawing arrangement (when the per-user
+    // file has them), the header fields that may be typed into, the notes
+    // and their page, the connection text; then the set-up dialog's and the
+    // print dialog's parts of the settings.
+    void ApplySettings();
+    // Before the settings files are written: place, size and arrangement as
+    // the user left them, into MainSettings().
+    void TakeArrangement();
     TMyGrid* SG_QuorixView() const { return quorixView_; }
     TMyGrid* SG_ZusatzView() const { return zusatzView_; }
 
@@ -95,6 +104,7 @@ private:
     QWidget* buildOrderPage();
     QWidget* buildMasterDataPage();
     QWidget* buildNotesPage();
+    QWidget* buildTextPage();
     void bindHeader(QWidget* page);
     QAction* menuAction(QMenu* menu, const QString& name, const QString& caption);
     QWidget* buildAssembliesPage();
@@ -115,6 +125,7 @@ private:
     QMenu* quorixPopup_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     QSplitter* imagePanel_ = nullptr;
+    QSplitter* orderSplitter_ = nullptr;
     QWidget* auflisteInfo_ = nullptr;
     QFrame* statusShapes_[3] = {nullptr, nullptr, nullptr};
     QWidget* bitBtn5_ = nullptr;

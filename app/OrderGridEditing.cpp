@@ -1076,10 +1076,6 @@ void InstallOrderGridEditing(QWidget* window, TMyGrid* quorix, TMyGrid* zusatz)
         installView(window, quorix, buildPartsMenu(window, quorix));
     if (zusatz)
         installView(window, zusatz, buildExtrasMenu(zusatz));
-    if (quorix) {
-        QPointer<TMyGrid> q = quorix, z = zusatz;
-        GrundwertHook().ChooseOrderFont = [q, z] { ChooseOrderFont(q, z); };
-    }
     if (!window)
         return;
     // The grids of the page "Auftrag" are never squeezed below 20 pixels.

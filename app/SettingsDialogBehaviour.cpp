@@ -1,5 +1,7 @@
 #include "app/SettingsDialogBehaviour.h"
 
+#include "app/MainWindow.h"
+#include "app/OrderGridEditing.h"
 #include "app/SettingsDialog.h"
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
@@ -10,6 +12,8 @@
 #include "platform/LibText.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "optimiser/PlansTab.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>
@@ -318,6 +322,18 @@ void UpdateColourPanel(TFO_Grundwerte& f, const QString& editName)
     }
 }
 
+std::optional<QColor> ChooseColour(const QColor& current, QWidget* parent)
+{
+    if (GrundwertHook().ChooseColour)
+        return GrundwertHook().ChooseColour(current);
+    if (Unattended())
+        return std::nullopt;
+    const QColor c = QColorDialog::getColor(current, parent);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
 void ChooseFieldColour(TFO_Grundwerte& f, const QString& editName)
 {
     QLineEdit* e = f.edit(editName);
@@ -330,14 +346,7 @@ void ChooseFieldColour(TFO_Grundwerte& f, const QString& editName)
     if (!field)
         return;
     const QColor current = FieldColour(e->text(), field->builtIn);
-    std::optional<QColor> chosen;
-    if (GrundwertHook().ChooseColour) {
-        chosen = GrundwertHook().ChooseColour(current);
-    } else if (!Unattended()) {
-        const QColor c = QColorDialog::getColor(current, &f);
-        if (c.isValid())
-            chosen = c;
-    }
+    const std::optional<QColor> chosen = ChooseColour(current, &f);
     if (!chosen)
         return;
     const quint32 value = grid::fromQColor(*chosen) & 0xFFFFFF;
@@ -462,7 +471,8 @@ void FillOptionsGrid(TFO_Grundwerte& f)
     if (!m)
         return;
     const OrderGrid& g = Order().SG_Quorix;
-    const bool surfaces = GrundwertHook().SurfaceOptimisation && GrundwertHook().SurfaceOptimisation();
+    // The set-up dialog's "mit Oberfläche": the coatings are optimised too.
+    const bool surfaces = settings::checked(QStringLiteral("CB_furnier_optimieren"));
     QStringList materials;
     auto add = [&materials](const QString& text) {
         const QString t = text.trimmed().toUpper();
@@ -893,8 +903,12 @@ void SettingsDialogShown(TFO_Grundwerte& f)
 
 void SettingsDialogClosed(TFO_Grundwerte&)
 {
-    if (GrundwertHook().PlansTabShown && GrundwertHook().PlansTabShown() && GrundwertHook().RepaintPlans)
-        GrundwertHook().RepaintPlans();
+    // The plans shown are drawn again with the settings as they are now.
+    if (!Form1 || !Form1->PlansTab())
+        return;
+    const QWidget* page = Form1->PageControl1()->currentWidget();
+    if (page && page->objectName() == QLatin1String("TabSheet7"))
+        Form1->PlansTab()->refresh();
 }
 
 // ------------------------------------------------------------ wiring
@@ -1133,8 +1147,8 @@ void InstallGrundwertBehaviour(TFO_Grundwerte& f)
         QObject::connect(b, &QPushButton::clicked, &f, [] { DeleteUserIni(); });
     if (QPushButton* b = f.button(QStringLiteral("BT_Schriftart")))
         QObject::connect(b, &QPushButton::clicked, &f, [] {
-            if (GrundwertHook().ChooseOrderFont)
-                GrundwertHook().ChooseOrderFont();
+            if (Form1)
+                ChooseOrderFont(Form1->SG_QuorixView(), Form1->SG_ZusatzView());
         });
     if (QPushButton* b = f.button(QStringLiteral("Button1")))
         QObject::connect(b, &QPushButton::clicked, &f, [] {

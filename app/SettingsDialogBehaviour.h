@@ -10,28 +10,30 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class GridModel;
 class QComboBox;
 class QLineEdit;
 class TFO_Grundwerte;
+class QWidget;
 
-// Choices that need a person, and calls into other parts of the program. An
-// empty function takes the default: a Qt dialog when a person can be asked,
-// otherwise nothing is chosen.
+// Choices that need a person, and calls into other parts of the program.
 struct GrundwertHooks {
+    // The colour dialog; empty: the platform's, when a person can be asked.
     std::function<std::optional<QColor>(const QColor& current)> ChooseColour;
-    std::function<void()> ChooseOrderFont;        // the order grid's font dialog
     std::function<void()> ShowCuttingPlanColours; // the colour table of the plans
-    std::function<bool()> PlansTabShown;          // the main window shows "Schnittpläne"
-    std::function<void()> RepaintPlans;
-    std::function<bool()> SurfaceOptimisation;    // the set-up dialog's "mit Oberfläche"
     std::function<void(const QString& rate1, const QString& rate2)> ShowCurrentCalculation; // Kalkulation_R/_V
-    std::function<int()> ChosenCalculation;       // KalkAuswahl item, -1 for none
+    // KalkAuswahl item, -1 for none; empty: the order header's.
+    std::function<int()> ChosenCalculation;
     // The per-customer import definition in the customer table (column 13 of
-    // the customer's record); the default reads and posts the record.
+    // the customer's record); empty: the record itself is read and posted.
     std::function<std::optional<QString>(const QString& customer)> ReadCustomerDefinition; // nullopt: no record
     std::function<void(const QString& customer, const QString& text)> WriteCustomerDefinition;
+    // Seams with a fallback of their own (left empty, the program takes the
+    // way named above); start-up fills every other member.
+    static constexpr std::string_view Optional[] = {"ChooseColour", "ChosenCalculation", "ReadCustomerDefinition",
+                                                    "WriteCustomerDefinition"};
 };
 GrundwertHooks& GrundwertHook();
 
@@ -41,6 +43,10 @@ void InstallGrundwertBehaviour(TFO_Grundwerte& f);
 void LoadPathGrid(TFO_Grundwerte& f);
 void PathGridEndEdit(TFO_Grundwerte& f, int row);
 void PathGridButtonClick(TFO_Grundwerte& f, int row);
+
+// The colour dialog starting at a colour: the hook's, else the platform's
+// when a person can be asked; nullopt when none was chosen.
+std::optional<QColor> ChooseColour(const QColor& current, QWidget* parent);
 
 // ---- colour fields (FieldColour: foundation/Grid.h)
 void UpdateColourPanel(TFO_Grundwerte& f, const QString& editName);

@@ -14,6 +14,7 @@
 #include "optimiser/OptimisationSetupDialog.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
+#include "foundation/MasterTableSql.h"
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -218,8 +219,9 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     StartHooks& h = Hooks();
     OrderModel& order = Order();
 
-    // 1. The data module's connection becomes the program's.
-    call(h.RememberDatabaseConnection);
+    // 1. The data module's connection is the program's: every master table
+    //    reaches the database through it from here on.
+    QuorixDataModule();
     // 2. "/TESTDIR": home folder and main settings file.
     const QString testDir = line.switchValue(QStringLiteral("/TESTDIR"));
     if (!testDir.isEmpty()) {
@@ -254,10 +256,14 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     openTable(QStringLiteral("Rest"));
     ui.setBusyCursor(false);
     ui.showStartStatus(StartStatusText(QStringLiteral("Stangen")));
-    if (h.OpenTable && !h.OpenTable(QStringLiteral("Stangen")) && h.TableDatabaseName && h.SetTableDatabaseName &&
-        h.TableDatabaseName(QStringLiteral("Stangen")) == QStringLiteral("Längenwerkstoff")) {
-        h.SetTableDatabaseName(QStringLiteral("Stangen"), QStringLiteral("Laengenwerkstoff"));
-        h.OpenTable(QStringLiteral("Stangen"));
+    // A bars table of the older name that cannot be opened is tried under
+    // the newer one.
+    if (h.OpenTable && !h.OpenTable(QStringLiteral("Stangen"))) {
+        SqlTable* bars = Stangen ? Stangen->Table() : nullptr;
+        if (bars && bars->TableName() == QStringLiteral("Längenwerkstoff")) {
+            bars->SetTableName(QStringLiteral("Laengenwerkstoff"));
+            h.OpenTable(QStringLiteral("Stangen"));
+        }
     }
     ui.showStartStatus(StartStatusText(QStringLiteral("Artikel")));
     openTable(QStringLiteral("Artikel"));

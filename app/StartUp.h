@@ -25,7 +25,6 @@ class QWidget;
 // The calls into other parts of the program. Table names are the master-table
 // object names: "Platten", "Rest", "Stangen", "Artikel", "Service", "Kanten", "Kunden".
 struct StartHooks {
-    std::function<void()> RememberDatabaseConnection;
     std::function<void()> StopRefreshTimer;
     std::function<void()> ReadSettings;
     std::function<void()> LoadLanguageFile;
@@ -33,8 +32,6 @@ struct StartHooks {
     std::function<void()> TranslateAllForms;
     std::function<void()> CreateTables;
     std::function<bool(const QString& table)> OpenTable;
-    std::function<QString(const QString& table)> TableDatabaseName;
-    std::function<void(const QString& table, const QString& name)> SetTableDatabaseName;
     // Writes the table's changes (the table stays usable); true when written.
     std::function<bool(const QString& table)> SaveTable;
     std::function<void()> LoadSelectionWindow;

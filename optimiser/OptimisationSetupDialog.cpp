@@ -436,13 +436,13 @@ void TOptForm::publishGrid()
 
 void TOptForm::ApplyVisibility()
 {
-    auto yes = [](const QString& v) {
-        const QString t = v.trimmed().toUpper();
-        return t.startsWith(QLatin1Char('J')) || t.startsWith(QLatin1Char('1')) || t.startsWith(QLatin1Char('Y')) ||
-               t == QLatin1String("TRUE");
-    };
-    GFK->setVisible(yes(settings::text(QStringLiteral("Optimierung/Gitterrostraster"))));
-    ReihenfolgePanel->setVisible(!settings::text(QStringLiteral("Optimierung/NachReihenfolge")).isEmpty());
+    const MainSettingsValues& s = MainSettings();
+    GFK->setVisible(s.Gitterrostraster);
+    // The pallet order, when the settings name an order to follow; the field
+    // starts with the group order of the settings.
+    ReihenfolgePanel->setVisible(s.ReihenfolgePanelVisible);
+    if (s.ReihenfolgePanelVisible)
+        Palettenreihenfolge->setText(s.GruppenReihenfolge);
     Start_LFEditor->setVisible(Program().TruckMode);
 }
 

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <string_view>
 
 class QButtonGroup;
 class QCheckBox;
@@ -155,6 +156,8 @@ struct TLabelEditorHooks {
     std::function<QString(const QString& rtf, int markX, int markY, const QStringList& entries)> EditText;
     // Opens a file in the outside editor and returns when it was handed on.
     std::function<void(const QString& path)> OpenFile;
+    // Seams with a fallback of their own; start-up fills every other member.
+    static constexpr std::string_view Optional[] = {"EditText"};
 };
 TLabelEditorHooks& LabelEditorHooks();
 

@@ -413,6 +413,13 @@ TFO_Drucken& FO_Drucken()
     return *printDialog();
 }
 
+void ApplySettingsToPrintDialog()
+{
+    TFO_Drucken& f = FO_Drucken();
+    f.RasterStueckliste1CheckBox->setText(MainSettings().RasterStueckliste);
+    f.RasterStueckliste2CheckBox->setText(MainSettings().RasterStueckliste2);
+}
+
 void CreatePrintForms()
 {
     if (!printDialog()) {

@@ -11,6 +11,9 @@
 // Creates the print dialog and the print selection (at start, before the
 // settings files are read, which fill them).
 void CreatePrintForms();
+// After the settings files were read: the print dialog's two grid-list boxes
+// take their captions from [Grundwerte] RasterStückliste and RasterStückliste2.
+void ApplySettingsToPrintDialog();
 // Shows the print selection and prints the chosen documents.
 void ShowPrintSelection();
 // Copies the print selection's document choices and options into the print dialog.

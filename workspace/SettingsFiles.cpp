@@ -8,6 +8,7 @@
 
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
+#include "foundation/DataModule.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -328,10 +329,9 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
         p.DatabaseString = ChooseDatabase(p.DatabaseString, db2);
     f.CustomerName = ini.ReadString(V, QStringLiteral("Kunde"), QString());
     s.RefreshSeconds = ini.ReadInteger(V, QStringLiteral("Refresh"), 0);
-    const int interval = s.RefreshSeconds * 1000;
-    s.RefreshTimerEnabled = interval > 100;
-    if (SettingsHooks().SetRefreshTimer)
-        SettingsHooks().SetRefreshTimer(s.RefreshTimerEnabled ? interval : 0);
+    // The data module re-reads the master tables every that many seconds.
+    QuorixDataModule().SetRefreshSeconds(s.RefreshSeconds);
+    s.RefreshTimerEnabled = QuorixDataModule().RefreshTimer.isActive();
     p.DatabaseMode = !p.DatabaseString.isEmpty();
     if (p.DatabaseString.contains(QLatin1String("<DB>"), Qt::CaseInsensitive))
         p.DatabaseString.replace(QLatin1String("<DB>"), line.switchValue(QStringLiteral("/DB")));
@@ -540,10 +540,9 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     platform::SelectPrinter(s.Drucker);
     loadForm(SettingsForms().Formularauswahl, ini, QStringLiteral("Formulare"));
     const QString w = QStringLiteral("Fenster");
+    s.WindowSectionRead = ini.SectionExists(w);
     s.MainWindow = QRect(ini.ReadInteger(w, QStringLiteral("Links"), 0), ini.ReadInteger(w, QStringLiteral("Oben"), 0),
                          ini.ReadInteger(w, QStringLiteral("Breite"), 400), ini.ReadInteger(w, QStringLiteral("Höhe"), 400));
-    if (SettingsHooks().SetMainWindowGeometry)
-        SettingsHooks().SetMainWindowGeometry(s.MainWindow);
     s.Zusatzhoehe = ini.ReadInteger(w, QStringLiteral("Zusatzhöhe"), 1);
     if (s.Zusatzhoehe == 0)
         s.Zusatzhoehe = 10;
@@ -581,8 +580,8 @@ void ReadSettings(const CommandLine& line)
     p.TruckMode = p.IniVersion.startsWith(QLatin1String("LFT"));
     if (p.IniVersion.startsWith(QLatin1String("WELLE")))
         p.WaveMode = true;
-    if (SettingsHooks().ApplyToMainWindow)
-        SettingsHooks().ApplyToMainWindow();
+    if (SettingsHooks().ApplyToWindows)
+        SettingsHooks().ApplyToWindows();
 }
 
 void ReadSettings() { ReadSettings(CommandLine::fromArguments(QCoreApplication::arguments())); }
@@ -786,8 +785,8 @@ void writeUser(Writer& w)
 {
     MainSettingsValues& s = MainSettings();
     w.str(V, QStringLiteral("Aktuelle Datei"), Order().CurrentOrderFile);
-    if (SettingsHooks().MainWindowGeometry)
-        s.MainWindow = SettingsHooks().MainWindowGeometry();
+    if (SettingsHooks().TakeFromMainWindow)
+        SettingsHooks().TakeFromMainWindow();
     const QString f = QStringLiteral("Fenster");
     w.num(f, QStringLiteral("Höhe"), s.MainWindow.height());
     w.num(f, QStringLiteral("Breite"), s.MainWindow.width());

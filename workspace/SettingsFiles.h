@@ -178,18 +178,25 @@ struct MainSettingsValues {
     QString Drucker;
     QRect MainWindow = QRect(0, 0, 400, 400);
     int Zusatzhoehe = 1, BGRhoehe = 500, BildAnordnung = 0, Zeilenhoehe = 0;
+    // The per-user file has a [Fenster] section: without one (a user's first
+    // start) the windows keep their own size and arrangement.
+    bool WindowSectionRead = false;
 };
 MainSettingsValues& MainSettings();
 
-// The window side of the settings files (the main window implements it): a
-// value the main window shows or owns. Empty functions are skipped.
+// The window side of the settings files. The set-up dialog fills the accuracy
+// pair when it is created, the program's windows the other two at start-up.
 struct SettingsFileHooks {
-    std::function<QRect()> MainWindowGeometry;
-    std::function<void(const QRect&)> SetMainWindowGeometry;
     std::function<int()> AccuracyPosition;           // SB_Genauigkeit
     std::function<void(int)> SetAccuracyPosition;
-    std::function<void(int ms)> SetRefreshTimer;     // 0: stopped
-    std::function<void()> ApplyToMainWindow;         // after reading: captions, panels, fonts
+    // After reading: the windows show what the files say (the main window's
+    // place and size, the heights of SG_Zusatz and BGRPanel, the drawing
+    // arrangement, the header fields that may be typed into, the notes, the
+    // connection text; the set-up dialog's and the print dialog's parts).
+    std::function<void()> ApplyToWindows;
+    // Before writing: the main window's place, size and arrangement as the
+    // user left them, into MainSettings().
+    std::function<void()> TakeFromMainWindow;
 };
 SettingsFileHooks& SettingsHooks();
 

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, DemoStartsCleanlyWithPagesCaptionAndGrids)
     EXPECT_FALSE(Frame().TerminateRequested);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), "Morvi [STD] ");
-    EXPECT_EQ(visibleTabs(w), QStringList({"Auftrag", "Schnittpläne", "Stammdaten", "KELVA", "Notizen"}));
+    EXPECT_EQ(visibleTabs(w), QStringList({"Auftrag", "Schnittpläne", "Stammdaten", "KELVA", "Notizen", "Text"}));
     EXPECT_EQ(info.statusText(), "Programm starten");
     EXPECT_EQ(Order().SG_Quorix.GetColCount(), OrderColumnCount);
     EXPECT_EQ(Order().SG_Quorix.GetCells(ColLaenge, 0), "Länge");

@@ -6,6 +6,7 @@
 #include "app/StartUp.h"
 #include "platform/Codepage.h"
 #include "platform/LibText.h"
+#include "foundation/DataModule.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -157,16 +158,20 @@ TEST_F(SettingsFilesTest, DatabaseTextAndItsPassword)
 {
     writeMain("[Version]\r\nQuorix_Version=STD\r\nDatenbank=Provider=PG;Data Source=<DB>;User ID=q;Password=Geheim1\r\n"
               "Refresh=5\r\n");
-    int timer = -1;
-    SettingsHooks().SetRefreshTimer = [&](int ms) { timer = ms; };
     read();
     EXPECT_TRUE(Program().DatabaseMode);
     EXPECT_EQ(Program().DatabaseString, "Provider=PG;Data Source=;User ID=q;Password=Geheim1");
-    EXPECT_EQ(timer, 5000);
+    // The data module re-reads the master tables every 5 seconds.
+    EXPECT_TRUE(QuorixDataModule().RefreshTimer.isActive());
+    EXPECT_EQ(QuorixDataModule().RefreshTimer.interval(), 5000);
     EXPECT_FALSE(MainSettings().DatenbankID.contains("Geheim1"));
     EXPECT_EQ(MainSettings().DatenbankID, "Provider=PG;Data Source=;User ID=q;Password=****\r\nRefresh=5 Sec");
     read({"/DB=lager"});
     EXPECT_EQ(DataSourceOfConnection(Program().DatabaseString), "lager");
+    // Without "Refresh" the timer stands.
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n");
+    read();
+    EXPECT_FALSE(QuorixDataModule().RefreshTimer.isActive());
     EXPECT_EQ(DataSourceOfConnection("Provider=X;Source=a.db"), "a.db");
     EXPECT_EQ(DataSourceOfConnection("Provider=X"), "");
 }

@@ -319,21 +319,6 @@ TEST_F(StartUpTest, ViewOnlyBatchAndStartWindow)
     EXPECT_EQ(trace.last(), "NewOrder 0");
 }
 
-TEST_F(StartUpTest, BarsTableIsRetriedUnderItsOtherName)
-{
-    QString dbName = QStringLiteral("Längenwerkstoff");
-    Hooks().OpenTable = [&](const QString& t) {
-        trace << "open " + t + (t == "Stangen" ? " " + dbName : QString());
-        return t != "Stangen" || dbName == "Laengenwerkstoff";
-    };
-    Hooks().TableDatabaseName = [&](const QString&) { return dbName; };
-    Hooks().SetTableDatabaseName = [&](const QString&, const QString& n) { dbName = n; };
-    start({"/HOME=" + home.path()});
-    const int i = trace.indexOf("open Stangen Längenwerkstoff");
-    ASSERT_GE(i, 0);
-    EXPECT_EQ(trace.at(i + 1), "open Stangen Laengenwerkstoff");
-}
-
 TEST_F(StartUpTest, TestModeShowsTheFolders)
 {
     Program().TestMode = true;

@@ -1,0 +1,398 @@
+// The program started as it starts for a user (its forms, its calls between
+// the parts, StartUp) on a copy of the demo folder whose QUORIX.INI and
+// USER.INI a case changes; the case reads back what the windows show.
+#include "app/Application.h"
+#include "app/CloseQuery.h"
+#include "app/MainWindow.h"
+#include "app/SettingsDialog.h"
+#include "app/StartUp.h"
+#include "workspace/NewOrder.h"
+#include "workspace/OrderFile.h"
+#include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
+#include "workspace/ToolDialogRunner.h"
+#include "foundation/DataModule.h"
+#include "foundation/Grid.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableSql.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "masterdata/MasterDataEditor.h"
+#include "optimiser/OptimisationSetupDialog.h"
+#include "optimiser/PlansTab.h"
+#include "reports/PrintDispatch.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSplitterHandle>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartWithSettingsTest : public DemoWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        // No pause for the start window.
+        setMain("Grundwerte", "Startfenster", "-1");
+    }
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        if (Form1)
+            DestroyProgram();
+        QuorixDataModule().Disconnect();
+        QuorixDataModule().RefreshTimer.stop();
+        import_dialog() = TExportDialogState();
+        DemoWorkspaceTest::TearDown();
+        InstallDefaultHooks();
+    }
+    void setMain(const QString& section, const QString& key, const QString& value)
+    {
+        platform::IniFile ini(home.file("QUORIX.INI"));
+        ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    void setUser(const QString& section, const QString& key, const QString& value)
+    {
+        platform::IniFile ini(home.file("USER.INI"));
+        ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    void eraseMainSection(const QString& section)
+    {
+        platform::IniFile ini(home.file("QUORIX.INI"));
+        ini.EraseSection(section);
+    }
+    QString userValue(const QString& section, const QString& key) const
+    {
+        const platform::IniFile ini(home.file("USER.INI"));
+        return ini.ReadString(section, key, QStringLiteral("-"));
+    }
+    // The program as a user starts it, with its per-user file in the home folder.
+    void start()
+    {
+        const CommandLine line({"/HOME=" + home.path(), "/USERINI=" + home.file("USER.INI")});
+        CreateProgram(line);
+        StartUp(line, *Form1);
+        QCoreApplication::processEvents();
+    }
+    // Ends the program through its close query, as "Beenden" does.
+    void close()
+    {
+        ASSERT_TRUE(Form1->close());
+        DestroyProgram();
+        FreeTables();
+    }
+    template <typename W>
+    W* child(const char* name) const
+    {
+        W* w = Form1 ? Form1->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Drags the divider of a vertical splitter by dy pixels with the mouse.
+    static void dragDivider(QSplitter* splitter, int dy)
+    {
+        ASSERT_NE(splitter, nullptr);
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPointF from = handle->rect().center();
+        const QPointF to = from + QPointF(0, dy);
+        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+        QCoreApplication::processEvents();
+    }
+    bool tabShown(const char* page) const
+    {
+        QTabWidget* pages = Form1->PageControl1();
+        return pages->isTabVisible(pages->indexOf(pages->findChild<QWidget*>(QString::fromLatin1(page))));
+    }
+};
+
+} // namespace
+
+TEST_F(StartWithSettingsTest, HeaderFieldsNotesAndPrintCaptionsFollowTheMainSettingsFile)
+{
+    // The demo as it is: every header field open, both notes grids and their page.
+    start();
+    for (const char* name : {"Kunde", "KalkAuswahl", "Preisauswahl"})
+        EXPECT_TRUE(child<QComboBox>(name)->isEnabled()) << name;
+    EXPECT_TRUE(tabShown("TabSheet11"));
+    EXPECT_FALSE(child<QWidget>("Notiz1")->isHidden());
+    EXPECT_EQ(FO_Drucken().RasterStueckliste1CheckBox->text(), "RasterStückliste");
+    close();
+
+    setMain("Grundwerte", "KundeEingeben", "0");
+    setMain("Grundwerte", "KalkulationEingeben", "0");
+    setMain("Grundwerte", "PreisEingeben", "0");
+    setMain("Grundwerte", "RasterStückliste", "Gitterroste Halle 1");
+    setMain("Grundwerte", "RasterStückliste2", "Gitterroste Halle 2");
+    eraseMainSection("NOTIZ1");
+    eraseMainSection("NOTIZ2");
+    setMain("NOTIZ2", "0", "Nur eine Überschrift");
+    start();
+    for (const char* name : {"Kunde", "KalkAuswahl", "Preisauswahl"})
+        EXPECT_FALSE(child<QComboBox>(name)->isEnabled()) << name;
+    // Without notes the grids and the page "Notizen" are gone; the order text stays.
+    EXPECT_TRUE(child<QWidget>("Notiz1")->isHidden());
+    EXPECT_TRUE(child<QWidget>("Notiz2")->isHidden());
+    EXPECT_FALSE(tabShown("TabSheet11"));
+    EXPECT_TRUE(tabShown("TextTabSheet"));
+    EXPECT_EQ(FO_Drucken().RasterStueckliste1CheckBox->text(), "Gitterroste Halle 1");
+    EXPECT_EQ(FO_Drucken().RasterStueckliste2CheckBox->text(), "Gitterroste Halle 2");
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+}
+
+// USER.INI [Fenster]: the main window's place and size, the heights of the
+// extra-items grid and of the assemblies panel and the drawing arrangement
+// come from the file at the start, and the close writes back what the user
+// made of them.
+TEST_F(StartWithSettingsTest, WindowPlaceSizeAndArrangementComeFromTheUserFileAndGoBackAtTheClose)
+{
+    setUser("Fenster", "Höhe", "820");
+    setUser("Fenster", "Breite", "1400");
+    setUser("Fenster", "Oben", "40");
+    setUser("Fenster", "Links", "30");
+    setUser("Fenster", "Zusatzhöhe", "150");
+    setUser("Fenster", "BGRhöhe", "222");
+    setUser("Fenster", "BildAnordnung", "2");
+    start();
+    EXPECT_EQ(Form1->geometry(), QRect(30, 40, 1400, 820));
+    EXPECT_EQ(child<QWidget>("SG_Zusatz")->height(), 150);
+    auto* arrange = child<QComboBox>("Anordnung");
+    EXPECT_EQ(arrange->currentIndex(), 2);
+    EXPECT_FALSE(child<QWidget>("BGRImage2")->isHidden());
+    Form1->PageControl1()->setCurrentWidget(child<QWidget>("TabSheet9"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QWidget>("BGRPanel")->height(), 222);
+
+    // The user drags the divider of the assemblies panel, goes back to the
+    // order, moves and sizes the window, drags the divider above the extra
+    // items and puts the drawings side by side; the close keeps all of it.
+    dragDivider(child<QSplitter>("BGRSplitter"), -42);
+    Form1->PageControl1()->setCurrentIndex(0);
+    Form1->setGeometry(60, 50, 1500, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QWidget>("SG_Zusatz")->height(), 150); // the window's growth goes to the parts
+    dragDivider(child<QSplitter>("Splitter1"), -60);
+    arrange->setCurrentIndex(1);
+    close();
+    EXPECT_EQ(userValue("Fenster", "Links"), "60");
+    EXPECT_EQ(userValue("Fenster", "Oben"), "50");
+    EXPECT_EQ(userValue("Fenster", "Breite"), "1500");
+    EXPECT_EQ(userValue("Fenster", "Höhe"), "900");
+    EXPECT_EQ(userValue("Fenster", "Zusatzhöhe"), "210");
+    EXPECT_EQ(userValue("Fenster", "BGRhöhe"), "180");
+    EXPECT_EQ(userValue("Fenster", "BildAnordnung"), "1");
+
+    // The next start shows them again.
+    start();
+    EXPECT_EQ(Form1->geometry(), QRect(60, 50, 1500, 900));
+    EXPECT_EQ(child<QWidget>("SG_Zusatz")->height(), 210);
+    EXPECT_EQ(child<QComboBox>("Anordnung")->currentIndex(), 1);
+    Form1->PageControl1()->setCurrentWidget(child<QWidget>("TabSheet9"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QWidget>("BGRPanel")->height(), 180);
+}
+
+TEST_F(StartWithSettingsTest, AUsersFirstStartKeepsTheWindowsOwnSizeAndWritesItAtTheClose)
+{
+    start();
+    const QRect own = Form1->geometry();
+    EXPECT_GT(own.width(), 400);
+    close();
+    EXPECT_EQ(userValue("Fenster", "Breite"), QString::number(own.width()));
+    EXPECT_EQ(userValue("Fenster", "Höhe"), QString::number(own.height()));
+}
+
+TEST_F(StartWithSettingsTest, TheSetUpDialogShowsGratingPalletOrderAndLoadAreaAsTheSettingsSay)
+{
+    start();
+    ASSERT_NE(OptForm(), nullptr);
+    EXPECT_FALSE(OptForm()->GFK->isVisibleTo(OptForm()));
+    EXPECT_FALSE(OptForm()->ReihenfolgePanel->isVisibleTo(OptForm()));
+    EXPECT_FALSE(OptForm()->Start_LFEditor->isVisibleTo(OptForm()));
+    close();
+
+    setMain("Version", "Quorix_Version", "LFT 2");
+    setMain("Optimierung", "Gitterrostraster", "1");
+    // The per-user file's pallet order replaces the main file's.
+    setUser("Optimierung", "NachReihenfolge", "J");
+    setUser("Optimierung", "GruppenReihenfolge", "A B C");
+    start();
+    EXPECT_TRUE(OptForm()->GFK->isVisibleTo(OptForm()));
+    EXPECT_TRUE(OptForm()->ReihenfolgePanel->isVisibleTo(OptForm()));
+    EXPECT_EQ(OptForm()->Palettenreihenfolge->text(), "A B C");
+    EXPECT_TRUE(OptForm()->Start_LFEditor->isVisibleTo(OptForm()));
+}
+
+TEST_F(StartWithSettingsTest, ANewOrderForAChosenCustomerIsNamedAfterItAndNeuerKundeOpensTheCustomerEntry)
+{
+    start();
+    QStringList shown;
+    // "Kunde auswählen": Innenausbau Özkan KG (key OEZKAN, second calculation scheme).
+    SetToolDialogRunner([&](QDialog& d) {
+        shown << d.objectName();
+        d.findChild<QComboBox*>("Kundenauswahl")->setEditText("OEZKAN");
+        return int(ToolResultOk);
+    });
+    Form1->findChild<QAction*>("Neu1")->trigger();
+    EXPECT_EQ(shown, QStringList{"kunden_form"});
+    EXPECT_EQ(Order().CurrentOrderFile, "Innenausbau Özkan KG");
+    EXPECT_EQ(Order().Header.text("Kunde"), "OEZKAN");
+    EXPECT_EQ(Order().Header.index("KalkAuswahl"), 1);
+    EXPECT_TRUE(Order().Header.text("Adresse").startsWith("Innenausbau Özkan KG"));
+    EXPECT_EQ(Form1->windowTitle(), "Morvi [STD] Innenausbau Özkan KG");
+
+    // "Neuer Kunde": the master-data editor opens on a new customer record.
+    shown.clear();
+    bool newCustomerRecord = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        shown << d.objectName();
+        if (auto* kunde = d.findChild<QComboBox*>("Kundenauswahl")) {
+            kunde->setEditText("WALTER");
+            return int(ToolResultYes);
+        }
+        auto* editor = dynamic_cast<TStammdatenForm*>(&d);
+        newCustomerRecord = editor && editor->Table() == Kunden && editor->RecordPageActive();
+        return int(QDialog::Rejected);
+    });
+    Form1->findChild<QAction*>("Neu1")->trigger();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), "kunden_form");
+    EXPECT_TRUE(newCustomerRecord) << shown.at(1).toStdString();
+    EXPECT_EQ(Order().Header.text("Kunde"), "WALTER");
+    EXPECT_EQ(Order().CurrentOrderFile, "");
+    EXPECT_EQ(Order().Header.index("KalkAuswahl"), 0);
+}
+
+TEST_F(StartWithSettingsTest, ThePlansAreDrawnAgainWhenTheSettingsDialogCloses)
+{
+    start();
+    OrderFileRead(home.file("Kueche.WOP"));
+    Form1->findChild<QAction*>("Optimieren1")->trigger();
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    ASSERT_EQ(Form1->PageControl1()->currentWidget()->objectName(), "TabSheet7");
+    QWidget* plan = child<QWidget>("Zeichnen");
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    plan->installEventFilter(&counter);
+    // The paintings of the plan while the settings dialog closes.
+    auto paintsAtClose = [&counter] {
+        ShowSettingsDialog();
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        FO_Grundwerte()->close();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    EXPECT_GT(paintsAtClose(), 0);
+    // On another page nothing is drawn.
+    Form1->PageControl1()->setCurrentIndex(0);
+    EXPECT_EQ(paintsAtClose(), 0);
+    plan->removeEventFilter(&counter);
+}
+
+// A database: the connection text is shown (never its password), the refresh
+// timer runs with [Version] Refresh, and the bars of a database of older
+// programs, kept under "Längenwerkstoff", are the program's bars.
+TEST_F(StartWithSettingsTest, ADatabaseOfOlderProgramsShowsItsBarsAndTheConnectionWithoutItsPassword)
+{
+    const QString text = "Provider=SQLite;Data Source=" + home.file("alt.db") + ";Password=Geheim7";
+    {
+        // The database as an older program left it.
+        Program().DatabaseMode = true;
+        Program().DatabaseString = text;
+        QString error;
+        ASSERT_TRUE(QuorixDataModule().Connect(text, &error)) << error.toStdString();
+        {
+            QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+            ASSERT_TRUE(q.exec("ALTER TABLE Laengenwerkstoff RENAME TO \"Längenwerkstoff\""));
+            ASSERT_TRUE(q.exec("INSERT INTO \"Längenwerkstoff\" (Laengenwerkstoff, Gruppe) VALUES ('ALU 40X40', 'Alu')"));
+        }
+        QuorixDataModule().Disconnect();
+        Program().reset();
+    }
+    setMain("Version", "Datenbank", text);
+    setMain("Version", "Refresh", "7");
+    start();
+    ASSERT_TRUE(Program().DatabaseMode);
+    ASSERT_NE(Stangen, nullptr);
+    EXPECT_TRUE(LocateKey("ALU 40X40", Stangen));
+    EXPECT_EQ(Stangen->Table()->TableName(), "Längenwerkstoff");
+    const QStringList tables = QSqlDatabase::database(QuorixDataModule().ConnectionName()).tables();
+    EXPECT_FALSE(tables.contains("Laengenwerkstoff")) << tables.join(',').toStdString();
+    // The master tables are read through the data module's connection.
+    EXPECT_EQ(Platten->Table()->ConnectionName(), QuorixDataModule().ConnectionName());
+
+    auto* id = child<QPlainTextEdit>("DatenbankID");
+    EXPECT_FALSE(id->isHidden());
+    EXPECT_EQ(id->toPlainText(),
+              "Provider=SQLite;Data Source=" + home.file("alt.db") + ";Password=****\nRefresh=7 Sec");
+    EXPECT_TRUE(QuorixDataModule().RefreshTimer.isActive());
+    EXPECT_EQ(QuorixDataModule().RefreshTimer.interval(), 7000);
+    close();
+
+    // Text tables: no connection text, no timer.
+    setMain("Version", "Datenbank", "");
+    setMain("Version", "Refresh", "0");
+    start();
+    EXPECT_TRUE(child<QPlainTextEdit>("DatenbankID")->isHidden());
+    EXPECT_FALSE(QuorixDataModule().RefreshTimer.isActive());
+}
+
+// The settings dialog's material list follows the set-up dialog's "mit
+// Oberfläche": ticked, the coatings of the rows are listed too.
+TEST_F(StartWithSettingsTest, TheSettingsDialogListsTheCoatingsWhenTheSetUpDialogOptimisesThem)
+{
+    start();
+    OrderFileRead(home.file("Kueche.WOP"));
+    Order().SG_Quorix.SetCell(ColBelagOben, 1, "HPL 0,8 WEISS");
+    auto listed = [] {
+        ShowSettingsDialog();
+        QCoreApplication::processEvents();
+        GridModel* m = FO_Grundwerte()->gridModel("SG_Optionen");
+        QStringList materials;
+        for (int r = 1; r <= m->Rows(); ++r)
+            materials << m->CellText(1, r);
+        FO_Grundwerte()->close();
+        return materials;
+    };
+    OptForm()->CB_furnier_optimieren->setChecked(false);
+    const QStringList without = listed();
+    EXPECT_TRUE(without.contains("MELAMIN 19 ANTHRAZIT"));
+    EXPECT_FALSE(without.contains("HPL 0,8 WEISS"));
+    OptForm()->CB_furnier_optimieren->setChecked(true);
+    const QStringList with = listed();
+    EXPECT_TRUE(with.contains("HPL 0,8 WEISS"));
+    EXPECT_EQ(with.size(), without.size() + 1);
+}
