@@ -34,6 +34,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -343,7 +345,7 @@ TEST_F(StartWithSettingsTest, ADatabaseOfOlderProgramsShowsItsBarsAndTheConnecti
         Program().reset();
     }
     setMain("Version", "Datenbank", text);
-    setMain("Version", "Refresh", "7");
+    setMain("Version", "Refresh", "1");
     start();
     ASSERT_TRUE(Program().DatabaseMode);
     ASSERT_NE(Stangen, nullptr);
@@ -357,9 +359,24 @@ TEST_F(StartWithSettingsTest, ADatabaseOfOlderProgramsShowsItsBarsAndTheConnecti
     auto* id = child<QPlainTextEdit>("DatenbankID");
     EXPECT_FALSE(id->isHidden());
     EXPECT_EQ(id->toPlainText(),
-              "Provider=SQLite;Data Source=" + home.file("alt.db") + ";Password=****\nRefresh=7 Sec");
+              "Provider=SQLite;Data Source=" + home.file("alt.db") + ";Password=****\nRefresh=1 Sec");
     EXPECT_TRUE(QuorixDataModule().RefreshTimer.isActive());
-    EXPECT_EQ(QuorixDataModule().RefreshTimer.interval(), 7000);
+    EXPECT_EQ(QuorixDataModule().RefreshTimer.interval(), 1000);
+    // Another program adds a bar: within the refresh time the program has it.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "anderesProgramm");
+        other.setDatabaseName(home.file("alt.db"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("INSERT INTO \"Längenwerkstoff\" (Laengenwerkstoff, Gruppe) VALUES ('ALU 50X50', 'Alu')"));
+    }
+    QSqlDatabase::removeDatabase("anderesProgramm");
+    EXPECT_FALSE(LocateKey("ALU 50X50", Stangen));
+    QElapsedTimer waited;
+    waited.start();
+    while (!LocateKey("ALU 50X50", Stangen) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(LocateKey("ALU 50X50", Stangen));
     close();
 
     // Text tables: no connection text, no timer.
