@@ -3,6 +3,7 @@
 
 #include "platform/ProgramState.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace platform {
@@ -261,6 +262,19 @@ std::optional<QString> chooseFolder(const QString& caption, const QString& start
     if (a.button != Button::Ok || a.text.isEmpty())
         return std::nullopt;
     return a.text;
+}
+
+QString SaveNameWithExtension(const QString& name, const QString& filter, int index)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+        return name;
+    if (!QFileInfo(name).suffix().isEmpty())
+        return name;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QString mask = parts.value(2 * qsizetype(std::max(index, 0)) + 1).split(QLatin1Char(';')).value(0).trimmed();
+    if (!mask.startsWith(QLatin1String("*.")) || mask.indexOf(QLatin1Char('*'), 1) >= 0 || mask.contains(QLatin1Char('?')))
+        return name;
+    return name + mask.mid(1);
 }
 
 QStringList fileDialogFilters(const QString& filter)

@@ -167,6 +167,12 @@ std::optional<QString> chooseFolder(const QString& caption, const QString& start
 // "Text (mask mask)", "*.*" as "*"; an odd last part is left out.
 QStringList fileDialogFilters(const QString& filter);
 
+// The name a save dialog suggests: a name without an extension gets the one
+// of the filter entry in force (0-based index, its first mask "*.CSV"), so
+// that it never stands for a folder of the same name; a name with an
+// extension, a mask and an entry for every file ("*.*") keep the name.
+QString SaveNameWithExtension(const QString& name, const QString& filter, int index);
+
 // Caption of a standard button in German, as the message dialogs show it.
 QString buttonCaption(Button b);
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -96,6 +97,26 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
             ++index;
         if (index >= 0 && index < filters.size())
             dlg.selectNameFilter(filters.at(index));
+        if (save && !isMask(r.fileName) && !r.fileName.isEmpty()) {
+            // A bare name gets the extension of the type in force, and follows
+            // the type chosen: never the name of a folder beside it.
+            dlg.selectFile(SaveNameWithExtension(r.fileName, r.filter, index));
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &r](const QString& chosen) {
+                auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                const int entry = int(dlg.nameFilters().indexOf(chosen));
+                if (!edit || entry < 0 || edit->text().isEmpty())
+                    return;
+                // Only an extension of the list is taken off ("12.5" stays).
+                const QString typed = edit->text();
+                const QString suffix = QFileInfo(typed).suffix();
+                const bool listed = !suffix.isEmpty() &&
+                                    r.filter.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive);
+                const QString bare = listed ? typed.left(typed.size() - suffix.size() - 1) : typed;
+                const QString named = SaveNameWithExtension(bare, r.filter, entry);
+                if (named != bare)
+                    edit->setText(named);
+            });
+        }
         if (auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
             auto* model = qobject_cast<QStandardItemModel*>(combo->model());
             for (int i : separators) {

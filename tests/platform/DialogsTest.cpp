@@ -145,3 +145,18 @@ TEST(UnattendedRule, WithoutAPersonAMasterDataQuestionIsAnsweredNo)
     seam->queueButton(Button::Yes);
     EXPECT_TRUE(confirmMasterDataChange("Soll die Kante neu erfasst werden?"));
 }
+
+// A save dialog never suggests a bare name that a folder beside it may
+// carry: the name gets the extension of the type in force.
+TEST(FileChoice, ASavedNameCarriesTheExtensionOfItsType)
+{
+    const QString filter = "Auftrag Excel|*.CSV|Text|*.TXT;*.ASC|Alle Dateien|*.*|(-)|-";
+    EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 0), "Kueche.CSV");
+    EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 1), "Kueche.TXT");
+    EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 2), "Kueche");
+    EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 3), "Kueche");
+    EXPECT_EQ(SaveNameWithExtension("Kueche.PTX", filter, 0), "Kueche.PTX");
+    EXPECT_EQ(SaveNameWithExtension("*.CSV", filter, 0), "*.CSV");
+    EXPECT_EQ(SaveNameWithExtension("", filter, 0), "");
+    EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 9), "Kueche");
+}

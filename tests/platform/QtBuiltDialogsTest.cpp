@@ -306,3 +306,38 @@ TEST(QtFileDialog, DashEntriesAreSeparatorsThatCannotBeChosen)
     EXPECT_EQ(a.button, Button::Ok);
     EXPECT_EQ(a.index, 2);
 }
+
+// After a saw export made the folder "Kueche", the export's save dialog
+// suggests "Kueche.CSV": Enter saves the file instead of opening the folder,
+// and the name follows the type chosen.
+TEST(QtFileDialog, ASaveDialogSuggestsTheNameWithItsExtension)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkdir("Kueche"));
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::SaveFile;
+    r.filter = "Auftrag Excel|*.CSV|Zuschnittliste|*.TXT|Alle Dateien|*.*";
+    r.folder = home.path();
+    r.fileName = "Kueche";
+    QString suggested, afterTypeChange, afterAll;
+    whenFileDialogShown([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        suggested = edit->text();
+        d->selectNameFilter(d->nameFilters().at(1));
+        emit d->filterSelected(d->nameFilters().at(1));
+        afterTypeChange = edit->text();
+        emit d->filterSelected(d->nameFilters().at(2));
+        afterAll = edit->text();
+        d->selectNameFilter(d->nameFilters().at(0));
+        emit d->filterSelected(d->nameFilters().at(0));
+        static_cast<QDialog*>(d)->accept();
+    });
+    const DialogAnswer a = dialogs().exec(r);
+    setDialogs(std::move(old));
+    EXPECT_EQ(suggested, "Kueche.CSV");
+    EXPECT_EQ(afterTypeChange, "Kueche.TXT");
+    EXPECT_EQ(afterAll, "Kueche.TXT");
+    EXPECT_EQ(a.button, Button::Ok);
+    EXPECT_EQ(a.text, home.file("Kueche.CSV"));
+}
