@@ -252,8 +252,14 @@ QString MachineDataNotice(const QString& createdFiles, bool testMode, const QStr
 void MachineDataCommand()
 {
     RunMachineExport(true, 10);
-    RunMachineExport(true, 4);
-    platform::showMessage(MachineDataNotice(CreatedCpoutFiles(), Program().TestMode, QDir::currentPath()));
+    QString written = CreatedCpoutFiles();
+    // The PTX file is named beside the saw files (the export's note holds it).
+    if (RunMachineExport(true, 4)) {
+        const QString ptx = Order().Header.hint(QStringLiteral("ExportStatus"));
+        if (!ptx.isEmpty())
+            written += (written.isEmpty() ? QString() : QStringLiteral("\r\n")) + ptx;
+    }
+    platform::showMessage(MachineDataNotice(written, Program().TestMode, QDir::currentPath()));
 }
 
 void TakeAlongCommand()

@@ -91,9 +91,9 @@ void PrinterSetupCommand();
 // "MDM": the saw files (filter 10) and the PTX export (filter 4), automatic,
 // then the notice of the result.
 void MachineDataCommand();
-// The notice text of "MDM": "Export nicht OK" when no saw files were written,
-// else "Export beendet" and the files (in test mode with the full path in the
-// home folder).
+// The notice text of "MDM": "Export nicht OK" when no file was written, else
+// "Export beendet" and the files, one line each: the saw files, then the PTX
+// file (in test mode with the full path in the home folder).
 QString MachineDataNotice(const QString& createdFiles, bool testMode, const QString& homeFolder);
 // "Mitnehmen": the take-along copy with [Grundwerte] MitnehmenTage and
 // MitnehmenVerzeichnis.

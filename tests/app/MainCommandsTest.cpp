@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSplitter>
 #include <gtest/gtest.h>
@@ -297,6 +298,11 @@ TEST_F(MachineExportTest, MachineDataCommandBooksOnce)
     EXPECT_TRUE(home.dialogs.seam->askedTexts().last().startsWith("Export beendet\r\n")) << home.dialogs.seam->askedTexts().join("|").toStdString();
     EXPECT_FALSE(OrderErrorFlag);
     EXPECT_TRUE(QFile::exists(JoinPath(home.file("werkstatt"), "Meier.PTX")));
+    // The notice names the PTX file beside the saw files.
+    const QStringList told = home.dialogs.seam->askedTexts().last().split("\r\n");
+    ASSERT_EQ(told.size(), 3) << told.join("|").toStdString();
+    EXPECT_TRUE(told.at(1).contains("CPOUT.001")) << told.at(1).toStdString();
+    EXPECT_TRUE(QFileInfo(ToDiskPath(told.at(2))).fileName() == "Meier.PTX") << told.at(2).toStdString();
     settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
 }
