@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <array>
@@ -63,6 +64,51 @@ bool isAnsiChar(QChar c)
     bool ok = false;
     ansiByte(c.unicode(), &ok);
     return ok;
+}
+
+bool ansiHolds(const QString& text)
+{
+    for (QChar c : text)
+        if (!isAnsiChar(c))
+            return false;
+    return true;
+}
+
+QString ansiForm(const QString& text)
+{
+    if (ansiHolds(text))
+        return text;
+    // Letters whose Latin form is no decomposition of theirs.
+    static const QHash<char32_t, QString> own = {
+        {U'ł', QStringLiteral("l")}, {U'Ł', QStringLiteral("L")}, {U'đ', QStringLiteral("d")},
+        {U'Đ', QStringLiteral("D")}, {U'ħ', QStringLiteral("h")}, {U'Ħ', QStringLiteral("H")},
+        {U'ı', QStringLiteral("i")}, {U'ŧ', QStringLiteral("t")}, {U'Ŧ', QStringLiteral("T")},
+        {U'ŀ', QStringLiteral("l")}, {U'Ŀ', QStringLiteral("L")},
+    };
+    QString out;
+    out.reserve(text.size());
+    for (const uint code : text.toUcs4()) {
+        const char32_t c = code;
+        if (c < 0x10000 && isAnsiChar(QChar(char16_t(c)))) {
+            out += QChar(char16_t(c));
+            continue;
+        }
+        if (const auto o = own.constFind(c); o != own.constEnd()) {
+            out += *o;
+            continue;
+        }
+        // The base letters of the compatibility decomposition, without the marks.
+        QString latin;
+        bool held = true;
+        for (QChar d : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)) {
+            if (d.isMark())
+                continue;
+            held = held && isAnsiChar(d) && d.unicode() >= 0x20;
+            latin += d;
+        }
+        out += held && !latin.isEmpty() ? latin : QStringLiteral("?");
+    }
+    return out;
 }
 
 QString fromAnsi(const QByteArray& bytes)

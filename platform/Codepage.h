@@ -23,6 +23,12 @@ QString fromAnsi(const QByteArray& bytes);
 QByteArray toAnsi(const QString& text);
 // True when the character has a byte in 1252.
 bool isAnsiChar(QChar c);
+// The text in characters 1252 holds: a character it lacks becomes its close
+// Latin form where it has one ("ą" a, "ł" l, "Č" C, "ő" o, "ﬁ" fi), and "?"
+// where it has none (a whole character, also one of two UTF-16 units).
+QString ansiForm(const QString& text);
+// True when every character of the text has a byte in 1252.
+bool ansiHolds(const QString& text);
 
 // Code page 850 (the "OEM" code page).
 QString fromOem(const QByteArray& bytes);

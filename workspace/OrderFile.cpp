@@ -528,7 +528,38 @@ QByteArray OrderFileContent()
         text += l;
         text += QLatin1String("\r\n");
     }
-    return codepage::toAnsi(text);
+    // The file is Windows-1252: a character it cannot hold is written in
+    // its close Latin form, else as "?" (OrderTextsNotKept names them).
+    return codepage::toAnsi(codepage::ansiForm(text));
+}
+
+QStringList OrderTextsNotKept()
+{
+    const OrderModel& order = Order();
+    QStringList found;
+    auto check = [&](const QString& where, const QString& text) {
+        if (codepage::ansiHolds(text))
+            return;
+        found << QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where, text, codepage::ansiForm(text));
+    };
+    const OrderHeader& h = order.Header;
+    check(QStringLiteral("Kunde"), CustomerLineText());
+    check(QStringLiteral("Betreff"), h.text(QStringLiteral("Betreff")));
+    for (int r = 1; r < order.Notiz1.RowCount(); ++r)
+        check(QStringLiteral("Notiz 1, Zeile %1").arg(r), order.Notiz1.Cell(1, r));
+    for (int r = 1; r < order.Notiz2.RowCount(); ++r)
+        check(QStringLiteral("Notiz 2, Zeile %1").arg(r), order.Notiz2.Cell(1, r));
+    check(QStringLiteral("Auftragstext"), h.text(QStringLiteral("auftragstext")));
+    const OrderGrid& q = order.SG_Quorix;
+    for (int r = 1; r < q.RowCount(); ++r)
+        for (int c = 1; c < q.ColCount(); ++c)
+            check(QStringLiteral("Zeile %1, %2").arg(r).arg(q.Heading(c)), q.Cell(c, r));
+    const OrderGrid& z = order.SG_Zusatz;
+    for (int r = 1; r < z.RowCount(); ++r)
+        for (int c = 1; c < z.ColCount(); ++c)
+            check(QStringLiteral("Zusatzartikel Zeile %1, %2").arg(r).arg(z.Heading(c)), z.Cell(c, r));
+    // The result lines repeat the materials of the rows; they are written alike.
+    return found;
 }
 
 namespace {
@@ -796,6 +827,29 @@ QString ReadLastFileName()
     return v.isValid() ? v.toString() : QString();
 }
 
+namespace {
+
+void tellTextsNotKept(const QString& file, const QStringList& lost)
+{
+    constexpr int shown = 20;
+    QStringList lines = lost.mid(0, shown);
+    if (lost.size() > shown)
+        lines << QStringLiteral("... und %1 weitere Felder").arg(lost.size() - shown);
+    const QString head = QStringLiteral("Die Auftragsdatei %1 hält ihre Texte in der Codepage Windows-1252; "
+                                        "diese Zeichen kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen "
+                                        "Form wird in dieser gespeichert, jedes andere als \"?\":")
+                             .arg(file);
+    if (Program().BatchRunning) {
+        WriteBatchLogLine(head);
+        for (const QString& l : lines)
+            WriteBatchLogLine(l);
+        return;
+    }
+    platform::showNotice(head + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);
+}
+
+} // namespace
+
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
 {
     OrderModel& order = Order();
@@ -848,6 +902,9 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
         platform::showMessage(QStringLiteral("Das Verzeichnis kann nicht geöffnet werden.\r\n") + OrderDirectory());
     const QString path = OrderFileSavePath(order.CurrentOrderFile);
 
+    // Texts the file's code page cannot hold are named before the file is written; it is written all the same.
+    if (const QStringList lost = OrderTextsNotKept(); !lost.isEmpty())
+        tellTextsNotKept(FileNameOnly(order.CurrentOrderFile), lost);
     const atomicfile::WriteResult written = atomicfile::writeBytes(path, OrderFileContent());
     const bool ok = written.ok;
     const QString error = written.reason;

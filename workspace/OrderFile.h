@@ -126,6 +126,11 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
 // order was saved, and also when nothing was to be written (view-only mode,
 // "Nein" in the question, no file name chosen).
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
+// The fields of the order whose texts the order file (Windows-1252) cannot
+// hold, each as 'where: "text" wird als "written" gespeichert': a character
+// the code page lacks is written in its close Latin form ("Dąb" as "Dab"),
+// else as "?". Saving names them first (batch: log lines) and saves.
+QStringList OrderTextsNotKept();
 // Replaces the current order by a file.
 void OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.

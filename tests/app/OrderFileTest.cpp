@@ -521,3 +521,55 @@ TEST_F(OrderFileTest, ViewsFollowALoad)
     QCoreApplication::processEvents();
     EXPECT_EQ(view.verticalHeader()->count(), Order().SG_Quorix.rowCount());
 }
+
+// Texts of the order that the order file (Windows-1252) cannot hold: before
+// the save says which rows and fields, and that a letter with a close Latin
+// form is written in it ("Dąb" as "Dab", not "D?b"); other characters are
+// written as "?". The save succeeds; a batch run names them in its log.
+TEST_F(OrderFileTest, TextsTheFileCannotHoldAreNamedBeforeTheSave)
+{
+    OrderModel& o = Order();
+    o.SG_Quorix.SetRowCount(3);
+    o.SG_Quorix.SetCell(ColKennung, 1, QStringLiteral("Seite"));
+    o.SG_Quorix.SetCell(ColMaterial, 1, QString::fromUtf8("Dąb 19"));
+    o.SG_Quorix.SetCell(ColLaenge, 1, QStringLiteral("720"));
+    o.SG_Quorix.SetCell(ColBemerkung, 2, QString::fromUtf8("Łódź 価格"));
+    o.SG_Quorix.SetCell(ColKennung, 2, QString::fromUtf8("Tür"));   // 1252 holds it: not named
+    o.Header.set(QStringLiteral("Betreff"), QString::fromUtf8("Kuchyně Černý"));
+    o.CurrentOrderFile = home.file("Polen.WOP");
+    o.MarkOrderModified(false);
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    ASSERT_EQ(dialogs->askedTexts().size(), 1);
+    const QString notice = dialogs->askedTexts().first();
+    const QString material = o.SG_Quorix.Heading(ColMaterial), remark = o.SG_Quorix.Heading(ColBemerkung);
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Betreff: \"Kuchyně Černý\" wird als \"Kuchyne Cerný\" gespeichert")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Zeile 1, %1: \"Dąb 19\" wird als \"Dab 19\" gespeichert").arg(material)))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Zeile 2, %1: \"Łódź 価格\" wird als \"Lódz ??\" gespeichert").arg(remark)))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QString::fromUtf8("Tür")));
+    const QByteArray bytes = fileBytes(home.file("Polen.WOP"));
+    EXPECT_TRUE(bytes.contains("|Dab 19|"));
+    EXPECT_TRUE(bytes.contains(codepage::toAnsi(QString::fromUtf8("L\u00F3dz ??"))));
+    OrderFileRead(home.file("Polen.WOP"));
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColMaterial, 1), QStringLiteral("Dab 19"));
+    EXPECT_EQ(Order().SG_Quorix.Cell(ColKennung, 2), QString::fromUtf8("Tür"));
+
+    // A batch run: the same lines in its log, no notice, the file written.
+    dialogs->clearAsked();
+    QStringList logged;
+    SetBatchLogWriter([&](const QString& line) { logged << line; });
+    Program().BatchRunning = true;
+    Order().SG_Quorix.SetCell(ColMaterial, 1, QString::fromUtf8("Dąb 19"));
+    Order().MarkOrderModified(false);
+    const bool saved = OrderFileWrite(false, false, false);
+    Program().BatchRunning = false;
+    SetBatchLogWriter({});
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(dialogs->askedTexts().isEmpty());
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Die Auftragsdatei Polen.WOP")));
+    EXPECT_TRUE(logged.last().contains(QString::fromUtf8("\"Dąb 19\" wird als \"Dab 19\" gespeichert")));
+    EXPECT_TRUE(fileBytes(home.file("Polen.WOP")).contains("|Dab 19|"));
+}

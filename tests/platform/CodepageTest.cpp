@@ -175,3 +175,20 @@ TEST(OutsideText, Utf16WithItsByteOrderMarkIsText)
         junk.append(char(i % 7)).append('\0');
     EXPECT_TRUE(codepage::fromOutsideBytes(junk).Binary);
 }
+
+// Characters 1252 lacks, in their close Latin form where they have one.
+TEST(Codepage, CloseLatinFormsOfWhatTheCodePageLacks)
+{
+    struct Case { const char* text; const char* form; };
+    const Case cases[] = {
+        {"Dąb", "Dab"},           {"Łódź", "Lódz"},          {"Černý", "Cerný"},     {"Gdańsk", "Gdansk"},
+        {"Őrség", "Orség"},       {"ﬁnish", "finish"},        {"Ａ①", "A1"},          {"ıđħ", "idh"},
+        {"Tür Straße € – …", "Tür Straße € – …"},              {"価格", "??"},          {"Ωmega", "?mega"},
+        {"Smile 😀!", "Smile ?!"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(codepage::ansiForm(text), QString::fromUtf8(c.form)) << c.text;
+        EXPECT_EQ(codepage::ansiHolds(text), text == QString::fromUtf8(c.form)) << c.text;
+    }
+}
