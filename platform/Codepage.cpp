@@ -111,6 +111,20 @@ QString ansiForm(const QString& text)
     return out;
 }
 
+QString ansiWithCodes(const QString& text)
+{
+    if (ansiHolds(text))
+        return text;
+    QString out;
+    for (const uint code : text.toUcs4()) {
+        if (code < 0x10000 && isAnsiChar(QChar(char16_t(code))))
+            out += QChar(char16_t(code));
+        else
+            out += QStringLiteral("<U+%1>").arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return out;
+}
+
 QString fromAnsi(const QByteArray& bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);

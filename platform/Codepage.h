@@ -29,6 +29,9 @@ bool isAnsiChar(QChar c);
 QString ansiForm(const QString& text);
 // True when every character of the text has a byte in 1252.
 bool ansiHolds(const QString& text);
+// The text for a 1252 file that names what it could not hold (a log): a
+// character 1252 lacks is written as its code, "D<U+0105>b".
+QString ansiWithCodes(const QString& text);
 
 // Code page 850 (the "OEM" code page).
 QString fromOem(const QByteArray& bytes);

@@ -840,9 +840,10 @@ void tellTextsNotKept(const QString& file, const QStringList& lost)
                                         "Form wird in dieser gespeichert, jedes andere als \"?\":")
                              .arg(file);
     if (Program().BatchRunning) {
+        // The log is Windows-1252 as well: it names the characters by their codes.
         WriteBatchLogLine(head);
         for (const QString& l : lines)
-            WriteBatchLogLine(l);
+            WriteBatchLogLine(codepage::ansiWithCodes(l));
         return;
     }
     platform::showNotice(head + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);

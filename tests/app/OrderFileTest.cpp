@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -570,6 +571,36 @@ TEST_F(OrderFileTest, TextsTheFileCannotHoldAreNamedBeforeTheSave)
     EXPECT_TRUE(dialogs->askedTexts().isEmpty());
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Die Auftragsdatei Polen.WOP")));
-    EXPECT_TRUE(logged.last().contains(QString::fromUtf8("\"Dąb 19\" wird als \"Dab 19\" gespeichert")));
+    EXPECT_TRUE(logged.last().contains(QStringLiteral("\"D<U+0105>b 19\" wird als \"Dab 19\" gespeichert")))
+        << logged.last().toStdString();
     EXPECT_TRUE(fileBytes(home.file("Polen.WOP")).contains("|Dab 19|"));
+}
+
+// The program itself in a batch run: a list in UTF-8 brings Polish letters
+// into the order, "SPEICHERN" names them in the log, writes their close
+// Latin forms into the file and the line succeeds.
+TEST(OrderFileBatchTest, ABatchSaveLogsTheTextsTheFileCannotHold)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    home.writeFile("polen.csv", QString::fromUtf8("Dąb;2;Łata ściana;MDF 10;600;400\r\n").toUtf8());
+    home.writeFile("polen.IMP", "[System]\r\nDatei=polen.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\n"
+                                "Feld1=1\r\nFeld2=2\r\nFeld3=3\r\nFeld4=4\r\nFeld5=5\r\nFeld6=6\r\n");
+    home.writeFile("p.bat", "LOGFILE=QUORIX.LOG\r\nIMPORT IMP=polen.IMP\r\nAUFTRAGSNUMMER=POLEN\r\nSPEICHERN\r\n");
+    QProcess p;
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("p.bat"), home.path());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Die Auftragsdatei POLEN.WOP"))) << log.toStdString();
+    // The log is Windows-1252 too: it names the characters it cannot hold by their codes.
+    EXPECT_TRUE(log.contains(QStringLiteral("\"D<U+0105>b\" wird als \"Dab\" gespeichert"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\"<U+0141>ata <U+015B>ciana\" wird als \"Lata sciana\" gespeichert")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("D?b")));
+    const QByteArray saved = home.readFile("POLEN.WOP");
+    EXPECT_TRUE(saved.contains("Dab|")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Lata sciana")) << saved.constData();
+    EXPECT_FALSE(saved.contains("D?b"));
 }

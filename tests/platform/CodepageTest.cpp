@@ -192,3 +192,11 @@ TEST(Codepage, CloseLatinFormsOfWhatTheCodePageLacks)
         EXPECT_EQ(codepage::ansiHolds(text), text == QString::fromUtf8(c.form)) << c.text;
     }
 }
+
+// For a 1252 log, what the code page lacks is named by its code.
+TEST(Codepage, CharactersTheCodePageLacksByTheirCodes)
+{
+    EXPECT_EQ(codepage::ansiWithCodes(QString::fromUtf8("Tür € Dąb")), QString::fromUtf8("Tür € D<U+0105>b"));
+    EXPECT_EQ(codepage::ansiWithCodes(QString::fromUtf8("Łódź 😀")), QString::fromUtf8("<U+0141>ód<U+017A> <U+1F600>"));
+    EXPECT_TRUE(codepage::ansiHolds(codepage::ansiWithCodes(QString::fromUtf8("価格 Ωmega"))));
+}
