@@ -389,3 +389,67 @@ TEST_F(ExcelImportTest, ASheetPastTheLastIsNamed)
                              "es wurde übergangen."));
     EXPECT_EQ(cell(1, 1), QString());
 }
+
+// The number texts of sheets as English and German programs, and programs
+// that write three decimals, leave them in text cells: each sheet's
+// quantities and sizes come in as the writing program meant them, decided
+// from all its texts (per column where a column shows its own mark); what
+// nothing in the sheet decides is read as the number format in force reads
+// it and named once in the notice. Sizes in millimetres, unrounded.
+TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
+{
+    struct Sheet {
+        const char* name;
+        QList<QStringList> rows;   // quantity, length, width as texts
+        QList<QStringList> grid;   // quantity, length, width as the grid holds them
+        QStringList named;         // the texts the notice names
+    };
+    const Sheet sheets[] = {
+        {"englisch", {{"1,000", "1,234.5", "600.000"}, {"2", "2,400.00", "718.125"}},
+         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}}, {}},
+        {"deutsch", {{"1.000", "1.234,5", "600,000"}, {"2", "2.400,00", "718,125"}},
+         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}}, {}},
+        {"drei Stellen", {{"2.000", "600.000", "12.345"}, {"1", "60.5", "1234.5"}},
+         {{"2", "600", "12,345"}, {"1", "60,5", "1234,5"}}, {}},
+        {"Komma", {{"2,000", "600,000", "60,5"}}, {{"2", "600", "60,5"}}, {}},
+        {"ohne Zeichen", {{"2.000", "1.250", "720"}, {"3", "1.250", "560"}},
+         {{"2000", "1250", "720"}, {"3", "1250", "560"}},
+         {"\"2.000\" als 2000 (Zeile 2)", "\"1.250\" als 1250 (Zeile 2)"}},
+        // Each column shows its own mark: the length the comma, the width the point.
+        {"gemischt", {{"1", "1.234,5", "1.250"}, {"1", "1.250", "60.5"}},
+         {{"1", "1234,5", "1,25"}, {"1", "1250", "60,5"}}, {}},
+    };
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.name);
+        Order().Reset();
+        ImportState() = TImportState();
+        seam->clearAsked();
+        const QString file = home.file(QString::fromUtf8(s.name) + QStringLiteral(".xlsx"));
+        platform::XlsxWriter w;
+        w.start(file);
+        fillSheet(w, {{"Teil", "Anzahl", "Material", "L", "B"}});
+        for (int r = 0; r < s.rows.size(); ++r) {
+            w.setText(r + 1, 0, QStringLiteral("T%1").arg(r + 1));
+            w.setText(r + 1, 1, s.rows[r][0]);
+            w.setText(r + 1, 2, QStringLiteral("SP19"));
+            w.setText(r + 1, 3, s.rows[r][1]);
+            w.setText(r + 1, 4, s.rows[r][2]);
+        }
+        ASSERT_TRUE(w.finish());
+        ImportExcelWithDefinition(file, QStringLiteral("2|J||-1\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+        for (int r = 0; r < s.grid.size(); ++r) {
+            EXPECT_EQ(cell(ColMenge, r + 1), s.grid[r][0]) << "row " << r + 1;
+            EXPECT_EQ(cell(ColLaenge, r + 1), s.grid[r][1]) << "row " << r + 1;
+            EXPECT_EQ(cell(ColBreite, r + 1), s.grid[r][2]) << "row " << r + 1;
+        }
+        if (s.named.isEmpty()) {
+            EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(seam->askedTexts().size(), 1);
+        const QString notice = seam->askedTexts().first();
+        for (const QString& n : s.named)
+            EXPECT_TRUE(notice.contains(n)) << notice.toStdString();
+        EXPECT_EQ(notice.count(QStringLiteral("\"1.250\"")), 1);   // named once per file
+    }
+}
