@@ -1,15 +1,16 @@
 // Order imports on files of the sizes workshops meet: a separated text file
 // read by an import definition (*.IMP) of 20,000 and 100,000 lines, and two
 // spreadsheets read by the Excel definition whose cells lie far apart: one
-// part and a single stray cell at XFD1048576, and one part above 200,000
-// rows that each hold one value in column XFD. Each case runs as a batch
+// part and a single stray cell at AMJ1048576 (the last cell of a
+// LibreOffice sheet) or at XFD1048576, and one part above 200,000 rows
+// that each hold one value in column XFD. Each case runs as a batch
 // run does it (nothing asked), in a process of its own, and prints its wall
 // time, CPU time and its peak memory (resident, from the start of the
 // import; the file is written before).
 //
 //   bench_imports                  every case, each in a process of its own
 //   bench_imports --imp LINES      the definition import of LINES lines
-//   bench_imports --stray          the stray-cell workbook
+//   bench_imports --stray COLUMN   the stray-cell workbook (AMJ or XFD)
 //   bench_imports --wide ROWS      the wide-row workbook of ROWS rows
 //
 // On one core: taskset -c 2 build/bench/bench_imports
@@ -190,9 +191,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--imp") == 0)
         return definitionImport(std::atoi(argv[2]));
-    if (argc >= 2 && std::strcmp(argv[1], "--stray") == 0)
-        return sheetImport("one part and a stray cell at XFD1048576 (.xlsx)",
-                           [](platform::XlsxWriter& w) { w.setText(1048575, 16383, QStringLiteral("x")); });
+    if (argc >= 3 && std::strcmp(argv[1], "--stray") == 0) {
+        const bool xfd = std::strcmp(argv[2], "XFD") == 0;
+        const int column = xfd ? 16383 : 1023;
+        const QString name = QStringLiteral("one part and a stray cell at %1 (.xlsx)")
+                                 .arg(xfd ? QLatin1String("XFD1048576") : QLatin1String("AMJ1048576"));
+        return sheetImport(name.toUtf8().constData(),
+                           [column](platform::XlsxWriter& w) { w.setText(1048575, column, QStringLiteral("x")); });
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--wide") == 0) {
         const int rows = std::atoi(argv[2]);
         const QString name = QStringLiteral("one part, %1 rows of one value in column XFD (.xlsx)").arg(rows);
@@ -211,7 +217,8 @@ int main(int argc, char** argv)
     };
     child({QStringLiteral("--imp"), QStringLiteral("20000")});
     child({QStringLiteral("--imp"), QStringLiteral("100000")});
-    child({QStringLiteral("--stray")});
+    child({QStringLiteral("--stray"), QStringLiteral("AMJ")});
+    child({QStringLiteral("--stray"), QStringLiteral("XFD")});
     child({QStringLiteral("--wide"), QStringLiteral("200000")});
     return 0;
 }
