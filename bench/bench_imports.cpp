@@ -15,6 +15,7 @@
 //
 // On one core: taskset -c 2 build/bench/bench_imports
 
+#include "bench/ProcessMeasures.h"
 #include "foundation/DataModule.h"
 #include "foundation/MasterTable.h"
 #include "masterdata/ExcelImport.h"
@@ -40,36 +41,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The peak resident memory since the last restartPeak() (the kernel sets
-// VmHWM back to the current size on request), in MB.
-void restartPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using benchmeasures::cpuSeconds;
+using benchmeasures::peakMegabytes;
 
 // A data folder with three boards, run as a batch: nothing is asked.
 class Home {
@@ -115,7 +91,7 @@ int timed(const char* name, const std::function<void()>& prepare, const std::fun
 {
     prepare();
     platform::GiveBackFreedMemory();
-    restartPeak();
+    benchmeasures::clearPeak();
     QElapsedTimer t;
     const double cpu0 = cpuSeconds();
     t.start();

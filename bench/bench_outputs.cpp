@@ -22,6 +22,7 @@
 // threads (1: each when its page is printed).
 
 #include "bench/OrderGenerator.h"
+#include "bench/ProcessMeasures.h"
 
 #include "app/Batch.h"
 #include "foundation/CommandLine.h"
@@ -67,7 +68,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -80,25 +80,9 @@ public:
     bool interactive() const override { return true; }
 };
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The peak resident memory since the last restartPeak(), in MB (VmHWM: the
-// kernel sets it back to the current size on request).
-double stepPeakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using benchmeasures::cpuSeconds;
+// The peak since the last restartPeak().
+const auto stepPeakMegabytes = benchmeasures::peakMegabytes;
 
 // The highest peak of the steps before the last restart.
 double& earlierPeak()
@@ -111,9 +95,7 @@ double& earlierPeak()
 void restartPeak()
 {
     earlierPeak() = std::max(earlierPeak(), stepPeakMegabytes());
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    benchmeasures::clearPeak();
 }
 
 // The peak of the whole process.
