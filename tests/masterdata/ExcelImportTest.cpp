@@ -3,6 +3,7 @@
 // articles moved to the extra items.
 
 #include "masterdata/ExcelImport.h"
+#include "masterdata/ImportProgress.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "workspace/OrderErrors.h"
@@ -452,4 +453,47 @@ TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
             EXPECT_TRUE(notice.contains(n)) << notice.toStdString();
         EXPECT_EQ(notice.count(QStringLiteral("\"1.250\"")), 1);   // named once per file
     }
+}
+
+// A long sheet shows its progress; cancelled, it stops at the next row and
+// takes nothing of the workbook: the order is as it was, and the notice says so.
+TEST_F(ExcelImportTest, ACancelledImportTakesNothing)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("lang.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "L", "B"}});
+    for (int r = 1; r <= 50; ++r) {
+        w.setText(r, 0, QStringLiteral("T%1").arg(r));
+        w.setNumber(r, 1, 1);
+        w.setText(r, 2, QStringLiteral("SP19"));
+        w.setNumber(r, 3, 600);
+        w.setNumber(r, 4, 400);
+    }
+    ASSERT_TRUE(w.finish());
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCells(ColKennung, 1, QStringLiteral("Alt"));
+    ImportState().ImportRowCursor = 2;   // the dialog's place: below the order's rows
+    const int rowsBefore = g.GetRowCount();
+    const int interval = ImportProgress::IntervalMs();
+    ImportProgress::IntervalMs() = 0;
+    const auto savedProgress = ImportHooksInForce().Progress;
+    QList<qint64> shown;
+    ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64) {
+        EXPECT_EQ(file, home.file("lang.xlsx"));
+        shown << done;
+        return done < 20;
+    };
+    ImportExcelWithDefinition(home.file("lang.xlsx"), QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    ImportProgress::IntervalMs() = interval;
+    ImportHooksInForce().Progress = savedProgress;
+    EXPECT_TRUE(shown.contains(19));
+    EXPECT_FALSE(shown.contains(40));
+    EXPECT_EQ(shown.last(), -1);   // the window is closed
+    EXPECT_EQ(g.GetRowCount(), rowsBefore);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));
+    for (int r = 2; r < g.GetRowCount(); ++r)
+        EXPECT_EQ(cell(ColKennung, r), QString()) << r;
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("Der Import wurde abgebrochen"))) << seam->askedTexts().first().toStdString();
 }
