@@ -27,7 +27,7 @@ using resultline::PlanHeader;
 
 namespace {
 
-QString board(const QString& material, qint64 length, qint64 width, int count = 1)
+PlanHeader header(const QString& material, qint64 length, qint64 width)
 {
     PlanHeader h;
     h.material = material;
@@ -35,6 +35,12 @@ QString board(const QString& material, qint64 length, qint64 width, int count = 
     h.length = length;
     h.width = width;
     h.kerf = 40;
+    return h;
+}
+
+QString board(const QString& material, qint64 length, qint64 width, int count = 1)
+{
+    PlanHeader h = header(material, length, width);
     h.trims[0] = h.trims[1] = h.trims[2] = h.trims[3] = 100;
     h.count = count;
     return resultline::planLine(h);
@@ -42,12 +48,7 @@ QString board(const QString& material, qint64 length, qint64 width, int count = 
 
 QString remnant(const QString& material, const QString& id, qint64 length, qint64 width)
 {
-    PlanHeader h;
-    h.material = material;
-    h.thickness = 19;
-    h.length = length;
-    h.width = width;
-    h.kerf = 40;
+    PlanHeader h = header(material, length, width);
     h.remnant = true;
     h.remnantId = id;
     return resultline::planLine(h);

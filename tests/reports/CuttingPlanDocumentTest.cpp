@@ -27,7 +27,7 @@ using namespace resultline;
 
 namespace {
 
-QString plan(const QString& material, int count = 1, qint64 length = 28000, qint64 width = 20700)
+PlanHeader planHeader(const QString& material, int count = 1, qint64 length = 28000, qint64 width = 20700)
 {
     PlanHeader h;
     h.material = material;
@@ -36,17 +36,17 @@ QString plan(const QString& material, int count = 1, qint64 length = 28000, qint
     h.width = width;
     h.kerf = 40;
     h.count = count;
-    return planLine(h);
+    return h;
+}
+
+QString plan(const QString& material, int count = 1, qint64 length = 28000, qint64 width = 20700)
+{
+    return planLine(planHeader(material, count, length, width));
 }
 
 QString remnantPlan(const QString& material, const QString& id)
 {
-    PlanHeader h;
-    h.material = material;
-    h.thickness = 19;
-    h.length = 14000;
-    h.width = 10000;
-    h.kerf = 40;
+    PlanHeader h = planHeader(material, 1, 14000, 10000);
     h.remnant = true;
     h.remnantId = id;
     return planLine(h);
