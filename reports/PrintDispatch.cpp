@@ -153,8 +153,14 @@ bool prepareLabels()
         return l.ReadLabelFile(Program().HomeDirectory + QStringLiteral("\\REST.ETK"));
     // A bare label name is taken from the home folder, wherever the documents
     // printed before left the current folder.
-    QString file = FO_Drucken().etikett->text();
-    if (!file.isEmpty() && IsRelativePath(file))
+    QString file = FO_Drucken().etikett->text().trimmed();
+    if (file.isEmpty()) {
+        FrameNotice(name == QLatin1String("ETIKETT-TEST")
+                        ? QStringLiteral("Kein Etikett ausgewählt: bitte das Etikett zuerst speichern.")
+                        : QStringLiteral("Kein Etikett ausgewählt."));
+        return false;
+    }
+    if (IsRelativePath(file))
         file = JoinPath(Program().HomeDirectory, file);
     // A layout that could not be read is not printed (nor the previous one).
     if (!l.ReadLabelFile(file))

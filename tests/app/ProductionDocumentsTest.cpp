@@ -122,6 +122,7 @@ TEST_F(ProductionTest, ReportButtonMergesItsCodesFromTheLastWrittenToTheFirst)
     home.writeFile("pdf/9.PDF", "alt"); // a part of an earlier merge is not taken
     Order().OptimisationResult = QStringList({"P|1"});
     LabelPrinting().ReadLabelFile = [](const QString&) { return true; };
+    FO_Drucken().etikett->setText("STANDARD.ETK");
     PrintOutputSettings().MergeFileList << home.file("pdf/9.PDF");
 
     Report1Click(button.Caption, button.Tag);

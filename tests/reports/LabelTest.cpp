@@ -296,6 +296,20 @@ TEST_F(LabelTest, AnUnreadableLabelFileStopsTheLabelPrint)
     EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
 }
 
+// No label chosen: the print says so instead of failing to read a file
+// without a name; the designer's test print asks for the label to be saved.
+TEST_F(LabelTest, APrintWithoutALabelSaysThatNoLabelIsChosen)
+{
+    FO_Drucken().etikett->setText(QString());
+    d().BitBtn2->click();
+    EXPECT_EQ(asked().last(), "Kein Etikett ausgewählt: bitte das Etikett zuerst speichern.");
+    PrintDocumentsByName("A", "ETIKETT");
+    EXPECT_EQ(asked().last(), "Kein Etikett ausgewählt.");
+    EXPECT_FALSE(calls.contains("5 A ETIKETT"));
+    EXPECT_FALSE(calls.contains("5 A ETIKETT-TEST"));
+    EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
+}
+
 TEST_F(LabelTest, CoupledChoicesOfTheDesigner)
 {
     d().SetItemIndex(d().Etiketten_sortierung, 1);

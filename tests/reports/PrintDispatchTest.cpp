@@ -122,6 +122,7 @@ TEST_F(PrintDispatchTest, WithoutPdfDocumentsOnlyLabelsAndGridListsPrint)
     LabelPrinting().ReadLabelFile = [&](const QString&) { return labelFileRead = true; };
     LabelPrinting().LabelPrinterName = [] { return QStringLiteral("Zebra"); };
     TFO_Drucken& f = FO_Drucken();
+    f.etikett->setText("STANDARD.ETK");
     f.CheckBox1->setChecked(true);
     f.CheckBox6->setChecked(true);
     f.RasterStueckliste1CheckBox->setChecked(true);
