@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMessageBox>
@@ -230,6 +232,81 @@ void keepAboveProgramWindows(QWidget& dialog)
             dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
             return;
         }
+}
+
+int titleBarWidth(const QWidget& window)
+{
+    QString title = window.windowTitle();
+    if (title.isEmpty())
+        return 0;
+    // The title bar adds the program's name, as the windowing system shows it.
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title += QStringLiteral(" \u2014 ") + program;
+    QFont font = window.font();
+    font.setBold(true);
+    // Title bars may set the title a little larger than the window's text,
+    // and keep room for the icon, the buttons and the margins.
+    const int width = QFontMetrics(font).horizontalAdvance(title) * 6 / 5 + 120;
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(width, screen->availableGeometry().width()) : width;
+}
+
+void fitToTitle(QWidget& dialog)
+{
+    const int need = titleBarWidth(dialog);
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        auto* grid = qobject_cast<QGridLayout*>(box->layout());
+        if (!grid)
+            return;
+        // The box takes the width of its layout when shown: a row as wide as
+        // the title.
+        auto* spacer = static_cast<QSpacerItem*>(box->property("titleSpacer").value<void*>());
+        if (!spacer) {
+            spacer = new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+            box->setProperty("titleSpacer", QVariant::fromValue<void*>(spacer));
+        } else {
+            spacer->changeSize(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            grid->invalidate();
+        }
+        return;
+    }
+    if (need <= dialog.width())
+        return;
+    if (dialog.minimumWidth() == dialog.maximumWidth())
+        dialog.setFixedWidth(need);
+    else
+        dialog.setMinimumWidth(std::min(need, dialog.maximumWidth()));
+    dialog.resize(std::min(need, dialog.maximumWidth()), dialog.height());
+}
+
+namespace {
+class TitleFit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the dialog's own show handling, which centres it.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && qobject_cast<QDialog*>(w) && !qobject_cast<QFileDialog*>(w))
+                fitToTitle(*w);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void fitDialogsToTitles()
+{
+    static TitleFit* fit = nullptr;
+    if (fit || !qApp)
+        return;
+    fit = new TitleFit(qApp);
+    qApp->installEventFilter(fit);
 }
 
 bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer)

@@ -22,4 +22,15 @@ QWidget* dialogParent();
 // them stays on top, so does the dialog (given before it is shown).
 void keepAboveProgramWindows(QWidget& dialog);
 
+// The width a window needs for the title bar to show its whole title: the
+// title in a bold face of the window's font, with room for the window
+// manager's icon and buttons; never wider than the screen.
+int titleBarWidth(const QWidget& window);
+// Widens a dialog narrower than its title (a message box through its layout,
+// which it sizes itself to when shown).
+void fitToTitle(QWidget& dialog);
+// From now on every dialog of the program is widened to its title when it is
+// shown. Once is enough; later calls do nothing.
+void fitDialogsToTitles();
+
 } // namespace platform

@@ -138,6 +138,8 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
 }
 } // namespace
 
+QtDialogs::QtDialogs() { fitDialogsToTitles(); }
+
 DialogAnswer QtDialogs::answer(const DialogRequest& r)
 {
     DialogAnswer a;

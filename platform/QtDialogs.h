@@ -7,6 +7,8 @@ namespace platform {
 // own file dialog (not the desktop's, so it speaks the program's language).
 class QtDialogs : public Dialogs {
 public:
+    // Every dialog of the program is then as wide as its title.
+    QtDialogs();
     bool interactive() const override { return true; }
 
 protected:

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -340,4 +342,50 @@ TEST(QtFileDialog, ASaveDialogSuggestsTheNameWithItsExtension)
     EXPECT_EQ(afterAll, "Kueche.TXT");
     EXPECT_EQ(a.button, Button::Ok);
     EXPECT_EQ(a.text, home.file("Kueche.CSV"));
+}
+
+// A small dialog or message is as wide as its title, so the title bar shows
+// it whole ("Lagerbestand verbuchen", not "Lagerbestand ve...en").
+TEST(QtDialogsWindows, SmallDialogsAreAsWideAsTheirTitles)
+{
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+
+    int boxWidth = 0, need = 0;
+    whenShown([&](QWidget* box) {
+        boxWidth = box->width();
+        need = titleBarWidth(*box);
+        static_cast<QDialog*>(box)->done(0);
+    });
+    DialogRequest q;
+    q.kind = DialogRequest::Kind::Confirm;
+    q.caption = "Lagerbestand verbuchen";
+    q.text = "Soll der Lagerbestand aktualisiert werden?";
+    q.buttons = {Button::Yes, Button::No};
+    dialogs().exec(q);
+    EXPECT_GT(need, 150);
+    EXPECT_GE(boxWidth, need);
+
+    // A dialog of the program with a short content: widened when shown,
+    // whether it is laid out or of a fixed size.
+    for (bool fixed : {false, true}) {
+        QDialog dlg(&main);
+        dlg.setWindowTitle("Etiketten drucken");
+        auto* layout = new QVBoxLayout(&dlg);
+        layout->addWidget(new QPushButton("OK", &dlg));
+        if (fixed)
+            dlg.setFixedSize(90, 40);
+        dlg.show();
+        EXPECT_GE(dlg.width(), titleBarWidth(dlg)) << fixed;
+        dlg.hide();
+    }
+    // A title wider than the screen: the dialog stays on the screen.
+    QDialog wide(&main);
+    wide.setWindowTitle(QString(400, QChar('W')));
+    wide.show();
+    EXPECT_LE(wide.width(), wide.screen()->availableGeometry().width());
+    wide.hide();
+    setDialogs(std::move(old));
 }
