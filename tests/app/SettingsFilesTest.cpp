@@ -199,7 +199,7 @@ TEST_F(SettingsFilesTest, PasswordsPlainOrAsSaltedHash)
     EXPECT_FALSE(hashed.contains("Geheim", Qt::CaseInsensitive));
     EXPECT_TRUE(PasswordMatches(hashed, "geheim"));
     EXPECT_FALSE(PasswordMatches(hashed, "falsch"));
-    // The recipe of the README (sha256sum of salt + password in capitals).
+    // The recipe of docs/behaviour.md (sha256sum of salt + password in capitals).
     EXPECT_TRUE(PasswordMatches("SHA256:k3P9:ee99bb5f861e20bc3386dc8c4699dc49e1f9f6058feaba9b83d917f10a11fac5",
                                 "werkstatt"));
 }
