@@ -260,12 +260,14 @@ private:
                      offcutName(o), false);
                 return;
             }
-            if (piece.item >= 0 && tree_->items[piece.item].block >= OffcutBlockBase) {
-                const PtxOffcut& o = c_.offcuts[tree_->items[piece.item].block - OffcutBlockBase];
-                line(level, size, reps, QLatin1Char('X') + QString::number(o.number), plan_->count, offcutName(o),
-                     false);
+            if (piece.item >= 0 && level == 1) {
+                // A piece as long as the usable board still gets its cross
+                // cut: a saw that takes the left trim with the first cross
+                // cut of each strip would leave the trims on it.
+                line(level, size, reps, QStringLiteral("0"), plan_->count, QStringLiteral("Längsschnitt"), false);
+                itemLine(piece.item, level + 1, piece.size(!n.alongX), 1);
             } else if (piece.item >= 0) {
-                partLine(tree_->items[piece.item].block, level, size, reps);
+                itemLine(piece.item, level, size, reps);
             } else if (piece.waste) {
                 line(level, size, reps, QStringLiteral("0"), plan_->count, QStringLiteral("Abfall"), false);
             } else {
@@ -276,6 +278,18 @@ private:
                 pieces(piece, level + 1);
             }
             i += reps;
+        }
+    }
+
+    // The line of a placed piece: its part, or the kept offcut it is.
+    void itemLine(int item, int level, double size, int reps)
+    {
+        const int block = tree_->items[item].block;
+        if (block >= OffcutBlockBase) {
+            const PtxOffcut& o = c_.offcuts[block - OffcutBlockBase];
+            line(level, size, reps, QLatin1Char('X') + QString::number(o.number), plan_->count, offcutName(o), false);
+        } else {
+            partLine(block, level, size, reps);
         }
     }
 

@@ -173,6 +173,9 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         {41, 20, TrimKind::None, true, false, false, true},    {42, 40, TrimKind::Ten, true, true, true, true},
         {43, 60, TrimKind::Unequal, true, false, false, true}, {44, 30, TrimKind::Ten, false, false, true, true},
         {45, 150, TrimKind::Unequal, true, true, false, true}, {46, 50, TrimKind::None, false, true, false, true},
+        // Parts as long and as wide as the board less its trims.
+        {37, 30, TrimKind::Ten, true, false, false, false, true},     {38, 40, TrimKind::Unequal, true, true, true, false, true},
+        {47, 30, TrimKind::Ten, true, false, false, true, true},      {48, 40, TrimKind::Unequal, false, false, true, true, true},
     };
     QStringList faults;
     int cpoutPlans = 0, catsPlans = 0;

@@ -48,46 +48,6 @@ QStringList gibenFaults(const QStringList& result, bool trimLeft, bool trimTop, 
     return faults << cutplay::playGiben(cutplay::gibenRun(files), parsed, trimLeft, trimTop, plans, recutPlans);
 }
 
-// PTX: the saw takes the left and top trims the MATERIALS record gives;
-// a pattern for every plan that leads its stack.
-QStringList ptxFaults(ptx::PtxInput in, int* plans)
-{
-    ptx::PtxCollection c;
-    c.materials = ptx::CollectMaterials(in);
-    ptx::CollectRecords(in, c);
-    const QStringList lines = ptx::PtxFileLines(in, c);
-    QStringList faults;
-    for (const QString& u : c.unfreedPlans)
-        faults << QStringLiteral("PTX: no cut tree for ") + u;
-    const QList<QStringList> patterns = cutplay::ptxPatterns(lines);
-    QSet<int> members;
-    for (const QList<int>& group : c.stacks)
-        for (int m : group)
-            members.insert(m);
-    QMap<int, QString> numberOfRow;
-    for (const ptx::PtxPart& p : c.parts)
-        numberOfRow[p.row] = QString::number(p.number);
-    const resultline::ParsedResult parsed = resultline::parseResult(in.result);
-    int k = 0;
-    for (int i = 0; i < c.plans.size(); ++i) {
-        const ptx::PtxPlan& p = c.plans[i];
-        if (p.board < 0 || members.contains(i))
-            continue;
-        if (k >= patterns.size())
-            return faults << QStringLiteral("PTX: fewer patterns than plans");
-        const ptx::PtxMaterial& m = c.materials[c.boards[p.board].material];
-        cutplay::Plan plan = cutplay::planOf(parsed.plans[i], parsed, true,
-                                             [&](const resultline::BlockRecord& b) { return numberOfRow.value(b.row()); });
-        plan.name = QStringLiteral("PTX %1 pattern %2").arg(m.name).arg(k + 1);
-        plan.board.trimLeft = m.trimLeft;
-        plan.board.trimTop = m.trimTop;
-        plan.board.trimRight = plan.board.trimBottom = 0;
-        faults << cutplay::play(plan, cutplay::ptxCuts(patterns[k++], c.boards[p.board].length), cutplay::Trims::BySaw);
-        ++*plans;
-    }
-    return faults;
-}
-
 } // namespace
 
 TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
@@ -100,6 +60,9 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
         {21, 20, TrimKind::None, true, false, false, true},    {22, 40, TrimKind::Ten, true, true, true, true},
         {23, 60, TrimKind::Unequal, true, false, false, true}, {24, 30, TrimKind::Ten, false, false, true, true},
         {25, 150, TrimKind::Unequal, true, true, false, true}, {26, 50, TrimKind::None, false, true, false, true},
+        // Parts as long and as wide as the board less its trims.
+        {17, 30, TrimKind::Ten, true, false, false, false, true},     {18, 40, TrimKind::Unequal, true, true, true, false, true},
+        {27, 30, TrimKind::Ten, true, false, false, true, true},      {28, 40, TrimKind::Unequal, false, false, true, true, true},
     };
     QStringList faults;
     int giben = 0, recuts = 0, ptxPlans = 0;
@@ -109,7 +72,7 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         for (const QString& f : gibenFaults(result, true, true, &giben, &recuts))
             faults << cutplay::settingLabel(s) + ": " + f;
-        for (const QString& f : ptxFaults(cutplay::probeInput(result, rows), &ptxPlans))
+        for (const QString& f : cutplay::playPtx(cutplay::probeInput(result, rows), &ptxPlans))
             faults << cutplay::settingLabel(s) + ": " + f;
     }
     EXPECT_GT(giben, 400);
@@ -127,7 +90,7 @@ TEST_F(DemoWorkspaceTest, DemoOrderSawProgramsFreeEveryPart)
     int giben = 0, recuts = 0, ptxPlans = 0;
     QStringList faults = gibenFaults(result, settings::checked(QStringLiteral("Anschnitt_links")),
                                      settings::checked(QStringLiteral("Anschnitt_oben")), &giben, &recuts);
-    faults << ptxFaults(CurrentPtxInput(home.file("Kueche.PTX")), &ptxPlans);
+    faults << cutplay::playPtx(CurrentPtxInput(home.file("Kueche.PTX")), &ptxPlans);
     EXPECT_GT(giben, 0);
     EXPECT_GT(recuts, 0);
     EXPECT_GT(ptxPlans, 0);

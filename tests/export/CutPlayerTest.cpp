@@ -38,10 +38,12 @@ Cut cut(int level, bool alongX, double size, int count = 1, const char* part = "
 TEST(CutPlayer, CleanPlayWithRepetitionsAndTrimsBySaw)
 {
     // Rip strip 200 deep, two crosses of 300 (part 5 each); the rip strip of
-    // 100 with part 7.
+    // 100 with part 7. The same cuts free the parts when the saw takes all
+    // four trims first and when the first cut of each level takes its trim.
     const QList<Cut> cuts{cut(0, false, 200), cut(1, true, 300, 2, "5"), cut(0, false, 100),
                           cut(1, true, 300, 1, "7")};
-    EXPECT_TRUE(play(smallPlan(), cuts, Trims::BySaw).isEmpty()) << play(smallPlan(), cuts, Trims::BySaw).join('\n').toStdString();
+    for (Trims trims : {Trims::BySaw, Trims::ByFirstCuts})
+        EXPECT_TRUE(play(smallPlan(), cuts, trims).isEmpty()) << play(smallPlan(), cuts, trims).join('\n').toStdString();
 }
 
 TEST(CutPlayer, EachFaultIsFound)
@@ -61,6 +63,9 @@ TEST(CutPlayer, EachFaultIsFound)
         {"a cut of no size", {cut(0, false, 0)}, Trims::BySaw, "size 0 is no piece"},
         {"a piece off its size", {cut(0, false, 200), cut(1, true, 299, 2, "5")}, Trims::BySaw, "is no placed piece"},
         {"no piece at a level", {cut(1, true, 300)}, Trims::BySaw, "no piece at level 1"},
+        // A strip named as a part: with the trims taken by the first cuts
+        // the left and right trims stay on it.
+        {"a trim left on a part", {cut(0, false, 200, 1, "5")}, Trims::ByFirstCuts, "the piece (0, 10) 1000 x 200 named part 5 is no placed piece"},
         // Cuts measured in the usable board, played on the whole board: the
         // left trim line is never cut, and everything lands 10 mm off.
         {"trims left on the board", {cut(0, false, 200), cut(1, true, 300, 2, "5"), cut(0, false, 100), cut(1, true, 300, 1, "7")}, Trims::InFile, "the left trim (10) is cut only up to"},

@@ -440,6 +440,33 @@ TEST(PtxPatterns, ColumnBlockBesideALargerPart)
                                            }));
 }
 
+// A part as long as the board less its trims gets its cross cut too: a saw
+// that takes the left trim with the first cross cut of each strip frees it at
+// its length, and one that takes all four trims first as well.
+TEST(PtxPatterns, AFullLengthPartGetsItsCrossCut)
+{
+    const QList<QStringList> rows{row("Boden", "3", "SPAN", "2780", "500"), row("Wand", "1", "SPAN", "2780", "2050")};
+    ptx::PtxInput in = input({plan("SPAN", 19, 2800, 2070, 1, false, {10, 10, 10, 10}), block(1, 0, 0, 1, 3, 2780, 500),
+                              plan("SPAN", 19, 2800, 2070, 1, false, {10, 10, 10, 10}),
+                              block(2, 0, 0, 1, 1, 2780, 2050)},
+                             rows);
+    in.trimTopBottom = in.trimLeftRight = true;
+    ptx::PtxCollection c = collect(in);
+    EXPECT_EQ(cutsOf(ptx::PtxPatterns(c)), QStringList({
+                                               "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                               "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                               "CUTS, 1,   1,   2, 0,   1,  500.0,   3,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   1,   3, 0,   2, 2780.0,   1,    1,   1, PART 1",
+                                               "PATTERNS,1,2,1,0,1,1,1,,99,99",
+                                               "CUTS, 1,   2,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                               "CUTS, 1,   2,   2, 0,   1, 2050.0,   1,    0,   1, Längsschnitt",
+                                               "CUTS, 1,   2,   3, 0,   2, 2780.0,   1,    2,   1, PART 2",
+                                           }));
+    int plans = 0;
+    EXPECT_EQ(cutplay::playPtx(in, &plans).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(plans, 2);
+}
+
 TEST(PtxPatterns, APlanNoStraightCutsFreeGetsNoPattern)
 {
     const QList<QStringList> rows{row("A", "2", "SPAN", "600", "400"), row("B", "2", "SPAN", "400", "600")};

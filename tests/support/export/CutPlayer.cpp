@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace cutplay {
 
@@ -59,7 +60,8 @@ public:
         Rect start{0, 0, b.length, b.width};
         if (trims == Trims::BySaw)
             start = Rect{b.trimLeft, b.trimTop, b.length - b.trimLeft - b.trimRight, b.width - b.trimTop - b.trimBottom};
-        playList(start, tree(cuts));
+        const bool byFirstCuts = trims == Trims::ByFirstCuts;
+        playList(start, tree(cuts), Raw{byFirstCuts && b.trimLeft > Touch, byFirstCuts && b.trimTop > Touch});
         if (checks_.freeParts)
             for (qsizetype i = 0; i < plan_.pieces.size(); ++i)
                 if (plan_.pieces[i].mustFree && freed_[i] == 0)
@@ -95,9 +97,21 @@ private:
         return roots;
     }
 
-    void playList(Rect& region, const QList<Node>& nodes)
+    // The near edges of a region that still carry the board's trim.
+    struct Raw {
+        bool left = false, top = false;
+    };
+
+    void playList(Rect& region, const QList<Node>& nodes, Raw raw)
     {
-        for (const Node& n : nodes)
+        for (const Node& n : nodes) {
+            bool& edge = n.cut.alongX ? raw.left : raw.top;
+            if (edge && !n.cut.rest) {
+                // The level's first cut takes the trim off before its piece.
+                if (!trimOff(region, n.cut))
+                    break;
+                edge = false;
+            }
             for (int i = 0; i < std::max(1, n.cut.count); ++i) {
                 Rect piece;
                 if (!take(region, n.cut, piece))
@@ -106,8 +120,32 @@ private:
                     yield(piece, n.cut);
                 if (n.cut.recut)
                     recut(piece, n.cut);
-                playList(piece, n.children);
+                playList(piece, n.children, raw);
             }
+        }
+    }
+
+    bool trimOff(Rect& region, const Cut& c)
+    {
+        const double trim = c.alongX ? plan_.board.trimLeft : plan_.board.trimTop;
+        double& start = c.alongX ? region.x : region.y;
+        double& extent = c.alongX ? region.w : region.h;
+        if (trim > extent + Ask) {
+            fault(c.where, QStringLiteral("the trim %1 is more than the %2 of %3").arg(mm(trim), mm(extent), rectText(region)));
+            return false;
+        }
+        const Rect band = c.alongX ? Rect{start, region.y, trim, region.h} : Rect{region.x, start, region.w, trim};
+        for (const Piece& p : plan_.pieces) {
+            const Rect& r = p.r;
+            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
+                && r.y + r.h > band.y + Touch) {
+                fault(c.where, QStringLiteral("the trim cut runs through part %1 at %2").arg(p.part, rectText(r)));
+                break;
+            }
+        }
+        start += trim;
+        extent = std::max(0.0, extent - trim);
+        return true;
     }
 
     bool take(Rect& region, const Cut& c, Rect& piece)
@@ -626,6 +664,49 @@ QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength)
         cuts << c;
     }
     return cuts;
+}
+
+QStringList playPtx(const ptx::PtxInput& in, int* plans)
+{
+    ptx::PtxCollection c;
+    c.materials = ptx::CollectMaterials(in);
+    ptx::CollectRecords(in, c);
+    const QStringList lines = ptx::PtxFileLines(in, c);
+    QStringList faults;
+    for (const QString& u : c.unfreedPlans)
+        faults << QStringLiteral("PTX: no cut tree for ") + u;
+    const QList<QStringList> patterns = ptxPatterns(lines);
+    QSet<int> members;
+    for (const QList<int>& group : c.stacks)
+        for (int m : group)
+            members.insert(m);
+    QMap<int, QString> numberOfRow;
+    for (const ptx::PtxPart& p : c.parts)
+        numberOfRow[p.row] = QString::number(p.number);
+    const resultline::ParsedResult parsed = resultline::parseResult(in.result);
+    int k = 0;
+    for (int i = 0; i < c.plans.size(); ++i) {
+        const ptx::PtxPlan& p = c.plans[i];
+        if (p.board < 0 || members.contains(i) || !c.materials[c.boards[p.board].material].selected)
+            continue;
+        if (k >= patterns.size())
+            return faults << QStringLiteral("PTX: fewer patterns than plans");
+        const ptx::PtxMaterial& m = c.materials[c.boards[p.board].material];
+        Plan plan = planOf(parsed.plans[i], parsed, true,
+                           [&](const resultline::BlockRecord& b) { return numberOfRow.value(b.row()); });
+        plan.board.trimLeft = m.trimLeft;
+        plan.board.trimRight = m.trimRight;
+        plan.board.trimTop = m.trimTop;
+        plan.board.trimBottom = m.trimBottom;
+        const QList<Cut> cuts = ptxCuts(patterns[k++], c.boards[p.board].length);
+        plan.name = QStringLiteral("PTX %1 pattern %2, trims first").arg(m.name).arg(k);
+        faults << play(plan, cuts, Trims::BySaw);
+        plan.name = QStringLiteral("PTX %1 pattern %2, trims with the first cuts").arg(m.name).arg(k);
+        faults << play(plan, cuts, Trims::ByFirstCuts);
+        if (plans)
+            ++*plans;
+    }
+    return faults;
 }
 
 // ---- CPOUT -------------------------------------------------------------------
@@ -1191,7 +1272,8 @@ QString settingLabel(const OrderSetting& s)
         .arg(s.kerf ? "4.4" : "0")
         .arg(s.grain)
         .arg(s.remnants)
-        .arg(s.newEngine ? "new" : "classic");
+        .arg(s.newEngine ? "new" : "classic")
+        + (s.fullLength ? QStringLiteral(", full-length rows") : QString());
 }
 
 QList<QStringList> generatedRows(const OrderSetting& s)
@@ -1206,6 +1288,26 @@ QList<QStringList> generatedRows(const OrderSetting& s)
         cells[5] = FloatToStrGeneral(r.lengthTenths / 10.0);
         cells[6] = FloatToStrGeneral(r.widthTenths / 10.0);
         rows << cells;
+    }
+    if (s.fullLength) {
+        // Trims as masterOf gives them: left, right, top, bottom.
+        const double t[4] = {s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 5.0 : 0.0,
+                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 12.0 : 0.0,
+                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 15.0 : 0.0,
+                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 8.0 : 0.0};
+        for (const Material& m : kMaterials) {
+            const double length = TextToFloat(QLatin1String(m.length)) - t[0] - t[1];
+            const double width = TextToFloat(QLatin1String(m.width)) - t[2] - t[3];
+            for (const auto& [l, w, q] : {std::tuple{length, 500.0, 3}, std::tuple{450.0, width, 2}}) {
+                QStringList cells(32);
+                cells[1] = QStringLiteral("P%1").arg(rows.size() + 1);
+                cells[2] = QString::number(q);
+                cells[4] = QLatin1String(m.name);
+                cells[5] = FloatToStrGeneral(l);
+                cells[6] = FloatToStrGeneral(w);
+                rows << cells;
+            }
+        }
     }
     return rows;
 }

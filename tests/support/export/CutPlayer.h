@@ -54,8 +54,12 @@ struct Plan {
 
 // How the trims of the board come off.
 enum class Trims {
-    BySaw,   // the saw takes them off itself; the file's cuts start in the usable board
-    InFile,  // the file's cuts start on the whole board and must cut every trim line
+    BySaw,       // the saw takes all four off first; the file's cuts start in the usable board
+    ByFirstCuts, // the file's cuts start on the whole board; the first cut of a level on a
+                 // region whose near edge (left or top) still carries its trim takes the
+                 // trim off first (its kerf inside the trim); the right and bottom trims
+                 // stay on the last pieces of their levels
+    InFile,      // the file's cuts start on the whole board and must cut every trim line
 };
 
 struct Cut {
@@ -145,6 +149,12 @@ QList<QStringList> ptxPatterns(const QStringList& fileLines);
 // and cut nothing; stack lines are left out; pieces named "X" and a number
 // are offcuts, waste to the player (kept offcuts are pieces not to cut).
 QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength);
+// A PTX export as the saw runs it: the file of the input, each pattern played
+// on the plan that leads its stack, under both readings of the trims the
+// MATERIALS record gives (all four off first, or each level's first cut takes
+// its trim), so a pattern that only one reading frees fails; a plan the
+// export names as not freed is a fault too. `plans` counts the patterns played.
+QStringList playPtx(const ptx::PtxInput& in, int* plans = nullptr);
 
 // CPOUT: each PAT1 record's cuts (CUT1 records): the plate's letter decides
 // the direction of level 1 ('S' along x), the level flips it; the part field
@@ -219,6 +229,9 @@ struct OrderSetting {
     bool grain = false;
     bool remnants = false;           // a remnant board 1200 x 800 of each material in stock
     bool newEngine = false;
+    // Rows as long as each material's board less its trims (and rows as
+    // wide), added after the generated ones.
+    bool fullLength = false;
 };
 QString settingLabel(const OrderSetting& s);
 // The order rows as the grid holds them: rows[r - 1][c] is column c of row r
