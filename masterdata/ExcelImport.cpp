@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -122,13 +123,12 @@ TExcelDefinition TExcelDefinition::Parse(const QString& text)
 
 namespace {
 
-// The number of a text of the sheet or of the definition; none when it is no number.
+// The number of a text of the sheet or of the definition, read as every
+// import reads a number; none when it is no number.
 std::optional<double> excelNumberOf(const QString& text)
 {
-    QString s = OutsideNumberText(text.trimmed());
-    s.remove(CurrentNumberFormat().ThousandSeparator);
-    double value = 0;
-    if (!StrictTextToFloat(s.trimmed(), &value))
+    const double value = ParseOutsideFloat(text.trimmed(), std::nan(""));
+    if (!std::isfinite(value))
         return std::nullopt;
     return value;
 }

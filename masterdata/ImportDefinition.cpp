@@ -517,6 +517,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         if (k > 0 && targets.contains(k))
             for (int m = k + 1; targets.contains(m); ++m)
                 applyField(QString(), targets.value(m), FieldPlace{&numbers, m, n + 1});
+        NameImportedRowProblems(state.ImportRowCursor, FieldPlace{nullptr, -1, n + 1}.where());
         CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
         CheckRowEdges(state.ImportRowCursor, QString());
         ++state.ImportRowCursor;

@@ -8,6 +8,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/PathMacros.h"
 #include "workspace/FrameState.h"
 #include "workspace/Translation.h"
@@ -424,6 +425,21 @@ void AppendImportRows()
 QString ImportQuantityText(const QString& quantity)
 {
     return FloatToStrGeneral(ParseOutsideFloat(quantity, 0) * ImportQuantityFactor());
+}
+
+QStringList ImportedRowProblems(int row)
+{
+    const cutsize::OrderRows& rows = orderreading::Rows();
+    if (ParseFloat(rows.cell(row, ColMenge), 0) == 0 ||
+        rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+        return {};
+    return cutsize::OrderRowSizeProblems(rows, row);
+}
+
+void NameImportedRowProblems(int row, const QString& where)
+{
+    for (const QString& p : ImportedRowProblems(row))
+        ImportReport::row(where, p + QStringLiteral(" Das Teil wird nicht optimiert."));
 }
 
 void EnsureImportRow()

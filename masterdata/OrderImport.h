@@ -82,6 +82,13 @@ bool CheckImportFile(const QString& fileName);
 void AppendImportRows();
 // A quantity text times ImportQuantityFactor, in general number format.
 QString ImportQuantityText(const QString& quantity);
+// What the optimisation will refuse of an imported order row, read as the
+// engines read it (a size that is no number, negative or too large), one
+// German text each; none for a row that is not cut (its quantity 0, or
+// "Teil nicht Optimieren").
+QStringList ImportedRowProblems(int row);
+// Names each of them in the import's report, at "where" (the file's line).
+void NameImportedRowProblems(int row, const QString& where);
 
 // The order-grid row ImportRowCursor exists (the grid is made longer when needed).
 void EnsureImportRow();

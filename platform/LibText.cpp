@@ -331,6 +331,76 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
+// Blanks a number text may hold: the blank, the no-break blanks and the thin blank.
+bool isNumberBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == 0x00A0 || u == 0x202F || u == 0x2009;
+}
+
+// Marks that group thousands where no "." or "," does: the blanks and the apostrophes.
+bool isGroupMark(QChar c)
+{
+    return isNumberBlank(c) || c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+
+enum class DigitGroups { None, Joined, Split };
+
+// The number at the start of a text (after blanks and a sign) as spreadsheet
+// programs of many languages write it: a first group of one to three digits
+// (not starting with 0), then groups of three, each after the same blank,
+// no-break blank or apostrophe ("1 000", "1 200,5", "12'345.50"). Such marks
+// are removed (Joined). A blank that divides digits any other way ("1 2",
+// "2 40", "1 2345") leaves no number: Split. A blank before anything else
+// ("12 mm") ends the number as it always did.
+DigitGroups joinDigitGroups(QString& s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && (s.at(i).unicode() <= ' ' || isNumberBlank(s.at(i))))
+        ++i;
+    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && isAsciiDigit(s.at(i)))
+        ++i;
+    DigitGroups result = DigitGroups::None;
+    const qsizetype first = i - start;
+    if (first >= 1 && first <= 3 && s.at(start) != QLatin1Char('0') && i < n && isGroupMark(s.at(i))) {
+        const QChar mark = s.at(i);
+        auto groupAt = [&](qsizetype k) {
+            if (k + 3 >= n || s.at(k) != mark)
+                return false;
+            for (qsizetype d = k + 1; d <= k + 3; ++d)
+                if (!isAsciiDigit(s.at(d)))
+                    return false;
+            return k + 4 == n || !isAsciiDigit(s.at(k + 4));
+        };
+        qsizetype k = i;
+        QString digits = s.mid(start, first);
+        while (groupAt(k)) {
+            digits += QStringView(s).mid(k + 1, 3);
+            k += 4;
+        }
+        if (k > i) {
+            s = s.left(start) + digits + s.mid(k);
+            i = start + digits.size();
+            result = DigitGroups::Joined;
+        }
+    }
+    if (i == start)
+        return result;
+    // The rest of the number (a decimal mark and its digits), then what follows it.
+    while (i < n && (isAsciiDigit(s.at(i)) || s.at(i) == QLatin1Char('.') || s.at(i) == QLatin1Char(',')))
+        ++i;
+    qsizetype j = i;
+    while (j < n && isNumberBlank(s.at(j)))
+        ++j;
+    if (j > i && j < n && isAsciiDigit(s.at(j)))
+        return DigitGroups::Split;
+    return result;
+}
+
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -484,9 +554,13 @@ double ParseFloat(const QString& Text, double Default)
     if (s.isEmpty())
         return Default;
     s.remove(CurrentNumberFormat().ThousandSeparator);
-    const qsizetype blank = s.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        s.truncate(blank);
+    if (joinDigitGroups(s) == DigitGroups::Split)
+        return Default;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (isNumberBlank(s.at(i))) {
+            s.truncate(i);
+            break;
+        }
     if (s == QLatin1String("NAN"))
         return std::nan("");
     double v = 0;
@@ -511,15 +585,24 @@ bool groupedDigits(QStringView digits, QChar separator)
 struct OutsideNumber {
     enum class Kind { NoSeparator, Bad, Read } kind = Kind::NoSeparator;
     NumberForm form = NumberForm::None;
+    QString original;               // the text as it came
+    QString text;                   // the text, its digit groups joined ("1 000" is "1000")
     qsizetype begin = 0, end = 0;   // the digits and marks after blanks and a sign
     QString integral, fraction;     // digits only
 };
 
 // The number at the start of a text written by another program, read with
 // the decimal mark of its file where the text alone does not tell.
-OutsideNumber readOutsideNumber(const QString& text, DecimalMark mark)
+OutsideNumber readOutsideNumber(const QString& original, DecimalMark mark)
 {
     OutsideNumber n;
+    n.original = original;
+    n.text = original;
+    if (joinDigitGroups(n.text) == DigitGroups::Split) {
+        n.kind = OutsideNumber::Kind::Bad;
+        return n;
+    }
+    const QString& text = n.text;
     qsizetype i = 0;
     while (i < text.size() && text.at(i).unicode() <= ' ')
         ++i;
@@ -600,14 +683,16 @@ OutsideNumber readOutsideNumber(const QString& text, DecimalMark mark)
     return n;
 }
 
-QString localNumberText(const QString& text, const OutsideNumber& n)
+QString localNumberText(const OutsideNumber& n)
 {
+    if (n.kind == OutsideNumber::Kind::Bad)
+        return n.original;
     if (n.kind != OutsideNumber::Kind::Read)
-        return text;
-    QString local = text.left(n.begin) + n.integral;
+        return n.text;
+    QString local = n.text.left(n.begin) + n.integral;
     if (!n.fraction.isEmpty())
         local += CurrentNumberFormat().DecimalSeparator + n.fraction;
-    return local + text.mid(n.end);
+    return local + n.text.mid(n.end);
 }
 
 // A text read with its file's mark; *ambiguous: only the number format in
@@ -639,13 +724,13 @@ NumberForm OutsideNumberForm(const QString& Text)
 
 QString OutsideNumberText(const QString& Text, DecimalMark Mark)
 {
-    return localNumberText(Text, readOutsideNumber(Text, Mark));
+    return localNumberText(readOutsideNumber(Text, Mark));
 }
 
 double ParseOutsideFloat(const QString& Text, double Default, DecimalMark Mark)
 {
     const OutsideNumber n = readOutsideNumber(Text, Mark);
-    return n.kind == OutsideNumber::Kind::Bad ? Default : ParseFloat(localNumberText(Text, n), Default);
+    return n.kind == OutsideNumber::Kind::Bad ? Default : ParseFloat(localNumberText(n), Default);
 }
 
 void OutsideNumbers::observe(const QString& text, int column)
@@ -669,13 +754,13 @@ DecimalMark OutsideNumbers::markOf(int column) const
 
 QString OutsideNumbers::localText(const QString& text, int column, bool* ambiguous) const
 {
-    return localNumberText(text, readMarked(text, markOf(column), ambiguous));
+    return localNumberText(readMarked(text, markOf(column), ambiguous));
 }
 
 double OutsideNumbers::parse(const QString& text, double def, int column, bool* ambiguous) const
 {
     const OutsideNumber n = readMarked(text, markOf(column), ambiguous);
-    return n.kind == OutsideNumber::Kind::Bad ? def : ParseFloat(localNumberText(text, n), def);
+    return n.kind == OutsideNumber::Kind::Bad ? def : ParseFloat(localNumberText(n), def);
 }
 
 double TextToFloat(const QString& Text)
@@ -689,6 +774,8 @@ int32_t ParseInt(const QString& Text, int32_t Default)
     if (s.isEmpty())
         return Default;
     s.remove(CurrentNumberFormat().ThousandSeparator);
+    if (joinDigitGroups(s) == DigitGroups::Split)
+        return Default;
     if (!s.startsWith(QLatin1Char('$'))) {
         while (!s.isEmpty() && !isAsciiDigit(s.back()))
             s.chop(1);

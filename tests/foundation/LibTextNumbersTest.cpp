@@ -112,6 +112,44 @@ TEST_F(NumbersTest, AFileDecidesItsDecimalMark)
     EXPECT_EQ(mixed.localText(QStringLiteral("Tür"), 5), QStringLiteral("Tür"));
 }
 
+// Spreadsheet programs of many languages group thousands by a blank, a
+// no-break blank or an apostrophe: such a number is read whole, with the
+// file's decimal mark where the text alone does not tell it; a blank that
+// divides digits any other way leaves no number (never the first digits).
+TEST_F(NumbersTest, BlanksAndApostrophesGroupThousands)
+{
+    struct Case { const char* text; double expected; };
+    const Case parsed[] = {
+        {"1 000", 1000},           {"2 400", 2400},          {"1 200,5", 1200.5},    {"-1 000", -1000},
+        {"1\u00A0234,5", 1234.5}, {"1\u202F234", 1234},     {"12'345,50", 12345.5}, {"1 000 000", 1000000},
+        {"1 000 mm", 1000},        {"12 mm", 12},            {"12\u00A0mm", 12},     {"600 x 400", 600},
+    };
+    for (const Case& c : parsed) {
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromUtf8(c.text), -99), c.expected) << c.text;
+        EXPECT_DOUBLE_EQ(ParseOutsideFloat(QString::fromUtf8(c.text), -99), c.expected) << c.text;
+    }
+    for (const char* t : {"1 2", "2 40", "1 2345", "12,5 3", "0 500", "1 000 00", "1'5"}) {
+        EXPECT_EQ(ParseFloat(QString::fromUtf8(t), -99), -99) << t;
+        EXPECT_EQ(ParseOutsideFloat(QString::fromUtf8(t), -99), -99) << t;
+    }
+    EXPECT_EQ(ParseInt(QStringLiteral("1 000"), -1), 1000);
+    EXPECT_EQ(ParseInt(QStringLiteral("1 2"), -1), -1);
+
+    // Other programs' texts: the mark after the groups is the decimal mark.
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1 200.5"), -99), 1200.5);
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1'234.50"), -99), 1234.5);
+    EXPECT_DOUBLE_EQ(ParseOutsideFloat(QStringLiteral("1 234,567"), -99), 1234.567);
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1 000")), QStringLiteral("1000"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("2 400 mm")), QStringLiteral("2400 mm"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1 200.5")), QStringLiteral("1200,5"));
+    EXPECT_EQ(OutsideNumberText(QStringLiteral("1 2")), QStringLiteral("1 2"));
+    OutsideNumbers file;
+    file.observe(QStringLiteral("1 234,5"));
+    file.observe(QStringLiteral("2 400"));
+    EXPECT_EQ(file.markOf(), DecimalMark::Comma);
+    EXPECT_DOUBLE_EQ(file.parse(QStringLiteral("1.250"), -99), 1250);
+}
+
 TEST_F(NumbersTest, ParseFloatCases)
 {
     struct Case { const char* text; double expected; };

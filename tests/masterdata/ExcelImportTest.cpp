@@ -281,6 +281,29 @@ TEST_F(ExcelImportTest, FarAwayCellsCostNothing)
     x.FreeCursor();
 }
 
+// Text cells of thousands grouped by blanks come in whole, as the same texts
+// do in a separated file; a text a blank divides otherwise is no number.
+TEST_F(ExcelImportTest, BlankThousandsComeInWhole)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("leer.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "Länge", "Breite"},
+                  {"Seite", "1 000", "MDF 19", "2 400", "1 200,5"},
+                  {"Boden", "2", "MDF 19", QString::fromUtf8("2\u00A0400"), "600"},
+                  {"Sockel", "1 2", "MDF 19", "720", "100"}});
+    ASSERT_TRUE(w.finish());
+    ImportExcelWithDefinition(home.file("leer.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("1000"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("2400"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("1200,5"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("2400"));
+    EXPECT_EQ(cell(ColKennung, 3), QString());
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().contains(
+        QStringLiteral("Zeile 4: Menge \"1 2\" ist keine Zahl; die Zeile wurde ausgelassen.")))
+        << seam->askedTexts().first().toStdString();
+}
+
 // Quantity and size cells that hold no number, as other programs save
 // them: an error value, a word, formulas stored without their result. The
 // rule stays (no quantity: no part; no size: a bar or an article), but each

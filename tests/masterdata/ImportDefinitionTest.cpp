@@ -208,6 +208,31 @@ TEST_F(ImportDefinitionTest, EnglishThousandsAreThousands)
     EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("1,234.5"), 1, 1), 12345);
 }
 
+// Thousands grouped by blanks, as spreadsheet programs of many languages
+// write them (the blank, the no-break blank of Windows-1252), come in whole;
+// a size that a blank divides otherwise, or that is no number, is named with
+// its line: the run will not cut that part.
+TEST_F(ImportDefinitionTest, BlankThousandsComeInWholeAndOtherTextsAreNamed)
+{
+    home.writeFile("blank.txt", "A;1 000;2 400;1 200,5\r\nB;2;2\xA0" "400;600\r\nC;3;2 40;abc\r\nD;1;1'250.5;600\r\n");
+    const QString def = definition(QStringLiteral("blank.IMP"), home.file("blank.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("1000"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("2.400,0"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("1.200,5"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("2.400,0"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("2 40"));
+    EXPECT_EQ(cell(ColBreite, 3), QStringLiteral("abc"));
+    EXPECT_EQ(cell(ColLaenge, 4), QStringLiteral("1.250,5"));
+    ASSERT_EQ(notices().size(), 1);
+    const QStringList lines = notices().first().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(1), (QStringList{
+                                "Zeile 3: Länge \"2 40\" ist keine Zahl. Das Teil wird nicht optimiert.",
+                                "Zeile 3: Breite \"abc\" ist keine Zahl. Das Teil wird nicht optimiert.",
+                            }));
+}
+
 // The numbers of a list as English and German programs, and programs that
 // write three decimals, write them: each file's quantities and sizes come
 // in as the writing program meant them, decided from all its number texts
