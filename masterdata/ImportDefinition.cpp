@@ -142,24 +142,6 @@ QString rowMaterial()
     return Order().SG_Quorix.GetCells(ColMaterial, currentRow()).trimmed();
 }
 
-// The lines of another program's text file (UTF-8 or Windows-1252); false
-// when it cannot be read.
-bool readTextLines(const QString& path, QStringList* lines, codepage::OutsideText* info)
-{
-    QFile f(ToDiskPath(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *info = codepage::fromOutsideBytes(f.readAll());
-    QString& text = info->Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    *lines = text.split(QLatin1Char('\n'));
-    text.clear();
-    if (!lines->isEmpty() && lines->last().isEmpty())
-        lines->removeLast();
-    return true;
-}
-
 // The targets of the keys "Feld1", "Feld2", ... of the section "Felder" by
 // field number; of two equal keys the first counts.
 QHash<int, QString> fieldTargets(const platform::IniFile& ini)
@@ -460,13 +442,15 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
             return;
         file = chosen->first;
     }
-    QStringList lines;
-    codepage::OutsideText info;
-    if (!readTextLines(file, &lines, &info)) {
+    // The file is read as a stream, twice: first for what its number texts
+    // tell and how many rows it holds, then for its rows; only what becomes
+    // rows is kept.
+    codepage::OutsideTextStream text;
+    if (!text.open(ToDiskPath(file))) {
         ShowCannotOpenFile(file);
         return;
     }
-    if (info.Binary) {
+    if (text.info().Binary) {
         ShowNoTextFile(file);
         return;
     }
@@ -477,23 +461,35 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     QHash<int, FieldTarget> targets;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
         targets.insert(it.key(), parseTarget(it.value()));
-    auto fieldsOf = [&](QString line, const std::function<void(int, const QString&)>& take) {
-        int k = 0;
-        while (!line.isEmpty()) {
-            ++k;
-            take(k, separator.isEmpty() ? std::exchange(line, QString()) : FetchFieldStr(line, separator));
-        }
-        return k;
+    // Records before the start line are passed over; a blank one is no part.
+    const int first = std::max(startLine, 1);
+    auto partRecord = [&](const codepage::SeparatedRecords& records, const QStringList& fields) {
+        return records.record() >= first && !(fields.size() <= 1 && fields.value(0).trimmed().isEmpty());
     };
-    const int first = std::max(startLine, 1) - 1;
+    const qint64 size = std::max<qint64>(text.size(), 1);
+    ImportProgress progress(file, 2 * size);
+
     // The file's number texts first: they decide how its ambiguous ones are read.
     OutsideNumbers numbers;
-    for (int n = first; n < lines.size(); ++n)
-        fieldsOf(lines.at(n), [&](int k, const QString& value) {
-            const auto t = targets.constFind(k);
-            if (t != targets.constEnd() && numberTarget(*t))
-                numbers.observe(value.trimmed(), k);
-        });
+    qint64 rows = 0;
+    {
+        codepage::SeparatedRecords records(text, separator);
+        QStringList fields;
+        while (records.next(&fields) && progress.step(text.position())) {
+            if (!partRecord(records, fields))
+                continue;
+            ++rows;
+            for (int k = 1; k <= fields.size(); ++k) {
+                const auto t = targets.constFind(k);
+                if (t != targets.constEnd() && numberTarget(*t))
+                    numbers.observe(fields.at(k - 1).trimmed(), k);
+            }
+        }
+    }
+    if (text.failed() || !text.rewind()) {
+        ShowCannotOpenFile(file);
+        return;
+    }
 
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
@@ -501,31 +497,40 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const int firstRow = state.ImportRowCursor;
     const int rowsBefore = Order().SG_Quorix.GetRowCount();
     SkipAllMissingBoards() = false;
-    ImportProgress progress(file, lines.size());
-    for (int n = first; n < lines.size(); ++n) {
-        if (!progress.step(n))
-            break;
-        const QString& line = lines.at(n);
-        if (line.trimmed().isEmpty())
-            continue;   // a blank line (at the end of many files) is no part
-        EnsureImportRow();
-        const int k = fieldsOf(line, [&](int k, const QString& value) {
-            if (const auto t = targets.constFind(k); t != targets.constEnd())
-                applyField(value, *t, FieldPlace{&numbers, k, n + 1});
-        });
-        // The fields the line lacks take their defaults.
-        if (k > 0 && targets.contains(k))
-            for (int m = k + 1; targets.contains(m); ++m)
-                applyField(QString(), targets.value(m), FieldPlace{&numbers, m, n + 1});
-        NameImportedRowProblems(state.ImportRowCursor, FieldPlace{nullptr, -1, n + 1}.where());
-        CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
-        CheckRowEdges(state.ImportRowCursor, QString());
-        ++state.ImportRowCursor;
+    {
+        codepage::SeparatedRecords records(text, separator);
+        QStringList fields;
+        qint64 done = 0;
+        while (!progress.cancelled() && records.next(&fields)) {
+            if (!partRecord(records, fields))
+                continue;
+            if (!progress.step(size + size * done++ / std::max<qint64>(rows, 1)))
+                break;
+            const int line = records.record();
+            EnsureImportRow();
+            const int k = int(fields.size());
+            for (int f = 1; f <= k; ++f)
+                if (const auto t = targets.constFind(f); t != targets.constEnd())
+                    applyField(fields.at(f - 1), *t, FieldPlace{&numbers, f, line});
+            // The fields the line lacks take their defaults.
+            if (k > 0 && targets.contains(k))
+                for (int m = k + 1; targets.contains(m); ++m)
+                    applyField(QString(), targets.value(m), FieldPlace{&numbers, m, line});
+            NameImportedRowProblems(state.ImportRowCursor, FieldPlace{nullptr, -1, line}.where());
+            CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
+            CheckRowEdges(state.ImportRowCursor, QString());
+            ++state.ImportRowCursor;
+        }
     }
     if (progress.cancelled()) {
         DropImportedRows(firstRow, rowsBefore);
         ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "
                                           "(neu angelegte Stammdaten bleiben)."));
+        return;
+    }
+    if (text.failed()) {
+        DropImportedRows(firstRow, rowsBefore);
+        ShowCannotOpenFile(file);
         return;
     }
     if (state.ImportRowCursor > firstRow)

@@ -24,7 +24,7 @@ bool ReadImportLines(const QString& fileName, QStringList* lines, bool oem)
         ShowNoTextFile(fileName);
         return false;
     }
-    if (oem && !info.Utf8 && !info.Utf16)
+    if (oem && !info.Utf8 && !info.Utf16 && !info.Oem)
         for (QString& line : *lines)
             line = OemToAnsiText(line);
     return true;

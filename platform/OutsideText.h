@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <memory>
+
 // How a file writes its numbers: with a decimal point, and "," grouping
 // thousands if anything ("1,234.5"), or with a decimal comma and "."
 // grouping them ("1.234,5"); Unknown while nothing in the file tells.
@@ -64,18 +67,82 @@ private:
 namespace codepage {
 // Files written by other programs. UTF-16 is recognised by its byte-order
 // mark; UTF-8 by its byte-order mark, or by bytes that are valid UTF-8 and
-// hold at least one multi-byte sequence; every other text is taken as 1252 (a reader of DOS-era files
-// converts such text from 850 itself).
+// hold at least one multi-byte sequence; a text whose umlauts stand where
+// the DOS code page 850 has them (ä 84, ö 94, ü 81, Ä 8E, Ö 99, Ü 9A next to
+// letters) and no letter of 1252 above 7F does, is read as 850; every other
+// text is taken as 1252.
 struct OutsideText {
     QString Text;
     bool Utf8 = false;
     // UTF-16 with its byte-order mark (the "Unicode text" of spreadsheet programs).
     bool Utf16 = false;
+    // Read as code page 850.
+    bool Oem = false;
     // Most of the lines hold control characters: a binary file, no text.
     bool Binary = false;
 };
 OutsideText fromOutsideBytes(const QByteArray& bytes);
 // The lines of such a file; false when it cannot be opened.
 bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info = nullptr);
+
+// Such a file read piece by piece: a first pass over its bytes tells its code
+// page (as fromOutsideBytes does), then its text comes in pieces; the file is
+// never held in memory whole.
+class OutsideTextStream {
+public:
+    OutsideTextStream();
+    ~OutsideTextStream();
+    OutsideTextStream(const OutsideTextStream&) = delete;
+    OutsideTextStream& operator=(const OutsideTextStream&) = delete;
+
+    // False when the file cannot be opened or read.
+    bool open(const QString& path);
+    // What the bytes told (Text stays empty).
+    const OutsideText& info() const { return info_; }
+    // The file's size and the bytes read so far, in bytes.
+    qint64 size() const;
+    qint64 position() const;
+    // Back to the start of the text.
+    bool rewind();
+    // The next piece of the text; false at the end or when reading failed.
+    bool read(QString* piece);
+    bool failed() const { return failed_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    OutsideText info_;
+    bool failed_ = false;
+};
+
+// The records of a separated text, as spreadsheet programs write them: the
+// fields between separators (a text of any length, found without regard to
+// case; none: a line is one field); a field that begins with a double quote
+// runs to its closing quote, "" inside it is one quote, and separators and
+// line breaks inside it belong to the field (a line break becomes a blank).
+// A record ends at a line break outside quotes (CR LF, LF or CR); the empty
+// text after a last separator is no field. A quote that does not close
+// within MaxQuotedField characters, or before the end of the file, is an
+// ordinary character: its line is read as it stands. Files without quotes
+// read as lines split at the separator.
+class SeparatedRecords {
+public:
+    SeparatedRecords(OutsideTextStream& text, const QString& separator);
+    // The fields of the next record; false at the end of the text.
+    bool next(QStringList* fields);
+    // The number of the record last given (1-based; a line of a file without quoted line breaks).
+    int record() const { return record_; }
+    static constexpr qsizetype MaxQuotedField = 65536;
+
+private:
+    bool physicalLine(QString* line);
+    OutsideTextStream& text_;
+    QString separator_;
+    QString buffer_;
+    qsizetype at_ = 0;
+    bool end_ = false;
+    std::deque<QString> pending_;
+    int record_ = 0;
+};
 
 } // namespace codepage

@@ -233,6 +233,49 @@ TEST_F(ImportDefinitionTest, BlankThousandsComeInWholeAndOtherTextsAreNamed)
                             }));
 }
 
+// Lists as spreadsheet programs save them: every English number of 1,000 or
+// more in quotes, a text in quotes when it holds the separator, a quote
+// (doubled) or a line break. Each field comes in as written, a quoted line
+// break as a blank, and a part whose text runs over two lines stays one part.
+TEST_F(ImportDefinitionTest, QuotedFieldsComeInAsWritten)
+{
+    const QStringList fields = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                QStringLiteral("6")};
+    home.writeFile("englisch.csv", "Teil,Anzahl,Material,L\xE4nge,Breite\r\n"
+                                   "\"Seite, links\",\"1,000.00\",MDF 19,\"1,235.50\",560\r\n"
+                                   "\"T\xFCr \"\"Eiche\"\"\",2,\"MDF 19\",720,\"1,200.5\"\r\n");
+    ImportByDefinition(definition(QStringLiteral("englisch.IMP"), home.file("englisch.csv"), fields, QStringLiteral(","), 2),
+                       QString());
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Seite, links"));
+    EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("1000"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("1.235,5"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("560,0"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("Tür \"Eiche\""));
+    EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("1.200,5"));
+
+    Order().Reset();
+    ImportState() = TImportState();
+    home.writeFile("deutsch.csv", "Teil;Anzahl;Material;L\xE4nge;Breite\r\n"
+                                  "\"mit; Zeichen\";2;MDF 19;720;560\r\n"
+                                  "\"Zeile 1\r\nZeile 2\";1;MDF 19;\"1.234,5\";600\r\n"
+                                  "B;3;\"MDF; 19\";800;400\r\n");
+    ImportByDefinition(definition(QStringLiteral("deutsch.IMP"), home.file("deutsch.csv"), fields, QStringLiteral(";"), 2),
+                       QString());
+    EXPECT_EQ(Order().SG_Quorix.DataRowCount(), 3);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("mit; Zeichen"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("720,0"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("Zeile 1 Zeile 2"));
+    EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("1.234,5"));
+    EXPECT_EQ(cell(ColKennung, 3), QStringLiteral("B"));
+    EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("MDF; 19"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("800,0"));
+    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+}
+
 // The numbers of a list as English and German programs, and programs that
 // write three decimals, write them: each file's quantities and sizes come
 // in as the writing program meant them, decided from all its number texts
@@ -361,16 +404,18 @@ TEST_F(ImportDefinitionTest, ACancelledImportTakesNothing)
     const int rowsBefore = g.GetRowCount();
     const int interval = ImportProgress::IntervalMs();
     ImportProgress::IntervalMs() = 0;
+    // The bar goes over the file twice: its reading, then its rows.
+    const qint64 size = lines.size();
     QList<qint64> shown;
     ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64 total) {
         EXPECT_EQ(file, home.file("lang.txt"));
-        EXPECT_EQ(total, 50);
+        EXPECT_EQ(total, 2 * size);
         shown << done;
-        return done < 20;
+        return done < size + size * 20 / 50;
     };
     ImportByDefinition(def, QString());
     ImportProgress::IntervalMs() = interval;
-    EXPECT_TRUE(shown.contains(19));
+    EXPECT_TRUE(shown.contains(size + size * 19 / 50));
     EXPECT_EQ(shown.last(), -1);   // the window is closed
     EXPECT_EQ(g.GetRowCount(), rowsBefore);
     EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));

@@ -200,3 +200,104 @@ TEST(Codepage, CharactersTheCodePageLacksByTheirCodes)
     EXPECT_EQ(codepage::ansiWithCodes(QString::fromUtf8("Łódź 😀")), QString::fromUtf8("<U+0141>ód<U+017A> <U+1F600>"));
     EXPECT_TRUE(codepage::ansiHolds(codepage::ansiWithCodes(QString::fromUtf8("価格 Ωmega"))));
 }
+
+namespace {
+
+// The records of a file as SeparatedRecords gives them, with their numbers.
+QList<QStringList> recordsOf(const testsupport::TempHome& home, const QByteArray& bytes, const QString& separator,
+                             QList<int>* numbers = nullptr)
+{
+    home.writeFile(QStringLiteral("liste.csv"), bytes);
+    codepage::OutsideTextStream text;
+    EXPECT_TRUE(text.open(home.file(QStringLiteral("liste.csv"))));
+    codepage::SeparatedRecords records(text, separator);
+    QList<QStringList> out;
+    QStringList fields;
+    while (records.next(&fields)) {
+        out << fields;
+        if (numbers)
+            *numbers << records.record();
+    }
+    return out;
+}
+
+} // namespace
+
+// Quoted fields as spreadsheet programs write them: a field that begins
+// with a quote runs to its closing quote, "" is one quote, separators and
+// line breaks inside belong to it; quotes elsewhere are characters, and a
+// quote that never closes is one too. Files without quotes read as lines.
+TEST(OutsideText, QuotedFieldsOfSpreadsheetPrograms)
+{
+    testsupport::TempHome home;
+    const QByteArray english = "Teil,Anzahl,Material,L\xE4nge\r\n"
+                               "\"Seite, links\",\"1,000.00\",MDF 19,\"1,235.50\"\r\n";
+    EXPECT_EQ(recordsOf(home, english, QStringLiteral(",")),
+              (QList<QStringList>{{"Teil", "Anzahl", "Material", "Länge"}, {"Seite, links", "1,000.00", "MDF 19", "1,235.50"}}));
+    QList<int> numbers;
+    const QByteArray german = "\"mit; Zeichen\";2;\"Er sagt \"\"Hallo\"\"\";720\r\n"
+                              "\"erste Zeile\r\nzweite Zeile\";3;MDF 19;600\r\n"
+                              "B;1;a\"b;560;\r\n"
+                              "C;;\"\"\r\n"
+                              "\"offen;4;MDF 19\r\n"
+                              "D;5\r\n";
+    EXPECT_EQ(recordsOf(home, german, QStringLiteral(";"), &numbers),
+              (QList<QStringList>{{"mit; Zeichen", "2", "Er sagt \"Hallo\"", "720"},
+                                  {"erste Zeile zweite Zeile", "3", "MDF 19", "600"},
+                                  {"B", "1", "a\"b", "560"},
+                                  {"C", "", ""},
+                                  {"\"offen", "4", "MDF 19"},
+                                  {"D", "5"}}));
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
+    // Any separator, found without regard to case; none: a line is one field.
+    EXPECT_EQ(recordsOf(home, "a<TAB>\"b<tab>c\"<Tab>d\nx", QStringLiteral("<TAB>")),
+              (QList<QStringList>{{"a", "b<tab>c", "d"}, {"x"}}));
+    EXPECT_EQ(recordsOf(home, "\"a;b\";c\r\n", QString()), (QList<QStringList>{{"\"a;b\";c"}}));
+}
+
+// A file is read in pieces: a line break split between two pieces (CR at
+// the end of one, LF at the start of the next) is one line break.
+TEST(OutsideText, PiecesOfALargeFile)
+{
+    testsupport::TempHome home;
+    QByteArray bytes;
+    int lines = 0;
+    while (bytes.size() < 256 * 1024 - 40) {
+        bytes += "T" + QByteArray::number(++lines) + ";1;600;400\r\n";
+    }
+    bytes += QByteArray(256 * 1024 - 1 - bytes.size(), 'x');
+    bytes += "\r\nLETZTE;1\r\n";
+    ASSERT_EQ(bytes.at(256 * 1024 - 1), '\r');
+    const QList<QStringList> records = recordsOf(home, bytes, QStringLiteral(";"));
+    ASSERT_EQ(records.size(), lines + 2);
+    EXPECT_EQ(records.last(), (QStringList{"LETZTE", "1"}));
+    EXPECT_EQ(records.at(lines).first().right(3), QStringLiteral("xxx"));
+}
+
+// A file of the DOS code page 850 (its umlauts where 1252 has signs) is
+// read as 850; 1252 texts, also of other languages, stay 1252.
+TEST(OutsideText, DosCodePageIsTold)
+{
+    struct Case { QByteArray bytes; const char* text; bool oem; };
+    const Case cases[] = {
+        {QByteArray("T\x81r;Gr\x94\xE1" "e;\x8E" "rger\r\n"), "Tür;Größe;Ärger\r\n", true},
+        {QByteArray("T\xFCr;Gr\xF6\xDF" "e\r\n"), "Tür;Größe\r\n", false},
+        {QByteArray("M\xE1laga;\x84" "Zitat\x94 \x84" "Ja\x93\r\n"), "Málaga;„Zitat” „Ja“\r\n", false},
+        {QByteArray("\x8A" "koda;\x9A" "pek;\xED\r\n"), "Škoda;špek;í\r\n", false},
+        {QByteArray("plain;1"), "plain;1", false},
+    };
+    testsupport::TempHome home;
+    for (const Case& c : cases) {
+        const codepage::OutsideText t = codepage::fromOutsideBytes(c.bytes);
+        EXPECT_EQ(t.Text, QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(t.Oem, c.oem) << c.bytes.toHex().toStdString();
+        home.writeFile(QStringLiteral("dos.txt"), c.bytes);
+        codepage::OutsideTextStream stream;
+        ASSERT_TRUE(stream.open(home.file(QStringLiteral("dos.txt"))));
+        EXPECT_EQ(stream.info().Oem, c.oem);
+        QString piece, all;
+        while (stream.read(&piece))
+            all += piece;
+        EXPECT_EQ(all, QString::fromUtf8(c.text));
+    }
+}
