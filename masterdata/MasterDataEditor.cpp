@@ -307,6 +307,7 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     recordLayout->addWidget(ScrollBox1);
     Record = std::make_unique<TRecordPage>(Datensatz);
     Record->SaveEditorRecord = [this] { SaveEditorRecord(); };
+    Record->ShowProblem = [this](const QString& text) { showMessageOutOfEdit(text); };
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -352,7 +353,7 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
         // Leaving the record page stores it; a refused field keeps it.
         const QWidget* left = std::exchange(shownPage_, PageControl->currentWidget());
-        if (left == TSDatensatz && !RecordPageActive() && table_ && !storeRecordPage()) {
+        if (left == TSDatensatz && !RecordPageActive() && table_ && !saveRecord(true)) {
             const QSignalBlocker block(PageControl);
             PageControl->setCurrentWidget(TSDatensatz);
             shownPage_ = TSDatensatz;
@@ -468,6 +469,8 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
         TranslateForm(this);
     HideStockPanel();
     table_ = table;
+    newRecord_ = false;
+    shownToUser_ = isVisible();
     table_->DestroyedHook = [this] { tableDestroyed(); };
     database_ = table->DatabaseMode();
     if (database_) {
@@ -528,6 +531,7 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
         ShowTablePage();
     else
         ShowRecordPage();
+    bool keyFound = false;
     {
         HookPause pause(table_);
         table->SetBookmark(bookmark);
@@ -535,7 +539,7 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
             if (remnants)
                 locateRemnantByMaterial(key);
             else
-                LocateKey(key, table);
+                keyFound = LocateKey(key, table);
         } else if (RecordPageActive()) {
             table->SetBookmark(bookmark);
         }
@@ -543,8 +547,23 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
     }
     installHooks();
     SyncEditorView();
-    if (mode == 2)
+    if (mode == 2) {
         SpeedButton4Click();
+        // A new record for a key the table does not hold starts with it (a
+        // customer with it as the name too), as it was typed.
+        if (!remnants && !key.isEmpty() && !keyFound && newRecord_) {
+            table_->Edit();
+            for (int field : RequiredFields(table_))
+                if (table_->GetFieldByIndex(field).isEmpty())
+                    table_->SetFieldByIndex(field, key.trimmed());
+            if (database_)
+                fillDatabaseRow(newRecordRow_);
+            else
+                writeRowFromRecord(newRecordRow_);
+            if (RecordPageActive())
+                Record->ShowRecord();
+        }
+    }
     ShowStockButton(false);
     return true;
 }
@@ -575,6 +594,10 @@ void TStammdatenForm::CloseEditor()
 {
     if (!table_)
         return;
+    // A record added and left without its key is not kept, nor one that no
+    // one saw (a run without a person to ask).
+    if (!shownToUser_ || !newRecordProblem(RecordPageActive()).isEmpty())
+        dropNewRecord();
     SaveEditorRecord();
     removeHooks();
     SaveWindowPos(this, LayoutKey, EditorLayoutText());
@@ -646,11 +669,149 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
 
 // ---------------------------------------------------------------- hooks
 
-bool TStammdatenForm::SaveEditorRecord()
+bool TStammdatenForm::SaveEditorRecord() { return saveRecord(RecordPageActive()); }
+
+bool TStammdatenForm::saveRecord(bool recordPage)
 {
     if (!table_)
         return true;
-    return RecordPageActive() ? storeRecordPage() : (table_->TryPost(), true);
+    if (const QString problem = newRecordProblem(recordPage); !problem.isEmpty()) {
+        showMessageOutOfEdit(problem);
+        return false;
+    }
+    const bool kept = recordPage ? storeRecordPage() : (table_->TryPost(), true);
+    if (kept)
+        keptNewRecord();
+    return kept;
+}
+
+void TStammdatenForm::noteNewRecord(int row)
+{
+    newRecord_ = true;
+    newRecordRow_ = row;
+    newRecordBookmark_ = database_ ? QString() : table_->GetBookmark();
+}
+
+void TStammdatenForm::keptNewRecord()
+{
+    if (!newRecord_)
+        return;
+    newRecord_ = false;
+    // Posted, the database row has its own bookmark now.
+    if (database_ && newRecordRow_ >= 1 && newRecordRow_ <= int(dbBookmarks_.size()))
+        dbBookmarks_[newRecordRow_ - 1] = table_->GetBookmark();
+}
+
+void TStammdatenForm::dropNewRecord()
+{
+    if (!newRecord_ || !table_)
+        return;
+    newRecord_ = false;
+    // What the page shows of it is not stored into any record.
+    Record->SetTable(table_);
+    HookPause pause(table_);
+    if (SqlTable* t = table_->Table()) {
+        // Nothing of it was written to the database.
+        if (t->HasPendingChange())
+            t->Cancel();
+        return;
+    }
+    if (!newRecordBookmark_.isEmpty()) {
+        table_->SetBookmark(newRecordBookmark_);
+        table_->Delete();
+    }
+}
+
+QString TStammdatenForm::newRecordProblem(bool recordPage) const
+{
+    if (!newRecord_ || !table_)
+        return {};
+    if (!database_ && table_->GetBookmark() != newRecordBookmark_) {
+        HookPause pause(table_);
+        table_->SetBookmark(newRecordBookmark_);
+    }
+    return NewRecordProblem(table_, [this, recordPage](int field) {
+        return recordPage ? Record->PageValue(field) : table_->GetFieldByIndex(field);
+    });
+}
+
+bool TStammdatenForm::newRecordBlank() const
+{
+    if (!newRecord_ || !table_)
+        return false;
+    const bool recordPage = RecordPageActive();
+    for (int field = isRemnants() ? 2 : 1; field <= table_->FieldCount(); ++field) {
+        const QString value = recordPage ? Record->PageValue(field) : table_->GetFieldByIndex(field);
+        if (!value.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void TStammdatenForm::showMessageOutOfEdit(const QString& text)
+{
+    SqlTable* t = table_ ? table_->Table() : nullptr;
+    if (!t || !t->HasPendingChange()) {
+        platform::showMessage(text);
+        return;
+    }
+    const int n = table_->FieldCount();
+    const bool inserting = newRecord_;
+    QStringList values;
+    for (int i = 1; i <= n; ++i)
+        values.append(table_->GetFieldByIndex(i));
+    {
+        HookPause pause(table_);
+        if (inserting)
+            t->Cancel();
+        else
+            table_->TryPost();
+    }
+    platform::showMessage(text);
+    if (!inserting)
+        return;
+    HookPause pause(table_);
+    table_->Append();
+    for (int i = 1; i <= n; ++i)
+        if (!values.at(i - 1).isEmpty())
+            table_->SetFieldByIndex(i, values.at(i - 1));
+}
+
+void TStammdatenForm::backToNewRecordRow()
+{
+    GridModel* m = visibleModel();
+    if (newRecordRow_ < 1 || newRecordRow_ > m->Rows())
+        return;
+    auto back = [this, m] {
+        if (!newRecord_ || newRecordRow_ > m->Rows())
+            return;
+        filling_ = true;
+        m->SetCurrentCell(std::max(1, m->Selection().currentCol), m->DisplayRowOf(newRecordRow_));
+        visibleGrid()->syncSelectionToView();
+        filling_ = false;
+    };
+    back();
+    // A click that chose the other row may still be under way.
+    QTimer::singleShot(0, this, back);
+}
+
+void TStammdatenForm::showEvent(QShowEvent* event)
+{
+    shownToUser_ = true;
+    QDialog::showEvent(event);
+}
+
+void TStammdatenForm::done(int result)
+{
+    if (table_ && !Embedded) {
+        // A running cell edit is stored first.
+        SearchString->setFocus();
+        if (newRecordBlank())
+            dropNewRecord();
+        else if (!SaveEditorRecord())
+            return;
+    }
+    QDialog::done(result);
 }
 
 bool TStammdatenForm::storeRecordPage()
@@ -788,6 +949,15 @@ void TStammdatenForm::OldDBTabelleInsertRow()
 
 void TStammdatenForm::OldDBTabelleRowChanged(int oldRow, int newRow)
 {
+    // The record added is left only with its key.
+    if (newRecord_ && newRow != newRecordRow_) {
+        if (const QString problem = newRecordProblem(false); !problem.isEmpty()) {
+            backToNewRecordRow();
+            showMessageOutOfEdit(problem);
+            return;
+        }
+        keptNewRecord();
+    }
     if (oldRow >= 1 && oldRow <= OldModel->Rows() && OldModel->CellText(bookmarkColumn_, oldRow).isEmpty()) {
         table_->TryPost();
         filling_ = true;
@@ -853,7 +1023,7 @@ void TStammdatenForm::OldDBTabelleHeadingClick(int col)
 
 void TStammdatenForm::OldDBTabelleDblClickCell()
 {
-    if (!table_ || table_ != Platten)
+    if (!table_ || table_ != Platten || !SaveEditorRecord())
         return;
     const int row = OldModel->CurrentDataRow();
     ShowBoardProperties();
@@ -870,13 +1040,14 @@ void TStammdatenForm::OldDBTabelleDblClickCell()
 void TStammdatenForm::TabelleDuplizieren()
 {
     const int source = OldModel->CurrentDataRow();
-    if (source < 1)
+    if (source < 1 || !SaveEditorRecord())
         return;
     QStringList values;
     for (int c = 1; c < bookmarkColumn_; ++c)
         values.append(OldModel->CellText(c, source));
     OldDBTabelleInsertRow();
     const int row = OldModel->CurrentDataRow();
+    noteNewRecord(row);
     table_->Edit();
     for (int c = 1; c < bookmarkColumn_; ++c) {
         OldModel->SetCellText(c, row, values.at(c - 1));
@@ -1005,6 +1176,16 @@ void TStammdatenForm::DBTabelleRowChanged(int newRow)
 {
     if (newRow < 1 || newRow > DbModel->Rows())
         return;
+    // The record added is left only with its key; then it is written.
+    if (newRecord_ && newRow != newRecordRow_) {
+        if (const QString problem = newRecordProblem(false); !problem.isEmpty()) {
+            backToNewRecordRow();
+            showMessageOutOfEdit(problem);
+            return;
+        }
+        table_->TryPost();
+        keptNewRecord();
+    }
     const QString b = DatabaseRowBookmark(newRow);
     if (b.isEmpty()) {
         // The empty row: a remnant gets its record and ID at once.
@@ -1043,10 +1224,13 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         }
         table_->Append();
         dbBookmarks_[row - 1] = table_->GetBookmark();
+        noteNewRecord(row);
         filling_ = true;
         DbModel->AppendRow();
         dbBookmarks_.append(QString());
         filling_ = false;
+    } else if (newRecord_ && row == newRecordRow_) {
+        // The row of the record added, not yet written: it stays current.
     } else if (table_->GetBookmark() != DatabaseRowBookmark(row)) {
         table_->SetBookmark(DatabaseRowBookmark(row));
     }
@@ -1057,11 +1241,10 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
         if (!problem.isEmpty()) {
             DbModel->SetCellText(col, row, table_->GetFieldByIndex(col));
-            // The cells of the row taken before are posted: no message runs
-            // while the table is in edit.
-            if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
-                table_->TryPost();
-            platform::showMessage(problem);
+            // The cells of the row taken before are posted (a record added
+            // and not yet complete is set aside): no message runs while the
+            // table is in edit.
+            showMessageOutOfEdit(problem);
             return;
         }
         table_->SetFieldByIndex(col, text);
@@ -1075,7 +1258,7 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
 void TStammdatenForm::DBTabelleHeadingClick(int col)
 {
     SqlTable* t = table_ ? table_->Table() : nullptr;
-    if (!t || col < 1 || col > table_->FieldCount())
+    if (!t || col < 1 || col > table_->FieldCount() || !SaveEditorRecord())
         return;
     // The first click sorts descending, every further click on it toggles.
     dbSortDescending_ = dbSortColumn_ == col ? !dbSortDescending_ : true;
@@ -1151,6 +1334,7 @@ void TStammdatenForm::SpeedButton4Click()
         }
         const int row = DbModel->Rows(); // the empty row takes the new record
         dbBookmarks_[row - 1] = table_->GetBookmark();
+        noteNewRecord(row);
         fillDatabaseRow(row);
         filling_ = true;
         DbModel->AppendRow();
@@ -1163,6 +1347,7 @@ void TStammdatenForm::SpeedButton4Click()
         return;
     }
     OldDBTabelleInsertRow();
+    noteNewRecord(OldModel->CurrentDataRow());
     if (isRemnants()) {
         // A new remnant carries the first free ID at once, so it is kept.
         table_->SetField(1, NextFreeRemnantId());
@@ -1184,6 +1369,28 @@ void TStammdatenForm::SpeedButton3Click()
 
 void TStammdatenForm::Datensatzlschen1Click()
 {
+    if (newRecord_) {
+        // The record added goes as it came; deleting another keeps it first.
+        bool theNewOne = database_ || RecordPageActive();
+        if (!theNewOne) {
+            const GridSelection& s = OldModel->Selection();
+            if (!s.hasBlock()) {
+                QList<int> rows;
+                for (int d : s.rows)
+                    rows.append(OldModel->DataRowAt(d));
+                theNewOne = rows.isEmpty() ? OldModel->CurrentDataRow() == newRecordRow_ : rows.contains(newRecordRow_);
+            }
+        }
+        if (theNewOne && (database_ || RecordPageActive())) {
+            dropNewRecord();
+            refreshAfterChange();
+            return;
+        }
+        if (theNewOne)
+            newRecord_ = false;
+        else if (!SaveEditorRecord())
+            return;
+    }
     if (database_ || RecordPageActive()) {
         // What the page holds goes with the record; nothing of it is judged.
         if (RecordPageActive())
@@ -1240,6 +1447,8 @@ void TStammdatenForm::SearchStringChange() { searchRestart_ = true; }
 
 void TStammdatenForm::SpeedButton7Click()
 {
+    if (!SaveEditorRecord())
+        return;
     const QString wanted = UpperText(SearchString->text());
     GridModel* m = visibleModel();
     const int firstCol = m->DataColAt(1);

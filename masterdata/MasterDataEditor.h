@@ -27,6 +27,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QShowEvent;
 class QTabWidget;
 class QToolButton;
 class TDatenBank;
@@ -75,8 +76,11 @@ public:
 
     // Stores the record page when it is active and posts the record; false
     // (nothing posted, the page stays on its record) when a field was
-    // refused.
+    // refused, or when the record the editor added still lacks its key (a
+    // customer its name): such a record is kept only complete.
     bool SaveEditorRecord();
+    // Whether a record the editor added waits for its key.
+    bool NewRecordPending() const { return newRecord_; }
     void SyncEditorView();
     void ShowRecord();
 
@@ -159,6 +163,12 @@ public:
     QString LayoutKey;
     QString LastRecordBookmark;
 
+protected:
+    // The window closes only when what it shows can be kept; a record added
+    // and left empty goes.
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     TMyGrid* visibleGrid() const;
     GridModel* visibleModel() const;
@@ -173,6 +183,19 @@ private:
     void locateRemnantByMaterial(const QString& key);
     void refreshAfterChange();
     bool storeRecordPage();
+    bool saveRecord(bool recordPage);
+    // The record the editor added: noted when it is added, kept once it was
+    // posted complete, dropped when it goes.
+    void noteNewRecord(int row);
+    void keptNewRecord();
+    void dropNewRecord();
+    QString newRecordProblem(bool recordPage) const;
+    bool newRecordBlank() const;
+    // A message while no row of the table is pending: a database row not
+    // yet written is set aside for it and taken up again afterwards.
+    void showMessageOutOfEdit(const QString& text);
+    // The grid goes back to the row of the record the editor added.
+    void backToNewRecordRow();
     // Back on the record that was current before the table was read again.
     bool returnToRecord(const QString& bookmark, const QString& key);
 
@@ -190,6 +213,10 @@ private:
     bool filling_ = false;
     QStringList dbBookmarks_;
     QStringList dbFields_;
+    bool newRecord_ = false;
+    int newRecordRow_ = 0;        // its data row in the visible grid
+    QString newRecordBookmark_;   // text tables: its position
+    bool shownToUser_ = false;    // shown since it was opened on its table
 };
 
 // The one editor (created on first use).

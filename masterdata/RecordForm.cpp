@@ -412,19 +412,50 @@ void TRecordPage::ShowRecord()
 
 QString EmptyKeyMessage(const TDatenBank* table)
 {
-    QString name = table && table->KeyFieldIndex() >= 1 ? table->FieldName(table->KeyFieldIndex()) : QString();
+    return EmptyFieldMessage(table, table ? table->KeyFieldIndex() : 0);
+}
+
+QString EmptyFieldMessage(const TDatenBank* table, int field)
+{
+    QString name = table && field >= 1 ? table->FieldName(field) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Der Suchbegriff");
     return name + QStringLiteral(" darf nicht leer sein.");
 }
 
+QList<int> RequiredFields(const TDatenBank* table)
+{
+    QList<int> fields;
+    if (!table)
+        return fields;
+    // A customer is found by the name as well: the order takes it as its
+    // file name, the address its first line.
+    if (table->TableName() == QLatin1String("Kunden")) {
+        const int name = table->DatabaseMode() ? table->MapColumn(1, false) : 1;
+        if (name >= 1)
+            fields.append(name);
+    }
+    if (const int key = table->KeyFieldIndex(); key >= 1 && !fields.contains(key))
+        fields.append(key);
+    return fields;
+}
+
 QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText)
 {
-    if (!table || field < 1 || field != table->KeyFieldIndex())
+    if (!table || field < 1 || !RequiredFields(table).contains(field))
         return {};
     if (!newText.trimmed().isEmpty() || oldText.trimmed().isEmpty())
         return {};
-    return EmptyKeyMessage(table);
+    return EmptyFieldMessage(table, field);
+}
+
+QString NewRecordProblem(const TDatenBank* table, const std::function<QString(int)>& valueOf)
+{
+    QStringList problems;
+    for (int field : RequiredFields(table))
+        if (valueOf(field).trimmed().isEmpty())
+            problems.append(EmptyFieldMessage(table, field));
+    return problems.join(QLatin1Char('\n'));
 }
 
 QString FieldNumberProblem(const TDatenBank* table, int field, const QString& newText)
@@ -487,7 +518,11 @@ bool TRecordPage::StoreRecordPage()
             SetControlValue(c, stored);
         }
     if (!problems.isEmpty()) {
-        platform::showMessage(problems.join(QLatin1Char('\n')));
+        const QString text = problems.join(QLatin1Char('\n'));
+        if (ShowProblem)
+            ShowProblem(text);
+        else
+            platform::showMessage(text);
         return false;
     }
     if (!changes.isEmpty()) {
@@ -502,6 +537,15 @@ bool TRecordPage::StoreRecordPage()
                 WriteExtraField(name, value);
         }
     return true;
+}
+
+QString TRecordPage::PageValue(int field) const
+{
+    if (!table_)
+        return {};
+    if (QWidget* c = BoundControl(field))
+        return ControlValue(c);
+    return table_->GetFieldByIndex(field);
 }
 
 bool TRecordPage::ShowsCurrentRecord() const

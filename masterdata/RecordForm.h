@@ -69,12 +69,21 @@ bool RecordFormParses(const QString& table);
 // Builds the widgets of a parsed form (the root becomes a plain widget).
 QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent);
 
+// The fields (positions) a record of the table cannot be kept without: its
+// key, and for a customer the name ("Kunde") as well.
+QList<int> RequiredFields(const TDatenBank* table);
+// "<field name> darf nicht leer sein." for a field position.
+QString EmptyFieldMessage(const TDatenBank* table, int field);
 // A record that holds a key never loses it by an edit: the edit of field
 // (a field position) from oldText to newText is refused when the field is
-// the table's key and the new text is empty while the old one was not. The
-// German message ("<key> darf nicht leer sein."), or "" when the edit may
-// be written.
+// one the record needs (RequiredFields) and the new text is empty while the
+// old one was not. The German message ("<key> darf nicht leer sein."), or
+// "" when the edit may be written.
 QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
+// A new record is kept only with every field it needs: the messages for
+// those that valueOf (a field position to the text the record will hold)
+// gives empty, one a line; "" when the record may be kept.
+QString NewRecordProblem(const TDatenBank* table, const std::function<QString(int)>& valueOf);
 // A number field of a master table takes numbers only: the edit of field
 // (a field position) to newText is refused when the field holds numbers
 // and the text is none, or is negative where the field cannot be (every
@@ -127,6 +136,12 @@ public:
     // the result is false. A page that does not show the current record
     // writes nothing.
     bool StoreRecordPage();
+    // The text field n (1-based physical number) will hold once the page is
+    // stored: the bound control's value, else the stored value.
+    QString PageValue(int field) const;
+    // How the page says why it refused a field (the editor shows it while no
+    // row of the table is pending); platform::showMessage when not set.
+    std::function<void(const QString&)> ShowProblem;
     // The current record is the one the page shows (after it was posted).
     void NoteShownRecord();
     bool ShowsCurrentRecord() const;

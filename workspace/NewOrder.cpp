@@ -66,8 +66,10 @@ bool NewOrder(bool withCustomerDialog)
             if (CommandHooks().NeuerKundeClick)
                 CommandHooks().NeuerKundeClick();
             // The order is for the customer just entered, also when the
-            // editor gave the record another key than the one typed.
-            LastCustomerChoice() = h.text(QStringLiteral("Kunde"));
+            // editor gave the record another key than the one typed; when
+            // no customer was kept, for none.
+            const QString entered = h.text(QStringLiteral("Kunde"));
+            LastCustomerChoice() = Kunden && LocateKey(entered, Kunden) ? entered : QString();
         } else if (Kunden && LocateKey(r.Kundenauswahl, Kunden)) {
             // A known customer names the order and may choose the second
             // calculation scheme.

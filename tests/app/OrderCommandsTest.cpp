@@ -108,15 +108,30 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
 }
 
 // "Neuer Kunde": the order is for the customer entered, under the key the
-// customer entry gave it.
+// customer entry gave it; when the entry kept no customer, for none (never
+// for a name no customer has).
 TEST_F(OrderCommandsTest, NewOrderForANewCustomerTakesTheKeyOfTheEntry)
 {
     CommandHooks().ShowCustomerDialog = [] {
         return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Walter", "18.12.2026", "14:00"};
     };
+    Program().HomeDirectory = home.path();
+    ASSERT_TRUE(home.writeFile("Kunden.DAT", codepage::toAnsi("Meier||||K1||||||0|\r\n")));
+    CreateTables();
+    ASSERT_TRUE(Kunden->Open());
+    struct Free {
+        ~Free() { FreeTables(); }
+    } free;
     QString typed;
-    CommandHooks().NeuerKundeClick = [&typed] {
+    bool keep = true;
+    CommandHooks().NeuerKundeClick = [&typed, &keep] {
         typed = Order().Header.text("Kunde");
+        if (keep) {
+            Kunden->Append();
+            Kunden->SetField(1, "Walter");
+            Kunden->SetField(5, "WALTER-2");
+            Kunden->Post();
+        }
         Order().Header.set("Kunde", "WALTER-2");
     };
     ASSERT_TRUE(NewOrder(true));
@@ -124,6 +139,15 @@ TEST_F(OrderCommandsTest, NewOrderForANewCustomerTakesTheKeyOfTheEntry)
     EXPECT_EQ(Order().Header.text("Kunde"), "WALTER-2");
     EXPECT_EQ(LastCustomerChoice(), "WALTER-2");
     EXPECT_EQ(Order().CurrentOrderFile, "");
+
+    keep = false;
+    CommandHooks().ShowCustomerDialog = [] {
+        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Wagner", "18.12.2026", "14:00"};
+    };
+    CommandHooks().NeuerKundeClick = [] { Order().Header.set("Kunde", "Wagner"); };
+    ASSERT_TRUE(NewOrder(true));
+    EXPECT_EQ(Order().Header.text("Kunde"), "");
+    EXPECT_EQ(LastCustomerChoice(), "");
 }
 
 TEST_F(OrderCommandsTest, AbortedCustomerDialogKeepsTheRows)

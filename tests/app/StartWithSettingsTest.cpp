@@ -15,6 +15,7 @@
 #include "foundation/Grid.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
+#include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
@@ -43,6 +44,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -267,7 +270,8 @@ TEST_F(StartWithSettingsTest, ANewOrderForAChosenCustomerIsNamedAfterItAndNeuerK
     EXPECT_TRUE(Order().Header.text("Adresse").startsWith("Innenausbau Özkan KG"));
     EXPECT_EQ(Form1->windowTitle(), "Morvi [STD] Innenausbau Özkan KG");
 
-    // "Neuer Kunde": the master-data editor opens on a new customer record.
+    // "Neuer Kunde": the master-data editor opens on a new customer record;
+    // closed unseen, it keeps no customer, and the order is for none.
     shown.clear();
     bool newCustomerRecord = false;
     SetToolDialogRunner([&](QDialog& d) {
@@ -284,9 +288,70 @@ TEST_F(StartWithSettingsTest, ANewOrderForAChosenCustomerIsNamedAfterItAndNeuerK
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(0), "kunden_form");
     EXPECT_TRUE(newCustomerRecord) << shown.at(1).toStdString();
-    EXPECT_EQ(Order().Header.text("Kunde"), "WALTER");
+    EXPECT_EQ(Order().Header.text("Kunde"), "");
+    EXPECT_FALSE(LocateKey("WALTER", Kunden));
     EXPECT_EQ(Order().CurrentOrderFile, "");
     EXPECT_EQ(Order().Header.index("KalkAuswahl"), 0);
+}
+
+// The customer entry as a worker meets it: "Neu", "Wagner" typed in "Kunde
+// auswählen", "Neuer Kunde". The entry shows the name typed; emptying the
+// name and saving is refused with a message and writes nothing; the customer
+// saved with a street is in Kunden.DAT, and the new order is for him.
+TEST_F(StartWithSettingsTest, TheCustomerEntryTakesTheTypedNameAndKeepsOnlyNamedCustomers)
+{
+    start();
+    const QByteArray customersBefore = home.readFile("Kunden.DAT");
+    QString shownName, shownKey, refusedWith;
+    QByteArray afterRefusal;
+    bool stayedOpen = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* choice = d.findChild<QComboBox*>("Kundenauswahl")) {
+            d.show();
+            QTest::keyClicks(choice->lineEdit(), "Wagner");
+            QTest::mouseClick(d.findChild<QPushButton*>("BitBtn3"), Qt::LeftButton);
+            return d.result();
+        }
+        auto* editor = dynamic_cast<TStammdatenForm*>(&d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->show();
+        auto* name = qobject_cast<QLineEdit*>(editor->Record->BoundControl(1));
+        auto* street = qobject_cast<QLineEdit*>(editor->Record->BoundControl(2));
+        auto* key = qobject_cast<QLineEdit*>(editor->Record->BoundControl(5));
+        if (!name || !street || !key)
+            return int(QDialog::Rejected);
+        shownName = name->text();
+        shownKey = key->text();
+        // The name emptied, a street typed, "Speichern".
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        QTest::keyClicks(street, "Gartenweg 1");
+        seam->clearAsked();
+        QTest::mouseClick(editor->SpeedButtonSave, Qt::LeftButton);
+        refusedWith = seam->askedTexts().join("\n");
+        afterRefusal = home.readFile("Kunden.DAT");
+        // The name typed again, and the window closed: the customer is kept.
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Wagner Holzbau");
+        QTest::mouseClick(editor->SpeedButtonSave, Qt::LeftButton);
+        editor->close();
+        stayedOpen = editor->isVisible();
+        return editor->result();
+    });
+    Form1->findChild<QAction*>("Neu1")->trigger();
+    EXPECT_EQ(shownName, "Wagner");
+    EXPECT_EQ(shownKey, "Wagner");
+    EXPECT_EQ(refusedWith, "Kunde darf nicht leer sein.");
+    EXPECT_EQ(afterRefusal, customersBefore);
+    EXPECT_FALSE(stayedOpen);
+    const QString customers = codepage::fromAnsi(home.readFile("Kunden.DAT"));
+    EXPECT_TRUE(customers.contains("Wagner Holzbau|Gartenweg 1|||Wagner|")) << customers.toStdString();
+    EXPECT_FALSE(customers.contains("KUNDE ")) << customers.toStdString();
+    EXPECT_EQ(Order().Header.text("Kunde"), "Wagner");
+    EXPECT_TRUE(Order().Header.text("Adresse").startsWith("Wagner Holzbau")) << Order().Header.text("Adresse").toStdString();
 }
 
 TEST_F(StartWithSettingsTest, ThePlansAreDrawnAgainWhenTheSettingsDialogCloses)

@@ -5,7 +5,9 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using testsupport::Backend;
 
@@ -49,6 +51,8 @@ TEST_P(EditorSuite, EveryTableIsEditedSearchedSortedAndSaved)
         const int newRow = grid(f)->CurrentDataRow();
         if (t->TableName() != "Rest")
             editCell(f, keyField, newRow, "NEU 1");
+        if (t == Kunden) // a customer needs a name as well
+            editCell(f, db() ? t->MapColumn(1, false) : 1, newRow, "Neukunde");
         f.SpeedButtonSaveClick();
         f.CloseEditor();
     }
@@ -803,6 +807,85 @@ TEST_P(EditorSuite, ARefusedSaveChangesNoRecord)
         const QList<QByteArray> lines = file.readAll().split('\n');
         EXPECT_EQ(lines.count(QByteArray()), 1); // three lines and the end
     }
+}
+
+// A record the editor adds is kept only with its key (a customer with its
+// name too), driven through the window. On the record page: "+", a street,
+// "Speichern" says what is missing and writes nothing; neither a move nor
+// closing the window passes it; named, the customer is kept. In the table:
+// "+" and "Speichern" write no empty board, a click on another row stays
+// on the new one, and a record added and left empty goes when the window
+// closes.
+TEST_P(EditorSuite, ANewRecordIsKeptOnlyWithItsKey)
+{
+    auto field = [this](TDatenBank* t, int column) { return db() ? t->MapColumn(column, false) : column; };
+    auto count = [](TDatenBank* t) {
+        int n = 0;
+        if (t->First())
+            do
+                n += !t->GetField(t->KeyColumn()).isEmpty() || !t->GetField(1).isEmpty();
+            while (t->Next());
+        return n;
+    };
+    auto lineEdit = [](TStammdatenForm& f, int n) { return qobject_cast<QLineEdit*>(f.Record->BoundControl(n)); };
+    const QString missing = EmptyFieldMessage(Kunden, field(Kunden, 1)) + "\n" + EmptyFieldMessage(Kunden, field(Kunden, 5));
+
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kunden, 1, QString()));
+    f.show();
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    ASSERT_TRUE(f.NewRecordPending());
+    QLineEdit* name = lineEdit(f, field(Kunden, 1));
+    QLineEdit* street = lineEdit(f, field(Kunden, 2));
+    QLineEdit* key = lineEdit(f, field(Kunden, 5));
+    ASSERT_TRUE(name && street && key);
+    EXPECT_EQ(name->text(), "");
+    QTest::keyClicks(street, "Gartenweg 1");
+    home.dialogs.seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{missing});
+    QTest::mouseClick(f.SpeedButton5, Qt::LeftButton); // "Erster Datensatz"
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList(3, missing));
+    EXPECT_EQ(street->text(), "Gartenweg 1");
+    EXPECT_TRUE(f.NewRecordPending());
+    QTest::keyClicks(name, "Wagner Holzbau");
+    QTest::keyClicks(key, "WAGNER");
+    home.dialogs.seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()) << home.dialogs.seam->askedTexts().join("|").toStdString();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    f.CloseEditor();
+
+    // The board table: "+" and "Speichern" keep no empty board.
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.show();
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    const int added = grid(f)->CurrentDataRow();
+    home.dialogs.seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{EmptyKeyMessage(Platten)});
+    const QRect first = view->visualRect(view->model()->index(0, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid(f)->CurrentDataRow(), added);
+    EXPECT_EQ(home.dialogs.seam->askedTexts().size(), 2);
+    // Left empty, it goes with the window, unasked.
+    home.dialogs.seam->clearAsked();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+    f.CloseEditor();
+
+    reopenAll();
+    EXPECT_EQ(count(Kunden), 2);
+    ASSERT_TRUE(LocateKey("WAGNER", Kunden));
+    EXPECT_EQ(Kunden->GetField(1), "Wagner Holzbau");
+    EXPECT_EQ(Kunden->GetField(2), "Gartenweg 1");
+    EXPECT_EQ(count(Platten), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
