@@ -12,30 +12,8 @@
 #include <QListWidget>
 #include <QWidget>
 
-namespace {
-
-QWidget* settingsDialog() { return SettingsForms().FO_Grundwerte; }
-
-template <typename T>
-T* dialogControl(const QString& name)
-{
-    QWidget* form = settingsDialog();
-    if (!form)
-        return nullptr;
-    const QList<T*> found = form->findChildren<T*>(name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-} // namespace
-
 QStringList SettingsListItems(const QString& listName)
 {
-    if (auto* list = dialogControl<QListWidget>(listName)) {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        return items;
-    }
     QStringList items = settings::text(listName).split(QLatin1Char('|'));
     if (!items.isEmpty() && items.last().isEmpty())
         items.removeLast();
@@ -45,21 +23,8 @@ QStringList SettingsListItems(const QString& listName)
 QList<ChosenField> SettingsFieldRows(const QString& gridName)
 {
     QList<ChosenField> rows;
-    if (auto* grid = dialogControl<TMyGrid>(gridName)) {
-        const GridModel* m = grid->Model();
-        for (int r = 1; m && r <= m->Rows(); ++r) {
-            const int data = m->DataRowAt(r);
-            rows << ChosenField{m->CellText(1, data), m->CellText(2, data)};
-        }
-        return rows;
-    }
-    for (int r = 1;; ++r) {
-        const std::optional<QVariant> value = settings::value(gridName + QLatin1Char(' ') + QString::number(r));
-        if (!value)
-            break;
-        const QStringList cells = value->toString().split(QLatin1Char('|'));
-        rows << ChosenField{cells.value(0), cells.value(1)};
-    }
+    for (const QStringList& cells : settings::rows(gridName))
+        rows << ChosenField{cells.value(1), cells.value(2)};
     return rows;
 }
 

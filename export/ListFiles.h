@@ -6,8 +6,7 @@
 #include <QStringList>
 
 // The items of a list box of the settings dialog (ListBox2, MatListBox2), in
-// their order: read from the dialog once it exists, else from the settings
-// value as the settings file holds it ("a|b|c|").
+// their order.
 QStringList SettingsListItems(const QString& listName);
 
 // One row of a field grid of the settings dialog (ZuschnittListbox2,
@@ -16,8 +15,7 @@ struct ChosenField {
     QString name;
     QString heading;
 };
-// The rows in display order: from the dialog's grid once it exists, else from
-// the settings values "<grid> 1", "<grid> 2", ... ("name|heading|").
+// The rows in display order.
 QList<ChosenField> SettingsFieldRows(const QString& gridName);
 // The header of a field grid: per row its trimmed heading, or its trimmed
 // name when the heading is empty, each non-empty one followed by ";".

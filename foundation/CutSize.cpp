@@ -114,10 +114,7 @@ Options Options::fromSettings()
     o.deductEdges = settings::checked(QStringLiteral("Kantenstaerke"));
     o.withOversize = settings::checked(QStringLiteral("Mit_Uebermass"));
     o.oversizePerEdge = settings::checked(QStringLiteral("Kantenuebermass"));
-    if (auto v = settings::value(QStringLiteral("UebermassGrid"))) {
-        for (const QVariant& row : v->toList())
-            o.oversizeGrid.append(row.toStringList());
-    }
+    o.oversizeGrid = settings::rows(QStringLiteral("UebermassGrid"));
     return o;
 }
 

@@ -28,12 +28,14 @@ bool optYes(const char* name, bool def)
 int ctlInt(const char* name) { return int(text::textToInt(settings::text(QString::fromUtf8(name)))); }
 bool ctlChecked(const char* name, bool def = false) { return settings::checked(QString::fromUtf8(name), def); }
 
-QList<QStringList> gridRows(const char* name)
+// The series-part table's rows by its own columns (cell 0 length).
+QList<QStringList> seriesRows()
 {
     QList<QStringList> rows;
-    if (auto v = settings::value(QString::fromUtf8(name)))
-        for (const QVariant& r : v->toList())
-            rows.append(r.toStringList());
+    for (QStringList r : settings::rows(QStringLiteral("SerienteileGrid"))) {
+        r.removeFirst();
+        rows.append(r);
+    }
     return rows;
 }
 
@@ -85,7 +87,7 @@ RunSettings ReadRunSettings()
     s.safetyRight = ctlChecked("Sicherheitsbereich_Rechts");
     s.safetyBottom = ctlChecked("Sicherheitsbereich_unten");
     s.seriesParts = ctlChecked("CB_Serienteile");
-    s.seriesTable = gridRows("SerienteileGrid");
+    s.seriesTable = seriesRows();
     s.veneerForBoards = ctlChecked("FUG_Platten");
     s.veneerForCoatings = ctlChecked("FUG_Oberflaechen");
     s.trackBarPrecision = settings::index(QStringLiteral("SB_Genauigkeit"), MainSettings().Genauigkeit);

@@ -145,9 +145,11 @@ NewEngineSettings ReadNewEngineSettings()
     s.barRemnantMinLength = ctlInt(QStringLiteral("Reststangen")) * 10;
     s.remnantUtilisation = ctlInt(QStringLiteral("Ausnutzung"));
     s.barRemnantUtilisation = ctlInt(QStringLiteral("Ausnutzung_Stange"));
-    if (auto v = settings::value(QStringLiteral("SerienteileGrid")))
-        for (const QVariant& r : v->toList())
-            s.seriesTable.append(r.toStringList());
+    // The table by its own columns (cell 0 length).
+    for (QStringList r : settings::rows(QStringLiteral("SerienteileGrid"))) {
+        r.removeFirst();
+        s.seriesTable.append(r);
+    }
     s.rollOptimisation = optYes(QStringLiteral("Rollenoptimierung"), false);
     s.rollRasterMm = optInt(QStringLiteral("RollenoptimierungRastermass"), 0);
     s.cluster = optYes(QStringLiteral("Cluster"), true);

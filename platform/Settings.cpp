@@ -77,10 +77,48 @@ std::optional<QVariant> value(const QString& control)
     return provider().get(control);
 }
 
+namespace {
+bool isChoice(const QVariant& v) { return v.metaType() == QMetaType::fromType<Choice>(); }
+
+// A grid's rows from the settings file's keys "Name 1", "Name 2", ...: each
+// row's cells of columns 1, 2, ... each followed by "|".
+std::optional<Rows> rowsFromKeys(const QString& control)
+{
+    std::optional<Rows> rows;
+    for (int r = 1;; ++r) {
+        const std::optional<QVariant> v = value(control + QLatin1Char(' ') + QString::number(r));
+        if (!v)
+            break;
+        QStringList cells = v->toString().split(QLatin1Char('|'));
+        if (cells.size() > 1 && cells.last().isEmpty())
+            cells.removeLast();
+        cells.prepend(QString());
+        if (!rows)
+            rows.emplace();
+        rows->append(cells);
+    }
+    return rows;
+}
+} // namespace
+
+QVariant choiceValue(int index, const QString& text) { return QVariant::fromValue(Choice{index, text}); }
+
+QVariant rowsValue(const Rows& rows)
+{
+    QVariantList list;
+    for (const QStringList& r : rows)
+        list.append(r);
+    return list;
+}
+
 QString text(const QString& control, const QString& def)
 {
     auto v = value(control);
-    return v ? v->toString() : def;
+    if (!v)
+        return def;
+    if (isChoice(*v))
+        return v->value<Choice>().text;
+    return v->toString();
 }
 
 bool checked(const QString& control, bool def)
@@ -88,6 +126,8 @@ bool checked(const QString& control, bool def)
     auto v = value(control);
     if (!v)
         return def;
+    if (isChoice(*v))
+        return def; // a combo box is no yes/no
     if (v->typeId() == QMetaType::QString) {
         const QString s = v->toString().trimmed();
         return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
@@ -101,9 +141,31 @@ int index(const QString& control, int def)
     auto v = value(control);
     if (!v)
         return def;
+    if (isChoice(*v))
+        return v->value<Choice>().index;
     bool ok = false;
-    const int i = v->toInt(&ok);
+    const int i = v->typeId() == QMetaType::QString ? v->toString().trimmed().toInt(&ok) : v->toInt(&ok);
     return ok ? i : def;
+}
+
+Rows rows(const QString& control)
+{
+    Rows out;
+    if (auto v = value(control)) {
+        if (v->typeId() == QMetaType::QVariantList || v->typeId() == QMetaType::QStringList) {
+            for (const QVariant& r : v->toList())
+                out.append(r.toStringList());
+            return out;
+        }
+    }
+    if (std::optional<Rows> fromKeys = rowsFromKeys(control))
+        return *fromKeys;
+    return out;
+}
+
+bool answers(const QString& control)
+{
+    return value(control).has_value() || value(control + QStringLiteral(" 1")).has_value();
 }
 
 void set(const QString& control, const QVariant& value) { provider().set(control, value); }

@@ -5,8 +5,14 @@
 // the optimisation set-up dialog, the print dialogs). Code reads them through
 // this seam by the control's name: the value is the live value of the control
 // once the forms exist; before that (and in tests) an in-memory store answers.
-// Values: text of an edit or combo box as QString, a check box as bool, the
-// item index of a radio group or list as int.
+// Values: text of an edit as QString, a check box as bool, the item index of
+// a radio group or list as int, a combo box as a Choice (its item index and
+// its text), a grid as its rows (a QVariantList of QStringList).
+//
+// Each read asks for what the reader wants, and the value answers it by its
+// kind: index() of a combo box is its item index, text() its text; rows() of
+// a grid its rows, also where the settings file's "Name 1", "Name 2", ...
+// keys stand in for a grid whose form does not exist.
 
 #include <QHash>
 #include <QString>
@@ -15,6 +21,18 @@
 #include <optional>
 
 namespace settings {
+
+// What a combo box holds: the index of the item chosen (-1 for none) and the
+// text shown.
+struct Choice {
+    int index = -1;
+    QString text;
+    bool operator==(const Choice&) const = default;
+};
+
+// A grid's rows in display order; each row its cells by column, cell 0 the
+// row's own number column (empty), cell c the grid's column c.
+using Rows = QList<QStringList>;
 
 class Provider {
 public:
@@ -65,10 +83,25 @@ private:
     const Provider* previous_;
 };
 
+// The value as it stands (a Choice for a combo box, rows for a grid); none
+// when nothing answers the name.
 std::optional<QVariant> value(const QString& control);
+// The text of an edit or a combo box; a number as its text.
 QString text(const QString& control, const QString& def = {});
 bool checked(const QString& control, bool def = false);
+// The item index of a radio group, a list or a combo box; a number.
 int index(const QString& control, int def = -1);
+// The rows of a grid (none when nothing answers the name).
+Rows rows(const QString& control);
+// Whether a control, a value set in code or a settings file answers the
+// name (a grid also by its "Name 1" key).
+bool answers(const QString& control);
 void set(const QString& control, const QVariant& value);
 
+// A QVariant holding a combo box's choice; the rows as a QVariant.
+QVariant choiceValue(int index, const QString& text);
+QVariant rowsValue(const Rows& rows);
+
 } // namespace settings
+
+Q_DECLARE_METATYPE(settings::Choice)

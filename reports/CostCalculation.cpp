@@ -662,16 +662,8 @@ CalculationSettings CalculationSettings::fromSettings()
     c.CB_Furnier_berechnen = on("CB_Furnier_berechnen");
     c.MWST_Satz = settings::text(QStringLiteral("MWST_Satz"));
     c.GratingMode = MainSettings().Gitterrostraster;
-    const GridModel* grid = SettingsGrid(QStringLiteral("grid_zuschlaege"));
-    if (grid) {
-        for (int r = 1; r <= grid->Rows(); ++r)
-            c.Surcharges.append({grid->CellText(1, r), grid->CellText(2, r), grid->CellText(3, r)});
-    } else if (auto v = settings::value(QStringLiteral("grid_zuschlaege"))) {
-        for (const QVariant& row : v->toList()) {
-            const QStringList cells = row.toStringList();
-            c.Surcharges.append({cells.value(1), cells.value(2), cells.value(3)});
-        }
-    }
+    for (const QStringList& cells : settings::rows(QStringLiteral("grid_zuschlaege")))
+        c.Surcharges.append({cells.value(1), cells.value(2), cells.value(3)});
     c.WorkTimes = WorkTimeSettings::fromSettings();
     c.Statistics = StatisticsSettings::fromSettings();
     return c;
@@ -681,13 +673,9 @@ bool FirstPriceChosen() { return Order().Header.index(QStringLiteral("Preisauswa
 
 double MaterialOrderPrice(const QString& material)
 {
-    if (auto v = settings::value(QStringLiteral("UebermassGrid"))) {
-        for (const QVariant& row : v->toList()) {
-            const QStringList cells = row.toStringList();
-            if (TextEquals(cells.value(1), material))
-                return currency(Number(cells.value(9)));
-        }
-    }
+    for (const QStringList& cells : settings::rows(QStringLiteral("UebermassGrid")))
+        if (TextEquals(cells.value(1), material))
+            return currency(Number(cells.value(9)));
     return 0;
 }
 

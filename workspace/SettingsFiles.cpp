@@ -549,7 +549,11 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     s.BGRhoehe = ini.ReadInteger(w, QStringLiteral("BGRhöhe"), 500);
     s.BildAnordnung = ini.ReadInteger(w, QStringLiteral("BildAnordnung"), 0);
     if (!line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N")) {
-        loadForm(SettingsForms().OptForm, ini, G);
+        // The user's own state of the set-up dialog, once the program has
+        // kept one: a user's first start (no [Grundwerte] in the per-user
+        // file yet) keeps what the main file gave, rather than unticking it.
+        if (ini.SectionExists(G))
+            loadForm(SettingsForms().OptForm, ini, G);
         s.Genauigkeit = ini.ReadInteger(G, QStringLiteral("Genauigkeit"), 8);
         if (SettingsHooks().SetAccuracyPosition)
             SettingsHooks().SetAccuracyPosition(s.Genauigkeit);

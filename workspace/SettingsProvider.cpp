@@ -1,5 +1,7 @@
 #include "workspace/SettingsProvider.h"
 
+#include "foundation/Grid.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +17,7 @@ bool isSetting(const QObject* o)
 {
     return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QComboBox*>(o)
         || qobject_cast<const QAbstractButton*>(o) || qobject_cast<const QButtonGroup*>(o)
-        || qobject_cast<const QSpinBox*>(o) || qobject_cast<const QListWidget*>(o);
+        || qobject_cast<const QSpinBox*>(o) || qobject_cast<const QListWidget*>(o) || qobject_cast<const TMyGrid*>(o);
 }
 
 bool isCheckList(const QListWidget* l)
@@ -90,7 +92,19 @@ std::optional<QVariant> LiveControlsProvider::readControl(const QObject* o)
     if (auto* e = qobject_cast<const QLineEdit*>(o))
         return QVariant(e->text());
     if (auto* c = qobject_cast<const QComboBox*>(o))
-        return QVariant(c->currentText());
+        return settings::choiceValue(c->currentIndex(), c->currentText());
+    if (auto* g = qobject_cast<const TMyGrid*>(o)) {
+        settings::Rows rows;
+        if (const GridModel* m = g->Model())
+            for (int r = 1; r <= m->Rows(); ++r) {
+                const int data = m->DataRowAt(r);
+                QStringList cells{QString()};
+                for (int c = 1; c <= m->Cols(); ++c)
+                    cells.append(m->CellText(c, data));
+                rows.append(cells);
+            }
+        return settings::rowsValue(rows);
+    }
     if (auto* s = qobject_cast<const QSpinBox*>(o))
         return QVariant(s->value());
     if (auto* b = qobject_cast<const QAbstractButton*>(o))
@@ -98,8 +112,14 @@ std::optional<QVariant> LiveControlsProvider::readControl(const QObject* o)
     if (auto* g = qobject_cast<const QButtonGroup*>(o))
         return QVariant(int(g->buttons().indexOf(g->checkedButton())));
     if (auto* l = qobject_cast<const QListWidget*>(o)) {
-        if (!isCheckList(l))
-            return QVariant(l->currentRow());
+        if (!isCheckList(l)) {
+            // A list box: its items as the settings file keeps them, and the
+            // index of its current item.
+            QString items;
+            for (int i = 0; i < l->count(); ++i)
+                items += l->item(i)->text() + QLatin1Char('|');
+            return settings::choiceValue(l->currentRow(), items);
+        }
         QString letters;
         for (int i = 0; i < l->count(); ++i)
             letters += l->item(i)->checkState() == Qt::Checked ? QLatin1Char('J') : QLatin1Char('N');
@@ -115,10 +135,33 @@ bool LiveControlsProvider::writeControl(QObject* o, const QVariant& v)
         return true;
     }
     if (auto* c = qobject_cast<QComboBox*>(o)) {
-        if (c->isEditable())
+        // A choice or a number chooses the item of that index; a text the
+        // item of that text (an editable box shows any text).
+        if (v.metaType() == QMetaType::fromType<settings::Choice>()) {
+            const settings::Choice choice = v.value<settings::Choice>();
+            c->setCurrentIndex(choice.index);
+            if (c->isEditable() && choice.index < 0)
+                c->setEditText(choice.text);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt) {
+            c->setCurrentIndex(v.toInt() < c->count() ? v.toInt() : -1);
+        } else if (c->isEditable()) {
             c->setEditText(v.toString());
-        else
+        } else {
             c->setCurrentIndex(c->findText(v.toString()));
+        }
+        return true;
+    }
+    if (auto* g = qobject_cast<TMyGrid*>(o)) {
+        GridModel* m = g->Model();
+        if (!m)
+            return false;
+        const QVariantList rows = v.toList();
+        m->SetRows(int(rows.size()));
+        for (int r = 1; r <= rows.size(); ++r) {
+            const QStringList cells = rows.at(r - 1).toStringList();
+            for (int c = 1; c <= m->Cols(); ++c)
+                m->SetCellText(c, m->DataRowAt(r), cells.value(c));
+        }
         return true;
     }
     if (auto* s = qobject_cast<QSpinBox*>(o)) {
@@ -144,7 +187,17 @@ bool LiveControlsProvider::writeControl(QObject* o, const QVariant& v)
     }
     if (auto* l = qobject_cast<QListWidget*>(o)) {
         if (!isCheckList(l)) {
-            l->setCurrentRow(v.toInt());
+            if (v.metaType() == QMetaType::fromType<settings::Choice>()) {
+                l->setCurrentRow(v.value<settings::Choice>().index);
+            } else if (v.typeId() == QMetaType::QString) {
+                QStringList items = v.toString().split(QLatin1Char('|'));
+                if (!items.isEmpty() && items.last().isEmpty())
+                    items.removeLast();
+                l->clear();
+                l->addItems(items);
+            } else {
+                l->setCurrentRow(v.toInt());
+            }
             return true;
         }
         const QString letters = v.toString();

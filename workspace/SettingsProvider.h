@@ -8,11 +8,14 @@
 // provider that was in force before (it keeps the keys of forms that do not
 // exist yet).
 //
-// Values by control: QLineEdit and QComboBox their text (QString); QCheckBox
-// and a single QRadioButton checked (bool); QButtonGroup (a radio group) the
-// index of the checked button, -1 for none (int); QSpinBox its value (int);
-// QListWidget with the property "checkList" one "J"/"N" per item (QString),
-// another QListWidget the index of its current item (int).
+// Values by control: QLineEdit its text (QString); QComboBox its choice
+// (settings::Choice: the item index for index(), the text for text());
+// QCheckBox and a single QRadioButton checked (bool); QButtonGroup (a radio
+// group) the index of the checked button, -1 for none (int); QSpinBox its
+// value (int); QListWidget with the property "checkList" one "J"/"N" per item
+// (QString), another QListWidget its choice (the items each followed by "|"
+// for text(), the index of its current item for index()); a grid (TMyGrid)
+// its rows in display order (settings::rows()).
 
 #include "platform/Settings.h"
 

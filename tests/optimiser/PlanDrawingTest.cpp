@@ -65,7 +65,8 @@ TEST_F(PlanDrawingTest, HeaderOfRemnantBarAndSeparatingCut)
     // A remnant board shows "R" and its id; two rows leave 60 mm at the right (RL) and none below (RB).
     lines << QStringLiteral("P|SPAN19|19|1000|600|4|0|F|1|T|77|5S")
           << QStringLiteral("T||1|P|0||1|0|0|1|2|940|298|F|0|F||");
-    settings::set(QStringLiteral("Trennschnitt"), 2);
+    // As the settings dialog's combo box answers: its item and text.
+    settings::set(QStringLiteral("Trennschnitt"), settings::choiceValue(2, QStringLiteral("Trennschnitt ohne Anschnitt")));
     const QString h = PlanHeaderTextOfLines(lines, 0, false);
     SCOPED_TRACE(qPrintable(h));
     EXPECT_TRUE(h.startsWith(QStringLiteral("  1 x R77   1000 x 600  93,4% [ 0,60 m² ] ")));

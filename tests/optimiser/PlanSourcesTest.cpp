@@ -95,7 +95,7 @@ protected:
         settings::set("KantenAnzeigen", true);
         settings::set("Druckfarbe", true);
         settings::set("CB_Restplatten_anzeigen", true);
-        settings::set("Trennschnitt", 1);
+        settings::set("Trennschnitt", settings::choiceValue(1, QStringLiteral("Trennschnitt incl. Anschnitt")));
         MainSettings().ColourRules = {{0x80C0FF, "Front"}, {0xC0FFC0, "Boden"}};
     }
     void TearDown() override

@@ -1,0 +1,160 @@
+// Settings as a workshop sets them (the settings files the program reads at
+// its start, the settings dialog) reach what they name: the program runs a
+// batch script on a copy of the demo folder whose QUORIX.INI a case changes,
+// and the case reads the files the run wrote.
+#include "platform/Codepage.h"
+#include "workspace/ResultLine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QColor>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SettingsReachTest : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { stop(); }
+    void stop()
+    {
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        processes.clear();
+    }
+    // A new copy of the demo folder.
+    void fresh()
+    {
+        stop();
+        folder = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(home().copyFrom(testsupport::demoPath()));
+    }
+    testsupport::TempHome& home() const { return *folder; }
+    // Lines put at the top of a section of QUORIX.INI (the section is made
+    // when the file has none).
+    void addToMain(const QString& section, const QStringList& lines)
+    {
+        QString ini = codepage::fromAnsi(home().readFile("QUORIX.INI"));
+        const QString head = QLatin1Char('[') + section + QStringLiteral("]\r\n");
+        const QString added = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        if (ini.contains(head))
+            ini.replace(head, head + added);
+        else
+            ini += QStringLiteral("\r\n") + head + added;
+        ASSERT_TRUE(home().writeFile("QUORIX.INI", codepage::toAnsi(ini)));
+    }
+    int run(const QString& script)
+    {
+        home().writeFile("run.bat", codepage::toAnsi(script));
+        auto* p = new QProcess;
+        processes.emplace_back(p);
+        testsupport::startBatchProgram(*p, home().path(), QStringLiteral("run.bat"), home().path());
+        if (!p->waitForFinished(180000))
+            return -1;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    }
+    QString log() const { return codepage::fromAnsi(home().readFile("QUORIX.LOG")); }
+    QStringList fileLines(const QString& name) const
+    {
+        return codepage::splitLines(codepage::fromAnsi(home().readFile(name)));
+    }
+    // The text of a PDF file as pdftotext reads it (empty without the tool).
+    static QString pdfText(const QString& path)
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        if (!text.waitForFinished(60000))
+            return {};
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // The pixels of exactly this colour in the pictures of a PDF file
+    // (pdfimages); -1 without the tool.
+    int pdfPicturePixels(const QString& pdf, QRgb colour) const
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            return -1;
+        const QString folder = home().file(QStringLiteral("pictures"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, folder + QStringLiteral("/p")});
+        if (!images.waitForFinished(60000) || images.exitCode() != 0)
+            return -1;
+        int count = 0;
+        for (QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files); it.hasNext();) {
+            const QImage picture = QImage(it.next()).convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x)
+                    count += (line[x] & 0xFFFFFF) == (colour & 0xFFFFFF);
+            }
+        }
+        return count;
+    }
+    static bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+
+    std::unique_ptr<testsupport::TempHome> folder;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+// The series parts of the settings dialog's table fill the offcuts too small
+// to keep, in either engine: the saved order carries "S" lines of the
+// table's size.
+TEST_F(SettingsReachTest, SeriesPartsOfTheSettingsReachBothEngines)
+{
+    for (const bool newEngine : {false, true}) {
+        SCOPED_TRACE(newEngine ? "new engine" : "classic engine");
+        fresh();
+        addToMain(QStringLiteral("Grundwerte"),
+                  {QStringLiteral("CB_Serienteile=1"), QStringLiteral("Restlaenge=1000"), QStringLiteral("Restbreite=1000"),
+                   QStringLiteral("SerienteileGrid 1=500|300||Serie|N|")});
+        if (newEngine)
+            addToMain(QStringLiteral("Optimierung"), {QStringLiteral("NeueOptimierung=J")});
+        ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n")), 0) << log().toStdString();
+        int series = 0;
+        for (const QString& line : fileLines("Kueche.WOP")) {
+            if (!line.startsWith(QStringLiteral("S|")))
+                continue;
+            ++series;
+            const QStringList f = line.split(QLatin1Char('|'));
+            EXPECT_EQ(f.value(6), QStringLiteral("SERIE")) << line.toStdString();
+            EXPECT_EQ(f.value(11) + QLatin1Char('x') + f.value(12), QStringLiteral("500x300")) << line.toStdString();
+        }
+        EXPECT_GT(series, 0) << log().toStdString();
+    }
+}
+
+// The separating cut chosen in the settings dialog's combo box (kept in
+// QUORIX.INI by its text) is drawn into the printed plans as a navy band a
+// kerf high across the board; "Keinen Trennschnitt anzeigen" draws none.
+TEST_F(SettingsReachTest, TheSeparatingCutOfTheSettingsIsDrawnIntoThePrintedPlans)
+{
+    const QRgb navy = qRgb(0, 0, 128);
+    for (const char* choice : {"Keinen Trennschnitt anzeigen", "Trennschnitt incl. Anschnitt", "Trennschnitt ohne Anschnitt"}) {
+        SCOPED_TRACE(choice);
+        fresh();
+        addToMain(QStringLiteral("Grundwerte"), {QStringLiteral("Trennschnitt=") + QString::fromUtf8(choice)});
+        ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF SCHNITTPLAN\r\n")), 0)
+            << log().toStdString();
+        const int band = pdfPicturePixels(home().file("Kueche_Schnittplan.PDF"), navy);
+        if (band < 0)
+            GTEST_SKIP() << "pdfimages is missing";
+        if (QString::fromUtf8(choice).startsWith(QStringLiteral("Keinen")))
+            EXPECT_EQ(band, 0);
+        else
+            EXPECT_GT(band, 2000); // a band across at least one board
+    }
+}
+
+} // namespace
