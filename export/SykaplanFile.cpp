@@ -7,6 +7,7 @@
 #include "export/Services.h"
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -136,12 +137,15 @@ QList<MaterialEntry> orderMaterials()
     return out;
 }
 
+// Article, bar or board by the sizes of the material's first row read as
+// the optimisation reads them: no length (or none that is a number) is an
+// article, no width a bar; a half millimetre is a size like any other.
 QChar materialKind(int row)
 {
     const OrderGrid& g = Order().SG_Quorix;
-    if (ParseInt(g.Cell(ColLaenge, row), 0) == 0)
+    if (cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0)
         return QLatin1Char('A');
-    if (ParseInt(g.Cell(ColBreite, row), 0) == 0)
+    if (cutsize::OrderSizeTenths(g.Cell(ColBreite, row)).value_or(0) == 0)
         return QLatin1Char('S');
     return QLatin1Char('P');
 }

@@ -125,6 +125,29 @@ TEST_F(ListExportTest, SykaplanFileOfTheOrder)
     EXPECT_EQ(SykaplanLines(twoBoardResult())[0].mid(88, 6), "000000");
 }
 
+// A material is an article, a bar or a board by its sizes read as numbers:
+// a first row 298,5 long is a board, booked by area in both lists.
+TEST_F(ListExportTest, HalfMillimetreSizesAreBoardsAndBars)
+{
+    Order().Header.set("Preisauswahl", 0);
+    addRow({{2, "13"}, {4, "MDF19"}, {5, "298,5"}, {6, "1000"}});
+    addRow({{2, "2"}, {4, "ALU20"}, {5, "1500,5"}});
+    addRow({{2, "2"}, {4, "GRIFF"}, {5, "0"}});
+    Order().OptimisationResult = twoBoardResult();
+    Order().OptimisationResult.insert(Order().OptimisationResult.size() - 1, "P|ALU20|0|6000|0|4,4|0;0;0;0;|F|2|F|5S");
+    Order().OptimisationResult.insert(Order().OptimisationResult.size() - 1, part(2, 3, 1, 1500, 0));
+    settings::set("Kalk2", true);
+    const QStringList ugs = SykaplanLines(Order().OptimisationResult);
+    ASSERT_EQ(ugs.size(), 4);
+    EXPECT_EQ(ugs[1], "A     MDF19            00006200    "); // 6.2 m², not 13 pieces
+    EXPECT_EQ(ugs[2], "A     ST-ALU           00009000    "); // 9 m of bar, not 2 pieces
+    EXPECT_EQ(ugs[3], "A     A-77             00002000    ");
+    const QStringList csv = OrderCostLines(Order().OptimisationResult);
+    ASSERT_GE(csv.size(), 4);
+    EXPECT_EQ(csv[1], QStringLiteral("MDF19;MDF19;5,20;m²;5,39;13,95 €;=C2*F2"));
+    EXPECT_TRUE(csv[2].startsWith(QStringLiteral("ST-ALU;ALU20;9,00;m;3,00;"))) << csv[2].toStdString();
+}
+
 TEST_F(ListExportTest, PricedMaterialListOfTheOrder)
 {
     Order().Header.set("Preisauswahl", 0);
