@@ -239,8 +239,12 @@ QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& e
     QStringList out;
     out << QStringLiteral("[Intestazione]");
     // Names are joined, not substituted: a "%2" in a material name stays as typed.
-    QString description = m.name + QStringLiteral("  ") + QString::number(RoundHalfAway(length)) + QStringLiteral(" X ")
-        + QString::number(RoundHalfAway(width)) + QStringLiteral(" X ") + QString::number(RoundHalfAway(thickness));
+    // Sizes are tenths of a millimetre; a piece's size found as a difference
+    // may lie a hair below its half (511.49999... for 511.5): rounded from
+    // its tenths, 511.5 is 512 as the saw reads it.
+    auto whole = [](double mm) { return QString::number(RoundHalfAway(double(RoundHalfAway(mm * 10)) / 10)); };
+    QString description = m.name + QStringLiteral("  ") + whole(length) + QStringLiteral(" X ") + whole(width)
+        + QStringLiteral(" X ") + whole(thickness);
     if (piece) {
         // Where its pieces come off: "Nachschnitt aus A.001 Zeile 9, 14; A.003 Zeile 2".
         QStringList from;

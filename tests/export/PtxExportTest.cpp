@@ -594,6 +594,10 @@ TEST(ScmPrograms, ListEntriesAndDeepBlocks)
     // The recut program names the program and line its piece comes off, and
     // that line names the recut program where a part's number would stand.
     EXPECT_EQ(scmProgram(c, deep, 0, 0).value(1), "Descrizione=SPAN  40 X 80 X 19  Nachschnitt aus A1.001 Zeile 11");
+    // A size found as a difference a hair below its half is rounded from its
+    // tenths: 520.3 - 8.8 is 511.49999..., written 512.
+    c.plans[0].scmRecuts[0].width = 520.3 - 8.8;
+    EXPECT_EQ(scmProgram(c, deep, 0, 0).value(1), "Descrizione=SPAN  40 X 512 X 19  Nachschnitt aus A1.001 Zeile 11");
     const QStringList parent = scmProgram(c, deep, 0);
     EXPECT_EQ(parent.mid(parent.indexOf("[Riferimenti]") + 10), (QStringList{"10=(1)", "11=A1.002"}));
 }
