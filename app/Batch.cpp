@@ -287,8 +287,11 @@ bool runCommand(const QString& command, const QString& argument)
         r.askedByScript = true;
         return platform::dialogs().exec(r).button != platform::Button::Abort;
     }
+    // An export line is done when its writer put a file in place; a refusal
+    // (the order not optimised) or a failure fails it with the reason logged.
+    const QString exportLine = command + QLatin1Char('=') + argument;
     if (command == QLatin1String("EXPORT CSV")) {
-        return withoutReportedError([&] {
+        return RunBatchExport(exportLine, [&] {
             if (MainSettings().Sondereinstellung == QLatin1String("RIR"))
                 ExportRawMaterialListCsv(argument);
             else
@@ -296,9 +299,9 @@ bool runCommand(const QString& command, const QString& argument)
         });
     }
     if (command == QLatin1String("EXPORT TEILELISTE"))
-        return withoutReportedError([&] { ExportPartsListCsv(argument); });
+        return RunBatchExport(exportLine, [&] { ExportPartsListCsv(argument); });
     if (command == QLatin1String("EXPORT PLATTENLISTE"))
-        return withoutReportedError([&] { ExportBoardFeedbackList(argument); });
+        return RunBatchExport(exportLine, [&] { ExportBoardFeedbackList(argument); });
     if (command == QLatin1String("EXPORT DXF")) {
         b.DxfExportDir = argument;
         return true;
@@ -308,18 +311,13 @@ bool runCommand(const QString& command, const QString& argument)
         return true;
     }
     if (command == QLatin1String("EXPORT ALTENDORF")) {
-        if (order.OptimisationResult.isEmpty())
-            return true;
-        return withoutReportedError([&] {
+        return RunBatchExport(exportLine, [&] {
             ExportAltendorf(argument, settings::checked(QStringLiteral("PlanGespiegeltH")),
                             settings::checked(QStringLiteral("PlanGespiegelt")), true);
         });
     }
-    if (command == QLatin1String("EXPORT HOLZMA")) {
-        if (order.OptimisationResult.isEmpty())
-            return true;
-        return withoutReportedError([&] { ExportPtxOrScm(argument, QStringLiteral("PTX"), true); });
-    }
+    if (command == QLatin1String("EXPORT HOLZMA"))
+        return RunBatchExport(exportLine, [&] { ExportPtxOrScm(argument, QStringLiteral("PTX"), true); });
     if (command == QLatin1String("PDF DIR")) {
         settings::set(QStringLiteral("PDF_Pfad"),
                       argument == QLatin1String("$USER") ? Program().UserDirectory : argument);

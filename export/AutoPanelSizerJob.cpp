@@ -129,7 +129,7 @@ bool ExportAutoPanelSizerJob(const QString& fileName)
 {
     const QList<ApsMaterial> materials = CollectApsMaterials(Order().OptimisationResult);
     if (materials.isEmpty()) {
-        platform::showMessage(QStringLiteral("Der Schnittplan wurde noch nicht optimiert!"));
+        ReportExportRefused(QStringLiteral("Der Schnittplan wurde noch nicht optimiert!"));
         return false;
     }
     const QString path = WithExtension(ToDiskPath(fileName), QStringLiteral("_run.XML"));

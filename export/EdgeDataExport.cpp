@@ -300,7 +300,7 @@ bool ExportEdgeData(const QString& definitionFile)
 {
     // Without a name the order has no folder and no file name to go by.
     if (Order().CurrentOrderFile.isEmpty()) {
-        platform::showMessage(QStringLiteral("Der Auftrag muss vorher gespeichert werden!"));
+        ReportExportRefused(QStringLiteral("Der Auftrag muss vorher gespeichert werden!"));
         return false;
     }
     const QString home = Program().HomeDirectory;

@@ -1,4 +1,5 @@
 #include "export/ExcelOutput.h"
+#include "export/ExportFiles.h"
 
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -72,6 +73,7 @@ bool ExcelFinish(QString* error)
             *error = reason;
         return false;
     }
+    RecordWrittenExportFile(s.targetFile);
     if (!Unattended())
         platform::openDocument(s.targetFile);
     return true;

@@ -1,4 +1,5 @@
 #include "export/ExportFiles.h"
+#include "export/Services.h"
 
 #include "workspace/OrderErrors.h"
 #include "platform/AtomicFile.h"
@@ -18,8 +19,10 @@
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes);
-    if (written)
+    if (written) {
+        RecordWrittenExportFile(path);
         return true;
+    }
     if (error)
         *error = written.reason;
     // The system's error of the failure, for the report that follows
@@ -32,6 +35,61 @@ int& ReportedExportFailures()
 {
     static int count = 0;
     return count;
+}
+
+namespace {
+
+ExportFilesRecord*& innermostRecord()
+{
+    static ExportFilesRecord* record = nullptr;
+    return record;
+}
+
+} // namespace
+
+ExportFilesRecord::ExportFilesRecord() : outer_(innermostRecord())
+{
+    innermostRecord() = this;
+}
+
+ExportFilesRecord::~ExportFilesRecord()
+{
+    innermostRecord() = outer_;
+}
+
+void RecordWrittenExportFile(const QString& path)
+{
+    for (ExportFilesRecord* r = innermostRecord(); r; r = r->outer_)
+        r->files_ << path;
+}
+
+bool RunBatchExport(const QString& what, const std::function<void()>& writer)
+{
+    const int failuresBefore = ReportedExportFailures();
+    const ExportFilesRecord written;
+    OrderErrorFlag = false;
+    writer();
+    if (OrderErrorFlag || ReportedExportFailures() != failuresBefore)
+        return false;
+    if (written.files().isEmpty()) {
+        ReportOrderError(QStringLiteral("Keine Datei geschrieben:"), what);
+        return false;
+    }
+    return true;
+}
+
+QString ExportNoteOf(const QString& chosen, const QStringList& written)
+{
+    const QString target = QFileInfo(ToDiskPath(chosen)).absoluteFilePath();
+    for (const QString& file : written)
+        if (QFileInfo(file).absoluteFilePath().compare(target, Qt::CaseInsensitive) == 0)
+            return chosen;
+    // A screenful at most, as the notices name files.
+    constexpr int Shown = 12;
+    QStringList lines = written.mid(0, Shown);
+    if (written.size() > Shown)
+        lines << QStringLiteral("und %1 weitere").arg(written.size() - Shown);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 namespace {
@@ -104,25 +162,38 @@ QStringList FilesMatching(const QString& folder, const QString& pattern)
     return files;
 }
 
-void ReportExportRefused(const QString& text)
+namespace {
+
+// No one to tell: the first line and the rest as an error line of the order.
+void reportAsOrderError(const QString& text)
+{
+    const qsizetype cut = text.indexOf(QLatin1String("\r\n"));
+    if (cut < 0)
+        ReportOrderError(text, QString());
+    else
+        ReportOrderError(text.left(cut), text.mid(cut + 2).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+}
+
+} // namespace
+
+void ReportExportRefused(const QString& refusal)
 {
     ++ReportedExportFailures();
-    platform::showMessage(WithOlderSawFiles(text));
+    const QString text = WithOlderSawFiles(refusal);
+    if (Unattended())
+        reportAsOrderError(text);
+    else
+        platform::showMessage(text);
 }
 
 void ReportExportError(const QString& errorText)
 {
     ++ReportedExportFailures();
     const QString text = WithOlderSawFiles(errorText);
-    if (Unattended()) {
-        const qsizetype cut = text.indexOf(QLatin1String("\r\n"));
-        if (cut < 0)
-            ReportOrderError(text, QString());
-        else
-            ReportOrderError(text.left(cut), text.mid(cut + 2).replace(QLatin1String("\r\n"), QLatin1String(" ")));
-        return;
-    }
-    platform::showNotice(text, platform::Icon::Error);
+    if (Unattended())
+        reportAsOrderError(text);
+    else
+        platform::showNotice(text, platform::Icon::Error);
 }
 
 QByteArray ExportLineBytes(const QStringList& lines)
@@ -151,9 +222,13 @@ QString ExportPathInHome(const QString& path)
 
 bool CommitExportFiles(atomicfile::FileSet& set)
 {
+    const QStringList targets = set.targets();
     const atomicfile::WriteResult placed = set.commit();
-    if (placed)
+    if (placed) {
+        for (const QString& target : targets)
+            RecordWrittenExportFile(target);
         return true;
+    }
     ReportFileWriteError(placed.path, placed.reason, LastErrorText(placed.error));
     return false;
 }

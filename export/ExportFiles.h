@@ -48,8 +48,34 @@ void ReportExportError(const QString& text);
 // export marks an order as exported only when its writer reported none.
 int& ReportedExportFailures();
 // An export that does not write (the order not optimised, nothing to write)
-// says so in a plain notice and counts as failed.
+// says so and counts as failed: a plain notice when someone can answer, an
+// error line of the order otherwise (the batch line fails with the reason in
+// its log).
 void ReportExportRefused(const QString& text);
+
+// The files put in place while a record stands (by WriteExportFile,
+// CommitExportFiles and the spreadsheet output), in order: what one export
+// wrote, for its note and to tell an export that wrote nothing from one that
+// did. Records nest; each sees the files written while it stands.
+class ExportFilesRecord {
+public:
+    ExportFilesRecord();
+    ~ExportFilesRecord();
+    ExportFilesRecord(const ExportFilesRecord&) = delete;
+    ExportFilesRecord& operator=(const ExportFilesRecord&) = delete;
+    const QStringList& files() const { return files_; }
+
+private:
+    friend void RecordWrittenExportFile(const QString& path);
+    QStringList files_;
+    ExportFilesRecord* outer_;
+};
+// Called where a file of an export is put in place.
+void RecordWrittenExportFile(const QString& path);
+// The export note of a file chosen for an export: that file when the export
+// wrote it, else the files it wrote, one a line (the first twelve, then
+// "und n weitere").
+QString ExportNoteOf(const QString& chosen, const QStringList& written);
 
 // The files of a saw export's target while the export runs: its own files
 // as an earlier run may have left them (e.g. "Auftrag.AC", "Auftrag_1.AC").

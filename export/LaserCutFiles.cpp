@@ -1,5 +1,6 @@
 #include "export/LaserCutFiles.h"
 
+#include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "export/ExportFiles.h"
 #include "export/MachineExport.h"
@@ -56,10 +57,16 @@ QStringList LaserCutLines(const TPlattenDaten& board, const QString& name)
 
 bool ExportLaserCut(const QString& /*fileName: the boards name their files*/)
 {
+    if (Order().OptimisationResult.isEmpty()) {
+        ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+        return false;
+    }
     TPlattenDatenArray list;
     BuildBoardDataList(list, 1, false);
-    if (list.isEmpty())
+    if (list.isEmpty()) {
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält keinen Schnittplan: keine Laserdatei geschrieben."));
         return false;
+    }
     QString folder = MachineExportWorkingFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();

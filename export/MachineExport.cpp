@@ -135,6 +135,7 @@ bool RunMachineExport(bool automatic, int filterIndex)
     const int entry = dialog.FilterIndex;
     const QString description = MachineExportEntries().value(entry - 1).description;
     const int failuresBefore = ReportedExportFailures();
+    const ExportFilesRecord written;
     switch (entry) {
     case 1: ExportSchelling(file, automatic); break;
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
@@ -148,27 +149,33 @@ bool RunMachineExport(bool automatic, int filterIndex)
         break;
     case 8: ExportDxfSawPlans(file, -1, true); break;
     case 9: ExportDxfCncPlans(file, -1, true); break;
-    case 10:
-        WriteCpoutFiles(file, Order().CurrentOrderFile, automatic);
-        header.setHint(QStringLiteral("ExportStatus"), CreatedCpoutFiles());
+    case 10: WriteCpoutFiles(file, Order().CurrentOrderFile, automatic); break;
+    case 11:
+        ReportExportRefused(QStringLiteral("Für \"Boma\" gibt es keine Exportdatei: es wurde nichts geschrieben."));
         break;
-    case 11: break; // no writer: the order is only marked
     case 12: ExportAutoPanelSizerJob(file); break;
     case 13:
         if (MainSettings().KantenExport.isEmpty())
-            platform::showMessage(QStringLiteral("Kein Kanten-Export definiert"));
+            ReportExportRefused(QStringLiteral("Kein Kanten-Export definiert"));
         else
             ExportEdgeData(MainSettings().KantenExport);
         break;
-    default: ReportNotAvailable(description); break;
+    default: ReportExportRefused(NotAvailableText(description)); break;
     }
 
-    // A writer that reported a failure wrote no complete set of files: the
-    // order is not marked as exported and no stock is booked for it.
+    // A writer that refused or reported a failure wrote no complete set of
+    // files, and one that put no file in place wrote nothing: the order is
+    // not marked as exported, its note stays and no stock is booked for it.
+    if (ReportedExportFailures() == failuresBefore && written.files().isEmpty())
+        ReportExportRefused(description + QStringLiteral(": es wurde keine Datei geschrieben."));
     if (ReportedExportFailures() != failuresBefore) {
         header.setHint(QStringLiteral("ExportStatus"), previousNote);
         return false;
     }
+    // The note names what was written: the chosen file, else the files the
+    // writer named for itself (the saw files of CPOUT, a laser file per board).
+    header.setHint(QStringLiteral("ExportStatus"),
+                   entry == 10 ? CreatedCpoutFiles() : ExportNoteOf(file, written.files()));
     header.set(QStringLiteral("ExportStatus"), true);
     // Booked once: an order already booked is not booked again.
     if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))

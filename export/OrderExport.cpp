@@ -67,6 +67,10 @@ bool ExportCutList(const QString& target, const QString& structureOverride)
     QString file = target;
     QString error;
     bool ok = false;
+    bool anyField = false;
+    for (const ChosenField& f : s.fields)
+        anyField = anyField || !f.name.trimmed().isEmpty();
+    int lines = 0;
     if (s.format == 0) {
         file = WithExtension(file, QStringLiteral(".XLS"));
         ExcelStart(ListTargetPath(ListHomeFolder(), file));
@@ -74,17 +78,31 @@ bool ExportCutList(const QString& target, const QString& structureOverride)
         const OrderGrid& g = Order().SG_Quorix;
         for (int r = 1; r < g.RowCount(); ++r)
             for (const QStringList& values : CutListRowLines(r, s)) {
+                ++lines;
                 ExcelNextRow();
                 for (int k = 0; k < values.size(); ++k)
                     ExcelSetValue(k, values.at(k));
             }
         ok = ExcelFinish(&error);
     } else {
-        ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), CutListTextLines(s), &error);
+        const QStringList text = CutListTextLines(s);
+        lines = int(text.size()) - 1;
+        ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), text, &error);
     }
-    if (!ok)
+    if (!ok) {
         ReportExportError(QStringLiteral("Fehler beim Export von ") + file + QStringLiteral("\r\n") + error);
-    return ok;
+        return false;
+    }
+    // A list without fields or without lines is written as asked, and said
+    // to be empty: it does not count as exported.
+    if (!anyField || lines == 0) {
+        ReportExportRefused(QStringLiteral("Die Zuschnittliste ") + QDir::toNativeSeparators(ListTargetPath(ListHomeFolder(), file))
+                            + QStringLiteral(" wurde leer geschrieben: ")
+                            + (anyField ? QStringLiteral("keine Zeile des Auftrags gehört in die Liste.")
+                                        : QStringLiteral("In den Grundwerten (Export, Zuschnittliste) ist kein Feld gewählt.")));
+        return false;
+    }
+    return true;
 }
 
 bool RunOrderExport(bool automatic)
@@ -129,16 +147,28 @@ bool RunOrderExport(bool automatic)
 
     const QString chosenFolder = QFileInfo(file).absolutePath();
     bool ok = false;
+    const int failuresBefore = ReportedExportFailures();
+    const ExportFilesRecord written;
     switch (dialog.FilterIndex) {
     case 1: ok = ExportOrderCostCsv(file, chosenFolder); break;
     case 2: ok = ExportPartsListCsv(file); break;
     case 3: ok = ExportPurchaseListCsv(file); break;
     default: ok = ExportCutList(file, QString()); break;
     }
-    if (!ok)
+    if (!ok || ReportedExportFailures() != failuresBefore)
         return false;
+    if (written.files().isEmpty()) {
+        ReportExportRefused(QStringLiteral("Es wurde keine Datei geschrieben."));
+        return false;
+    }
+    // The note names the file written; a list written under another name
+    // than the one chosen (the cut list as a workbook) says so.
+    const QString note = ExportNoteOf(file, written.files());
+    if (note != file)
+        TellOrLog(QStringLiteral("Statt ") + QDir::toNativeSeparators(file) + QStringLiteral(" wurde geschrieben:\r\n")
+                  + QDir::toNativeSeparators(note));
     header.set(QStringLiteral("ExportStatus"), true);
-    header.setHint(QStringLiteral("ExportStatus"), file);
+    header.setHint(QStringLiteral("ExportStatus"), note);
     if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
         BookStock(false, false);
     return true;

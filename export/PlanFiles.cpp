@@ -42,7 +42,7 @@ void splitExtension(const QString& fileName, QString& base, QString& ext)
 bool beginPlanExport(bool haveResult, const QString& fileName, bool all, bool& ok)
 {
     if (!haveResult) {
-        platform::showMessage(NotOptimised);
+        ReportExportRefused(NotOptimised);
         return false;
     }
     ok = !all || RemoveNumberedPlanFiles(fileName);
@@ -193,15 +193,15 @@ void beginPlan(const resultline::PlanHeader& h, const DxfPlanOptions& o, const Q
     DXFSetLayer(QString());
 }
 
-// Plan pi of the parsed result into a new DXF document of this thread (a bar
-// plan gives none).
-void drawDxfPlan(const QStringList& result, const resultline::ParsedResult& parsed, int pi,
+// Plan pi of the parsed result into a new DXF document of this thread; false
+// for a bar plan (no document, its number used up).
+bool drawDxfPlan(const QStringList& result, const resultline::ParsedResult& parsed, int pi,
                  const DxfPlanOptions& options, const QString& fileName, bool withTitle, int mode)
 {
     const resultline::PlanView& plan = parsed.plans[pi];
     const resultline::PlanHeader& h = plan.header;
     if (h.width <= 1)
-        return; // a bar plan: no file, its number used up
+        return false;
     beginPlan(h, options, fileName, withTitle);
     const PlanDrawer d(options, mm(h.kerf));
     const int end = pi + 1 < parsed.plans.size() ? parsed.plans[pi + 1].lineIndex : int(result.size());
@@ -216,6 +216,7 @@ void drawDxfPlan(const QStringList& result, const resultline::ParsedResult& pars
             d.block(*b, true, mode);
         }
     }
+    return true;
 }
 
 // The progressive JPEG SaveBitmapAsJpeg writes.
@@ -347,6 +348,7 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
     bool ok = true;
     if (!beginPlanExport(!result.isEmpty(), fileName, all, ok))
         return false;
+    int drawn = 0;
     for (int pi = 0; pi < parsed.plans.size(); ++pi) {
         PlanPartCounter() = 0;
         const int count = pi + 1;
@@ -354,10 +356,18 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
             continue;
         if (DxfDocumentOpen())
             ok = WriteDxfDocument() && ok;
-        drawDxfPlan(result, parsed, pi, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle, mode);
+        if (drawDxfPlan(result, parsed, pi, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle,
+                        mode))
+            ++drawn;
     }
     if (DxfDocumentOpen())
         ok = WriteDxfDocument() && ok;
+    if (drawn == 0) {
+        ReportExportRefused(all ? QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine DXF-Datei geschrieben.")
+                                : QStringLiteral("Einen Plattenplan %1 gibt es nicht: keine DXF-Datei geschrieben.")
+                                      .arg(planNumber));
+        return false;
+    }
     return ok;
 }
 
@@ -462,7 +472,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
     if (files.dxf) {
         const QString fileName = target(Batch().DxfExportDir, QStringLiteral(".DXF"));
         if (!files.dxfOptimised) {
-            platform::showMessage(NotOptimised);
+            ReportExportRefused(NotOptimised);
             ok = false;
         } else if (files.dxfDrawn) {
             ok = write(fileName, files.dxfBytes) && ok;
@@ -471,7 +481,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
     if (files.jpeg) {
         const QString fileName = target(Batch().JpgExportDir, QStringLiteral(".JPG"));
         if (!files.jpegOptimised) {
-            platform::showMessage(NotOptimised);
+            ReportExportRefused(NotOptimised);
             ok = false;
         } else if (!files.jpegDrawn) {
             ok = false; // the plan asked for does not exist

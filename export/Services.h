@@ -32,6 +32,12 @@ void InstallOrderFileExportCalls();
 // writer reported no failure; false also when the dialog was cancelled.
 bool RunMachineExport(bool automatic, int filterIndex);
 
+// Runs the writer of a batch line's export: true when it put a file in
+// place and reported no failure or refusal (those are error lines of the
+// order, with their reasons in the batch log); a writer that wrote nothing
+// without a word is named there as "Keine Datei geschrieben: " and `what`.
+bool RunBatchExport(const QString& what, const std::function<void()>& writer);
+
 // The list writers answer whether their file was written completely; a
 // failure has been reported (a notice, or an error line of a batch run).
 // The cut list; laminateOverride "J" / "N" forces the coating lines on / off.

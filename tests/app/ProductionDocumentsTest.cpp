@@ -555,6 +555,9 @@ TEST_F(ProductionWindowTest, FertigungWritesTheDemoOrdersDocumentsAndExports)
     settings::set("ZuschnittlistePfad", workshop);
     settings::set("MatDateiformat", 1);
     settings::set("ZuschnittDateiformat", 1);
+    // A cut list without a field would be written empty and named as such.
+    settings::set("ZuschnittListbox2 1", "Plattenart||");
+    settings::set("ZuschnittPlatten", true);
     settings::set("FertigungCheckbox", "JJJNNNNNJJNNNNNNJ");
     MainSettings().PDF = true; // documents as PDF files ([Drucker] PDF)
     home.writeFile("FertigungsDokumente.INI", "OriginalPlattenbedarf\r\nANZEIGEN=N\r\n");

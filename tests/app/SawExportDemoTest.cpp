@@ -199,6 +199,30 @@ TEST(SawExportProgram, BatchAltendorfExport)
     EXPECT_TRUE(home.readFile("a.0001.SAW").startsWith("; ALTENDORF CATS template  templcut.txt\r\n"));
 }
 
+// A batch export line on an order not optimised writes nothing: the line
+// fails with the reason in the log and the run ends with an exit code.
+TEST(SawExportProgram, BatchExportLinesOfAnOrderNotOptimisedFail)
+{
+    for (const char* line : {"EXPORT HOLZMA=k.PTX", "EXPORT ALTENDORF=k.SAW"}) {
+        testsupport::TempHome home;
+        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        home.writeFile("a.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\n")
+                                                 + QLatin1String(line) + QStringLiteral("\r\nSPEICHERN\r\n")));
+        QProcess p;
+        testsupport::startBatchProgram(p, home.path(), QStringLiteral("a.bat"), home.path());
+        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+        EXPECT_NE(p.exitCode(), 0) << line << "\n" << log.toStdString();
+        const QString after = log.mid(log.indexOf(QLatin1String(line)));
+        EXPECT_TRUE(after.contains("noch nicht optimiert")) << line << "\n" << log.toStdString();
+        EXPECT_TRUE(after.contains("[FEHLER]")) << line << "\n" << log.toStdString();
+        EXPECT_FALSE(after.contains("[OK]")) << line << "\n" << log.toStdString();
+        EXPECT_FALSE(after.contains("SPEICHERN")) << line << "\n" << log.toStdString(); // the run stopped there
+        EXPECT_TRUE(filesIn(home.path(), "k.*").isEmpty()) << line;
+    }
+}
+
 namespace {
 
 using SawFiles = QMap<QString, QByteArray>; // name -> content

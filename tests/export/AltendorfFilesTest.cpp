@@ -308,9 +308,11 @@ TEST_F(AltendorfFilesTest, ExportRemovesEveryOldSawFileFirst)
                              "a.0001.SAW.bak"})
         ASSERT_TRUE(home.writeFile(name, "old"));
     Order().OptimisationResult.clear();
+    BatchErrors.clear();
     ExportAltendorf(home.file("a.SAW"), false, false, false);
     EXPECT_EQ(names(home.path()), "a.0001.SAW.bak a.001.SAW b.0001.SAW");
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Auftrag noch nicht optimiert"});
+    // No one to tell (scripted dialogs): the refusal is an error line of the order.
+    EXPECT_EQ(BatchErrors, "Auftrag noch nicht optimiert \r\n");
 
     Order().OptimisationResult = QStringList{
         "P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|2|2800|500|F|2070|F||",

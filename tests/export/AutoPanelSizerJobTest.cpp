@@ -1,6 +1,7 @@
 // The XML writer and the AutoPanelSizer job file.
 
 #include "tests/support/OutsideTools.h"
+#include "workspace/OrderErrors.h"
 #include "tests/support/TestSupport.h"
 
 #include "workspace/OrderModel.h"
@@ -184,7 +185,9 @@ TEST_F(AutoPanelSizerJobTest, SeveralMaterialsAndTextsAreValidUtf8Xml)
 TEST_F(AutoPanelSizerJobTest, NoBoardPlanNoJob)
 {
     Order().OptimisationResult = QStringList{"P|LEISTE|0|2500|0|4|0|F|1|F|5S"};
+    BatchErrors.clear();
     EXPECT_FALSE(ExportAutoPanelSizerJob(home.file("job.XLS")));
     EXPECT_FALSE(QFile::exists(home.file("job_run.XML")));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Der Schnittplan wurde noch nicht optimiert!"});
+    // No one to tell (scripted dialogs): the refusal is an error line of the order.
+    EXPECT_EQ(BatchErrors, "Der Schnittplan wurde noch nicht optimiert! \r\n");
 }

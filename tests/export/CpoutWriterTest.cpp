@@ -365,10 +365,13 @@ TEST_F(CpoutCommandTest, WithoutCpoutFolderTheFilesGoBesideTheChosenFile)
     // Not optimised: nothing is written, and the files of the last run that
     // stay for the saw are named.
     Order().OptimisationResult.clear();
+    BatchErrors.clear();
     WriteCpoutFiles("Auftrag.001", "Meier.WOP", true);
-    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
-    const QString told = home.dialogs.seam->askedTexts()[0];
-    EXPECT_TRUE(told.startsWith("Auftrag noch nicht optimiert\r\nDiese älteren Dateien bleiben unverändert liegen:"));
+    // No one to tell (scripted dialogs): the refusal is an error line of the order.
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
+    const QString told = BatchErrors;
+    EXPECT_TRUE(told.startsWith("Auftrag noch nicht optimiert Diese älteren Dateien bleiben unverändert liegen:"))
+        << told.toStdString();
     for (const char* name : {"CPOUT.001", "CPOUT.002", "CPOUT.005"})
         EXPECT_TRUE(told.contains(JoinPath(home.file("Auftrag"), name) + " vom ")) << told.toStdString();
 }

@@ -2,6 +2,7 @@
 // pieces of the order.
 
 #include "tests/support/TestSupport.h"
+#include "workspace/OrderErrors.h"
 
 #include "workspace/OrderModel.h"
 #include "export/EdgeDataExport.h"
@@ -124,8 +125,10 @@ TEST_F(EdgeDataExportTest, FileIsWrittenIntoACreatedFolder)
 {
     ASSERT_TRUE(home.writeFile("kanten.def", codepage::toAnsi(definition().join("\r\n"))));
     Program().HomeDirectory = home.path();
+    BatchErrors.clear();
     EXPECT_FALSE(ExportEdgeData("kanten.def"));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Der Auftrag muss vorher gespeichert werden!"});
+    // No one to tell (scripted dialogs): the refusal is an error line of the order.
+    EXPECT_EQ(BatchErrors, "Der Auftrag muss vorher gespeichert werden! \r\n");
 
     Order().CurrentOrderFile = home.file("Küche.WOP");
     row(1, {{ColMenge, "1"}, {ColMaterial, "SPAN19"}, {ColLaenge, "600"}, {ColBreite, "400"}, {ColKanteVorne, "A"}});

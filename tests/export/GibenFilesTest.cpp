@@ -346,11 +346,14 @@ TEST_F(GibenFilesTest, ExportWritesEachFileBesideTheChosenOne)
     EXPECT_EQ(exporttest::fileLines(home.file("auftrag_1.AC"), &crlf), QStringList{"B              019011000012800020700"});
     EXPECT_TRUE(crlf);
 
+    // Refused, each with its reason (no one to tell: error lines of the order).
+    BatchErrors.clear();
     Order().OptimisationResult = QStringList{QStringLiteral("P|LEISTE|0|2500|0|4|0|F|1|F|5S")};
     EXPECT_FALSE(ExportGiben(home.file("bar.AC")));
     EXPECT_FALSE(QFile::exists(home.file("bar.AC")));
     Order().OptimisationResult.clear();
     EXPECT_FALSE(ExportGiben(home.file("none.AC")));
-    EXPECT_EQ(home.dialogs.seam->askedTexts().size(), 2);
-    EXPECT_EQ(home.dialogs.seam->askedTexts().last(), "Der Auftrag wurde noch nicht optimiert!");
+    EXPECT_EQ(BatchErrors.split("\r\n", Qt::SkipEmptyParts),
+              (QStringList{"Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben. ",
+                           "Der Auftrag wurde noch nicht optimiert! "}));
 }

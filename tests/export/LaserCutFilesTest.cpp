@@ -116,9 +116,11 @@ TEST_F(LaserCutFilesTest, RemnantBoardsAreNamedByIdentifierAndNeverOverwriteEach
 
 TEST_F(LaserCutFilesTest, NothingOptimisedWritesNothing)
 {
+    BatchErrors.clear();
     EXPECT_FALSE(ExportLaserCut(QString()));
     EXPECT_TRUE(files().isEmpty());
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Der Auftrag wurde noch nicht optimiert!"});
+    // No one to tell (scripted dialogs): the refusal is an error line of the order.
+    EXPECT_EQ(BatchErrors, "Der Auftrag wurde noch nicht optimiert! \r\n");
 }
 
 TEST_F(LaserCutFilesTest, AFileThatCannotBeWrittenEndsTheExport)

@@ -38,11 +38,63 @@ TEST_F(MachineExportTest, EdgeDataKeepsItsExtensionAndWithoutDefinitionOnlyTells
     Order().Header.set("Auftragsdatei", "");
     MaschinenExportDialog().FileName = home.file("export/Kanten.DAT");
     settings::set("Restplatten_verbuchen", 1);
-    RunMachineExport(true, 13);
+    BatchErrors.clear();
+    EXPECT_FALSE(RunMachineExport(true, 13));
     EXPECT_EQ(MaschinenExportDialog().FileName, home.file("export/Kanten.DAT"));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Kein Kanten-Export definiert"});
+    EXPECT_EQ(BatchErrors, "Kein Kanten-Export definiert \r\n");
+    // Nothing written: neither marked nor booked.
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_TRUE(bookings.isEmpty());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+TEST_F(MachineExportTest, AnExportThatWroteNothingIsNeitherMarkedNorNotedNorBooked)
+{
+    // Each writer refuses through the one channel the command sees (here,
+    // with no one to tell, the order's errors): the order keeps its mark and
+    // note, and no stock is booked.
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 1);
+    const QStringList bars{"P|LEISTE|0|6000|0,1|4|0|F|1|F|5S", "T||1|P|0||A|0|0|3|1|1500|0|F|0|F||"};
+    struct Case {
+        const char* what;
+        int entry;
+        QStringList result;
+        const char* reason;
+    };
+    const QList<Case> cases{
+        {"laser, not optimised", 6, {}, "Der Auftrag wurde noch nicht optimiert!"},
+        {"DXF saw, not optimised", 8, {}, "Der Auftrag wurde noch nicht optimiert!"},
+        {"DXF CNC, not optimised", 9, {}, "Der Auftrag wurde noch nicht optimiert!"},
+        {"DXF, bar plans only", 8, bars, "keinen Plattenplan: keine DXF-Datei geschrieben"},
+        {"AutoPanelSizer, not optimised", 12, {}, "Der Schnittplan wurde noch nicht optimiert!"},
+        {"Boma, no writer", 11, Order().OptimisationResult, "Boma"},
+    };
+    for (const Case& c : cases) {
+        Order().OptimisationResult = c.result;
+        Order().Header.set("ExportStatus", false);
+        Order().Header.setHint("ExportStatus", "vorher.PTX");
+        BatchErrors.clear();
+        bookings.clear();
+        EXPECT_FALSE(RunMachineExport(true, c.entry)) << c.what;
+        EXPECT_TRUE(BatchErrors.contains(QLatin1String(c.reason))) << c.what << ": " << BatchErrors.toStdString();
+        EXPECT_FALSE(Order().Header.checked("ExportStatus")) << c.what;
+        EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher.PTX") << c.what;
+        EXPECT_TRUE(bookings.isEmpty()) << c.what;
+        EXPECT_TRUE(QDir(home.file("werkstatt")).entryList(QDir::Files).isEmpty()) << c.what;
+    }
+
+    // Written, the note names the files the writer wrote: the job beside
+    // the chosen name, a laser file per board.
+    Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
+    orderRow("1", "1000", "500");
+    EXPECT_TRUE(RunMachineExport(true, 12));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("werkstatt/Meier_run.XML"));
+    EXPECT_TRUE(RunMachineExport(true, 6));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("werkstatt/1.LCF"));
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(bookings, QStringList{"0 0"});
+    settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
 }
 
@@ -59,7 +111,8 @@ TEST_F(MachineExportTest, CpoutNoteListsTheFilesAndDxfPlansAreWritten)
 
     RunMachineExport(true, 8);
     EXPECT_TRUE(QFile::exists(home.file("werkstatt/Meier-001.DXF")));
-    EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier.DXF"));
+    // The note names the plan files written, not the name they are made from.
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), JoinPath(home.file("werkstatt"), "Meier-001.DXF"));
     EXPECT_TRUE(bookings.isEmpty()); // "Bestand manuell aktualisieren"
     settings::set("Werkstattpfad", QString());
     settings::set("Restplatten_verbuchen", 0);
@@ -142,7 +195,7 @@ TEST_F(MachineExportTest, TheDialogOpensInTheExportFolderWithTheOrderName)
     EXPECT_EQ(MaschinenExportDialog().FilterIndex, 9);
     EXPECT_EQ(MaschinenExportDialog().FileName, home.file("cnc/Plan.DXF"));
     EXPECT_EQ(MachineExportWorkingFolder(), home.file("cnc"));
-    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("cnc/Plan.DXF"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("cnc/Plan-001.DXF"));
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(bookings, QStringList{"0 0"});
     settings::set("Exportpfad", QString());

@@ -219,6 +219,50 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     SetBookStockHandler({});
 }
 
+// The cut list confirmed under a ".CSV" name but set to the workbook format
+// says which file it wrote, and the note names that file; written without a
+// field it says it is empty, and the order is neither marked nor booked.
+TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
+{
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    settings::set("ZuschnittListbox2 1", "Plattenart||");
+    settings::set("ZuschnittPlatten", true);
+    settings::set("ZuschnittDateiformat", 0);
+    settings::set("Restplatten_verbuchen", 1);
+    int bookings = 0;
+    SetBookStockHandler([&](bool, bool) {
+        ++bookings;
+        return true;
+    });
+    export_dialog().FilterIndex = 4;
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("Kueche.CSV"), 3, {}});
+    ASSERT_TRUE(RunOrderExport(false));
+    EXPECT_FALSE(QFile::exists(home.file("Kueche.CSV")));
+    ASSERT_TRUE(QFile::exists(home.file("Kueche.XLS")));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("Kueche.XLS"));
+    EXPECT_TRUE(seam->askedTexts().join('|').contains(QDir::toNativeSeparators(home.file("Kueche.XLS"))))
+        << seam->askedTexts().join('|').toStdString();
+    EXPECT_EQ(bookings, 1);
+
+    // No field chosen: the empty workbook is named and said to be empty.
+    Order().Header.set("ExportStatus", false);
+    Order().Header.setHint("ExportStatus", "vorher");
+    Order().Header.set("Verbucht", false);
+    settings::set("ZuschnittListbox2 1", "||");
+    QFile::remove(home.file("Kueche.XLS"));
+    BatchErrors.clear();
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("Kueche.CSV"), 3, {}});
+    EXPECT_FALSE(RunOrderExport(false));
+    EXPECT_TRUE(QFile::exists(home.file("Kueche.XLS")));
+    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(home.file("Kueche.XLS")) + " wurde leer geschrieben"))
+        << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains("kein Feld gewählt")) << BatchErrors.toStdString();
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
+    EXPECT_EQ(bookings, 1);
+    SetBookStockHandler({});
+}
+
 TEST_F(ListExportTest, SavingWithAutoExportRunsTheOrderExport)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});

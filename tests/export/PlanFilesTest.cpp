@@ -99,10 +99,11 @@ QStringList lineCoords(const QList<Groups>& lines)
 
 TEST_F(PlanFilesTest, NoResultTellsAndWritesNothing)
 {
+    BatchErrors.clear();
     EXPECT_FALSE(ExportDxfSawPlans(home.file("a.DXF"), -1, true));
     EXPECT_FALSE(ExportPlanImages(home.file("a.JPG"), -1));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(),
-              (QStringList{"Der Auftrag wurde noch nicht optimiert!", "Der Auftrag wurde noch nicht optimiert!"}));
+    // No one to tell (scripted dialogs): the refusal is an error line of the order, once.
+    EXPECT_EQ(BatchErrors, "Der Auftrag wurde noch nicht optimiert! \r\n");
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
 }
 
