@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -46,6 +49,25 @@ QMessageBox::ButtonRole roleOf(Button b)
     }
 }
 
+// Qt's file model writes sizes and dates in the system's locale; the
+// dialog shows them in the program's (German), as every other window.
+class ProgramLocaleFileModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
+
 bool isMask(const QString& name)
 {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
@@ -61,6 +83,7 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     QFileDialog dlg(dialogParent(), r.caption, folder);
     keepAboveProgramWindows(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new ProgramLocaleFileModel(&dlg));
     if (r.kind == DialogRequest::Kind::Folder) {
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);

@@ -1,5 +1,6 @@
 #include "platform/QtBuiltDialogs.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTranslations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -7,7 +8,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -198,6 +203,54 @@ TEST(QtFileDialog, StartsInTheFolderWithTheMasksEntryAndGivesPathAndFilter)
     EXPECT_EQ(a.button, Button::Cancel);
     EXPECT_TRUE(a.text.isEmpty());
     EXPECT_EQ(named, QStringList{home.file("demo.WOP")});
+}
+
+// The file dialog speaks German as every other window: its detail view shows
+// dates and sizes in the program's locale, whatever the system's (C here).
+TEST(QtFileDialog, DatesAndSizesAreGerman)
+{
+    ASSERT_TRUE(installQtTranslations()); // as at start-up
+    testsupport::TempHome home;
+    home.writeFile("liste.WOP", QByteArray(2500, 'x'));
+    {
+        QFile f(home.file("liste.WOP"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(0, 58)), QFileDevice::FileModificationTime));
+    }
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::OpenFile;
+    r.filter = "WOP Auftrag|*.WOP|Alle Dateien|*.*";
+    r.folder = home.path();
+    QString heading, date, size;
+    whenFileDialogShown([&](QFileDialog* d) {
+        d->setViewMode(QFileDialog::Detail);
+        auto* view = d->findChild<QTreeView*>("treeView");
+        if (view) {
+            // The folder is read in the background.
+            QElapsedTimer waited;
+            waited.start();
+            QModelIndex row;
+            while (!row.isValid() && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QModelIndex root = view->rootIndex();
+                for (int i = 0; i < view->model()->rowCount(root); ++i)
+                    if (view->model()->index(i, 0, root).data().toString() == "liste.WOP")
+                        row = view->model()->index(i, 0, root);
+            }
+            heading = view->model()->headerData(3, Qt::Horizontal).toString();
+            date = row.siblingAtColumn(3).data().toString();
+            size = row.siblingAtColumn(1).data().toString();
+        }
+        d->reject();
+    });
+    dialogs().exec(r);
+    setDialogs(std::move(old));
+    removeQtTranslations();
+    EXPECT_EQ(heading, QString::fromUtf8("Änderungsdatum"));
+    EXPECT_EQ(date, "13.12.26 00:58");
+    EXPECT_EQ(size, QLocale(QLocale::German).formattedDataSize(2500));
+    EXPECT_TRUE(size.contains(',')) << size.toStdString();
 }
 
 // A message of the program comes above all its windows: over the window in
