@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <algorithm>
@@ -711,6 +712,7 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         before_ = index.data(Qt::EditRole).toString();
+        pressed_.clear();
         if (editor)
             editor->installEventFilter(const_cast<OrderCellDelegate*>(this));
         return editor;
@@ -777,6 +779,7 @@ protected:
                 return false;
             }
             int k = key->key();
+            pressed_.insert(k);
             if (LookupListKeyDown(view_, k, key->modifiers()))
                 return true;
             if (isEnterKey(key)) {
@@ -799,7 +802,11 @@ protected:
             // The key may open a modal window; the editor is held by a
             // guarded pointer so that nothing touches it once it is gone.
             const QPointer<QLineEdit> guarded(line);
-            keyUp(guarded, static_cast<QKeyEvent*>(event));
+            auto* released = static_cast<QKeyEvent*>(event);
+            // The release of a key pressed elsewhere (the Enter that closed
+            // the calculator) is no key typed into the cell.
+            const bool typedHere = pressed_.remove(released->key());
+            keyUp(guarded, released, typedHere);
             if (!guarded)
                 return true;
         }
@@ -814,7 +821,7 @@ private:
             && (m == Qt::ControlModifier || m == Qt::ShiftModifier);
     }
 
-    void keyUp(const QPointer<QLineEdit>& line, QKeyEvent* key) const
+    void keyUp(const QPointer<QLineEdit>& line, QKeyEvent* key, bool typedHere) const
     {
         int col = 0, row = 0;
         if (!currentCell(view_, col, row))
@@ -833,18 +840,23 @@ private:
             LookupListKeyUp(view_, k, key->modifiers(), CellPickListFiller(g));
             return;
         }
-        if (isParts(view_) && IsCalculatorColumn(col)) {
+        if (isParts(view_) && IsCalculatorColumn(col) && typedHere) {
             QString text = line->text();
             const QRect cell = view_->visualRect(view_->currentIndex());
             int k = key->key();
             const Qt::KeyboardModifiers modifiers = key->modifiers();
             // The calculator is modal: the result goes into the cell of the
             // editor it was opened from, and into the editor only while it
-            // still exists.
+            // still exists. The Enter that took the result ends the editing
+            // of the cell too.
             if (CalculatorOnOperatorKey(view_->viewport(), k, modifiers, cell.top() - 40, cell.left(), false, text)) {
-                if (line)
-                    line->setText(text);
                 follow(g, col, row, text);
+                if (line) {
+                    line->setText(text);
+                    auto* self = const_cast<OrderCellDelegate*>(this);
+                    emit self->commitData(line);
+                    emit self->closeEditor(line, QAbstractItemDelegate::SubmitModelCache);
+                }
             }
         }
     }
@@ -859,6 +871,7 @@ private:
     TMyGrid* view_;
     mutable QString before_;
     mutable bool following_ = false;
+    mutable QSet<int> pressed_; // keys pressed in the editor and not yet released
 };
 
 // Focus, row and mouse events of a view.

@@ -6,13 +6,18 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVBoxLayout>
+#include <memory>
 
+// A pop-up: while it is open every key typed goes to it, also the keys that
+// were typed before it showed and still wait for the window they were typed
+// into, and a click elsewhere closes it.
 TCalculatorForm::TCalculatorForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CalculatorForm"));
     setWindowTitle(QStringLiteral("Popup Calculator"));
@@ -44,6 +49,7 @@ void TCalculatorForm::Prepare(const QString& text)
     resultText_.clear();
     Edit1->setText(text);
     Edit1->setCursorPosition(int(text.size()));
+    Edit1->setFocus();
     Edit2->clear();
     CalculatorUpdate();
 }
@@ -89,6 +95,33 @@ bool TCalculatorForm::eventFilter(QObject* watched, QEvent* event)
 }
 
 namespace {
+int& runningCalculators()
+{
+    static int n = 0;
+    return n;
+}
+} // namespace
+
+bool CalculatorRunning() { return runningCalculators() > 0; }
+
+int TCalculatorForm::Run()
+{
+    // Not modal: a modal window would block the window below, and the keys
+    // already typed into it would be thrown away.
+    setResult(QDialog::Rejected);
+    ++runningCalculators();
+    const std::unique_ptr<int, void (*)(int*)> done(&runningCalculators(), [](int* n) { --*n; });
+    QEventLoop loop;
+    const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    Edit1->setFocus();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    disconnect(ended);
+    return result();
+}
+
+namespace {
 std::function<int(TCalculatorForm&)>& runner()
 {
     static std::function<int(TCalculatorForm&)> r;
@@ -116,11 +149,15 @@ bool ShowPopupCalculator(int left, int top, QString& text)
 {
     if (!runner() && Unattended())
         return false;
+    // One calculator at a time: a key that reaches the cell while it is
+    // open (or closing) opens no second one.
+    if (CalculatorForm().isVisible())
+        return false;
     TCalculatorForm& form = CalculatorForm();
     form.move(left, top);
     form.Prepare(text);
     form.setResult(QDialog::Rejected);
-    int answer = runner() ? runner()(form) : form.exec();
+    int answer = runner() ? runner()(form) : form.Run();
     if (answer != QDialog::Accepted || form.ResultText().isEmpty())
         return false;
     text = form.ResultText();

@@ -1,8 +1,9 @@
 #pragma once
 // The pop-up calculator of the order grid's number columns (quantity, length,
-// width): typing an operator opens a small borderless window in which the
+// width): typing an operator opens a small borderless pop-up in which the
 // user finishes the formula; it shows the result as it goes, and Enter
-// writes the plain number back into the cell.
+// writes the plain number back into the cell. Keys typed while it opens go
+// to it in their order.
 
 #include <QDialog>
 #include <QPoint>
@@ -30,6 +31,11 @@ public:
     // The plain number text of the last numeric result since Prepare ("" when
     // there was none).
     QString ResultText() const { return resultText_; }
+    // Shows the calculator and waits until Enter, Escape or a click elsewhere
+    // closes it; QDialog::Accepted or Rejected. It blocks no window: keys
+    // that were typed into the window below before it showed still come,
+    // and as a pop-up it takes them all, in their order.
+    int Run();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,6 +44,11 @@ protected:
 private:
     QString resultText_;
 };
+
+// True from the showing of the calculator until its Run returns: the cell it
+// was opened from keeps its edit meanwhile, also while the window system
+// moves the focus back after the pop-up closed.
+bool CalculatorRunning();
 
 // The calculator form, created on first use and kept for the program's life.
 TCalculatorForm& CalculatorForm();
@@ -49,9 +60,9 @@ TCalculatorForm& CalculatorForm();
 // is false, unless a runner is set.
 bool ShowPopupCalculator(int left, int top, QString& text);
 
-// Replaces the modal showing of the calculator: the runner gets the prepared
-// form and returns QDialog::Accepted or Rejected. Tests drive the form with
-// it; an empty function restores the modal dialog.
+// Replaces the showing of the calculator: the runner gets the prepared form
+// and returns QDialog::Accepted or Rejected. Tests drive the form with it;
+// an empty function restores TCalculatorForm::Run.
 void SetCalculatorRunner(std::function<int(TCalculatorForm&)> runner);
 
 // True when a key released in a number cell opens the calculator: only

@@ -1,5 +1,7 @@
 #include "foundation/Grid.h"
 
+#include "foundation/Calculator.h"
+
 #include "platform/LibText.h"
 
 #include <QPalette>
@@ -1181,8 +1183,17 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& idx) const
 
 bool ModalWindowAbove(const QWidget* widget)
 {
+    if (!widget)
+        return false;
     const QWidget* modal = QApplication::activeModalWidget();
-    return modal && widget && modal != widget->window();
+    if (modal && modal != widget->window())
+        return true;
+    // A pop-up opened from the widget (the calculator of a cell) takes the
+    // keys for a while; the widget keeps its edit meanwhile.
+    if (CalculatorRunning())
+        return true;
+    const QWidget* popup = QApplication::activePopupWidget();
+    return popup && popup != widget->window() && !widget->isAncestorOf(popup);
 }
 
 bool TGridCellDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -335,8 +335,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// True while a modal window is open that is not the window of the widget
-// (a message or dialog opened from one of its events).
+// True while a modal window or a pop-up is open that is not the window of
+// the widget (a message, dialog or calculator opened from one of its events).
 bool ModalWindowAbove(const QWidget* widget);
 
 // The view. Shows a model (its own or a shared one) and adds the context

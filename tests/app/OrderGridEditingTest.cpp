@@ -23,7 +23,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -632,9 +635,9 @@ TEST_F(GridViewEditingTest, CalculatorOnAnOperatorReturnsTheNumber)
     EXPECT_EQ(g().Cell(ColLaenge, 1), "106");
 }
 
-// The calculator here is the real modal window: it takes the focus from the
-// cell editor while the user finishes the formula, and Enter in it gives the
-// cell the result.
+// The calculator here is the real pop-up: it takes the keys from the cell
+// editor while the user finishes the formula, and Enter in it gives the cell
+// the result.
 TEST_F(GridViewEditingTest, ModalCalculatorLeavesTheEditorAndWritesTheCell)
 {
     struct Case {
@@ -651,20 +654,64 @@ TEST_F(GridViewEditingTest, ModalCalculatorLeavesTheEditorAndWritesTheCell)
                 type(form.Edit1, c.inCalculator);
                 key(form.Edit1, Qt::Key_Return);
             });
-            return form.exec();
+            return form.Run();
         });
         QLineEdit* e = edit(ColLaenge, 1);
         ASSERT_NE(e, nullptr);
-        const QPointer<QLineEdit> editor(e);
         type(e, c.inCell);
+        QApplication::processEvents();
         SetCalculatorRunner({});
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(g().Cell(ColLaenge, 1), c.result);
-        // The editor is still there with the result, and Enter keeps it.
-        ASSERT_FALSE(editor.isNull());
-        EXPECT_EQ(editor->text(), c.result);
-        enter(editor);
+        // The one Enter in the calculator ended the editing of the cell.
+        EXPECT_EQ(openEditor(), nullptr);
+    }
+}
+
+// Typed fast, the keys after the operator are all waiting for the window
+// before the calculator opens on it: they go to the calculator in their
+// order, and that one Enter gives the cell the result and ends its editing.
+// Meanwhile the cell keeps its edit ("-" is never taken as a size).
+TEST_F(GridViewEditingTest, KeysTypedWhileTheCalculatorOpensGoToItInOrder)
+{
+    const struct {
+        QList<Qt::Key> typed;
+        QString result;
+        bool warned; // a length below zero is taken with its warning
+    } cases[] = {{{Qt::Key_Minus, Qt::Key_5, Qt::Key_Return}, "-5", true},
+                 {{Qt::Key_7, Qt::Key_2, Qt::Key_0, Qt::Key_Minus, Qt::Key_1, Qt::Key_9, Qt::Key_Return}, "701", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result.toStdString());
+        rows({{}});
+        seam->clearAsked();
+        int opened = 0;
+        SetCalculatorRunner([&](TCalculatorForm& form) {
+            ++opened;
+            // Never left waiting: a calculator still open after a while is closed.
+            QTimer::singleShot(3000, &form, [&form] { form.reject(); });
+            return form.Run();
+        });
+        view->setCurrentIndex(g().index(g().DisplayRowOf(1) - 1, g().DisplayColOf(ColLaenge)));
+        view->setFocus();
+        QWindow* w = window->windowHandle();
+        ASSERT_NE(w, nullptr);
+        // Each key comes from the window system into the window the user
+        // typed in, as the display delivers it; all wait in the queue before
+        // the first is handled.
+        for (Qt::Key k : c.typed)
+            for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+                QMetaObject::invokeMethod(w, [w, action, k] { QTest::keyEvent(action, w, k); }, Qt::QueuedConnection);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 4000 && (opened == 0 || CalculatorForm().isVisible()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        SetCalculatorRunner({});
+        EXPECT_EQ(opened, 1);
         EXPECT_EQ(g().Cell(ColLaenge, 1), c.result);
+        EXPECT_EQ(openEditor(), nullptr);
+        const QStringList told = c.warned ? QStringList{OrderCellSizeWarning(g(), ColLaenge, 1)} : QStringList{};
+        EXPECT_EQ(seam->askedTexts().join("|").toStdString(), told.join("|").toStdString());
     }
 }
 
