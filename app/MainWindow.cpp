@@ -13,6 +13,7 @@
 #include "app/SettingsDialogBehaviour.h"
 #include "app/HelpAndPrograms.h"
 #include "app/MainCommands.h"
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderFile.h"
 #include "app/ProductionDocuments.h"
 #include "app/ServicePackage.h"
@@ -532,7 +533,7 @@ QWidget* TForm1::buildOrderPage()
     kalkV->setObjectName(QStringLiteral("Kalkulation_V"));
     kalkV->setToolTip(QStringLiteral("Berechnung des Verschnitts in %"));
     auto* preis = combo(QStringLiteral("Preisauswahl"), calc, false);
-    preis->addItems({"Preis1", "Preis2"});
+    preis->addItems(PriceChoiceNames());
     auto* termin = new QLineEdit(calc);
     termin->setObjectName(QStringLiteral("TerminEingabe"));
     termin->setMinimumWidth(termin->fontMetrics().horizontalAdvance(QStringLiteral("Mi 30.12.2026 08:00")) + 12);

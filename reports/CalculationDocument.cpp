@@ -1,5 +1,6 @@
 #include "reports/CalculationDocument.h"
 
+#include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
 #include "reports/CostCalculation.h"
 #include "reports/CuttingPlanDocument.h"
@@ -131,8 +132,8 @@ void PrintCalculation(const QString& letter, int code, const QString& name, bool
     if (priceList)
         PdfFrame().PlanDescription = QStringLiteral("Preis1_2=\r\nKalk1_2=\r\nRest=\r\nVerschnitt=\r\n");
     else
-        PdfFrame().PlanDescription = QStringLiteral("Preis1_2=") + header.text(QStringLiteral("Preisauswahl")) + crlf +
-                                     QStringLiteral("Kalk1_2=") + header.text(QStringLiteral("KalkAuswahl")) + crlf +
+        PdfFrame().PlanDescription = QStringLiteral("Preis1_2=") + PriceChoiceText() + crlf +
+                                     QStringLiteral("Kalk1_2=") + CalculationChoiceText() + crlf +
                                      QStringLiteral("Rest=") + header.text(QStringLiteral("Kalkulation_R")) + crlf +
                                      QStringLiteral("Verschnitt=") + header.text(QStringLiteral("Kalkulation_V"));
     ComputeOrderCalculation(withMaterialTimes);

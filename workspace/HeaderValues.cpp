@@ -116,6 +116,24 @@ QStringList CalculationNames()
     return names;
 }
 
+QString CalculationChoiceText() { return CurrentCalculation().Name; }
+
+const QStringList& PriceChoiceNames()
+{
+    static const QStringList names{QStringLiteral("Preis1"), QStringLiteral("Preis2")};
+    return names;
+}
+
+QString PriceChoiceText()
+{
+    const QVariant v = Order().Header.value(QStringLiteral("Preisauswahl"));
+    bool number = false;
+    const int index = v.toString().trimmed().toInt(&number);
+    if (!number && v.typeId() == QMetaType::QString)
+        return v.toString();
+    return PriceChoiceNames().value(index);
+}
+
 // ---- header texts --------------------------------------------------------------------------
 
 QStringList& UserHeaderLines()

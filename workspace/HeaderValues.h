@@ -47,6 +47,13 @@ struct TKalkulation {
 TKalkulation CurrentCalculation();
 // The names of the five schemes (row 1 of columns 2 to 6).
 QStringList CalculationNames();
+// What the header's calculation choice KalkAuswahl shows: the name of the
+// scheme chosen.
+QString CalculationChoiceText();
+// The items of the header's price choice Preisauswahl, and the one chosen
+// (the item's text; a text the order file gave stands as it is).
+const QStringList& PriceChoiceNames();
+QString PriceChoiceText();
 // The built-in calculation sets of KalkulationsGrid for rows not stored.
 void FillCalculationBuiltIns(GridModel& grid, bool onlyEmpty);
 
