@@ -834,6 +834,15 @@ void WriteDatabaseLog(const QString& text)
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
     QFile f(path);
-    if (f.open(QIODevice::Append | QIODevice::WriteOnly))
-        f.write(mdtext::encode1252(line));
+    const bool written = f.open(QIODevice::Append | QIODevice::WriteOnly)
+                         && f.write(mdtext::encode1252(line)) == mdtext::encode1252(line).size() && f.flush();
+    // A log that cannot be written is said once, not at every table.
+    static QString failedFile;
+    if (!written && failedFile != path) {
+        failedFile = path;
+        platform::showMessage(QStringLiteral("Das Datenbank-Protokoll %1 kann nicht geschrieben werden:\n%2")
+                                  .arg(path, f.errorString()));
+    } else if (written && failedFile == path) {
+        failedFile.clear();
+    }
 }

@@ -459,6 +459,9 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     s.ResteDateiname = ini.ReadString(G, QStringLiteral("ResteDateiname"), QString());
     s.FertigSymbol = ini.ReadString(G, QStringLiteral("FertigSymbol"), QStringLiteral("#"));
     s.DatenbankLogfile = ini.ReadString(G, QStringLiteral("DatenbankLogfile"), QString());
+    // The database log: OPEN, CLOSE and DEL of the master tables, each line
+    // with date, time and the user (empty: no log).
+    SetDatabaseLogFile(s.DatenbankLogfile);
     s.MinLaenge = ini.ReadInteger(G, QStringLiteral("MinLänge"), 0) * 10;
     s.Minflaeche = ini.ReadInteger(G, QStringLiteral("Minfläche"), 0) * 100;
     s.PTXExportMitRest = ini.ReadBool(G, QStringLiteral("PTXExportMitRest"), false);

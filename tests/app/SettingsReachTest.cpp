@@ -2,7 +2,10 @@
 // its start, the settings dialog) reach what they name: the program runs a
 // batch script on a copy of the demo folder whose QUORIX.INI a case changes,
 // and the case reads the files the run wrote.
+#include "foundation/DataModule.h"
+#include "foundation/MasterTable.h"
 #include "platform/Codepage.h"
+#include "platform/ProgramState.h"
 #include "workspace/ResultLine.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,11 +13,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -154,6 +159,46 @@ TEST_F(SettingsReachTest, TheSeparatingCutOfTheSettingsIsDrawnIntoThePrintedPlan
             EXPECT_EQ(band, 0);
         else
             EXPECT_GT(band, 2000); // a band across at least one board
+    }
+}
+
+// [Grundwerte] DatenbankLogfile names the database log: a batch run on a
+// database writes a line for every table it opens and closes, with date,
+// time and user.
+TEST_F(SettingsReachTest, TheDatabaseLogOfTheSettingsFileIsWritten)
+{
+    // The demo's tables as a SQLite database in the folder, named by QUORIX.INI.
+    const QString connection = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+    {
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(home().path());
+        Program().DatabaseMode = true;
+        Program().DatabaseString = connection;
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            t->ImportDat();
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        Program().reset();
+        QDir::setCurrent(before);
+    }
+    QString ini = codepage::fromAnsi(home().readFile("QUORIX.INI"));
+    ASSERT_TRUE(ini.contains(QStringLiteral("\r\nDatenbank=\r\n")));
+    ini.replace(QStringLiteral("\r\nDatenbank=\r\n"), QStringLiteral("\r\nDatenbank=") + connection + QStringLiteral("\r\n"));
+    ASSERT_TRUE(home().writeFile("QUORIX.INI", codepage::toAnsi(ini)));
+    addToMain(QStringLiteral("Grundwerte"), {QStringLiteral("DatenbankLogfile=dblog.txt")});
+    ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n")), 0)
+        << log().toStdString();
+    const QStringList lines = fileLines("dblog.txt");
+    ASSERT_FALSE(lines.isEmpty()) << "no database log";
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d  [^ ]+  "));
+    for (const char* table : {"Platten", "Stangen", "Rest", "Artikel", "Kanten", "Service", "Kunden"}) {
+        for (const char* operation : {"OPEN", "CLOSE"}) {
+            const QString text = QString::fromLatin1(operation) + QLatin1Char(' ') + QString::fromLatin1(table) + QLatin1Char(' ');
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+            ASSERT_NE(line, lines.end()) << text.toStdString() << "\n" << lines.join('\n').toStdString();
+            EXPECT_TRUE(stamp.match(*line).hasMatch()) << line->toStdString();
+        }
     }
 }
 
