@@ -82,9 +82,17 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent)
     auto* title = new QLabel(QStringLiteral("<h2>RV QUORIX</h2>"), this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
+    // The user header lines of the documents («Nutzer»), kept in the
+    // per-user settings file: what is typed here prints from now on.
     nutzer_ = new QPlainTextEdit(this);
     nutzer_->setObjectName(QStringLiteral("Nutzer"));
-    nutzer_->setReadOnly(true);
+    nutzer_->setPlaceholderText(QStringLiteral("Kopfzeilen der Dokumente, eine je Zeile"));
+    connect(nutzer_, &QPlainTextEdit::textChanged, this, [this] {
+        QStringList lines = nutzer_->toPlainText().split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        UserHeaderLines() = lines;
+    });
     layout->addWidget(nutzer_);
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -102,6 +110,12 @@ void TInfo::setStatusText(const QString& text)
 }
 
 QString TInfo::statusText() const { return status_->text(); }
+
+void TInfo::ShowUserHeaderLines()
+{
+    const QStringList lines = UserHeaderLines();
+    nutzer_->setPlainText(lines.join(QLatin1Char('\n')));
+}
 
 // ------------------------------------------------------------------ TForm1
 
@@ -401,6 +415,14 @@ void TForm1::buildMenus()
             this, [] { StartRemoteSupport(); });
     connect(menuAction(help, QStringLiteral("Fehlerberichtsenden1"), QStringLiteral("Fehlerbericht senden")),
             &QAction::triggered, this, [] { SendSampleErrorReport(); });
+    connect(menuAction(help, QStringLiteral("InfoZuQuorix1"), QStringLiteral("Info zu Quorix")), &QAction::triggered,
+            this, [this] {
+                if (!info_)
+                    return;
+                info_->show();
+                info_->raise();
+                info_->activateWindow();
+            });
     QAction* version = menuAction(help, QStringLiteral("ExeVersionItem"), QStringLiteral("Programmversion"));
     connect(version, &QAction::triggered, this, [this] { platform::showMessage(exeVersion_->text()); });
 
@@ -887,6 +909,8 @@ void setPartHeight(QSplitter* splitter, int part, int height)
 void TForm1::ApplySettings()
 {
     const MainSettingsValues& s = MainSettings();
+    if (info_)
+        info_->ShowUserHeaderLines();
     // The header fields the settings let the user type into.
     const std::pair<const char*, bool> entries[] = {
         {"Kunde", s.KundeEingeben}, {"KalkAuswahl", s.KalkulationEingeben}, {"Preisauswahl", s.PreisEingeben}};

@@ -35,6 +35,9 @@ public:
     explicit TInfo(QWidget* parent = nullptr);
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The memo Nutzer shows the user header lines; what is typed into it
+    // becomes the lines.
+    void ShowUserHeaderLines();
 
 private:
     QLabel* status_ = nullptr;

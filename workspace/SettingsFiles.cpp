@@ -5,6 +5,7 @@
 #include "workspace/OrderModel.h"
 #include "foundation/PathLookup.h"
 #include "workspace/FrameState.h"
+#include "workspace/HeaderValues.h"
 
 #include "foundation/LibOrder.h"
 #include "platform/LibText.h"
@@ -542,6 +543,11 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
     // not know leaves the system's default.
     platform::SelectPrinter(s.Drucker);
     loadForm(SettingsForms().Formularauswahl, ini, QStringLiteral("Formulare"));
+    // The user header lines of the documents (the start window's memo).
+    QStringList& userLines = UserHeaderLines();
+    userLines.clear();
+    for (int k = 1; ini.ValueExists(QStringLiteral("Nutzer"), QString::number(k)); ++k)
+        userLines << ini.ReadString(QStringLiteral("Nutzer"), QString::number(k), QString());
     const QString w = QStringLiteral("Fenster");
     s.WindowSectionRead = ini.SectionExists(w);
     s.MainWindow = QRect(ini.ReadInteger(w, QStringLiteral("Links"), 0), ini.ReadInteger(w, QStringLiteral("Oben"), 0),
@@ -703,6 +709,15 @@ public:
         if (ok_ && !ini_.WriteBool(section, key, value))
             fail();
     }
+    // The lines as keys "1", "2", ...; keys after the last line go.
+    void lines(const QString& section, const QStringList& values)
+    {
+        for (int k = 1; k <= values.size(); ++k)
+            str(section, QString::number(k), values.at(k - 1));
+        for (int k = int(values.size()) + 1; ok_ && ini_.ValueExists(section, QString::number(k)); ++k)
+            if (!ini_.DeleteKey(section, QString::number(k)))
+                fail();
+    }
     void form(const QObject* form, const QString& section)
     {
         if (!ok_ || !form)
@@ -809,6 +824,7 @@ void writeUser(Writer& w)
     if (!printer.isEmpty())
         w.str(G, QStringLiteral("Drucker"), printer);
     w.form(SettingsForms().Formularauswahl, QStringLiteral("Formulare"));
+    w.lines(QStringLiteral("Nutzer"), UserHeaderLines());
     if (SettingsHooks().AccuracyPosition)
         s.Genauigkeit = SettingsHooks().AccuracyPosition();
     w.num(G, QStringLiteral("Genauigkeit"), s.Genauigkeit);

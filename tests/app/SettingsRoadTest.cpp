@@ -24,6 +24,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -55,6 +56,23 @@ protected:
     {
         platform::IniFile ini(home.file("QUORIX.INI"));
         ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    void setUser(const QString& section, const QString& key, const QString& value)
+    {
+        platform::IniFile ini(home.file("USER.INI"));
+        ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    QString userValue(const QString& section, const QString& key) const
+    {
+        const platform::IniFile ini(home.file("USER.INI"));
+        return ini.ValueExists(section, key) ? ini.ReadString(section, key, QString()) : QStringLiteral("(fehlt)");
+    }
+    // Ends the program through its close query, as "Beenden" does.
+    void close()
+    {
+        ASSERT_TRUE(Form1->close());
+        DestroyProgram();
+        FreeTables();
     }
     // The program as a user starts it, with its per-user file in the home folder.
     void start()
@@ -116,4 +134,36 @@ TEST_F(SettingsRoadTest, TheCalculationListNamesThePriceAndTheSchemeTheOrderChos
     ASSERT_TRUE(text.contains(QStringLiteral("Kalkulationsliste"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Preis2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Werkstatt"))) << text.toStdString();
+}
+
+// The user header lines («Nutzer» on the documents) are the memo of the
+// window "Info zu Quorix": the per-user settings file keeps them, the memo
+// shows them and takes what the user types, and the documents print them.
+TEST_F(SettingsRoadTest, TheUserLinesOfTheInfoWindowAreKeptPerUserAndPrinted)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    setUser("Nutzer", "1", "Schreinerei Holzwurm");
+    setUser("Nutzer", "2", "Hauptstraße 1");
+    setUser("Nutzer", "3", "alt");
+    start();
+    auto* memo = Info->findChild<QPlainTextEdit*>(QStringLiteral("Nutzer"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_FALSE(memo->isReadOnly());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Schreinerei Holzwurm\nHauptstraße 1\nalt"));
+    memo->setPlainText(QStringLiteral("Tischlerei Span\nAm Hafen 2\n"));
+    close();
+    EXPECT_EQ(userValue("Nutzer", "1"), QStringLiteral("Tischlerei Span"));
+    EXPECT_EQ(userValue("Nutzer", "2"), QStringLiteral("Am Hafen 2"));
+    EXPECT_EQ(userValue("Nutzer", "3"), QStringLiteral("(fehlt)"));
+
+    setMain("Drucker", "PDF", "1");
+    start();
+    EXPECT_EQ(Info->findChild<QPlainTextEdit*>(QStringLiteral("Nutzer"))->toPlainText(),
+              QStringLiteral("Tischlerei Span\nAm Hafen 2"));
+    openOptimisedDemoOrder();
+    const QString folder = quietDocumentsFolder();
+    PrintDocumentsByName(QStringLiteral("A"), QStringLiteral("Kalkulation"));
+    const QString text = pdfText(folder + QStringLiteral("/Kueche_Kalkulation.PDF"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Tischlerei Span"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Am Hafen 2"))) << text.toStdString();
 }
