@@ -65,6 +65,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -570,7 +571,17 @@ QWidget* TForm1::buildOrderPage()
     cf->addRow(QStringLiteral("Reste %"), kalkR);
     cf->addRow(QStringLiteral("Verschnitt %"), kalkV);
     cf->addRow(QStringLiteral("Preis"), preis);
-    cf->addRow(QStringLiteral("Termin"), termin);
+    // The due date is typed, or chosen in its date-time picker.
+    auto* dueRow = new QHBoxLayout;
+    dueRow->setSpacing(2);
+    dueRow->addWidget(termin, 1);
+    auto* pick = new QToolButton(calc);
+    pick->setObjectName(QStringLiteral("TerminEingabeButton"));
+    pick->setText(QStringLiteral("…"));
+    pick->setToolTip(QStringLiteral("Termin im Kalender wählen"));
+    connect(pick, &QToolButton::clicked, this, [termin] { ShowDueDatePicker(termin); });
+    dueRow->addWidget(pick);
+    cf->addRow(QStringLiteral("Termin"), dueRow);
     auto* flags = new QHBoxLayout;
     flags->addWidget(verbucht);
     flags->addWidget(export_);

@@ -12,8 +12,20 @@
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
+#include "platform/Clock.h"
+
+#include <QCalendarWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeEdit>
+#include <QVBoxLayout>
 
 QString DueDateFormat(const QDateTime& value)
 {
@@ -24,6 +36,69 @@ QString DueDateFormat(const QDateTime& value)
 }
 
 void TerminEingabeDateTimeRollUp(const QDateTime& value) { SetDueDate(DueDateFormat(value)); }
+
+QDateTime DueDateValue(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"((\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{2}))?)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime time = m.captured(4).isEmpty() ? QTime(0, 0) : QTime(m.captured(4).toInt(), m.captured(5).toInt());
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QWidget* ShowDueDatePicker(QWidget* anchor)
+{
+    auto* popup = new QFrame(anchor, Qt::Popup);
+    popup->setObjectName(QStringLiteral("TerminEingabeDateTime"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    auto* calendar = new QCalendarWidget(popup);
+    calendar->setObjectName(QStringLiteral("TerminKalender"));
+    calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(true);
+    auto* row = new QHBoxLayout;
+    auto* time = new QTimeEdit(popup);
+    time->setObjectName(QStringLiteral("TerminUhrzeit"));
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto* take = new QPushButton(QStringLiteral("Übernehmen"), popup);
+    take->setObjectName(QStringLiteral("TerminUebernehmen"));
+    take->setDefault(true);
+    row->addWidget(new QLabel(QStringLiteral("Uhrzeit"), popup));
+    row->addWidget(time);
+    row->addStretch(1);
+    row->addWidget(take);
+    layout->addWidget(calendar);
+    layout->addLayout(row);
+
+    QDateTime shown = DueDateValue(DueDateText());
+    if (!shown.isValid())
+        shown = QDateTime(wallclock::Now().date(), QTime(8, 0));
+    calendar->setSelectedDate(shown.date());
+    time->setTime(shown.time());
+
+    const QPointer<QFrame> guard(popup);
+    auto rollUp = [guard, calendar, time] {
+        if (!guard)
+            return;
+        TerminEingabeDateTimeRollUp(QDateTime(calendar->selectedDate(), time->time()));
+        Order().MarkOrderModified(false);
+        guard->close();
+    };
+    QObject::connect(take, &QPushButton::clicked, popup, rollUp);
+    QObject::connect(calendar, &QCalendarWidget::activated, popup, rollUp);
+
+    popup->adjustSize();
+    if (anchor)
+        popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popup->show();
+    return popup;
+}
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "workspace/NewOrder.h"
 
 #include <QDateTime>
+
+class QWidget;
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,4 +31,12 @@ bool InsertOrderFileRows(const QString& fileName, double multiplier);
 QString DueDateFormat(const QDateTime& value);
 // The date-time picker of the due-date cell closed with a value.
 void TerminEingabeDateTimeRollUp(const QDateTime& value);
+// The date and time a due-date text names ("Fr 18.12.2026 14:05", also
+// without the day name or the time); invalid when it names none.
+QDateTime DueDateValue(const QString& text);
+// The date-time picker of the due date ("TerminEingabeDateTime"): a calendar
+// and a time below the anchor, preset from the due date (else today, 08:00).
+// "Übernehmen", Enter or a double-click on a day rolls the choice up into the
+// due date; Escape or a click elsewhere leaves it as it is.
+QWidget* ShowDueDatePicker(QWidget* anchor);
 

@@ -1,0 +1,79 @@
+// The due date of the order header is typed into TerminEingabe or chosen in
+// its date-time picker, which the button beside the field opens.
+#include "app/OrderCommands.h"
+#include "platform/Clock.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace {
+
+class DueDatePickerTest : public DemoWindowTest {
+protected:
+    // Typed into the field, as a user does.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    QWidget* openPicker()
+    {
+        auto* button = w->findChild<QToolButton*>(QStringLiteral("TerminEingabeButton"));
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return w->findChild<QWidget*>(QStringLiteral("TerminEingabeDateTime"));
+    }
+};
+
+} // namespace
+
+TEST_F(DueDatePickerTest, TheDateTimePickerSetsTheDueDateAndStartsFromIt)
+{
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("TerminEingabe"));
+    ASSERT_NE(field, nullptr);
+    type(field, QStringLiteral("Fr 18.12.2026 14:05"));
+    Order().OrderModified = false;
+
+    QWidget* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    auto* calendar = picker->findChild<QCalendarWidget*>();
+    auto* time = picker->findChild<QTimeEdit*>();
+    ASSERT_TRUE(calendar && time);
+    // It opens on the due date the field holds.
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 18));
+    EXPECT_EQ(time->time(), QTime(14, 5));
+    calendar->setSelectedDate(QDate(2026, 12, 21));
+    time->setTime(QTime(7, 30));
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("TerminUebernehmen")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("Mo 21.12.2026 07:30"));
+    EXPECT_EQ(DueDateText(), QStringLiteral("Mo 21.12.2026 07:30"));
+    EXPECT_TRUE(Order().OrderModified);
+
+    // Escape leaves the due date as it is; a text that names no date opens
+    // the picker on today.
+    type(field, QStringLiteral("nach Absprache"));
+    picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->findChild<QCalendarWidget*>()->selectedDate(), wallclock::Now().date());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("nach Absprache"));
+}
+
+TEST(DueDateValue, ReadsTheDatesTheFieldHolds)
+{
+    EXPECT_EQ(DueDateValue(QStringLiteral("Fr 18.12.2026 14:05")), QDateTime(QDate(2026, 12, 18), QTime(14, 5)));
+    EXPECT_EQ(DueDateValue(QStringLiteral("18.12.2026")), QDateTime(QDate(2026, 12, 18), QTime(0, 0)));
+    EXPECT_FALSE(DueDateValue(QStringLiteral("31.02.2026 08:00")).isValid());
+    EXPECT_FALSE(DueDateValue(QString()).isValid());
+}
