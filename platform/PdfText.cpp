@@ -52,57 +52,103 @@ void PdfTextBlockLine(PdfCanvas& canvas, QString line, double left, double right
     canvas.TextOut(x, y, line);
 }
 
-void PdfTextBlock(PdfCanvas& canvas, PdfRect rect, const QString& text, PdfAlignment alignment, bool wordWrap)
+namespace {
+
+// How many leading characters of a text fit in a width: at least one, and
+// never half of a surrogate pair.
+int piecePrefix(const PdfCanvas& canvas, const QString& text, double width)
+{
+    int n = qMax(1, canvas.MeasureText(text, width));
+    if (n < text.size() && text[n - 1].isHighSurrogate())
+        n = n > 1 ? n - 1 : n + 1;
+    return qMin(n, int(text.size()));
+}
+
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double width)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const double blank = canvas.TextWidth(QStringLiteral(" "));
+    QString line;
+    double x = 0;
+    auto endLine = [&] {
+        lines << line;
+        line.clear();
+        x = 0;
+    };
+    int pos = 0;
+    while (pos < text.size()) {
+        QString word = NextPdfWord(text, pos);
+        const bool lineBreak = word.endsWith(QLatin1String("\r\n"));
+        if (lineBreak)
+            word.chop(2);
+        const bool trailingBlank = word.endsWith(QLatin1Char(' '));
+        const double d = canvas.TextWidth(word);
+        const double visible = d - (trailingBlank ? blank : 0);
+        if (!line.isEmpty() && x + visible > width)
+            endLine();
+        if (line.isEmpty() && visible > width) {
+            // A word wider than the whole box: pieces that fit, each on a
+            // line of its own; the last piece goes on with the next words.
+            QString rest = word;
+            while (!withoutTrailingBlanks(rest).isEmpty() && canvas.TextWidth(withoutTrailingBlanks(rest)) > width) {
+                const int n = piecePrefix(canvas, rest, width);
+                lines << rest.left(n);
+                rest.remove(0, n);
+            }
+            line = rest;
+            x = canvas.TextWidth(rest) + (rest.endsWith(QLatin1Char(' ')) ? canvas.WordSpace() : 0);
+        } else {
+            line += word;
+            x += d + (trailingBlank ? canvas.WordSpace() : 0);
+        }
+        if (lineBreak)
+            endLine();
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void PdfTextBlock(PdfCanvas& canvas, PdfRect rect, const QString& text, PdfAlignment alignment, bool)
 {
     const double leading = canvas.Leading();
+    const double width = rect.Right - rect.Left;
     double y = rect.Top - 0.85 * canvas.FontSize();
-    const double blank = canvas.TextWidth(" ");
-    auto endsWithBlank = [](const QString& w) { return w.endsWith(' '); };
-    // Moves down one line; false when no further line fits.
-    auto nextLine = [&]() {
-        y -= leading;
-        rect.Top -= leading;
-        return !(rect.Bottom + leading > rect.Top);
-    };
-
-    int pos = 0;
-    QString line = NextPdfWord(text, pos);
-    double x = rect.Left + canvas.TextWidth(line) + (endsWithBlank(line) ? canvas.WordSpace() : 0);
-    while (pos < text.size()) {
-        bool forced = false;
-        if (line.endsWith("\r\n")) {
-            line.chop(2);
-            forced = true;
-        }
-        const QString word = NextPdfWord(text, pos);
-        const double width = canvas.TextWidth(word);
-        const double e = x + width - (endsWithBlank(word) ? blank : 0);
-        if ((wordWrap && e > rect.Right) || forced) {
-            if (!line.isEmpty())
-                PdfTextBlockLine(canvas, line, rect.Left, rect.Right, y, alignment);
-            line.clear();
-            if (!nextLine())
+    // With or without word wrap a line wider than the box goes on at its
+    // words on the next line: no character is cut off at the right edge.
+    const QStringList lines = PdfTextLines(canvas, text, width);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            // A line is begun only while a full leading fits above the bottom.
+            y -= leading;
+            rect.Top -= leading;
+            if (rect.Bottom + leading > rect.Top)
                 return;
-            x = rect.Left;
         }
-        x += width + (endsWithBlank(word) ? canvas.WordSpace() : 0);
-        line += word;
-    }
-    if (line.endsWith("\r\n"))
-        line.chop(2);
-    if (line.isEmpty())
-        return;
-    if (!wordWrap) {
-        PdfTextBlockLine(canvas, line, rect.Left, rect.Right, y, alignment);
-        return;
-    }
-    x = rect.Left;
-    while (!line.isEmpty()) {
-        const int n = qMax(1, canvas.MeasureText(line, rect.Right - x));
-        PdfTextBlockLine(canvas, line.left(n), rect.Left, rect.Right, y, alignment);
-        line.remove(0, n);
-        if (!line.isEmpty() && !nextLine())
-            return;
+        QString line = lines[i];
+        if (line.isEmpty())
+            continue;
+        // The lines fit the box by their visible characters; a blank at the
+        // end that would pass the edge is left out.
+        if (canvas.TextWidth(line) > width)
+            line = withoutTrailingBlanks(line);
+        double x = rect.Left;
+        if (alignment == PdfAlignment::Right)
+            x = rect.Right - 4 - canvas.TextWidth(line);
+        else if (alignment == PdfAlignment::Center)
+            x = (rect.Left + rect.Right - 4 - canvas.TextWidth(line)) / 2;
+        canvas.TextOut(x, y, line);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/PdfWriter.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -23,10 +24,19 @@ enum class PdfAlignment { Left, Right, Center };
 // baseline 2 + 0.85 x font size below the top.
 void PdfTextBox(PdfCanvas& canvas, const PdfRect& rect, const QString& text);
 
-// A text of words written line by line from the top of rect: CR LF breaks a
-// line; with wordWrap a word that would pass the right edge starts a new
-// line; a line is begun only while a full leading fits above the bottom.
+// A text of words written line by line from the top of rect, as
+// PdfTextLines breaks it (with or without wordWrap: a line wider than the
+// box is never cut, it goes on at its words on the next line); a line is
+// begun only while a full leading fits above the bottom, so whoever sizes
+// the box counts those lines.
 void PdfTextBlock(PdfCanvas& canvas, PdfRect rect, const QString& text, PdfAlignment alignment, bool wordWrap);
+
+// The lines a text block writes of a text in a box of the given width, in
+// the canvas's current text state: CR LF breaks a line; a word that would
+// pass the right edge starts a new line; a word wider than the whole box is
+// split into pieces that fit (the last piece goes on with the next words),
+// so every character is on some line. Lines keep a blank they end with.
+QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double width);
 
 // One line of a text block at baseline y: cut to the characters that fit in
 // right - left (left aligned keeps the start, right aligned the end, centred

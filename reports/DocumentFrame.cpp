@@ -15,7 +15,6 @@
 #include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "platform/PdfFontWidths.h"
 #include "platform/PdfWriter.h"
 #include "platform/SystemInfo.h"
 #include "reports/CuttingPlanDocument.h"
@@ -82,43 +81,13 @@ QString numberText(const QString& text, int decimals)
     return FormatNumber(ParseFloat(text, 0), decimals, true);
 }
 
-// Fitting a table to its page narrows and wraps its columns; what it
-// changed is noted on the table and undone when a document starts.
-void noteFitChange(TPRGrid& table, int column, int widthBefore, int widthAfter, bool wrapBefore)
-{
-    for (TPRGrid::FitChange& change : table.FitChanges) {
-        if (change.column != column)
-            continue;
-        // The wrapping before the first change stays; a width set anew since
-        // the last fit is the one laid out.
-        if (widthAfter >= 0) {
-            if (change.fittedWidth < 0 || widthBefore != change.fittedWidth)
-                change.designedWidth = widthBefore;
-            change.fittedWidth = widthAfter;
-        }
-        return;
-    }
-    table.FitChanges.push_back({column, widthBefore, widthAfter, wrapBefore});
-}
-
+// A fit to the page is undone when a document starts: each document lays
+// its tables out anew.
 void undoFitsToPage(TPRComponent& panel)
 {
     for (TPRComponent* child : panel.Children()) {
-        if (auto* table = dynamic_cast<TPRGrid*>(child)) {
-            for (const TPRGrid::FitChange& change : table->FitChanges) {
-                TPRItem* item = table->Column(change.column);
-                if (!item)
-                    continue;
-                if (change.fittedWidth >= 0 && item->Width() == change.fittedWidth)
-                    table->SetColWidth(item, change.designedWidth);
-                if (auto* text = dynamic_cast<TPRText*>(item))
-                    text->WordWrap = change.designedWrap;
-            }
-            if (!table->FitChanges.empty())
-                table->AutoStretch = table->DesignedAutoStretch;
-            table->FitChanges.clear();
-            table->FittedToPage = false;
-        }
+        if (auto* table = dynamic_cast<TPRGrid*>(child))
+            table->UndoFit();
         undoFitsToPage(*child);
     }
 }
@@ -420,13 +389,7 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
                 }
             }
         } else if (auto* grid = dynamic_cast<TPRGrid*>(child)) {
-            const bool gridWrap = wrap || grid->FittedToPage;
-            // Wrapping owed to a fit only is undone with the fit.
-            if (gridWrap != wrap)
-                for (int c = 1; c <= grid->Cols(); ++c)
-                    if (grid->TextColumn(c))
-                        noteFitChange(*grid, c, -1, -1, wrap);
-            grid->AutoStretch = gridWrap;
+            grid->AutoStretch = wrap;
             if (frame.FontScalePercent > 0) {
                 if (grid->Hint.isEmpty())
                     grid->Hint = QString::number(grid->Width()) + '/' + QString::number(grid->Height());
@@ -436,7 +399,7 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
                     grid->SetHeight(ParseInt(parts[1], grid->Height()));
                 }
             }
-            SetTextWrapAndScale(*grid, gridWrap);
+            SetTextWrapAndScale(*grid, wrap);
         } else if (dynamic_cast<TPRPanel*>(child)) {
             SetTextWrapAndScale(*child, wrap);
         }
@@ -689,6 +652,8 @@ void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double
         if (!column)
             continue;
         const auto [display, width] = columns.at(k - 1);
+        // A column a former document's definitions left out prints again.
+        column->Printable = true;
         table.SetColWidth(column, grid.DataColOf(display) == zeroWidthDataCol ? 0 : width);
         column->SetText(grid.GetDisplayCell(display, 0));
         column->Alignment = AlignmentOfColumnFormat(grid.GetColumnFormat(display), column->Alignment);
@@ -696,108 +661,10 @@ void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double
     FitTableToPage(table);
 }
 
-namespace {
-// Width of a text in a text item's font (layout units), from the standard
-// fonts' glyph widths.
-double textWidthIn(const TPRText& item, const QString& text)
-{
-    const short* widths = platform::StandardFontWidths(item.PdfFontName().toLatin1().constData());
-    if (!widths)
-        widths = platform::StandardFontWidths("Helvetica");
-    double sum = 0;
-    for (const char c : codepage::toAnsi(text))
-        sum += widths ? widths[static_cast<unsigned char>(c)] : 556;
-    return sum * item.FontSize() * 2 / 1000;
-}
-} // namespace
-
 void FitTableToPage(TPRGrid& table)
 {
-    table.FittedToPage = false;
-    TPRPage* page = table.Page();
-    if (!page)
-        return;
-    // The table's left edge on the page and the room to the right margin.
-    int left = 0;
-    for (const TPRComponent* c = &table; c && c != page; c = c->Parent())
-        left += c->Left();
-    const int available = page->ClientRect().Right - left;
-    if (available <= 0)
-        return;
-    struct Col {
-        int column;
-        TPRItem* item;
-        int width;
-        int minimum;
-    };
-    std::vector<Col> cols;
-    int right = 0;
-    for (int c = 1; c <= table.Cols(); ++c) {
-        TPRItem* item = table.Column(c);
-        if (!item || !item->Printable || item->Width() <= 0)
-            continue;
-        int minimum = item->Width();
-        if (auto* text = dynamic_cast<TPRText*>(item)) {
-            // Four digits, and every word of the heading whole.
-            double readable = textWidthIn(*text, QStringLiteral("0000"));
-            for (const QString& word : text->Text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                readable = std::max(readable, textWidthIn(*text, word));
-            minimum = std::min(minimum, int(std::ceil(readable)) + text->BoderWidthLeft + text->BoderWidthRight + 2 +
-                                            (text->Frame.FrameDrawLeft ? text->Frame.FrameWidth : 0) +
-                                            (text->Frame.FrameDrawRight ? text->Frame.FrameWidth : 0));
-        }
-        cols.push_back({c, item, item->Width(), minimum});
-        right = std::max(right, item->Left() + item->Width());
-    }
-    if (right <= available || cols.empty())
-        return;
-    // Columns held at their minimum take that; the others share the rest in
-    // proportion. When even the minimums do not fit, all shrink in proportion.
-    std::vector<bool> atMinimum(cols.size(), false);
-    int total = 0, minimums = 0;
-    for (const Col& c : cols) {
-        total += c.width;
-        minimums += c.minimum;
-    }
-    std::vector<int> widths(cols.size());
-    if (minimums >= available) {
-        for (size_t i = 0; i < cols.size(); ++i)
-            widths[i] = int(double(cols[i].width) * available / total);
-    } else {
-        for (bool changed = true; changed;) {
-            changed = false;
-            int fixed = 0, free = 0;
-            for (size_t i = 0; i < cols.size(); ++i) {
-                if (atMinimum[i])
-                    fixed += cols[i].minimum;
-                else
-                    free += cols[i].width;
-            }
-            const double scale = free > 0 ? double(available - fixed) / free : 0;
-            for (size_t i = 0; i < cols.size(); ++i) {
-                if (atMinimum[i])
-                    continue;
-                widths[i] = int(cols[i].width * scale);
-                if (widths[i] < cols[i].minimum) {
-                    atMinimum[i] = true;
-                    changed = true;
-                }
-            }
-        }
-        for (size_t i = 0; i < cols.size(); ++i)
-            if (atMinimum[i])
-                widths[i] = cols[i].minimum;
-    }
-    if (table.FitChanges.empty())
-        table.DesignedAutoStretch = table.AutoStretch;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        auto* text = dynamic_cast<TPRText*>(cols[i].item);
-        noteFitChange(table, cols[i].column, cols[i].width, std::max(widths[i], 1), text && text->WordWrap);
-        table.SetColWidth(cols[i].item, std::max(widths[i], 1));
-        if (text)
-            text->WordWrap = true;
-    }
-    table.AutoStretch = true;
+    // The widths come when the rows are measured: only then are the cells
+    // known whose words the columns are made for.
     table.FittedToPage = true;
 }
 

@@ -225,6 +225,9 @@ void PrintMasterDataList(const QString& letter, int code)
             column->Alignment = taLeftJustify;
             grid.SetColWidth(column, 150);
         }
+        // Every field's words and numbers whole: a record takes as many
+        // lines of columns as the page needs for them.
+        grid.MayFoldRows = true;
         FitTableToPage(grid);
     }
 

@@ -504,15 +504,28 @@ public:
     // measures (PreparedText, StretchHeight).
     virtual void PrepareText(platform::PdfCanvas& canvas, const QString& text);
     virtual int GetStretchHeight(const QString& text) const;
-    // Wraps text to the inner rectangle with the canvas's widths.
+    // Wraps text to the inner rectangle with the canvas's widths, into the
+    // lines the text block writes (a word wider than the box in pieces).
     QString WrapText(platform::PdfCanvas& canvas, const QString& text) const;
     void Print(TPRCanvas& canvas, TRect rect) override;
     bool IsPrintable() const override;
     // Prints text into rect (grid cells).
     void PrintText(TPRCanvas& canvas, TRect rect, const QString& text);
+    // The height the text needs at the item's width: every line the text
+    // block writes of it (prepares it as PrepareText does).
+    int NeededHeight(platform::PdfCanvas& canvas, const QString& text);
+    // Selects the item's font, leading and spacing on the canvas.
+    void SelectTextState(platform::PdfCanvas& canvas) const { selectText(canvas); }
+    // Units the text box takes from the item's width (borders, frame, and
+    // room for the right-aligned text's distance to its edge).
+    int HorizontalPadding() const;
+    // True while the leading follows the font size.
+    bool LeadingFollowsFont() const { return leading_ == 0; }
 
 private:
     void selectText(platform::PdfCanvas& canvas) const;
+    QStringList textLines(const platform::PdfCanvas& canvas, const QString& text) const;
+    int heightOfLines(int n) const;
     bool autoStretch_ = false;
     double leading_ = 0;
 };
@@ -602,21 +615,32 @@ public:
     // Empties texts and colours; fixed row heights stay.
     void Clear();
     int PrintingRow = 0;
-    // Set while the document frame has narrowed the table's columns to fit
-    // its page: the table then wraps whatever a page setting says.
+    // Set while the document frame fits the table to its page: whenever its
+    // rows are measured, the columns take the widths their words need (the
+    // heading's and the cells'), as far as the page gives room; a smaller
+    // type comes before a broken word, and a number is never broken where
+    // the page can hold it.
     bool FittedToPage = false;
-    // What fitting to the page changed, so that the next document starts
-    // from the table as it was laid out: per column the width before and
-    // after the fit (-1: width not changed) and the wrapping before; and the
-    // table's stretching before its first fit.
+    // A row may take more than one line of columns when even the smaller
+    // type leaves the words no room (a record card of several lines).
+    bool MayFoldRows = false;
+    // What fitting changed, so that the next document starts from the table
+    // as its document laid it out: per column the width and font size
+    // before the fit and those the fit set (-1: not set).
     struct FitChange {
         int column;
         int designedWidth;
         int fittedWidth;
-        bool designedWrap;
+        double designedFontSize;
+        double fittedFontSize;
+        double designedLeading;
+        bool leadingFollowsFont;
     };
     std::vector<FitChange> FitChanges;
-    bool DesignedAutoStretch = false;
+    // Puts back what the fits changed and forgets them.
+    void UndoFit();
+    // Lines of columns per row (1 unless the rows are folded).
+    int RowLines() const { return int(lines_.size()) > 1 ? int(lines_.size()) : 1; }
     // A table used as a layout of texts: without rows and heading it prints
     // its column items with their own texts. Any other table without rows
     // prints its heading (when it has one) and nothing else.
@@ -638,7 +662,22 @@ private:
     std::vector<std::vector<TColor>> cellColors_;
     std::vector<TColor> rowColors_;
     std::vector<int> rowHeights_;
+    // Lays the columns out by their contents (FittedToPage).
+    void fitColumns(TPRCanvas& canvas);
+    // Heights of one row's lines of columns (one line unless folded).
+    std::vector<int> measureRow(platform::PdfCanvas* canvas, int row);
+    // Prints a row's lines of cells, each at the print position.
+    void printLines(TPRCanvas& canvas, const TRect& rect, int row, const std::vector<int>& heights);
+    // A column's place in a folded row: left edge and width in the row.
+    struct Place {
+        int left = 0;
+        int width = 0;
+    };
+    // The columns of each line of a folded row, with their places.
+    std::vector<std::vector<int>> lines_;
+    std::vector<Place> places_;   // by column number, index 0 unused
     std::vector<int> measured_;
+    std::vector<std::vector<int>> measuredLines_;
     int measuredTotal_ = 0;
     int pageTop_ = -1;   // print position right after the last page break of this grid
 };

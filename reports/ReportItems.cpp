@@ -264,47 +264,31 @@ void TPRText::PrepareText(platform::PdfCanvas& canvas, const QString& text)
     PreparedText = ReplacePlaceholders(text);
     if (WordWrap)
         PreparedText = WrapText(canvas, PreparedText);
-    StretchHeight = AutoStretch() ? GetStretchHeight(PreparedText) : Height();
+    // The height counts every line the text block will write: a line wider
+    // than the box goes on below also without word wrap.
+    StretchHeight = AutoStretch() ? heightOfLines(int(textLines(canvas, PreparedText).size())) : Height();
+}
+
+QStringList TPRText::textLines(const platform::PdfCanvas& canvas, const QString& text) const
+{
+    const TRect inner =
+        InsetByFrame({0, 0, Width(), Height()}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
+    return platform::PdfTextLines(canvas, text, inner.Right - inner.Left);
 }
 
 QString TPRText::WrapText(platform::PdfCanvas& canvas, const QString& text) const
 {
-    const TRect inner =
-        InsetByFrame({0, 0, Width(), Height()}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
-    const double L = inner.Left;
-    const double R = inner.Right;
-    const double blank = canvas.TextWidth(" ");
-    int pos = 0;
-    QString line = platform::NextPdfWord(text, pos);
-    double x = L + canvas.TextWidth(line) + (line.endsWith(' ') ? wordSpace_ : 0);
-    QString result;
-    while (pos < text.size()) {
-        const QString word = platform::NextPdfWord(text, pos);
-        const double d = canvas.TextWidth(word);
-        bool forced = false;
-        if (line.endsWith("\r\n")) {
-            line.chop(2);
-            forced = true;
-        }
-        const double e = x + d - (word.endsWith(' ') ? blank : 0);
-        if (e > R || forced) {
-            while (line.endsWith(' '))
-                line.chop(1);
-            result += line + "\r\n";
-            line.clear();
-            x = L;
-        }
-        x += d + (word.endsWith(' ') ? wordSpace_ : 0);
-        line += word;
-    }
-    return result + line;
+    // The lines of the text block itself, each without the blanks it ends
+    // with: what is measured here is what prints.
+    QStringList lines = textLines(canvas, text);
+    for (QString& line : lines)
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
-int TPRText::GetStretchHeight(const QString& text) const
+int TPRText::heightOfLines(int n) const
 {
-    if (!AutoStretch())
-        return Height();
-    const int n = text.isEmpty() ? 0 : int(text.count('\n')) + 1;
     if (n == 0)
         return 0;
     int h = int(RoundHalfAway(Leading() * n)) + 5 + BoderWidthTop + BoderWidthBottom;
@@ -313,6 +297,26 @@ int TPRText::GetStretchHeight(const QString& text) const
     if (Frame.FrameDrawBottom)
         h += Frame.FrameWidth;
     return h;
+}
+
+int TPRText::NeededHeight(platform::PdfCanvas& canvas, const QString& text)
+{
+    PrepareText(canvas, text);
+    return heightOfLines(int(textLines(canvas, PreparedText).size()));
+}
+
+int TPRText::HorizontalPadding() const
+{
+    const TRect inner =
+        InsetByFrame({0, 0, 1000, 1000}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
+    return 1000 - (inner.Right - inner.Left) + 4;
+}
+
+int TPRText::GetStretchHeight(const QString& text) const
+{
+    if (!AutoStretch())
+        return Height();
+    return heightOfLines(text.isEmpty() ? 0 : int(text.count('\n')) + 1);
 }
 
 bool TPRText::IsPrintable() const
@@ -614,26 +618,325 @@ void TPRGrid::Clear()
 
 int TPRGrid::MeasureRows(TPRCanvas& canvas)
 {
+    if (FittedToPage)
+        fitColumns(canvas);
     measured_.assign(size_t(RowCount() + 1), 0);
+    measuredLines_.assign(size_t(RowCount() + 1), {});
     measuredTotal_ = 0;
     for (int row = PrintHeading ? 0 : 1; row <= RowCount(); ++row) {
-        int h = RowHeights(row);
-        if (h <= 0) {
-            if (AutoStretch && canvas.PdfCanvas) {
-                h = 0;
-                for (int c = 1; c <= Cols(); ++c)
-                    if (TPRText* text = TextColumn(c)) {
-                        text->PrepareText(*canvas.PdfCanvas, row == 0 ? text->Text() : Cells(c, row));
-                        h = std::max(h, text->StretchHeight);
-                    }
-            } else {
-                h = Height();
-            }
-        }
+        measuredLines_[size_t(row)] = measureRow(canvas.PdfCanvas, row);
+        int h = 0;
+        for (int line : measuredLines_[size_t(row)])
+            h += line;
         measured_[size_t(row)] = h;
         measuredTotal_ += h;
     }
     return measuredTotal_;
+}
+
+std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
+{
+    std::vector<std::vector<int>> lines = lines_;
+    if (lines.empty()) {
+        lines.emplace_back();
+        for (int c = 1; c <= Cols(); ++c)
+            lines.back().push_back(c);
+    }
+    std::vector<int> heights;
+    const int fixed = RowHeights(row);
+    for (const std::vector<int>& line : lines) {
+        if (fixed > 0) {
+            heights.push_back(fixed);
+            continue;
+        }
+        if (!canvas) {
+            heights.push_back(Height());
+            continue;
+        }
+        // A stretching table takes the height its texts need; any other
+        // row keeps its designed height and grows only for lines its texts
+        // would otherwise lose.
+        int h = AutoStretch ? 0 : Height();
+        for (int c : line) {
+            // A column of no width is hidden: its text neither prints nor
+            // takes room.
+            TPRText* text = TextColumn(c);
+            if (text && text->Printable && text->Width() > 0)
+                h = std::max(h, text->NeededHeight(*canvas, row == 0 ? text->Text() : Cells(c, row)));
+        }
+        heights.push_back(h);
+    }
+    return heights;
+}
+
+namespace {
+
+// A word that reads as a number: digits with their separators and a sign.
+bool isNumberWord(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
+    return number.match(word).hasMatch();
+}
+
+QStringList wordsOf(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+// The type is made no smaller than this share of its designed size.
+constexpr double SmallestType = 0.7;
+
+} // namespace
+
+void TPRGrid::UndoFit()
+{
+    for (const FitChange& change : FitChanges) {
+        TPRItem* item = Column(change.column);
+        if (!item)
+            continue;
+        if (change.fittedWidth >= 0 && item->Width() == change.fittedWidth)
+            item->SetWidth(change.designedWidth);
+        auto* text = dynamic_cast<TPRText*>(item);
+        if (text && change.fittedFontSize >= 0 && text->FontSize() == change.fittedFontSize) {
+            text->SetFontSize(change.designedFontSize);
+            text->SetLeading(change.leadingFollowsFont ? 0 : change.designedLeading);
+        }
+    }
+    FitChanges.clear();
+    lines_.clear();
+    places_.clear();
+    FittedToPage = false;
+    Realign();
+}
+
+void TPRGrid::fitColumns(TPRCanvas& canvas)
+{
+    lines_.clear();
+    places_.clear();
+    TPRPage* page = Page();
+    platform::PdfCanvas* pdf = canvas.PdfCanvas;
+    if (!page || !pdf)
+        return;
+    int left = 0;
+    for (const TPRComponent* c = this; c && c != page; c = c->Parent())
+        left += c->Left();
+    const int available = page->ClientRect().Right - left;
+    if (available <= 0)
+        return;
+
+    struct Col {
+        int column;
+        TPRItem* item;
+        TPRText* text;
+        size_t fit;   // its entry among the fit changes
+        int design;
+        int pad;
+        double words;     // the widest word, heading and cells (designed type)
+        double numbers;   // the widest number among the cells
+        double digits;    // two digits: what a column that holds nothing keeps
+        bool empty;       // no cell holds anything
+    };
+    std::vector<Col> cols;
+    for (int c = 1; c <= Cols(); ++c) {
+        TPRItem* item = Column(c);
+        if (!item || !item->Printable)
+            continue;
+        auto* text = dynamic_cast<TPRText*>(item);
+        auto it = std::find_if(FitChanges.begin(), FitChanges.end(), [c](const FitChange& f) { return f.column == c; });
+        if (it == FitChanges.end()) {
+            FitChanges.push_back({c, item->Width(), -1, text ? text->FontSize() : 0, -1,
+                                  text ? text->Leading() : 0, text && text->LeadingFollowsFont()});
+            it = FitChanges.end() - 1;
+        }
+        const size_t fitIndex = size_t(it - FitChanges.begin());
+        FitChange& fit = *it;
+        // A width or type the document set since the last fit is its design.
+        if (fit.fittedWidth < 0 || item->Width() != fit.fittedWidth)
+            fit.designedWidth = item->Width();
+        if (text && (fit.fittedFontSize < 0 || text->FontSize() != fit.fittedFontSize)) {
+            fit.designedFontSize = text->FontSize();
+            fit.designedLeading = text->Leading();
+            fit.leadingFollowsFont = text->LeadingFollowsFont();
+        }
+        item->SetWidth(fit.designedWidth);
+        fit.fittedWidth = fit.designedWidth;
+        if (text) {
+            text->SetFontSize(fit.designedFontSize);
+            text->SetLeading(fit.leadingFollowsFont ? 0 : fit.designedLeading);
+            fit.fittedFontSize = text->FontSize();
+        }
+        if (fit.designedWidth <= 0)
+            continue;   // a hidden column stays hidden
+        Col col{c, item, text, fitIndex, fit.designedWidth, 0, 0, 0, 0, true};
+        if (text) {
+            text->SelectTextState(*pdf);
+            col.pad = text->HorizontalPadding();
+            col.digits = pdf->TextWidth(QStringLiteral("00"));
+            for (const QString& word : wordsOf(text->Text()))
+                col.words = std::max(col.words, pdf->TextWidth(word));
+            for (int r = 1; r <= RowCount(); ++r) {
+                for (const QString& word : wordsOf(Cells(c, r))) {
+                    const double w = pdf->TextWidth(word);
+                    col.words = std::max(col.words, w);
+                    if (isNumberWord(word))
+                        col.numbers = std::max(col.numbers, w);
+                    col.empty = false;
+                }
+            }
+        } else {
+            col.empty = false;
+        }
+        cols.push_back(col);
+    }
+    if (cols.empty())
+        return;
+
+    // Widths at a share of the designed type: a text column's words shrink
+    // with the type, its borders do not; other items keep their width.
+    const auto words = [](const Col& c, double scale) {
+        return c.text ? int(std::ceil(c.pad + c.words * scale)) : c.design;
+    };
+    std::vector<int> widths(cols.size());
+    // Every column as wide as its widest word, as designed where the page
+    // has room; the room above the words goes first where columns hold
+    // nothing, then from all in proportion. False when the words alone do
+    // not fit.
+    const auto spread = [&](double scale) {
+        int sum = 0, need = 0;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            widths[i] = std::max(cols[i].design, words(cols[i], scale));
+            sum += widths[i];
+            need += words(cols[i], scale);
+        }
+        if (sum <= available)
+            return true;
+        if (need > available)
+            return false;
+        int excess = sum - available;
+        for (size_t i = 0; i < cols.size() && excess > 0; ++i) {
+            if (!cols[i].empty)
+                continue;
+            const int take = std::min(excess, widths[i] - words(cols[i], scale));
+            widths[i] -= take;
+            excess -= take;
+        }
+        int surplus = 0;
+        for (size_t i = 0; i < cols.size(); ++i)
+            surplus += widths[i] - words(cols[i], scale);
+        if (excess > 0 && surplus > 0) {
+            const double keep = 1.0 - double(excess) / surplus;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                const int need = words(cols[i], scale);
+                widths[i] = need + int(std::floor((widths[i] - need) * keep));
+            }
+        }
+        return true;
+    };
+
+    double scale = 1;
+    if (!spread(1)) {
+        // A smaller type, in steps of five per cent, before any word breaks.
+        double pads = 0, wordWidths = 0, fixedWidths = 0;
+        for (const Col& c : cols) {
+            if (c.text) {
+                pads += c.pad + 1;
+                wordWidths += c.words;
+            } else {
+                fixedWidths += c.design;
+            }
+        }
+        double fitting = wordWidths > 0 ? (available - fixedWidths - pads) / wordWidths : 0;
+        fitting = std::floor(fitting * 20 + 1e-9) / 20;
+        if (fitting >= SmallestType && spread(fitting)) {
+            scale = fitting;
+        } else if (MayFoldRows) {
+            // Rows of several lines at the designed type: the columns in
+            // their order, as many on a line as their words let the page
+            // hold, each line spread over the page's width.
+            std::vector<int> line;
+            int sum = 0;
+            places_.assign(size_t(Cols() + 1), Place());
+            const auto closeLine = [&] {
+                if (line.empty())
+                    return;
+                int x = 0;
+                const int room = available - sum;
+                for (int i : line) {
+                    const int w = std::min(words(cols[size_t(i)], 1), available);
+                    const int width = w + (sum > 0 ? int(std::floor(double(room) * w / sum)) : 0);
+                    places_[size_t(cols[size_t(i)].column)] = {x, width};
+                    widths[size_t(i)] = width;
+                    x += width;
+                }
+                std::vector<int> columns;
+                for (int i : line)
+                    columns.push_back(cols[size_t(i)].column);
+                lines_.push_back(columns);
+                line.clear();
+                sum = 0;
+            };
+            for (size_t i = 0; i < cols.size(); ++i) {
+                const int w = std::min(words(cols[i], 1), available);
+                if (!line.empty() && sum + w > available)
+                    closeLine();
+                line.push_back(int(i));
+                sum += w;
+            }
+            closeLine();
+        } else {
+            // The smallest type, and still not every word has room: numbers
+            // keep theirs whole, columns that hold nothing give theirs
+            // first, and the other columns share what is left toward their
+            // widest words, which alone break.
+            scale = SmallestType;
+            std::vector<int> low(cols.size());
+            int lows = 0;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                const Col& c = cols[i];
+                low[i] = c.text ? int(std::ceil(c.pad + std::max(c.numbers, c.digits) * scale)) : c.design;
+                low[i] = std::min(low[i], words(c, scale));
+                lows += low[i];
+            }
+            if (lows > available) {
+                for (size_t i = 0; i < cols.size(); ++i)
+                    widths[i] = std::max(1, int(double(low[i]) * available / lows));
+            } else {
+                int room = available - lows;
+                for (bool emptyOnes : {false, true}) {
+                    int wanted = 0;
+                    for (size_t i = 0; i < cols.size(); ++i)
+                        if (cols[i].empty == emptyOnes)
+                            wanted += words(cols[i], scale) - low[i];
+                    const double share = wanted > 0 ? std::min(1.0, double(room) / wanted) : 0;
+                    for (size_t i = 0; i < cols.size(); ++i) {
+                        if (cols[i].empty != emptyOnes) {
+                            if (!emptyOnes)
+                                widths[i] = low[i];
+                            continue;
+                        }
+                        const int extra = int(std::floor((words(cols[i], scale) - low[i]) * share));
+                        widths[i] = low[i] + extra;
+                        room -= extra;
+                    }
+                }
+            }
+        }
+    }
+
+    for (size_t i = 0; i < cols.size(); ++i) {
+        Col& c = cols[i];
+        FitChange& fit = FitChanges[c.fit];
+        c.item->SetWidth(std::max(1, widths[i]));
+        fit.fittedWidth = c.item->Width();
+        if (c.text && scale < 1) {
+            c.text->SetFontSize(fit.designedFontSize * scale);
+            if (!fit.leadingFollowsFont)
+                c.text->SetLeading(fit.designedLeading * scale);
+            fit.fittedFontSize = c.text->FontSize();
+        }
+    }
+    Realign();
 }
 
 void TPRGrid::LoadCellPicture(TPRImage* image, const QString& fileName)
@@ -672,8 +975,16 @@ void TPRGrid::Print(TPRCanvas& canvas, TRect rect)
 void TPRGrid::PrintRow(TPRCanvas& canvas, TRect& rect, int row)
 {
     TPRPage* page = Page();
-    const int h = row < int(measured_.size()) ? measured_[size_t(row)] : Height();
-    // A row taller than a whole fresh page is printed there all the same.
+    std::vector<int> heights;
+    if (row < int(measuredLines_.size()))
+        heights = measuredLines_[size_t(row)];
+    if (heights.empty())
+        heights.assign(size_t(RowLines()), Height());
+    int h = 0;
+    for (int line : heights)
+        h += line;
+    // A row taller than a whole fresh page is printed there all the same;
+    // the lines of a folded row stay together.
     const bool freshPage = page->PrintPosition == pageTop_;
     if (page->PrintPosition + h > page->PrintBottom && !freshPage && page->Report) {
         TRect frame = rect;
@@ -690,39 +1001,60 @@ void TPRGrid::PrintRow(TPRCanvas& canvas, TRect& rect, int row)
     PrintingRow = row;
     if (BeforePrint)
         BeforePrint(this, canvas, rect);
-    int lowest = page->PrintPosition + h;
-    bool anyText = false;
-    for (int c = 1; c <= Cols(); ++c) {
-        TPRItem* item = Column(c);
-        if (!item)
-            continue;
-        const TRect cell{rect.Left + item->Left(), page->PrintPosition, rect.Left + item->Left() + item->Width() + 1,
-                         page->PrintPosition + h};
-        if (OnPrintCell)
-            OnPrintCell(this, c, row, cell, canvas);
-        if (auto* text = dynamic_cast<TPRText*>(item)) {
-            text->StretchHeight = h;
-            if (row == 0) {
-                text->Color = HeadingColor;
-                text->PrintText(canvas, cell, text->Text());
-            } else {
-                TColor colour = CellColors(c, row);
-                if (colour == clNone)
-                    colour = RowColors(row);
-                if (colour == clNone)
-                    colour = Color;
-                text->Color = colour;
-                text->PrintText(canvas, cell, Cells(c, row));
-            }
-            lowest = anyText ? std::max(lowest, cell.Bottom) : cell.Bottom;
-            anyText = true;
-        } else if (item->Printable) {
-            if (auto* image = dynamic_cast<TPRImage*>(item))
-                LoadCellPicture(image, Cells(c, row));
-            item->Print(canvas, cell);
-        }
-    }
-    page->PrintPosition = lowest - 1;
+    printLines(canvas, rect, row, heights);
     if (AfterPrint)
         AfterPrint(this, canvas, rect);
+}
+
+void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const std::vector<int>& heights)
+{
+    TPRPage* page = Page();
+    const bool folded = !lines_.empty();
+    const size_t count = folded ? lines_.size() : 1;
+    for (size_t i = 0; i < count; ++i) {
+        const int h = i < heights.size() ? heights[i] : Height();
+        int lowest = page->PrintPosition + h;
+        bool anyText = false;
+        const int columns = folded ? int(lines_[i].size()) : Cols();
+        for (int k = 0; k < columns; ++k) {
+            const int c = folded ? lines_[i][size_t(k)] : k + 1;
+            TPRItem* item = Column(c);
+            if (!item)
+                continue;
+            const int left = folded ? places_[size_t(c)].left : item->Left();
+            const int width = folded ? places_[size_t(c)].width : item->Width();
+            if (width <= 0)
+                continue;
+            const TRect cell{rect.Left + left, page->PrintPosition, rect.Left + left + width + 1,
+                             page->PrintPosition + h};
+            if (OnPrintCell)
+                OnPrintCell(this, c, row, cell, canvas);
+            if (auto* text = dynamic_cast<TPRText*>(item)) {
+                text->StretchHeight = h;
+                if (row == 0) {
+                    text->Color = HeadingColor;
+                    text->PrintText(canvas, cell, text->Text());
+                } else {
+                    TColor colour = CellColors(c, row);
+                    if (colour == clNone)
+                        colour = RowColors(row);
+                    // The lines of one folded row read together: every
+                    // second row is shaded.
+                    if (colour == clNone && folded && row % 2 == 0)
+                        colour = TColor(0xF0F0F0);
+                    if (colour == clNone)
+                        colour = Color;
+                    text->Color = colour;
+                    text->PrintText(canvas, cell, Cells(c, row));
+                }
+                lowest = anyText ? std::max(lowest, cell.Bottom) : cell.Bottom;
+                anyText = true;
+            } else if (item->Printable) {
+                if (auto* image = dynamic_cast<TPRImage*>(item))
+                    LoadCellPicture(image, Cells(c, row));
+                item->Print(canvas, cell);
+            }
+        }
+        page->PrintPosition = lowest - 1;
+    }
 }

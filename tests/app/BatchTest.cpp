@@ -445,7 +445,7 @@ TEST_F(BatchProgramTest, SettingsKeepTheirValuesThroughABatchRun)
     ini += QStringLiteral("\r\n[Schriftart]\r\nName=Arial\r\nGröße=10\r\n");
     home.writeFile("QUORIX.INI", codepage::toAnsi(ini));
     const QMap<QString, QString> before = settingsValues(home.readFile("QUORIX.INI"));
-    ASSERT_EQ(before.value(QStringLiteral("spalten/auftrag31")), QStringLiteral("Übermaß Breite|12|60|"));
+    ASSERT_EQ(before.value(QStringLiteral("spalten/auftrag31")), QStringLiteral("Übermaß Breite|0|60|"));
     writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n");
     ASSERT_EQ(run("a.bat"), 0) << logLines().join('\n').toStdString();
     const QMap<QString, QString> after = settingsValues(home.readFile("QUORIX.INI"));

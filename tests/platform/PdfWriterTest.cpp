@@ -134,9 +134,11 @@ TEST(PdfText, BlocksBreakWrapAndStopAtTheBottom)
         {"aa bb cc", true, 200, {"aa bb", "cc"}},              // 100 units hold two words
         {"aa bb cc dd ee ff", true, 30, {"aa bb"}},             // one leading high
         {"aa bb cc dd ee ff", true, 75, {"aa bb", "cc dd"}},    // two and a half
-        {"aa ABCDEFGHIJKL", true, 200, {"aa", "ABCDE", "FGHIJ", "KL"}},  // a long last word is split
-        {"ABCDEFGHIJKL aa", true, 200, {"ABCDE", "aa"}},        // inside the text it is cut
-        {"aa bb cc", false, 200, {"aa bb"}},                    // no wrap: one line, cut
+        {"aa ABCDEFGHIJKL", true, 200, {"aa", "ABCDE", "FGHIJ", "KL"}},  // a word wider than the box is split
+        {"ABCDEFGHIJKL aa", true, 200, {"ABCDE", "FGHIJ", "KL aa"}},     // inside the text too, nothing cut
+        {"aa bb cc", false, 200, {"aa bb", "cc"}},              // no wrap: a too wide line goes on below
+        {"aa bb\r\n\r\ncc", false, 200, {"aa bb", "cc"}},      // an empty line takes its leading
+        {"ABCDEFGHIJKL aa", true, 30, {"ABCDE"}},                // the bottom still ends the block
     };
     for (const Case& k : cases) {
         PdfDocument doc;

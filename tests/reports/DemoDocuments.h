@@ -7,6 +7,8 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
+#include "foundation/CommandLine.h"
+#include "platform/ProgramState.h"
 #include "platform/Codepage.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
@@ -15,6 +17,7 @@
 #include "reports/DocumentFrame.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
+#include "tests/reports/KeptPrintState.h"
 #include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,6 +53,8 @@ inline void quietPdfOutput(const QString& folder)
 
 class DemoDocuments {
 public:
+    testsupport::KeptOrderLayout layout;
+    testsupport::KeptFormPages pages;
     testsupport::ProgramHome home;
     QString pdf;
     QString previousFolder;
@@ -74,10 +79,16 @@ public:
         ASSERT_EQ(p.exitCode(), 0);
     }
 
-    // Loads the saved order into this process, the output quiet.
-    void load()
+    // Loads the saved order into this process, the output quiet. With the
+    // demo's settings the program's settings file is read first, as the
+    // program does at its start: the grids take the demo's column layout.
+    void load(bool withDemoSettings = false)
     {
         Order().Reset();
+        if (withDemoSettings) {
+            Program().MainIniPath = home.file(QStringLiteral("QUORIX.INI"));
+            ReadSettings(CommandLine());
+        }
         FreeTables();
         CreateTables();
         for (TDatenBank* t : {Artikel, Service, Platten, Stangen, Kanten, Rest, Kunden})
@@ -94,6 +105,7 @@ public:
     {
         MainSettings().PDF = false;
         PrintOutputSettings() = TPrintOutputSettings();
+        PdfFrame() = TPdfFrameState();
         if (!previousFolder.isEmpty())
             platform::setCurrentFolder(previousFolder);
         FreeTables();

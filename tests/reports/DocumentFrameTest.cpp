@@ -320,60 +320,6 @@ TEST_F(DocumentFrameTest, PageKeysAloneKeepTheDefaultColumnsAndRows)
     EXPECT_TRUE(HoldsColumnDefinitions({"--=Frei:300"}));
 }
 
-TEST_F(DocumentFrameTest, TablesWiderThanThePageAreFittedInProportion)
-{
-    TPRPage page;
-    page.SetPageSize(psA4Portrait);
-    auto* band = new TPRLayoutPanel(&page);
-    band->SetAlign(alTop);
-    auto* table = new TPRGrid(band);
-    table->SetBounds(20, 0, 600, 30);
-    const int available = page.ClientRect().Right - band->Left() - 20;
-    const QList<int> designed = {40, 300, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
-    const auto design = [&] {
-        table->SetCols(int(designed.size()));
-        table->AutoStretch = false;
-        for (int c = 1; c <= designed.size(); ++c) {
-            table->TextColumn(c)->SetFontSize(10);
-            table->TextColumn(c)->WordWrap = false;
-            table->SetColWidth(table->Column(c), designed[c - 1]);
-        }
-    };
-    const auto rightEdge = [&] {
-        int right = 0;
-        for (int c = 1; c <= table->Cols(); ++c)
-            right = std::max(right, table->Column(c)->Left() + table->Column(c)->Width());
-        return right;
-    };
-    design();
-    ASSERT_GT(rightEdge(), available);
-    FitTableToPage(*table);
-    EXPECT_LE(rightEdge(), available);
-    EXPECT_GT(rightEdge(), available - int(designed.size()));   // the page's width is used
-    EXPECT_EQ(table->Column(1)->Width(), 40) << "a column narrower than the minimum keeps its width";
-    EXPECT_NEAR(double(table->Column(2)->Width()) / table->Column(3)->Width(), 300.0 / 90, 0.1);
-    EXPECT_TRUE(table->AutoStretch);
-    EXPECT_TRUE(table->TextColumn(2)->WordWrap);
-
-    // On a landscape page the same table fits as designed.
-    page.SetPageSize(psA4Landscape);
-    design();
-    const int before = rightEdge();
-    FitTableToPage(*table);
-    EXPECT_EQ(rightEdge(), before);
-    EXPECT_FALSE(table->TextColumn(2)->WordWrap);
-
-    // Thirty columns whose minimums do not fit all shrink in proportion.
-    page.SetPageSize(psA4Portrait);
-    table->SetCols(30);
-    for (int c = 1; c <= 30; ++c)
-        table->SetColWidth(table->Column(c), 150);
-    FitTableToPage(*table);
-    EXPECT_LE(rightEdge(), available);
-    EXPECT_EQ(table->Column(1)->Width(), table->Column(30)->Width());
-    EXPECT_GT(table->Column(30)->Width(), 0);
-}
-
 TEST_F(DocumentFrameTest, ItemsAtTheRightEdgeFollowALandscapePage)
 {
     TPRPage page;

@@ -6,7 +6,9 @@
 
 #include "workspace/OrderModel.h"
 #include "foundation/StringGrid.h"
+#include "foundation/MasterTable.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/DeliveryNote.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -93,6 +95,100 @@ QStringList orderGridHeadingWords()
     return words;
 }
 
+QStringList wordsOf(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// Every word of the texts stands whole among the words of the document (a
+// word broken over two lines or cut short is two other words or none).
+void expectWordsWhole(const QString& file, const QStringList& texts)
+{
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(demodocs::qpdfClean(file)) << file.toStdString();
+    const QString text = demodocs::pdfText(file);
+    const QStringList found = wordsOf(text);
+    const QSet<QString> words(found.begin(), found.end());
+    QStringList missing;
+    for (const QString& t : texts)
+        for (const QString& w : wordsOf(t))
+            if (!words.contains(w))
+                missing << w;
+    missing.removeDuplicates();
+    EXPECT_TRUE(missing.isEmpty()) << file.toStdString() << ": missing " << missing.join(QStringLiteral(" | ")).toStdString()
+                                   << "\n" << text.toStdString();
+}
+
+// The texts of the order's rows that a list prints: identifier, quantity,
+// remark, material, length, width, edges and coatings.
+QStringList orderRowTexts(bool onlyRowsWithEdges)
+{
+    const OrderGrid& g = Order().SG_Quorix;
+    QStringList texts;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        bool edges = false;
+        for (int c = 7; c <= 12; ++c)
+            edges = edges || !g.Cell(c, r).trimmed().isEmpty();
+        if (onlyRowsWithEdges && !edges)
+            continue;
+        for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+            texts << g.Cell(c, r);
+    }
+    return texts;
+}
+
+// The first fields of every record of a master table, as its list prints them.
+QStringList masterTableTexts(TDatenBank& table)
+{
+    QStringList texts;
+    const int fields = std::min(table.FieldCount(), 30);
+    if (table.First()) {
+        do {
+            for (int n = 1; n <= fields; ++n)
+                texts << table.GetFieldByIndex(n);
+        } while (table.Next());
+    }
+    return texts;
+}
+
+TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    demodocs::DemoDocuments demo;
+    demo.run("Listendruck=1\r\n", {});
+    demo.load(true);
+    const QString pdf = demo.pdf + QStringLiteral("/Kueche_");
+
+    PrintDocumentByCode(QStringLiteral("A"), 0);
+    expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false));
+    PrintDocumentByCode(QStringLiteral("A"), 100);
+    expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true));
+    ASSERT_TRUE(PrintDeliveryNote(-1, QStringLiteral("A"), QStringLiteral("mm")));
+    expectWordsWhole(pdf + QStringLiteral("Lieferschein.PDF"), orderRowTexts(false));
+
+    // The plan's parts table: the texts of the parts on board plans, and the
+    // drawer front's width as the order holds it.
+    PrintDocumentByCode(QStringLiteral("A"), 1);
+    const OrderGrid& g = Order().SG_Quorix;
+    QStringList parts{QStringLiteral("176,5")};
+    for (int r = 1; r < g.RowCount(); ++r)
+        if (LocateKey(g.Cell(4, r), Platten))
+            for (int c : {1, 3, 7, 8, 9, 10})
+                parts << g.Cell(c, r);
+    expectWordsWhole(pdf + QStringLiteral("Schnittplan.PDF"), parts);
+
+    // Every master-data list: every word and number of the fields it prints.
+    const QList<std::pair<const char*, TDatenBank*>> masters = {
+        {"Kunden", Kunden}, {"Artikel", Artikel}, {"Platten", Platten}, {"Stangen", Stangen},
+        {"Kanten", Kanten}, {"Service", Service}, {"Reste", Rest}};
+    for (const auto& [name, table] : masters) {
+        SCOPED_TRACE(name);
+        PrintDocumentsByName(QStringLiteral("A"), QString::fromLatin1(name));
+        expectWordsWhole(pdf + QStringLiteral("Stammdaten.PDF"), masterTableTexts(*table));
+    }
+}
+
 TEST(DocumentsOnThePage, TheDemoOrdersTablesShowEveryColumnOnThePage)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
@@ -154,15 +250,15 @@ TEST(DocumentsOnThePage, PageKeysAloneKeepTheRowsAndLandscapePagesUseTheirWidth)
         const Layout layout = layoutOf(file);
         ASSERT_FALSE(layout.pageWidths.isEmpty());
         EXPECT_GT(layout.pageWidths.first(), 800) << page << " is landscape";
-        // The page number sits at the right edge of the landscape page.
-        const QList<Word> pageWords = layout.named(QStringLiteral("Seite"));
+        // The page number sits at the right edge of the landscape page (the
+        // topmost "Seite": an identifier of the demo reads "US Seite").
+        QList<Word> pageWords = layout.named(QStringLiteral("Seite"));
         ASSERT_FALSE(pageWords.isEmpty()) << page;
+        std::sort(pageWords.begin(), pageWords.end(), [](const Word& a, const Word& b) { return a.yMin < b.yMin; });
         EXPECT_GT(pageWords.first().xMax, 700) << page << "\n" << layout.text().toStdString();
     }
-    // The order list keeps its rows: the identifiers of the demo's parts.
-    const QString list = layoutOf(demo.pdf + QStringLiteral("/Kueche_Auftragsliste.PDF")).text();
-    for (const char* identifier : {"Boden", "Traverse", "Griff", "Sockelleiste"})
-        EXPECT_TRUE(list.contains(QString::fromUtf8(identifier))) << identifier << "\n" << list.toStdString();
+    // The order list keeps its rows, every word whole.
+    expectWordsWhole(demo.pdf + QStringLiteral("/Kueche_Auftragsliste.PDF"), orderRowTexts(false));
     // The plan's parts table keeps its rows and the plan picture spans the
     // landscape page.
     const Layout plans = layoutOf(demo.pdf + QStringLiteral("/Kueche_Schnittplan.PDF"));

@@ -32,17 +32,7 @@ TEST(ListDocumentsDemo, EveryListOfTheDemoOrder)
         return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(t).hasMatch();
     };
 
-    // Master-data lists by their names.
-    const QList<std::pair<const char*, const char*>> masters = {
-        // The first 30 fields, narrowed to the page: long texts wrap in their columns.
-        {"Kunden", "Meier"},     {"Artikel", "Bodenträger"},   {"Platten", "AR"},
-        {"Stangen", "AL"}, {"Kanten", "Kantenwer"}, {"Service", "MONTAGE"},
-        {"Reste", "0031"}};
-    for (const auto& [name, expected] : masters) {
-        PrintDocumentsByName(QStringLiteral("A"), QString::fromLatin1(name));
-        const QString t = text(QStringLiteral("Stammdaten"));
-        EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << name << "\n" << t.toStdString();
-    }
+    // The master-data lists: DocumentsOnThePage reads every word of them.
 
     PrintDocumentByCode(QStringLiteral("A"), 15);
     EXPECT_TRUE(text(QStringLiteral("Belagplanung")).contains(QStringLiteral("Belagplanung")))
@@ -66,7 +56,9 @@ TEST(ListDocumentsDemo, EveryListOfTheDemoOrder)
     for (int code : {11, 12}) {
         PrintDocumentByCode(QStringLiteral("A"), code);
         const QString grid = text(QStringLiteral("RasterlisteReport"));
-        EXPECT_TRUE(has(grid, "^\\s*MELAMIN 19 A\\S*\\s+2800\\s+AO-\\d+\\s")) << code << "\n" << grid.toStdString();
+        // The material wraps in its column, every word whole.
+        EXPECT_TRUE(has(grid, "^\\s*MELAMIN 19\\s+2800\\s+AO-\\d+\\s+.*\\n\\s*ANTHRAZIT\\s")) << code << "\n"
+                                                                                    << grid.toStdString();
         EXPECT_TRUE(has(grid, "Gesamt: [0-9,]+m")) << grid.toStdString();
     }
     platform::setDocumentOpener(QStringLiteral("xdg-open"));

@@ -24,9 +24,9 @@ TEST(OrderListDocument, DemoOrderListAndEdgeCoatingList)
     EXPECT_TRUE(qpdfClean(list));
     const QString text = pdfText(list);
     // The part rows, then the extra items as a second table.
-    for (const char* expected : {"Stückliste", "MELAMI", "KA 1=ABS 2MM", "TOPFBAND 110", "MONTAGE"})
+    for (const char* expected : {"Stückliste", "MELAMIN 19 ANTHRAZIT", "KA 1=ABS 2MM", "TOPFBAND 110", "MONTAGE"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
-    EXPECT_LT(text.indexOf(QStringLiteral("MELAMI")), text.indexOf(QStringLiteral("TOPFBAND 110")));
+    EXPECT_LT(text.indexOf(QStringLiteral("MELAMIN")), text.indexOf(QStringLiteral("TOPFBAND 110")));
 
     PrintDocumentByCode(QStringLiteral("A"), 100);
     const QString edges = demo.pdf + QStringLiteral("/Kueche_Kanten_BelagListe.PDF");
@@ -52,9 +52,9 @@ TEST(OrderListDocument, DemoOrderListAndEdgeCoatingList)
             }
     }
     ASSERT_LT(rowsWithEdges, rows) << "the demo needs a row without edges";
-    const QRegularExpression tableRow(QStringLiteral("^\\d{1,2}\\s{2,}\\S"), QRegularExpression::MultilineOption);
+    const QRegularExpression tableRow(QStringLiteral("^\\d{1,2}\\s+\\S"), QRegularExpression::MultilineOption);
     EXPECT_EQ(int(edgeText.count(tableRow)), rowsWithEdges) << edgeText.toStdString();
-    EXPECT_EQ(int(text.count(tableRow)), rows + 5) << "all part rows and the five extra items";
+    EXPECT_EQ(int(text.count(tableRow)), rows + 5) << "all part rows and the five extra items\n" << text.toStdString();
 }
 
 } // namespace

@@ -111,8 +111,17 @@ TEST_F(Items, TextsMeasureWrapAndRefuseBadColours)
     text->WordWrap = true;
     text->PrepareText(pdf, "aaa bbb ccc");
     EXPECT_EQ(text->PreparedText, "aaa bbb\r\nccc");
+    // A word wider than the box is split, never cut; the height counts
+    // every line, also without word wrap.
     text->PrepareText(pdf, "aaaaaaaaaaaa x");
-    EXPECT_EQ(text->PreparedText, "aaaaaaaaaaaa\r\nx");
+    EXPECT_EQ(text->PreparedText, "aaaaaaaa\r\naaaa x");
+    EXPECT_EQ(text->StretchHeight, text->GetStretchHeight("1\r\n2"));
+    text->WordWrap = false;
+    text->PrepareText(pdf, "aaa bbb ccc ddd");
+    EXPECT_EQ(text->PreparedText, "aaa bbb ccc ddd");
+    EXPECT_EQ(text->StretchHeight, text->GetStretchHeight("1\r\n2"));
+    EXPECT_EQ(text->NeededHeight(pdf, "aaa bbb ccc ddd eee fff"), text->GetStretchHeight("1\r\n2\r\n3"));
+    text->WordWrap = true;
 
     text->SetText("  zwei\r\nZeilen \r\n");
     EXPECT_EQ(text->Lines.size(), 2);
@@ -261,4 +270,114 @@ TEST_F(Items, AGridRowThatDoesNotFitGoesToTheNextPageBelowTheRepeatedHeading)
     EXPECT_TRUE(second.contains("Fuss"));
     // Before-print around every row, once around the whole band.
     EXPECT_EQ(printed.count(0), 3);
+}
+
+namespace {
+
+// A table band of the page fitted to it, each column designed at the width
+// given, in Arial 10 as the documents' tables.
+TPRGrid* fittedTable(TPRPage& page, const QList<int>& widths)
+{
+    auto* grid = new TPRGrid(&page);
+    grid->SetAlign(alTop);
+    grid->SetHeight(30);
+    grid->PrintHeading = true;
+    grid->SetCols(int(widths.size()));
+    for (int c = 1; c <= widths.size(); ++c) {
+        grid->TextColumn(c)->SetFontSize(10);
+        grid->TextColumn(c)->SetText(QStringLiteral("Spalte %1").arg(c));
+        grid->SetColWidth(grid->Column(c), widths[c - 1]);
+    }
+    grid->FittedToPage = true;
+    return grid;
+}
+
+int rightEdge(const TPRGrid& grid)
+{
+    int right = 0;
+    for (int c = 1; c <= grid.Cols(); ++c)
+        right = std::max(right, grid.Column(c)->Left() + grid.Column(c)->Width());
+    return right;
+}
+
+} // namespace
+
+// Every line of a cell is one text of the page: a word found among the words
+// of those texts is on the page whole.
+TEST_F(Items, AFittedTableGivesEveryWordItsRoomAndBreaksNoNumber)
+{
+    const auto wordsOnPage = [&] {
+        QSet<QString> words;
+        for (const auto& pageRecords : report.RecordedPages)
+            for (const auto& r : pageRecords)
+                if (r.Op == "text")
+                    for (const QString& w : r.Text.split(' ', Qt::SkipEmptyParts))
+                        words << w;
+        return words;
+    };
+    delete band;
+    const int available = page.ClientRect().Width();
+
+    // Narrow columns on a page with room: each as wide as its widest word.
+    TPRGrid* grid = fittedTable(page, {60, 60, 60});
+    grid->SetCells(1, 1, "Schubkastenauszug links");
+    grid->SetCells(2, 1, "Unterkonstruktion");
+    grid->SetCells(3, 1, "1234567,89");
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    for (const char* word : {"Schubkastenauszug", "links", "Unterkonstruktion", "1234567,89", "Spalte"})
+        EXPECT_TRUE(wordsOnPage().contains(word)) << word;
+    EXPECT_LE(rightEdge(*grid), available);
+    EXPECT_EQ(grid->TextColumn(1)->FontSize(), 10) << "room enough: the designed type";
+    delete grid;
+
+    // Fourteen wide columns: those holding nothing give their room first,
+    // then a smaller type keeps every word whole.
+    QList<int> wide(14, 150);
+    grid = fittedTable(page, wide);
+    for (int c = 1; c <= 14; ++c)
+        if (c != 7)
+            grid->SetCells(c, 1, QStringLiteral("MELAMIN 19 ANTHRAZIT %1").arg(c * 1000));
+    report.RecordedPages.clear();
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    EXPECT_LE(rightEdge(*grid), available);
+    EXPECT_LT(grid->TextColumn(1)->FontSize(), 10);
+    EXPECT_GE(grid->TextColumn(1)->FontSize(), 7);
+    EXPECT_LT(grid->Column(7)->Width(), grid->Column(6)->Width()) << "the empty column";
+    for (const char* word : {"MELAMIN", "ANTHRAZIT", "14000", "Spalte"})
+        EXPECT_TRUE(wordsOnPage().contains(word)) << word;
+
+    // A document begun anew starts from the table as designed.
+    grid->UndoFit();
+    for (int c = 1; c <= 14; ++c) {
+        EXPECT_EQ(grid->Column(c)->Width(), 150) << c;
+        EXPECT_EQ(grid->TextColumn(c)->FontSize(), 10) << c;
+    }
+    delete grid;
+
+    // Thirty columns of long words: even the smallest type cannot hold them
+    // on one line. Numbers stay whole, a long word breaks without losing a
+    // letter; with rows of several lines every word is whole.
+    for (bool fold : {false, true}) {
+        grid = fittedTable(page, QList<int>(30, 150));
+        grid->MayFoldRows = fold;
+        for (int c = 1; c <= 30; ++c)
+            grid->SetCells(c, 1, c % 6 ? QStringLiteral("SPANPLATTENSCHRAUBE") : QStringLiteral("%1,90").arg(c * 1000));
+        report.RecordedPages.clear();
+        ASSERT_TRUE(PrintPages(report, {&page}));
+        const QSet<QString> words = wordsOnPage();
+        for (int c = 6; c <= 30; c += 6)
+            EXPECT_TRUE(words.contains(QStringLiteral("%1,90").arg(c * 1000))) << c << (fold ? " folded" : "");
+        EXPECT_EQ(words.contains("SPANPLATTENSCHRAUBE"), fold);
+        EXPECT_EQ(grid->RowLines() > 1, fold);
+        if (!fold) {
+            EXPECT_LE(rightEdge(*grid), available);
+            // The broken words: every letter on the page.
+            int letters = 0;
+            for (const auto& r : report.RecordedPages.first())
+                if (r.Op == "text" && QStringLiteral("SPANPLATTENSCHRAUBE").contains(r.Text))
+                    letters += int(r.Text.size());
+            EXPECT_EQ(letters, 25 * 19);
+        }
+        delete grid;
+    }
 }
