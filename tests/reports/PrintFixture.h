@@ -15,6 +15,7 @@
 #include "reports/PrintDispatch.h"
 #include "reports/PrintSelection.h"
 #include "reports/Services.h"
+#include "tests/reports/KeptPrintState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QButtonGroup>
@@ -30,6 +31,8 @@
 
 class PrintTest : public ::testing::Test {
 protected:
+    testsupport::KeptOrderLayout layout;
+    testsupport::KeptFormPages pages;
     testsupport::ProgramHome home;
     QString pdfFolder;
     QStringList calls;            // "code letter name" of every builder call
@@ -78,6 +81,8 @@ protected:
         MainSettings().PrintOrderList.clear();
         platform::setDocumentOpener(QStringLiteral("xdg-open"));
         PrintDialogExec() = [](QDialog& d) { return Unattended() ? 0 : d.exec(); };
+        // The frame forgets the test's folder and section.
+        PdfFrame() = TPdfFrameState();
         Order().Reset();
         QDir::setCurrent(previousFolder);
     }

@@ -1,5 +1,7 @@
 #include "reports/PrintTextTranslation.h"
 
+#include "reports/DocumentFrame.h"
+
 #include "platform/SystemInfo.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +14,7 @@ class PrintTextTranslationTest : public ::testing::Test {
 protected:
     testsupport::TempHome home;
     QString previous;
+    TPdfFrameState frame;
     void SetUp() override
     {
         previous = platform::currentFolder();
@@ -20,9 +23,13 @@ protected:
         ClearPrintLanguageTables();
         TranslationFileName() = QStringLiteral("Languages.CSV");
         PrintLanguage() = QStringLiteral("EN");
+        // No document begun: the file is looked for in the current folder.
+        frame = PdfFrame();
+        PdfFrame().Folder.clear();
     }
     void TearDown() override
     {
+        PdfFrame() = frame;
         platform::setCurrentFolder(previous);
         ClearPrintLanguageTables();
         PrintLanguage().clear();
