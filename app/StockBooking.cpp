@@ -499,7 +499,7 @@ bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal)
     return OrderFileWrite(false, false, false) && !order.OrderModified;
 }
 
-QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook)
+QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook, QList<booking::Finished>* blocked)
 {
     QStringList notes;
     for (const booking::Finished& f :
@@ -511,9 +511,12 @@ QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook)
                      *currentUnbook = j.unbook;
              }
              return mine;
-         }))
+         })) {
         if (!f.note.isEmpty())
             notes << f.note;
+        if (f.blocked && blocked)
+            *blocked << f;
+    }
     return notes;
 }
 
@@ -570,14 +573,29 @@ bool RunStockBooking(bool unbook, bool quiet)
         }
     }
     // A booking that was cut off is finished first; when it was this
-    // order's, the order now shows it.
+    // order's, the order now shows it. One that cannot be finished now
+    // holds up its order and the tables it has still to write.
+    QList<booking::Finished> blocked;
     {
         bool current = false;
         bool currentUnbook = false;
-        for (const QString& note : FinishInterruptedBookings(&current, &currentUnbook))
-            tellNote(note);
-        if (current && currentUnbook == unbook)
+        const QStringList notes = FinishInterruptedBookings(&current, &currentUnbook, &blocked);
+        // The notes of records held up are told with what they stop.
+        for (const QString& note : notes)
+            if (std::none_of(blocked.begin(), blocked.end(), [&](const booking::Finished& f) { return f.note == note; }))
+                tellNote(note);
+        if (current && currentUnbook == unbook) {
+            for (const booking::Finished& f : std::as_const(blocked))
+                tellNote(f.note);
             return true;
+        }
+        for (const booking::Finished& f : std::as_const(blocked)) {
+            if (booking::BlocksOrder(f, orderSavePath())) {
+                tellFailedBooking(unbook, f.note);
+                setBooked(unbook);
+                return false;
+            }
+        }
     }
 
     // On a database the booking is one transaction, made against the
@@ -676,6 +694,9 @@ bool RunStockBooking(bool unbook, bool quiet)
         for (TDatenBank* t : {Artikel, Platten, Rest, Stangen}) {
             if (!t || !t->Modified() || (t == Platten && program.BoardDataReadOnly))
                 continue;
+            for (const booking::Finished& f : std::as_const(blocked))
+                if (booking::BlocksTable(f, t->TableName()))
+                    return nothingBooked(f.note);
             booking::TableChange change;
             QString error;
             writes.emplace_back();
@@ -742,6 +763,8 @@ bool RunStockBooking(bool unbook, bool quiet)
     booking::DurableStep();
     if (record.Remove(nullptr))
         booking::DurableStep();
+    for (const booking::Finished& f : std::as_const(blocked))
+        tellNote(f.note);
     if (!quiet && !Program().BatchRunning && !skips().isEmpty())
         platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
                              translated(QStringLiteral("Lagerbestand verbuchen")));

@@ -44,13 +44,17 @@ bool RunStockBooking(bool unbook, bool quiet);
 
 namespace booking {
 struct Journal;
+struct Finished;
 }
 // Finishes the bookings that were cut off (BookingJournal.h). A record of
 // the order this program has open is taken into it: its result and booked
 // state are set and it is saved. current tells whether that happened, and
-// currentUnbook which way the finished booking went. Returns the notes for
-// the user. Text tables: the caller holds the booking tables' locks.
-QStringList FinishInterruptedBookings(bool* current = nullptr, bool* currentUnbook = nullptr);
+// currentUnbook which way the finished booking went; blocked receives the
+// records that cannot be finished now (their notes are among the notes).
+// Returns the notes for the user. Text tables: the caller holds the booking
+// tables' locks.
+QStringList FinishInterruptedBookings(bool* current = nullptr, bool* currentUnbook = nullptr,
+                                      QList<booking::Finished>* blocked = nullptr);
 // Takes a finished record into the order this program has open, when it is
 // that order: true when it was saved so.
 bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal);

@@ -129,6 +129,60 @@ QByteArray readFile(const QString& path, bool* ok = nullptr)
 
 QString shortName(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The temporary a record is written under before it takes its name.
+QString temporaryOf(const QString& path)
+{
+    return QFileInfo(path).dir().filePath(QStringLiteral(".") + QFileInfo(path).fileName() + QStringLiteral(".neu"));
+}
+
+const QString TemporaryPattern = QStringLiteral(".") + Prefix + QStringLiteral("*") + Suffix + QStringLiteral(".neu");
+
+QStringList leftoverPaths()
+{
+    QStringList paths;
+    const QDir dir(folder());
+    for (const QString& name : dir.entryList({TemporaryPattern}, QDir::Files | QDir::Hidden | QDir::System))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+// True when another open of the file holds a lock on it (a running program).
+bool heldElsewhere(int fd)
+{
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0)
+        return true; // cannot tell: taken as held
+    return l.l_type != F_UNLCK;
+}
+
+bool sameNamedFile(int fd, const QByteArray& name)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(name.constData(), &named) == 0 && open.st_ino == named.st_ino &&
+           open.st_dev == named.st_dev;
+}
+
+// A temporary no program holds is what a write cut off left: it never took
+// its record's name, so nothing of its booking happened.
+void removeIfLeftOver(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    bool free = false;
+    if (fd >= 0) {
+        free = filehandle::lockWhole(fd, true) == filehandle::Lock::Taken;
+    } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        free = fd >= 0 && !heldElsewhere(fd);
+    }
+    if (free && sameNamedFile(fd, name))
+        ::unlink(name.constData());
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // Brings one table's file to the state the booking meant. False with the
 // reason when it could not be written.
 bool finishTable(const TableChange& change, QString* error, QString* note)
@@ -138,6 +192,12 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
     const QByteArray bytes = readFile(path, &readOk);
     if (!readOk) {
         *error = QStringLiteral("%1 kann nicht gelesen werden").arg(shortName(path));
+        return false;
+    }
+    // A table that was there when the booking read it and is gone now has
+    // lost more than the booking's records: they alone are no table.
+    if (!change.beforeHash.isEmpty() && !QFileInfo::exists(path)) {
+        *error = QStringLiteral("die Tabelle %1 fehlt im Datenordner").arg(shortName(path));
         return false;
     }
     const QByteArray now = Digest(bytes);
@@ -198,10 +258,8 @@ void JournalFile::Release()
 bool JournalFile::Write(const Journal& journal, QString* error)
 {
     const QString path = journal.path.isEmpty() ? QDir(folder()).filePath(Prefix + journal.id + Suffix) : journal.path;
-    const QString temporary = QFileInfo(path).dir().filePath(QStringLiteral(".") + QFileInfo(path).fileName() +
-                                                             QStringLiteral(".neu"));
-    const QByteArray name = QFile::encodeName(temporary);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(temporaryOf(path));
+    int fd = -1;
     auto fail = [&](int err) {
         if (fd >= 0) {
             ::close(fd);
@@ -211,12 +269,34 @@ bool JournalFile::Write(const Journal& journal, QString* error)
             *error = QStringLiteral("Buchungsprotokoll %1 kann nicht geschrieben werden: %2").arg(shortName(path), reasonOf(err));
         return false;
     };
-    if (fd < 0)
-        return fail(errno);
-    // Locked before it takes its name: no one may take it for a record of a
-    // booking that was cut off.
-    if (filehandle::lockWhole(fd, true) != filehandle::Lock::Taken)
-        return fail(errno);
+    // Locked before it is written and before it takes its name: no one may
+    // take it for a leftover or for the record of a booking that was cut off.
+    for (int attempt = 0;; ++attempt) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST && attempt < 100) {
+            removeIfLeftOver(QFile::decodeName(name));
+            ::usleep(10000);
+            continue;
+        }
+        if (fd < 0)
+            return fail(errno);
+        // Whoever uses the folder next must be able to finish the booking,
+        // whatever this user's umask.
+        if (::fchmod(fd, 0666) != 0)
+            return fail(errno);
+        const filehandle::Lock lock = filehandle::lockWhole(fd, true);
+        if (lock == filehandle::Lock::Unavailable)
+            return fail(errno);
+        struct stat st {};
+        if (lock == filehandle::Lock::Taken && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            break;
+        // Taken for a leftover by someone clearing the folder that moment.
+        ::close(fd);
+        fd = -1;
+        if (attempt >= 100)
+            return fail(EAGAIN);
+        ::usleep(10000);
+    }
     if (const int err = filehandle::writeAll(fd, encode(journal)); err != 0)
         return fail(err);
     if (::fsync(fd) != 0)
@@ -257,7 +337,17 @@ QStringList JournalPaths()
     return paths;
 }
 
-bool InterruptedBookingsWaiting() { return !JournalPaths().isEmpty(); }
+bool InterruptedBookingsWaiting() { return !JournalPaths().isEmpty() || !leftoverPaths().isEmpty(); }
+
+bool BlocksOrder(const Finished& f, const QString& orderFile)
+{
+    return f.blocked && (f.journal.orderFile.isEmpty() || QDir::cleanPath(f.journal.orderFile) == QDir::cleanPath(orderFile));
+}
+
+bool BlocksTable(const Finished& f, const QString& table)
+{
+    return f.blocked && f.tablesLeft.contains(table, Qt::CaseInsensitive);
+}
 
 std::function<void(const QString&)>& RecoveryNoticeSink()
 {
@@ -272,32 +362,58 @@ std::function<void(const QString&)>& RecoveryNoticeSink()
 class Recovery {
 public:
     explicit Recovery(const QString& path) : path_(path) {}
-    // False when another program holds the record (its booking runs) or it
-    // has gone meanwhile.
-    bool Take()
+    enum class Taking {
+        Taken,   // locked by this program, to be finished
+        Busy,    // another program holds it (its booking runs), or it has gone
+        Blocked, // no program holds it, but this one cannot finish it (Reason())
+    };
+    Taking Take()
     {
-        file_.fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
-        if (file_.fd_ < 0)
-            return false;
+        const QByteArray name = QFile::encodeName(path_);
+        file_.fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (file_.fd_ < 0) {
+            if (errno == ENOENT)
+                return Taking::Busy;
+            // Only a program that may write the record can lock it and
+            // finish it; one that may read it can still tell whether its
+            // booking runs, and which order and tables it holds up.
+            const int writeError = errno;
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gelesen werden: %2")
+                              .arg(shortName(path_), reasonOf(errno));
+                return Taking::Blocked;
+            }
+            if (heldElsewhere(fd)) {
+                ::close(fd);
+                return Taking::Busy;
+            }
+            QByteArray bytes;
+            valid_ = filehandle::readAll(fd, bytes) == 0 && decode(bytes, journal_);
+            ::close(fd);
+            journal_.path = path_;
+            reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht geschrieben werden: %2")
+                          .arg(shortName(path_), reasonOf(writeError));
+            return Taking::Blocked;
+        }
         if (filehandle::lockWhole(file_.fd_, true) != filehandle::Lock::Taken) {
             file_.Release();
-            return false;
+            return Taking::Busy;
         }
         // Still the record under that name (not removed by the one that
         // held it a moment ago)?
-        struct stat open {}, named {};
-        if (::fstat(file_.fd_, &open) != 0 || ::stat(QFile::encodeName(path_).constData(), &named) != 0 ||
-            open.st_ino != named.st_ino || open.st_dev != named.st_dev) {
+        if (!sameNamedFile(file_.fd_, name)) {
             file_.Release();
-            return false;
+            return Taking::Busy;
         }
         file_.path_ = path_;
         QByteArray bytes;
         valid_ = filehandle::readAll(file_.fd_, bytes) == 0 && decode(bytes, journal_);
         journal_.path = path_;
-        return true;
+        return Taking::Taken;
     }
     bool Valid() const { return valid_; }
+    QString Reason() const { return reason_; }
     Journal& journal() { return journal_; }
     JournalFile& file() { return file_; }
 
@@ -306,15 +422,59 @@ private:
     JournalFile file_;
     Journal journal_;
     bool valid_ = false;
+    QString reason_;
 };
+
+namespace {
+
+QStringList tableNames(const QList<TableChange>& tables)
+{
+    QStringList names;
+    for (const TableChange& t : tables)
+        names << t.table;
+    return names;
+}
+
+// A record that cannot be finished now: what it holds up, and why.
+Finished blockedBy(const Journal& j, bool known, const QStringList& tablesLeft, const QString& reason)
+{
+    Finished f;
+    f.journal = j;
+    f.blocked = true;
+    if (!known)
+        f.journal.orderFile.clear();
+    f.tablesLeft = known ? tablesLeft : BookingTables();
+    const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
+    QStringList files;
+    for (const QString& t : std::as_const(f.tablesLeft))
+        files << t + QStringLiteral(".DAT");
+    f.note = known ? QStringLiteral("Die unterbrochene %1 des Auftrags %2 kann nicht abgeschlossen werden: %3.")
+                         .arg(what, shortName(j.orderFile), reason)
+                   : QStringLiteral("Eine unterbrochene Buchung kann nicht abgeschlossen werden: %1.").arg(reason);
+    const QString orders = known ? QStringLiteral("wird dieser Auftrag nicht gebucht") : QStringLiteral("wird kein Auftrag gebucht");
+    f.note += files.isEmpty() ? QStringLiteral(" Bis dahin %1.").arg(orders)
+                              : QStringLiteral(" Bis dahin %1 und %2 %3 nicht geschrieben.")
+                                    .arg(orders, files.join(QStringLiteral(", ")),
+                                         files.size() == 1 ? QStringLiteral("wird") : QStringLiteral("werden"));
+    return f;
+}
+
+} // namespace
 
 QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder)
 {
     QList<Finished> out;
+    for (const QString& path : leftoverPaths())
+        removeIfLeftOver(path);
     for (const QString& path : JournalPaths()) {
         Recovery r(path);
-        if (!r.Take())
+        const Recovery::Taking taking = r.Take();
+        if (taking == Recovery::Taking::Busy)
             continue;
+        if (taking == Recovery::Taking::Blocked) {
+            out << blockedBy(r.journal(), r.Valid(), tableNames(r.journal().tables), r.Reason());
+            continue;
+        }
         Finished f;
         Journal& j = r.journal();
         f.journal = j;
@@ -335,9 +495,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             QString error;
             const int recorded = BookingIdRecorded(j.id, &error);
             if (recorded < 0) {
-                f.note = QStringLiteral("Die unterbrochene %1 des Auftrags %2 kann nicht geprüft werden: %3")
-                             .arg(what, order, error);
-                out << f;
+                out << blockedBy(j, true, {}, QStringLiteral("die Datenbank kann nicht sagen, ob sie gebucht ist (%1)").arg(error));
                 continue;
             }
             if (recorded == 0) {
@@ -361,17 +519,17 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // it go.
             if (!j.tables.isEmpty())
                 atomicfile::finishInterruptedSets(folder());
+            QStringList left = tableNames(j.tables);
             for (const TableChange& t : std::as_const(j.tables)) {
                 if (!finishTable(t, &error, &tableNote)) {
                     ok = false;
                     break;
                 }
+                left.removeFirst();
                 DurableStep();
             }
             if (!ok) {
-                f.note = QStringLiteral("Die unterbrochene %1 des Auftrags %2 kann noch nicht abgeschlossen werden: %3")
-                             .arg(what, order, error);
-                out << f;
+                out << blockedBy(j, true, left, error);
                 continue;
             }
             f.stockBooked = true;

@@ -98,7 +98,19 @@ struct Finished {
     bool stockBooked = false;  // its stock is booked (text tables written, database ID found)
     bool orderDone = false;    // the order file holds the booking; the record is gone
     QString note;              // for the user: what was finished, or what is left and why
+    // The record cannot be finished now (it cannot be opened for writing,
+    // a table of it cannot be written or is missing, the database cannot
+    // say): until it is, its order is not booked again and the text tables
+    // in tablesLeft are not written (all of BookingTables() when the record
+    // cannot be read; journal.orderFile is empty then).
+    bool blocked = false;
+    QStringList tablesLeft;
 };
+
+// Whether a record that cannot be finished stands in the way of booking
+// an order (its absolute file name) or of writing a text table.
+bool BlocksOrder(const Finished& f, const QString& orderFile);
+bool BlocksTable(const Finished& f, const QString& table);
 
 // Finishes the records found without a holder. Text tables: the caller
 // holds the locks of BookingTables(). takeOrder, when given, is asked first
@@ -107,7 +119,8 @@ struct Finished {
 // to date (a table save), the orders are left to the next booking or run.
 QList<Finished> RecoverInterruptedBookings(bool withOrders,
                                            const std::function<bool(const Journal&)>& takeOrder = {});
-// Whether records are waiting (a quick look, nothing is locked).
+// Whether records are waiting, or leftovers of a record cut off while it
+// was written (a quick look, nothing is locked).
 bool InterruptedBookingsWaiting();
 
 // Where notes on finished records go: by default a notice on screen (none

@@ -863,9 +863,18 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
             locks.Release();
             if (!locks.Take(booking::BookingTables(), error))
                 return false;
-            for (const booking::Finished& f : booking::RecoverInterruptedBookings(false))
+            for (const booking::Finished& f : booking::RecoverInterruptedBookings(false)) {
+                // A booking that cannot be finished holds up the tables it
+                // has still to write: written now, its records would be
+                // booked on top of a table they were never merged into.
+                if (booking::BlocksTable(f, table.TableName())) {
+                    if (error)
+                        *error = f.note;
+                    return false;
+                }
                 if (!f.note.isEmpty() && booking::RecoveryNoticeSink())
                     booking::RecoveryNoticeSink()(f.note);
+            }
         }
     }
     found = fileStates().find(&table);

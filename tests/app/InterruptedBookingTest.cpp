@@ -16,6 +16,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::Backend;
 
 namespace {
@@ -65,13 +67,18 @@ protected:
     }
 
     // Runs the booking script; killAt > 0 stops the program after that
-    // many of a booking's writes. True when the program was killed.
-    bool runBooking(const testsupport::ProgramHome& home, int killAt, int* exitCode = nullptr)
+    // many of a booking's writes. True when the program was killed. With
+    // `as`, the program runs as that user.
+    bool runBooking(const testsupport::ProgramHome& home, int killAt, int* exitCode = nullptr,
+                    const testsupport::OtherUser* as = nullptr)
     {
         QProcess p;
         if (killAt > 0)
             qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
-        testsupport::startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
+        if (as)
+            as->startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
+        else
+            testsupport::startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
         qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
         EXPECT_TRUE(p.waitForFinished(120000));
         if (exitCode)
@@ -167,6 +174,84 @@ TEST_P(InterruptedBookingTest, AKillAtAnyWriteThenARunAgainBooksExactlyOnce)
     }
     // The record, the tables (or the commit) and the order at least.
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
+}
+
+// The same with two users of one shared folder: a booking cut off under
+// one user is finished by the next run of another, and booked only once,
+// also when the first user runs again. A record the other user cannot
+// finish (here: one only its owner may read or write) stops that user's
+// booking of the order with the reason, and the owner's next run books it
+// once.
+TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnce)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    if (GetParam() == Backend::Sqlite)
+        GTEST_SKIP() << "a database file shared by several users is set up by its administrator; text tables and a server are tested";
+    if (GetParam() == Backend::Postgres && qEnvironmentVariable("QUORIX_PG_HOST").isEmpty()) {
+        if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
+            FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
+        GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
+    }
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    auto sharedFolder = [&] {
+        auto home = freshFolder();
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        return home;
+    };
+    QString reference;
+    {
+        const auto home = sharedFolder();
+        ASSERT_FALSE(HasFailure());
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other));
+        ASSERT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+        reference = state(*home);
+        ASSERT_TRUE(reference.startsWith(QStringLiteral("Auftrag verbucht\n")));
+    }
+    int steps = 0;
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        SCOPED_TRACE("killed after write " + std::to_string(killAt));
+        const auto home = sharedFolder();
+        ASSERT_FALSE(HasFailure());
+        if (!runBooking(*home, killAt))
+            break;
+        steps = killAt;
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG")) +
+                            codepage::fromAnsi(home->readFile("Kueche.ERR"));
+        EXPECT_EQ(code, 0) << log.toStdString();
+        EXPECT_EQ(state(*home), reference) << log.toStdString();
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(state(*home), reference) << "the first user's run again";
+    }
+    EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
+
+    for (const int rights : {0600, 0644}) {
+        SCOPED_TRACE("record with rights " + std::to_string(rights));
+        const auto home = sharedFolder();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(runBooking(*home, 1)); // the record is written, nothing else
+        const QStringList left = records(*home);
+        ASSERT_EQ(left.size(), 1);
+        ASSERT_EQ(::chmod(QFile::encodeName(home->file(left[0])).constData(), mode_t(rights)), 0);
+        const QString killed = state(*home);
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other));
+        EXPECT_NE(code, 0);
+        const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+        EXPECT_TRUE(errors.contains(left[0]) && errors.contains(QStringLiteral("Zugriff verweigert")) &&
+                    errors.contains(QStringLiteral("nicht abgeschlossen")))
+            << errors.toStdString();
+        EXPECT_EQ(state(*home), killed) << "nothing booked by the other user";
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+        EXPECT_EQ(state(*home), reference);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,

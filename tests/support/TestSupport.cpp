@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -41,8 +44,9 @@ QByteArray MasterTableLine(const QMap<int, QString>& fields)
     return codepage::toAnsi(line) + "\r\n";
 }
 
-void startBatchProgram(QProcess& process, const QString& home, const QString& script,
-                       const QString& userRoot)
+namespace {
+
+void prepareBatchProgram(QProcess& process, const QString& home, const QString& userRoot)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -52,8 +56,73 @@ void startBatchProgram(QProcess& process, const QString& home, const QString& sc
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(userRoot).filePath(QStringLiteral("user/config")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
+}
+
+void startPrepared(QProcess& process, const QString& home, const QString& script)
+{
     process.start(programPath(), {QStringLiteral("/HOME=") + home,
                                   QStringLiteral("/BATCH=") + QDir(home).filePath(script)});
+}
+
+} // namespace
+
+void startBatchProgram(QProcess& process, const QString& home, const QString& script,
+                       const QString& userRoot)
+{
+    prepareBatchProgram(process, home, userRoot);
+    startPrepared(process, home, script);
+}
+
+OtherUser::OtherUser()
+{
+    const struct passwd* user = ::getpwnam("nobody");
+    if (!user) {
+        skipReason_ = QStringLiteral("there is no user \"nobody\" to act as a second user");
+        return;
+    }
+    if (::geteuid() != 0) {
+        skipReason_ = QStringLiteral("a process of a second user can only be started by root; the tests run as uid %1")
+                          .arg(::geteuid());
+        return;
+    }
+    name_ = QString::fromLocal8Bit(user->pw_name);
+    uid_ = user->pw_uid;
+    gid_ = user->pw_gid;
+    available_ = true;
+}
+
+bool OtherUser::share(const QString& folder)
+{
+    bool ok = ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ok = ::chmod(QFile::encodeName(path).constData(), it.fileInfo().isDir() ? 0777 : 0666) == 0 && ok;
+    }
+    return ok;
+}
+
+bool OtherUser::become() const
+{
+    return available_ && ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0;
+}
+
+void OtherUser::startBatchProgram(QProcess& process, const QString& home, const QString& script,
+                                  const QString& userRoot) const
+{
+    // The user's own folders (settings, registry) belong to it.
+    const QString own = QDir(userRoot).filePath(QStringLiteral("als-") + name_);
+    QDir().mkpath(QDir(own).filePath(QStringLiteral("user/config")));
+    for (const QString& p : {own, QDir(own).filePath(QStringLiteral("user")), QDir(own).filePath(QStringLiteral("user/config"))})
+        (void)::chown(QFile::encodeName(p).constData(), uid_, gid_);
+    prepareBatchProgram(process, home, own);
+    const unsigned uid = uid_, gid = gid_;
+    process.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    });
+    startPrepared(process, home, script);
 }
 
 QByteArray OptimisedDemoOrder()

@@ -34,6 +34,36 @@ QByteArray MasterTableLine(const QMap<int, QString>& fields);
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot);
 
+// A second Unix user of a shared data folder ("nobody"), for tests of what
+// one user leaves behind for another. Starting a process as another user
+// needs root; where the tests cannot (not root, no such user) available()
+// is false and skipReason() says why: such tests then GTEST_SKIP.
+class OtherUser {
+public:
+    OtherUser();
+    bool available() const { return available_; }
+    QString skipReason() const { return skipReason_; }
+    QString name() const { return name_; }
+    unsigned uid() const { return uid_; }
+    // Opens a folder and everything in it to every user, as a folder shared
+    // by a workshop is set up (files the program makes later are its own
+    // business).
+    static bool share(const QString& folder);
+    // In a child process (after fork): becomes the user; false when the
+    // system refused.
+    bool become() const;
+    // startBatchProgram as this user; its user folders lie in a folder of
+    // its own under userRoot.
+    void startBatchProgram(QProcess& process, const QString& home, const QString& script,
+                           const QString& userRoot) const;
+private:
+    bool available_ = false;
+    QString skipReason_;
+    QString name_;
+    unsigned uid_ = 0;
+    unsigned gid_ = 0;
+};
+
 // The demo order as a batch run of the program optimised and saved it
 // (made once); empty when the run failed.
 QByteArray OptimisedDemoOrder();
