@@ -576,12 +576,15 @@ bool RunBatchScript(const QString& scriptFile)
     // Another run's lock is waited for as long as it runs; a lock that
     // cannot be taken for any other reason (no rights, a full disk) ends the
     // run: unlocked it could book beside another run.
+    bool holderShown = false;
     const bool locked = TakeLockFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, -1, &lockReason,
                                      [&](const QString& holder) {
-                                         if (!holder.isEmpty()) {
+                                         if (!holderShown && !holder.isEmpty()) {
+                                             holderShown = true;
                                              b.ProgressText += QStringLiteral(" (") + holder + QStringLiteral(")");
                                              showProgress();
                                          }
+                                         return true;
                                      }) == SharedOk;
     b.ProgressText += (locked ? QStringLiteral("[OK]") : QStringLiteral("[FEHLER]")) + CrLf;
     showProgress();

@@ -8,7 +8,9 @@
 #include "foundation/LibFiles.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -113,6 +115,45 @@ bool SharedFileHandle::rewrite(const QByteArray& bytes)
     return filehandle::writeAll(fd_, bytes) == 0;
 }
 
+namespace {
+
+// Takes the sharing marks of an open (access, share) on the handle and looks
+// for conflicting marks of others: SharedOk, SharedHeld or the failure.
+int takeMarks(int fd, int access, int share)
+{
+    // Take the marks of this open first, then look for conflicting marks of
+    // others: of two opens racing each other at least one sees the other.
+    bool ok = true;
+    if (access & SharedRead)
+        ok = ok && lockByte(fd, kHasRead);
+    if (access & SharedWrite)
+        ok = ok && lockByte(fd, kHasWrite);
+    if (!(share & SharedRead))
+        ok = ok && lockByte(fd, kDeniesRead);
+    if (!(share & SharedWrite))
+        ok = ok && lockByte(fd, kDeniesWrite);
+    if (!ok) {
+        const int err = errno;
+        if (err == EAGAIN || err == EACCES) {
+            lastErrno = EAGAIN;
+            return SharedHeld;
+        }
+        return failedWith(err);
+    }
+    const bool conflict = ((access & SharedRead) && heldByOther(fd, kDeniesRead))
+                          || ((access & SharedWrite) && heldByOther(fd, kDeniesWrite))
+                          || (!(share & SharedRead) && heldByOther(fd, kHasRead))
+                          || (!(share & SharedWrite) && heldByOther(fd, kHasWrite));
+    if (conflict) {
+        lastErrno = EAGAIN;
+        return SharedHeld;
+    }
+    lastErrno = 0;
+    return SharedOk;
+}
+
+} // namespace
+
 int OpenSharedHandle(const QString& fileName, int access, int share, bool create, SharedFileHandle& file)
 {
     file.close();
@@ -138,36 +179,11 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
         ::close(fd);
         return failedWith(EISDIR);
     }
-    // Take the marks of this open first, then look for conflicting marks of
-    // others: of two opens racing each other at least one sees the other.
-    bool ok = true;
-    if (access & SharedRead)
-        ok = ok && lockByte(fd, kHasRead);
-    if (access & SharedWrite)
-        ok = ok && lockByte(fd, kHasWrite);
-    if (!(share & SharedRead))
-        ok = ok && lockByte(fd, kDeniesRead);
-    if (!(share & SharedWrite))
-        ok = ok && lockByte(fd, kDeniesWrite);
-    if (!ok) {
-        const int err = errno;
+    const int code = takeMarks(fd, access, share);
+    if (code != SharedOk) {
         ::close(fd);
-        if (err == EAGAIN || err == EACCES) {
-            lastErrno = EAGAIN;
-            return SharedHeld;
-        }
-        return failedWith(err);
+        return code;
     }
-    const bool conflict = ((access & SharedRead) && heldByOther(fd, kDeniesRead))
-                          || ((access & SharedWrite) && heldByOther(fd, kDeniesWrite))
-                          || (!(share & SharedRead) && heldByOther(fd, kHasRead))
-                          || (!(share & SharedWrite) && heldByOther(fd, kHasWrite));
-    if (conflict) {
-        ::close(fd);
-        lastErrno = EAGAIN;
-        return SharedHeld;
-    }
-    lastErrno = 0;
     file.fd_ = fd;
     file.name_ = disk;
     return SharedOk;
@@ -267,37 +283,85 @@ QString LockFileHolder(const QString& fileName)
     return QStringLiteral("Benutzer %1 an %2 (Prozess %3, seit %4)").arg(f.at(0), f.at(1), f.at(2), f.at(3));
 }
 
+// The steps of taking a lock file that need the handle's inside.
+class LockFileTaking {
+public:
+    // Whether the open handle is still the file under its name: a lock file
+    // replaced meanwhile (see replaceForEveryone) is held by whoever
+    // replaced it, and an open of the old one holds nothing.
+    static bool stillNamed(const SharedFileHandle& file)
+    {
+        struct stat open {}, named {};
+        return ::fstat(file.fd_, &open) == 0 && ::stat(file.name_.toLocal8Bit().constData(), &named) == 0 &&
+               open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+    }
+
+    // A lock file this user holds for reading only cannot take its name: it
+    // is replaced, while held, by one every user may write, made and held
+    // by this user and naming it. False (the old file still held) when the
+    // folder does not allow it.
+    static bool replaceForEveryone(SharedFileHandle& file)
+    {
+        const QFileInfo info(file.name_);
+        const QString temporary = info.dir().filePath(
+            QStringLiteral(".%1.%2-%3.neu")
+                .arg(info.fileName())
+                .arg(::getpid())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QByteArray name = temporary.toLocal8Bit();
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        const bool made = ::fchmod(fd, 0666) == 0 && filehandle::writeAll(fd, holderRecord()) == 0 &&
+                          takeMarks(fd, SharedRead | SharedWrite, SharedWrite) == SharedOk &&
+                          std::rename(name.constData(), file.name_.toLocal8Bit().constData()) == 0;
+        if (!made) {
+            ::unlink(name.constData());
+            ::close(fd);
+            return false;
+        }
+        ::close(file.fd_);
+        file.fd_ = fd;
+        return true;
+    }
+};
+
 int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QString* reason,
-                 const std::function<void(const QString& holder)>& waiting)
+                 const std::function<bool(const QString& holder)>& waiting)
 {
     QDeadlineTimer deadline(waitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(waitMs));
-    bool told = false;
     for (;;) {
         int code = OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedWrite, true, file);
         bool writable = code == SharedOk;
         if (code == SharedAccessDenied && lastErrno != EISDIR) {
-            // Left by a user with more rights: held for reading it locks the same.
+            // Left by a user with other rights: held for reading it locks the same.
             code = OpenSharedHandle(fileName, SharedRead, SharedWrite, false, file);
+        }
+        if (code == SharedOk && !LockFileTaking::stillNamed(file)) {
+            // Replaced by its holder a moment ago: the new one is the lock.
+            file.close();
+            continue;
         }
         if (code == SharedOk) {
             if (writable)
                 file.rewrite(holderRecord());
+            else
+                LockFileTaking::replaceForEveryone(file);
             return code;
         }
-        if (code != SharedHeld || deadline.hasExpired()) {
+        const bool gaveUp = code == SharedHeld && waiting && !waiting(LockFileHolder(fileName));
+        if (code != SharedHeld || deadline.hasExpired() || gaveUp) {
             if (reason) {
                 *reason = SharedFileReason();
                 if (code == SharedHeld) {
                     const QString holder = LockFileHolder(fileName);
                     if (!holder.isEmpty())
                         *reason = QStringLiteral("gesperrt von ") + holder;
+                    if (gaveUp)
+                        *reason += QStringLiteral("; das Warten wurde abgebrochen");
                 }
             }
             return code;
-        }
-        if (!told && waiting) {
-            told = true;
-            waiting(LockFileHolder(fileName));
         }
         // Two programs retrying in step would keep meeting each other.
         const int pause = 150 + int(QRandomGenerator::global()->bounded(100));

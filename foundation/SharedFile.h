@@ -63,6 +63,7 @@ public:
 private:
     friend int OpenSharedFile(const QString&, SharedFileHandle&, bool);
     friend int OpenSharedHandle(const QString&, int, int, bool, SharedFileHandle&);
+    friend class LockFileTaking;
     int fd_ = -1;
     QString name_;
 };
@@ -88,16 +89,19 @@ QString SharedFileReason();
 // A lock file that the programs on one data folder take to do one thing at
 // a time (the batch lock "PDF.LOCK", the lock of a master table). It is held
 // as OpenSharedFile holds it; a missing one is created for every user of the
-// folder; one this user may not write (left by another user with fewer
-// rights) is held for reading, which locks it all the same. The taker's
-// user, computer and process are written into it, so that a program waiting
-// for it can say who holds it.
+// folder. The taker's user, computer and process are written into it, so
+// that a program waiting for it can say who holds it. One this user may not
+// write (left by another user with other rights) is held for reading, which
+// locks it all the same, and is then replaced, while held, by one every user
+// can write, holding this taker's name (where the folder allows it).
 // wait: how long to wait while another holds it, in milliseconds; below 0
-// without limit. waiting is called once when the lock is found held, with
-// the holder. Returns the final code (0: taken); reason says why not, in
-// German (for 32 with the holder).
+// without limit. waiting is called when the lock is found held and then at
+// every try while it stays held, with the holder as the file names it now;
+// when it returns false the wait ends at once (code 32, reason says that
+// it was cancelled). Returns the final code (0: taken); reason says why
+// not, in German (for 32 with the holder).
 int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QString* reason = nullptr,
-                 const std::function<void(const QString& holder)>& waiting = {});
+                 const std::function<bool(const QString& holder)>& waiting = {});
 // Who holds (or last held) a lock file: "Benutzer <user> an <computer>
 // (Prozess <pid>, seit <time>)"; empty when it names no one.
 QString LockFileHolder(const QString& fileName);

@@ -16,10 +16,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +48,11 @@ TEST(LockFile, IsMadeForEveryUserAndNamesItsHolder)
     QString toldHolder;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(TakeLockFile(home.file("PDF.LOCK"), second, 400, &reason, [&](const QString& h) { toldHolder = h; }),
+    EXPECT_EQ(TakeLockFile(home.file("PDF.LOCK"), second, 400, &reason,
+                           [&](const QString& h) {
+                               toldHolder = h;
+                               return true;
+                           }),
               SharedHeld);
     EXPECT_GE(clock.elapsed(), 350);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("gesperrt von Benutzer "))) << reason.toStdString();
@@ -68,6 +74,57 @@ TEST(LockFile, ThatCannotBeOpenedSaysWhy)
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(reason, QStringLiteral("Der Name bezeichnet ein Verzeichnis"));
     EXPECT_FALSE(lock.isOpen());
+}
+
+// A lock file the holder could open for reading only (made by another user
+// with other rights) still names the holder that has it now, not one that
+// held it before: the holder replaces it by one every user can write.
+TEST(LockFile, AFileTheHolderCanOnlyReadNamesTheRealHolder)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    testsupport::TempHome home;
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    const QString lock = home.file("PDF.LOCK");
+    ASSERT_TRUE(home.writeFile("PDF.LOCK", "andererbenutzer\nwerkstatt\n1\n01.01.2020 08:00:00\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+
+    int taken[2], release[2];
+    ASSERT_EQ(::pipe(taken), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(taken[0]);
+        ::close(release[1]);
+        char code = 99;
+        SharedFileHandle held;
+        if (other.become())
+            code = char(TakeLockFile(lock, held, 0));
+        (void)!::write(taken[1], &code, 1);
+        (void)!::read(release[0], &code, 1); // until the test lets go
+        ::_exit(0);
+    }
+    ::close(taken[1]);
+    ::close(release[0]);
+    char code = 99;
+    ASSERT_EQ(::read(taken[0], &code, 1), 1);
+    EXPECT_EQ(code, SharedOk);
+
+    SharedFileHandle second;
+    QString reason;
+    EXPECT_EQ(TakeLockFile(lock, second, 300, &reason), SharedHeld);
+    EXPECT_TRUE(reason.contains(QStringLiteral("Benutzer ") + other.name()) && reason.contains(QString::number(child)) &&
+                !reason.contains(QStringLiteral("andererbenutzer")))
+        << reason.toStdString();
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(taken[0]);
+    EXPECT_EQ(TakeLockFile(lock, second, 0), SharedOk);
+    EXPECT_TRUE(LockFileHolder(lock).contains(QString::number(::getpid())));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PDF.LOCK")});
 }
 
 class TableLockTest : public ::testing::Test {
