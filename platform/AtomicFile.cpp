@@ -284,10 +284,60 @@ int renameOver(const QString& from, const QString& to)
     return std::rename(diskName(from).constData(), diskName(to).constData()) == 0 ? 0 : errno;
 }
 
+// Gives the file at `target` the second name `kept`, so that it can be put
+// back; `target` itself keeps its file. A hard link where the file system
+// has them, else a complete copy (synced, with the file's rights). 0, or
+// the error (nothing left at `kept`).
+int keepOld(const QString& target, const QString& kept)
+{
+    if (renameFault() && renameFault()(kept))
+        return EIO;
+    const QByteArray from = diskName(target);
+    const QByteArray to = diskName(kept);
+    if (::link(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return errno;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    int error = ::fstat(in, &st) == 0 ? 0 : errno;
+    const int out = error == 0 ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    if (error == 0 && out < 0)
+        error = errno;
+    if (error == 0) {
+        QByteArray bytes;
+        error = filehandle::readAll(in, bytes);
+        if (error == 0)
+            error = filehandle::writeAll(out, bytes);
+        if (error == 0 && ::fchmod(out, st.st_mode & 07777) != 0)
+            error = errno;
+        if (error == 0 && ::fdatasync(out) != 0)
+            error = errno;
+    }
+    if (out >= 0 && ::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0 && out >= 0)
+        ::unlink(to.constData());
+    return error;
+}
+
 // 0 when removed or not there, else the error.
 int removeName(const QString& path)
 {
     return ::unlink(diskName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Puts the old file kept under `kept` back at `target` in one rename. When
+// `kept` is a second name of the file still at `target` (the new one never
+// took its place), the rename changes nothing and the second name goes.
+int putBack(const QString& kept, const QString& target)
+{
+    if (const int error = renameOver(kept, target); error != 0)
+        return error;
+    return present(kept) ? removeName(kept) : 0;
 }
 
 QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
@@ -492,7 +542,7 @@ void finishRecord(const QString& folder, const QString& name)
             touch(s->target);
             if (!s->kept.isEmpty()) {
                 if (present(s->kept))
-                    act(renameOver(s->kept, s->target));
+                    act(putBack(s->kept, s->target));
             } else if (!present(s->temporary) && present(s->target)) {
                 act(removeName(s->target)); // the new file, put where there was none
             }
@@ -867,7 +917,10 @@ WriteResult FileSet::commit()
         if (!result.ok)
             break;
         if (!s.kept.isEmpty()) {
-            if (const int error = renameOver(s.target, s.kept); error != 0) {
+            // The old file gets a second name to go back to; its own name
+            // never stands empty, so a reader finds the old file or the
+            // new one, never none.
+            if (const int error = keepOld(s.target, s.kept); error != 0) {
                 failedAt(s.target, error);
                 break;
             }
@@ -913,7 +966,7 @@ WriteResult FileSet::commit()
         }
         for (auto s = switches.rbegin(); s != switches.rend(); ++s) {
             if (s->keptDone) {
-                undone = renameOver(s->kept, s->target) == 0 && undone;
+                undone = putBack(s->kept, s->target) == 0 && undone;
                 stepDone();
             } else if (s->placed) {
                 undone = removeName(s->target) == 0 && undone;

@@ -69,9 +69,11 @@ WriteResult copyFile(const QString& from, const QString& to);
 //     of the old set the new one leaves out. The record is synced, and the
 //     folders too, so that the temporaries' names last. From here on the
 //     set is switched, whatever happens.
-//  2. Each old file is renamed to its kept name and the temporary over the
-//     target; the files left out are renamed to kept names too. The folders
-//     are synced, so that the new names last.
+//  2. Each old file gets its kept name as a second name (a hard link, or a
+//     copy where the file system has no links) and the temporary is renamed
+//     over the target in one step, so the target's name always holds the
+//     old file or the new one; the files left out are renamed to kept
+//     names. The folders are synced, so that the new names last.
 //  3. The kept old files are removed, and last the record.
 // A failure in step 2 (a rename refused) puts the old files back, the record
 // saying so first; a failure before it leaves every target as it was. The

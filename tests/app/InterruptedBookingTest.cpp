@@ -69,17 +69,19 @@ protected:
     // Runs the booking script; killAt > 0 stops the program after that
     // many of a booking's writes. True when the program was killed. With
     // `as`, the program runs as that user.
+    // killAt counts the steps named by `seam`: a booking's writes, or the
+    // steps of the file sets that replace its tables.
     bool runBooking(const testsupport::ProgramHome& home, int killAt, int* exitCode = nullptr,
-                    const testsupport::OtherUser* as = nullptr)
+                    const testsupport::OtherUser* as = nullptr, const char* seam = "QUORIX_KILL_AT_BOOKING_STEP")
     {
         QProcess p;
         if (killAt > 0)
-            qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
+            qputenv(seam, QByteArray::number(killAt));
         if (as)
             as->startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
         else
             testsupport::startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
-        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+        qunsetenv(seam);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (exitCode)
             *exitCode = p.exitCode();
@@ -174,6 +176,41 @@ TEST_P(InterruptedBookingTest, AKillAtAnyWriteThenARunAgainBooksExactlyOnce)
     }
     // The record, the tables (or the commit) and the order at least.
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
+}
+
+// A booking killed at any step of replacing its table files: every table
+// is there at every moment (the old file or the new one, never none), and
+// the next run books exactly once.
+TEST_P(InterruptedBookingTest, AKillWhileATableIsReplacedNeverLeavesItMissing)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "table files are replaced with text tables only";
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    QString reference;
+    {
+        const auto home = freshFolder();
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0);
+        reference = state(*home);
+    }
+    int steps = 0;
+    for (int killAt = 1; killAt < 80; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of the table files");
+        const auto home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        if (!runBooking(*home, killAt, nullptr, nullptr, "QUORIX_FILESET_KILL_STEP"))
+            break;
+        steps = killAt;
+        for (const char* table : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"})
+            EXPECT_TRUE(QFile::exists(home->file(table))) << table << " missing";
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+        EXPECT_EQ(state(*home), reference) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+    }
+    // Several tables, each a set of its own: many steps.
+    EXPECT_GE(steps, 12);
 }
 
 // The same with two users of one shared folder: a booking cut off under

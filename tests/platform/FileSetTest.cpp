@@ -366,6 +366,11 @@ void killAtEveryStep(bool renameFails, int& oldSeen, int& newSeen)
             break;
         }
         const Files killed = filesBelow(folder);
+        // A file the set replaces is there at every moment, old or new: a
+        // reader never finds it missing, whenever the writer stopped.
+        for (const char* replaced : {"K.0001.SAW", "K.0002.SAW", "zweit/K.0005.SAW"})
+            EXPECT_TRUE(killed.contains(QString::fromLatin1(replaced)))
+                << replaced << " missing after a kill at " << step << ": " << describe(killed).toStdString();
         // Once the commit has met the refused rename, the record says the
         // old set comes back.
         bool undoing = false;
