@@ -4,6 +4,8 @@
 #include "app/SettingsDialogBehaviour.h"
 #include "workspace/OrderFile.h"
 #include "workspace/PathMacros.h"
+#include "workspace/ToolDialogRunner.h"
+#include "foundation/LibFiles.h"
 #include "app/StartUp.h"
 #include "masterdata/Services.h"
 #include "workspace/Translation.h"
@@ -1288,10 +1290,7 @@ void DestroySettingsDialog()
 void ShowSettingsDialog()
 {
     TFO_Grundwerte* form = CreateSettingsDialog();
-    if (QScreen* screen = form->screen()) {
-        const QRect avail = screen->availableGeometry();
-        form->move(avail.center() - QPoint(form->width() / 2, form->height() / 2));
-    }
+    PlaceDialog(form, ToolWindowParent());
     form->show();
     form->raise();
     form->activateWindow();

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -550,6 +551,63 @@ bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool 
     if (p.maximised)
         form->setWindowState(form->windowState() | Qt::WindowMaximized);
     return true;
+}
+
+namespace {
+// Keeps the place of a dialog (the property "keptPlace") each time it is hidden.
+class PlaceKeeper : public QObject {
+public:
+    explicit PlaceKeeper(QWidget* dialog) : QObject(dialog)
+    {
+        setObjectName(QStringLiteral("PlaceKeeper"));
+        dialog->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent())
+            watched->setProperty("keptPlace", static_cast<QWidget*>(watched)->pos());
+        return false;
+    }
+};
+} // namespace
+
+void CentreWindowOn(QWidget* window, const QWidget* over)
+{
+    if (!window)
+        return;
+    // The size it will show with: a window never shown takes its layout's,
+    // and none is smaller than its layout needs.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QSize size = window->size().expandedTo(window->minimumSizeHint());
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (!area.isValid())
+        return;
+    QPoint place = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    // Never above or left of the screen it opens on.
+    if (QScreen* screen = QGuiApplication::screenAt(area.center())) {
+        const QRect avail = screen->availableGeometry();
+        place.setX(std::max(avail.left(), std::min(place.x(), avail.right() - size.width())));
+        place.setY(std::max(avail.top(), std::min(place.y(), avail.bottom() - size.height())));
+    }
+    window->move(place);
+}
+
+void PlaceDialog(QWidget* dialog, const QWidget* over)
+{
+    if (!dialog || dialog->isVisible())
+        return;
+    if (!dialog->findChild<QObject*>(QStringLiteral("PlaceKeeper"), Qt::FindDirectChildrenOnly))
+        new PlaceKeeper(dialog);
+    const QVariant kept = dialog->property("keptPlace");
+    if (kept.isValid())
+        dialog->move(kept.toPoint());
+    else
+        CentreWindowOn(dialog, over);
 }
 
 bool RestoreWindowPos(QWidget* form, const QString& key, bool askReset)

@@ -98,6 +98,15 @@ void RegWriteValue(RegRoot root, const QString& key, const QString& valueName, c
 void SaveWindowPos(QWidget* form, const QString& key = {}, const QString& extra = {});
 bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool askReset);
 bool RestoreWindowPos(QWidget* form, const QString& key = {}, bool askReset = true);
+// Places a dialog that is about to be shown, so that it opens where a worker
+// expects it: where it stood when it was last hidden (moved there by the
+// user or not), else centred on `over` (the main window; the screen when
+// there is none). The same place each time, whatever the window manager
+// added around it.
+void PlaceDialog(QWidget* dialog, const QWidget* over);
+// Centres a window that was never shown on `over` (the screen when null).
+void CentreWindowOn(QWidget* window, const QWidget* over);
+
 // The rectangle enclosing every screen. Tests may fix it.
 QRect DesktopRect();
 void SetDesktopRectOverride(const std::optional<QRect>& rect);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -58,6 +60,16 @@ QList<int> ColumnWidthsInView(QList<int> widths, int available)
     const auto widest = std::max_element(widths.begin(), widths.end());
     *widest = std::max(kNarrowestColumn, *widest - (wanted - available));
     return widths;
+}
+
+QSize EditorOpeningSize(const QList<int>& columnWidths, const QSize& screenSpace)
+{
+    int wanted = kGridMargin + 40;
+    for (int i = 0; i < std::min<int>(kColumnsShownAtOpening, int(columnWidths.size())); ++i)
+        wanted += columnWidths.at(i);
+    const int maxWidth = std::max(760, screenSpace.width() - 80);
+    const int maxHeight = std::max(520, screenSpace.height() - 120);
+    return QSize(std::clamp(wanted, 760, maxWidth), std::clamp(screenSpace.height() * 2 / 3, 520, maxHeight));
 }
 
 std::optional<TStockChange> ParseStockInput(const QString& input)
@@ -232,6 +244,8 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
 {
     setObjectName(QStringLiteral("StammdatenForm"));
     setWindowTitle(QStringLiteral("Stammdaten"));
+    // Never so small that the key column and those beside it are cut.
+    setMinimumSize(640, 420);
     auto* outer = new QVBoxLayout(this);
     auto* panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
@@ -491,7 +505,7 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
     LayoutKey = (database_ ? QStringLiteral("Quorix-StammdatenNeu ") : QStringLiteral("Quorix-StammdatenAlt ")) +
                 table->TableName();
     QString layout;
-    RestoreWindowPosEx(this, LayoutKey, layout, !Unattended());
+    const bool placeKept = RestoreWindowPosEx(this, LayoutKey, layout, !Unattended());
     setWindowTitle(table->TableName() + QStringLiteral(" Stammdaten"));
     const QString bookmark = table->GetBookmark();
     FormEdit->setVisible(!FormDesignerPath().isEmpty());
@@ -511,7 +525,24 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
             DefineTableGridColumns();
         }
     }
+    // The rows first: columns without a kept width are as wide as their texts.
+    if (!database_)
+        FillTableGrid();
     ApplyEditorLayout(layout);
+    if (!placeKept && !Embedded) {
+        // A first opening shows the names: the window as wide as the first
+        // columns want, centred on the program.
+        QList<int> widths;
+        const double k = visibleGrid()->LayoutScale();
+        for (int d = 1; d <= visibleModel()->Cols(); ++d)
+            if (const int c = visibleModel()->DataColAt(d); database_ || c != bookmarkColumn_)
+                widths.append(TMyGrid::ScaledUnits(visibleModel()->Column(c).width, k));
+        QScreen* screen = ToolWindowParent() ? ToolWindowParent()->screen() : QGuiApplication::primaryScreen();
+        const QSize space = screen ? screen->availableGeometry().size() : QSize(1280, 900);
+        resize(EditorOpeningSize(widths, space));
+        CentreWindowOn(this, ToolWindowParent());
+    }
+    FitColumnsToWindow();
     ImportButton->hide();
     if (table->TableName() == QLatin1String("Stangen") && !settings::text(QStringLiteral("SDStangenDateiname")).isEmpty())
         ImportButton->show();
@@ -521,8 +552,6 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
     RestetikettDrucken->setVisible(remnants);
     RestbestandEinlesen->setVisible(remnants && !MainSettings().ResteDateiname.isEmpty());
     ZugangAbgangeingeben1->setVisible(remnants);
-    if (!database_)
-        FillTableGrid();
     PageControl->setTabVisible(0, true);
     PageControl->setTabVisible(1, true);
     if (Record->LoadRecordForm() && mode == 0)
@@ -655,16 +684,61 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
         if (width > 0)
             m->SetColumnWidth(c, width);
     }
-    // The first columns stay in view: a stored width that would push them
-    // off the window gives way.
-    QList<int> widths;
-    for (int d = 1; d <= std::min(cols, kColumnsInView); ++d)
-        widths.append(m->Column(m->DataColAt(d)).width);
-    const QList<int> fitted = ColumnWidthsInView(widths, width() - kGridMargin);
-    for (int d = 1; d <= int(fitted.size()); ++d)
-        if (fitted.at(d - 1) != widths.at(d - 1))
-            m->SetColumnWidth(m->DataColAt(d), fitted.at(d - 1));
+    // Columns the layout does not name are as wide as their texts, and the
+    // key column never narrower than its keys: a board is told by its name.
+    for (int c = int(entries.size()) + 1; c <= cols; ++c)
+        m->SetColumnWidth(c, contentWidth(c));
+    if (const int key = table_ ? table_->KeyFieldIndex() : 0; key >= 1 && key <= cols && key <= int(entries.size()))
+        m->SetColumnWidth(key, std::max(m->Column(key).width, contentWidth(key)));
     visibleGrid()->applyLayout();
+    FitColumnsToWindow();
+}
+
+int TStammdatenForm::contentWidth(int col) const
+{
+    const GridModel* m = visibleModel();
+    const TMyGrid* view = visibleGrid();
+    const QFontMetrics fm = view->fontMetrics();
+    // The heading with room for the sort mark, then the texts of the rows.
+    int px = fm.horizontalAdvance(m->Column(col).heading) + 28;
+    const int rows = std::min(m->Rows(), 2000);
+    for (int r = 1; r <= rows && px < kWidestFittedColumn; ++r)
+        px = std::max(px, fm.horizontalAdvance(m->CellText(col, r)) + 14);
+    px = std::min(px, kWidestFittedColumn);
+    const double k = view->LayoutScale();
+    return std::max(1, int(std::lround(px / k)));
+}
+
+void TStammdatenForm::FitColumnsToWindow()
+{
+    if (!table_)
+        return;
+    // The first columns stay in view: a width that would push them off the
+    // window gives way while the window is narrow, and comes back when it
+    // is wide; the model keeps the widths the columns want.
+    GridModel* m = visibleModel();
+    TMyGrid* view = visibleGrid();
+    const double k = view->LayoutScale();
+    const int cols = database_ ? m->Cols() : bookmarkColumn_ - 1;
+    QList<int> widths;
+    QList<int> shown;
+    for (int d = 1; d <= m->Cols() && int(widths.size()) < std::min(cols, kColumnsInView); ++d) {
+        const int c = m->DataColAt(d);
+        if ((!database_ && c == bookmarkColumn_) || m->Column(c).width <= 0)
+            continue;
+        widths.append(TMyGrid::ScaledUnits(m->Column(c).width, k));
+        shown.append(d - 1);
+    }
+    const QList<int> fitted = ColumnWidthsInView(widths, width() - kGridMargin);
+    for (int i = 0; i < int(fitted.size()); ++i)
+        if (view->columnWidth(shown.at(i)) != fitted.at(i))
+            view->setColumnWidth(shown.at(i), fitted.at(i));
+}
+
+void TStammdatenForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FitColumnsToWindow();
 }
 
 // ---------------------------------------------------------------- hooks

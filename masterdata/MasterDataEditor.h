@@ -27,6 +27,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QResizeEvent;
 class QShowEvent;
 class QTabWidget;
 class QToolButton;
@@ -41,14 +42,22 @@ struct TStockChange {
     int Value = 0;
 };
 std::optional<TStockChange> ParseStockInput(const QString& input);
-// The widths of the first columns of the grid as a restored layout gives
-// them, fitted into the width available: when they do not fit, the widest
-// gives way (to no less than kNarrowestColumn), so that one column stored
-// wide never pushes the others out of the window.
+// The widths the first columns of the grid are shown with: those they want
+// (a restored layout's, else as wide as their heading and longest text),
+// fitted into the width available: when they do not fit, the widest gives
+// way (to no less than kNarrowestColumn), so that one column stored wide
+// never pushes the others out of the window; in a wider window they show
+// as wide as they want again.
 constexpr int kColumnsInView = 5;
 constexpr int kNarrowestColumn = 80;
 constexpr int kGridMargin = 60;   // row bar, scroll bar and frames
+constexpr int kWidestFittedColumn = 320; // a column fitted to its texts
 QList<int> ColumnWidthsInView(QList<int> widths, int available);
+// The size the editor opens with when no place of its own was kept: as
+// wide as the columns want (the first kColumnsShownAtOpening of them), at
+// least 760 x 520, at most the screen's space less a margin.
+constexpr int kColumnsShownAtOpening = 8;
+QSize EditorOpeningSize(const QList<int>& columnWidths, const QSize& screenSpace);
 // The order of two cells of the file-mode grid: texts of digits, "-", "."
 // and "," compare as numbers, anything else as texts.
 int CompareTableCells(const QString& a, const QString& b);
@@ -163,10 +172,15 @@ public:
     QString LayoutKey;
     QString LastRecordBookmark;
 
+    // The columns as shown: the first ones fitted into the window's width
+    // (the model keeps the widths they want).
+    void FitColumnsToWindow();
+
 protected:
     // The window closes only when what it shows can be kept; a record added
     // and left empty goes.
     void done(int result) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -181,6 +195,8 @@ private:
     void fillDatabaseRow(int row);
     void deleteFileSelection();
     void locateRemnantByMaterial(const QString& key);
+    // The width (layout units) a column needs for its heading and texts.
+    int contentWidth(int col) const;
     void refreshAfterChange();
     bool storeRecordPage();
     bool saveRecord(bool recordPage);

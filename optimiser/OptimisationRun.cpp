@@ -5,6 +5,8 @@
 #include "workspace/Booking.h"
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
+#include "workspace/ToolDialogRunner.h"
+#include "foundation/LibFiles.h"
 #include "workspace/OrderModel.h"
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
@@ -525,6 +527,7 @@ void OptimiseToolButtonClick()
     if (!f)
         f = CreateOptForm();
     f->CollectOrderMaterials();
+    PlaceDialog(f, ToolWindowParent());
     f->show();
     f->raise();
 }

@@ -19,8 +19,11 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
+#include "platform/Registry.h"
 #include "platform/Settings.h"
 #include "masterdata/MasterDataEditor.h"
+#include "masterdata/Services.h"
+#include "optimiser/OptimisationRun.h"
 #include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/PlansTab.h"
 #include "reports/PrintDispatch.h"
@@ -352,6 +355,62 @@ TEST_F(StartWithSettingsTest, TheCustomerEntryTakesTheTypedNameAndKeepsOnlyNamed
     EXPECT_FALSE(customers.contains("KUNDE ")) << customers.toStdString();
     EXPECT_EQ(Order().Header.text("Kunde"), "Wagner");
     EXPECT_TRUE(Order().Header.text("Adresse").startsWith("Wagner Holzbau")) << Order().Header.text("Adresse").toStdString();
+}
+
+// The settings dialog, the set-up dialog and the master-data editor open at
+// one place each time: first centred on the main window, then where they
+// stood when they were closed (moved there by the worker or not).
+TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
+{
+    start();
+    Form1->move(60, 40);
+    QCoreApplication::processEvents();
+    const QPoint centre = Form1->frameGeometry().center();
+    // Centred on the main window as far as the screen allows.
+    auto near = [&centre](const QWidget* w) {
+        const QRect screen = w->screen()->availableGeometry();
+        const QPoint c(std::clamp(centre.x(), screen.left() + w->width() / 2, std::max(screen.left() + w->width() / 2, screen.right() - w->width() / 2)),
+                       std::clamp(centre.y(), screen.top() + w->height() / 2, std::max(screen.top() + w->height() / 2, screen.bottom() - w->height() / 2)));
+        return (w->geometry().center() - c).manhattanLength() <= 40;
+    };
+    // (The set-up dialog may have been shown by an earlier case of this
+    // process: only the settings dialog is new here.)
+    const std::function<QWidget*()> opens[] = {
+        [] { ShowSettingsDialog(); return static_cast<QWidget*>(FO_Grundwerte()); },
+        [] { OptimiseToolButtonClick(); return static_cast<QWidget*>(OptForm()); }};
+    for (const auto& open : opens) {
+        QWidget* d = open();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(d->objectName().toStdString());
+        if (d == FO_Grundwerte()) {
+            EXPECT_TRUE(near(d)) << d->x() << "," << d->y();
+        }
+        const QPoint first = d->pos();
+        d->close();
+        EXPECT_EQ(open()->pos(), first);
+        d->move(first + QPoint(30, 20));
+        d->close();
+        EXPECT_EQ(open()->pos(), first + QPoint(30, 20));
+        d->close();
+    }
+    // The editor keeps its place from one opening to the next (in the
+    // registry, here one of the test's own).
+    platform::setRegistryFolder(home.file("registry"));
+    QList<QPoint> places;
+    bool centred = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (places.isEmpty())
+            centred = near(&d);
+        places << d.pos();
+        d.move(d.pos() + QPoint(30, 20));
+        return int(QDialog::Rejected);
+    });
+    ShowStammdaten(Platten, 0, QString());
+    ShowStammdaten(Platten, 0, QString());
+    platform::setRegistryFolder(QString());
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_TRUE(centred);
+    EXPECT_EQ(places.at(1), places.at(0) + QPoint(30, 20));
 }
 
 TEST_F(StartWithSettingsTest, ThePlansAreDrawnAgainWhenTheSettingsDialogCloses)

@@ -229,16 +229,51 @@ TEST_P(EditorSuite, NewRemnantOnTheRecordPageAndLayoutWidths)
     const int width = grid(f)->Column(1).width;
     EXPECT_EQ(width, db() ? 200 : 800);
     EXPECT_TRUE(f.EditorLayoutText().startsWith(QStringLiteral("1|%1|").arg(width)));
-    // In a narrower window the stored width gives way: the key and the
-    // columns beside it (Länge, Breite, ...) stay in view.
+    // In a narrower window the stored width gives way on the screen: the key
+    // and the columns beside it (Länge, Breite, ...) stay in view; the
+    // layout keeps the width, and a wider window shows it again.
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    const double k = view->LayoutScale();
+    f.ApplyEditorLayout(QStringLiteral("1|400|Plattenart¶2|90|Laenge¶3|90|Breite¶"));
+    f.show();
     f.resize(700, 500);
-    f.ApplyEditorLayout(QStringLiteral("1|800|Plattenart¶2|90|Laenge¶3|90|Breite¶"));
     int shown = 0;
-    for (int d = 1; d <= kColumnsInView; ++d)
-        shown += grid(f)->Column(grid(f)->DataColAt(d)).width;
+    for (int d = 0; d < kColumnsInView; ++d)
+        shown += view->columnWidth(d);
     EXPECT_LE(shown, 700 - kGridMargin);
-    EXPECT_GE(grid(f)->Column(1).width, kNarrowestColumn);
-    EXPECT_EQ(grid(f)->Column(2).width, 90);
+    EXPECT_GE(view->columnWidth(0), kNarrowestColumn);
+    EXPECT_EQ(view->columnWidth(1), TMyGrid::ScaledUnits(90, k));
+    EXPECT_TRUE(f.EditorLayoutText().startsWith("1|400|"));
+    f.resize(1600, 700);
+    EXPECT_EQ(view->columnWidth(0), TMyGrid::ScaledUnits(400, k));
+    f.hide();
+    f.CloseEditor();
+}
+
+// Opened for the first time, the board editor shows the names: the key
+// column is as wide as its longest key, the window wide enough for the
+// first columns, and the columns follow the window when it is made
+// narrower and wider again.
+TEST_P(EditorSuite, AFirstOpeningShowsTheNamesAndTheColumnsFollowTheWindow)
+{
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    Platten->Edit();
+    Platten->SetField(1, "HPL 19 WEISS MATT ANTHRAZIT KANTE");
+    Platten->TryPost();
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.show();
+    QCoreApplication::processEvents();
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    const int key = view->fontMetrics().horizontalAdvance("HPL 19 WEISS MATT ANTHRAZIT KANTE");
+    EXPECT_GE(f.width(), 760);
+    EXPECT_GE(view->columnWidth(0), key);
+    const int wanted = view->columnWidth(0);
+    f.resize(500, f.height());
+    EXPECT_LT(view->columnWidth(0), wanted);
+    f.resize(1200, f.height());
+    EXPECT_EQ(view->columnWidth(0), wanted);
+    f.hide();
     f.CloseEditor();
 }
 
