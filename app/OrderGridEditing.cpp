@@ -538,13 +538,21 @@ QString OrderCellEntryProblem(const OrderGrid& grid, int col, const QString& tex
 
 QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
 {
-    if (&grid != &Order().SG_Quorix || (col != ColLaenge && col != ColBreite) || row < 1)
+    if (&grid != &Order().SG_Quorix || (col != ColLaenge && col != ColBreite && col != ColMenge) || row < 1)
         return {};
-    // A row without a length is an article row: its width is not judged.
-    if (col == ColBreite && cutsize::OrderSizeTenths(grid.Cell(ColLaenge, row)).value_or(-1) == 0)
+    // A row without a length is an article row: its width and its quantity are not judged.
+    const bool article = cutsize::IsArticleLength(grid.Cell(ColLaenge, row));
+    if (col != ColLaenge && article)
         return {};
-    const QString problem =
-        cutsize::OrderSizeProblem(col == ColLaenge ? QStringLiteral("Länge") : QStringLiteral("Breite"), grid.Cell(col, row));
+    QString problem;
+    if (col == ColMenge)
+        problem = cutsize::OrderQuantityProblem(QStringLiteral("Stück"), grid.Cell(ColMenge, row));
+    else
+        problem = cutsize::OrderSizeProblem(col == ColLaenge ? QStringLiteral("Länge") : QStringLiteral("Breite"),
+                                            grid.Cell(col, row));
+    // A length that makes the row a part: its quantity is judged now.
+    if (problem.isEmpty() && col == ColLaenge && !article)
+        problem = cutsize::OrderQuantityProblem(QStringLiteral("Stück"), grid.Cell(ColMenge, row));
     return problem.isEmpty() ? problem : problem + QStringLiteral("\r\nSo wird das Teil nicht optimiert.");
 }
 

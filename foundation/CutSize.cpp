@@ -80,6 +80,62 @@ QStringList OrderRowSizeProblems(const OrderRows& order, int row)
     return problems;
 }
 
+namespace {
+enum class QuantityFault { None, NoNumber, Negative, Fraction, TooLarge };
+
+QuantityFault quantityFault(const QString& text, double& value)
+{
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return QuantityFault::None;
+    value = ParseFloat(text, std::nan(""));
+    if (!std::isfinite(value))
+        return QuantityFault::NoNumber;
+    if (value < 0)
+        return QuantityFault::Negative;
+    if (std::abs(value - std::round(value)) > 1e-9)
+        return QuantityFault::Fraction;
+    if (value > MaxQuantity)
+        return QuantityFault::TooLarge;
+    return QuantityFault::None;
+}
+} // namespace
+
+std::optional<int32_t> OrderQuantity(const QString& text)
+{
+    double value = 0;
+    if (quantityFault(text, value) != QuantityFault::None)
+        return std::nullopt;
+    return int32_t(std::round(value));
+}
+
+QString OrderQuantityProblem(const QString& caption, const QString& text)
+{
+    double value = 0;
+    const QString quoted = caption + QStringLiteral(" \"") + text.trimmed() + QStringLiteral("\" ");
+    switch (quantityFault(text, value)) {
+    case QuantityFault::None: return {};
+    case QuantityFault::NoNumber: return quoted + QStringLiteral("ist keine Zahl.");
+    case QuantityFault::Negative: return quoted + QStringLiteral("darf nicht negativ sein.");
+    case QuantityFault::Fraction: return quoted + QStringLiteral("ist keine ganze Zahl.");
+    case QuantityFault::TooLarge:
+        return quoted + QStringLiteral("ist zu groß (höchstens ") + FormatNumber(MaxQuantity, 0) + QStringLiteral(").");
+    }
+    return {};
+}
+
+bool IsArticleLength(const QString& lengthText)
+{
+    return OrderSizeTenths(lengthText).value_or(-1) == 0;
+}
+
+QString OrderRowQuantityProblem(const OrderRows& order, int row)
+{
+    if (IsArticleLength(order.cell(row, 5)))
+        return {};
+    return OrderQuantityProblem(QStringLiteral("Stück"), order.cell(row, 2));
+}
+
 QString PlainOrderRows::cell(int row, int column) const
 {
     if (row < 1 || row > rows_.size())

@@ -59,6 +59,25 @@ std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& o
 // its width is not judged.
 QStringList OrderRowSizeProblems(const OrderRows& order, int row);
 
+// No row asks for more pieces than this.
+constexpr int32_t MaxQuantity = 1000000;
+
+// The quantity cell of an order row (column 2) as the engines take it: an
+// empty cell is 0 (nothing to cut). nullopt when the text is no number, is
+// negative, is no whole number ("1,5") or is larger than MaxQuantity: such a
+// row cannot be cut.
+std::optional<int32_t> OrderQuantity(const QString& text);
+// Why OrderQuantity refuses the text, in German, with the caption of the
+// quantity ("Stück \"x\" ist keine Zahl."); "" when it is taken.
+QString OrderQuantityProblem(const QString& caption, const QString& text);
+// A row whose length is empty or 0 is an article row (its quantity may be
+// a fraction, "1,5" m); any other length, one that is refused too, makes a
+// part row, which the engines cut.
+bool IsArticleLength(const QString& lengthText);
+// The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
+// Zahl."); "" for a quantity that is taken and for an article row.
+QString OrderRowQuantityProblem(const OrderRows& order, int row);
+
 // The settings the rule reads (check boxes and the per-material grid of the
 // optimisation set-up dialog).
 struct Options {

@@ -283,6 +283,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
     OrderGrid& grid = order.SG_Quorix;
     TImportState& state = ImportState();
     state.ImportRowCursor = std::max(1, state.ImportRowCursor);
+    state.RowsNamed = true;
     const int lastColumn = grid.GetColCount() - 1;
     const int firstRow = state.ImportRowCursor;
     const int rowsBefore = grid.GetRowCount();
@@ -404,6 +405,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 EnsureBar(material);
             else
                 EnsureArticle(material);
+            NameImportedRowProblems(row, where);
             CheckRowMasterData(row, true, true, QStringList());
             CheckRowEdges(row, QString());
             ++state.ImportRowCursor;

@@ -497,6 +497,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const int firstRow = state.ImportRowCursor;
     const int rowsBefore = Order().SG_Quorix.GetRowCount();
     SkipAllMissingBoards() = false;
+    state.RowsNamed = true;
     {
         codepage::SeparatedRecords records(text, separator);
         QStringList fields;

@@ -279,8 +279,12 @@ bool RunImportEntry(int entry, const QString& fileName)
         const int told = platform::dialogRequestCount();
         // What the reader left out or could not read is told once, for the whole file.
         ImportReport report(fileName);
+        ImportState().RowsNamed = false;
         reader(fileName);
         DropEmptyImportRows(firstRow);
+        if (!ImportState().RowsNamed)
+            for (int row = firstRow; row < order.SG_Quorix.GetRowCount(); ++row)
+                NameImportedRowProblems(row, QStringLiteral("Auftragszeile %1").arg(row));
         report.tell();
         if (filledRows() > before)
             return true;
@@ -430,8 +434,12 @@ QString ImportQuantityText(const QString& quantity)
 QStringList ImportedRowProblems(int row)
 {
     const cutsize::OrderRows& rows = orderreading::Rows();
-    if (ParseFloat(rows.cell(row, ColMenge), 0) == 0 ||
-        rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+    if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+        return {};
+    if (!cutsize::IsArticleLength(rows.cell(row, ColLaenge)))
+        if (const QString p = cutsize::OrderQuantityProblem(QStringLiteral("Menge"), rows.cell(row, ColMenge)); !p.isEmpty())
+            return {p};
+    if (cutsize::OrderQuantity(rows.cell(row, ColMenge)).value_or(0) == 0)
         return {};
     return cutsize::OrderRowSizeProblems(rows, row);
 }

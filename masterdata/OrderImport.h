@@ -19,6 +19,9 @@ class TImportForm;
 struct TImportState {
     int ImportRowCursor = 0;       // the order-grid row the next imported part fills
     QString ImportCustomerText;    // Kunde when the dialog was answered
+    // The reader named the refused quantities and sizes of its rows by the
+    // lines of its file (else the import names them by the order's rows).
+    bool RowsNamed = false;
     // The last file and type chosen are the import file dialog's
     // (import_dialog(), workspace/SettingsFiles.h).
 };
@@ -83,9 +86,10 @@ void AppendImportRows();
 // A quantity text times ImportQuantityFactor, in general number format.
 QString ImportQuantityText(const QString& quantity);
 // What the optimisation will refuse of an imported order row, read as the
-// engines read it (a size that is no number, negative or too large), one
-// German text each; none for a row that is not cut (its quantity 0, or
-// "Teil nicht Optimieren").
+// engines read it (a quantity of a part that is no whole number of 0 or
+// more, a size that is no number, negative or too large), one German text
+// each; none for a row that is not cut (its quantity 0, or "Teil nicht
+// Optimieren").
 QStringList ImportedRowProblems(int row);
 // Names each of them in the import's report, at "where" (the file's line).
 void NameImportedRowProblems(int row, const QString& where);

@@ -249,7 +249,7 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::Ord
             list.append(m);
     };
     for (int row = 1; row <= order.lastRow(); ++row) {
-        int64_t q = ParseInt(order.cell(row, 2), 0);
+        int64_t q = cutsize::OrderQuantity(order.cell(row, 2)).value_or(0);
         if (s.truckMode)
             q -= ParseInt(order.cell(row, 20), 0);
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);

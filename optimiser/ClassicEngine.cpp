@@ -569,7 +569,7 @@ void ClassicEngine::PrepareStock(const QString& materialIn)
 
 int ClassicEngine::QuantityToCut(int row) const
 {
-    int64_t q = textToInt(order.cell(row, 2));
+    int64_t q = cutsize::OrderQuantity(order.cell(row, 2)).value_or(0);
     if (settings.truckMode)
         q -= textToInt(order.cell(row, 20));
     return int(q);
@@ -693,7 +693,7 @@ void ClassicEngine::BuildVeneerGroup(int r, QChar kind, const QString& m, int co
 {
     const QString code = order.cell(r, 14);
     partTypes[combinedIndex].turnCode = QLatin1Char('N');
-    const int64_t q = textToInt(order.cell(r, 2));
+    const int64_t q = cutsize::OrderQuantity(order.cell(r, 2)).value_or(0);
     struct Member { int row; int32_t length, width; };
     QList<Member> members;
     auto addMember = [&](int row) {
@@ -782,7 +782,7 @@ void ClassicEngine::BuildVeneerGroup(int r, QChar kind, const QString& m, int co
         e.veneerText = vt;
         e.quantity = 0;
         append(e);
-        const int64_t pieces = textToInt(order.cell(mb.row, 2));
+        const int64_t pieces = cutsize::OrderQuantity(order.cell(mb.row, 2)).value_or(0);
         for (int64_t k = 1; k < pieces; ++k) {
             append(e);
             grow(mb);
@@ -919,7 +919,7 @@ QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterD
 
 bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
 {
-    int64_t q = textToInt(order.cell(row, 2));
+    int64_t q = cutsize::OrderQuantity(order.cell(row, 2)).value_or(0);
     if (s.truckMode)
         q -= textToInt(order.cell(row, 20));
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);

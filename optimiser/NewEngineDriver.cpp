@@ -261,7 +261,7 @@ const classic::ClassicMasterData* ProgramMasterData()
 
 int OpenQuantity(const cutsize::OrderRows& order, int row, const NewEngineSettings& s)
 {
-    int q = int(TextToInt(order.cell(row, ColMenge)));
+    int q = cutsize::OrderQuantity(order.cell(row, ColMenge)).value_or(0);
     if (s.truckMode)
         q -= int(TextToInt(order.cell(row, ColGefertigt)));
     return q;

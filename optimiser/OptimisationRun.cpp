@@ -251,10 +251,16 @@ QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode)
 {
     QStringList problems;
     for (int row = 1; row <= rows.lastRow(); ++row) {
-        int64_t q = ParseInt(rows.cell(row, ColMenge), 0);
+        if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+            continue;
+        if (const QString p = cutsize::OrderRowQuantityProblem(rows, row); !p.isEmpty()) {
+            problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
+            continue;
+        }
+        int64_t q = cutsize::OrderQuantity(rows.cell(row, ColMenge)).value_or(0);
         if (truckMode)
             q -= ParseInt(rows.cell(row, ColGefertigt), 0);
-        if (q <= 0 || rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+        if (q <= 0)
             continue;
         for (const QString& p : cutsize::OrderRowSizeProblems(rows, row))
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
@@ -283,7 +289,7 @@ int CountPiecesToCut()
     const bool coatings = settings::checked(QStringLiteral("CB_furnier_optimieren"));
     int64_t total = 0;
     for (int row = 1; row <= g.DataRowCount(); ++row) {
-        int64_t q = ParseInt(g.Cell(ColMenge, row), 0);
+        int64_t q = cutsize::OrderQuantity(g.Cell(ColMenge, row)).value_or(0);
         if (Program().TruckMode)
             q -= ParseInt(g.Cell(ColGefertigt, row), 0);
         if (g.Cell(ColMaterial, row).isEmpty() || cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0 ||

@@ -554,8 +554,8 @@ TEST_F(GridViewEditingTest, TypedRowWithMaterialLookupAndEdgeCodes)
     EXPECT_EQ(edges(2), (QStringList{"Uml", "Uml", "", ""}));
 }
 
-// A length or width typed that no engine can take is warned about at once;
-// the cell keeps it (an order file may hold it too) and the run names it.
+// A quantity, length or width typed that no engine can take is warned about
+// at once; the cell keeps it (an order file may hold it too) and the run names it.
 TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
 {
     rows({{{ColLaenge, "600"}}, {}});
@@ -569,7 +569,13 @@ TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
                  {ColLaenge, 1, "2800", ""},
                  {ColBreite, 1, "-300", "Breite \"-300\" darf nicht negativ sein."},
                  {ColBreite, 1, "400", ""},
-                 {ColBreite, 2, "abc", ""}};   // no length: an article row
+                 {ColBreite, 2, "abc", ""},   // no length: an article row
+                 {ColMenge, 1, "x", "Stück \"x\" ist keine Zahl."},
+                 {ColMenge, 1, "-2", "Stück \"-2\" darf nicht negativ sein."},
+                 {ColMenge, 1, "1,5", "Stück \"1,5\" ist keine ganze Zahl."},
+                 {ColMenge, 1, "3", ""},
+                 {ColMenge, 2, "1,5", ""},     // an article may be a fraction
+                 {ColLaenge, 2, "720", "Stück \"1,5\" ist keine ganze Zahl."}};   // now a part
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         seam->clearAsked();

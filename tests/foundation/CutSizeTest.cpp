@@ -162,3 +162,46 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
     EXPECT_EQ(OrderRowSizeTenths(rows, 4), std::make_optional(std::make_pair(int32_t(9000), int32_t(0))));
     EXPECT_EQ(OrderRowSizeTenths(rows, 1), std::nullopt);
 }
+
+// Quantities the engines take: empty is 0 (nothing to cut), a whole number
+// of 0 to MaxQuantity; anything else is named and never cut. Article rows
+// (no length) may ask for a fraction.
+TEST(CutSize, OrderQuantitiesTheEnginesTakeOrRefuse)
+{
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    const struct {
+        const char* text;
+        std::optional<int32_t> quantity;
+        const char* problem;
+    } cases[] = {{"", 0, ""},
+                 {"0", 0, ""},
+                 {"3", 3, ""},
+                 {" 2,0 ", 2, ""},
+                 {"1.000", 1000, ""},
+                 {"1 000", 1000, ""},
+                 {"1000000", 1000000, ""},
+                 {"x", std::nullopt, "Stück \"x\" ist keine Zahl."},
+                 {"-2", std::nullopt, "Stück \"-2\" darf nicht negativ sein."},
+                 {"1,5", std::nullopt, "Stück \"1,5\" ist keine ganze Zahl."},
+                 {"1000001", std::nullopt, "Stück \"1000001\" ist zu groß (höchstens 1.000.000)."},
+                 {"1e300", std::nullopt, "Stück \"1e300\" ist zu groß (höchstens 1.000.000)."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OrderQuantity(QString::fromUtf8(c.text)), c.quantity);
+        EXPECT_EQ(OrderQuantityProblem(QStringLiteral("Stück"), QString::fromUtf8(c.text)).toStdString(),
+                  std::string(c.problem));
+    }
+    PlainOrderRows rows;
+    rows.addRow({{2, "1,5"}, {5, "600"}});
+    rows.addRow({{2, "1,5"}, {5, ""}});
+    rows.addRow({{2, "-1"}, {5, "0"}});
+    rows.addRow({{2, "x"}, {5, "abc"}});
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 1), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
+    EXPECT_TRUE(OrderRowQuantityProblem(rows, 2).isEmpty());
+    EXPECT_TRUE(OrderRowQuantityProblem(rows, 3).isEmpty());
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 4), QStringLiteral("Stück \"x\" ist keine Zahl."));
+    EXPECT_TRUE(IsArticleLength(QString()));
+    EXPECT_TRUE(IsArticleLength(QStringLiteral(" 0 ")));
+    EXPECT_FALSE(IsArticleLength(QStringLiteral("abc")));
+    EXPECT_FALSE(IsArticleLength(QStringLiteral("-5")));
+}

@@ -372,12 +372,16 @@ TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
     ASSERT_TRUE(w.finish());
     // Metres, whole millimetres.
     ImportExcelWithDefinition(home.file("meter.xlsx"), QStringLiteral("0|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
-    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(cell(2, 1), QStringLiteral("2"));
     EXPECT_EQ(cell(5, 1), QStringLiteral("1250"));
     EXPECT_EQ(cell(6, 1), QStringLiteral("600"));
     EXPECT_EQ(cell(5, 2), QStringLiteral("1125"));
     EXPECT_EQ(cell(6, 2), QStringLiteral("1234500"));
+    // 1.234,5 m is read as written, and named: no board is that wide.
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
+              QStringList{"Zeile 3: Breite \"1234500\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert."});
+    seam->clearAsked();
 
     platform::XlsxWriter v;
     v.start(home.file("ohne.xlsx"));

@@ -346,17 +346,23 @@ TEST_F(ImportDefinitionTest, MasterDataNumbersFollowTheFilesDecimalMark)
     EXPECT_EQ(Platten->GetField(12), QStringLiteral("12,50"));
 }
 
-// A quantity that is no number is named with its line; the row stays, its quantity 0.
+// A quantity that is no number is named with its line; the row stays, its
+// quantity 0. A quantity of a part that the run will not cut (negative, a
+// fraction) is named too; an article may ask for a fraction.
 TEST_F(ImportDefinitionTest, AQuantityThatIsNoNumberIsNamed)
 {
-    home.writeFile("menge.txt", "A;2\r\nB;viele\r\n");
+    home.writeFile("menge.txt", "A;2;600\r\nB;viele;600\r\nC;-2;600\r\nD;1,5;600\r\nE;1,5;\r\n");
     const QString def = definition(QStringLiteral("menge.IMP"), home.file("menge.txt"),
-                                   {QStringLiteral("1"), QStringLiteral("2")});
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
     ImportByDefinition(def, QString());
     EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("0"));
+    EXPECT_EQ(cell(ColMenge, 3), QStringLiteral("-2"));
+    EXPECT_EQ(cell(ColMenge, 4), QStringLiteral("1,5"));
     ASSERT_EQ(notices().size(), 1);
-    EXPECT_TRUE(notices().first().contains(QStringLiteral("Zeile 2: Menge \"viele\" ist keine Zahl")))
-        << notices().first().toStdString();
+    EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"Zeile 2: Menge \"viele\" ist keine Zahl; die Menge ist 0.",
+                           "Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Zeile 4: Menge \"1,5\" ist keine ganze Zahl. Das Teil wird nicht optimiert."}));
 }
 
 // The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order

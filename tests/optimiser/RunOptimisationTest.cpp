@@ -599,6 +599,61 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
     Program().BatchRunning = false;
 }
 
+// A part whose quantity is no whole number of 0 or more is cut by neither
+// engine (never once for "1,5") and named by the run; 0 and an empty cell are
+// nothing to cut, an article row (no length) may ask for a fraction.
+TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    RunHooks& h = RunHooksInUse();
+    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
+        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
+    };
+    optneu::NewEngineServices newServices;
+    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
+        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
+    };
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
+                                            QStringLiteral("N")));
+    rows({{"2", "Span 19", "600", "400"},
+          {"x", "Span 19", "500", "400"},
+          {"-2", "Span 19", "500", "400"},
+          {"1,5", "Span 19", "500", "400"},
+          {"0", "Span 19", "500", "400"},
+          {"", "Span 19", "500", "400"},
+          {"1,5", "Knopf", "", ""},
+          {"3", "Span 19", "300", "200"}});
+    const QStringList named = {"Zeile 2: Stück \"x\" ist keine Zahl.", "Zeile 3: Stück \"-2\" darf nicht negativ sein.",
+                               "Zeile 4: Stück \"1,5\" ist keine ganze Zahl."};
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
+    for (const bool newEngine : {false, true}) {
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
+            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
+            Program().BatchRunning = batch;
+            BatchErrors.clear();
+            dialogs->clearAsked();
+            RunOptimisation();
+            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+            QMap<int, qint64> pieces;
+            for (const auto& p : parsed.plans)
+                for (const auto& t : p.parts)
+                    pieces[t.row()] += p.piecesOf(t);
+            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}, {8, 3}})) << BatchErrors.toStdString();
+            for (const QString& line : named)
+                EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
+            for (const char* quiet : {"Zeile 5", "Zeile 6", "Zeile 7"})
+                EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
+            EXPECT_TRUE(OrderErrorFlag);
+            if (!batch) {
+                ASSERT_EQ(dialogs->asked().size(), 1);
+                EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
+            }
+        }
+    }
+    Program().BatchRunning = false;
+}
+
 TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
 {
     testsupport::TempHome home;
