@@ -1,4 +1,5 @@
 #include "app/StockBooking.h"
+#include "foundation/CutSize.h"
 
 #include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
@@ -311,7 +312,9 @@ void bookArticles(bool unbook)
     OrderModel& order = Order();
     const OrderGrid& g = order.SG_Quorix;
     for (int r = 1; r < g.RowCount(); ++r) {
-        if (ParseFloat(g.Cell(ColLaenge, r), 0) != 0)
+        // An article row has no length; a length the run refused ("abc")
+        // makes no article: that part was simply not cut.
+        if (!cutsize::IsArticleLength(g.Cell(ColLaenge, r)))
             continue;
         bookArticle(g.Cell(ColMaterial, r), ParseFloat(g.Cell(ColMenge, r), 0), unbook);
     }

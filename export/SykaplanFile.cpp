@@ -138,12 +138,13 @@ QList<MaterialEntry> orderMaterials()
 }
 
 // Article, bar or board by the sizes of the material's first row read as
-// the optimisation reads them: no length (or none that is a number) is an
-// article, no width a bar; a half millimetre is a size like any other.
+// the optimisation reads them: no length is an article (a length that is no
+// number is a part the run refused, never an article), no width a bar; a
+// half millimetre is a size like any other.
 QChar materialKind(int row)
 {
     const OrderGrid& g = Order().SG_Quorix;
-    if (cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0)
+    if (cutsize::IsArticleLength(g.Cell(ColLaenge, row)))
         return QLatin1Char('A');
     if (cutsize::OrderSizeTenths(g.Cell(ColBreite, row)).value_or(0) == 0)
         return QLatin1Char('S');

@@ -129,11 +129,20 @@ bool IsArticleLength(const QString& lengthText)
     return OrderSizeTenths(lengthText).value_or(-1) == 0;
 }
 
-QString OrderRowQuantityProblem(const OrderRows& order, int row)
+QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption)
 {
     if (IsArticleLength(order.cell(row, 5)))
         return {};
-    return OrderQuantityProblem(QStringLiteral("Stück"), order.cell(row, 2));
+    return OrderQuantityProblem(caption, order.cell(row, 2));
+}
+
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const QString& quantityCaption)
+{
+    if (const QString p = OrderRowQuantityProblem(order, row, quantityCaption); !p.isEmpty())
+        return {p};
+    if (OrderQuantity(order.cell(row, 2)).value_or(0) == 0)
+        return {};
+    return OrderRowSizeProblems(order, row);
 }
 
 QString PlainOrderRows::cell(int row, int column) const

@@ -76,7 +76,10 @@ QString OrderQuantityProblem(const QString& caption, const QString& text);
 bool IsArticleLength(const QString& lengthText);
 // The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
 // Zahl."); "" for a quantity that is taken and for an article row.
-QString OrderRowQuantityProblem(const OrderRows& order, int row);
+QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption = QStringLiteral("Stück"));
+// What the engines refuse of a row: its quantity, else (when it asks for
+// pieces) its sizes; empty when its part is cut or it asks for nothing.
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const QString& quantityCaption = QStringLiteral("Stück"));
 
 // The settings the rule reads (check boxes and the per-material grid of the
 // optimisation set-up dialog).

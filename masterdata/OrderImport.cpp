@@ -436,12 +436,7 @@ QStringList ImportedRowProblems(int row)
     const cutsize::OrderRows& rows = orderreading::Rows();
     if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
         return {};
-    if (!cutsize::IsArticleLength(rows.cell(row, ColLaenge)))
-        if (const QString p = cutsize::OrderQuantityProblem(QStringLiteral("Menge"), rows.cell(row, ColMenge)); !p.isEmpty())
-            return {p};
-    if (cutsize::OrderQuantity(rows.cell(row, ColMenge)).value_or(0) == 0)
-        return {};
-    return cutsize::OrderRowSizeProblems(rows, row);
+    return cutsize::OrderRowPartProblems(rows, row, QStringLiteral("Menge"));
 }
 
 void NameImportedRowProblems(int row, const QString& where)

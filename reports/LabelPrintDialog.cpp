@@ -282,7 +282,7 @@ double AdjustCsvWidth(const QString& cellText, int row, double value)
     return adjustCsvSize(cellText, row, value, false);
 }
 
-QList<LabelCsvRecord> CollectCsvLabelRecords()
+QList<LabelCsvRecord> CollectCsvLabelRecords(QStringList* refused)
 {
     QList<LabelCsvRecord> records;
     Tfo_etikettendef& d = fo_etikettendef();
@@ -291,6 +291,12 @@ QList<LabelCsvRecord> CollectCsvLabelRecords()
             if (MaterialExcludedFromPrint(orderreading::Cell(4, row)) ||
                 (TextToFloat(orderreading::Cell(5, row)) == 0 && TextToFloat(orderreading::Cell(6, row)) == 0))
                 continue;
+            // A part the run refuses (its quantity or a size) gets no label; it is named.
+            if (const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row); !p.isEmpty()) {
+                if (refused)
+                    *refused << QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
+                continue;
+            }
             LabelCsvRecord r;
             r.Row = row;
             r.Count = TextToInt(orderreading::Cell(2, row));
@@ -373,7 +379,8 @@ bool ExportLabelsCsv(const QString& fileName)
         layout = JoinPath(Program().HomeDirectory, layout);
     if (!ReadLabelFile(layout))
         return false;
-    const QString text = LabelCsvText(CollectCsvLabelRecords());
+    QStringList refused;
+    const QString text = LabelCsvText(CollectCsvLabelRecords(&refused));
     const QString path = ToDiskPath(ResolvePathMacros(fileName));
     const atomicfile::WriteResult r = atomicfile::writeText(path, text);
     if (!r) {
@@ -381,6 +388,10 @@ bool ExportLabelsCsv(const QString& fileName)
                               QStringLiteral(" konnte nicht gespeichert werden.\r\n") + r.reason);
         return false;
     }
-    platform::showMessage(QStringLiteral("Daten wurden in ") + path + QStringLiteral(" gespeichert"));
+    QString done = QStringLiteral("Daten wurden in ") + path + QStringLiteral(" gespeichert");
+    if (!refused.isEmpty())
+        done += QStringLiteral("\r\nFür diese Zeilen sind keine Etiketten darin, da ihre Teile nicht optimiert werden:\r\n") +
+                refused.join(QStringLiteral("\r\n"));
+    platform::showMessage(done);
     return true;
 }

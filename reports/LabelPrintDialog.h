@@ -74,7 +74,7 @@ struct LabelCsvRecord {
     QString RemnantId;              // offcut: at most 4 characters
     int PlanNumber = 0;
 };
-QList<LabelCsvRecord> CollectCsvLabelRecords();
+QList<LabelCsvRecord> CollectCsvLabelRecords(QStringList* refused = nullptr);
 // The file's text from the records.
 QString LabelCsvText(const QList<LabelCsvRecord>& records);
 // Writes the label CSV file (the label file named in the print dialog is read

@@ -384,16 +384,25 @@ void CollectLabelItems(bool remnantTable)
                 AddLabelToMatrix(item);
             });
         } else {
+            QStringList refused;
             for (int row = 1; row <= orderreading::LastRow(); ++row) {
                 if (MaterialExcludedFromPrint(orderreading::Cell(4, row)) ||
                     (ParseFloat(orderreading::Cell(5, row), 0) == 0 && ParseFloat(orderreading::Cell(6, row), 0) == 0))
                     continue;
+                // A part the run refuses (its quantity or a size) gets no label; it is named.
+                if (const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row); !p.isEmpty()) {
+                    refused << QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
+                    continue;
+                }
                 TEtikett item;
                 item.Kind = QLatin1Char('A');
                 item.Row = row;
                 item.Count = int(RoundHalfAway(ParseFloat(orderreading::Cell(2, row), 0)));
                 AddLabelToMatrix(item);
             }
+            if (!refused.isEmpty())
+                FrameNotice(QStringLiteral("Für diese Zeilen werden keine Etiketten gedruckt, da ihre Teile nicht optimiert werden:\r\n") +
+                            refused.join(QStringLiteral("\r\n")));
         }
     }
     if (d.Restetiketten->isChecked()) {

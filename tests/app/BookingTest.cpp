@@ -232,6 +232,28 @@ TEST_F(BookingTest, BookingAndUnbookingRoundTrip)
     EXPECT_EQ(cell(Rest, "5", 5), "0");
 }
 
+// An article row has no length. A row whose length the run refused ("abc")
+// is a part that was not cut, never an article, also when its material is
+// the key of an article.
+TEST_F(BookingTest, ARowTheRunRefusedIsNoArticle)
+{
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(4);
+    g.SetCell(ColMaterial, 1, QStringLiteral("GRIFF"));
+    g.SetCell(ColMenge, 1, QStringLiteral("2"));
+    g.SetCell(ColLaenge, 1, QStringLiteral("abc"));
+    g.SetCell(ColBreite, 1, QStringLiteral("300"));
+    g.SetCell(ColMaterial, 2, QStringLiteral("GRIFF"));
+    g.SetCell(ColMenge, 2, QStringLiteral("1"));
+    g.SetCell(ColMaterial, 3, QStringLiteral("GRIFF"));
+    g.SetCell(ColMenge, 3, QStringLiteral("4"));
+    g.SetCell(ColLaenge, 3, QStringLiteral("0"));
+    ASSERT_TRUE(book({QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|1|F|5S"),
+                      QStringLiteral("T||4|P|0||Seite|0|0|1|1|720|560|F|0|F|||"), Closing}));
+    EXPECT_EQ(cell(Artikel, "GRIFF", 4), "75");   // rows 2 and 3 only
+    EXPECT_TRUE(LastBookingSkips().isEmpty()) << LastBookingSkips().join('\n').toStdString();
+}
+
 TEST_F(BookingTest, GuardsChangeNothing)
 {
     // Quiet booking of an unoptimised order: false without any dialog.

@@ -456,17 +456,25 @@ TEST_F(LabelTest, MatrixFillsRowsOrColumnsAndSkipsUsedLabels)
 
 TEST_F(LabelTest, LabelsCollectedByRowsByPlansAndOffcuts)
 {
-    rows({{"2", "SPAN", "500", "300"}, {"1,5", "MDF", "400", "200"}, {"4", "SPAN", "0", "0"}});
+    rows({{"2", "SPAN", "500", "300"}, {"1,5", "MDF", "400", "200"}, {"4", "SPAN", "0", "0"}, {"3", "MDF", "600", "200"},
+          {"1", "SPAN", "abc", "300"}, {"1", "SPAN", "-5", "300"}, {"1", "SPAN", "1000000000", "300"}});
     d().ET_horizontal->setText("8");
     d().EtikettenDruckrichtung->setCurrentIndex(0);
     d().SetItemIndex(d().Etiketten_sortierung, 0);
     ResetLabelMatrix();
     CollectLabelItems(false);
-    // 2 labels of row 1, RoundHalfAway(1,5) = 2 of row 2, none of the row without sizes.
+    // 2 labels of row 1, 3 of row 4; none of the row without sizes, none of
+    // the parts the run refuses (a quantity of 1,5, a length that is no
+    // number, negative or too large): those are named.
     EXPECT_EQ(LabelMatrix().Rows.size(), 1);
     EXPECT_EQ(LabelMatrix().Cell(1, 1), "A|1|2|1");
-    EXPECT_EQ(LabelMatrix().Cell(4, 1), "A|2|2|2");
-    EXPECT_EQ(LabelMatrix().Cell(5, 1), "");
+    EXPECT_EQ(LabelMatrix().Cell(3, 1), "A|4|3|1");
+    EXPECT_EQ(LabelMatrix().Cell(6, 1), "");
+    EXPECT_EQ(asked().last(), "Für diese Zeilen werden keine Etiketten gedruckt, da ihre Teile nicht optimiert werden:\r\n"
+                              "Zeile 2: Stück \"1,5\" ist keine ganze Zahl.\r\n"
+                              "Zeile 5: Länge \"abc\" ist keine Zahl.\r\n"
+                              "Zeile 6: Länge \"-5\" darf nicht negativ sein.\r\n"
+                              "Zeile 7: Länge \"1000000000\" ist zu groß (höchstens 100.000).");
 
     // By plan without a result: the notice without "!", and no parts.
     d().SetItemIndex(d().Etiketten_sortierung, 1);
@@ -680,6 +688,17 @@ TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
     ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
     EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + row1 + row1 + row2);
     EXPECT_EQ(asked().last(), "Daten wurden in " + home.file("etiketten.txt") + " gespeichert");
+    // A part the run refuses has no line; the notice names it.
+    Order().SG_Quorix.SetRowCount(4);
+    Order().SG_Quorix.SetCells(ColMenge, 3, "1");
+    Order().SG_Quorix.SetCells(ColLaenge, 3, "-5");
+    Order().SG_Quorix.SetCells(ColBreite, 3, "300");
+    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + row1 + row1 + row2);
+    EXPECT_EQ(asked().last(), "Daten wurden in " + home.file("etiketten.txt") + " gespeichert\r\n"
+                              "Für diese Zeilen sind keine Etiketten darin, da ihre Teile nicht optimiert werden:\r\n"
+                              "Zeile 3: Länge \"-5\" darf nicht negativ sein.");
+    Order().SG_Quorix.SetRowCount(3);
 
     // By plan: offcut lines, the remnant id cut to four characters.
     d().SetItemIndex(d().Etiketten_sortierung, 1);
