@@ -795,14 +795,19 @@ bool TOptimierung::NextBoard(bool first)
         if (Aborted) {
             Message = QStringLiteral("Abbruch durch den Benutzer");
         } else if (tried && !placedAny) {
-            // No board with stock took a single piece: the parts are too large.
-            const TTeil* last = nullptr;
-            for (const TTeil& p : Parts)
-                if (p.quantity > 0)
-                    last = &p;
-            if (last)
-                Message = QStringLiteral("Teil ") + QString::number(last->row) + QStringLiteral(" ist zu groß\r\n") +
-                          mmText(last->length) + QStringLiteral(" x ") + mmText(last->width);
+            // No board with stock took a single piece: every part still to
+            // cut is too large for the boards, and its pieces are in no plan.
+            QStringList lines;
+            for (const TTeil& p : Parts) {
+                if (p.quantity <= 0)
+                    continue;
+                lines << QStringLiteral("Zeile %1: Teil zu groß (%2 x %3); %4 in keinem Plan.")
+                             .arg(p.row)
+                             .arg(mmText(p.length), mmText(p.width == 1 ? 0 : p.width),
+                                  p.quantity == 1 ? QStringLiteral("das Stück ist")
+                                                  : QStringLiteral("die %1 Stück sind").arg(p.quantity));
+            }
+            Message = lines.join(QStringLiteral("\r\n"));
         } else {
             TMengenliste q;
             for (const TTeil& p : Parts)

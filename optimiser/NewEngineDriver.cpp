@@ -810,15 +810,14 @@ void SetUpEngine(TOptimierung& e, const NewEngineSettings& s, NewEngineServices&
     e.Options = TOptimierung::OptFixedCutMode;
 }
 
-// The engine's end message of a material: shown to the person there, else
-// reported (a batch line fails with it).
+// The engine's end message of a material: reported with the run's errors (a
+// batch line fails with it), and shown to the person there.
 void TellEngineMessage(const NewEngineSettings& s, const QString& message)
 {
     if (message.isEmpty())
         return;
-    if (s.batchRunning || Unattended())
-        ReportOrderError(message, QString());
-    else
+    ReportOrderError(message, QString());
+    if (!s.batchRunning && !Unattended())
         platform::showNotice(message, platform::Icon::Warning);
 }
 

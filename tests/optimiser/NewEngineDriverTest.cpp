@@ -301,7 +301,8 @@ TEST_F(NewEngineDriver, UnfinishedMaterialGoesThroughTheOrderErrors)
 {
     env.addBoard("A", "1000", "500", "", "0", "4", false);
     const QStringList lines = run({{"1", "A", "1200", "400", {}}});
-    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Teil 1 ist zu groß\r\n1200 x 400"))) << BatchErrors.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Zeile 1: Teil zu groß (1200 x 400); das Stück ist in keinem Plan.")))
+        << BatchErrors.toStdString();
     EXPECT_TRUE(lines.isEmpty());   // nothing planned: no closing line either
 }
 
@@ -510,7 +511,7 @@ TEST_F(NewEngineDriver, SameResultLinesAtEveryThreadCount)
     ASSERT_GT(one.lines.size(), 40);
     EXPECT_EQ(one.lines.last().left(2), QStringLiteral("Z|"));
     EXPECT_TRUE(one.errors.contains(QStringLiteral("Durchgehendes Furnier"))) << one.errors.toStdString();
-    EXPECT_TRUE(one.errors.contains(QStringLiteral("ist zu groß"))) << one.errors.toStdString();
+    EXPECT_TRUE(one.errors.contains(QStringLiteral("Teil zu groß"))) << one.errors.toStdString();
     QSet<QString> planMaterials;
     for (const auto& plan : resultline::parseResult(one.lines).plans)
         planMaterials.insert(plan.header.material);

@@ -209,7 +209,7 @@ TEST(NewEngineSearch, PartThatFitsOnlyTurnedWithRotationNIsNeverPlaced)
             EXPECT_EQ(e.Best.placements[0].part, 0);
             EXPECT_TRUE(e.Best.placements[0].turned);
         } else {
-            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Teil 1 ist zu groß\r\n30 x 60"))) << e.Message.toStdString();
+            EXPECT_EQ(e.Message, QStringLiteral("Zeile 1: Teil zu groß (30 x 60); das Stück ist in keinem Plan."));
         }
     }
 }

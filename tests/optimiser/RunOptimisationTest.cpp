@@ -654,6 +654,51 @@ TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
     Program().BatchRunning = false;
 }
 
+// A part larger than every board: both engines name its row; the new engine
+// cuts the rest of the material and says that the part's pieces are in no
+// plan, with the run's errors (the batch line fails).
+TEST_F(RunTest, APartTooLargeForEveryBoardIsNamedWithItsRow)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    RunHooks& h = RunHooksInUse();
+    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
+        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
+    };
+    optneu::NewEngineServices newServices;
+    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
+        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
+    };
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
+                                            QStringLiteral("N")));
+    rows({{"2", "Span 19", "600", "400"}, {"3", "Span 19", "99999", "560"}});
+    for (const bool newEngine : {false, true}) {
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
+            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
+            Program().BatchRunning = batch;
+            BatchErrors.clear();
+            dialogs->clearAsked();
+            RunOptimisation();
+            EXPECT_TRUE(OrderErrorFlag);
+            EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Zeile 2: Teil zu groß ("))) << BatchErrors.toStdString();
+            if (!newEngine)
+                continue;
+            const QString named = QStringLiteral("Zeile 2: Teil zu groß (99999 x 560); die 3 Stück sind in keinem Plan.");
+            EXPECT_TRUE(BatchErrors.contains(named)) << BatchErrors.toStdString();
+            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+            QMap<int, qint64> pieces;
+            for (const auto& p : parsed.plans)
+                for (const auto& t : p.parts)
+                    pieces[t.row()] += p.piecesOf(t);
+            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}}));
+            if (batch) {
+                EXPECT_TRUE(dialogs->asked().isEmpty());
+            }
+        }
+    }
+    Program().BatchRunning = false;
+}
+
 TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
 {
     testsupport::TempHome home;
