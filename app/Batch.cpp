@@ -536,6 +536,12 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text)
     return WriteFileText(path, text);
 }
 
+QStringList& BatchStartNotes()
+{
+    static QStringList notes;
+    return notes;
+}
+
 bool RunBatchScript(const QString& scriptFile)
 {
     BatchState& b = Batch();
@@ -603,31 +609,37 @@ bool RunBatchScript(const QString& scriptFile)
         failBeforeLines(QStringLiteral("PDF.LOCK kann nicht gesperrt werden:"), lockReason);
     else if (Program().DatabaseMode && !DatabaseOpenError().isEmpty())
         failBeforeLines(QStringLiteral("Die Datenbank kann nicht geöffnet werden:"), DatabaseOpenError());
-    // The tables were read before the lock was ours: what a run before this
-    // one booked is read now. A table both changed is told in the log and
-    // the error lines.
     const std::function<void(const QString&)> screenNotices = MasterTableNoticeSink();
     MasterTableNoticeSink() = [](const QString& text) {
         ReportOrderError(QStringLiteral("Stammdaten:"), text);
         Batch().Failed = true;
     };
-    if (locked) {
-        QString error;
-        if (!RefreshMasterTablesFromDatabase(&error))
-            ReportOrderError(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
-    }
     // Notes on tables brought up to date go to the log; a booking an earlier
-    // run left unfinished is finished before this run reads its order.
+    // run left unfinished is finished before this run reads its tables and
+    // its order.
     const std::function<void(const QString&)> screenRecoveryNotes = booking::RecoveryNoticeSink();
     booking::RecoveryNoticeSink() = [](const QString& text) { logLine(text); };
-    QStringList recoveryNotes;
+    QStringList recoveryNotes = BatchStartNotes();
+    BatchStartNotes().clear();
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
         QString error;
         if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error))
-            recoveryNotes = FinishInterruptedBookings();
+            recoveryNotes << FinishInterruptedBookings();
         else
             recoveryNotes << error;
+    }
+    // The tables were read before the lock was ours: what a run before this
+    // one booked is read now. A table both changed is told in the log and
+    // the error lines; a run that cannot read its tables, or finds one gone
+    // that was there, does not go on.
+    if (locked && !b.Failed) {
+        QString error;
+        if (!RefreshMasterTablesFromDatabase(&error)) {
+            failBeforeLines(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
+            for (const QString& note : std::as_const(recoveryNotes))
+                logLine(note);
+        }
     }
 
     // 4. The lines.

@@ -34,6 +34,10 @@ struct BatchRunHooks {
 BatchRunHooks& BatchHooks();
 void ResetBatchHooks();
 
+// What the start-up of a batch run finished before it read the tables (a
+// booking or a set of files cut off): written into the run's log.
+QStringList& BatchStartNotes();
+
 // Runs the script; true when every line succeeded. Afterwards the program
 // is to end (the caller returns BatchExitCode()).
 bool RunBatchScript(const QString& scriptFile);

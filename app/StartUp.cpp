@@ -1,5 +1,10 @@
 #include "app/StartUp.h"
 
+#include "app/Batch.h"
+#include "foundation/BookingJournal.h"
+#include "platform/AtomicFile.h"
+#include "workspace/PathMacros.h"
+
 #include "app/OrderCommands.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
@@ -25,6 +30,22 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
+
+QStringList SawFileFolders()
+{
+    QStringList folders;
+    const QString home = QDir::cleanPath(QFileInfo(DiskPath(Program().HomeDirectory)).absoluteFilePath());
+    for (const char* key : {"Werkstattpfad", "Exportpfad", "CPOUT_Pfad", "BAZPfad"}) {
+        const QString value = settings::text(QString::fromLatin1(key));
+        if (value.trimmed().isEmpty())
+            continue;
+        const QFileInfo folder(DiskPath(ResolvePathMacros(value)));
+        const QString path = QDir::cleanPath(folder.absoluteFilePath());
+        if (folder.isDir() && path != home && !folders.contains(path))
+            folders << path;
+    }
+    return folders;
+}
 
 StartHooks& Hooks()
 {
@@ -105,6 +126,12 @@ void InstallDefaultHooks()
     h.ReadLastFileName = ReadLastFileName;
     h.StopRefreshTimer = [] { QuorixDataModule().RefreshTimer.stop(); };
     h.CreateTables = [] { ::CreateTables(); };
+    h.FinishInterruptedWrites = [] {
+        QStringList notes = booking::FinishInterruptedWritesBeforeReading();
+        for (const QString& folder : SawFileFolders())
+            atomicfile::finishInterruptedSets(folder);
+        return notes;
+    };
     h.OpenTable = [](const QString& table) {
         TDatenBank* t = MasterTableByName(table);
         return t && t->Open();
@@ -248,6 +275,15 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     // 7. Language and master-table objects.
     call(h.LoadLanguageFile);
     call(h.CreateTables);
+    // Nothing is read that a run cut off on this folder has still to write.
+    if (h.FinishInterruptedWrites) {
+        const QStringList notes = h.FinishInterruptedWrites();
+        if (!line.paramValue(QStringLiteral("/BATCH")).isEmpty())
+            BatchStartNotes() = notes;
+        else
+            for (const QString& note : notes)
+                platform::showNotice(note, platform::Icon::Warning);
+    }
     // 8. The master tables.
     ui.showStartStatus(StartStatusText(QStringLiteral("Platten")));
     openTable(QStringLiteral("Platten"));

@@ -31,6 +31,10 @@ struct StartHooks {
     std::function<QString(const QString&)> TranslateText;
     std::function<void()> TranslateAllForms;
     std::function<void()> CreateTables;
+    // Before the tables are read: what a program cut off on this folder and
+    // the folders of saw files (a booking, a set of files) is finished or
+    // undone; the notes for the user.
+    std::function<QStringList()> FinishInterruptedWrites;
     std::function<bool(const QString& table)> OpenTable;
     // Writes the table's changes (the table stays usable); true when written.
     std::function<bool(const QString& table)> SaveTable;
@@ -52,6 +56,10 @@ struct StartHooks {
     std::function<QString()> ComputerName;
 };
 StartHooks& Hooks();
+// The folders other than the home folder that the settings name for saw
+// and machine files (workshop, export, CPOUT and second PTX folder), as
+// they exist on disk.
+QStringList SawFileFolders();
 // The hooks as the program starts with them: the parts built so far wired in.
 void InstallDefaultHooks();
 

@@ -592,6 +592,28 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     return out;
 }
 
+QStringList FinishInterruptedWritesBeforeReading()
+{
+    QStringList notes;
+    const bool sets = atomicfile::setRecordsIn(folder());
+    if (!sets && !InterruptedBookingsWaiting())
+        return notes;
+    // A set of table files is finished under the tables' locks, as every
+    // write of a table is done.
+    MasterTableLocks locks;
+    QString error;
+    if (!Program().DatabaseMode && !locks.Take(BookingTables(), &error)) {
+        notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
+        return notes;
+    }
+    atomicfile::finishInterruptedSets(folder());
+    if (!Program().DatabaseMode)
+        for (const Finished& f : RecoverInterruptedBookings(false))
+            if (!f.note.isEmpty())
+                notes << f.note;
+    return notes;
+}
+
 namespace {
 std::function<void(int)>& stepHook()
 {

@@ -123,6 +123,13 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders,
 // was written (a quick look, nothing is locked).
 bool InterruptedBookingsWaiting();
 
+// Before a program reads the text tables of the data folder: the sets of
+// files cut off there are finished or undone and the tables of bookings
+// cut off are brought up to date (under the tables' locks), so that no
+// table is read that a booking has still to write. Returns the notes for
+// the user (what was finished, what cannot be yet and why).
+QStringList FinishInterruptedWritesBeforeReading();
+
 // Where notes on finished records go: by default a notice on screen (none
 // in a batch run); the batch runner sends them to its log.
 std::function<void(const QString&)>& RecoveryNoticeSink();

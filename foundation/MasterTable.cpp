@@ -882,6 +882,15 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         return true;
     FileState& state = found->second;
     const QString path = table.DatPath();
+    // A table read from its file whose file is gone: what the program holds
+    // is no longer what the folder holds, and reading on would take the
+    // table for empty or for as it was.
+    if (!write && state.size >= 0 && !QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("Die Tabelle %1 fehlt im Datenordner %2")
+                         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        return false;
+    }
     QStringList mine = mastertable::tableLines(*memory, remnants);
     // The file is read once: what is merged and what is stamped are the same bytes.
     FileState now;

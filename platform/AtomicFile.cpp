@@ -589,6 +589,8 @@ void finishInterruptedSets(const QString& folder)
         finishRecord(folder, name);
 }
 
+bool setRecordsIn(const QString& folder) { return !scanFolder(folder).records.isEmpty(); }
+
 FileSet::~FileSet() { discard(); }
 
 QStringList FileSet::targets() const

@@ -163,6 +163,9 @@ private:
 // alone. Every FileSet calls it for the folders it writes into; a reader
 // that must see a whole set calls it before reading.
 void finishInterruptedSets(const QString& folder);
+// Whether a set's record lies in `folder` (interrupted, or being written by
+// a running program): a quick look, nothing is opened.
+bool setRecordsIn(const QString& folder);
 
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything

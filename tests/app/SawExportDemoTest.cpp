@@ -349,3 +349,49 @@ TEST(SawExportProgram, AKillAtAnyStepOfTheExportLeavesTheWholeOldOrTheWholeNewSe
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
 }
+
+// A set of saw files cut off in its switch is finished or undone when the
+// program next starts on its folder: the home folder, or a folder the
+// settings name for saw files (here the export folder, set in QUORIX.INI).
+// No reader meets half a set after the next start, whatever the run after
+// it does.
+TEST(SawExportProgram, ASetCutOffIsPutInOrderWhenTheProgramNextStarts)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    ASSERT_TRUE(QDir(home.path()).mkdir("saege"));
+    const QString saw = home.file("saege");
+    QByteArray ini = home.readFile("QUORIX.INI");
+    ini.replace("[Grundwerte]\r\n", "[Grundwerte]\r\nExportpfad=" + codepage::toAnsi(saw) + "\r\n");
+    ASSERT_TRUE(home.writeFile("QUORIX.INI", ini));
+    for (const QString& folder : {saw, home.path()}) {
+        SCOPED_TRACE(folder == saw ? "export folder" : "home folder");
+        const QString target = QDir(folder).filePath("a.SAW");
+        const BatchRun first = runBatch(home, "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\n"
+                                              "EXPORT ALTENDORF=" + target.toUtf8() + "\r\n", 0);
+        ASSERT_EQ(first.exitCode, 0) << first.log.toStdString();
+        const SawFiles newSet = sawFilesIn(folder);
+        ASSERT_GE(newSet.size(), 2) << names(newSet);
+        SawFiles oldSet;
+        for (int n = 1; n <= newSet.size() + 1; ++n)
+            oldSet[QStringLiteral("a.%1.SAW").arg(n, 4, 10, QLatin1Char('0'))] = "alt " + QByteArray::number(n);
+        const QByteArray script = "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nEXPORT ALTENDORF=" + target.toUtf8() + "\r\n";
+        int cutOff = 0;
+        for (long step = 1;; ++step) {
+            laySawFiles(folder, oldSet);
+            if (!runBatch(home, script, step).killed)
+                break;
+            const SawFiles left = sawFilesIn(folder);
+            if (left == oldSet || left == newSet)
+                continue;
+            ++cutOff;
+            // The next start, of a run that writes no saw file.
+            const BatchRun next = runBatch(home, "LOGFILE=QUORIX.LOG\r\n", 0);
+            EXPECT_EQ(next.exitCode, 0) << next.log.toStdString();
+            const SawFiles after = sawFilesIn(folder);
+            EXPECT_TRUE(after == oldSet || after == newSet) << "killed at " << step << ": " << names(left)
+                                                             << "\nafter the next start: " << names(after);
+        }
+        EXPECT_GT(cutOff, 3);
+    }
+}

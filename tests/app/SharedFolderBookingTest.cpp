@@ -205,6 +205,77 @@ TEST_F(SharedFolderBookingTest, ABatchWaitsForTheTablesAWindowBookingHolds)
     expectBothBookings(kitchen, second);
 }
 
+// The batch runner reads its tables only after it finished a booking an
+// earlier run left cut off (here: the real program killed once its record
+// was written, before any table): what the run sees is what is booked.
+// Its start read the tables before the lock was its own (as when the start
+// could not finish the booking itself).
+TEST_F(SharedFolderBookingTest, ABatchReadsItsTablesAfterFinishingAnInterruptedBooking)
+{
+    home.writeFile("k.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n")));
+    {
+        QProcess p;
+        qputenv("QUORIX_KILL_AT_BOOKING_STEP", "1");
+        testsupport::startBatchProgram(p, home.path(), QStringLiteral("k.bat"), home.path());
+        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
+    }
+    ASSERT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore) << "no table written yet";
+    Program().HomeDirectory = home.path();
+    QDir::setCurrent(home.path());
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+        ASSERT_TRUE(t->Open());
+    int seen = -1;
+    ResetBatchHooks();
+    BatchHooks().Optimise = [&] {
+        seen = 0;
+        if (Platten->First())
+            do
+                for (const StockSlot& slot : BoardSlots())
+                    seen += Platten->GetField(slot.stockCol).toInt();
+            while (Platten->Next());
+        Order().OptimisationResult = QStringList{QStringLiteral("P|X")};
+    };
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("o.bat", "LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n");
+    const bool ran = RunBatchScript(home.file("o.bat"));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+    EXPECT_TRUE(ran) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    EXPECT_LT(stockInFile("Platten.DAT", BoardSlots()), boardsBefore) << "the booking is finished";
+    EXPECT_EQ(seen, stockInFile("Platten.DAT", BoardSlots()));
+}
+
+// A table the run read that is gone when it reads its tables under the lock
+// fails the run with the table named: it never goes on as if the table were
+// empty or as it was.
+TEST_F(SharedFolderBookingTest, ABatchThatFindsATableGoneFails)
+{
+    Program().HomeDirectory = home.path();
+    QDir::setCurrent(home.path());
+    CreateTables();
+    for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+        ASSERT_TRUE(t->Open());
+    ASSERT_TRUE(QFile::remove(home.file("Platten.DAT")));
+    bool optimised = false;
+    ResetBatchHooks();
+    BatchHooks().Optimise = [&] { optimised = true; };
+    BatchHooks().CloseMainWindow = [] {};
+    home.writeFile("o.bat", "LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n");
+    const bool ran = RunBatchScript(home.file("o.bat"));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(optimised);
+    EXPECT_EQ(BatchExitCode(), 1);
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Die Tabelle Platten.DAT fehlt im Datenordner"))) << log.toStdString();
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).contains(QStringLiteral("Platten.DAT fehlt"))) << "error file";
+    EXPECT_FALSE(QFile::exists(home.file("Platten.DAT"))) << "not written again from what the run held";
+}
+
 // A record both programs changed differently keeps the other program's
 // version; this program's table is written beside it and the user is told.
 TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)

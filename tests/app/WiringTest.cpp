@@ -91,6 +91,7 @@ std::vector<CallTable> callTables()
     return {
         TABLE(StartHooks, CALL(Hooks(), StopRefreshTimer), CALL(Hooks(), ReadSettings), CALL(Hooks(), LoadLanguageFile),
               CALL(Hooks(), TranslateText), CALL(Hooks(), TranslateAllForms), CALL(Hooks(), CreateTables),
+              CALL(Hooks(), FinishInterruptedWrites),
               CALL(Hooks(), OpenTable), CALL(Hooks(), SaveTable), CALL(Hooks(), LoadSelectionWindow),
               CALL(Hooks(), SaveSelectionWindow), CALL(Hooks(), LogElapsed), CALL(Hooks(), ReadLastFileName),
               CALL(Hooks(), OrderFileRead), CALL(Hooks(), NewOrder), CALL(Hooks(), OrderFileWrite),
