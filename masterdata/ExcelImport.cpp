@@ -353,10 +353,13 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                                      numberProblem(WidthRow, widthText, widthReading)})
                 if (!p.isEmpty())
                     sizeProblems << p;
+            // A size given makes the kind, a negative one too: "-560" wide is
+            // a board's width typed wrong, never a bar without material. The
+            // run refuses such a size, and the import names it.
             Kind kind = Kind::Article;
-            if (length > 0)
+            if (length != 0)
                 kind = Kind::Bar;
-            if (width > 0)
+            if (width != 0)
                 kind = Kind::Board;
             auto tellSizes = [&](const QString& outcome) {
                 if (!sizeProblems.isEmpty())

@@ -304,6 +304,33 @@ TEST_F(ExcelImportTest, BlankThousandsComeInWhole)
         << seam->askedTexts().first().toStdString();
 }
 
+// A negative size is a size typed wrong: the row keeps its kind and its
+// material (a board, not a bar without material), the size stays as the sheet
+// gives it, and the row is named, as a quantity the run will not cut is.
+TEST_F(ExcelImportTest, NegativeSizesAndQuantitiesAreNamed)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("negativ.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "Länge", "Breite", "Profil"},
+                  {"Seite", "2", "MDF 19", "720", "-560", "ALU 20"},
+                  {"Boden", "-2", "MDF 19", "600", "400", "ALU 20"},
+                  {"Leiste", "1", "MDF 19", "-900", "", "ALU 20"},
+                  {"Sockel", "1", "MDF 19", "900", "", "ALU 20"}});
+    ASSERT_TRUE(w.finish());
+    ImportExcelWithDefinition(home.file("negativ.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\nF|\n"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("-560"));
+    EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("-2"));
+    EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("ALU 20"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("-900"));
+    EXPECT_EQ(cell(ColMaterial, 4), QStringLiteral("ALU 20"));
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"Zeile 2: Breite \"-560\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert."}));
+}
+
 // Quantity and size cells that hold no number, as other programs save
 // them: an error value, a word, formulas stored without their result. The
 // rule stays (no quantity: no part; no size: a bar or an article), but each
