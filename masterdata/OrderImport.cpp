@@ -226,6 +226,9 @@ void DropEmptyImportRows(int firstRow)
 {
     OrderGrid& g = Order().SG_Quorix;
     TImportState& state = ImportState();
+    // Rows placed by their numbers stay where the numbers say.
+    if (state.RowsByNumber)
+        return;
     // The last row stays even when empty: the grid keeps one row to type in.
     for (int row = g.GetRowCount() - 1; row >= std::max(1, firstRow); --row) {
         if (!emptyImportRow(g, row) || g.GetRowCount() <= 2)
@@ -280,6 +283,7 @@ bool RunImportEntry(int entry, const QString& fileName)
         // What the reader left out or could not read is told once, for the whole file.
         ImportReport report(fileName);
         ImportState().RowsNamed = false;
+        ImportState().RowsByNumber = false;
         reader(fileName);
         DropEmptyImportRows(firstRow);
         if (!ImportState().RowsNamed)

@@ -22,6 +22,9 @@ struct TImportState {
     // The reader named the refused quantities and sizes of its rows by the
     // lines of its file (else the import names them by the order's rows).
     bool RowsNamed = false;
+    // The reader put each part in the row its number names (web orders):
+    // rows it left without a part stay, so that no part moves up.
+    bool RowsByNumber = false;
     // The last file and type chosen are the import file dialog's
     // (import_dialog(), workspace/SettingsFiles.h).
 };

@@ -65,6 +65,9 @@ void ImportWebOrder(const QString& fileName)
     if (grid.GetRowCount() < 2)
         grid.SetRowCount(2);
     grid.SetCells(ColPosition, 1, QStringLiteral("1"));
+    // Each part goes into the row its number names; a row without a part
+    // (part 1 missing) stays, so that no part moves up.
+    ImportState().RowsByNumber = true;
 
     QString boardType;
     // A missing board is asked for (or logged) once per row and material.

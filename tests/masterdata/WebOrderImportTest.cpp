@@ -89,6 +89,24 @@ TEST_F(WebOrderImportTest, PartFieldsNotesAndOneQuestionPerRow)
     expectDump(QStringLiteral("web"));
 }
 
+// A file without part 1 keeps every part in the row its number names; row 1
+// holds only its number.
+TEST_F(WebOrderImportTest, WithoutPartOneEveryPartStaysInItsRow)
+{
+    const QString file = writeAnsi(QStringLiteral("OHNE1.WEB"),
+                                   {QStringLiteral("Anzahl_2=2"), QStringLiteral("Laenge_2=600"), QStringLiteral("Breite_2=400"),
+                                    QStringLiteral("Anzahl_3=1"), QStringLiteral("Laenge_3=500"), QStringLiteral("Breite_3=300")});
+    runImport(QStringLiteral("Online (.WEB)"), file);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(ColPosition, 1), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColMenge, 1), QString());
+    EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("600"));
+    EXPECT_EQ(cell(ColPosition, 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColMenge, 3), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("500"));
+}
+
 // Part numbers name order rows up to 99999; the fields of larger numbers are
 // left out, and the user is told which parts (in a batch the log says so).
 TEST_F(WebOrderImportTest, PartNumbersBeyondTheLastRowAreReported)
