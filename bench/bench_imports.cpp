@@ -10,6 +10,7 @@
 //
 //   bench_imports                  every case, each in a process of its own
 //   bench_imports --imp LINES      the definition import of LINES lines
+//   bench_imports --unknown LINES  the same, every line a board no table holds
 //   bench_imports --stray COLUMN   the stray-cell workbook (AMJ or XFD)
 //   bench_imports --wide ROWS      the wide-row workbook of ROWS rows
 //
@@ -28,6 +29,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Spreadsheet.h"
+#include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 
 #include <QCoreApplication>
@@ -47,6 +49,12 @@ namespace {
 using benchmeasures::cpuSeconds;
 using benchmeasures::peakMegabytes;
 
+int& loggedLines()
+{
+    static int n = 0;
+    return n;
+}
+
 // A data folder with three boards, run as a batch: nothing is asked.
 class Home {
 public:
@@ -56,6 +64,8 @@ public:
         Program().reset();
         Program().HomeDirectory = dir_.path();
         Program().BatchRunning = true;
+        // The batch log's lines (one for each board not found) are counted, not printed.
+        SetBatchLogWriter([](const QString&) { ++loggedLines(); });
         settings::setProvider(std::make_unique<settings::MemoryProvider>());
         platform::setDialogs(std::make_unique<platform::ScriptedDialogs>());
         QByteArray boards;
@@ -103,10 +113,13 @@ int timed(const char* name, const std::function<void()>& prepare, const std::fun
     return 0;
 }
 
-int definitionImport(int lines)
+// unknown: every line names a board of its own that no table holds (each is
+// named in the batch log), as a list of a program with other material names.
+int definitionImport(int lines, bool unknown = false)
 {
     Home home;
-    const QString name = QStringLiteral("%1 lines, definition (*.IMP)").arg(lines);
+    const QString name = unknown ? QStringLiteral("%1 lines, definition (*.IMP), each board unknown").arg(lines)
+                                 : QStringLiteral("%1 lines, definition (*.IMP)").arg(lines);
     return timed(name.toUtf8().constData(),
                  [&] {
                      QByteArray data;
@@ -115,7 +128,7 @@ int definitionImport(int lines)
                          data += QStringLiteral("T%1;%2;%3;%4;%5;Kante\r\n")
                                      .arg(i)
                                      .arg(1 + i % 4)
-                                     .arg(QLatin1String(Materials[i % 3]))
+                                     .arg(unknown ? QStringLiteral("NEU %1").arg(i) : QString::fromLatin1(Materials[i % 3]))
                                      .arg(200 + i % 900)
                                      .arg(100 + i % 500)
                                      .toLatin1();
@@ -167,6 +180,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--imp") == 0)
         return definitionImport(std::atoi(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "--unknown") == 0)
+        return definitionImport(std::atoi(argv[2]), true);
     if (argc >= 3 && std::strcmp(argv[1], "--stray") == 0) {
         const bool xfd = std::strcmp(argv[2], "XFD") == 0;
         const int column = xfd ? 16383 : 1023;
@@ -193,6 +208,8 @@ int main(int argc, char** argv)
     };
     child({QStringLiteral("--imp"), QStringLiteral("20000")});
     child({QStringLiteral("--imp"), QStringLiteral("100000")});
+    child({QStringLiteral("--unknown"), QStringLiteral("20000")});
+    child({QStringLiteral("--unknown"), QStringLiteral("100000")});
     child({QStringLiteral("--stray"), QStringLiteral("AMJ")});
     child({QStringLiteral("--stray"), QStringLiteral("XFD")});
     child({QStringLiteral("--wide"), QStringLiteral("200000")});

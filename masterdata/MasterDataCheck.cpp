@@ -125,12 +125,102 @@ TBarSlotColumns BarSlotColumns(int slot)
 
 // ---------------------------------------------------------- the row check
 
+namespace {
+
+// The first row of each material text of the order grid, learnt row by row
+// as the check asks: an import checks its rows one after another, so each
+// row is read once and the check stays linear, however many rows and
+// materials there are. A change of the material column in a row already
+// learnt, and rows inserted, removed, moved or sorted, make it start again.
+class FirstMaterialRows {
+public:
+    bool isFirst(const QString& material, int row)
+    {
+        attach();
+        const int upTo = std::min(row, parts().RowCount()) - 1;
+        for (int r = learnt_ + 1; r <= upTo; ++r) {
+            const QString m = parts().Cell(ColMaterial, r);
+            if (!first_.contains(m))
+                first_.insert(m, r);
+        }
+        learnt_ = std::max(learnt_, upTo);
+        const auto it = first_.constFind(material);
+        return it == first_.constEnd() || *it >= row;
+    }
+
+private:
+    void forget()
+    {
+        first_.clear();
+        learnt_ = 0;
+    }
+    void attach()
+    {
+        const OrderGrid* grid = &parts();
+        if (grid == grid_)
+            return;
+        for (const QMetaObject::Connection& c : connections_)
+            QObject::disconnect(c);
+        connections_.clear();
+        forget();
+        grid_ = grid;
+        auto all = [this] { forget(); };
+        connections_ << QObject::connect(grid, &QAbstractItemModel::dataChanged, grid,
+                                         [this](const QModelIndex& from, const QModelIndex& to) { changed(from, to); });
+        // Rows added or removed after those learnt (an import's rows) change nothing learnt.
+        auto rows = [this](const QModelIndex&, int first, int) {
+            if (first + 1 <= learnt_)
+                forget();
+        };
+        connections_ << QObject::connect(grid, &QAbstractItemModel::rowsInserted, grid, rows);
+        connections_ << QObject::connect(grid, &QAbstractItemModel::rowsRemoved, grid, rows);
+        connections_ << QObject::connect(grid, &QAbstractItemModel::rowsMoved, grid, all);
+        connections_ << QObject::connect(grid, &QAbstractItemModel::layoutChanged, grid, all);
+        connections_ << QObject::connect(grid, &QAbstractItemModel::modelReset, grid, all);
+        connections_ << QObject::connect(grid, &QObject::destroyed, grid, [this] {
+            grid_ = nullptr;
+            connections_.clear();
+            forget();
+        });
+    }
+    // Cells written below the rows learnt (an import's next row) change nothing learnt.
+    void changed(const QModelIndex& from, const QModelIndex& to)
+    {
+        if (learnt_ == 0 || !grid_)
+            return;
+        if (to.row() - from.row() > 64) {
+            forget();
+            return;
+        }
+        bool material = false;
+        for (int c = from.column(); c <= to.column() && !material; ++c)
+            material = grid_->dataColOfIndex(c) - 1 == ColMaterial;
+        if (!material)
+            return;
+        for (int r = from.row(); r <= to.row(); ++r)
+            if (grid_->dataRowOfIndex(r) <= learnt_) {
+                forget();
+                return;
+            }
+    }
+
+    const OrderGrid* grid_ = nullptr;
+    QList<QMetaObject::Connection> connections_;
+    QHash<QString, int> first_;
+    int learnt_ = 0;
+};
+
+FirstMaterialRows& firstMaterialRows()
+{
+    static FirstMaterialRows rows;
+    return rows;
+}
+
+} // namespace
+
 bool IsFirstMaterialRow(const QString& material, int row)
 {
-    for (int r = 1; r < row && r < parts().RowCount(); ++r)
-        if (parts().Cell(ColMaterial, r) == material)
-            return false;
-    return true;
+    return firstMaterialRows().isFirst(material, row);
 }
 
 bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList& planLines)

@@ -436,3 +436,41 @@ TEST(SizeSlots, ColumnsOfBoardsAndBars)
 }
 
 } // namespace
+
+// Whether an earlier row names the same material is learnt once per row, and
+// follows the grid: a material changed, a row removed or inserted above the
+// rows learnt is seen, rows added below them keep what was learnt.
+TEST(FirstMaterialRow, FollowsTheGridAsItChanges)
+{
+    Order().Reset();
+    OrderGrid& g = Order().SG_Quorix;
+    auto material = [&](const QStringList& names) {
+        QVector<QStringList> cells;
+        for (const QString& n : names) {
+            QStringList c(ColMaterial);
+            c[ColMaterial - 1] = n;
+            cells.append(c);
+        }
+        g.ReplaceRows(cells);
+    };
+    material({"A", "B", "A", "C"});
+    EXPECT_TRUE(IsFirstMaterialRow("A", 1));
+    EXPECT_TRUE(IsFirstMaterialRow("B", 2));
+    EXPECT_FALSE(IsFirstMaterialRow("A", 3));
+    EXPECT_TRUE(IsFirstMaterialRow("C", 4));
+    g.SetCell(ColMaterial, 1, "X");
+    EXPECT_TRUE(IsFirstMaterialRow("A", 3));
+    EXPECT_FALSE(IsFirstMaterialRow("X", 4));
+    g.RemoveDataRow(1);   // B, A, C
+    EXPECT_TRUE(IsFirstMaterialRow("A", 2));
+    EXPECT_FALSE(IsFirstMaterialRow("B", 3));
+    const int rows = g.RowCount();
+    g.SetRowCount(rows + 1);
+    g.SetCell(ColMaterial, rows, "C");
+    EXPECT_FALSE(IsFirstMaterialRow("C", rows));
+    EXPECT_TRUE(IsFirstMaterialRow("D", rows + 1));
+    material({"D", "E"});
+    EXPECT_FALSE(IsFirstMaterialRow("D", 2));
+    EXPECT_TRUE(IsFirstMaterialRow("A", 2));
+    Order().Reset();
+}
