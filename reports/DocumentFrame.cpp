@@ -207,6 +207,12 @@ void AnchorBandItemsToRightEdge(TPRPage& page)
     }
 }
 
+QString DocumentOrderName()
+{
+    const QString name = FileNameNoExt(Order().CurrentOrderFile);
+    return name.isEmpty() ? QStringLiteral("Auftrag") : name;
+}
+
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
 {
     TPDF_Form& form = PDF_Form();
@@ -225,7 +231,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
         fileName = QDir(platform::currentFolder()).absoluteFilePath(QString(out.MergePartLetter) + ".PDF");
         out.MergePartLetter = NextMergePartLetter(out.MergePartLetter);
     } else {
-        fileName = FileNameNoExt(Order().CurrentOrderFile) + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) +
+        fileName = DocumentOrderName() + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) +
                    QStringLiteral(".PDF");
     }
 

@@ -94,6 +94,9 @@ TPdfFrameState& PdfFrame();
 // items (texts, the plan picture, tables) stretch. Items tied once stay tied;
 // BeginPdfDocument runs it before it sets the page's orientation.
 void AnchorBandItemsToRightEdge(TPRPage& page);
+// The order's name in the names of its documents: the order file's name
+// without folder and extension, "Auftrag" for an order without a file.
+QString DocumentOrderName();
 // Begins a document on a page (see the guide above).
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name = {});
 // Delivers the document the engine wrote: written is the engine's result

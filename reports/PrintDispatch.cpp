@@ -150,7 +150,7 @@ bool prepareLabels()
     if (l.Reset)
         l.Reset(name == QLatin1String("RESTETIKETT"));
     if (name == QLatin1String("RESTETIKETT"))
-        return l.ReadLabelFile(Program().HomeDirectory + QStringLiteral("\\REST.ETK"));
+        return l.ReadLabelFile(JoinPath(Program().HomeDirectory, QStringLiteral("REST.ETK")));
     // A bare label name is taken from the home folder, wherever the documents
     // printed before left the current folder.
     QString file = FO_Drucken().etikett->text().trimmed();

@@ -429,15 +429,14 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
         if (PlanningSummaryName().isEmpty())
             PlanningSummaryName() = TranslatePrintText(QStringLiteral("OriginalplattenBedarf_PV"));
         if (ownName)
-            form.PDFReport.FileName = absoluteInDocumentFolder(FileNameNoExt(Order().CurrentOrderFile) +
-                                                              QLatin1Char('_') + PlanningSummaryName() +
-                                                              QStringLiteral(".PDF"));
+            form.PDFReport.FileName = absoluteInDocumentFolder(DocumentOrderName() + QLatin1Char('_') +
+                                                              PlanningSummaryName() + QStringLiteral(".PDF"));
     }
     if (code == 113) {
         m.PRLabel3->Caption = QStringLiteral("Resteliste");
         if (ownName)
             form.PDFReport.FileName =
-                absoluteInDocumentFolder(FileNameNoExt(Order().CurrentOrderFile) + QStringLiteral("_ResteListe.PDF"));
+                absoluteInDocumentFolder(DocumentOrderName() + QStringLiteral("_ResteListe.PDF"));
     }
     ReadPdfPageSettings(title, &page);
     const QString heading3 = PdfSectionValue(QStringLiteral("Überschrift"));

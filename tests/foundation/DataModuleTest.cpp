@@ -242,8 +242,11 @@ TEST_F(DatenModulTest, ScriptsRunWholeOrNotAtAll)
 TEST_F(DatenModulTest, FieldListNamesTheTextColumns)
 {
     useSqlite();
+    // The list is written into the temporary folder, the test's own here.
+    const testsupport::ScopedTempFolder temp;
     platform::setDocumentOpener(QStringLiteral("true"));
     const QString file = Service->ShowFieldList();
+    EXPECT_TRUE(file.startsWith(temp.path())) << qPrintable(file);
     platform::setDocumentOpener({});
     QStringList lines;
     ASSERT_TRUE(codepage::readAnsiLines(file, &lines));

@@ -18,6 +18,11 @@ TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
     // The program's current folder stays where it was: what runs next does
     // not depend on where a document went.
     EXPECT_EQ(platform::currentFolder(), before);
+    // An order without a file name: its documents are the order's all the
+    // same, never a name that begins with "_".
+    Order().CurrentOrderFile.clear();
+    ASSERT_TRUE(writeDocument(call("A"), "Auftragsliste"));
+    EXPECT_EQ(LastReportFileName(), QDir(pdfFolder).absoluteFilePath("Auftrag_Auftragsliste.PDF"));
 }
 
 TEST_F(DocumentFrameTest, MergedDocumentsArePartsAToC)

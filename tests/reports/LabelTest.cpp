@@ -1001,11 +1001,13 @@ TEST_F(LabelTest, LabelTextIsEditedInTheEditorAndInTheOutsideEditor)
     EXPECT_TRUE(d().Etiketten_text->Rtf().endsWith("}\r\n "));
     LabelEditorHooks().EditText = {};
 
-    // "Etikett ändern": the text goes through ETIKETT.RTF and comes back changed.
+    // "Etikett ändern": the text goes through ETIKETT.RTF (in the temporary
+    // folder) and comes back changed.
+    const testsupport::ScopedTempFolder temp;
     bool disabled = false;
     LabelEditorHooks().OpenFile = [&](const QString& path) {
         disabled = !d().Etiketten_text->isEnabled();
-        EXPECT_TRUE(path.endsWith("ETIKETT.RTF"));
+        EXPECT_EQ(path, temp.path() + "/ETIKETT.RTF");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\\rtf1\\ansi Neu <K>\\par\r\n}\r\n");
@@ -1091,6 +1093,18 @@ TEST_F(LabelTest, RemnantLabelsComeFromTheChosenRecordsOfTheRemnantTable)
         EXPECT_TRUE(text.contains("R 0003 MDF 300,5x300 Lager 2 Auftrag1")) << qPrintable(text);
     }
     FreeTables();
+}
+
+// The remnant labels' layout is REST.ETK in the home folder; a missing one is
+// named by its path on this system.
+TEST_F(LabelTest, AMissingRemnantLabelLayoutIsNamedByItsPath)
+{
+    PrintDocumentsByName("A", "RESTETIKETT");
+    const QStringList asked = home.dialogs.seam->askedTexts();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith("Etikett " + home.path() + "/REST.ETK kann nicht gelesen werden."))
+        << qPrintable(asked.first());
+    EXPECT_FALSE(asked.first().contains('\\'));
 }
 
 TEST_F(LabelTest, LabelsToFileStillPrintOnTheCurrentPrinterWithTheLabelPaper)

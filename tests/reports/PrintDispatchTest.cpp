@@ -185,7 +185,7 @@ TEST_F(PrintDispatchTest, LabelsAreReadFromTheHomeFolderAndAskForUsedLabels)
     FO_Drucken().etikett->setText("ADRESSE.ETK");
 
     PrintDocumentsByName("A", "RESTETIKETT");
-    EXPECT_EQ(read.last(), home.path() + "\\REST.ETK");
+    EXPECT_EQ(read.last(), home.path() + "/REST.ETK");
     EXPECT_EQ(calls, QStringList({"5 A RESTETIKETT"}));
     EXPECT_EQ(asks, 0);
 

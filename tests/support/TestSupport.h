@@ -138,6 +138,31 @@ private:
     std::unique_ptr<platform::Dialogs> old_;
 };
 
+// The system's temporary folder (TMPDIR) is a folder of the object's own
+// for its life: files the program puts there go with it.
+class ScopedTempFolder {
+public:
+    ScopedTempFolder()
+        : had_(qEnvironmentVariableIsSet("TMPDIR")), old_(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", dir_.path().toLocal8Bit());
+    }
+    ~ScopedTempFolder()
+    {
+        if (had_)
+            qputenv("TMPDIR", old_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+    QString path() const { return dir_.path(); }
+private:
+    QTemporaryDir dir_;
+    bool had_;
+    QByteArray old_;
+};
+
 // A fresh program in a temporary home folder for the life of the object:
 // scripted dialogs, settings in memory, Program() reset with the folder as
 // its home, and the number format of the fixtures (",."). The previous
