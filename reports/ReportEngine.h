@@ -514,6 +514,9 @@ public:
     // The height the text needs at the item's width: every line the text
     // block writes of it (prepares it as PrepareText does).
     int NeededHeight(platform::PdfCanvas& canvas, const QString& text);
+    // The given height when every line of the text fits into a box of it,
+    // else the height its lines need (prepares the text as well).
+    int HeightHolding(platform::PdfCanvas& canvas, const QString& text, int height);
     // Selects the item's font, leading and spacing on the canvas.
     void SelectTextState(platform::PdfCanvas& canvas) const { selectText(canvas); }
     // Units the text box takes from the item's width (borders, frame, and
@@ -526,6 +529,7 @@ private:
     void selectText(platform::PdfCanvas& canvas) const;
     QStringList textLines(const platform::PdfCanvas& canvas, const QString& text) const;
     int heightOfLines(int n) const;
+    int heightHolding(int lines, int height) const;
     bool autoStretch_ = false;
     double leading_ = 0;
 };

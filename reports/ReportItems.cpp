@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -265,8 +266,27 @@ void TPRText::PrepareText(platform::PdfCanvas& canvas, const QString& text)
     if (WordWrap)
         PreparedText = WrapText(canvas, PreparedText);
     // The height counts every line the text block will write: a line wider
-    // than the box goes on below also without word wrap.
-    StretchHeight = AutoStretch() ? heightOfLines(int(textLines(canvas, PreparedText).size())) : Height();
+    // than the box goes on below also without word wrap. A text that does
+    // not stretch keeps its height unless that would lose lines.
+    const int lines = int(textLines(canvas, PreparedText).size());
+    StretchHeight = AutoStretch() ? heightOfLines(lines) : heightHolding(lines, Height());
+}
+
+int TPRText::heightHolding(int lines, int height) const
+{
+    // The text block begins a line only while a full leading fits above the
+    // box's bottom; the first line is always written.
+    const TRect inner =
+        InsetByFrame({0, 0, Width(), height}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
+    const double leading = Leading();
+    const int fit = leading > 0 ? std::max(1, int(std::floor((inner.Bottom - inner.Top) / leading + 1e-9))) : lines;
+    return lines <= fit ? height : std::max(height, heightOfLines(lines));
+}
+
+int TPRText::HeightHolding(platform::PdfCanvas& canvas, const QString& text, int height)
+{
+    PrepareText(canvas, text);
+    return heightHolding(int(textLines(canvas, PreparedText).size()), height);
 }
 
 QStringList TPRText::textLines(const platform::PdfCanvas& canvas, const QString& text) const
@@ -661,8 +681,10 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
             // A column of no width is hidden: its text neither prints nor
             // takes room.
             TPRText* text = TextColumn(c);
-            if (text && text->Printable && text->Width() > 0)
-                h = std::max(h, text->NeededHeight(*canvas, row == 0 ? text->Text() : Cells(c, row)));
+            if (!text || !text->Printable || text->Width() <= 0)
+                continue;
+            const QString cell = row == 0 ? text->Text() : Cells(c, row);
+            h = std::max(h, AutoStretch ? text->NeededHeight(*canvas, cell) : text->HeightHolding(*canvas, cell, Height()));
         }
         heights.push_back(h);
     }

@@ -160,8 +160,14 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
     demo.load(true);
     const QString pdf = demo.pdf + QStringLiteral("/Kueche_");
 
+    // The order list's header names the order's edge bandings ("KA 1=...").
+    QStringList header;
+    for (int n = 1; n <= 10; ++n)
+        if (const QString edge = Order().Header.text(QStringLiteral("Kante%1").arg(n)); !edge.isEmpty())
+            header << QStringLiteral("KA%1=").arg(n, 2) + edge;
+    ASSERT_FALSE(header.isEmpty());
     PrintDocumentByCode(QStringLiteral("A"), 0);
-    expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false));
+    expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false) + header);
     PrintDocumentByCode(QStringLiteral("A"), 100);
     expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true));
     ASSERT_TRUE(PrintDeliveryNote(-1, QStringLiteral("A"), QStringLiteral("mm")));

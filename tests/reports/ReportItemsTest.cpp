@@ -121,6 +121,15 @@ TEST_F(Items, TextsMeasureWrapAndRefuseBadColours)
     EXPECT_EQ(text->PreparedText, "aaa bbb ccc ddd");
     EXPECT_EQ(text->StretchHeight, text->GetStretchHeight("1\r\n2"));
     EXPECT_EQ(text->NeededHeight(pdf, "aaa bbb ccc ddd eee fff"), text->GetStretchHeight("1\r\n2\r\n3"));
+    // A text that does not stretch keeps its height while its lines fit,
+    // and takes the height of its lines rather than lose one.
+    text->SetAutoStretch(false);
+    text->SetHeight(30);
+    text->PrepareText(pdf, "aaa bbb");
+    EXPECT_EQ(text->StretchHeight, 30);
+    text->PrepareText(pdf, "aaa bbb ccc ddd eee fff");
+    text->SetAutoStretch(true);
+    EXPECT_EQ(text->StretchHeight, text->GetStretchHeight("1\r\n2\r\n3"));
     text->WordWrap = true;
 
     text->SetText("  zwei\r\nZeilen \r\n");
