@@ -8,9 +8,10 @@
 #include "foundation/StringGrid.h"
 #include "foundation/MasterTable.h"
 #include "reports/CuttingPlanDocument.h"
-#include "reports/DeliveryNote.h"
 
 #include <QDirIterator>
+#include <QHash>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -100,21 +101,27 @@ QStringList wordsOf(const QString& text)
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-// Every word of the texts stands whole among the words of the document (a
-// word broken over two lines or cut short is two other words or none).
+// Every word of the texts stands whole among the words of the document, as
+// often as the texts hold it (a word broken over two lines or cut short is
+// two other words or none; counting keeps a "0" or "US" printed elsewhere
+// from standing in for the cell that lost it).
 void expectWordsWhole(const QString& file, const QStringList& texts)
 {
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
     EXPECT_TRUE(demodocs::qpdfClean(file)) << file.toStdString();
     const QString text = demodocs::pdfText(file);
-    const QStringList found = wordsOf(text);
-    const QSet<QString> words(found.begin(), found.end());
-    QStringList missing;
+    QHash<QString, int> found;
+    for (const QString& w : wordsOf(text))
+        ++found[w];
+    QHash<QString, int> needed;
     for (const QString& t : texts)
         for (const QString& w : wordsOf(t))
-            if (!words.contains(w))
-                missing << w;
-    missing.removeDuplicates();
+            ++needed[w];
+    QStringList missing;
+    for (auto it = needed.cbegin(); it != needed.cend(); ++it)
+        if (found.value(it.key()) < it.value())
+            missing << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(found.value(it.key())).arg(it.value());
+    missing.sort();
     EXPECT_TRUE(missing.isEmpty()) << file.toStdString() << ": missing " << missing.join(QStringLiteral(" | ")).toStdString()
                                    << "\n" << text.toStdString();
 }
@@ -170,7 +177,19 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
     expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false) + header);
     PrintDocumentByCode(QStringLiteral("A"), 100);
     expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true));
-    ASSERT_TRUE(PrintDeliveryNote(-1, QStringLiteral("A"), QStringLiteral("mm")));
+    // The delivery note as the print dialog's tick gives it: its own dialog,
+    // "Anzeigen" pressed.
+    const auto previousExec = PrintDialogExec();
+    const QString previousUserIni = Program().UserIniPath;
+    Program().UserIniPath = demo.home.file(QStringLiteral("USER.INI"));
+    PrintDialogExec() = [](QDialog& d) {
+        if (auto* show = d.findChild<QPushButton*>(QStringLiteral("BitBtn4")))
+            show->click();
+        return 0;
+    };
+    PrintDocumentByCode(QStringLiteral("A"), 14);
+    PrintDialogExec() = previousExec;
+    Program().UserIniPath = previousUserIni;
     expectWordsWhole(pdf + QStringLiteral("Lieferschein.PDF"), orderRowTexts(false));
 
     // The plan's parts table: the texts of the parts on board plans, and the
