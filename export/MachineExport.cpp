@@ -86,7 +86,11 @@ QString AutoExportFileName()
     if (ext != QLatin1String(".*") && !ext.isEmpty())
         name = WithExtension(name, ext);
     QString folder = settings::text(QStringLiteral("Werkstattpfad"));
-    if (folder.isEmpty())
+    // With a workshop folder set, an automatic export always lands there,
+    // also when an earlier export left a name with its folder.
+    if (!folder.isEmpty())
+        name = nameOf(name);
+    else
         folder = dialog.InitialDir;
     folder = ResolvePathMacros(folder);
     if (folder.isEmpty() || !QFileInfo(ToDiskPath(folder)).isDir())
