@@ -18,12 +18,24 @@ namespace {
 
 bool sameKey(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// A field read by name from the current row; "" when the installation's
-// table has no such field (text tables have none of the edge machine's).
-QString namedField(TDatenBank* table, const QString& name)
+// A value of the current row by the edge machine's field name where the
+// table has such a field (a database an installation extended), else from
+// the column the master table keeps it in (the text tables have none of the
+// machine's names); "" when the table keeps it nowhere (column 0).
+QString machineField(TDatenBank* table, const QString& name, int column)
 {
-    return table->HasField(name) ? table->GetFieldByName(name) : QString();
+    if (table->HasField(name))
+        return table->GetFieldByName(name);
+    return column > 0 ? table->GetField(column) : QString();
 }
+
+// The edge table's columns of thickness and oversize, the board table's of
+// thickness.
+constexpr int EdgeThicknessColumn = 2, EdgeOversizeColumn = 4, BoardThicknessColumn = 4;
+
+// Whether the edge table holds the edges' heights (only a table extended by
+// a field "KantenHoehe" does).
+bool edgeHeightsKept() { return Kanten && Kanten->HasField(QStringLiteral("KantenHoehe")); }
 
 // Edge record of one side of a piece.
 struct TKantenRec {
@@ -41,15 +53,20 @@ TKantenRec edgeRecord(const QString& cell, double partSize)
         if (!named.isEmpty())
             e.name = named;
     }
+    bool found = false;
     if (!e.name.isEmpty() && Kanten && LocateKey(e.name, Kanten)) {
-        e.height = ParseFloat(namedField(Kanten, QStringLiteral("KantenHoehe")), 0);
-        e.thickness = ParseFloat(namedField(Kanten, QStringLiteral("KantenStaerke")), 0);
-        e.oversize = ParseFloat(namedField(Kanten, QStringLiteral("Uebermass")), 0);
-        const QString profile = namedField(Kanten, QStringLiteral("Bearbeitungsprofil"));
+        found = true;
+        e.height = ParseFloat(machineField(Kanten, QStringLiteral("KantenHoehe"), 0), 0);
+        e.thickness = ParseFloat(machineField(Kanten, QStringLiteral("KantenStaerke"), EdgeThicknessColumn), 0);
+        e.oversize = ParseFloat(machineField(Kanten, QStringLiteral("Uebermass"), EdgeOversizeColumn), 0);
+        const QString profile = machineField(Kanten, QStringLiteral("Bearbeitungsprofil"), 0);
         if (!profile.trimmed().isEmpty())
             e.profile = profile;
     }
-    e.length = e.height > 0 ? partSize + e.oversize : 0;
+    // An edge is applied where its height is known; a table that keeps no
+    // heights applies every edge it has.
+    const bool applied = edgeHeightsKept() ? e.height > 0 : found;
+    e.length = applied ? partSize + e.oversize : 0;
     return e;
 }
 
@@ -96,13 +113,14 @@ public:
         }
     }
 
-private:
     void note(const QString& message)
     {
         // Said once per export, not once per piece.
         if (!messages.contains(message))
             messages << message;
     }
+
+private:
     QString name_;
     const QStringList& definition_;
 };
@@ -220,7 +238,7 @@ EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList&
         if (q <= 0 || material.isEmpty() || !edged)
             continue;
         const double thickness = Platten && LocateKey(material, Platten)
-            ? ParseFloat(namedField(Platten, QStringLiteral("Plattenstaerke")), 0)
+            ? ParseFloat(machineField(Platten, QStringLiteral("Plattenstaerke"), BoardThicknessColumn), 0)
             : 0;
         const double length = ParseFloat(g.Cell(ColLaenge, r), 0);
         const double width = ParseFloat(g.Cell(ColBreite, r), 0);
@@ -267,6 +285,10 @@ EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList&
                                        number = e.length;
                                    } else if (sameKey(key, QStringLiteral("KantenHöhe"))) {
                                        number = e.height;
+                                       if (!edgeHeightsKept())
+                                           writer.note(definitionName
+                                                       + QStringLiteral(": Die Kantentabelle hat kein Feld KantenHoehe, "
+                                                                        "KantenHöhe ist 0"));
                                    } else {
                                        return false;
                                    }

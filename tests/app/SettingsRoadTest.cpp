@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "export/Services.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
 #include "tests/app/DemoWorkspaceFixture.h"
@@ -166,4 +167,53 @@ TEST_F(SettingsRoadTest, TheUserLinesOfTheInfoWindowAreKeptPerUserAndPrinted)
     const QString text = pdfText(folder + QStringLiteral("/Kueche_Kalkulation.PDF"));
     EXPECT_TRUE(text.contains(QStringLiteral("Tischlerei Span"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Am Hafen 2"))) << text.toStdString();
+}
+
+// An automatic machine export (as "MDM" and the production documents run
+// it) writes into the workshop folder of the settings dialog
+// ("Export Fertigung:") as it is at that moment, also after an earlier export
+// left its file name with the folder of that time.
+TEST_F(SettingsRoadTest, AutomaticMachineExportsFollowAChangedWorkshopFolder)
+{
+    start();
+    openOptimisedDemoOrder();
+    QLineEdit* workshop = FO_Grundwerte()->edit(QStringLiteral("Werkstattpfad"));
+    for (const char* folder : {"e01", "e03"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
+        workshop->setText(home.file(QString::fromLatin1(folder)));
+        ASSERT_TRUE(RunMachineExport(true, 4)) << scripted.seam->askedTexts().join('|').toStdString();
+        EXPECT_TRUE(QFile::exists(home.file(QString::fromLatin1(folder) + QStringLiteral("/Kueche.PTX"))))
+            << QDir(home.file(QString::fromLatin1(folder))).entryList(QDir::Files).join(' ').toStdString();
+    }
+}
+
+// The edge data export (the definition file [Grundwerte] KantenExport names)
+// writes the thickness and oversize of the edges and the board thickness as
+// the text tables keep them; a table without the edges' heights says so.
+TEST_F(SettingsRoadTest, EdgeDataCarryTheValuesOfTheTextTables)
+{
+    ASSERT_TRUE(home.writeFile("kanten.def", codepage::toAnsi(QStringLiteral(
+                                                 "[SETUP]\r\nEinheit=1mm\r\nSeparator=;\r\nExtension=.KAN\r\n"
+                                                 "[Kopfzeile]\r\nDateiname:12\r\n"
+                                                 "[Kante1]\r\nLFD:6\r\nLänge:5\r\nBreite:5\r\nStärke:3\r\n"
+                                                 "[Kante2]\r\nKantenBezeichnung:17\r\nKantenStärke:3\r\nKantenLänge:5\r\n"
+                                                 "KantenHöhe:3\r\n"
+                                                 "[Kante3]\r\nStück:3\r\n"))));
+    setMain("Grundwerte", "KantenExport", "kanten.def");
+    start();
+    openOptimisedDemoOrder();
+    Order().CurrentOrderFile = home.file("Kueche.WOP");
+    ASSERT_EQ(Order().Header.text(QStringLiteral("Kante1")), QStringLiteral("ABS 2MM ANTHRAZIT"));
+    RunMachineExport(true, 13);
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.KAN")));
+    ASSERT_GT(lines.size(), 2) << scripted.seam->askedTexts().join('|').toStdString();
+    // Row 1: eight sides of 720 x 560 in MELAMIN 19 ANTHRAZIT (19 mm), the
+    // front edge "1" the order's ABS 2MM ANTHRAZIT (2 mm, oversize 2 mm).
+    const QString none = QStringLiteral("                 ;000;00000;000;");
+    EXPECT_EQ(lines.value(1), QStringLiteral("001001;00720;00560;019;ABS 2MM ANTHRAZIT;002;00722;000;") + none + none
+                                  + none + QStringLiteral("008;"));
+    EXPECT_TRUE(scripted.seam->askedTexts().contains(
+        QStringLiteral("kanten.def: Die Kantentabelle hat kein Feld KantenHoehe, KantenHöhe ist 0")))
+        << scripted.seam->askedTexts().join('|').toStdString();
 }
