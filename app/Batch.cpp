@@ -324,6 +324,16 @@ bool runCommand(const QString& command, const QString& argument)
         return true;
     }
     if (command == QLatin1String("PDF SCHNITTPLAN")) {
+        // The plan files "EXPORT DXF" and "EXPORT JPG" asked for come with the
+        // board plans; without any, the log says why there are none.
+        if (!b.DxfExportDir.isEmpty() || !b.JpgExportDir.isEmpty()) {
+            if (order.OptimisationResult.isEmpty()) {
+                logLine(QStringLiteral("Fehler: Keine DXF-/JPG-Schnittpläne, der Auftrag ist nicht optimiert"));
+                return false;
+            }
+            if (!OrderHasPartKind(QStringLiteral("P")))
+                logLine(QStringLiteral("Keine DXF-/JPG-Schnittpläne: der Auftrag hat keine Plattenschnittpläne"));
+        }
         return withoutReportedError([&] {
             if (OrderHasPartKind(QStringLiteral("P")))
                 PrintCuttingPlans(-1, QStringLiteral("$"));

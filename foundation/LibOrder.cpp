@@ -11,6 +11,7 @@
 #include "platform/ProgramState.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -357,7 +358,11 @@ QString ResolveFolderSetting(const QString& text)
     return macroResolver() ? macroResolver()(text) : text;
 }
 
-int ReadPdfRunningNumber(const QString& folderWhenUnset)
+namespace {
+
+// The PDF folder: the setting PDF_Pfad, else folderWhenUnset (empty: the
+// current folder).
+QString pdfCounterFolder(const QString& folderWhenUnset)
 {
     // The counter is read in the PDF folder without changing the current
     // folder of the process.
@@ -370,8 +375,17 @@ int ReadPdfRunningNumber(const QString& folderWhenUnset)
         else
             folder = disk;
     }
-    const QString name = folder.isEmpty() ? QStringLiteral("PDF.LFD") : JoinPath(folder, QStringLiteral("PDF.LFD"));
-    QString text;
+    return folder;
+}
+
+QString pdfCounterName(const QString& folder)
+{
+    return folder.isEmpty() ? QStringLiteral("PDF.LFD") : JoinPath(folder, QStringLiteral("PDF.LFD"));
+}
+
+// Reads the counter file and holds it, waiting while another user holds it.
+bool holdPdfCounter(const QString& name, QString& text)
+{
     int failedReads = 0;
     bool ok = ReadSharedFile(name, false, text);
     while (!ok && SharedFileError == SharedHeld) {
@@ -388,9 +402,56 @@ int ReadPdfRunningNumber(const QString& folderWhenUnset)
             QThread::msleep(static_cast<unsigned long>(rest));
         ok = ReadSharedFile(name, false, text);
     }
-    if (!ok) {
+    return ok;
+}
+
+} // namespace
+
+int ReadPdfRunningNumber(const QString& folderWhenUnset)
+{
+    const QString name = pdfCounterName(pdfCounterFolder(folderWhenUnset));
+    QString text;
+    if (!holdPdfCounter(name, text)) {
         platform::showMessage(QStringLiteral("Fehler beim Lesen der PDF.LFD: Error %1").arg(SharedFileError));
         return 0;
     }
     return TextToInt(text);
+}
+
+int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
+                         QString* reason)
+{
+    const QString folder = pdfCounterFolder(folderWhenUnset);
+    const QString name = pdfCounterName(folder);
+    if (FindFileNoCase(name).isEmpty()) {
+        // A folder without a counter gets one; of two users making it at the
+        // same moment one makes it, both then read it in turn below.
+        SharedFileHandle made;
+        const int code = OpenSharedHandle(name, SharedRead | SharedWrite, SharedRead | SharedWrite, true, made);
+        if (code != SharedOk) {
+            if (reason)
+                *reason = QStringLiteral("PDF.LFD kann nicht angelegt werden: ") + SharedFileReason();
+            return -1;
+        }
+    }
+    const QString found = FindFileNoCase(name);
+    QString text;
+    if (!holdPdfCounter(found.isEmpty() ? name : found, text)) {
+        if (reason)
+            *reason = QStringLiteral("PDF.LFD kann nicht gelesen werden: ") + SharedFileReason();
+        return -1;
+    }
+    // An empty counter (just made) starts after the numbers already used in
+    // the folder, taken now that the file is held.
+    if (text.trimmed().isEmpty())
+        return firstFree ? firstFree(folder.isEmpty() ? QDir::currentPath() : folder) : 0;
+    bool number = false;
+    const int n = text.trimmed().toInt(&number);
+    if (!number || n < 0) {
+        CloseSharedFile();
+        if (reason)
+            *reason = QStringLiteral("PDF.LFD enthält keine Zahl: ") + text.trimmed().left(40);
+        return -1;
+    }
+    return n;
 }

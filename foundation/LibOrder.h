@@ -132,6 +132,13 @@ QString GridLayoutKey(const QString& gridName, int dataCol);
 // shown and the file read again, after the wait, at most 101 reads in all.
 // 0 (after "Fehler beim Lesen der PDF.LFD: Error <n>") when it cannot be read.
 int ReadPdfRunningNumber(const QString& folderWhenUnset = QString());
+// The same for files numbered by the counter that must not be overwritten:
+// a folder without PDF.LFD gets one, and the numbering starts at what
+// firstFree (called with the folder while the new file is held) gives; a
+// counter that cannot be read or made, or holds no number, gives -1 and
+// the reason, and is not held.
+int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
+                         QString* reason);
 // The wait between two reads of a held file (the notice's 10 seconds);
 // tests shorten it.
 void SetPdfRetryWaitMs(int ms);

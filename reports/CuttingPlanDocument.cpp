@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -659,6 +660,25 @@ void drawPlanPicture(int height)
         picture.SetPicture(drawPlanImage(plan, picture.Width(), height));
 }
 
+// "EXPORT DXF" / "EXPORT JPG" of a batch with the plans in one document:
+// one file per plan of the document, named after the order and the plan's
+// number; a file not written is named.
+void writePlanFilesOfTheDocument()
+{
+    if (Batch().DxfExportDir.isEmpty() && Batch().JpgExportDir.isEmpty())
+        return;
+    const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
+    const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+    TCuttingPlanWalk& walk = CuttingPlanWalk();
+    walk.PlanNumber = 1;
+    while (searchPlan()) {
+        if (!ExportBoardPlanFiles(orderName, walk.PlanNumber, walk.PlanNumber, parsed))
+            ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"),
+                             orderName + QLatin1Char('-') + QString::number(walk.PlanNumber));
+        ++walk.PlanNumber;
+    }
+}
+
 // Holds PDF.LFD from the read to the write; the number reached is written
 // and the file released on every way out.
 class RunningNumberHold {
@@ -678,6 +698,19 @@ private:
 };
 
 } // namespace
+
+int HighestPlanFileNumberAfter(const QString& folder)
+{
+    static const QRegularExpression planFile(QStringLiteral("^.+-(\\d+)_Schnittplan\\.PDF$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    int next = 0;
+    for (const QString& name : QDir(ToDiskPath(folder)).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = planFile.match(name);
+        if (m.hasMatch())
+            next = std::max(next, m.captured(1).toInt() + 1);
+    }
+    return next;
+}
 
 int& PlanPictureThreads()
 {
@@ -727,6 +760,7 @@ void PrintCuttingPlans(const QString& letter)
     }
     const bool written = PrintPages(form.PDFReport, {&page});
     FinishPdfDocument(page, letter, false, written);
+    writePlanFilesOfTheDocument();
 }
 
 void SchnittplanBeforePrintPage(TPRPage* page, TPRCanvas&)
@@ -1068,11 +1102,12 @@ void PrintPlansAsSeparateFiles()
     const QString folder = PdfFrame().Folder;
     const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
 
-    int n = ReadPdfRunningNumber(folder);
-    if (!SharedFileIsOpen()) {
-        // Numbering from 0 would overwrite the files of earlier orders.
-        ReportOrderError(QStringLiteral("Die Schnittpläne wurden nicht als einzelne Dateien geschrieben:"),
-                         QStringLiteral("PDF.LFD kann nicht gelesen werden"));
+    // A folder without PDF.LFD starts after the plan files already there:
+    // numbering from 0 would overwrite the files of earlier orders.
+    QString reason;
+    int n = HoldPdfRunningNumber(folder, HighestPlanFileNumberAfter, &reason);
+    if (n < 0) {
+        ReportOrderError(QStringLiteral("Die Schnittpläne wurden nicht als einzelne Dateien geschrieben:"), reason);
         return;
     }
     RunningNumberHold hold(n);

@@ -202,4 +202,79 @@ TEST_F(SettingsReachTest, TheDatabaseLogOfTheSettingsFileIsWritten)
     }
 }
 
+// One plan file per board from a PDF folder without PDF.LFD (a fresh
+// folder): the numbering starts after the plan files already there (0 when
+// none), and PDF.LFD is made with the number that follows; a PDF.LFD that
+// cannot be read is refused with its reason and no file is written.
+TEST_F(SettingsReachTest, PerBoardPlanFilesStartInAFolderWithoutItsCounter)
+{
+    const QString script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF SCHNITTPLAN\r\n");
+    struct Case {
+        const char* name;
+        const char* earlierFile; // a plan file of another order already there
+        int first;
+    };
+    for (const Case& c : {Case{"leer", nullptr, 0}, Case{"mit alten Plänen", "Bad-41_Schnittplan.pdf", 42}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        addToMain(QStringLiteral("Grundwerte"), {QStringLiteral("SchnittplanEinzelneSeiten=1")});
+        ASSERT_TRUE(QFile::remove(home().file("PDF.LFD")));
+        if (c.earlierFile) {
+            ASSERT_TRUE(home().writeFile(QString::fromLatin1(c.earlierFile), "alt"));
+        }
+        ASSERT_EQ(run(script), 0) << log().toStdString();
+        const QStringList plans =
+            QDir(home().path()).entryList({QStringLiteral("Kueche-*_Schnittplan.PDF")}, QDir::Files);
+        ASSERT_FALSE(plans.isEmpty()) << log().toStdString();
+        for (int n = c.first; n < c.first + plans.size(); ++n)
+            EXPECT_TRUE(QFile::exists(home().file(QStringLiteral("Kueche-%1_Schnittplan.PDF").arg(n)))) << n;
+        EXPECT_EQ(home().readFile("PDF.LFD"), QByteArray::number(c.first + int(plans.size())));
+        if (c.earlierFile) {
+            EXPECT_EQ(home().readFile(QString::fromLatin1(c.earlierFile)), QByteArray("alt"));
+        }
+    }
+
+    // A counter that is no file cannot be read: the line fails and says why.
+    fresh();
+    addToMain(QStringLiteral("Grundwerte"), {QStringLiteral("SchnittplanEinzelneSeiten=1")});
+    ASSERT_TRUE(QFile::remove(home().file("PDF.LFD")));
+    ASSERT_TRUE(QDir(home().path()).mkdir(QStringLiteral("PDF.LFD")));
+    EXPECT_NE(run(script), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("PDF.LFD kann nicht gelesen werden"))) << log().toStdString();
+    EXPECT_TRUE(QDir(home().path()).entryList({QStringLiteral("Kueche-*_Schnittplan.PDF")}, QDir::Files).isEmpty());
+}
+
+// "EXPORT DXF" and "EXPORT JPG" before "PDF SCHNITTPLAN" write one DXF and
+// one JPEG file per board plan also when the plans go out as one document.
+TEST_F(SettingsReachTest, PlanFilesOfTheBatchComeWithThePlansInOneDocument)
+{
+    ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT DXF=dxf\r\n"
+                                 "EXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\nSPEICHERN\r\n")),
+              0)
+        << log().toStdString();
+    EXPECT_TRUE(QFile::exists(home().file("Kueche_Schnittplan.PDF")));
+    // The files carry the plan's number in the result (bar plans have none).
+    QList<int> boardPlans;
+    int plan = 0;
+    for (const QString& line : fileLines("Kueche.WOP"))
+        if (line.startsWith(QStringLiteral("P|")) && (++plan, line.section(QLatin1Char('|'), 4, 4).toDouble() > 0))
+            boardPlans << plan;
+    ASSERT_FALSE(boardPlans.isEmpty());
+    const QStringList dxf = QDir(home().file("dxf")).entryList(QDir::Files);
+    const QStringList jpg = QDir(home().file("jpg")).entryList(QDir::Files);
+    EXPECT_EQ(dxf.size(), boardPlans.size()) << dxf.join(' ').toStdString();
+    EXPECT_EQ(jpg.size(), boardPlans.size()) << jpg.join(' ').toStdString();
+    for (const int n : boardPlans) {
+        EXPECT_TRUE(QFile::exists(home().file(QStringLiteral("dxf/Kueche-%1.DXF").arg(n)))) << n;
+        const QImage picture(home().file(QStringLiteral("jpg/Kueche-%1.JPG").arg(n)));
+        EXPECT_FALSE(picture.isNull()) << n;
+    }
+
+    // Not optimised: the line says why no plan file is written.
+    fresh();
+    EXPECT_NE(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nEXPORT DXF=dxf\r\nPDF SCHNITTPLAN\r\n")), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Keine DXF-/JPG-Schnittpläne, der Auftrag ist nicht optimiert")))
+        << log().toStdString();
+}
+
 } // namespace

@@ -318,17 +318,32 @@ TEST_F(CuttingPlanTest, EveryBoardGetsItsOwnNumberedFilesAndTheCounterMovesOn)
     }
 }
 
-TEST_F(CuttingPlanTest, WithoutTheCounterFileNoBoardFileIsWritten)
+TEST_F(CuttingPlanTest, WithoutTheCounterFileTheBoardFilesStartAfterThoseThereAndABadOneIsRefused)
 {
     rows({{"A", 1}});
     Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
     MainSettings().SchnittplanEinzelneSeiten = true;
     PrintOutputSettings().OutputMode = 2;
+    // A folder without PDF.LFD: the numbering follows the plan files there.
+    home.writeFile("pdf/Alt-7_Schnittplan.PDF", "alt");
+    print();
+    EXPECT_FALSE(OrderErrorFlag);
+    EXPECT_FALSE(SharedFileIsOpen());
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("9"));
+    EXPECT_EQ(pdfFiles(pdfFolder).size(), 2); // Alt-7 and the new board file 8
+    EXPECT_EQ(home.readFile("pdf/Alt-7_Schnittplan.PDF"), QByteArray("alt"));
+
+    // A counter without a number is refused: no file, the counter kept.
+    QFile::remove(home.file("pdf/Alt-7_Schnittplan.PDF"));
+    for (const QString& f : pdfFiles(pdfFolder))
+        QFile::remove(pdfFolder + QLatin1Char('/') + f);
+    home.writeFile("pdf/PDF.LFD", "XII");
+    OrderErrorFlag = false;
     print();
     EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_FALSE(SharedFileIsOpen());
-    EXPECT_FALSE(QFile::exists(home.file("pdf/PDF.LFD")));
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("XII"));
 }
 
 // Drawings that cannot be written fail the line, each board's in the order
