@@ -351,12 +351,10 @@ std::unique_ptr<MaterialEngine> ClassicMaterialEngine::ForWorker(const cutsize::
 
 namespace {
 
-// A quick rerun of a material: its lines (when it succeeded) and the stock
-// as it left it.
+// A quick rerun of a material: its lines (when it succeeded).
 struct QuickRunResult {
     bool ok = false;
     QStringList lines;
-    TBestandArray stock;
 };
 
 QuickRunResult RunQuick(MaterialEngine& engine, const RunSettings& s, const QString& material)
@@ -368,7 +366,6 @@ QuickRunResult RunQuick(MaterialEngine& engine, const RunSettings& s, const QStr
     r.ok = engine.OptimiseMaterial(material);
     if (r.ok)
         r.lines = engine.Result();
-    r.stock = engine.Stock();
     return r;
 }
 
@@ -487,8 +484,8 @@ private:
     QuickRunResult result_;
 };
 
-TBestandArray QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
-                         QuickRunAhead* ahead)
+void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                QuickRunAhead* ahead)
 {
     const double before = ResultTotals(chosen);
     if (ctx.gauge)
@@ -506,13 +503,13 @@ TBestandArray QuickRerun(DriverContext& ctx, const RunSettings& s, const QString
         }
     }
     improvementNotice(ctx, material, before, after);
-    return std::move(run->stock);
 }
 
 void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
                   const TBestandArray& stock)
 {
-    // `stock`: the open stock sizes of the material as its last pass left them.
+    // `stock`: the stock of the material as its last variant left it (the
+    // quick rerun works on a copy of its own).
     if (CountOpenStock(stock) <= 1)
         return;
     int boards = 0;
@@ -643,12 +640,15 @@ MaterialOutcome OptimiseMaterialVariants(DriverContext& ctx, const RunSettings& 
     appendLines(errors, keptReports);
     errorFlag = errorFlagBefore || keptFlag;
     out.chosen = ChooseBestVariant(variants);
+    // What the post-optimisation counts: the stock as the last variant left
+    // it, before the quick rerun prepares its own.
+    const TBestandArray lastVariantStock = ctx.engine.Stock();
     if (ctx.driver.postOptimise && !out.chosen.isEmpty()) {
         QuickRunAhead* quick = lastVariant == int(variants.size()) - 1 ? ahead : nullptr;
         if (ahead && !quick)
             ahead->abandon();
-        const TBestandArray stock = QuickRerun(ctx, lastSettings, material, out.chosen, quick);
-        PostOptimise(ctx, lastSettings, material, out.chosen, stock);
+        QuickRerun(ctx, lastSettings, material, out.chosen, quick);
+        PostOptimise(ctx, lastSettings, material, out.chosen, lastVariantStock);
         // The improvement runs report nothing new about the order.
         errors = batchErrorsBefore;
         appendLines(errors, keptReports);

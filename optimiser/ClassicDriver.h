@@ -193,15 +193,15 @@ struct DriverOutcome {
 // in BatchErrors is shown.
 DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result);
 
-// The two improvement steps on the chosen lines of a material. The quick
-// rerun gives the material's stock as its run left it, which the
-// post-optimisation starts from. `ahead`: the same rerun started on another
+// The two improvement steps on the chosen lines of a material. The
+// post-optimisation starts from the material's stock as its last variant
+// left it (the quick rerun's stock is its own). `ahead`: the same rerun started on another
 // worker beside the material's variants; it stands for the rerun when it
 // could (its reports and notices are handed on here, in their order), else
 // the rerun runs here.
 class QuickRunAhead;
-TBestandArray QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
-                         QuickRunAhead* ahead = nullptr);
+void QuickRerun(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
+                QuickRunAhead* ahead = nullptr);
 void PostOptimise(DriverContext& ctx, const RunSettings& s, const QString& material, QStringList& chosen,
                   const TBestandArray& stock);
 

@@ -46,6 +46,8 @@ public:
     std::function<bool(const QString& material)> notOptimised = [](const QString&) { return false; };
     std::function<bool(const QString& material)> bar = [](const QString&) { return false; };
     TBestandArray stockTemplate;
+    // The stock positions a pass uses up (default: the first size).
+    std::function<QString(const Call&)> uses = [](const Call&) { return QStringLiteral("0"); };
     QList<Call> calls;
     QString failure = QStringLiteral("Material X nicht vorhanden!");
 
@@ -71,9 +73,9 @@ public:
         calls.append(c);
         lines_.clear();
         const bool ok = script ? script(c, lines_) : false;
-        // A pass uses one board of the first size.
-        if (!stock_.empty())
-            stock_[0].used = stock_[0].count;
+        for (const QChar position : uses(c))
+            if (position.digitValue() < int(stock_.size()))
+                stock_[size_t(position.digitValue())].used = stock_[size_t(position.digitValue())].count;
         return ok;
     }
     QStringList Result() const override { return lines_; }
@@ -383,6 +385,39 @@ TEST_F(ClassicDriverTest, PostOptimisationGates)
         // Two materials, each: the variant and the rerun, then the combinations.
         const bool combinations = engine.calls.size() > 4;
         EXPECT_EQ(combinations, k.runs) << k.boards << " " << k.partMm << " " << k.openSizes;
+    }
+}
+
+// The post-optimisation counts the open stock sizes as the material's last
+// variant left them, not as the quick rerun (which prepares its own stock)
+// left them.
+TEST_F(ClassicDriverTest, PostOptimisationCountsTheStockTheLastVariantLeft)
+{
+    driver.postOptimise = true;
+    engine.stockTemplate.assign(3, TBestandRec{});
+    for (auto& e : engine.stockTemplate)
+        e.count = 5;
+    engine.script = [](const Call&, QStringList& lines) {
+        lines = plan(2, 1000, 1000, 500, 1000);
+        return true;
+    };
+    struct Case {
+        const char* variantUses;
+        const char* rerunUses;
+        int callsPerMaterial;
+    } cases[] = {
+        {"01", "0", 2},   // one size left open by the variant: no combinations
+        {"0", "01", 5},   // two left open ("1", "2"): their combinations "1", "2", "12"
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.variantUses);
+        engine.calls.clear();
+        engine.uses = [k](const Call& c) {
+            return QString::fromLatin1(c.startAccuracy == 1 ? k.rerunUses : k.variantUses);
+        };
+        QStringList result;
+        run(result);
+        EXPECT_EQ(engine.calls.size(), 2 * k.callsPerMaterial);
     }
 }
 
