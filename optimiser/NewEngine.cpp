@@ -255,6 +255,10 @@ TErgebnis TOptimierung::SolveRectangle(TPlatte rect, const TErgebnis& start)
     if (ReuseMemo(rect, result, smallest))
         return result;
 
+    // Leaving gives back the depth the rectangle was entered with (not the
+    // depth less one): the restart at x = 0 stays inside its rectangle, so
+    // the depth of the rest of the search does not drift and MaxDepth keeps
+    // bounding it.
     const int depthOnEntry = Depth;
     ++Depth;
     if (++Attempts >= AttemptsBeforeNarrowing) {
