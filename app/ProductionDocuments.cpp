@@ -172,12 +172,12 @@ bool keywordValue(const QString& line, const QString& keyword, QString& value)
     return true;
 }
 
-// Where an external program is looked for: the setting of that name (its
-// macros resolved), else the program folder.
+// Where an external program is looked for: the key of that name in the main
+// settings file's [Programme] (its macros resolved), else the program folder.
 QString externalProgramCandidate(const QString& settingName, const QString& fileName)
 {
-    QString configured = settings::text(settingName);
-    if (configured.isEmpty() && !MainIniFilePath().isEmpty())
+    QString configured;
+    if (!MainIniFilePath().isEmpty())
         configured = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), settingName, QString());
     return configured.isEmpty() ? JoinPath(ExePath(), fileName) : ResolvePathMacros(configured);
 }

@@ -1101,7 +1101,8 @@ void TFO_Grundwerte::build()
             r.edit(QStringLiteral("StangenLaenge4"), QStringLiteral("Stangenlänge"), QStringLiteral("mm"));
             r.combo(QStringLiteral("ArtikelKennziffer5"), QStringLiteral("5. Artikelkennziffer"), {}, true, 160);
             r.combo(QStringLiteral("ArtikelKennziffer6"), QStringLiteral("6. Artikelkennziffer"), {}, true, 160);
-            r.edit(QStringLiteral("Ueberlaenge999"), QStringLiteral("999 Überlaenge"), QStringLiteral("mm"));
+            // After a profile import: offer whole bars for the parts longer than stock.
+            r.check(QStringLiteral("Ueberlaenge999"), QStringLiteral("999 Überlaenge"));
             cols.left->addWidget(box);
             cols.finish();
         }

@@ -113,20 +113,20 @@ QString ImportedFileName(const QString& fileName)
 TMasterImportSettings MasterImportSettings(const QString& prefix)
 {
     TMasterImportSettings s;
-    s.FileName = settings::text(prefix + QStringLiteral("Dateiname"));
-    s.SheetFilter = settings::text(prefix + QStringLiteral("SheetFilter"));
-    if (!SettingsForms().FO_Grundwerte)
-        return s;
-    if (QListWidget* l = SettingsList(prefix + QStringLiteral("Optionen"))) {
-        s.ClearFirst = l->count() > 0 && l->item(0)->checkState() == Qt::Checked;
-        s.RenameAfter = l->count() > 1 && l->item(1)->checkState() == Qt::Checked;
-    }
-    if (QButtonGroup* g = SettingsRadioGroup(prefix + QStringLiteral("Einheit")); g && g->checkedId() >= 0)
-        s.Unit = g->checkedId();
-    if (GridModel* m = SettingsGrid(prefix + QStringLiteral("Grid"))) {
-        s.StartRow = std::max(1, ParseInt(m->CellText(2, 1), 1));
-        for (int r = 2; r <= m->Rows(); ++r)
-            s.Fields.append({m->CellText(1, r).trimmed(), m->CellText(2, r).trimmed(), m->CellText(3, r)});
+    const bool bars = prefix == QLatin1String("SDStangen");
+    s.FileName = settings::text(bars ? QStringLiteral("SDStangenDateiname") : QStringLiteral("SDPlattenDateiname"));
+    s.SheetFilter = settings::text(bars ? QStringLiteral("SDStangenSheetFilter") : QStringLiteral("SDPlattenSheetFilter"));
+    const QString options = settings::text(bars ? QStringLiteral("SDStangenOptionen") : QStringLiteral("SDPlattenOptionen"));
+    s.ClearFirst = options.size() > 0 && options.at(0).toUpper() == QLatin1Char('J');
+    s.RenameAfter = options.size() > 1 && options.at(1).toUpper() == QLatin1Char('J');
+    if (const int unit = settings::index(bars ? QStringLiteral("SDStangenEinheit") : QStringLiteral("SDPlattenEinheit"));
+        unit >= 0)
+        s.Unit = unit;
+    const settings::Rows rows = settings::rows(bars ? QStringLiteral("SDStangenGrid") : QStringLiteral("SDPlattenGrid"));
+    if (!rows.isEmpty()) {
+        s.StartRow = std::max(1, ParseInt(rows.first().value(2), 1));
+        for (int r = 1; r < rows.size(); ++r)
+            s.Fields.append({rows.at(r).value(1).trimmed(), rows.at(r).value(2).trimmed(), rows.at(r).value(3)});
     }
     return s;
 }

@@ -7,6 +7,7 @@
 #include "foundation/EditControls.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
@@ -245,7 +246,11 @@ QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent) 
 
 QString FormDesignerPath()
 {
-    QString name = settings::text(QStringLiteral("FormDesigner"));
+    // [Programme] FormDesigner of the main settings file may name another designer.
+    QString name;
+    if (!MainIniFilePath().isEmpty())
+        name = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), QStringLiteral("FormDesigner"),
+                                                              QString());
     if (name.trimmed().isEmpty())
         name = QStringLiteral("FD.EXE");
     const QString path = ToDiskPath(name);

@@ -11,11 +11,12 @@ namespace classic {
 
 namespace {
 
-QString key(const char* section, const char* name)
+// A key of [Optimierung] as the run publishes it (optimisation profiles may
+// have put their own value there).
+QString opt(const char* name, const QString& def = {})
 {
-    return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromUtf8(name);
+    return settings::text(QStringLiteral("Optimierung/") + QString::fromUtf8(name), def);
 }
-QString opt(const char* name, const QString& def = {}) { return settings::text(key("Optimierung", name), def); }
 int optInt(const char* name, int def) { return int(text::parseInt(opt(name), def)); }
 bool optYes(const char* name, bool def)
 {
@@ -94,7 +95,7 @@ RunSettings ReadRunSettings()
     s.cutSize = cutsize::Options::fromSettings();
 
     // The main settings file's keys as read at start-up; a value of the same
-    // name under "Optimierung/<key>" ("Grundwerte/<key>") takes precedence.
+    // name under "Optimierung/<key>" takes precedence.
     const MainSettingsValues& m = MainSettings();
     auto firstOfList = [](const QString& list, int def) {
         return int(text::parseInt(list.section(QLatin1Char(','), 0, 0), def));
@@ -112,9 +113,9 @@ RunSettings ReadRunSettings()
     s.withRemnantAreaPercent = optInt("MitRestfläche", m.MitRestflaeche);
     for (int i = 0; i <= 10; ++i) {
         s.precision[i].accuracy =
-            int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Prz") + QString::number(i)), m.GenauigkeitPrz[i])) & 0xFF;
+            int(text::parseInt(settings::text(QStringLiteral("Optimierung/Genauigkeit_Prz") + QString::number(i)), m.GenauigkeitPrz[i])) & 0xFF;
         s.precision[i].countdown =
-            int(text::parseInt(settings::text(key("Optimierung", "Genauigkeit_Anz") + QString::number(i)), m.GenauigkeitAnz[i]));
+            int(text::parseInt(settings::text(QStringLiteral("Optimierung/Genauigkeit_Anz") + QString::number(i)), m.GenauigkeitAnz[i]));
     }
     s.precisionList = opt("Genauigkeitsliste", m.Genauigkeitsliste);
     s.precisionFromBoardColumn = optInt("GenauigkeitAusPlattenSpalte", m.GenauigkeitAusPlattenSpalte);
@@ -123,8 +124,8 @@ RunSettings ReadRunSettings()
     s.rollOptimisation = optYes("Rollenoptimierung", m.Rollenoptimierung);
     s.rollRasterMm = optInt("RollenoptimierungRastermass", m.RollenoptimierungRastermass);
     s.webMode = opt("GewebeBahn", m.GewebeBahn ? QStringLiteral("J") : QStringLiteral("N")).trimmed().toUpper() == QLatin1String("J");
-    s.minLengthMm = int(text::parseInt(settings::text(key("Grundwerte", "MinLänge")), m.MinLaenge / 10));
-    s.minAreaMm2 = int(text::parseInt(settings::text(key("Grundwerte", "Minfläche")), m.Minflaeche / 100));
+    s.minLengthMm = m.MinLaenge / 10;
+    s.minAreaMm2 = m.Minflaeche / 100;
 
     const ProgramState& p = Program();
     s.editionCode = p.IniVersion.left(2).toUpper();

@@ -3,8 +3,8 @@
 // The engine reads only this snapshot, never the forms.
 //
 // Controls are read by their names through platform/Settings.h; keys of the
-// main settings file's section [Optimierung] (and [Grundwerte] MinLänge,
-// Minfläche) are read under "Optimierung/<key>" ("Grundwerte/<key>").
+// main settings file's section [Optimierung] under "Optimierung/<key>";
+// [Grundwerte] MinLänge and Minfläche as the settings files read them.
 
 #include "foundation/CutSize.h"
 

@@ -6,6 +6,8 @@
 #include "foundation/LibDialogs.h"
 #include "tests/reports/PrintFixture.h"
 #include "tests/support/OutsideTools.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramState.h"
 
 #include <QLabel>
 #include <QStandardPaths>
@@ -15,6 +17,12 @@ namespace {
 
 class ProductionTest : public PrintTest {
 protected:
+    // The program the main settings file names in [Programme].
+    void program(const char* key, const QString& path)
+    {
+        platform::IniFile ini(home.file("QUORIX.INI"));
+        ASSERT_TRUE(ini.WriteString(QStringLiteral("Programme"), QString::fromLatin1(key), path));
+    }
     QStringList outputs; // calls of the pallet documents and exports
     QString workshop;
 
@@ -312,11 +320,12 @@ TEST_F(ProductionTest, MissingDocumentsFileIsSaid)
 
 TEST_F(ProductionTest, ExternalProgramsGetTheirArgumentsAndReportExitCodes)
 {
-    settings::set("ProjektuebersichtProgramm", fakeProgram("overview.sh", 0));
+    Program().MainIniPath = home.file("QUORIX.INI");
+    program("ProjektuebersichtProgramm", fakeProgram("overview.sh", 0));
     EXPECT_EQ(RunProjectOverview("/NAME=Auftrag", QString(), true), 0);
     EXPECT_EQ(programArguments(), QStringList({home.file("Meier.WOP"), "/NAME=Auftrag",
                                                "/OUTFILE=" + home.file("Meier_Projekt-Auftrag.PDF"), "/DUPLEX"}));
-    settings::set("ExportProgramm", fakeProgram("export.sh", 3));
+    program("ExportProgramm", fakeProgram("export.sh", 3));
     EXPECT_EQ(RunExternalExport("/A \"x y\" /NAME=Zwei"), 3);
     EXPECT_EQ(programArguments(),
               QStringList({home.file("Meier.WOP"), "/A", "x y", "/NAME=Zwei", "/PDFExtension=Bohrdaten"}));
@@ -324,7 +333,7 @@ TEST_F(ProductionTest, ExternalProgramsGetTheirArgumentsAndReportExitCodes)
     EXPECT_EQ(asked().first(), home.file("export.sh") + "\r\nwurde mit dem Fehlercode 3 beendet.");
 
     home.dialogs.seam->clearAsked();
-    settings::set("ExportProgramm", home.file("fehlt.EXE"));
+    program("ExportProgramm", home.file("fehlt.EXE"));
     EXPECT_EQ(RunExternalExport(QString()), -1);
     ASSERT_EQ(asked().size(), 1);
     EXPECT_EQ(asked().first(), "Das Programm QuorixExport.EXE wurde nicht gefunden.\r\n" + home.file("fehlt.EXE"));
@@ -344,12 +353,13 @@ QString ticks(const QList<int>& items)
 
 TEST_F(ProductionTest, ProductionRunWritesTheTickedItemsIntoTheWorkshopFolder)
 {
+    Program().MainIniPath = home.file("QUORIX.INI");
     SKIP_WITHOUT_TOOL("qpdf");
     orderRows({"A", "B"});
     Order().OptimisationResult = QStringList({"P|1"});
     settings::set("FertigungCheckbox", ticks({1, 3, 7, 15, 17}));
     settings::set("QuorixExportParameter1", "/X");
-    settings::set("ExportProgramm", fakeProgram("export.sh", 0));
+    program("ExportProgramm", fakeProgram("export.sh", 0));
     home.writeFile("FertigungsDokumente.INI", "(\r\nPackliste\r\n)\r\n");
 
     EXPECT_TRUE(ProduceDocuments(false));
@@ -371,10 +381,11 @@ TEST_F(ProductionTest, ProductionRunWritesTheTickedItemsIntoTheWorkshopFolder)
 
 TEST_F(ProductionTest, AFailedStepLeavesTheExportUntickedAndIsNamed)
 {
+    Program().MainIniPath = home.file("QUORIX.INI");
     Order().OptimisationResult = QStringList({"P|1"});
     Order().Header.set("Verbucht", true);
     settings::set("FertigungCheckbox", ticks({2, 16, 17}));
-    settings::set("ProjektuebersichtProgramm", home.file("fehlt"));
+    program("ProjektuebersichtProgramm", home.file("fehlt"));
     documentsFile({"Unsinn"});
     EXPECT_FALSE(ProduceDocuments(false));
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));

@@ -103,7 +103,7 @@ TEST_F(GrundwertTest, EveryControlExistsWithItsKind)
         {"ExcelArtikelImport", "QButtonGroup"}, {"ExcelGridKunde", "TMyGrid"}, {"KeineArtikelImportierenKunde", "QCheckBox"},
         {"SDPlattenOptionen", "QListWidget"}, {"SDStangenGrid", "TMyGrid"}, {"SDStangenEinheit", "QButtonGroup"},
         {"PfadeGrid", "TMyGrid"}, {"BAZPfad", "QLineEdit"}, {"EtikettenDatei", "QLineEdit"},
-        {"ArtikelKennziffer6", "QComboBox"}, {"Ueberlaenge999", "QLineEdit"}, {"Ausnutzung_Stange", "QLineEdit"},
+        {"ArtikelKennziffer6", "QComboBox"}, {"Ueberlaenge999", "QCheckBox"}, {"Ausnutzung_Stange", "QLineEdit"},
         {"SerienteileGrid", "TMyGrid"}, {"Sprachen", "QComboBox"}, {"Auto_Eintrag", "QCheckBox"},
         {"SG_Optionen", "TMyGrid"}, {"Dateiformat", "QButtonGroup"}, {"ListBox2", "QListWidget"},
         {"MatListbox", "QListWidget"}, {"ZuschnittListbox2", "TMyGrid"}, {"ZuschnittFeldnamenExport", "QCheckBox"},

@@ -40,7 +40,6 @@ TEST(ClassicSettings, SnapshotOfTheRunSettings)
     settings::set("Optimierung/Genauigkeit_Prz3", "90");
     settings::set("Optimierung/Genauigkeit_Anz3", "2");
     settings::set("Optimierung/GewebeBahn", "J");
-    settings::set("Grundwerte/Minfläche", "2500");
     settings::set("SB_Genauigkeit", 3);
     settings::set("UebermassGrid", QVariantList{QStringList{"", "Span", "1", "2", "5"}});
     const RunSettings s = ReadRunSettings();
@@ -67,18 +66,19 @@ TEST(ClassicSettings, SnapshotOfTheRunSettings)
     EXPECT_EQ(s.precision[4].accuracy, 100);
     EXPECT_EQ(s.precision[4].countdown, 5);
     EXPECT_TRUE(s.webMode);
-    EXPECT_EQ(s.minAreaMm2, 2500);
     EXPECT_EQ(s.trackBarPrecision, 3);
     // Keys without a value of their own come from the main settings file.
     MainSettingsValues saved = MainSettings();
     MainSettings().TimeoutStangen = 9;
     MainSettings().Max_Tiefe = QStringLiteral("12,14");
     MainSettings().MinLaenge = 150;
+    MainSettings().Minflaeche = 250000;
     const RunSettings fromFile = ReadRunSettings();
     MainSettings() = saved;
     EXPECT_EQ(fromFile.timeoutBarsSeconds, 9);
     EXPECT_EQ(fromFile.maxDepth, 12);
     EXPECT_EQ(fromFile.minLengthMm, 15);
+    EXPECT_EQ(fromFile.minAreaMm2, 2500);
     ASSERT_NE(s.materialRow("SPAN"), nullptr);
     EXPECT_EQ(s.materialRow("SPAN")->value(4), QStringLiteral("5"));
     EXPECT_EQ(s.materialRow("MDF"), nullptr);
