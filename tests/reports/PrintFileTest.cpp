@@ -113,16 +113,21 @@ TEST_F(PrintFile, PrintingGoesThroughTheTemplateOrLpAndFallsBackToOpening)
     EXPECT_FALSE(PrintDocumentFile(file));
     EXPECT_EQ(arguments("kaputt"), QStringList({file}));
     EXPECT_EQ(arguments("eingebaut"), QStringList({file}));
-    // The opener runs on its own: wait for what it wrote.
-    for (int i = 0; i < 100 && arguments("oeffnen").isEmpty(); ++i)
-        QThread::msleep(50);
-    EXPECT_EQ(arguments("oeffnen"), QStringList({file}));
+    // The opener runs on its own: wait for what it wrote (and for it to be
+    // done before the home goes, or it writes into a removed folder).
+    const auto openedTimes = [&](int times) {
+        for (int i = 0; i < 100 && arguments("oeffnen").size() < times; ++i)
+            QThread::msleep(50);
+        return arguments("oeffnen");
+    };
+    EXPECT_EQ(openedTimes(1), QStringList({file}));
     EXPECT_EQ(GetPrintToCommand(".PDF"), builtIn);
-    // A built-in program that is missing is not stored.
+    // A built-in program that is missing is not stored; the file is opened.
     SetPrintToCommand(".PDF", "");
     SetBuiltInPrintToCommand(quoted(home.file("gibt-es-nicht")) + " \"%1\"");
     EXPECT_FALSE(PrintDocumentFile(file));
     EXPECT_EQ(GetPrintToCommand(".PDF"), "");
+    EXPECT_EQ(openedTimes(2), QStringList({file, file}));
 
     // Opening that fails says why and names the file once.
     platform::setDocumentOpener(home.file("fehlt"));
