@@ -155,6 +155,9 @@ TEST_F(ProductionTest, ReportButtonCaptionNamesAFileOfThePdfFolder)
     EXPECT_EQ(calls, QStringList({"3 $ ../Kalk:Mengen", "4 $ ../Kalk:Mengen"}));
     EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"1.PDF", "2.PDF", "Meier_.._Kalk_Mengen.PDF"}));
     EXPECT_EQ(pdfFiles(home.path()), QStringList());
+    // The merged file is shown (and the detached viewer is done before the
+    // home goes).
+    EXPECT_EQ(opened(), QStringList({QDir(pdfFolder).absoluteFilePath("Meier_.._Kalk_Mengen.PDF")}));
 }
 
 TEST_F(ProductionTest, ReportButtonWithOneCodeOrNoneShowsTheDocument)
