@@ -214,6 +214,7 @@ bool runCommand(const QString& command, const QString& argument)
     if (command == QStringLiteral("ÖFFNEN")) {
         if (!DiskFileExists(argument)) {
             logLine(QStringLiteral("Fehler: Datei ist nicht vorhanden!"));
+            AddOrderErrorLine(BatchErrors, OrderErrorLine(QStringLiteral("Datei ist nicht vorhanden:"), argument));
             return false;
         }
         OrderFileRead(argument);
@@ -688,6 +689,10 @@ bool RunBatchScript(const QString& scriptFile)
         } else {
             b.ProgressText += QStringLiteral(" [FEHLER]") + CrLf;
             logLine(QStringLiteral("[FEHLER]"));
+            // The error file never stays empty: a line that failed without
+            // an error line of its own is named.
+            if (BatchErrors.trimmed().isEmpty())
+                AddOrderErrorLine(BatchErrors, QStringLiteral("Fehler in Zeile %1: %2").arg(i + 1).arg(line));
             b.Stop = true;
             b.Failed = true;
         }

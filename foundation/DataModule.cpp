@@ -8,6 +8,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
+#include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 
@@ -834,6 +835,7 @@ void WriteDatabaseLog(const QString& text)
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
     QFile f(path);
+    filehandle::createForEveryone(path); // appended to by every user of the data
     const bool written = f.open(QIODevice::Append | QIODevice::WriteOnly)
                          && f.write(mdtext::encode1252(line)) == mdtext::encode1252(line).size() && f.flush();
     // A log that cannot be written is said once, not at every table.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -54,6 +55,8 @@ void startLog(const QString& fileName, bool prefixDateTime, bool prefixUser, boo
     if (fileName.isEmpty())
         return;
     s.file.setFileName(ToDiskPath(fileName));
+    // A log of the data folder is written by every user who runs there.
+    filehandle::createForEveryone(s.file.fileName());
     const QIODevice::OpenMode mode =
         append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
     s.open = s.file.open(mode);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace filehandle {
@@ -67,6 +68,16 @@ Lock lockWhole(int handle, bool exclusive)
     if (errno == EINVAL && ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
         return Lock::Taken;
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
+int createForEveryone(const QString& path)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return errno == EEXIST ? 0 : errno;
+    const int error = ::fchmod(handle, 0666) == 0 ? 0 : errno;
+    ::close(handle);
+    return error;
 }
 
 } // namespace filehandle

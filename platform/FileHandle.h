@@ -28,4 +28,10 @@ enum class Lock { Taken, Held, Unavailable };
 // locks falls back to flock.
 Lock lockWhole(int handle, bool exclusive);
 
+// Makes the file, empty, for every user of its folder (read and write for
+// all, whatever the umask of the one who happens to make it), as the files
+// that several users of a data folder append to are made. 0 when made or
+// already there, else the error.
+int createForEveryone(const QString& path);
+
 } // namespace filehandle

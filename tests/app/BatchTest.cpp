@@ -29,6 +29,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // ---------------------------------------------------------------- in process
@@ -303,15 +305,57 @@ TEST_F(BatchProgramTest, OptimisingAnEmptyOrderFailsAndStops)
     EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].endsWith(QStringLiteral("  [FEHLER]"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("AUFTRAGSNUMMER")));
     EXPECT_FALSE(QFileInfo::exists(home.file("NIE.WOP")));
-    // An unnamed order leaves ".ERR" in the home folder.
-    EXPECT_TRUE(QFileInfo::exists(home.file(".ERR")));
+    // An unnamed order leaves ".ERR" in the home folder, saying what failed.
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).startsWith(QStringLiteral("Keine Daten zum Optimieren gefunden!")));
 }
 
 TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
 {
-    writeScript("a.bat", "LOGFILE=N\r\nÖFFNEN=fehlt.WOP\r\n");
-    EXPECT_EQ(run("a.bat"), 1);
-    EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
+    // The reason is in the error file, the only record of the run; a line
+    // that fails without a reason of its own is named there.
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"ÖFFNEN=fehlt.WOP", "Datei ist nicht vorhanden: fehlt.WOP\r\n"},
+        {"DATEI KOPIEREN=fehlt.txt", "Fehler in Zeile 2: DATEI KOPIEREN=fehlt.txt\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeScript("a.bat", QStringLiteral("LOGFILE=N\r\n") + QString::fromUtf8(c.line) + QStringLiteral("\r\n"));
+        EXPECT_EQ(run("a.bat"), 1);
+        EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
+        EXPECT_EQ(codepage::fromAnsi(home.readFile(".ERR")).toStdString(), c.error);
+    }
+}
+
+// The log of a shared data folder is written by every user who runs there:
+// one user's run makes it, another's appends to it; a run of the second
+// user that fails at its order says why in its error file as well.
+TEST_F(BatchProgramTest, EveryUserOfTheFolderAppendsToItsLog)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    writeScript("a.bat", "LOGFILE=QUORIX.LOG\r\nAUFTRAGSNUMMER=ERSTER\r\n");
+    writeScript("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=fehlt.WOP\r\n");
+    const mode_t mask = ::umask(022);
+    const int first = run("a.bat");
+    ::umask(mask);
+    ASSERT_EQ(first, 0) << logLines().join('\n').toStdString();
+    QProcess second;
+    other.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path());
+    ASSERT_TRUE(second.waitForFinished(120000));
+    EXPECT_EQ(second.exitCode(), 1) << second.readAllStandardError().toStdString();
+    const QString log = logLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("AUFTRAGSNUMMER=ERSTER")) && log.contains(QStringLiteral("Fehler: Datei ist nicht vorhanden!")) &&
+                log.count(QStringLiteral("ENDE QuorixBatch=")) == 2)
+        << log.toStdString();
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("QUORIX.LOG")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666u);
+    EXPECT_EQ(codepage::fromAnsi(home.readFile(".ERR")).toStdString(), "Datei ist nicht vorhanden: fehlt.WOP\r\n");
 }
 
 TEST_F(BatchProgramTest, BookingAnUnoptimisedOrderFailsTheLine)

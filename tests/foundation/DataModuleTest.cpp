@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class DatenModulTest : public testing::Test {
@@ -286,7 +288,9 @@ TEST_F(DatenModulTest, LogLines)
     SetDatabaseLogFile(QStringLiteral("quorix-db.log"));
     wallclock::ScopedFixedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     SetDatabaseLogUser([] { return QStringLiteral("Ben"); });
+    const mode_t mask = ::umask(022);
     Service->Open();
+    ::umask(mask);
     Service->Open(); // already open: no second line
     LocateKey("BOHREN", Service);
     Service->Delete();
@@ -294,6 +298,10 @@ TEST_F(DatenModulTest, LogLines)
     EXPECT_EQ(home.readFile("quorix-db.log"), QByteArray("02.01.2024 03:04:05  Ben  OPEN Service 3\r\n"
                                                          "02.01.2024 03:04:05  Ben  DEL Service: BOHREN\r\n"
                                                          "02.01.2024 03:04:05  Ben  CLOSE Service 2\r\n"));
+    // Every user of the data appends to the log, whoever made it.
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("quorix-db.log")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666u);
 }
 
 TEST_F(DatenModulTest, OpeningReportsAMissingDatabaseTable)
