@@ -728,7 +728,22 @@ bool RunStockBooking(bool unbook, bool quiet)
         QStringList written;
         for (size_t i = 0; i < writes.size(); ++i) {
             QString error;
-            if (writes[i].Commit(&error)) {
+            // A table changed meanwhile by a program that takes no lock gets
+            // the booking merged in, and the record says so first.
+            bool ready = true;
+            switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
+            case MasterTableWrite::Recheck::Unchanged:
+                break;
+            case MasterTableWrite::Recheck::Merged:
+                ready = record.Write(journal, &error);
+                if (ready)
+                    booking::DurableStep();
+                break;
+            case MasterTableWrite::Recheck::Refused:
+                ready = false;
+                break;
+            }
+            if (ready && writes[i].Commit(&error)) {
                 written << writes[i].Table()->FileName();
                 booking::DurableStep();
                 continue;

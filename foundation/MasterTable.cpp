@@ -92,6 +92,24 @@ void tellTableNotice(const QString& text)
         MasterTableNoticeSink()(text);
 }
 
+// The lines of a table file's bytes, in the columns of the table held here.
+QStringList linesOfFile(const TMemoryDataBase& like, const QByteArray& bytes, bool remnants)
+{
+    TMemoryDataBase current;
+    for (int i = 0; i < like.FieldCount(); ++i)
+        current.SetFieldName(i, like.FieldName(i));
+    for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
+        current.AppendLine(line);
+    return mastertable::tableLines(current, remnants);
+}
+
+void tellShortages(const QString& fileName, const QStringList& shortages)
+{
+    if (!shortages.isEmpty())
+        tellTableNotice(QStringLiteral("Tabelle %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2")
+                            .arg(fileName, shortages.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 std::function<void(const QString&)>& MasterTableNoticeSink()
@@ -908,12 +926,7 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
     QStringList theirs = state.base;
     tablemerge::Result result;
     if (changed) {
-        TMemoryDataBase current;
-        for (int i = 0; i < memory->FieldCount(); ++i)
-            current.SetFieldName(i, memory->FieldName(i));
-        for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
-            current.AppendLine(line);
-        theirs = mastertable::tableLines(current, remnants);
+        theirs = linesOfFile(*memory, bytes, remnants);
         if (remnants && write)
             renumberNewRemnants(state.base, mine, theirs);
         result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
@@ -933,9 +946,7 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
                         (kept ? QStringLiteral("die eigene Fassung der Tabelle steht in %1.").arg(QFileInfo(beside).fileName())
                               : QStringLiteral("die eigene Fassung konnte nicht gespeichert werden: ") + besideError));
     }
-    if (!result.shortages.isEmpty())
-        tellTableNotice(QStringLiteral("Tabelle %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2")
-                            .arg(fileName, result.shortages.join(QStringLiteral(", "))));
+    tellShortages(fileName, result.shortages);
     if (changed) {
         memory->ClearRows();
         for (const QString& line : merged)
@@ -1026,6 +1037,8 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table.TableName()));
     change.table = table.TableName();
     change.beforeHash = state.hash;
+    beforeHash_ = state.hash;
+    merged_ = false;
     change.afterHash = booking::Digest(bytes_);
     change.before = c.before;
     change.after = c.after;
@@ -1034,6 +1047,59 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     if (!added && error)
         *error = added.message;
     return added.ok;
+}
+
+MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& change, QString* error)
+{
+    const QString fileName = QFileInfo(path_).fileName();
+    const auto refuse = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return Recheck::Refused;
+    };
+    QByteArray bytes;
+    if (QFileInfo::exists(path_)) {
+        FileState now;
+        QString readError;
+        if (!readStamped(path_, now, bytes, &readError))
+            return refuse(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(fileName, readError));
+        if (now.hash == beforeHash_)
+            return Recheck::Unchanged;
+    } else if (beforeHash_.isEmpty()) {
+        return Recheck::Unchanged;
+    } else {
+        return refuse(QStringLiteral("Die Tabelle %1 fehlt im Datenordner %2")
+                          .arg(fileName, QDir::toNativeSeparators(QFileInfo(path_).absolutePath())));
+    }
+    // Changed since the booking read it, by a program that takes no lock:
+    // the booking's records go into the file as it is now. A record the
+    // other changed differently, or a new record under a key the booking
+    // gave too, refuses the booking: what it books must be booked whole.
+    const bool remnants = table_->TableName() == QLatin1String("Rest");
+    const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
+    const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
+    const tablemerge::Result result = tablemerge::merge(before_, lines_, theirs, columns);
+    if (!result.conflicts.isEmpty())
+        return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm geändert, "
+                                     "auch bei den Datensätzen %2, die die Buchung ändert")
+                          .arg(fileName, result.conflicts.join(QStringLiteral(", "))));
+    const QByteArray out = mastertable::fileBytes(result.lines);
+    auto set = std::make_unique<atomicfile::FileSet>();
+    if (const atomicfile::WriteResult added = set->add(path_, out); !added)
+        return refuse(added.message);
+    tellShortages(fileName, result.shortages);
+    set_ = std::move(set);
+    before_ = theirs;
+    beforeHash_ = booking::Digest(bytes);
+    lines_ = result.lines;
+    bytes_ = out;
+    merged_ = true;
+    const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
+    change.beforeHash = beforeHash_;
+    change.afterHash = booking::Digest(bytes_);
+    change.before = c.before;
+    change.after = c.after;
+    return Recheck::Merged;
 }
 
 bool MasterTableWrite::Commit(QString* error)
@@ -1047,6 +1113,14 @@ bool MasterTableWrite::Commit(QString* error)
     FileState& state = fileStates()[table_];
     stampBytes(state, path_, bytes_);
     state.base = lines_;
+    if (merged_) {
+        // The table shows what was written: the booking and the other's change.
+        TMemoryDataBase* memory = table_->Memory();
+        memory->ClearRows();
+        for (const QString& line : std::as_const(lines_))
+            memory->AppendLine(line);
+        memory->First();
+    }
     table_->SetModified(false);
     return true;
 }

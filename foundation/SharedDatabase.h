@@ -136,6 +136,15 @@ public:
     MasterTableWrite& operator=(MasterTableWrite&&) noexcept;
 
     bool Prepare(TDatenBank& table, booking::TableChange& change, QString* error);
+    // Right before Commit the file is looked at once more: a writer that
+    // takes no lock (a text editor) may have changed it since Prepare. Then
+    // this booking's records are merged into the file as it is now and
+    // `change` says what the booking's record must say instead (Merged: the
+    // caller writes its record again before Commit). A record both changed,
+    // or a file that cannot be read or is gone, refuses the booking
+    // (Refused, error says why); nothing is written then.
+    enum class Recheck { Unchanged, Merged, Refused };
+    Recheck RecheckFile(booking::TableChange& change, QString* error);
     bool Commit(QString* error);
     bool Undo(QString* error);
     TDatenBank* Table() const { return table_; }
@@ -146,5 +155,7 @@ private:
     QByteArray bytes_;
     QStringList lines_;
     QStringList before_;
+    QByteArray beforeHash_;
+    bool merged_ = false;
     std::unique_ptr<atomicfile::FileSet> set_;
 };

@@ -276,6 +276,87 @@ TEST_F(SharedFolderBookingTest, ABatchThatFindsATableGoneFails)
     EXPECT_FALSE(QFile::exists(home.file("Platten.DAT"))) << "not written again from what the run held";
 }
 
+// A program that takes no lock (a text editor) writes a table after the
+// booking read it and before the booking puts its file in place: the
+// booking never overwrites that change. Changes of other fields and of the
+// stock are merged (here: a field of every board changed and 5 boards more
+// in its first size); a record the booking changes that the other removed
+// refuses the booking, and nothing of it is written.
+TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMergedOrRefused)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "records removed by the other" : "records changed by the other");
+        if (removed) {
+            FreeTables();
+            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP"})
+                QFile::remove(home.file(name));
+            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        }
+        const QStringList boards = fileLines("Platten.DAT");
+        const QByteArray otherTables[] = {home.readFile("Stangen.DAT"), home.readFile("Rest.DAT"), home.readFile("Artikel.DAT")};
+        QStringList edited;
+        if (removed) {
+            edited = boards.mid(0, 1); // only the acrylic board is left; the kitchen takes none
+        } else {
+            for (const QString& line : boards) {
+                QStringList f = line.split(QLatin1Char('|'));
+                f[12] = QStringLiteral("99,00");
+                f[14] = QString::number(f[14].toInt() + 5);
+                edited << f.join(QLatin1Char('|'));
+            }
+        }
+        const QByteArray editedBytes = codepage::toAnsi(edited.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        startWindow();
+        OrderFileRead(home.file("Kueche.WOP"));
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        bool written = false;
+        booking::SetDurableStepHook([&](int) {
+            // The booking's record is written, none of its tables yet: the
+            // editor saves its version of the board table.
+            if (!written)
+                written = home.writeFile("Platten.DAT", editedBytes);
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        booking::SetDurableStepHook({});
+        ASSERT_TRUE(written);
+        const QString told = seam->askedTexts().join('\n');
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        if (removed) {
+            EXPECT_FALSE(booked);
+            EXPECT_TRUE(told.contains(QStringLiteral("Platten.DAT wurde während der Buchung von einem anderen Programm geändert")))
+                << told.toStdString();
+            EXPECT_EQ(home.readFile("Platten.DAT"), editedBytes) << "the other's file stays as it wrote it";
+            EXPECT_EQ(home.readFile("Stangen.DAT"), otherTables[0]);
+            EXPECT_EQ(home.readFile("Rest.DAT"), otherTables[1]);
+            EXPECT_EQ(home.readFile("Artikel.DAT"), otherTables[2]);
+            OrderFileRead(home.file("Kueche.WOP"));
+            EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        } else {
+            ASSERT_TRUE(booked) << told.toStdString();
+            const QStringList kitchen = bookedResult("Kueche.WOP");
+            const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
+            ASSERT_GT(taken, 0);
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * int(boards.size()) - taken);
+            for (const QString& line : fileLines("Platten.DAT"))
+                EXPECT_EQ(line.section(QLatin1Char('|'), 12, 12).toStdString(), "99,00") << line.toStdString();
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+            // The window holds what is in the file.
+            int held = 0;
+            ASSERT_TRUE(Platten->First());
+            do
+                for (const StockSlot& slot : BoardSlots())
+                    held += Platten->GetField(slot.stockCol).toInt();
+            while (Platten->Next());
+            EXPECT_EQ(held, stockInFile("Platten.DAT", BoardSlots()));
+        }
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
 // A record both programs changed differently keeps the other program's
 // version; this program's table is written beside it and the user is told.
 TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
