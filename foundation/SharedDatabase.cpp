@@ -8,8 +8,17 @@
 #include "platform/Clock.h"
 #include "platform/ProgramState.h"
 
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -250,18 +259,33 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         auto file = std::make_unique<SharedFileHandle>();
         QString reason;
         const QString path = lockPathOf(table);
-        const int code = TakeLockFile(path, *file, MasterTableLockWait(), &reason);
+        const QString name = table + QStringLiteral(".DAT");
+        // A person waiting is shown the wait and may end it.
+        const TableLockWaitSeam seam = TableLockWait();
+        bool shown = false;
+        bool cancelled = false;
+        std::function<bool(const QString&)> waiting;
+        if (seam.waiting && !Program().BatchRunning)
+            waiting = [&](const QString& holder) {
+                shown = true;
+                cancelled = !seam.waiting(name, holder);
+                return !cancelled;
+            };
+        const int code = TakeLockFile(path, *file, MasterTableLockWait(), &reason, waiting);
+        if (shown && seam.over)
+            seam.over();
         if (code != SharedOk) {
             heldLocks().erase(key);
             Release();
             if (error) {
-                const QString name = table + QStringLiteral(".DAT");
-                *error = code == SharedHeld
-                             ? QStringLiteral("Die Tabelle %1 ist %2; sie wurde in %3 Sekunden nicht frei.")
-                                   .arg(name, reason.isEmpty() ? QStringLiteral("gesperrt") : reason)
-                                   .arg(MasterTableLockWait() / 1000)
-                             : QStringLiteral("Die Tabelle %1 kann nicht gesperrt werden (%2): %3")
-                                   .arg(name, QFileInfo(path).fileName(), reason);
+                const QString holder = reason.isEmpty() ? QStringLiteral("gesperrt") : reason;
+                *error = code != SharedHeld
+                             ? QStringLiteral("Die Tabelle %1 kann nicht gesperrt werden (%2): %3")
+                                   .arg(name, QFileInfo(path).fileName(), reason)
+                         : cancelled ? QStringLiteral("Die Tabelle %1 ist %2.").arg(name, holder)
+                                     : QStringLiteral("Die Tabelle %1 ist %2; sie wurde in %3 Sekunden nicht frei.")
+                                           .arg(name, holder)
+                                           .arg(MasterTableLockWait() / 1000);
             }
             return false;
         }
@@ -270,6 +294,89 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         held_ << key;
     }
     return true;
+}
+
+TableLockWaitSeam& TableLockWait()
+{
+    static TableLockWaitSeam seam = TableLockWaitWindow();
+    return seam;
+}
+
+namespace {
+
+// The window of one wait; made when the wait has lasted a moment.
+struct LockWaitWindow {
+    QElapsedTimer since;
+    std::unique_ptr<QDialog> dialog;
+    QLabel* text = nullptr;
+    bool cancelled = false;
+};
+
+LockWaitWindow& lockWaitWindow()
+{
+    static LockWaitWindow w;
+    return w;
+}
+
+} // namespace
+
+TableLockWaitSeam TableLockWaitWindow()
+{
+    TableLockWaitSeam seam;
+    seam.waiting = [](const QString& table, const QString& holder) {
+        LockWaitWindow& w = lockWaitWindow();
+        // Windows only where a person sees them, and only from the thread
+        // that owns them.
+        if (!platform::dialogs().interactive() || !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+            QThread::currentThread() != QCoreApplication::instance()->thread())
+            return true;
+        if (!w.since.isValid())
+            w.since.start();
+        if (w.since.elapsed() < 400 && !w.dialog)
+            return true; // a short wait shows nothing
+        if (!w.dialog) {
+            w.cancelled = false;
+            w.dialog = std::make_unique<QDialog>(QApplication::activeWindow());
+            w.dialog->setObjectName(QStringLiteral("TabelleGesperrtForm"));
+            w.dialog->setWindowTitle(QStringLiteral("Tabelle gesperrt"));
+            w.dialog->setWindowModality(Qt::ApplicationModal);
+            auto* layout = new QVBoxLayout(w.dialog.get());
+            w.text = new QLabel(w.dialog.get());
+            w.text->setObjectName(QStringLiteral("Meldung"));
+            w.text->setWordWrap(true);
+            w.text->setMinimumWidth(420);
+            layout->addWidget(w.text);
+            auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), w.dialog.get());
+            cancel->setObjectName(QStringLiteral("Abbrechen"));
+            layout->addWidget(cancel, 0, Qt::AlignRight);
+            QObject::connect(cancel, &QPushButton::clicked, w.dialog.get(), [] { lockWaitWindow().cancelled = true; });
+            // Closing the window ends the wait as "Abbrechen" does.
+            QObject::connect(w.dialog.get(), &QDialog::rejected, w.dialog.get(), [] { lockWaitWindow().cancelled = true; });
+        }
+        const QString text = QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm geändert:\n%2\n\n"
+                                            "Es wird gewartet, bis sie frei ist. Mit \"Abbrechen\" wird nicht weiter "
+                                            "gewartet und nichts geschrieben; was nicht gespeichert ist, bleibt im Fenster.")
+                                 .arg(table, holder.isEmpty() ? QStringLiteral("unbekannt") : holder);
+        if (w.text->text() != text) {
+            w.text->setText(text);
+            w.dialog->adjustSize();
+        }
+        if (!w.dialog->isVisible())
+            w.dialog->show();
+        // Only the window takes input while the program waits.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !w.cancelled;
+    };
+    seam.over = [] {
+        LockWaitWindow& w = lockWaitWindow();
+        if (w.dialog)
+            w.dialog->hide();
+        w.dialog.reset();
+        w.text = nullptr;
+        w.since.invalidate();
+        w.cancelled = false;
+    };
+    return seam;
 }
 
 void MasterTableLocks::Release()

@@ -62,7 +62,8 @@ public:
 
     // False with the reason in German (which table, who holds it, or why
     // its lock file cannot be opened) when one lock could not be had within
-    // MasterTableLockWait(); then none of them is held.
+    // MasterTableLockWait() or the person ended the wait (TableLockWait());
+    // then none of them is held.
     bool Take(const QStringList& tables, QString* error);
     void Release();
 
@@ -74,6 +75,25 @@ private:
 int& MasterTableLockWait();
 
 #include <functional>
+
+// The wait for a table lock another program holds, shown to the person
+// using this program. `waiting` is called when the lock is found held and
+// at every try while it stays held (a few times a second), with the table's
+// file ("Platten.DAT") and its holder ("Benutzer ... an ... (Prozess ...,
+// seit ...)"); it returns false when the person ends the wait. `over` is
+// called once when a wait that was shown ends (the lock taken or given up).
+// Never used in a batch run. By default a window, shown where a person is
+// (TableLockWaitWindow), naming the holder, with "Abbrechen"; tests put their
+// own answers in its place.
+struct TableLockWaitSeam {
+    std::function<bool(const QString& table, const QString& holder)> waiting;
+    std::function<void()> over;
+};
+TableLockWaitSeam& TableLockWait();
+// The window: shown once a wait has lasted a moment, where a person sees
+// the program's windows; it keeps the program's windows painted while it
+// waits and takes no other input.
+TableLockWaitSeam TableLockWaitWindow();
 
 class TDatenBank;
 

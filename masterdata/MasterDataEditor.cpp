@@ -647,8 +647,10 @@ void TStammdatenForm::CloseEditor()
         deleteWalkedRecords(table_, [this, keyCol] { return table_->GetField(keyCol).isEmpty(); });
     }
     table_->TryPost();
-    table_->Close();
-    table_->Open();
+    // A text table that could not be saved keeps its changes (the save said
+    // why): read again from its file, they would be gone.
+    if (table_->Close() || database_)
+        table_->Open();
     if (!currentKey.isEmpty())
         LocateKey(currentKey, table_);
     if (database_ && timerWasActive_)
@@ -1585,6 +1587,14 @@ void TStammdatenForm::SpeedButtonSaveClick()
         if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
             t->Cancel();
         ShowError(QStringLiteral("Fehler beim Speichern der Daten:"));
+        // A text table keeps what was not saved (the save said why): read
+        // again from its file, the edit would be gone.
+        if (!database_) {
+            SyncEditorView();
+            if (focused)
+                focused->setFocus();
+            return;
+        }
     }
     table_->Open();
     {

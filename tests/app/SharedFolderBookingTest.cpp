@@ -10,6 +10,8 @@
 #include "workspace/ResultLine.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/workspace/PlanStock.h"
+#include "tests/support/foundation/LockHolder.h"
+#include "foundation/SharedDatabase.h"
 
 #include <QFile>
 #include <QProcess>
@@ -355,6 +357,56 @@ TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMerge
         demoWindow.reset();
         demoInfo.reset();
     }
+}
+
+// The window books while another program (a real second process) holds a
+// table of the booking: the wait is shown with the holder, the person ends
+// it, and the booking does not happen: the order stays in the window as it
+// was, unbooked, the tables as they were, and the person is told what was
+// not booked and why. Once the other lets go, the same order books.
+TEST_F(SharedFolderBookingTest, AWindowBookingWaitingForAHeldTableCanBeEndedAndLosesNothing)
+{
+    startWindow();
+    OrderFileRead(home.file("Kueche.WOP"));
+    BatchHooks().Optimise();
+    const QStringList result = Order().OptimisationResult;
+    ASSERT_FALSE(result.isEmpty());
+    const QByteArray tables[] = {home.readFile("Platten.DAT"), home.readFile("Rest.DAT"), home.readFile("Stangen.DAT")};
+    auto other = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Rest.LOCK"));
+    ASSERT_TRUE(other->held());
+    const QString holder = QStringLiteral("Prozess %1,").arg(other->pid());
+    const TableLockWaitSeam before = TableLockWait();
+    QStringList shown;
+    TableLockWait().waiting = [&](const QString& table, const QString& who) {
+        shown << table + QStringLiteral(": ") + who;
+        return shown.size() < 2;
+    };
+    TableLockWait().over = [] {};
+    seam->clearAsked();
+    EXPECT_FALSE(BookStock(false, true));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Rest.DAT: Benutzer ")) && shown[0].contains(holder)) << shown[0].toStdString();
+    const QString told = seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                told.contains(QStringLiteral("Die Tabelle Rest.DAT ist gesperrt von Benutzer ")) && told.contains(holder) &&
+                told.contains(QStringLiteral("das Warten wurde abgebrochen")))
+        << told.toStdString();
+    EXPECT_EQ(Order().OptimisationResult, result);
+    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+    EXPECT_EQ(home.readFile("Platten.DAT"), tables[0]);
+    EXPECT_EQ(home.readFile("Rest.DAT"), tables[1]);
+    EXPECT_EQ(home.readFile("Stangen.DAT"), tables[2]);
+    EXPECT_TRUE(booking::JournalPaths().isEmpty());
+
+    other.reset();
+    shown.clear();
+    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    TableLockWait() = before;
+    closeWindowTables();
+    const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken);
+    EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
 }
 
 // A record both programs changed differently keeps the other program's

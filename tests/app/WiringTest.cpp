@@ -143,6 +143,7 @@ std::vector<CallTable> callTables()
               CALL(OrderFileCalls(), CheckRowMasterData), CALL(OrderFileCalls(), RunOrderExport)),
         TABLE(SettingsFileHooks, CALL(SettingsHooks(), AccuracyPosition), CALL(SettingsHooks(), SetAccuracyPosition),
               CALL(SettingsHooks(), ApplyToWindows), CALL(SettingsHooks(), TakeFromMainWindow)),
+        TABLE(TableLockWaitSeam, CALL(TableLockWait(), waiting), CALL(TableLockWait(), over)),
         // Single calls. The service package's input hook only amends what the
         // package is built from: it may stay empty.
         SINGLE(booking::RecoveryNoticeSink),

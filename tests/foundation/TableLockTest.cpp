@@ -13,11 +13,17 @@
 #include "platform/Settings.h"
 #include "platform/SystemInfo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/foundation/LockHolder.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -167,6 +173,112 @@ TEST_F(TableLockTest, AHeldTableIsNotWrittenAndTheMessageNamesTableAndHolder)
     other.close();
     EXPECT_TRUE(Artikel->Close());
     EXPECT_TRUE(codepage::fromAnsi(home.readFile("Artikel.DAT")).contains(QStringLiteral("geändert")));
+}
+
+// Another program holds the table a person saves: the wait is shown with
+// the holder (the real program that holds it), and the person may end it;
+// then nothing is written, the edit stays in the program and the person is
+// told what was not saved. A run without a person shows nothing and waits
+// its time. Once the other program lets go, the save writes the edit.
+TEST_F(TableLockTest, AWaitForAHeldTableIsShownAndCanBeEnded)
+{
+    testsupport::LockHeldElsewhere other(home.file("Artikel.LOCK"));
+    ASSERT_TRUE(other.held());
+    const pid_t child = other.pid();
+    const TableLockWaitSeam before = TableLockWait();
+    QStringList shown;
+    int over = 0;
+    TableLockWait().waiting = [&](const QString& table, const QString& holder) {
+        shown << table + QStringLiteral(": ") + holder;
+        return shown.size() < 3; // "Abbrechen" at the third look
+    };
+    TableLockWait().over = [&] { ++over; };
+    const QByteArray file = home.readFile("Artikel.DAT");
+    ASSERT_TRUE(Artikel->First());
+    const QString key = Artikel->GetField(1);
+    Artikel->SetField(2, QStringLiteral("geändert"));
+    MasterTableLockWait() = 20000;
+    home.dialogs.seam->clearAsked();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Artikel->Close());
+    EXPECT_LT(clock.elapsed(), 10000) << "ended by the person, not by the time";
+    ASSERT_EQ(shown.size(), 3);
+    for (const QString& s : std::as_const(shown))
+        EXPECT_TRUE(s.startsWith(QStringLiteral("Artikel.DAT: Benutzer ")) &&
+                    s.contains(QStringLiteral("Prozess %1,").arg(child)))
+            << s.toStdString();
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(home.readFile("Artikel.DAT"), file);
+    EXPECT_TRUE(Artikel->Modified());
+    ASSERT_TRUE(LocateKey(key, Artikel));
+    EXPECT_EQ(Artikel->GetField(2).toStdString(), "geändert");
+    const QString told = home.dialogs.seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Das Warten wurde abgebrochen"), Qt::CaseInsensitive) &&
+                told.contains(QStringLiteral("Prozess %1,").arg(child)) &&
+                told.contains(QStringLiteral("Die Änderungen an der Tabelle sind nicht gespeichert")) &&
+                !told.contains(QStringLiteral("Sekunden nicht frei")))
+        << told.toStdString();
+
+    // Without a person nothing is shown; the wait ends with its time.
+    MasterTableLockWait() = 300;
+    shown.clear();
+    Program().BatchRunning = true;
+    EXPECT_FALSE(Artikel->Close());
+    Program().BatchRunning = false;
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(Artikel->LastSaveError().contains(QStringLiteral("Sekunden nicht frei"))) << Artikel->LastSaveError().toStdString();
+
+    other.release();
+    over = 0;
+    EXPECT_TRUE(Artikel->Close()) << Artikel->LastSaveError().toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(over, 0);
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("Artikel.DAT")).contains(QStringLiteral("geändert")));
+    TableLockWait() = before;
+}
+
+// The window of a wait, where a person sees the program: nothing for a
+// short wait, then a window naming the table and the holder; "Abbrechen"
+// ends the wait, and the window goes when the wait is over.
+TEST(TableLockWaitWindowTest, NamesTheHolderAndAbbrechenEndsTheWait)
+{
+    class PersonThere : public platform::ScriptedDialogs {
+    public:
+        bool interactive() const override { return true; }
+    };
+    auto previous = platform::setDialogs(std::make_unique<PersonThere>());
+    const TableLockWaitSeam window = TableLockWaitWindow();
+    const auto shownWindow = []() -> QDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TabelleGesperrtForm") && w->isVisible())
+                return qobject_cast<QDialog*>(w);
+        return nullptr;
+    };
+    const QString holder = QStringLiteral("Benutzer meister an werkstatt (Prozess 4711, seit 14.12.2026 08:00:00)");
+    EXPECT_TRUE(window.waiting(QStringLiteral("Platten.DAT"), holder));
+    EXPECT_EQ(shownWindow(), nullptr) << "a short wait shows nothing";
+    QThread::msleep(450);
+    EXPECT_TRUE(window.waiting(QStringLiteral("Platten.DAT"), holder));
+    QDialog* dialog = shownWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isModal());
+    auto* text = dialog->findChild<QLabel*>(QStringLiteral("Meldung"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("Die Tabelle Platten.DAT")) && text->text().contains(holder))
+        << text->text().toStdString();
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("Abbrechen"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(window.waiting(QStringLiteral("Platten.DAT"), holder)) << "waits on until the person ends it";
+    cancel->click();
+    EXPECT_FALSE(window.waiting(QStringLiteral("Platten.DAT"), holder));
+    window.over();
+    EXPECT_EQ(shownWindow(), nullptr);
+    // The next wait starts afresh.
+    EXPECT_TRUE(window.waiting(QStringLiteral("Platten.DAT"), holder));
+    window.over();
+    platform::setDialogs(std::move(previous));
 }
 
 // A remnant this program added takes the next free ID of the file when

@@ -2,6 +2,9 @@
 // over text tables, SQLite and PostgreSQL.
 
 #include "tests/masterdata/MasterDataEditorFixture.h"
+#include "foundation/SharedDatabase.h"
+#include "platform/Codepage.h"
+#include "tests/support/foundation/LockHolder.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -851,6 +854,60 @@ TEST_P(EditorSuite, ARefusedSaveChangesNoRecord)
 // "+" and "Speichern" write no empty board, a click on another row stays
 // on the new one, and a record added and left empty goes when the window
 // closes.
+// A save that waits for a table another program holds, ended by the
+// person: the edit stays in the editor and in the table, nothing is
+// written, and the person is told; the next save, once the other program
+// let go, writes it.
+TEST_P(EditorSuite, ASaveEndedWhileAnotherProgramHoldsTheTableKeepsTheEdit)
+{
+    if (db())
+        GTEST_SKIP() << "text tables only: a database keeps its own locks";
+    testsupport::AttendedSeam attended;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const int row = rowOfKey(f, 1, "MDF 19");
+    ASSERT_GT(row, 0);
+    const QByteArray file = home.readFile("Platten.DAT");
+    auto other = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Platten.LOCK"));
+    ASSERT_TRUE(other->held());
+    const TableLockWaitSeam before = TableLockWait();
+    int looks = 0;
+    TableLockWait().waiting = [&](const QString&, const QString&) { return ++looks < 2; };
+    TableLockWait().over = [] {};
+    editCell(f, 15, row, "7");
+    f.SpeedButtonSaveClick();
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(home.readFile("Platten.DAT"), file);
+    EXPECT_EQ(grid(f)->CellText(15, rowOfKey(f, 1, "MDF 19")).toStdString(), "7") << "the edit stays in the editor";
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(Platten->GetField(15).toStdString(), "7");
+    const QString told = attended.seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Die Änderungen an der Tabelle sind nicht gespeichert")) &&
+                told.contains(QStringLiteral("das Warten wurde abgebrochen")))
+        << told.toStdString();
+
+    // Closing the editor, its save ended as well, keeps the edit too.
+    looks = 0;
+    f.CloseEditor();
+    EXPECT_EQ(looks, 2);
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(Platten->GetField(15).toStdString(), "7");
+    EXPECT_EQ(home.readFile("Platten.DAT"), file);
+
+    other.reset();
+    looks = 0;
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    EXPECT_EQ(grid(f)->CellText(15, rowOfKey(f, 1, "MDF 19")).toStdString(), "7");
+    f.SpeedButtonSaveClick();
+    EXPECT_EQ(looks, 0);
+    TableLockWait() = before;
+    f.CloseEditor();
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("Platten.DAT")).contains(QStringLiteral("MDF 19|2800|2070|")));
+    reopenAll();
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(Platten->GetField(15).toStdString(), "7");
+}
+
 TEST_P(EditorSuite, ANewRecordIsKeptOnlyWithItsKey)
 {
     auto field = [this](TDatenBank* t, int column) { return db() ? t->MapColumn(column, false) : column; };

@@ -1,0 +1,55 @@
+#include "tests/support/foundation/LockHolder.h"
+
+#include "foundation/SharedFile.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+LockHeldElsewhere::LockHeldElsewhere(const QString& lockFile)
+{
+    int taken[2], release[2];
+    if (::pipe(taken) != 0)
+        return;
+    if (::pipe(release) != 0) {
+        ::close(taken[0]);
+        ::close(taken[1]);
+        return;
+    }
+    std::fflush(nullptr);
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::close(taken[0]);
+        ::close(release[1]);
+        SharedFileHandle lock;
+        char code = char(TakeLockFile(lockFile, lock, 0));
+        (void)!::write(taken[1], &code, 1);
+        (void)!::read(release[0], &code, 1); // until the test lets go
+        ::_exit(0);
+    }
+    ::close(taken[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char code = 99;
+    held_ = child_ > 0 && ::read(taken[0], &code, 1) == 1 && code == SharedOk;
+    ::close(taken[0]);
+}
+
+LockHeldElsewhere::~LockHeldElsewhere() { release(); }
+
+void LockHeldElsewhere::release()
+{
+    if (release_ >= 0)
+        ::close(release_);
+    release_ = -1;
+    if (child_ > 0) {
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+    }
+    child_ = -1;
+    held_ = false;
+}
+
+} // namespace testsupport
