@@ -3,7 +3,10 @@
 // spreadsheets read by the Excel definition whose cells lie far apart: one
 // part and a single stray cell at AMJ1048576 (the last cell of a
 // LibreOffice sheet) or at XFD1048576, and one part above 200,000 rows
-// that each hold one value in column XFD. Each case runs as a batch
+// that each hold one value in column XFD; a workbook of 100,000 parts; and
+// two workbooks made to cost, refused by the reader's bounds: 28 million
+// empty shared texts (about 1 MB packed) and 10 million elements inside each
+// other (about 70 KB packed), each behind one part. Each case runs as a batch
 // run does it (nothing asked), in a process of its own, and prints its wall
 // time, CPU time and its peak memory (resident, from the start of the
 // import; the file is written before).
@@ -13,6 +16,9 @@
 //   bench_imports --unknown LINES  the same, every line a board no table holds
 //   bench_imports --stray COLUMN   the stray-cell workbook (AMJ or XFD)
 //   bench_imports --wide ROWS      the wide-row workbook of ROWS rows
+//   bench_imports --parts ROWS     a workbook of ROWS parts (six cells a row)
+//   bench_imports --strings N      a workbook made to cost: N empty shared texts
+//   bench_imports --nested N       a workbook made to cost: N elements inside each other
 //
 // On one core: taskset -c 2 build/bench/bench_imports
 
@@ -36,6 +42,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -172,6 +180,77 @@ int sheetImport(const char* name, const std::function<void(platform::XlsxWriter&
         [&] { ImportExcelWithDefinition(file, Definition); });
 }
 
+// A workbook no program writes, made to cost: one part, and behind it
+// `count` empty shared texts ("strings") or elements inside each other
+// ("nested"). Written by python3 as it is packed (hundreds of megabytes
+// unpacked never lie on disk or in memory).
+bool writeCostlyWorkbook(const QString& path, const QString& kind, qint64 count)
+{
+    static const char* const script = R"(
+import sys, zipfile
+path, kind, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+z.writestr('xl/workbook.xml', '<workbook %s xmlns:r="%s"><sheets><sheet name="Tabelle1" sheetId="1" r:id="rId1"/>'
+           '</sheets></workbook>' % (ns, rel[:-1]))
+z.writestr('xl/_rels/workbook.xml.rels',
+           '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+           '<Relationship Id="rId1" Type="%sworksheet" Target="worksheets/sheet1.xml"/>'
+           '<Relationship Id="rId2" Type="%ssharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel))
+def pieces(piece, count):
+    block = piece * 65536
+    while count >= 65536:
+        yield block
+        count -= 65536
+    yield piece * count
+def text(ref, t):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, t)
+def number(ref, v):
+    return '<c r="%s"><v>%s</v></c>' % (ref, v)
+with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:
+    f.write(('<sst %s>' % ns).encode())
+    if kind == 'strings':
+        for p in pieces(b'<si><t/></si>', n):
+            f.write(p)
+    f.write(b'</sst>')
+with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+    f.write(('<worksheet %s><sheetData><row r="1">%s%s</row><row r="2">%s%s%s%s%s</row>' % (
+        ns, text('A1', 'Teil'), text('B1', 'Anzahl'), text('A2', 'Seite'), number('B2', 2), text('C2', 'MDF 19'),
+        number('D2', 720), number('E2', 560))).encode())
+    if kind == 'nested':
+        f.write(b'<row r="3"><c r="A3"><v>1</v>')
+        for p in pieces(b'<x>', n):
+            f.write(p)
+        for p in pieces(b'</x>', n):
+            f.write(p)
+        f.write(b'</c></row>')
+    f.write(b'</sheetData></worksheet>')
+z.close()
+)";
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"), QString::fromLatin1(script), path, kind, QString::number(count)});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int costlyWorkbook(const QString& kind, qint64 count)
+{
+    Home home;
+    const QString file = home.file(QStringLiteral("teuer.xlsx"));
+    if (!writeCostlyWorkbook(file, kind, count)) {
+        std::fprintf(stderr, "python3 fehlt oder konnte die Arbeitsmappe nicht schreiben\n");
+        return 1;
+    }
+    const QLocale english(QLocale::English);
+    const QString name = QStringLiteral("one part behind %1 %2, %3 KB packed (.xlsx), refused")
+                             .arg(english.toString(count),
+                                  kind == QLatin1String("nested") ? QStringLiteral("elements inside each other")
+                                                                  : QStringLiteral("empty shared texts"))
+                             .arg(QFileInfo(file).size() / 1024);
+    return timed(name.toUtf8().constData(), [] {}, [&] { ImportExcelWithDefinition(file, Definition); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,6 +277,22 @@ int main(int argc, char** argv)
                 w.setNumber(r, 16383, r);
         });
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--parts") == 0) {
+        const int rows = std::atoi(argv[2]);
+        const QString name = QStringLiteral("%1 parts (.xlsx)").arg(rows);
+        return sheetImport(name.toUtf8().constData(), [rows](platform::XlsxWriter& w) {
+            for (int r = 2; r < rows + 1; ++r) {
+                w.setText(r, 0, QStringLiteral("T%1").arg(r));
+                w.setNumber(r, 1, 1 + r % 4);
+                w.setText(r, 2, QString::fromLatin1(Materials[r % 3]));
+                w.setNumber(r, 3, 200 + r % 900);
+                w.setNumber(r, 4, 100 + r % 500);
+                w.setText(r, 5, QStringLiteral("Kante"));
+            }
+        });
+    }
+    if (argc >= 3 && (std::strcmp(argv[1], "--strings") == 0 || std::strcmp(argv[1], "--nested") == 0))
+        return costlyWorkbook(QString::fromLatin1(argv[1] + 2), std::atoll(argv[2]));
     std::printf("| case | wall s | CPU s | peak MB | rows |\n|---|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     auto child = [&](const QStringList& args) {
@@ -213,5 +308,8 @@ int main(int argc, char** argv)
     child({QStringLiteral("--stray"), QStringLiteral("AMJ")});
     child({QStringLiteral("--stray"), QStringLiteral("XFD")});
     child({QStringLiteral("--wide"), QStringLiteral("200000")});
+    child({QStringLiteral("--parts"), QStringLiteral("100000")});
+    child({QStringLiteral("--strings"), QStringLiteral("28000000")});
+    child({QStringLiteral("--nested"), QStringLiteral("10000000")});
     return 0;
 }

@@ -449,6 +449,9 @@ void ImportExcelByDefinition(const QString& fileName, int source)
 {
     QString suffix;
     const QString file = SplitSheetSuffix(fileName, &suffix);
+    // The report is open before the workbook is read: what the reading finds
+    // wrong in it is told with the rest.
+    ImportReport report(file);
     ExcelZugriffNeu::TExcel x;
     if (!x.OpenWorkbook(ToDiskPath(file)))
         return;
@@ -464,6 +467,9 @@ void ImportExcelWithDefinition(const QString& fileName, const QString& definitio
 {
     QString suffix;
     const QString file = SplitSheetSuffix(fileName, &suffix);
+    // The report is open before the workbook is read: what the reading finds
+    // wrong in it is told with the rest.
+    ImportReport report(file);
     ExcelZugriffNeu::TExcel x;
     if (!x.OpenWorkbook(ToDiskPath(file)))
         return;

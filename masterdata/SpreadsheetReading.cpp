@@ -3,6 +3,7 @@
 
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"
+#include "masterdata/ImportProgress.h"
 #include "masterdata/ImportReport.h"
 
 #include <QFileInfo>
@@ -19,9 +20,23 @@ bool TExcel::Open(const QString& fileName)
     Close();
     FileName = fileName;
     LastError.clear();
+    Cancelled = false;
+    Notes.clear();
     auto book = std::make_unique<platform::Workbook>();
-    if (!book->load(fileName, &LastError))
-        return false;
+    {
+        // Reading a large workbook shows its progress (in thousandths) and can be stopped.
+        ImportProgress progress(fileName, 1000);
+        book->setProgress([&progress](qint64 done, qint64 total) {
+            return progress.step(total > 0 ? done * 1000 / total : 0);
+        });
+        const bool read = book->load(fileName, &LastError);
+        book->setProgress({});
+        if (!read) {
+            Cancelled = book->cancelled();
+            return false;
+        }
+    }
+    Notes = book->notes();
     book_ = std::move(book);
     SheetNamesList = book_->sheetNames();
     IsOpen = true;
@@ -207,6 +222,9 @@ bool TExcel::OpenWorkbook(const QString& fileName)
     FreeCursor();
     cursor_ = std::make_unique<ExcelZugriff::TExcel>();
     if (cursor_->Open(fileName)) {
+        // Cells the workbook could not fill are named with what the import tells.
+        for (const QString& note : cursor_->Notes)
+            ImportReport::note(note);
         SheetNames = cursor_->SheetNames();
         FileName = fileName;
         IsOpen = true;
@@ -214,6 +232,10 @@ bool TExcel::OpenWorkbook(const QString& fileName)
         return true;
     }
     LastError = cursor_->LastError;
+    if (cursor_->Cancelled) {
+        ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen."));
+        return false;
+    }
     if (ShowErrors)
         platform::showMessage(QStringLiteral("Fehler beim Öffnen der EXECL-Tabelle ") + QFileInfo(fileName).absoluteFilePath()
                               + QStringLiteral("\r\n") + LastError);

@@ -66,6 +66,10 @@ public:
     QStringList SheetNamesList;
     bool SheetSelected = false;
     QString LastError;
+    // The person stopped reading the workbook (in its progress window).
+    bool Cancelled = false;
+    // Cells of the workbook read empty and why (platform::Workbook::notes).
+    QStringList Notes;
     QString FileName;
     QStringList HeadingTexts;
     bool IsOpen = false;
@@ -88,9 +92,11 @@ public:
     TExcel(const TExcel&) = delete;
     TExcel& operator=(const TExcel&) = delete;
 
-    // Opens the workbook in a new cursor. On failure, when ShowErrors is set,
-    // the notice "Fehler beim Öffnen der EXECL-Tabelle " with the full path
-    // and the reason.
+    // Opens the workbook in a new cursor, showing the progress of a long
+    // read. On failure, when ShowErrors is set, the notice "Fehler beim
+    // Öffnen der EXECL-Tabelle " with the full path and the reason; when the
+    // person stopped it, the import in progress tells so instead. What the
+    // workbook holds wrong (Notes) goes to the import's report.
     bool OpenWorkbook(const QString& fileName);
     void FreeCursor();
 

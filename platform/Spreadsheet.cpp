@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTime>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +68,13 @@ QString binaryWorkbookText(const QString& path)
 {
     return QStringLiteral("Die Datei \"%1\" ist eine binäre Excel-Arbeitsmappe (XLSB); dieses Format kann nicht "
                           "gelesen werden. Bitte die Arbeitsmappe als XLSX oder XLS speichern.")
+        .arg(shown(path));
+}
+
+QString memoryText(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: Der Arbeitsspeicher reicht für diese "
+                          "Arbeitsmappe nicht aus.")
         .arg(shown(path));
 }
 
@@ -130,14 +139,195 @@ QString resolveTarget(const QString& folder, const QString& target)
     return parts.join(QLatin1Char('/'));
 }
 
+// What reading one workbook has cost so far, against its bounds; why it
+// stopped early; and how far it is.
+struct Reading {
+    enum class Stop { None, Strings, Depth, Cells, Memory, Cancelled };
+
+    WorkbookBounds bounds;
+    std::function<bool(qint64, qint64)> progress;
+    qint64 total = 0;        // unpacked characters of the parts told in progress
+    qint64 doneBefore = 0;   // of those, in the parts already read
+    qint64 strings = 0, cells = 0, memory = 0;
+    Stop stop = Stop::None;
+    QStringList notes;
+    int moreNotes = 0;
+
+    // A shared text held: its cost. False once past a bound.
+    bool sharedString(const QString& text)
+    {
+        ++strings;
+        // The string, its data and its place in the list.
+        memory += 64 + 2 * qint64(text.size());
+        if (strings > bounds.sharedStrings)
+            stop = Stop::Strings;
+        else if (memory > bounds.memory)
+            stop = Stop::Memory;
+        return stop == Stop::None;
+    }
+    // A cell held, with the text of its own it holds (not a shared one).
+    bool cell(qint64 ownTextSize)
+    {
+        ++cells;
+        // The cell and the slack of its growing list; its own text.
+        memory += 64 + (ownTextSize > 0 ? 32 + 2 * ownTextSize : 0);
+        if (cells > bounds.cells)
+            stop = Stop::Cells;
+        else if (memory > bounds.memory)
+            stop = Stop::Memory;
+        return stop == Stop::None;
+    }
+    // A text being read that would take more than memory allows.
+    bool textFits(qint64 size)
+    {
+        if (memory + 2 * size > bounds.memory)
+            stop = Stop::Memory;
+        return stop == Stop::None;
+    }
+    void note(const QString& line)
+    {
+        if (notes.size() < 10)
+            notes << line;
+        else
+            ++moreNotes;
+    }
+    // Tells the progress; false once the user stopped it.
+    bool tell(qint64 doneInPart)
+    {
+        if (progress && !progress(std::min(total, doneBefore + doneInPart), total))
+            stop = Stop::Cancelled;
+        return stop == Stop::None;
+    }
+};
+
+// Why a workbook was not read, when a bound stopped it or the user did.
+QString boundText(const QString& path, const Reading& reading)
+{
+    const QLocale german(QLocale::German);
+    const QString file = shown(path);
+    const QString tooLarge = QStringLiteral(" So große Arbeitsmappen werden nicht gelesen; bitte die benötigten Zeilen "
+                                            "in eine eigene Arbeitsmappe kopieren.");
+    switch (reading.stop) {
+    case Reading::Stop::Strings:
+        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält mehr als %2 gemeinsame Texte.")
+                   .arg(file, german.toString(reading.bounds.sharedStrings))
+            + tooLarge;
+    case Reading::Stop::Cells:
+        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält mehr als %2 gefüllte Zellen.")
+                   .arg(file, german.toString(reading.bounds.cells))
+            + tooLarge;
+    case Reading::Stop::Memory:
+        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Ihre Texte und Zellen brauchen mehr als %2 "
+                              "Arbeitsspeicher.")
+                   .arg(file, reading.bounds.memory >= 1024 * 1024
+                                  ? german.toString(reading.bounds.memory / (1024 * 1024)) + QStringLiteral(" MB")
+                                  : german.toString(reading.bounds.memory / 1024) + QStringLiteral(" KB"))
+            + tooLarge;
+    case Reading::Stop::Depth:
+        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält Elemente, die tiefer als %2 Stufen "
+                              "ineinander stehen; sie ist beschädigt oder keine Excel-Arbeitsmappe.")
+            .arg(file)
+            .arg(reading.bounds.depth);
+    case Reading::Stop::Cancelled:
+        return QStringLiteral("Das Lesen der Datei \"%1\" wurde abgebrochen.").arg(file);
+    case Reading::Stop::None:
+        break;
+    }
+    return damagedText(path);
+}
+
+// An XML part read token by token within the bounds of its workbook: an
+// element deeper than the bound, a bound passed by what the caller holds, or
+// the user's stop ends the part with an error (see Reading::stop).
+class BoundedXml {
+public:
+    BoundedXml(QIODevice* device, Reading& reading) : r_(device), reading_(reading) {}
+    BoundedXml(const QByteArray& data, Reading& reading) : r_(data), reading_(reading) {}
+
+    QXmlStreamReader& reader() { return r_; }
+    bool atEnd() const { return r_.atEnd(); }
+    bool failed() const { return r_.hasError(); }
+    QStringView name() const { return r_.name(); }
+    QXmlStreamAttributes attributes() const { return r_.attributes(); }
+
+    QXmlStreamReader::TokenType next()
+    {
+        const auto t = r_.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (++depth_ > reading_.bounds.depth)
+                stopWith(Reading::Stop::Depth);
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth_;
+        }
+        if ((++tokens_ & 0xfff) == 0 && !reading_.tell(r_.characterOffset()))
+            stopWith(Reading::Stop::Cancelled);
+        return t;
+    }
+    // At a start element: moves to its next child element; false at its end.
+    bool nextChild()
+    {
+        const int level = depth_;
+        while (!r_.atEnd()) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement)
+                return true;
+            if (t == QXmlStreamReader::EndElement && depth_ < level)
+                return false;
+        }
+        return false;
+    }
+    // At a start element: passes over it to its end.
+    void skip()
+    {
+        const int level = depth_;
+        while (!r_.atEnd() && depth_ >= level)
+            next();
+    }
+    // At a start element: the text inside it, of its children too.
+    QString text()
+    {
+        const int level = depth_;
+        QString text;
+        while (!r_.atEnd() && depth_ >= level) {
+            const auto t = next();
+            if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference) {
+                text += r_.text();
+                if (!reading_.textFits(text.size()))
+                    stopWith(Reading::Stop::Memory);
+            }
+        }
+        return text;
+    }
+    // Ends the part when a bound was passed; false then.
+    bool holds()
+    {
+        if (reading_.stop != Reading::Stop::None && !r_.hasError())
+            r_.raiseError(QStringLiteral("bound"));
+        return reading_.stop == Reading::Stop::None;
+    }
+
+private:
+    void stopWith(Reading::Stop why)
+    {
+        if (reading_.stop == Reading::Stop::None)
+            reading_.stop = why;
+        holds();
+    }
+
+    QXmlStreamReader r_;
+    Reading& reading_;
+    int depth_ = 0;
+    quint32 tokens_ = 0;
+};
+
 // Relationship id -> target of a .rels part.
-QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder)
+QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder, Reading& reading)
 {
     QHash<QString, QString> rels;
-    QXmlStreamReader r(xml);
+    BoundedXml r(xml, reading);
     while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+        r.next();
+        if (r.reader().isStartElement() && r.name() == QLatin1String("Relationship")) {
             const auto a = r.attributes();
             if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
                 rels.insert(a.value(QLatin1String("Id")).toString(),
@@ -149,26 +339,16 @@ QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& 
 
 // The texts of the <t> elements inside the current element (a shared string
 // or an inline string, plain or in runs), leaving out phonetic runs.
-QString readStringItem(QXmlStreamReader& r)
+QString readStringItem(BoundedXml& r)
 {
     QString text;
-    int depth = 1;
-    int skip = 0;
-    while (depth > 0 && !r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            ++depth;
-            if (r.name() == QLatin1String("rPh"))
-                ++skip;
-            else if (r.name() == QLatin1String("t") && skip == 0) {
-                text += r.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-            }
-        } else if (r.isEndElement()) {
-            --depth;
-            if (r.name() == QLatin1String("rPh"))
-                --skip;
-        }
+    while (r.nextChild()) {
+        if (r.name() == QLatin1String("rPh"))
+            r.skip();
+        else if (r.name() == QLatin1String("t"))
+            text += r.text();
+        else
+            text += readStringItem(r);   // a run: its <t> inside
     }
     return text;
 }
@@ -230,13 +410,21 @@ double xmlNumber(QStringView text, bool* ok)
     return text.trimmed().toDouble(ok);
 }
 
-bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateKind>& styleKinds, SheetData* sheet)
+// "A" for column 0, "AB" for column 27.
+QString columnLetters(int column)
 {
-    QXmlStreamReader r(xml);
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+bool readSheetXml(BoundedXml& r, const QStringList& shared, const QVector<DateKind>& styleKinds, SheetData* sheet,
+                  Reading& reading)
+{
     int row = -1, column = -1;
     while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement())
+        if (r.next() != QXmlStreamReader::StartElement)
             continue;
         if (r.name() == QLatin1String("row")) {
             const auto rr = r.attributes().value(QLatin1String("r"));
@@ -251,7 +439,7 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
             const auto ref = a.value(QLatin1String("r"));
             int cr = row < 0 ? 0 : row, cc = column + 1;
             if (!ref.isEmpty() && !parseCellReference(ref, &cr, &cc)) {
-                r.skipCurrentElement();
+                r.skip();
                 continue;
             }
             row = cr;
@@ -260,21 +448,22 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
             QString inlineText;
             QString formula;
             bool hasValue = false, hasInline = false, hasFormula = false;
-            while (r.readNextStartElement()) {
+            while (r.nextChild()) {
                 if (r.name() == QLatin1String("v")) {
-                    value = r.readElementText();
+                    value = r.text();
                     hasValue = true;
                 } else if (r.name() == QLatin1String("f")) {
-                    formula = r.readElementText();
+                    formula = r.text();
                     hasFormula = true;
                 } else if (r.name() == QLatin1String("is")) {
                     inlineText = readStringItem(r);
                     hasInline = true;
                 } else {
-                    r.skipCurrentElement();
+                    r.skip();
                 }
             }
             QVariant cell;
+            bool ownText = true;
             if (type == QLatin1String("inlineStr")) {
                 if (hasInline)
                     cell = unescapeOoxml(inlineText);
@@ -285,8 +474,17 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int idx = value.trimmed().toInt(&ok);
+                ownText = false;
                 if (ok && idx >= 0 && idx < shared.size())
                     cell = shared.at(idx);
+                else
+                    reading.note(QStringLiteral("Blatt \"%1\", Zelle %2%3: verweist auf einen gemeinsamen Text, den die "
+                                                "Arbeitsmappe nicht hält (Verweis %4, sie hält %5 Texte); die Zelle "
+                                                "wurde leer gelesen.")
+                                     .arg(sheet->name, columnLetters(column))
+                                     .arg(row + 1)
+                                     .arg(value.trimmed().left(20))
+                                     .arg(shared.size()));
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                 cell = unescapeOoxml(value);
             } else if (type == QLatin1String("b")) {
@@ -307,23 +505,29 @@ bool readSheetXml(QIODevice* xml, const QStringList& shared, const QVector<DateK
                     cell = value;
                 }
             }
-            if (cell.isValid())
+            if (cell.isValid()) {
+                const qint64 own = ownText && cell.typeId() == QMetaType::QString ? cell.toString().size() : 0;
+                if (!reading.cell(own) || !r.holds())
+                    return false;
                 sheet->setCell(row, column, cell);
+            }
         }
     }
-    return !r.hasError();
+    r.holds();
+    return !r.failed();
 }
 
-QStringList readSharedStrings(QIODevice* xml, bool* ok)
+QStringList readSharedStrings(BoundedXml& r, Reading& reading)
 {
     QStringList strings;
-    QXmlStreamReader r(xml);
     while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("si"))
+        r.next();
+        if (r.reader().isStartElement() && r.name() == QLatin1String("si")) {
             strings << unescapeOoxml(readStringItem(r));
+            if (!reading.sharedString(strings.constLast()) || !r.holds())
+                break;
+        }
     }
-    *ok = !r.hasError();
     return strings;
 }
 
@@ -338,15 +542,15 @@ bool readToEnd(QIODevice* part)
 }
 
 // The date kind of every cell format (index = the "s" attribute of a cell).
-QVector<DateKind> readStyleKinds(const QByteArray& xml)
+QVector<DateKind> readStyleKinds(const QByteArray& xml, Reading& reading)
 {
     QHash<int, DateKind> custom;
     QVector<DateKind> kinds;
-    QXmlStreamReader r(xml);
+    BoundedXml r(xml, reading);
     bool inCellXfs = false;
     while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
+        r.next();
+        if (r.reader().isStartElement()) {
             const auto a = r.attributes();
             if (r.name() == QLatin1String("numFmt")) {
                 custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
@@ -357,7 +561,7 @@ QVector<DateKind> readStyleKinds(const QByteArray& xml)
                 const int id = a.value(QLatin1String("numFmtId")).toInt();
                 kinds << (custom.contains(id) ? custom.value(id) : builtinFormatKind(id));
             }
-        } else if (r.isEndElement() && r.name() == QLatin1String("cellXfs")) {
+        } else if (r.reader().isEndElement() && r.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
@@ -505,6 +709,8 @@ bool Workbook::load(const QString& path, QString* error)
 bool Workbook::loadBiff(const QString& path, QString* error)
 {
     clear();
+    cancelled_ = false;
+    notes_.clear();
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
         setError(error, missingText(path));
         return false;
@@ -521,8 +727,15 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         setError(error, missingText(path));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    switch (biff::readCompoundFile(bytes, this)) {
+    biff::Outcome outcome = biff::Outcome::Damaged;
+    try {
+        outcome = biff::readCompoundFile(file.readAll(), this);
+    } catch (const std::bad_alloc&) {
+        clear();
+        setError(error, memoryText(path));
+        return false;
+    }
+    switch (outcome) {
     case biff::Outcome::Read:
         fileName_ = path;
         settleSheets();
@@ -538,9 +751,28 @@ bool Workbook::loadBiff(const QString& path, QString* error)
     return false;
 }
 
+WorkbookBounds& Workbook::Bounds()
+{
+    static WorkbookBounds bounds;
+    return bounds;
+}
+
 bool Workbook::loadXml(const QString& path, QString* error)
 {
     clear();
+    cancelled_ = false;
+    notes_.clear();
+    try {
+        return readXml(path, error);
+    } catch (const std::bad_alloc&) {
+        clear();
+        setError(error, memoryText(path));
+        return false;
+    }
+}
+
+bool Workbook::readXml(const QString& path, QString* error)
+{
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
         setError(error, missingText(path));
         return false;
@@ -558,18 +790,30 @@ bool Workbook::loadXml(const QString& path, QString* error)
         setError(error, damagedText(path));
         return false;
     }
+    Reading reading;
+    reading.bounds = Bounds();
+    reading.progress = progress_;
+    // Nothing read stays when a bound is passed or the user stops.
+    auto refuse = [&] {
+        clear();
+        cancelled_ = reading.stop == Reading::Stop::Cancelled;
+        setError(error, boundText(path, reading));
+        return false;
+    };
     bool damaged = false;
     QByteArray data;
     // The workbook part named by the package relationships, else the usual one.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     if (zip.read(QStringLiteral("_rels/.rels"), &data, &damaged, kMaxPartSize)) {
-        QXmlStreamReader r(data);
+        BoundedXml r(data, reading);
         while (!r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == QLatin1String("Relationship")
+            r.next();
+            if (r.reader().isStartElement() && r.name() == QLatin1String("Relationship")
                 && r.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument")))
                 workbookPart = resolveTarget(QString(), r.attributes().value(QLatin1String("Target")).toString());
         }
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
     }
     if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) || zip.has(QStringLiteral("xl/workbook.bin"))) {
         setError(error, binaryWorkbookText(path));
@@ -584,10 +828,10 @@ bool Workbook::loadXml(const QString& path, QString* error)
     };
     QVector<SheetRef> refs;
     {
-        QXmlStreamReader r(data);
+        BoundedXml r(data, reading);
         while (!r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+            r.next();
+            if (r.reader().isStartElement() && r.name() == QLatin1String("sheet")) {
                 const auto a = r.attributes();
                 QString rid;
                 for (const auto& attr : a)
@@ -600,7 +844,9 @@ bool Workbook::loadXml(const QString& path, QString* error)
                 refs.push_back({a.value(QLatin1String("name")).toString(), rid});
             }
         }
-        if (r.hasError()) {
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
+        if (r.failed()) {
             setError(error, damagedText(path));
             return false;
         }
@@ -608,17 +854,15 @@ bool Workbook::loadXml(const QString& path, QString* error)
     const QString folder = partFolder(workbookPart);
     const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) + QStringLiteral(".rels");
     QHash<QString, QString> rels;
-    if (zip.read(relsPart, &data, &damaged, kMaxPartSize))
-        rels = readRelationships(data, folder);
-    QStringList shared;
     QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
     QString stylesPart = folder + QStringLiteral("styles.xml");
-    {
+    if (zip.read(relsPart, &data, &damaged, kMaxPartSize)) {
+        rels = readRelationships(data, folder, reading);
         // The parts named by the relationships win over the usual names.
-        QXmlStreamReader r(zip.read(relsPart, &data, &damaged, kMaxPartSize) ? data : QByteArray());
+        BoundedXml r(data, reading);
         while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement() || r.name() != QLatin1String("Relationship"))
+            r.next();
+            if (!r.reader().isStartElement() || r.name() != QLatin1String("Relationship"))
                 continue;
             const auto type = r.attributes().value(QLatin1String("Type"));
             const QString target = resolveTarget(folder, r.attributes().value(QLatin1String("Target")).toString());
@@ -627,20 +871,36 @@ bool Workbook::loadXml(const QString& path, QString* error)
             else if (type.endsWith(QLatin1String("/styles")))
                 stylesPart = target;
         }
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
     }
+    // What progress counts: the shared strings and the sheets, unpacked.
+    reading.total = std::max<qint64>(0, zip.size(sharedPart));
+    for (const SheetRef& ref : refs)
+        if (const QString part = rels.value(ref.rid); !part.isEmpty())
+            reading.total += std::max<qint64>(0, zip.size(part));
+    if (!reading.tell(0))
+        return refuse();
     // The shared strings and the sheets are read as they are unpacked: a
     // large part never lies in memory whole, as bytes or as text.
+    QStringList shared;
     if (const auto part = zip.open(sharedPart, &damaged, kMaxPartSize)) {
-        bool ok = false;
-        shared = readSharedStrings(part.get(), &ok);
-        if (!ok || !readToEnd(part.get())) {
+        BoundedXml r(part.get(), reading);
+        shared = readSharedStrings(r, reading);
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
+        if (r.failed() || !readToEnd(part.get())) {
             setError(error, damagedText(path));
             return false;
         }
+        reading.doneBefore += r.reader().characterOffset();
     }
     QVector<DateKind> styleKinds;
-    if (zip.read(stylesPart, &data, &damaged, kMaxPartSize))
-        styleKinds = readStyleKinds(data);
+    if (zip.read(stylesPart, &data, &damaged, kMaxPartSize)) {
+        styleKinds = readStyleKinds(data, reading);
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
+    }
     if (damaged) {
         setError(error, damagedText(path));
         return false;
@@ -659,12 +919,25 @@ bool Workbook::loadXml(const QString& path, QString* error)
             }
             continue;
         }
-        if (!readSheetXml(xml.get(), shared, styleKinds, &sheet) || !readToEnd(xml.get())) {
+        if (!reading.tell(0))
+            return refuse();
+        BoundedXml r(xml.get(), reading);
+        const bool read = readSheetXml(r, shared, styleKinds, &sheet, reading);
+        if (reading.stop != Reading::Stop::None)
+            return refuse();
+        if (!read || !readToEnd(xml.get())) {
             clear();
             setError(error, damagedText(path));
             return false;
         }
+        reading.doneBefore += r.reader().characterOffset();
     }
+    reading.tell(0);
+    notes_ = reading.notes;
+    if (reading.moreNotes > 0)
+        notes_ << QStringLiteral("... und %1 weitere Zellen, die auf einen gemeinsamen Text verweisen, den die "
+                                 "Arbeitsmappe nicht hält; sie wurden leer gelesen.")
+                      .arg(reading.moreNotes);
     fileName_ = path;
     settleSheets();
     return true;

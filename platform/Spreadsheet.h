@@ -11,13 +11,17 @@
 // value as its text, "#DIV/0!"). A text cell that holds nothing counts as empty.
 //
 // Nothing in a damaged, truncated or password-protected file makes the
-// reader crash: it fails with a German message that names the file.
+// reader crash: it fails with a German message that names the file. What
+// reading a workbook may cost is bounded (WorkbookBounds): a workbook past a
+// bound is refused with a message that names the file and the bound, never
+// read half.
 
 #include <QString>
 #include <QStringList>
 #include <QMetaType>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -66,6 +70,22 @@ private:
     int columns_ = 0;
 };
 
+// What reading one .xlsx workbook may cost at most. A workbook holds far
+// less than this however large a list a workshop keeps in it; past a bound it
+// is a file made to cost (a few kilobytes can unpack to millions of texts or
+// elements) or one too large to be read whole.
+struct WorkbookBounds {
+    // Texts of the shared-string table.
+    qint64 sharedStrings = 2'000'000;
+    // Elements inside each other in one part.
+    int depth = 64;
+    // Cells holding a value, all sheets together.
+    qint64 cells = 5'000'000;
+    // What the texts and cells held take in memory (estimated as they are
+    // read), in bytes.
+    qint64 memory = 512LL * 1024 * 1024;
+};
+
 class Workbook {
 public:
     Workbook();
@@ -80,6 +100,18 @@ public:
     // The same, choosing the reader explicitly.
     bool loadBiff(const QString& path, QString* error = nullptr);
     bool loadXml(const QString& path, QString* error = nullptr);
+
+    // The bounds every .xlsx workbook is read within from then on (tests
+    // make them small).
+    static WorkbookBounds& Bounds();
+    // Told while an .xlsx workbook is read, how much of it is done of the
+    // whole (unpacked characters of its texts and sheets); reading stops when
+    // it answers false: load() is then false and cancelled() true.
+    void setProgress(std::function<bool(qint64 done, qint64 total)> progress) { progress_ = std::move(progress); }
+    bool cancelled() const { return cancelled_; }
+    // What the reader found wrong in cells it read empty (a cell that names a
+    // shared text the table does not hold), in German, a line each.
+    QStringList notes() const { return notes_; }
 
     QString fileName() const { return fileName_; }
     int sheetCount() const { return int(sheets_.size()); }
@@ -96,7 +128,11 @@ public:
 
 private:
     void settleSheets();
+    bool readXml(const QString& path, QString* error);
     QString fileName_;
+    std::function<bool(qint64, qint64)> progress_;
+    bool cancelled_ = false;
+    QStringList notes_;
     std::vector<std::unique_ptr<SheetData>> sheets_;
 };
 

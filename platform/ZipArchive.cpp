@@ -12,6 +12,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <limits>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -178,6 +179,16 @@ QStringList ZipReader::entryNames()
         names << ((info.flag & 0x800) ? QString::fromUtf8(name) : codepage::fromAnsi(QByteArray(name)));
     }
     return names;
+}
+
+qint64 ZipReader::size(const QString& name)
+{
+    if (!has(name))
+        return -1;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return -1;
+    return qint64(std::min<quint64>(info.uncompressed_size, quint64(std::numeric_limits<qint64>::max())));
 }
 
 bool ZipReader::read(const QString& name, QByteArray* out, bool* damaged, qint64 maxSize)

@@ -35,6 +35,9 @@ public:
     bool has(const QString& name);
     // The names of the entries in the archive's order.
     QStringList entryNames();
+    // The unpacked size of an entry as the archive states it; -1 when the
+    // entry is missing.
+    qint64 size(const QString& name);
     // The unpacked entry; false when it is missing, and when it is damaged or
     // larger than maxSize bytes (then *damaged is set).
     bool read(const QString& name, QByteArray* out, bool* damaged, qint64 maxSize);

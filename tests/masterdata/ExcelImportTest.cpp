@@ -9,6 +9,7 @@
 #include "workspace/OrderErrors.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Spreadsheet.h"
+#include "tests/support/Workbooks.h"
 #include "tests/workspace/MasterDataFixture.h"
 
 #include <QFile>
@@ -533,8 +534,10 @@ TEST_F(ExcelImportTest, ACancelledImportTakesNothing)
     ImportProgress::IntervalMs() = 0;
     const auto savedProgress = ImportHooksInForce().Progress;
     QList<qint64> shown;
-    ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64) {
+    ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64 total) {
         EXPECT_EQ(file, home.file("lang.xlsx"));
+        if (total == 1000)
+            return true;   // reading the workbook, in thousandths: its rows come after
         shown << done;
         return done < 20;
     };
@@ -550,4 +553,67 @@ TEST_F(ExcelImportTest, ACancelledImportTakesNothing)
         EXPECT_EQ(cell(ColKennung, r), QString()) << r;
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("Der Import wurde abgebrochen"))) << seam->askedTexts().first().toStdString();
+}
+
+// Reading the workbook is part of the import: it shows its progress and can
+// be cancelled (nothing comes in, the notice says so, no error), a workbook
+// past the reader's bounds is refused by name and takes nothing, and a cell
+// the workbook cannot fill is named with the import's notice.
+TEST_F(ExcelImportTest, ReadingTheWorkbookShowsProgressIsBoundedAndNamesWhatItCannotRead)
+{
+    const QString path = home.file("verweis.xlsx");
+    if (!testsupport::WriteRawXlsx(path,
+                                   "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>9</v></c><c r=\"B1\"><v>1</v></c>"
+                                   "<c r=\"C1\" t=\"s\"><v>0</v></c><c r=\"D1\"><v>600</v></c><c r=\"E1\"><v>400</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"
+                                   "<c r=\"C2\" t=\"s\"><v>0</v></c><c r=\"D2\"><v>700</v></c><c r=\"E2\"><v>300</v></c></row>",
+                                   "<si><t>SP19</t></si><si><t>Seite</t></si>"))
+        GTEST_SKIP() << "python3 fehlt";
+    const QString definition = QStringLiteral("2|J||0\n1-|\nA|\nB|\n|\nC|\nD|\nE|\n");
+    const auto savedProgress = ImportHooksInForce().Progress;
+    const int interval = ImportProgress::IntervalMs();
+    ImportProgress::IntervalMs() = 0;
+
+    // Cancelled while the workbook is read.
+    QList<qint64> totals;
+    ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64 total) {
+        EXPECT_EQ(file, path);
+        totals << total;
+        return done < 0;
+    };
+    ImportExcelWithDefinition(path, definition);
+    ImportHooksInForce().Progress = savedProgress;
+    EXPECT_EQ(totals.value(0), 1000);     // the reading, in thousandths
+    EXPECT_FALSE(totals.contains(2));     // no row was reached
+    EXPECT_EQ(cell(ColLaenge, 1), QString());
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("Der Import wurde abgebrochen")))
+        << seam->askedTexts().first().toStdString();
+    EXPECT_FALSE(seam->askedTexts().first().contains(QStringLiteral("Fehler"))) << seam->askedTexts().first().toStdString();
+    seam->clearAsked();
+
+    // Past a bound: refused by name, nothing comes in.
+    {
+        const platform::WorkbookBounds saved = platform::Workbook::Bounds();
+        platform::Workbook::Bounds().cells = 8;
+        ImportExcelWithDefinition(path, definition);
+        platform::Workbook::Bounds() = saved;
+    }
+    EXPECT_EQ(cell(ColLaenge, 1), QString());
+    ASSERT_EQ(seam->askedTexts().size(), 1) << seam->askedTexts().join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("verweis.xlsx\" wird nicht gelesen: Sie hält mehr "
+                                                                   "als 8 gefüllte Zellen")))
+        << seam->askedTexts().first().toStdString();
+    seam->clearAsked();
+
+    // Read: the cell pointing past the shared texts is named, the rows come in.
+    ImportExcelWithDefinition(path, definition);
+    ImportProgress::IntervalMs() = interval;
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("600"));
+    EXPECT_EQ(cell(ColKennung, 1), QString());
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("Seite"));
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("Blatt \"Tabelle1\", Zelle A1: verweist auf einen "
+                                                                   "gemeinsamen Text, den die Arbeitsmappe nicht hält")))
+        << seam->askedTexts().first().toStdString();
 }

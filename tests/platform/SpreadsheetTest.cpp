@@ -442,3 +442,145 @@ TEST(Spreadsheet, SheetsKeepOnlyTheirFilledCells)
     EXPECT_EQ(read->columnCount(), 16384);
     EXPECT_EQ(read->cell(1048575, 16383).toString(), QStringLiteral("x"));
 }
+
+namespace {
+
+// Small bounds for one test; the defaults again after it.
+struct SmallBounds {
+    explicit SmallBounds(const platform::WorkbookBounds& small) : saved(Workbook::Bounds()) { Workbook::Bounds() = small; }
+    ~SmallBounds() { Workbook::Bounds() = saved; }
+    platform::WorkbookBounds saved;
+};
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray all;
+    for (int i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+
+} // namespace
+
+// A workbook made to cost (a few kilobytes that unpack to more texts, cells
+// or nesting than any list) is refused by name and bound, holding nothing;
+// one within the bounds reads as before.
+TEST(Spreadsheet, AWorkbookPastItsBoundsIsRefusedByName)
+{
+    testsupport::TempHome home;
+    const QByteArray oneCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    const QByteArray cells = "<row r=\"1\">" + repeated("<c t=\"n\"><v>1</v></c>", 11) + "</row>";
+    const QByteArray deep = "<row r=\"1\"><c r=\"A1\"><v>1</v>" + repeated("<x>", 70) + repeated("</x>", 70) + "</c></row>";
+    const QByteArray deepText = "<si>" + repeated("<r>", 70) + "<t>x</t>" + repeated("</r>", 70) + "</si>";
+    const QByteArray longText = "<si><t>" + QByteArray(4000, 'x') + "</t></si>";
+    platform::WorkbookBounds small;
+    small.sharedStrings = 1000;
+    small.cells = 10;
+    small.depth = 64;
+    small.memory = 200 * 1024;
+    struct Case {
+        const char* file;
+        QByteArray sheet, shared;
+        QString named;   // in the message; empty: the workbook is read
+    } cases[] = {
+        {"texte.xlsx", oneCell, repeated("<si><t/></si>", 1001), QStringLiteral("mehr als 1.000 gemeinsame Texte")},
+        {"texte-genug.xlsx", oneCell, repeated("<si><t>a</t></si>", 1000), QString()},
+        {"zellen.xlsx", cells, QByteArray(), QStringLiteral("mehr als 10 gefüllte Zellen")},
+        {"zellen-genug.xlsx", "<row r=\"1\">" + repeated("<c t=\"n\"><v>1</v></c>", 10) + "</row>", QByteArray(),
+         QString()},
+        {"tief.xlsx", deep, QByteArray(), QStringLiteral("tiefer als 64 Stufen")},
+        {"tief-text.xlsx", oneCell, deepText, QStringLiteral("tiefer als 64 Stufen")},
+        {"lang.xlsx", oneCell, repeated(longText, 30), QStringLiteral("mehr als 200 KB Arbeitsspeicher")},
+    };
+    const SmallBounds bounds(small);
+    for (const Case& c : cases) {
+        const QString path = home.file(QString::fromLatin1(c.file));
+        if (!testsupport::WriteRawXlsx(path, c.sheet, c.shared))
+            GTEST_SKIP() << "python3 fehlt";
+        Workbook book;
+        QString error;
+        const bool read = book.load(path, &error);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(read) << c.file << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(read) << c.file;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.file)) && error.contains(c.named)) << error.toStdString();
+        EXPECT_EQ(book.sheetCount(), 0) << c.file;
+        EXPECT_FALSE(book.cancelled());
+    }
+}
+
+// A cell that names a shared text the table does not hold is read empty and
+// named; the rest of the sheet comes in.
+TEST(Spreadsheet, ACellPointingPastTheSharedTextsIsNamed)
+{
+    testsupport::TempHome home;
+    const QString path = home.file(QStringLiteral("verweis.xlsx"));
+    if (!testsupport::WriteRawXlsx(path,
+                                   "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c><c r=\"B2\"><v>600</v></c>"
+                                   "<c r=\"C2\" t=\"s\"><v>-1</v></c></row>",
+                                   "<si><t>Teil</t></si><si><t>Länge</t></si>"))
+        GTEST_SKIP() << "python3 fehlt";
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(path, &error)) << error.toStdString();
+    const SheetData* s = book.sheet(0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->cell(0, 1), QVariant(QStringLiteral("Länge")));
+    EXPECT_FALSE(s->cell(1, 0).isValid());
+    EXPECT_EQ(s->cell(1, 1), QVariant(600.0));
+    ASSERT_EQ(book.notes().size(), 2) << book.notes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(book.notes().at(0), QStringLiteral("Blatt \"Tabelle1\", Zelle A2: verweist auf einen gemeinsamen Text, "
+                                                 "den die Arbeitsmappe nicht hält (Verweis 7, sie hält 2 Texte); "
+                                                 "die Zelle wurde leer gelesen."));
+    EXPECT_TRUE(book.notes().at(1).startsWith(QStringLiteral("Blatt \"Tabelle1\", Zelle C2:")));
+
+    // Read again, the notes are those of the file read last.
+    Workbook other;
+    ASSERT_TRUE(other.load(fixture(QStringLiteral("Formen.xlsx"))));
+    EXPECT_TRUE(other.notes().isEmpty());
+}
+
+// Reading tells its progress as it goes, up to the whole; stopped, it holds
+// nothing and says that it was stopped.
+TEST(Spreadsheet, ReadingShowsItsProgressAndCanBeStopped)
+{
+    testsupport::TempHome home;
+    const QString path = home.file(QStringLiteral("lang.xlsx"));
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += QByteArrayLiteral("<row r=\"") + QByteArray::number(r) + "\"><c t=\"s\"><v>0</v></c><c><v>"
+            + QByteArray::number(r) + "</v></c></row>";
+    if (!testsupport::WriteRawXlsx(path, rows, "<si><t>Teil</t></si>"))
+        GTEST_SKIP() << "python3 fehlt";
+    QList<std::pair<qint64, qint64>> told;
+    Workbook book;
+    book.setProgress([&](qint64 done, qint64 total) {
+        told.push_back({done, total});
+        return true;
+    });
+    ASSERT_TRUE(book.load(path));
+    EXPECT_EQ(book.sheet(0)->cell(2999, 1), QVariant(3000.0));
+    ASSERT_GE(told.size(), 3);
+    const qint64 total = told.first().second;
+    EXPECT_GT(total, 3000 * 40);
+    for (int i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, total);
+        EXPECT_LE(told[i].first, total);
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_GT(told.last().first, total * 9 / 10);
+
+    int asked = 0;
+    book.setProgress([&](qint64, qint64) { return ++asked < 3; });
+    QString error;
+    EXPECT_FALSE(book.load(path, &error));
+    EXPECT_TRUE(book.cancelled());
+    EXPECT_EQ(error, QStringLiteral("Das Lesen der Datei \"%1\" wurde abgebrochen.").arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(book.sheetCount(), 0);
+    EXPECT_EQ(asked, 3);
+}

@@ -3,7 +3,12 @@
 #include "platform/Spreadsheet.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -36,6 +41,53 @@ void FillOrderWorkbook(platform::XlsxWriter& w)
     w.setText(0, 0, QStringLiteral("ABS weiß"));
     w.setNumber(0, 1, 2);
     w.setText(1, 27, QStringLiteral("AB2"));
+}
+
+bool WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& sharedItems)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        return false;
+    QTemporaryDir parts;
+    auto put = [&](const QString& name, const QByteArray& xml) {
+        const QString file = parts.filePath(name);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(xml) == xml.size();
+    };
+    QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    if (!sharedItems.isNull())
+        rels += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    rels += "</Relationships>";
+    const bool written =
+        put(QStringLiteral("xl/workbook.xml"),
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<sheets><sheet name=\"Tabelle1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+        && put(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)
+        && put(QStringLiteral("xl/worksheets/sheet1.xml"),
+               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                   + sheetData + "</sheetData></worksheet>")
+        && (sharedItems.isNull()
+            || put(QStringLiteral("xl/sharedStrings.xml"),
+                   "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + sharedItems + "</sst>"));
+    if (!written)
+        return false;
+    QProcess zip;
+    zip.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import os, sys, zipfile\n"
+                              "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                              "for root, _, files in os.walk(sys.argv[2]):\n"
+                              "    for f in files:\n"
+                              "        p = os.path.join(root, f)\n"
+                              "        z.write(p, os.path.relpath(p, sys.argv[2]))\n"
+                              "z.close()\n"),
+               path, parts.path()});
+    return zip.waitForFinished(60000) && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0
+        && QFile::exists(path);
 }
 
 } // namespace testsupport
