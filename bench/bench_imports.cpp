@@ -12,7 +12,8 @@
 // import; the file is written before).
 //
 //   bench_imports                  every case, each in a process of its own
-//   bench_imports --imp LINES      the definition import of LINES lines
+//   bench_imports --imp LINES [MB] the definition import of LINES lines (in an
+//                                  address space of MB megabytes)
 //   bench_imports --unknown LINES  the same, every line a board no table holds
 //   bench_imports --stray COLUMN   the stray-cell workbook (AMJ or XFD)
 //   bench_imports --wide ROWS      the wide-row workbook of ROWS rows
@@ -51,6 +52,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -123,11 +126,19 @@ int timed(const char* name, const std::function<void()>& prepare, const std::fun
 
 // unknown: every line names a board of its own that no table holds (each is
 // named in the batch log), as a list of a program with other material names.
-int definitionImport(int lines, bool unknown = false)
+// limitMb: the process's address space is limited to that many MB (as
+// "ulimit -v" does); a file whose rows do not fit is refused, 0 rows.
+int definitionImport(int lines, bool unknown = false, long long limitMb = 0)
 {
+    if (limitMb > 0) {
+        const rlimit limit{rlim_t(limitMb) << 20, rlim_t(limitMb) << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     Home home;
-    const QString name = unknown ? QStringLiteral("%1 lines, definition (*.IMP), each board unknown").arg(lines)
-                                 : QStringLiteral("%1 lines, definition (*.IMP)").arg(lines);
+    QString name = unknown ? QStringLiteral("%1 lines, definition (*.IMP), each board unknown").arg(lines)
+                           : QStringLiteral("%1 lines, definition (*.IMP)").arg(lines);
+    if (limitMb > 0)
+        name += QStringLiteral(", address space limited to %1 MB").arg(limitMb);
     return timed(name.toUtf8().constData(),
                  [&] {
                      QByteArray data;
@@ -258,7 +269,7 @@ int main(int argc, char** argv)
     platform::SetUpAllocator();
     QCoreApplication app(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--imp") == 0)
-        return definitionImport(std::atoi(argv[2]));
+        return definitionImport(std::atoi(argv[2]), false, argc >= 4 ? std::atoll(argv[3]) : 0);
     if (argc >= 3 && std::strcmp(argv[1], "--unknown") == 0)
         return definitionImport(std::atoi(argv[2]), true);
     if (argc >= 3 && std::strcmp(argv[1], "--stray") == 0) {
@@ -303,6 +314,7 @@ int main(int argc, char** argv)
     };
     child({QStringLiteral("--imp"), QStringLiteral("20000")});
     child({QStringLiteral("--imp"), QStringLiteral("100000")});
+    child({QStringLiteral("--imp"), QStringLiteral("400000"), QStringLiteral("1024")});
     child({QStringLiteral("--unknown"), QStringLiteral("20000")});
     child({QStringLiteral("--unknown"), QStringLiteral("100000")});
     child({QStringLiteral("--stray"), QStringLiteral("AMJ")});

@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <new>
 #include <optional>
 
 namespace {
@@ -275,6 +276,24 @@ OutsideNumbers sheetNumbers(const ExcelZugriffNeu::TExcel& x, const TExcelDefini
     return numbers;
 }
 
+// The rows of the selected sheet from first to last (1-based; last 0: to
+// its end) that hold a cell.
+long long rowsWithCells(const ExcelZugriffNeu::TExcel& x, int first, int last)
+{
+    const platform::SheetData* sheet = x.Sheet();
+    if (!sheet)
+        return 0;
+    long long rows = 0;
+    int previous = -1;
+    for (const platform::SheetData::Cell& cell : sheet->cells()) {
+        if (cell.row == previous || cell.row + 1 < first || (last > 0 && cell.row + 1 > last))
+            continue;
+        previous = cell.row;
+        ++rows;
+    }
+    return rows;
+}
+
 void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString& suffix, const QString& text)
 {
     const TExcelDefinition d = TExcelDefinition::Parse(text);
@@ -300,140 +319,158 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
         return value.isEmpty() && k != 5 ? row.Default : value;
     };
 
-    bool cancelled = false;
-    for (const int sheet : SheetIndexesOfSuffix(suffix)) {
-        if (cancelled || !x.SelectSheetByIndex(sheet))
-            continue;
-        const QString rows = d.RowAt(1).Expression;
-        const int first = std::max(1, ParseInt(rows.section(QLatin1Char('-'), 0, 0), 0));
-        int last = ParseInt(rows.section(QLatin1Char('-'), 1, 1), 0);
-        if (last < first)
-            last = 0;
-        SkipAllMissingBoards() = false;
-        const QStringList defaults = splitMaterials(d.RowAt(5).Default);
-        QString boardDefault = defaults.value(0);
-        const QString barDefault = defaults.value(1);
-        if (boardDefault.contains(QLatin1Char('[')))
-            boardDefault = replaceCellAddresses(x, boardDefault);
-        boardDefault.replace(QStringLiteral("SwissPearl"), QStringLiteral("SP"), Qt::CaseInsensitive);
-        // The sheet's number texts first: they decide how its ambiguous ones are read.
-        numbers = sheetNumbers(x, d, first, last);
-        const QString sheetName = x.SheetNames.size() > 1 ? QStringLiteral("Blatt %1, ").arg(x.SheetName()) : QString();
-        ImportProgress progress(file, x.RowCount());
-
-        QList<QStringList> articlesBelow;
-        if (x.CurrentRow() < first)
-            x.Cursor()->CurrentRow = first;
-        // Rows without cells are passed over at no cost, however many there are.
-        for (; x.SkipEmptyRows(); x.Next()) {
-            const int r = x.CurrentRow();
-            if (last > 0 && r > last)
-                break;
-            if (!progress.step(r)) {
-                cancelled = true;
+    bool cancelled = false, refused = false;
+    // Running out of memory ends the import, never the program: what came in
+    // goes again and the order is as it was.
+    try {
+        for (const int sheet : SheetIndexesOfSuffix(suffix)) {
+            if (cancelled || !x.SelectSheetByIndex(sheet))
+                continue;
+            const QString rows = d.RowAt(1).Expression;
+            const int first = std::max(1, ParseInt(rows.section(QLatin1Char('-'), 0, 0), 0));
+            int last = ParseInt(rows.section(QLatin1Char('-'), 1, 1), 0);
+            if (last < first)
+                last = 0;
+            SkipAllMissingBoards() = false;
+            const QStringList defaults = splitMaterials(d.RowAt(5).Default);
+            QString boardDefault = defaults.value(0);
+            const QString barDefault = defaults.value(1);
+            if (boardDefault.contains(QLatin1Char('[')))
+                boardDefault = replaceCellAddresses(x, boardDefault);
+            boardDefault.replace(QStringLiteral("SwissPearl"), QStringLiteral("SP"), Qt::CaseInsensitive);
+            // A sheet whose rows do not fit in the memory left takes nothing of the workbook.
+            if (!ImportRowsFit(file, rowsWithCells(x, first, last))) {
+                refused = true;
                 break;
             }
-            const QString where = sheetName + QStringLiteral("Zeile %1").arg(r);
-            NumberReading lengthReading{&numbers, where, {}}, widthReading{&numbers, where, {}},
-                quantityReading{&numbers, where, {}};
-            const QString lengthText = valueOf(LengthRow, &lengthReading);
-            const QString widthText = valueOf(WidthRow, &widthReading);
-            const QString quantityText = valueOf(QuantityRow, &quantityReading);
-            const double length = ExcelSize(lengthText, d.Unit, d.Accuracy);
-            const double width = ExcelSize(widthText, d.Unit, d.Accuracy);
-            const double quantity = ExcelNumber(quantityText);
-            if (quantity == 0) {
-                // A row without a quantity is no part; one whose quantity is no number is named.
-                if (const QString problem = numberProblem(QuantityRow, quantityText, quantityReading); !problem.isEmpty())
-                    ImportReport::row(where, problem + QStringLiteral("; die Zeile wurde ausgelassen."));
-                continue;
-            }
-            QStringList sizeProblems;
-            for (const QString& p : {numberProblem(LengthRow, lengthText, lengthReading),
-                                     numberProblem(WidthRow, widthText, widthReading)})
-                if (!p.isEmpty())
-                    sizeProblems << p;
-            // A size given makes the kind, a negative one too: "-560" wide is
-            // a board's width typed wrong, never a bar without material. The
-            // run refuses such a size, and the import names it.
-            Kind kind = Kind::Article;
-            if (length != 0)
-                kind = Kind::Bar;
-            if (width != 0)
-                kind = Kind::Board;
-            auto tellSizes = [&](const QString& outcome) {
-                if (!sizeProblems.isEmpty())
-                    ImportReport::row(where, sizeProblems.join(QStringLiteral("; ")) + QStringLiteral("; ") + outcome);
-            };
-            if (kind == Kind::Article && d.ArticleMode == QLatin1Char('U')) {
-                QStringList values;
-                for (int k = 2; k <= lastColumn + 1; ++k)
-                    values << (k == QuantityRow ? quantityText : valueOf(k));
-                articlesBelow << values;
-                tellSizes(QStringLiteral("die Zeile wurde als Artikel zu den Zusatzartikeln gestellt."));
-                continue;
-            }
-            if (kind == Kind::Article && d.ArticleMode == QLatin1Char('N')) {
-                tellSizes(QStringLiteral("die Zeile wurde als Artikel ausgelassen."));
-                continue;
-            }
-            tellSizes(kind == Kind::Bar ? QStringLiteral("die Zeile wurde als Stange übernommen.")
-                      : kind == Kind::Board ? QStringLiteral("die Zeile wurde als Platte übernommen.")
-                                            : QStringLiteral("die Zeile wurde als Artikel übernommen."));
-            EnsureImportRow();
-            const int row = state.ImportRowCursor;
-            for (int i = 1; i <= lastColumn; ++i) {
-                QString value;
-                if (i == ColMenge)
-                    value = FloatToStrGeneral(quantity * ImportQuantityFactor());
-                else if (i == ColMaterial)
-                    value = kind == Kind::Bar && !d.RowAt(n).Expression.trimmed().isEmpty() ? valueOf(n) : valueOf(5);
-                else if (i == ColLaenge)
-                    value = length != 0 ? FloatToStrGeneral(length) : QString();
-                else if (i == ColBreite)
-                    value = width != 0 ? FloatToStrGeneral(width) : QString();
-                else if (i + 1 < n)
-                    value = valueOf(i + 1);
-                SetImportCell(i, value);
-            }
-            QString material = grid.GetCells(ColMaterial, row).trimmed();
-            if (material.isEmpty()) {
-                material = kind == Kind::Board ? boardDefault : kind == Kind::Bar ? barDefault : QString();
-                SetImportCell(ColMaterial, material);
-                material = grid.GetCells(ColMaterial, row).trimmed();
-            }
-            if (kind == Kind::Board)
-                CreateBoardOnRequest(material, QString(), QString());
-            else if (kind == Kind::Bar)
-                EnsureBar(material);
-            else
-                EnsureArticle(material);
-            NameImportedRowProblems(row, where);
-            CheckRowMasterData(row, true, true, QStringList());
-            CheckRowEdges(row, QString());
-            ++state.ImportRowCursor;
-        }
-        if (cancelled)
-            break;
+            // The sheet's number texts first: they decide how its ambiguous ones are read.
+            numbers = sheetNumbers(x, d, first, last);
+            const QString sheetName = x.SheetNames.size() > 1 ? QStringLiteral("Blatt %1, ").arg(x.SheetName()) : QString();
+            ImportProgress progress(file, x.RowCount());
 
-        // Articles moved below the parts: each sheet's once.
-        if (!articlesBelow.isEmpty()) {
-            OrderGrid& extra = order.SG_Zusatz;
-            for (const QStringList& values : articlesBelow) {
-                const int target = NextExtraItemRow();
-                extra.SetCells(6, target, ImportCellText(values.value(0)));
-                extra.SetCells(2, target, FloatToStrGeneral(ExcelNumber(values.value(1)) * ImportQuantityFactor()));
-                extra.SetCells(1, target, ImportCellText(values.value(3)));
+            QList<QStringList> articlesBelow;
+            if (x.CurrentRow() < first)
+                x.Cursor()->CurrentRow = first;
+            // Rows without cells are passed over at no cost, however many there are.
+            for (; x.SkipEmptyRows(); x.Next()) {
+                const int r = x.CurrentRow();
+                if (last > 0 && r > last)
+                    break;
+                if (!progress.step(r)) {
+                    cancelled = true;
+                    break;
+                }
+                const QString where = sheetName + QStringLiteral("Zeile %1").arg(r);
+                NumberReading lengthReading{&numbers, where, {}}, widthReading{&numbers, where, {}},
+                    quantityReading{&numbers, where, {}};
+                const QString lengthText = valueOf(LengthRow, &lengthReading);
+                const QString widthText = valueOf(WidthRow, &widthReading);
+                const QString quantityText = valueOf(QuantityRow, &quantityReading);
+                const double length = ExcelSize(lengthText, d.Unit, d.Accuracy);
+                const double width = ExcelSize(widthText, d.Unit, d.Accuracy);
+                const double quantity = ExcelNumber(quantityText);
+                if (quantity == 0) {
+                    // A row without a quantity is no part; one whose quantity is no number is named.
+                    if (const QString problem = numberProblem(QuantityRow, quantityText, quantityReading); !problem.isEmpty())
+                        ImportReport::row(where, problem + QStringLiteral("; die Zeile wurde ausgelassen."));
+                    continue;
+                }
+                QStringList sizeProblems;
+                for (const QString& p : {numberProblem(LengthRow, lengthText, lengthReading),
+                                         numberProblem(WidthRow, widthText, widthReading)})
+                    if (!p.isEmpty())
+                        sizeProblems << p;
+                // A size given makes the kind, a negative one too: "-560" wide is
+                // a board's width typed wrong, never a bar without material. The
+                // run refuses such a size, and the import names it.
+                Kind kind = Kind::Article;
+                if (length != 0)
+                    kind = Kind::Bar;
+                if (width != 0)
+                    kind = Kind::Board;
+                auto tellSizes = [&](const QString& outcome) {
+                    if (!sizeProblems.isEmpty())
+                        ImportReport::row(where, sizeProblems.join(QStringLiteral("; ")) + QStringLiteral("; ") + outcome);
+                };
+                if (kind == Kind::Article && d.ArticleMode == QLatin1Char('U')) {
+                    QStringList values;
+                    for (int k = 2; k <= lastColumn + 1; ++k)
+                        values << (k == QuantityRow ? quantityText : valueOf(k));
+                    articlesBelow << values;
+                    tellSizes(QStringLiteral("die Zeile wurde als Artikel zu den Zusatzartikeln gestellt."));
+                    continue;
+                }
+                if (kind == Kind::Article && d.ArticleMode == QLatin1Char('N')) {
+                    tellSizes(QStringLiteral("die Zeile wurde als Artikel ausgelassen."));
+                    continue;
+                }
+                tellSizes(kind == Kind::Bar ? QStringLiteral("die Zeile wurde als Stange übernommen.")
+                          : kind == Kind::Board ? QStringLiteral("die Zeile wurde als Platte übernommen.")
+                                                : QStringLiteral("die Zeile wurde als Artikel übernommen."));
+                EnsureImportRow();
+                const int row = state.ImportRowCursor;
+                for (int i = 1; i <= lastColumn; ++i) {
+                    QString value;
+                    if (i == ColMenge)
+                        value = FloatToStrGeneral(quantity * ImportQuantityFactor());
+                    else if (i == ColMaterial)
+                        value = kind == Kind::Bar && !d.RowAt(n).Expression.trimmed().isEmpty() ? valueOf(n) : valueOf(5);
+                    else if (i == ColLaenge)
+                        value = length != 0 ? FloatToStrGeneral(length) : QString();
+                    else if (i == ColBreite)
+                        value = width != 0 ? FloatToStrGeneral(width) : QString();
+                    else if (i + 1 < n)
+                        value = valueOf(i + 1);
+                    SetImportCell(i, value);
+                }
+                QString material = grid.GetCells(ColMaterial, row).trimmed();
+                if (material.isEmpty()) {
+                    material = kind == Kind::Board ? boardDefault : kind == Kind::Bar ? barDefault : QString();
+                    SetImportCell(ColMaterial, material);
+                    material = grid.GetCells(ColMaterial, row).trimmed();
+                }
+                if (kind == Kind::Board)
+                    CreateBoardOnRequest(material, QString(), QString());
+                else if (kind == Kind::Bar)
+                    EnsureBar(material);
+                else
+                    EnsureArticle(material);
+                NameImportedRowProblems(row, where);
+                CheckRowMasterData(row, true, true, QStringList());
+                CheckRowEdges(row, QString());
+                ++state.ImportRowCursor;
             }
-            articlesBelow.clear();
+            if (cancelled)
+                break;
+
+            // Articles moved below the parts: each sheet's once.
+            if (!articlesBelow.isEmpty()) {
+                OrderGrid& extra = order.SG_Zusatz;
+                for (const QStringList& values : articlesBelow) {
+                    const int target = NextExtraItemRow();
+                    extra.SetCells(6, target, ImportCellText(values.value(0)));
+                    extra.SetCells(2, target, FloatToStrGeneral(ExcelNumber(values.value(1)) * ImportQuantityFactor()));
+                    extra.SetCells(1, target, ImportCellText(values.value(3)));
+                }
+                articlesBelow.clear();
+            }
+            const QString edition = Program().IniVersion;
+            if (edition == QLatin1String("KORVANT") || edition == QLatin1String("VURIVEV")) {
+                order.CurrentOrderFile = FolderPart(file) + FileNameNoExt(FileNameOnly(file)) + QStringLiteral(".WOP");
+                OrderFileWrite(false, false, false);
+            }
         }
-        const QString edition = Program().IniVersion;
-        if (edition == QLatin1String("KORVANT") || edition == QLatin1String("VURIVEV")) {
-            order.CurrentOrderFile = FolderPart(file) + FileNameNoExt(FileNameOnly(file)) + QStringLiteral(".WOP");
-            OrderFileWrite(false, false, false);
-        }
+    } catch (const std::bad_alloc&) {
+        x.FreeCursor();
+        DropImportedRows(firstRow, rowsBefore);
+        TellImportOutOfMemory(file);
+        return;
     }
     x.FreeCursor();
+    if (refused) {
+        DropImportedRows(firstRow, rowsBefore);
+        return;
+    }
     if (cancelled) {
         DropImportedRows(firstRow, rowsBefore);
         ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "

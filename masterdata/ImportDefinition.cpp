@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 
 namespace {
 
@@ -472,7 +473,9 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     // The file's number texts first: they decide how its ambiguous ones are read.
     OutsideNumbers numbers;
     qint64 rows = 0;
-    {
+    // Running out of memory ends the import, never the program: what came
+    // in goes again and the order is as it was.
+    try {
         codepage::SeparatedRecords records(text, separator);
         QStringList fields;
         while (records.next(&fields) && progress.step(text.position())) {
@@ -485,11 +488,18 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
                     numbers.observe(fields.at(k - 1).trimmed(), k);
             }
         }
+    } catch (const std::bad_alloc&) {
+        TellImportOutOfMemory(file);
+        return;
     }
     if (text.failed() || !text.rewind()) {
         ShowCannotOpenFile(file);
         return;
     }
+    // A file whose rows do not fit in the memory left is refused whole,
+    // before a row comes in.
+    if (!progress.cancelled() && !ImportRowsFit(file, rows))
+        return;
 
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
@@ -498,7 +508,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const int rowsBefore = Order().SG_Quorix.GetRowCount();
     SkipAllMissingBoards() = false;
     state.RowsNamed = true;
-    {
+    try {
         codepage::SeparatedRecords records(text, separator);
         QStringList fields;
         qint64 done = 0;
@@ -522,6 +532,10 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
             CheckRowEdges(state.ImportRowCursor, QString());
             ++state.ImportRowCursor;
         }
+    } catch (const std::bad_alloc&) {
+        DropImportedRows(firstRow, rowsBefore);
+        TellImportOutOfMemory(file);
+        return;
     }
     if (progress.cancelled()) {
         DropImportedRows(firstRow, rowsBefore);

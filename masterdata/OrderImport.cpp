@@ -28,12 +28,14 @@
 #include "masterdata/WebOrderImport.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -249,6 +251,37 @@ void DropImportedRows(int firstRow, int rowCountBefore)
                 g.SetCells(c, row, QString());
     g.SetRowCount(std::max(rowCountBefore, 2));
     ImportState().ImportRowCursor = firstRow;
+}
+
+long long& ImportedRowBytes()
+{
+    // An order row with its cells, its index entries and what the checks
+    // keep of it: 100,000 imported lines take about 440 MB.
+    static long long bytes = 5 * 1024;
+    return bytes;
+}
+
+bool ImportRowsFit(const QString& fileName, long long rows)
+{
+    const long long needed = rows * ImportedRowBytes();
+    const long long left = platform::MemoryLeft();
+    if (left < 0 || needed + (64LL << 20) <= left)
+        return true;
+    const QLocale german(QLocale::German);
+    platform::showMessage(QStringLiteral("Die Datei \"%1\" wird nicht importiert: Ihre %2 Zeilen brauchen im Auftrag "
+                                         "etwa %3 MB Arbeitsspeicher, frei sind nur %4 MB. Bitte die Datei in kleinere "
+                                         "Dateien teilen.")
+                              .arg(QDir::toNativeSeparators(fileName), german.toString(rows),
+                                   german.toString(needed >> 20), german.toString(left >> 20)));
+    return false;
+}
+
+void TellImportOutOfMemory(const QString& fileName)
+{
+    platform::GiveBackFreedMemory();
+    platform::showMessage(QStringLiteral("Der Arbeitsspeicher reicht für den Import von \"%1\" nicht aus; aus der "
+                                         "Datei wurde nichts übernommen.")
+                              .arg(QDir::toNativeSeparators(fileName)));
 }
 
 int PartRowsFrom(int firstRow)

@@ -59,6 +59,17 @@ void DropImportedRows(int firstRow, int rowCountBefore);
 // material, a quantity or a size).
 int PartRowsFrom(int firstRow);
 
+// What a row brought into the order costs in memory, in bytes (estimated
+// from the order's rows; tests set it to see a file refused).
+long long& ImportedRowBytes();
+// Whether `rows` rows of the file fit in the memory left (some room stays
+// for the rest of the program); when not, says so, naming the file and the
+// figures, and the import is to take none of them.
+bool ImportRowsFit(const QString& fileName, long long rows);
+// The import of the file ran out of memory and took nothing: says so (after
+// giving back what it freed).
+void TellImportOutOfMemory(const QString& fileName);
+
 // The sheet suffix ("#0#2") cut off a spreadsheet name: "x.XLS#0#2" gives
 // "x.XLS" and "0#2"; names without one come back unchanged.
 QString SplitSheetSuffix(const QString& fileName, QString* suffix = nullptr);

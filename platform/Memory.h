@@ -13,4 +13,10 @@ void SetUpAllocator();
 // large piece of work, so that the next one starts lower).
 void GiveBackFreedMemory();
 
+// What the process may still take, in bytes, as far as the system tells:
+// the least of the room left under its address-space limit (ulimit -v), under
+// its control group's limit, and of the memory the system has available with
+// its free swap; -1 when nothing tells.
+long long MemoryLeft();
+
 } // namespace platform

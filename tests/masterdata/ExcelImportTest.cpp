@@ -8,6 +8,7 @@
 #include "masterdata/Services.h"
 #include "workspace/OrderErrors.h"
 #include "masterdata/SpreadsheetReading.h"
+#include "platform/Memory.h"
 #include "platform/Spreadsheet.h"
 #include "tests/support/Workbooks.h"
 #include "tests/workspace/MasterDataFixture.h"
@@ -557,8 +558,9 @@ TEST_F(ExcelImportTest, ACancelledImportTakesNothing)
 
 // Reading the workbook is part of the import: it shows its progress and can
 // be cancelled (nothing comes in, the notice says so, no error), a workbook
-// past the reader's bounds is refused by name and takes nothing, and a cell
-// the workbook cannot fill is named with the import's notice.
+// past the reader's bounds or the memory left is refused by name and takes
+// nothing, and a cell the workbook cannot fill is named with the import's
+// notice.
 TEST_F(ExcelImportTest, ReadingTheWorkbookShowsProgressIsBoundedAndNamesWhatItCannotRead)
 {
     const QString path = home.file("verweis.xlsx");
@@ -605,6 +607,20 @@ TEST_F(ExcelImportTest, ReadingTheWorkbookShowsProgressIsBoundedAndNamesWhatItCa
                                                                    "als 8 gefüllte Zellen")))
         << seam->askedTexts().first().toStdString();
     seam->clearAsked();
+
+    // Rows that would take more memory than is left: refused by name, nothing comes in.
+    if (platform::MemoryLeft() >= 0) {
+        const long long rowBytes = ImportedRowBytes();
+        ImportedRowBytes() = platform::MemoryLeft();
+        ImportExcelWithDefinition(path, definition);
+        ImportedRowBytes() = rowBytes;
+        EXPECT_EQ(cell(ColLaenge, 1), QString());
+        ASSERT_FALSE(seam->askedTexts().isEmpty());
+        EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("verweis.xlsx\" wird nicht importiert: Ihre 2 "
+                                                                       "Zeilen brauchen im Auftrag etwa")))
+            << seam->askedTexts().first().toStdString();
+        seam->clearAsked();
+    }
 
     // Read: the cell pointing past the shared texts is named, the rows come in.
     ImportExcelWithDefinition(path, definition);

@@ -5,6 +5,9 @@
 #include "tests/masterdata/ImportDefinitionFixture.h"
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportProgress.h"
+#include "platform/Memory.h"
+
+#include <QDir>
 
 TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
 {
@@ -429,4 +432,39 @@ TEST_F(ImportDefinitionTest, ACancelledImportTakesNothing)
         EXPECT_EQ(cell(ColKennung, r), QString()) << r;
     ASSERT_EQ(notices().size(), 1);
     EXPECT_TRUE(notices().first().contains(QStringLiteral("abgebrochen"))) << notices().first().toStdString();
+}
+
+// A file whose rows would take more memory than is left is refused whole
+// before a row comes in, with the file and the figures named; the order is
+// as it was.
+TEST_F(ImportDefinitionTest, AFileTooLargeForTheMemoryLeftIsRefused)
+{
+    if (platform::MemoryLeft() < 0)
+        GTEST_SKIP() << "Das System sagt nicht, wie viel Arbeitsspeicher frei ist.";
+    home.writeFile("teile.txt", "T1;1;600;400\r\nT2;2;700;300\r\nT3;3;800;200\r\n");
+    const QString def = definition(QStringLiteral("teile.IMP"), home.file("teile.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCells(ColKennung, 1, QStringLiteral("Alt"));
+    const int rowsBefore = g.GetRowCount();
+    const long long rowBytes = ImportedRowBytes();
+    // Each row as costly as all the memory there is: three do not fit.
+    ImportedRowBytes() = platform::MemoryLeft();
+    ImportByDefinition(def, QString());
+    ImportedRowBytes() = rowBytes;
+    EXPECT_EQ(g.GetRowCount(), rowsBefore);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));
+    EXPECT_EQ(cell(ColKennung, 2), QString());
+    ASSERT_EQ(notices().size(), 1) << notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices().first().startsWith(QStringLiteral("Die Datei \"%1\" wird nicht importiert: Ihre 3 Zeilen "
+                                                            "brauchen im Auftrag etwa ")
+                                                 .arg(QDir::toNativeSeparators(home.file("teile.txt")))))
+        << notices().first().toStdString();
+
+    // With the usual estimate they come in.
+    seam->clearAsked();
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("T1"));
+    EXPECT_EQ(cell(ColKennung, 4), QStringLiteral("T3"));
 }
