@@ -141,6 +141,9 @@ struct NumberReading {
     const OutsideNumbers* numbers = nullptr;
     QString where;
     QStringList problems;
+    // A text row: its cells are read as texts; only a formula without its
+    // result is noted.
+    bool text = false;
 };
 
 // A cell's text for the expressions; with a number reading, a text cell in
@@ -188,7 +191,7 @@ QString expressionValue(const ExcelZugriffNeu::TExcel& x, const QString& express
                 continue;
             }
             double add = 0;
-            if (const int c = column(term); c >= 0 && !reading) {
+            if (const int c = column(term); c >= 0 && (!reading || reading->text)) {
                 add = x.CellFloat(c);
             } else if (c >= 0) {
                 const QString text = cell(term);
@@ -311,11 +314,13 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
     OutsideNumbers numbers;
 
     // The value of definition row k for the current sheet row; empty gives the default (not for row 5).
+    // A text row notes its formulas without results in the row's text reading.
+    NumberReading* textReading = nullptr;
     auto valueOf = [&](int k, NumberReading* reading = nullptr) {
         const TExcelDefinition::Row row = d.RowAt(k);
         if (row.Expression.trimmed().isEmpty())
             return k == 5 ? QString() : row.Default;
-        const QString value = expressionValue(x, row.Expression.trimmed(), reading);
+        const QString value = expressionValue(x, row.Expression.trimmed(), reading ? reading : textReading);
         return value.isEmpty() && k != 5 ? row.Default : value;
     };
 
@@ -363,6 +368,14 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 const QString where = sheetName + QStringLiteral("Zeile %1").arg(r);
                 NumberReading lengthReading{&numbers, where, {}}, widthReading{&numbers, where, {}},
                     quantityReading{&numbers, where, {}};
+                NumberReading rowTexts{nullptr, where, {}, true};
+                textReading = &rowTexts;
+                // A text of the row taken from a formula the file holds without its result is named.
+                auto tellTextFormulas = [&] {
+                    rowTexts.problems.removeDuplicates();
+                    if (!rowTexts.problems.isEmpty())
+                        ImportReport::row(where, rowTexts.problems.join(QStringLiteral("; ")) + QStringLiteral("; ihr Wert fehlt."));
+                };
                 const QString lengthText = valueOf(LengthRow, &lengthReading);
                 const QString widthText = valueOf(WidthRow, &widthReading);
                 const QString quantityText = valueOf(QuantityRow, &quantityReading);
@@ -398,6 +411,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                         values << (k == QuantityRow ? quantityText : valueOf(k));
                     articlesBelow << values;
                     tellSizes(QStringLiteral("die Zeile wurde als Artikel zu den Zusatzartikeln gestellt."));
+                    tellTextFormulas();
                     continue;
                 }
                 if (kind == Kind::Article && d.ArticleMode == QLatin1Char('N')) {
@@ -423,6 +437,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                         value = valueOf(i + 1);
                     SetImportCell(i, value);
                 }
+                tellTextFormulas();
                 QString material = grid.GetCells(ColMaterial, row).trimmed();
                 if (material.isEmpty()) {
                     material = kind == Kind::Board ? boardDefault : kind == Kind::Bar ? barDefault : QString();

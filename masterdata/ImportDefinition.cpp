@@ -426,7 +426,8 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         platform::showMessage(QFileInfo(ToDiskPath(definition)).absoluteFilePath() + QStringLiteral(" nicht vorhanden"));
         return;
     }
-    const platform::IniFile ini(definitionOnDisk);
+    // The definition is read as data files are: in UTF-8 or the DOS code page when it was saved so.
+    const platform::IniFile ini(definitionOnDisk, platform::IniFile::Text::Outside);
     QString file = ini.ReadString(QStringLiteral("System"), QStringLiteral("Datei"), QString());
     if (!dataFile.isEmpty())
         file = dataFile;
@@ -434,7 +435,11 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         platform::showMessage(QStringLiteral("Import-Definition ") + definition + QStringLiteral(" ist nicht in Ordnung"));
         return;
     }
-    const QString separator = ini.ReadString(QStringLiteral("System"), QStringLiteral("Trennzeichen"), QString());
+    QString separator = ini.ReadString(QStringLiteral("System"), QStringLiteral("Trennzeichen"), QString());
+    // A tab is lost at the end of a value unless quoted: it is also written as a word.
+    if (separator.compare(QLatin1String("<TAB>"), Qt::CaseInsensitive) == 0
+        || separator.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0 || separator == QLatin1String("\\t"))
+        separator = QStringLiteral("\t");
     const int startLine = ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Startzeile"), 1);
     if (file.contains(QLatin1Char('*'))) {
         const auto& choose = ImportHooksInForce().ChooseOpenFile;

@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 
@@ -348,19 +349,18 @@ QString SplitSheetSuffix(const QString& fileName, QString* suffix)
 {
     if (suffix)
         suffix->clear();
+    // The suffix follows the workbook's extension: "#" and a sheet, as often
+    // as sheets are named. A "#" before it belongs to the name ("Liste
+    // #3.xlsx#1" is sheet 1 of "Liste #3.xlsx").
+    static const QRegularExpression sheets(QStringLiteral("^(.*\\.xls[a-z]?)((?:#[^#.]*)+)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QString name = FileNameOnly(fileName);
-    const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.indexOf(QLatin1Char('#')) < 0 ? -1 : name.indexOf(QLatin1Char('#'))));
-    if (dot < 0)
-        return fileName;
-    const QString ext = name.mid(dot).toUpper();
-    if (!ext.startsWith(QLatin1String(".XLS")))
-        return fileName;
-    const int hash = int(name.indexOf(QLatin1Char('#'), dot));
-    if (hash < 0)
+    const QRegularExpressionMatch m = sheets.match(name);
+    if (!m.hasMatch())
         return fileName;
     if (suffix)
-        *suffix = name.mid(hash + 1);
-    return FolderPart(fileName) + name.left(hash);
+        *suffix = m.captured(2).mid(1);
+    return FolderPart(fileName) + m.captured(1);
 }
 
 QList<int> SheetIndexesOfSuffix(const QString& suffix)

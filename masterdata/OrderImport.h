@@ -71,7 +71,8 @@ bool ImportRowsFit(const QString& fileName, long long rows);
 void TellImportOutOfMemory(const QString& fileName);
 
 // The sheet suffix ("#0#2") cut off a spreadsheet name: "x.XLS#0#2" gives
-// "x.XLS" and "0#2"; names without one come back unchanged.
+// "x.XLS" and "0#2", "Liste #3.xlsx#1" "Liste #3.xlsx" and "1"; names
+// without one come back unchanged.
 QString SplitSheetSuffix(const QString& fileName, QString* suffix = nullptr);
 // The sheet indexes of a suffix, in its order; an empty suffix gives {0}.
 QList<int> SheetIndexesOfSuffix(const QString& suffix);

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/OutsideText.h"
 #include "platform/LibText.h"
 
 #include <QDir>
@@ -110,6 +111,11 @@ IniFile::IniFile(const QString& fileName) : path_(fileName)
     resolvePath();
 }
 
+IniFile::IniFile(const QString& fileName, Text text) : path_(fileName), text_(text)
+{
+    resolvePath();
+}
+
 void IniFile::resolvePath() const
 {
     const QFileInfo info(path_);
@@ -158,9 +164,17 @@ void IniFile::refresh() const
     loaded_ = true;
     stamp_ = now;
     QString text;
-    if (!now.exists || !codepage::readAnsiFile(path_, &text)) {
+    if (!now.exists || (text_ == Text::Ansi && !codepage::readAnsiFile(path_, &text))) {
         lines_.clear();
         return;
+    }
+    if (text_ == Text::Outside) {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            lines_.clear();
+            return;
+        }
+        text = codepage::fromOutsideBytes(file.readAll()).Text;
     }
     eol_ = detectEol(text);
     lines_ = codepage::splitLines(text);

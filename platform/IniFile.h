@@ -35,6 +35,11 @@ namespace platform {
 class IniFile {
 public:
     explicit IniFile(const QString& fileName);
+    // How the file's bytes are read: Windows-1252 (the program's own files),
+    // or as a file another program wrote (codepage::fromOutsideBytes: UTF-8,
+    // UTF-16 and the DOS code page recognised), for files that are only read.
+    enum class Text { Ansi, Outside };
+    IniFile(const QString& fileName, Text text);
 
     // The path in use (after the case-insensitive lookup).
     QString FileName() const;
@@ -97,6 +102,7 @@ private:
     bool commit(const LineEdit& edit);
 
     mutable QString path_;
+    Text text_ = Text::Ansi;
     mutable QStringList lines_;
     mutable QString eol_ = QStringLiteral("\r\n");
     mutable Stamp stamp_;

@@ -18,7 +18,7 @@ QVariant serialToDate(double serial, DateKind kind)
     if (kind == DateKind::Time && whole == 0)
         return QTime(0, 0).addMSecs(int(ms % 86400000));
     const QDate day = base.addDays(qint64(whole));
-    if (ms == 0)
+    if (ms == 0 || kind == DateKind::Date)
         return day;
     return QDateTime(day, QTime(0, 0)).addMSecs(ms);
 }
@@ -56,13 +56,15 @@ DateKind formatCodeKind(const QString& code)
         }
     }
     if (date)
-        return DateKind::Date;
+        return time ? DateKind::DateTime : DateKind::Date;
     return time ? DateKind::Time : DateKind::None;
 }
 
 DateKind builtinFormatKind(int id)
 {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+    if (id == 22)
+        return DateKind::DateTime;   // "m/d/yy h:mm"
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
         return DateKind::Date;
     if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
         return DateKind::Time;

@@ -633,3 +633,28 @@ TEST_F(ExcelImportTest, ReadingTheWorkbookShowsProgressIsBoundedAndNamesWhatItCa
                                                                    "gemeinsamen Text, den die Arbeitsmappe nicht hält")))
         << seam->askedTexts().first().toStdString();
 }
+
+// A text cell whose formula the file holds without its result (a program
+// that leaves the computing to the one that opens the file) comes in
+// without a value and is named, as number cells are.
+TEST_F(ExcelImportTest, ATextFromAFormulaWithoutResultIsNamed)
+{
+    const QString path = home.file("formeln.xlsx");
+    if (!testsupport::WriteRawXlsx(path,
+                                   "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>UPPER(F1)</f></c><c r=\"B1\"><v>1</v></c>"
+                                   "<c r=\"C1\" t=\"inlineStr\"><is><t>SP19</t></is></c><c r=\"D1\"><v>600</v></c>"
+                                   "<c r=\"E1\"><v>400</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Boden</t></is></c><c r=\"B2\"><v>2</v></c>"
+                                   "<c r=\"C2\" t=\"str\"><f>C1</f><v>SP19</v></c><c r=\"D2\"><v>700</v></c>"
+                                   "<c r=\"E2\"><v>300</v></c></row>"))
+        GTEST_SKIP() << "python3 fehlt";
+    ImportExcelWithDefinition(path, QStringLiteral("2|J||0\n1-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(ColKennung, 1), QString());
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("600"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("Boden"));
+    EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("SP19"));   // a formula with its result reads as before
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Import aus \"formeln.xlsx\":"),
+                           QStringLiteral("Zeile 1: die Formel \"=UPPER(F1)\" hat kein gespeichertes Ergebnis; ihr Wert fehlt.")}));
+}

@@ -8,6 +8,7 @@
 #include "platform/Memory.h"
 
 #include <QDir>
+#include <QFile>
 
 TEST_F(ImportDefinitionTest, FieldsGoToTheirColumns)
 {
@@ -467,4 +468,28 @@ TEST_F(ImportDefinitionTest, AFileTooLargeForTheMemoryLeftIsRefused)
     ImportByDefinition(def, QString());
     EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("T1"));
     EXPECT_EQ(cell(ColKennung, 4), QStringLiteral("T3"));
+}
+
+// A definition saved in UTF-8 (a path with umlauts) is read as data files
+// are; a tab as separator may be written as "<TAB>", "Tab" or "\t" (a tab
+// itself is lost at the end of a value unless it is quoted).
+TEST_F(ImportDefinitionTest, AUtf8DefinitionAndATabSeparatorWrittenAsAWord)
+{
+    home.writeFile(QStringLiteral("Küche.txt"), QStringLiteral("Tür\t2\t720\t560\r\n").toUtf8());
+    const QByteArray data = QFile::encodeName(home.file(QStringLiteral("Küche.txt")));
+    for (const char* separator : {"<TAB>", "Tab", "\\t", "\"\t\""}) {
+        SCOPED_TRACE(separator);
+        Order().Reset();
+        ImportState() = TImportState();
+        seam->clearAsked();
+        home.writeFile(QStringLiteral("küche.IMP"),
+                       "[System]\r\nDatei=" + data + "\r\nTrennzeichen=" + separator
+                           + "\r\n[Felder]\r\nFeld1=1\r\nFeld2=2\r\nFeld3=5\r\nFeld4=6\r\n");
+        ImportByDefinition(home.file(QStringLiteral("küche.IMP")), QString());
+        EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Tür"));
+        EXPECT_EQ(cell(ColMenge, 1), QStringLiteral("2"));
+        EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("720,0"));
+        EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("560,0"));
+    }
 }

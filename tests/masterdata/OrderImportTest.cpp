@@ -260,6 +260,13 @@ TEST_F(OrderImportTest, ImportedCellsNeverCarryFieldOrLineEnds)
     EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a\\b.XLSX#0#2"), &suffix), QStringLiteral("C:\\a\\b.XLSX"));
     EXPECT_EQ(suffix, QStringLiteral("0#2"));
     EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a#1\\b.CSV"), &suffix), QStringLiteral("C:\\a#1\\b.CSV"));
+    // A "#" in the name itself: the suffix is what follows the extension.
+    EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a\\Liste #3.xlsx#1#0"), &suffix), QStringLiteral("C:\\a\\Liste #3.xlsx"));
+    EXPECT_EQ(suffix, QStringLiteral("1#0"));
+    EXPECT_EQ(SplitSheetSuffix(QStringLiteral("C:\\a\\Liste #3.xlsx"), &suffix), QStringLiteral("C:\\a\\Liste #3.xlsx"));
+    EXPECT_EQ(suffix, QString());
+    EXPECT_EQ(SplitSheetSuffix(QStringLiteral("Teil#2.xls#1"), &suffix), QStringLiteral("Teil#2.xls"));
+    EXPECT_EQ(suffix, QStringLiteral("1"));
     EXPECT_EQ(SheetIndexesOfSuffix(QStringLiteral("1#0")), (QList<int>{1, 0}));
     EXPECT_EQ(SheetIndexesOfSuffix(QString()), QList<int>{0});
 }

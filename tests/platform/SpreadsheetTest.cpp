@@ -2,6 +2,7 @@
 // with damaged files.
 
 #include "platform/Spreadsheet.h"
+#include "platform/SpreadsheetFormats.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Workbooks.h"
 
@@ -142,7 +143,7 @@ TEST(Spreadsheet, ReadsTheXmlFormsOfOtherPrograms)
     EXPECT_EQ(s->cell(1, 4), QVariant(QStringLiteral("#DIV/0!")));
     EXPECT_FALSE(s->cell(1, 5).isValid());                              // formatted, no value
     EXPECT_EQ(s->cell(3, 0), QVariant(QDate(2026, 12, 12)));            // custom date format
-    EXPECT_EQ(s->cell(3, 1), QVariant(QDateTime(QDate(2026, 12, 12), QTime(12, 0))));
+    EXPECT_EQ(s->cell(3, 1), QVariant(QDate(2026, 12, 12)));           // a date format shows the day alone
     EXPECT_EQ(s->cell(3, 2), QVariant(QTime(18, 0)));
     EXPECT_EQ(s->cell(3, 3), QVariant(QStringLiteral("a\rb")));
     // A row and cells without references follow the previous ones.
@@ -583,4 +584,22 @@ TEST(Spreadsheet, ReadingShowsItsProgressAndCanBeStopped)
     EXPECT_EQ(error, QStringLiteral("Das Lesen der Datei \"%1\" wurde abgebrochen.").arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(book.sheetCount(), 0);
     EXPECT_EQ(asked, 3);
+}
+
+// A format that shows a day alone gives the day alone, whatever time of the
+// day the number holds (as the spreadsheet program shows it); one that shows
+// a day and a time gives both.
+TEST(Spreadsheet, DateFormatsGiveWhatTheyShow)
+{
+    using namespace platform::sheetformat;
+    EXPECT_EQ(formatCodeKind(QStringLiteral("dd/mm/yyyy;@")), DateKind::Date);
+    EXPECT_EQ(formatCodeKind(QStringLiteral("dd.mm.yyyy hh:mm")), DateKind::DateTime);
+    EXPECT_EQ(formatCodeKind(QStringLiteral("[h]:mm")), DateKind::Time);
+    EXPECT_EQ(formatCodeKind(QStringLiteral("0.00 \"Tage\"")), DateKind::None);
+    EXPECT_EQ(builtinFormatKind(14), DateKind::Date);
+    EXPECT_EQ(builtinFormatKind(22), DateKind::DateTime);
+    EXPECT_EQ(serialToDate(46368.5, DateKind::Date), QVariant(QDate(2026, 12, 12)));
+    EXPECT_EQ(serialToDate(46368.5, DateKind::DateTime), QVariant(QDateTime(QDate(2026, 12, 12), QTime(12, 0))));
+    EXPECT_EQ(serialToDate(46368, DateKind::DateTime), QVariant(QDate(2026, 12, 12)));
+    EXPECT_EQ(serialToDate(0.75, DateKind::Time), QVariant(QTime(18, 0)));
 }
