@@ -131,7 +131,13 @@ void TImportForm::ChooseImportFile()
     const auto& choose = ImportHooksInForce().ChooseOpenFile;
     if (!choose)
         return;
-    const auto chosen = choose(QString(), FilterText, InitialFolder, FileNameOnly(FullFileName), FilterIndex);
+    // The dialog opens where the file it holds lies (the last import's, or
+    // the import folder's pattern), with the file's name without sheets;
+    // when that folder is gone, in the import folder.
+    const QString file = SplitSheetSuffix(FullFileName);
+    const QString own = FolderPart(file);
+    const QString folder = !own.isEmpty() && QFileInfo(ToDiskPath(own)).isDir() ? own : InitialFolder;
+    const auto chosen = choose(QString(), FilterText, folder, FileNameOnly(file), FilterIndex);
     if (!chosen)
         return;
     FullFileName = chosen->first;

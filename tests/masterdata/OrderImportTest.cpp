@@ -3,6 +3,10 @@
 
 #include "tests/masterdata/OrderImportFixture.h"
 
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+
 TEST_F(OrderImportTest, TypeTableFilterAndCodes)
 {
     ASSERT_EQ(ImportTypeTable().size(), 31);
@@ -183,6 +187,38 @@ TEST_F(OrderImportTest, NoOrderIsSavedUnderAnEmptyName)
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral(".WOP"))));
     EXPECT_TRUE(Order().OrderModified);
     EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Ein Auftrag ohne Namen kann nicht gespeichert werden."));
+}
+
+// "…" opens the file dialog in the folder of the file the dialog holds (the
+// last import's, when no import folder is set), with its name without
+// sheets; a file whose folder is gone opens the import folder (the home
+// folder when none is set).
+TEST_F(OrderImportTest, TheFileButtonOpensTheFoldersOfTheFileItHolds)
+{
+    ASSERT_TRUE(home.writeFile(QStringLiteral("in/Liste.XLSX"), "x"));
+    const struct {
+        QString remembered, importFolder, folder, name;
+    } cases[] = {{home.file(QStringLiteral("in/Liste.XLSX#1")), {}, home.file(QStringLiteral("in")), QStringLiteral("Liste.XLSX")},
+                 {home.file(QStringLiteral("weg/Alt.XLS")), {}, home.path(), QStringLiteral("Alt.XLS")}, // the home folder
+                 {home.file(QStringLiteral("weg/Alt.XLS")), home.file(QStringLiteral("in")), home.file(QStringLiteral("in")),
+                  QStringLiteral("*.XLS")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remembered.toStdString());
+        settings::set(QStringLiteral("Importpfad"), c.importFolder);
+        import_dialog().FileName = c.remembered;
+        home.dialogs.seam->clearAsked();
+        ImportHooksInForce().ExecImportForm = [](TImportForm& form) {
+            form.show();
+            QTest::mouseClick(form.ImportDateiButton, Qt::LeftButton);
+            return 2;
+        };
+        RunOrderImport();
+        ASSERT_EQ(home.dialogs.seam->asked().size(), 1);
+        const platform::DialogRequest& asked = home.dialogs.seam->asked().first();
+        EXPECT_EQ(asked.kind, platform::DialogRequest::Kind::OpenFile);
+        EXPECT_EQ(QDir(asked.folder).absolutePath(), QDir(c.folder).absolutePath());
+        EXPECT_EQ(asked.fileName, c.name);
+    }
 }
 
 TEST_F(OrderImportTest, SheetChoiceOfTheFileButton)
