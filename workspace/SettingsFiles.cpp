@@ -2,6 +2,7 @@
 
 #include "foundation/CommandLine.h"
 #include "workspace/ControlState.h"
+#include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "foundation/PathLookup.h"
 #include "workspace/FrameState.h"
@@ -806,7 +807,11 @@ void writeMain(Writer& w)
 void writeUser(Writer& w)
 {
     MainSettingsValues& s = MainSettings();
-    w.str(V, QStringLiteral("Aktuelle Datei"), Order().CurrentOrderFile);
+    // The order the next start opens: only one that is on disk (not the name
+    // of an order never saved, such as an import whose saving was declined).
+    const QString current = Order().CurrentOrderFile;
+    w.str(V, QStringLiteral("Aktuelle Datei"),
+          !current.isEmpty() && QFileInfo(OrderFileDiskPath(current)).isFile() ? current : QString());
     if (SettingsHooks().TakeFromMainWindow)
         SettingsHooks().TakeFromMainWindow();
     const QString f = QStringLiteral("Fenster");

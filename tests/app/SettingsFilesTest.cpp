@@ -315,6 +315,7 @@ TEST_F(SettingsFilesTest, WriteFailureIsReportedAndTheOtherFileStillWritten)
     writeMain("[Version]\r\nQuorix_Version=STD\r\n");
     read();
     Program().MainIniPath = home.file("blockiert/QUORIX.INI");
+    ASSERT_TRUE(home.writeFile("Meier.WOP", "x"));
     Order().CurrentOrderFile = "Meier.WOP";
     WriteSettings();
     ASSERT_EQ(dialogs->asked().size(), 1);

@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -411,6 +412,28 @@ TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
     ASSERT_EQ(places.size(), 2);
     EXPECT_TRUE(centred);
     EXPECT_EQ(places.at(1), places.at(0) + QPoint(30, 20));
+}
+
+// An order never saved (an import whose saving was declined) is not named as
+// the order of the next start, which then opens without a message; an order
+// on disk is.
+TEST_F(StartWithSettingsTest, OnlyAnOrderOnDiskIsOpenedAtTheNextStart)
+{
+    start();
+    Order().CurrentOrderFile = "liste.WOP";
+    Order().SG_Quorix.SetCell(ColKennung, 1, "Seite");
+    Order().MarkOrderModified(true);
+    seam->queueButton(platform::Button::No); // "Soll die Datei liste.WOP gespeichert werden?"
+    close();
+    EXPECT_FALSE(QFileInfo::exists(home.file("liste.WOP")));
+    EXPECT_EQ(userValue("Version", "Aktuelle Datei"), "");
+    seam->clearAsked();
+    start();
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
+    EXPECT_EQ(Order().CurrentOrderFile, "");
+    OrderFileRead(home.file("Kueche.WOP"));
+    close();
+    EXPECT_EQ(userValue("Version", "Aktuelle Datei"), home.file("Kueche.WOP"));
 }
 
 TEST_F(StartWithSettingsTest, ThePlansAreDrawnAgainWhenTheSettingsDialogCloses)
