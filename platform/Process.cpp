@@ -1,11 +1,16 @@
 #include "platform/Process.h"
 
+#include "platform/Dialogs.h"
+
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace platform {
@@ -143,6 +148,91 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
 void setDocumentOpener(const QString& program) { openerProgram() = program; }
 QString documentOpener() { return openerProgram(); }
 
+QString openerFailure(const QString& program, int exitCode, bool crashed)
+{
+    const QString name = QFileInfo(program).fileName();
+    if (crashed)
+        return QStringLiteral("%1 wurde abgebrochen").arg(name);
+    // The exit codes of the desktop's opener (xdg-open).
+    switch (exitCode) {
+    case 2: return QStringLiteral("%1: Datei nicht gefunden (Fehler 2)").arg(name);
+    case 3: return QStringLiteral("%1: kein Programm zum Anzeigen dieser Datei gefunden (Fehler 3)").arg(name);
+    case 4: return QStringLiteral("%1: das Programm zum Anzeigen meldet einen Fehler (Fehler 4)").arg(name);
+    default: return QStringLiteral("%1 endete mit Fehler %2").arg(name).arg(exitCode);
+    }
+}
+
+namespace {
+
+// Says why a document was not shown, from the event loop (never inside the
+// signal of the ended opener), and not while a pop-up takes the keys.
+void tellOpenFailure(const QString& reason, const QString& file)
+{
+    QTimer::singleShot(0, qApp, [reason, file] {
+        if (QApplication::activePopupWidget()) {
+            QTimer::singleShot(500, qApp, [reason, file] { tellOpenFailure(reason, file); });
+            return;
+        }
+        showMessage(QStringLiteral("OPEN ERROR: ") + reason + QStringLiteral("\r\n") + file);
+    });
+}
+
+// The openers still running: let go of (not ended) when the program ends.
+QList<QPointer<QProcess>>& runningOpeners()
+{
+    static QList<QPointer<QProcess>> list;
+    return list;
+}
+
+// Starts the opener and watches it: when it fails or ends with an error,
+// the user is told, naming the file.
+bool startOpener(const QString& exe, const QString& file, QString* error)
+{
+    auto* p = new QProcess(qApp);
+    p->setProgram(exe);
+    p->setArguments({file});
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start();
+    if (!p->waitForStarted(10000)) {
+        if (error)
+            *error = QStringLiteral("Programm kann nicht gestartet werden: %1 (%2)").arg(exe, p->errorString());
+        delete p;
+        return false;
+    }
+    static const bool letGoAtEnd = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            // A viewer the opener waits for stays open when the program ends.
+            for (const QPointer<QProcess>& q : std::as_const(runningOpeners()))
+                if (q) {
+                    q->disconnect();
+                    q->setParent(nullptr);
+                }
+            runningOpeners().clear();
+        });
+        return true;
+    }();
+    (void)letGoAtEnd;
+    runningOpeners().append(p);
+    // The end is looked for now and then as well: the notice of the system
+    // alone does not always wake an idle window.
+    auto* look = new QTimer(p);
+    QObject::connect(look, &QTimer::timeout, p, [p] {
+        if (p->state() != QProcess::NotRunning)
+            p->waitForFinished(0);
+    });
+    look->start(250);
+    QObject::connect(p, &QProcess::finished, p, [p, exe, file](int exitCode, QProcess::ExitStatus status) {
+        runningOpeners().removeAll(p);
+        p->deleteLater();
+        const bool crashed = status == QProcess::CrashExit;
+        if (crashed || exitCode != 0)
+            tellOpenFailure(openerFailure(exe, exitCode, crashed), file);
+    });
+    return true;
+}
+
+} // namespace
+
 bool openDocument(const QString& path, QString* error)
 {
     const QFileInfo fi(path);
@@ -152,8 +242,11 @@ bool openDocument(const QString& path, QString* error)
             *error = QStringLiteral("Datei nicht gefunden");
         return false;
     }
-    if (!findProgram(openerProgram()).isEmpty())
+    if (const QString exe = findProgram(openerProgram()); !exe.isEmpty()) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return startOpener(exe, fi.absoluteFilePath(), error);
         return startProgram(openerProgram(), {fi.absoluteFilePath()}, {}, error);
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         && QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())))
         return true;

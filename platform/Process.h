@@ -45,8 +45,13 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
 
 // Opens a document with the desktop's default program (xdg-open, else the
 // desktop services of Qt). False with a reason when nothing could be started;
-// the reason does not name the document.
+// the reason does not name the document. The opener is watched: when it
+// fails or ends with an error (no viewer for the file type), the user is
+// told later with "OPEN ERROR: ", the reason and the file.
 bool openDocument(const QString& path, QString* error = nullptr);
+// The reason an opener gives by its end (German; its exit codes as xdg-open
+// uses them).
+QString openerFailure(const QString& program, int exitCode, bool crashed);
 // The program used to open documents; tests and unusual desktops may set another.
 void setDocumentOpener(const QString& program);
 QString documentOpener();

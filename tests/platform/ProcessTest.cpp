@@ -4,7 +4,10 @@
 #include "platform/SystemInfo.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -69,6 +72,38 @@ TEST(Processes, DocumentsGoToTheOpenerFilesToThePrintCommand)
     EXPECT_FALSE(printFile(home.file("plan.pdf"), {}, &error));
     EXPECT_TRUE(error.startsWith("Drucken fehlgeschlagen"));
     setPrintCommand("lp");
+}
+
+// An opener that ends with an error (a desktop without a viewer for the
+// type) is told to the user, naming the file; one that ends well, or is
+// still running, says nothing.
+TEST(Processes, AnOpenerThatFailsIsToldNamingTheFile)
+{
+    testsupport::TempHome home;
+    testsupport::ScriptedSeam dialogs;
+    home.writeFile("plan.pdf", "%PDF");
+    const struct {
+        QByteArray script;
+        QString told;
+    } cases[] = {{"#!/bin/sh\nexit 3\n",
+                  "OPEN ERROR: opener.sh: kein Programm zum Anzeigen dieser Datei gefunden (Fehler 3)\r\n" + home.file("plan.pdf")},
+                 {"#!/bin/sh\nexit 0\n", {}},
+                 {"#!/bin/sh\nsleep 1\n", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        dialogs.seam->clearAsked();
+        home.writeFile("opener.sh", c.script);
+        QFile::setPermissions(home.file("opener.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setDocumentOpener(home.file("opener.sh"));
+        QString error;
+        EXPECT_TRUE(openDocument(home.file("plan.pdf"), &error)) << error.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500 && dialogs.seam->asked().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(dialogs.seam->askedTexts().join("|").toStdString(), c.told.toStdString());
+    }
+    setDocumentOpener("xdg-open");
 }
 
 TEST(Processes, PrintJobsBecomeLpArguments)
