@@ -18,12 +18,19 @@ std::unique_ptr<Dialogs>& current()
 
 Dialogs& dialogs() { return *current(); }
 
+namespace {
+int seamsInstalled = 0;
+}
+
 std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> seam)
 {
     std::unique_ptr<Dialogs> old = std::move(current());
     current() = seam ? std::move(seam) : std::make_unique<ScriptedDialogs>();
+    ++seamsInstalled;
     return old;
 }
+
+int dialogsSeamNumber() { return seamsInstalled; }
 
 namespace {
 int requestsMade = 0;

@@ -90,6 +90,10 @@ protected:
 Dialogs& dialogs();
 // Installs a seam; the previous one is returned to the caller.
 std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> seam);
+// Counts the seams installed: something told later (the end of a program
+// started for the user) is told only while the seam it was started under is
+// still in force.
+int dialogsSeamNumber();
 
 // Answers without a person: each request takes the next queued answer, else the
 // fallback. Every request is recorded, so tests can check what was asked.

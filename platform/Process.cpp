@@ -166,11 +166,13 @@ namespace {
 
 // Says why a document was not shown, from the event loop (never inside the
 // signal of the ended opener), and not while a pop-up takes the keys.
-void tellOpenFailure(const QString& reason, const QString& file)
+void tellOpenFailure(const QString& reason, const QString& file, int seam)
 {
-    QTimer::singleShot(0, qApp, [reason, file] {
+    QTimer::singleShot(0, qApp, [reason, file, seam] {
+        if (seam != dialogsSeamNumber())
+            return;
         if (QApplication::activePopupWidget()) {
-            QTimer::singleShot(500, qApp, [reason, file] { tellOpenFailure(reason, file); });
+            QTimer::singleShot(500, qApp, [reason, file, seam] { tellOpenFailure(reason, file, seam); });
             return;
         }
         showMessage(QStringLiteral("OPEN ERROR: ") + reason + QStringLiteral("\r\n") + file);
@@ -221,12 +223,13 @@ bool startOpener(const QString& exe, const QString& file, QString* error)
             p->waitForFinished(0);
     });
     look->start(250);
-    QObject::connect(p, &QProcess::finished, p, [p, exe, file](int exitCode, QProcess::ExitStatus status) {
+    const int seam = dialogsSeamNumber();
+    QObject::connect(p, &QProcess::finished, p, [p, exe, file, seam](int exitCode, QProcess::ExitStatus status) {
         runningOpeners().removeAll(p);
         p->deleteLater();
         const bool crashed = status == QProcess::CrashExit;
         if (crashed || exitCode != 0)
-            tellOpenFailure(openerFailure(exe, exitCode, crashed), file);
+            tellOpenFailure(openerFailure(exe, exitCode, crashed), file, seam);
     });
     return true;
 }
