@@ -150,6 +150,22 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0)
     return e;
 }
 
+// The whole label file as the designer holds it.
+QString layoutText()
+{
+    return LabelSettingsLine() + QStringLiteral("\r\n") + LabelFontLine() + QStringLiteral("\r\n") +
+           fo_etikettendef().Etiketten_text->Rtf();
+}
+
+// The layout as last read from or written to its file; empty while the
+// designer holds one that is in no file. Closing asks to save only a layout
+// that differs from it.
+QString& savedLayout()
+{
+    static QString s;
+    return s;
+}
+
 } // namespace
 
 Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
@@ -293,6 +309,7 @@ void Tfo_etikettendef::FormShow()
 {
     FillLabelPrinterLists();
     // A new layout has no file yet.
+    savedLayout().clear();
     if (!EtikettName->text().isEmpty())
         ReadLabelFile(JoinPath(Program().HomeDirectory, EtikettName->text()));
     Feld_einf->clear();
@@ -308,6 +325,9 @@ void Tfo_etikettendef::done(int result)
 
 bool Tfo_etikettendef::FormClose()
 {
+    // A layout just read or saved has nothing to be saved.
+    if (!savedLayout().isEmpty() && savedLayout() == layoutText())
+        return true;
     if (MessageDlgCaptions(QStringLiteral("Soll das Etikett gespeichert werden?"), platform::Icon::Question,
                            {QStringLiteral("Speichern"), QStringLiteral("Nicht Speichern")}) != 1)
         return true;
@@ -551,6 +571,7 @@ bool ReadLabelFile(const QString& fileName)
                               reason);
     FitLabelTextEdit();
     d.EtikettName->setText(FileNameOnly(fileName));
+    savedLayout() = ok ? layoutText() : QString();
     return ok;
 }
 
@@ -582,8 +603,7 @@ bool WriteLabelFile(QString& fileName, bool ask)
             break;
     }
     name = LabelFileNameOf(name);
-    const QString text = LabelSettingsLine() + QStringLiteral("\r\n") + LabelFontLine() + QStringLiteral("\r\n") +
-                         d.Etiketten_text->Rtf();
+    const QString text = layoutText();
     const atomicfile::WriteResult r =
         atomicfile::writeBytes(ToDiskPath(JoinPath(Program().HomeDirectory, name)), codepage::toAnsi(text));
     fileName = name;
@@ -593,6 +613,7 @@ bool WriteLabelFile(QString& fileName, bool ask)
         return false;
     }
     d.EtikettName->setText(name);
+    savedLayout() = text;
     return true;
 }
 

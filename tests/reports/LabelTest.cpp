@@ -33,8 +33,10 @@
 #include <QValidator>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace resultline;
 
@@ -366,6 +368,63 @@ TEST_F(LabelTest, CoupledChoicesOfTheDesigner)
     EXPECT_EQ(home.dialogs.seam->asked().last().text, "Soll das Etikett gespeichert werden?");
     EXPECT_EQ(FO_Drucken().etikett->text(), "TEST.etk");
     EXPECT_TRUE(QFile::exists(home.file("TEST.ETK")));
+}
+
+// The designer as the print dialog's label button opens it: "Speichern
+// unter" names the file in "Etikett:" and in the print dialog, and "OK" then
+// asks nothing; a layout changed since it was read or saved is asked about.
+TEST_F(LabelTest, TheDesignerAsksToSaveOnlyALayoutChangedSinceItsFile)
+{
+    struct Step {
+        QString label;          // the print dialog's label when the designer opens
+        QString saveAs;         // typed for "Speichern unter" ("" : not clicked)
+        QString width;          // typed into "Breite (mm)" before OK ("" : nothing typed)
+        QString shownAfterSave; // "Etikett:" after the save
+        bool asked;             // OK asks "Soll das Etikett gespeichert werden?"
+    };
+    const Step steps[] = {
+        {"", "Neu", "", "Neu.etk", false},         // a new layout saved under a name
+        {"Neu.etk", "", "", "Neu.etk", false},     // opened again, nothing changed
+        {"Neu.etk", "", "55", "Neu.etk", true},    // changed: asked ("Nicht Speichern")
+        {"TEST.etk", "Kopie", "", "Kopie.etk", false},
+        {"Kopie.etk", "Kopie2", "66", "Kopie2.etk", true},   // changed after the save
+    };
+    const std::function<int(QDialog&)> keptExec = PrintDialogExec();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label.toStdString() + " " + step.saveAs.toStdString());
+        FO_Drucken().etikett->setText(step.label);
+        QString shown;
+        bool closed = false;
+        PrintDialogExec() = [&](QDialog& dialog) {
+            auto& designer = dynamic_cast<Tfo_etikettendef&>(dialog);
+            designer.show();
+            if (!step.saveAs.isEmpty()) {
+                home.dialogs.seam->queueText(step.saveAs);
+                QTest::mouseClick(designer.SpeedButton1, Qt::LeftButton);
+                shown = designer.EtikettName->text();
+            }
+            if (!step.width.isEmpty()) {
+                designer.ET_Breite->selectAll();
+                QTest::keyClicks(designer.ET_Breite, step.width);
+            }
+            home.dialogs.seam->clearAsked();
+            if (step.asked)
+                home.dialogs.seam->queueButton(platform::Button::No);
+            QTest::mouseClick(designer.BitBtn3, Qt::LeftButton);
+            closed = !designer.isVisible();
+            return designer.result();
+        };
+        ShowLabelDesigner();
+        EXPECT_TRUE(closed);
+        if (!step.saveAs.isEmpty()) {
+            EXPECT_EQ(shown, step.shownAfterSave);
+            EXPECT_TRUE(QFile::exists(home.file(step.shownAfterSave)));
+        }
+        EXPECT_EQ(FO_Drucken().etikett->text(), step.shownAfterSave);
+        EXPECT_EQ(asked(), step.asked ? QStringList({"Soll das Etikett gespeichert werden?"}) : QStringList());
+        EXPECT_EQ(home.dialogs.seam->pending(), 0);
+    }
+    PrintDialogExec() = keptExec;
 }
 
 TEST_F(LabelTest, PaperSizeAndPrinterChoice)
