@@ -809,6 +809,7 @@ void TForm1::setBusyCursor(bool busy)
 QWidget* TForm1::enterMasterDataOnlyMode()
 {
     menuBar()->clear();
+    exeVersion_->hide();
     panelToolBar_->hide();
     for (const char* name : {"TabSheet1", "TabSheet7", "TabSheet9", "TabSheet11", "TextTabSheet"}) {
         const int i = pages_->indexOf(pages_->findChild<QWidget*>(QString::fromLatin1(name)));
@@ -849,6 +850,8 @@ void TForm1::enterViewOnlyMode()
         open->setVisible(true);
     }
     menuBar()->clear();
+    // The program's date stands in the menu bar too.
+    exeVersion_->hide();
 }
 
 void TForm1::showStartWindow(int ms)
@@ -928,6 +931,9 @@ void TForm1::ApplySettings()
     for (const auto& [name, enabled] : entries)
         if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name)))
             box->setEnabled(enabled);
+    // A customer that may not be typed may not be created here either.
+    if (auto* create = findChild<QPushButton*>(QStringLiteral("NeuerKunde")))
+        create->setEnabled(s.KundeEingeben);
     // The notes grids that [NOTIZ1] and [NOTIZ2] give headings to, and their page.
     if (auto* notes = findChild<TMyGrid*>(QStringLiteral("Notiz1")))
         notes->setVisible(s.Notiz1Visible);

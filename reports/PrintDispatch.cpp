@@ -301,9 +301,10 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     KantenStueckliste = checkBox(lists, col2, "KantenStueckliste", QStringLiteral("Kanten-Stückliste"));
     Zuschnittszeiten = checkBox(lists, col2, "Zuschnittszeiten", QStringLiteral("Zuschnittszeiten"));
     Rollenberechnung = checkBox(lists, col2, "Rollenberechnung", QStringLiteral("Rollenberechnung"));
-    for (QCheckBox* hidden : {RasterStueckliste1CheckBox, RasterStueckliste2CheckBox, Belagplanung, CPOUT_Statistik,
-                              Schnittliste_CPOUT, Rest_CPOUT, Packliste, Festpreisliste, Zuschnittszeiten,
-                              Rollenberechnung, GFKStatistik, GFKStatistikMitArtikel})
+    // The two grid parts lists stay on this page under the names the settings
+    // give them; the boxes below only the print selection sets.
+    for (QCheckBox* hidden : {Belagplanung, CPOUT_Statistik, Schnittliste_CPOUT, Rest_CPOUT, Packliste, Festpreisliste,
+                              Zuschnittszeiten, Rollenberechnung, GFKStatistik, GFKStatistikMitArtikel})
         hidden->setVisible(false);
     PC_listen->addTab(lists, QStringLiteral("Auftragslisten"));
     auto* master = new QWidget;

@@ -307,11 +307,13 @@ void ShowPrintSelection()
     } else {
         f.Rollenberechnung->setVisible(true);
     }
-    if (!MainSettings().DruckenZusatz) {
-        f.Zusatz->setVisible(false);
+    // The page "Zusatz" follows the setting as it is now (it may have been
+    // switched on since the form was made).
+    const bool extra = MainSettings().DruckenZusatz;
+    f.Zusatz->setVisible(extra);
+    f.FormularPageControl->setTabVisible(3, extra);
+    if (!extra)
         f.Zusatz->setChecked(false);
-        f.FormularPageControl->setTabVisible(3, false);
-    }
     LoadPrintSelection(QString::fromLatin1(PrintSelectionRegistryKey));
     const int result = PrintDialogExec()(f);
     if (result != 7 && result != 9)

@@ -142,6 +142,8 @@ TEST_F(MainWindowTest, ViewOnlyLeavesOnlyOpenAndSavesNothing)
     start(w, {"/HOME=" + home.path(), "/ANZEIGE"});
     EXPECT_EQ(visibleTabs(w), QStringList({"Schnittpläne"}));
     EXPECT_TRUE(w.menuBar()->actions().isEmpty());
+    // Nothing stays in the menu bar, the program's date neither.
+    EXPECT_FALSE(w.findChild<QLabel*>("ExeVersion")->isVisibleTo(&w));
     QStringList visible;
     for (QAction* a : w.findChild<QToolBar*>("ToolBar1")->actions())
         if (a->isVisible() && a->isEnabled())
@@ -160,6 +162,7 @@ TEST_F(MainWindowTest, MasterDataOnlyShowsTheMasterDataPage)
     start(w, {"/HOME=" + home.path(), "/Stammdaten"});
     EXPECT_EQ(visibleTabs(w), QStringList({"Stammdaten"}));
     EXPECT_TRUE(w.menuBar()->actions().isEmpty());
+    EXPECT_FALSE(w.findChild<QLabel*>("ExeVersion")->isVisibleTo(&w));
     EXPECT_FALSE(w.findChild<QWidget*>("PanelToolBar")->isVisibleTo(&w));
     EXPECT_TRUE(w.findChild<QWidget*>("StammdatenPanel")->isVisibleTo(&w));
 }

@@ -27,6 +27,7 @@
 #include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/PlansTab.h"
 #include "reports/PrintDispatch.h"
+#include "reports/PrintSelection.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -150,6 +151,31 @@ TEST_F(StartWithSettingsTest, HeaderFieldsNotesAndPrintCaptionsFollowTheMainSett
     EXPECT_TRUE(tabShown("TabSheet11"));
     EXPECT_FALSE(child<QWidget>("Notiz1")->isHidden());
     EXPECT_EQ(FO_Drucken().RasterStueckliste1CheckBox->text(), "RasterStückliste");
+    EXPECT_TRUE(child<QPushButton>("NeuerKunde")->isEnabled());
+    // The print dialog (PDF documents off) shows the grid parts lists on the
+    // page it opens on, under the names the settings give them.
+    QStringList shown;
+    const std::function<int(QDialog&)> keptExec = PrintDialogExec();
+    PrintDialogExec() = [&shown](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        if (auto* f = dynamic_cast<TFO_Drucken*>(&d)) {
+            shown << f->PC_listen->currentWidget()->objectName();
+            for (QCheckBox* box : {f->RasterStueckliste1CheckBox, f->RasterStueckliste2CheckBox})
+                if (box->isVisible() && f->PC_listen->currentWidget()->isAncestorOf(box))
+                    shown << box->text();
+        } else if (auto* f = dynamic_cast<TFormularauswahl*>(&d)) {
+            for (int i = 0; i < f->FormularPageControl->count(); ++i)
+                if (f->FormularPageControl->isTabVisible(i))
+                    shown << f->FormularPageControl->tabText(i);
+            if (f->Zusatz->isVisible())
+                shown << f->Zusatz->text();
+        }
+        d.hide();
+        return 0;
+    };
+    Form1->findChild<QAction*>("ToolButton5")->trigger();
+    EXPECT_EQ(shown, QStringList({"Auftragslisten", "RasterStückliste", "RasterStückliste2"}));
     close();
 
     setMain("Grundwerte", "KundeEingeben", "0");
@@ -170,7 +196,28 @@ TEST_F(StartWithSettingsTest, HeaderFieldsNotesAndPrintCaptionsFollowTheMainSett
     EXPECT_TRUE(tabShown("TextTabSheet"));
     EXPECT_EQ(FO_Drucken().RasterStueckliste1CheckBox->text(), "Gitterroste Halle 1");
     EXPECT_EQ(FO_Drucken().RasterStueckliste2CheckBox->text(), "Gitterroste Halle 2");
+    // No customer may be typed, so none may be created from here.
+    EXPECT_FALSE(child<QPushButton>("NeuerKunde")->isEnabled());
+    shown.clear();
+    Form1->findChild<QAction*>("ToolButton5")->trigger();
+    EXPECT_EQ(shown, QStringList({"Auftragslisten", "Gitterroste Halle 1", "Gitterroste Halle 2"}));
     EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    close();
+
+    // PDF documents on: the print selection shows its page "Zusatz" while the
+    // settings ask for it, and not when they no longer do.
+    setMain("Drucker", "PDF", "1");
+    for (const char* extra : {"1", "0"}) {
+        setMain("Grundwerte", "DruckenZusatz", extra);
+        start();
+        shown.clear();
+        Form1->findChild<QAction*>("ToolButton5")->trigger();
+        EXPECT_EQ(shown, QString(extra) == "1"
+                             ? QStringList({"Ausdruck", "Schnittplan", "Stammdaten", "Zusatz", "Zusatz"})
+                             : QStringList({"Ausdruck", "Schnittplan", "Stammdaten"}));
+        close();
+    }
+    PrintDialogExec() = keptExec;
 }
 
 // USER.INI [Fenster]: the main window's place and size, the heights of the
