@@ -15,6 +15,8 @@
 #include "tests/optimiser/ClassicFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using platform::Button;
@@ -123,6 +125,44 @@ protected:
         settings::setProvider(std::move(oldSettings));
         platform::setDialogs(std::move(oldDialogs));
     }
+    // The real engines on one board material, SPAN 19 2800 x 2070.
+    void useRealEnginesOnSpan19()
+    {
+        RunHooks& h = RunHooksInUse();
+        h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m,
+                             classic::ClassicServices& s) { return std::make_unique<classic::ClassicMaterialEngine>(order, m, s); };
+        h.newEngine = [this](classic::RunOrder& order, QStringList& result) {
+            optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
+        };
+        master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"),
+                                                QStringLiteral("4"), QStringLiteral("N")));
+    }
+    // Runs the order with each engine, in the window and as a batch, from
+    // fresh messages each time; `check` looks at each run.
+    void runWithBothEnginesInWindowAndBatch(const std::function<void(bool newEngine, bool batch)>& check)
+    {
+        for (const bool newEngine : {false, true}) {
+            for (const bool batch : {false, true}) {
+                SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
+                settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
+                Program().BatchRunning = batch;
+                BatchErrors.clear();
+                dialogs->clearAsked();
+                RunOptimisation();
+                check(newEngine, batch);
+            }
+        }
+        Program().BatchRunning = false;
+    }
+    static QMap<int, qint64> piecesCutPerRow()
+    {
+        const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
+        QMap<int, qint64> pieces;
+        for (const auto& p : parsed.plans)
+            for (const auto& t : p.parts)
+                pieces[t.row()] += p.piecesOf(t);
+        return pieces;
+    }
     void rows(const QList<QStringList>& r)
     {
         OrderGrid& g = Order().SG_Quorix;
@@ -138,6 +178,7 @@ protected:
     }
 
     platform::ScriptedDialogs* dialogs = nullptr;
+    optneu::NewEngineServices newServices;
     std::unique_ptr<platform::Dialogs> oldDialogs;
     std::unique_ptr<settings::Provider> oldSettings;
     RecordingProgress progress;
@@ -544,16 +585,7 @@ TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
 TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
-    RunHooks& h = RunHooksInUse();
-    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
-        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
-    };
-    optneu::NewEngineServices newServices;
-    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
-        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
-    };
-    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
-                                            QStringLiteral("N")));
+    useRealEnginesOnSpan19();
     rows({{"2", "Span 19", "600", "400"},
           {"1", "Span 19", "abc", "400"},
           {"1", "Span 19", "-5", "400"},
@@ -567,36 +599,23 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
                                "Zeile 5: Länge \"1e9\" ist zu groß (höchstens 100.000).",
                                "Zeile 8: Breite \"abc\" ist keine Zahl."};
     EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
-    for (const bool newEngine : {false, true}) {
-        for (const bool batch : {false, true}) {
-            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
-            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
-            Program().BatchRunning = batch;
-            BatchErrors.clear();
-            dialogs->clearAsked();
-            RunOptimisation();
-            // Only the first row is cut.
-            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
-            QMap<int, qint64> pieces;
-            for (const auto& p : parsed.plans)
-                for (const auto& t : p.parts)
-                    pieces[t.row()] += p.piecesOf(t);
-            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}})) << BatchErrors.toStdString();
-            for (const QString& line : named)
-                EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
-            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß:"))) << BatchErrors.toStdString();
-            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 6"))) << BatchErrors.toStdString();
-            EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 7"))) << BatchErrors.toStdString();
-            EXPECT_TRUE(OrderErrorFlag);
-            if (batch) {
-                EXPECT_TRUE(dialogs->asked().isEmpty());
-            } else {
-                ASSERT_EQ(dialogs->asked().size(), 1);
-                EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
-            }
+    runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
+        // Only the first row is cut.
+        const QMap<int, qint64> pieces = piecesCutPerRow();
+        EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}})) << BatchErrors.toStdString();
+        for (const QString& line : named)
+            EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß:"))) << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 6"))) << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 7"))) << BatchErrors.toStdString();
+        EXPECT_TRUE(OrderErrorFlag);
+        if (batch) {
+            EXPECT_TRUE(dialogs->asked().isEmpty());
+        } else {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
         }
-    }
-    Program().BatchRunning = false;
+    });
 }
 
 // A part whose quantity is no whole number of 0 or more is cut by neither
@@ -605,16 +624,7 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
 TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
-    RunHooks& h = RunHooksInUse();
-    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
-        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
-    };
-    optneu::NewEngineServices newServices;
-    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
-        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
-    };
-    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
-                                            QStringLiteral("N")));
+    useRealEnginesOnSpan19();
     rows({{"2", "Span 19", "600", "400"},
           {"x", "Span 19", "500", "400"},
           {"-2", "Span 19", "500", "400"},
@@ -626,32 +636,19 @@ TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
     const QStringList named = {"Zeile 2: Stück \"x\" ist keine Zahl.", "Zeile 3: Stück \"-2\" darf nicht negativ sein.",
                                "Zeile 4: Stück \"1,5\" ist keine ganze Zahl."};
     EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
-    for (const bool newEngine : {false, true}) {
-        for (const bool batch : {false, true}) {
-            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
-            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
-            Program().BatchRunning = batch;
-            BatchErrors.clear();
-            dialogs->clearAsked();
-            RunOptimisation();
-            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
-            QMap<int, qint64> pieces;
-            for (const auto& p : parsed.plans)
-                for (const auto& t : p.parts)
-                    pieces[t.row()] += p.piecesOf(t);
-            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}, {8, 3}})) << BatchErrors.toStdString();
-            for (const QString& line : named)
-                EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
-            for (const char* quiet : {"Zeile 5", "Zeile 6", "Zeile 7"})
-                EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
-            EXPECT_TRUE(OrderErrorFlag);
-            if (!batch) {
-                ASSERT_EQ(dialogs->asked().size(), 1);
-                EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
-            }
+    runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
+        const QMap<int, qint64> pieces = piecesCutPerRow();
+        EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}, {8, 3}})) << BatchErrors.toStdString();
+        for (const QString& line : named)
+            EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
+        for (const char* quiet : {"Zeile 5", "Zeile 6", "Zeile 7"})
+            EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
+        EXPECT_TRUE(OrderErrorFlag);
+        if (!batch) {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
         }
-    }
-    Program().BatchRunning = false;
+    });
 }
 
 // A part larger than every board: both engines name its row; the new engine
@@ -660,43 +657,21 @@ TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
 TEST_F(RunTest, APartTooLargeForEveryBoardIsNamedWithItsRow)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
-    RunHooks& h = RunHooksInUse();
-    h.classicEngine = [](const cutsize::OrderRows& order, const classic::ClassicMasterData& m, classic::ClassicServices& s) {
-        return std::make_unique<classic::ClassicMaterialEngine>(order, m, s);
-    };
-    optneu::NewEngineServices newServices;
-    h.newEngine = [&](classic::RunOrder& order, QStringList& result) {
-        optneu::RunNewOptimiser(order, result, optneu::ReadNewEngineSettings(), master, newServices);
-    };
-    master.boards.append(classictest::board(QStringLiteral("SPAN 19"), 2800, 2070, 10, QStringLiteral("10"), QStringLiteral("4"),
-                                            QStringLiteral("N")));
+    useRealEnginesOnSpan19();
     rows({{"2", "Span 19", "600", "400"}, {"3", "Span 19", "99999", "560"}});
-    for (const bool newEngine : {false, true}) {
-        for (const bool batch : {false, true}) {
-            SCOPED_TRACE(std::string(newEngine ? "new engine" : "classic") + (batch ? " batch" : " window"));
-            settings::set(QStringLiteral("Optimierung/NeueOptimierung"), newEngine ? QStringLiteral("J") : QStringLiteral("N"));
-            Program().BatchRunning = batch;
-            BatchErrors.clear();
-            dialogs->clearAsked();
-            RunOptimisation();
-            EXPECT_TRUE(OrderErrorFlag);
-            EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Zeile 2: Teil zu groß ("))) << BatchErrors.toStdString();
-            if (!newEngine)
-                continue;
-            const QString named = QStringLiteral("Zeile 2: Teil zu groß (99999 x 560); die 3 Stück sind in keinem Plan.");
-            EXPECT_TRUE(BatchErrors.contains(named)) << BatchErrors.toStdString();
-            const resultline::ParsedResult parsed = resultline::parseResult(Order().OptimisationResult);
-            QMap<int, qint64> pieces;
-            for (const auto& p : parsed.plans)
-                for (const auto& t : p.parts)
-                    pieces[t.row()] += p.piecesOf(t);
-            EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}}));
-            if (batch) {
-                EXPECT_TRUE(dialogs->asked().isEmpty());
-            }
+    runWithBothEnginesInWindowAndBatch([&](bool newEngine, bool batch) {
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Zeile 2: Teil zu groß ("))) << BatchErrors.toStdString();
+        if (!newEngine)
+            return;
+        const QString named = QStringLiteral("Zeile 2: Teil zu groß (99999 x 560); die 3 Stück sind in keinem Plan.");
+        EXPECT_TRUE(BatchErrors.contains(named)) << BatchErrors.toStdString();
+        const QMap<int, qint64> pieces = piecesCutPerRow();
+        EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}}));
+        if (batch) {
+            EXPECT_TRUE(dialogs->asked().isEmpty());
         }
-    }
-    Program().BatchRunning = false;
+    });
 }
 
 TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
