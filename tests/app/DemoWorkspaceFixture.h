@@ -2,19 +2,23 @@
 // A test of the main window on a copy of demo/: the program, frame and order
 // state reset, the default start hooks, scripted dialogs, and on tear-down
 // the master tables freed and the current folder given back.
+#include "app/Application.h"
 #include "app/Batch.h"
 #include "app/SettingsDialog.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/ToolDialogRunner.h"
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
 #include "foundation/DataModule.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -99,4 +103,57 @@ protected:
         return a;
     }
     std::unique_ptr<TForm1> w;
+};
+
+// The program started as a user starts it (its forms, StartUp, its per-user
+// file in the home folder) on a copy of the demo folder whose QUORIX.INI and
+// USER.INI a case changes first; no pause for the start window.
+class StartedProgramTest : public DemoWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        DemoWorkspaceTest::SetUp();
+        setMain("Grundwerte", "Startfenster", "-1");
+    }
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        if (Form1)
+            DestroyProgram();
+        QuorixDataModule().Disconnect();
+        QuorixDataModule().RefreshTimer.stop();
+        DemoWorkspaceTest::TearDown();
+        InstallDefaultHooks();
+    }
+    void setMain(const QString& section, const QString& key, const QString& value)
+    {
+        platform::IniFile ini(home.file("QUORIX.INI"));
+        ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    void setUser(const QString& section, const QString& key, const QString& value)
+    {
+        platform::IniFile ini(home.file("USER.INI"));
+        ASSERT_TRUE(ini.WriteString(section, key, value));
+    }
+    void start()
+    {
+        const CommandLine line({"/HOME=" + home.path(), "/USERINI=" + home.file("USER.INI")});
+        CreateProgram(line);
+        StartUp(line, *Form1);
+        QCoreApplication::processEvents();
+    }
+    // Ends the program through its close query, as "Beenden" does.
+    void close()
+    {
+        ASSERT_TRUE(Form1->close());
+        DestroyProgram();
+        FreeTables();
+    }
+    template <typename W>
+    W* child(const char* name) const
+    {
+        W* w = Form1 ? Form1->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
 };

@@ -480,19 +480,7 @@ const std::map<QString, std::pair<QString, QStringList>>& namedByHand()
 
 // ---- the program ------------------------------------------------------------------------
 
-class EverySettingTest : public DemoWorkspaceTest {
-protected:
-    void TearDown() override
-    {
-        SetToolDialogRunner({});
-        if (Form1)
-            DestroyProgram();
-        QuorixDataModule().Disconnect();
-        QuorixDataModule().RefreshTimer.stop();
-        DemoWorkspaceTest::TearDown();
-        InstallDefaultHooks();
-    }
-};
+class EverySettingTest : public StartedProgramTest {};
 
 QList<QObject*> settingsForms()
 {
@@ -661,7 +649,6 @@ TEST_F(EverySettingTest, EveryNameReadThroughTheSettingsLayerIsAnsweredByItsCont
     std::map<QString, QString> fileValues;
     {
         platform::IniFile ini(home.file("QUORIX.INI"));
-        ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Startfenster"), QStringLiteral("-1"));
         int n = 0;
         for (const Read& r : reads) {
             if (!r.name.startsWith(QLatin1String("Optimierung/")))
@@ -675,10 +662,7 @@ TEST_F(EverySettingTest, EveryNameReadThroughTheSettingsLayerIsAnsweredByItsCont
             }
         }
     }
-    const CommandLine line({"/HOME=" + home.path(), "/USERINI=" + home.file("USER.INI")});
-    CreateProgram(line);
-    StartUp(line, *Form1);
-    QCoreApplication::processEvents();
+    start();
     // What the run does with the main settings file's [Optimierung] first.
     PublishOptimiserSettings();
 

@@ -34,54 +34,17 @@
 
 namespace {
 
-class SettingsRoadTest : public DemoWorkspaceTest {
+class SettingsRoadTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        DemoWorkspaceTest::SetUp();
-        // No pause for the start window.
-        setMain("Grundwerte", "Startfenster", "-1");
-    }
     void TearDown() override
     {
-        SetToolDialogRunner({});
-        if (Form1)
-            DestroyProgram();
-        QuorixDataModule().Disconnect();
-        QuorixDataModule().RefreshTimer.stop();
         PrintOutputSettings() = TPrintOutputSettings();
-        DemoWorkspaceTest::TearDown();
-        InstallDefaultHooks();
-    }
-    void setMain(const QString& section, const QString& key, const QString& value)
-    {
-        platform::IniFile ini(home.file("QUORIX.INI"));
-        ASSERT_TRUE(ini.WriteString(section, key, value));
-    }
-    void setUser(const QString& section, const QString& key, const QString& value)
-    {
-        platform::IniFile ini(home.file("USER.INI"));
-        ASSERT_TRUE(ini.WriteString(section, key, value));
+        StartedProgramTest::TearDown();
     }
     QString userValue(const QString& section, const QString& key) const
     {
         const platform::IniFile ini(home.file("USER.INI"));
         return ini.ValueExists(section, key) ? ini.ReadString(section, key, QString()) : QStringLiteral("(fehlt)");
-    }
-    // Ends the program through its close query, as "Beenden" does.
-    void close()
-    {
-        ASSERT_TRUE(Form1->close());
-        DestroyProgram();
-        FreeTables();
-    }
-    // The program as a user starts it, with its per-user file in the home folder.
-    void start()
-    {
-        const CommandLine line({"/HOME=" + home.path(), "/USERINI=" + home.file("USER.INI")});
-        CreateProgram(line);
-        StartUp(line, *Form1);
-        QCoreApplication::processEvents();
     }
     // The demo order opened and optimised as the menu commands do it.
     void openOptimisedDemoOrder()
@@ -100,13 +63,6 @@ protected:
         FO_Grundwerte()->edit(QStringLiteral("PDF_Pfad"))->setText(folder);
         PrintOutputSettings().OutputMode = 2;
         return folder;
-    }
-    template <typename W>
-    W* child(const char* name) const
-    {
-        W* w = Form1 ? Form1->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(w, nullptr) << name;
-        return w;
     }
     static QString pdfText(const QString& file)
     {

@@ -55,34 +55,12 @@
 
 namespace {
 
-class StartWithSettingsTest : public DemoWorkspaceTest {
+class StartWithSettingsTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        DemoWorkspaceTest::SetUp();
-        // No pause for the start window.
-        setMain("Grundwerte", "Startfenster", "-1");
-    }
     void TearDown() override
     {
-        SetToolDialogRunner({});
-        if (Form1)
-            DestroyProgram();
-        QuorixDataModule().Disconnect();
-        QuorixDataModule().RefreshTimer.stop();
         import_dialog() = TExportDialogState();
-        DemoWorkspaceTest::TearDown();
-        InstallDefaultHooks();
-    }
-    void setMain(const QString& section, const QString& key, const QString& value)
-    {
-        platform::IniFile ini(home.file("QUORIX.INI"));
-        ASSERT_TRUE(ini.WriteString(section, key, value));
-    }
-    void setUser(const QString& section, const QString& key, const QString& value)
-    {
-        platform::IniFile ini(home.file("USER.INI"));
-        ASSERT_TRUE(ini.WriteString(section, key, value));
+        StartedProgramTest::TearDown();
     }
     void eraseMainSection(const QString& section)
     {
@@ -93,28 +71,6 @@ protected:
     {
         const platform::IniFile ini(home.file("USER.INI"));
         return ini.ReadString(section, key, QStringLiteral("-"));
-    }
-    // The program as a user starts it, with its per-user file in the home folder.
-    void start()
-    {
-        const CommandLine line({"/HOME=" + home.path(), "/USERINI=" + home.file("USER.INI")});
-        CreateProgram(line);
-        StartUp(line, *Form1);
-        QCoreApplication::processEvents();
-    }
-    // Ends the program through its close query, as "Beenden" does.
-    void close()
-    {
-        ASSERT_TRUE(Form1->close());
-        DestroyProgram();
-        FreeTables();
-    }
-    template <typename W>
-    W* child(const char* name) const
-    {
-        W* w = Form1 ? Form1->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(w, nullptr) << name;
-        return w;
     }
     // Drags the divider of a vertical splitter by dy pixels with the mouse.
     static void dragDivider(QSplitter* splitter, int dy)
