@@ -293,7 +293,14 @@ TForm1::TForm1(TInfo* info, QWidget* parent) : QMainWindow(parent), info_(info)
             ShowActivePageContent();
     });
     OrderHooks().ShowPlansTab = [this] { ShowPlansTab(); };
-    OrderHooks().ShowOrderPage = [this] { pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("TabSheet1"))); };
+    OrderHooks().ShowOrderPage = [this] {
+        auto* orderPage = pages_->findChild<QWidget*>(QStringLiteral("TabSheet1"));
+        // A window that only shows orders has no order page: its plans stand in front.
+        if (!pages_->isTabVisible(pages_->indexOf(orderPage)))
+            ShowPlansTab();
+        else
+            pages_->setCurrentWidget(orderPage);
+    };
     OrderHooks().UpdateOrderListStatus = [] { UpdateOrderListStatus(); };
     // The order file names its order; the caption keeps the window's own
     // form: CaptionBase, a blank and the order name.

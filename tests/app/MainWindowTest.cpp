@@ -141,6 +141,8 @@ TEST_F(MainWindowTest, ViewOnlyLeavesOnlyOpenAndSavesNothing)
     TForm1 w;
     start(w, {"/HOME=" + home.path(), "/ANZEIGE"});
     EXPECT_EQ(visibleTabs(w), QStringList({"Schnittpläne"}));
+    // The page in front is the one shown, not the hidden order page.
+    EXPECT_EQ(w.PageControl1()->currentWidget()->objectName().toStdString(), "TabSheet7");
     EXPECT_TRUE(w.menuBar()->actions().isEmpty());
     // Nothing stays in the menu bar, the program's date neither.
     EXPECT_FALSE(w.findChild<QLabel*>("ExeVersion")->isVisibleTo(&w));
