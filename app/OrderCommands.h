@@ -7,11 +7,11 @@
 #include "workspace/NewOrder.h"
 
 #include <QDateTime>
-
-class QWidget;
 #include <QString>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 // Menu "Öffnen...": file dialog, then OrderFileRead and WriteLastFileName.
 void OpenOrderCommand();
