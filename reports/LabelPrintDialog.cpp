@@ -282,6 +282,12 @@ double AdjustCsvWidth(const QString& cellText, int row, double value)
     return adjustCsvSize(cellText, row, value, false);
 }
 
+QString RefusedLabelRow(int row)
+{
+    const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row);
+    return p.isEmpty() ? QString() : QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
+}
+
 QList<LabelCsvRecord> CollectCsvLabelRecords(QStringList* refused)
 {
     QList<LabelCsvRecord> records;
@@ -291,10 +297,9 @@ QList<LabelCsvRecord> CollectCsvLabelRecords(QStringList* refused)
             if (MaterialExcludedFromPrint(orderreading::Cell(4, row)) ||
                 (TextToFloat(orderreading::Cell(5, row)) == 0 && TextToFloat(orderreading::Cell(6, row)) == 0))
                 continue;
-            // A part the run refuses (its quantity or a size) gets no label; it is named.
-            if (const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row); !p.isEmpty()) {
+            if (const QString r = RefusedLabelRow(row); !r.isEmpty()) {
                 if (refused)
-                    *refused << QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
+                    *refused << r;
                 continue;
             }
             LabelCsvRecord r;

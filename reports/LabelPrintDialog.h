@@ -75,6 +75,10 @@ struct LabelCsvRecord {
     int PlanNumber = 0;
 };
 QList<LabelCsvRecord> CollectCsvLabelRecords(QStringList* refused = nullptr);
+// A part of an order row the run refuses (its quantity or a size) gets no
+// label: the row and what is wrong with it ("Zeile N: ..."), empty for a
+// row that is labelled.
+QString RefusedLabelRow(int row);
 // The file's text from the records.
 QString LabelCsvText(const QList<LabelCsvRecord>& records);
 // Writes the label CSV file (the label file named in the print dialog is read

@@ -389,9 +389,8 @@ void CollectLabelItems(bool remnantTable)
                 if (MaterialExcludedFromPrint(orderreading::Cell(4, row)) ||
                     (ParseFloat(orderreading::Cell(5, row), 0) == 0 && ParseFloat(orderreading::Cell(6, row), 0) == 0))
                     continue;
-                // A part the run refuses (its quantity or a size) gets no label; it is named.
-                if (const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row); !p.isEmpty()) {
-                    refused << QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
+                if (const QString r = RefusedLabelRow(row); !r.isEmpty()) {
+                    refused << r;
                     continue;
                 }
                 TEtikett item;
