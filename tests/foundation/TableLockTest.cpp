@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -96,27 +95,9 @@ TEST(LockFile, AFileTheHolderCanOnlyReadNamesTheRealHolder)
     ASSERT_TRUE(home.writeFile("PDF.LOCK", "andererbenutzer\nwerkstatt\n1\n01.01.2020 08:00:00\n"));
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
 
-    int taken[2], release[2];
-    ASSERT_EQ(::pipe(taken), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(taken[0]);
-        ::close(release[1]);
-        char code = 99;
-        SharedFileHandle held;
-        if (other.become())
-            code = char(TakeLockFile(lock, held, 0));
-        (void)!::write(taken[1], &code, 1);
-        (void)!::read(release[0], &code, 1); // until the test lets go
-        ::_exit(0);
-    }
-    ::close(taken[1]);
-    ::close(release[0]);
-    char code = 99;
-    ASSERT_EQ(::read(taken[0], &code, 1), 1);
-    EXPECT_EQ(code, SharedOk);
+    testsupport::LockHeldElsewhere holder(lock, &other);
+    EXPECT_TRUE(holder.held());
+    const pid_t child = holder.pid();
 
     SharedFileHandle second;
     QString reason;
@@ -124,10 +105,7 @@ TEST(LockFile, AFileTheHolderCanOnlyReadNamesTheRealHolder)
     EXPECT_TRUE(reason.contains(QStringLiteral("Benutzer ") + other.name()) && reason.contains(QString::number(child)) &&
                 !reason.contains(QStringLiteral("andererbenutzer")))
         << reason.toStdString();
-    ::close(release[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(taken[0]);
+    holder.release();
     EXPECT_EQ(TakeLockFile(lock, second, 0), SharedOk);
     EXPECT_TRUE(LockFileHolder(lock).contains(QString::number(::getpid())));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PDF.LOCK")});

@@ -1,6 +1,7 @@
 #include "tests/support/foundation/LockHolder.h"
 
 #include "foundation/SharedFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -8,7 +9,7 @@
 
 namespace testsupport {
 
-LockHeldElsewhere::LockHeldElsewhere(const QString& lockFile)
+LockHeldElsewhere::LockHeldElsewhere(const QString& lockFile, const OtherUser* as)
 {
     int taken[2], release[2];
     if (::pipe(taken) != 0)
@@ -24,7 +25,9 @@ LockHeldElsewhere::LockHeldElsewhere(const QString& lockFile)
         ::close(taken[0]);
         ::close(release[1]);
         SharedFileHandle lock;
-        char code = char(TakeLockFile(lockFile, lock, 0));
+        char code = 99;
+        if (!as || as->become())
+            code = char(TakeLockFile(lockFile, lock, 0));
         (void)!::write(taken[1], &code, 1);
         (void)!::read(release[0], &code, 1); // until the test lets go
         ::_exit(0);

@@ -1,6 +1,7 @@
 #pragma once
 // Another program holding a lock file: a child process takes it (as every
-// program takes a lock file) and keeps it until the test lets go.
+// program takes a lock file) and keeps it until the test lets go. With
+// `as`, the child is a program of that user.
 
 #include <QString>
 
@@ -8,9 +9,11 @@
 
 namespace testsupport {
 
+class OtherUser;
+
 class LockHeldElsewhere {
 public:
-    explicit LockHeldElsewhere(const QString& lockFile);
+    explicit LockHeldElsewhere(const QString& lockFile, const OtherUser* as = nullptr);
     // Lets go and waits for the child.
     ~LockHeldElsewhere();
     LockHeldElsewhere(const LockHeldElsewhere&) = delete;
