@@ -836,8 +836,9 @@ void WriteDatabaseLog(const QString& text)
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
     QFile f(path);
     filehandle::createForEveryone(path); // appended to by every user of the data
-    const bool written = f.open(QIODevice::Append | QIODevice::WriteOnly)
-                         && f.write(mdtext::encode1252(line)) == mdtext::encode1252(line).size() && f.flush();
+    const QByteArray bytes = mdtext::encode1252(line);
+    const bool written =
+        f.open(QIODevice::Append | QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
     // A log that cannot be written is said once, not at every table.
     static QString failedFile;
     if (!written && failedFile != path) {
