@@ -320,19 +320,26 @@ private:
     quint32 tokens_ = 0;
 };
 
-// Relationship id -> target of a .rels part.
-QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder, Reading& reading)
+// Relationship id -> target of a .rels part; the targets it names as the
+// shared strings and the styles replace *sharedPart and *stylesPart.
+QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder, Reading& reading,
+                                          QString* sharedPart, QString* stylesPart)
 {
     QHash<QString, QString> rels;
     BoundedXml r(xml, reading);
     while (!r.atEnd()) {
         r.next();
-        if (r.reader().isStartElement() && r.name() == QLatin1String("Relationship")) {
-            const auto a = r.attributes();
-            if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
-                rels.insert(a.value(QLatin1String("Id")).toString(),
-                            resolveTarget(folder, a.value(QLatin1String("Target")).toString()));
-        }
+        if (!r.reader().isStartElement() || r.name() != QLatin1String("Relationship"))
+            continue;
+        const auto a = r.attributes();
+        const QString target = resolveTarget(folder, a.value(QLatin1String("Target")).toString());
+        if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
+            rels.insert(a.value(QLatin1String("Id")).toString(), target);
+        const auto type = a.value(QLatin1String("Type"));
+        if (type.endsWith(QLatin1String("/sharedStrings")))
+            *sharedPart = target;
+        else if (type.endsWith(QLatin1String("/styles")))
+            *stylesPart = target;
     }
     return rels;
 }
@@ -857,20 +864,8 @@ bool Workbook::readXml(const QString& path, QString* error)
     QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
     QString stylesPart = folder + QStringLiteral("styles.xml");
     if (zip.read(relsPart, &data, &damaged, kMaxPartSize)) {
-        rels = readRelationships(data, folder, reading);
         // The parts named by the relationships win over the usual names.
-        BoundedXml r(data, reading);
-        while (!r.atEnd()) {
-            r.next();
-            if (!r.reader().isStartElement() || r.name() != QLatin1String("Relationship"))
-                continue;
-            const auto type = r.attributes().value(QLatin1String("Type"));
-            const QString target = resolveTarget(folder, r.attributes().value(QLatin1String("Target")).toString());
-            if (type.endsWith(QLatin1String("/sharedStrings")))
-                sharedPart = target;
-            else if (type.endsWith(QLatin1String("/styles")))
-                stylesPart = target;
-        }
+        rels = readRelationships(data, folder, reading, &sharedPart, &stylesPart);
         if (reading.stop != Reading::Stop::None)
             return refuse();
     }
