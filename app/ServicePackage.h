@@ -5,7 +5,7 @@
 // the paths and the listing of the home folder).
 //
 // Settings files go into the package as copies in which passwords and
-// connection secrets are replaced by "***"; the originals stay untouched.
+// connection secrets are replaced by "***"; the files themselves stay untouched.
 // Before the package is mailed the user sees the list of files it holds.
 
 #include <QDate>

@@ -229,7 +229,7 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     const QString programFolder = scmProgramFolder(listFile);
     const QString name = in.exportName;
     // The programs and their list replace the last run's as one set, the
-    // old programs numbered from 1 up to the first that is missing with them.
+    // last run's programs numbered from 1 up to the first that is missing with them.
     atomicfile::FileSet set;
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
     for (int i = 0; i < entries.size(); ++i)

@@ -1,5 +1,5 @@
 #pragma once
-// scm group saw programs: one settings-style program per plan (board, cut
+// scm group saw programs: one program per plan, written as sections of keys (board, cut
 // lines, parts, which cut line yields which part) and a list file naming the
 // programs in cutting order.
 

@@ -551,15 +551,15 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
     for (const QString& t : db.tables())
         existing.append(mdtext::upper(t));
     for (const TableSchema& s : schemas()) {
-        // Databases of older programs keep the bars under "Längenwerkstoff":
+        // A database may keep the bars under "Längenwerkstoff":
         // the bar cursors read that table, and no empty one is made beside it.
         if (s.object == QLatin1String("Stangen")) {
-            const QString olderBars = QStringLiteral("Längenwerkstoff");
-            const bool older = !existing.contains(mdtext::upper(s.table)) && existing.contains(mdtext::upper(olderBars));
+            const QString barsTableByItsOtherName = QStringLiteral("Längenwerkstoff");
+            const bool otherName = !existing.contains(mdtext::upper(s.table)) && existing.contains(mdtext::upper(barsTableByItsOtherName));
             for (const QString& name : {QStringLiteral("Stangen"), QStringLiteral("Stangenlookup")})
                 if (SqlTable* table = Component(name))
-                    table->SetTableName(older ? olderBars : s.table);
-            if (older)
+                    table->SetTableName(otherName ? barsTableByItsOtherName : s.table);
+            if (otherName)
                 continue;
         }
         if (existing.contains(mdtext::upper(s.table)))

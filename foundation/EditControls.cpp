@@ -26,7 +26,7 @@ QString trimRightControls(const QString& s)
     return s.left(n);
 }
 
-// Delphi date-time value (days since 30 Dec 1899) <-> QDateTime.
+// Date-time value as a day count (days since 30 Dec 1899, the fraction the time of day) <-> QDateTime.
 const QDateTime kEpoch(QDate(1899, 12, 30), QTime(0, 0));
 
 QString qtDatePattern(const QString& p)

@@ -89,7 +89,7 @@ bool isEmptyValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-// Delphi-style rounding of a double to an integer (ties to even).
+// Rounds a double to an integer, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
 qint64 roundEven(double v)
 {
     return qint64(std::nearbyint(v));

@@ -107,7 +107,9 @@ QFileInfoList folderEntries(const QString& diskFolder)
                        QDir::Name | QDir::IgnoreCase);
 }
 
-// Windows-style result codes of a start that failed; errno is set to match.
+// Result codes of a start that failed (2 no such file, 3 no such folder, 5 access
+// denied, 31 nothing to open the document with), the numbers callers test;
+// errno is set to match.
 int failCode(int code)
 {
     switch (code) {
@@ -172,7 +174,7 @@ Target resolveTarget(const QString& fileName, const QString& folder)
     return t;
 }
 
-// Starts a resolved target; 0 on success, else a Windows-style code.
+// Starts a resolved target; 0 on success, else one of the result codes above.
 int startTarget(const Target& t, const QString& params)
 {
     switch (t.kind) {

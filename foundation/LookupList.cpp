@@ -428,7 +428,7 @@ bool LookupQuery(const QString& table, const QString& field, const QString& valu
     QSqlDatabase db = QSqlDatabase::database(name);
     if (!db.isOpen())
         return false;
-    // TOP n for the ODBC back ends (the original's ADO), LIMIT n elsewhere.
+    // TOP n for the ODBC back ends (their SQL dialects know no LIMIT), LIMIT n elsewhere.
     const bool top = db.driverName() == QLatin1String("QODBC");
     const QString quotedField = db.driver()->escapeIdentifier(field, QSqlDriver::FieldName);
     const QString quotedTable = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);

@@ -3,12 +3,12 @@
 // the PDF numbering file, read whole, rewritten and released, and lock files
 // opened with a retry while another user holds them.
 //
-// The sharing modes of the Windows program (who may read or write while the
+// The sharing modes a file is opened with (who may read or write while the
 // file is open) are kept with open-file-description record locks (fcntl
 // F_OFD_SETLK) on four bytes far beyond the data: "open for reading", "open
 // for writing", "others may not read", "others may not write". An open that
 // conflicts with a holder in another process - or through another open in this
-// one - fails with code 32, as the Windows program saw it. The locks are
+// one - fails with code 32, the sharing-violation code the retry rules look for. The locks are
 // advisory: they bind every program that opens the files through these
 // routines, also across a network file system, and vanish when the holder
 // ends, so a crashed user never leaves a file held.

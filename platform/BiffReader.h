@@ -1,6 +1,6 @@
 #pragma once
-// The reader of the old binary workbook format (.xls: BIFF8, and BIFF5/7 of
-// older programs). The compound file around the workbook stream is opened
+// The reader of the binary workbook format (.xls: BIFF8, and the earlier
+// BIFF5/7 versions of the format). The compound file around the workbook stream is opened
 // through libgsf; the records of the stream are read here.
 //
 // Every cell of every worksheet is read as the file stores it: texts (shared

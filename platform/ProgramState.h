@@ -11,7 +11,7 @@ struct ProgramState {
     QString UserIniPath;       // per-user settings file ("USER.INI")
     QString IniVersion;        // [Version] Quorix_Version
     QString CurrentLanguage;
-    QString DatabaseString;    // ADO-style connection text
+    QString DatabaseString;    // connection text "Provider=...;Data Source=..."
     bool DatabaseMode = false; // master data in a database instead of text tables
     bool TruckMode = false;
     bool WaveMode = false;

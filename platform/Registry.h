@@ -1,7 +1,7 @@
 #pragma once
 // The registry of the current user (and of the machine), kept in QSettings.
 //
-// A key path is written as the Windows program wrote it, for example
+// A key path is written with "\" between its components, for example
 // "\Software\Tavmark" or "Software\Tavmark\QUORIX": a leading "\" and the
 // first component "Software" are dropped, the next component is the
 // organisation, the one after it the application, and any further components

@@ -1,5 +1,5 @@
 #pragma once
-// The planning summary at the end of the original-board requirement list:
+// The planning summary at the end of the full-board requirement list:
 // the stock and parts areas, the reserve boards, the saw-cut and edge
 // lengths, the straight and bevelled cut-out lengths, the drill holes and
 // corner cuts of the order's parts and two waste figures, under a note on

@@ -1,7 +1,7 @@
 #pragma once
 // The quantity-list documents on the page "Mengenliste": the quantity list
 // (code 4), the requirement list, the remnant list (code 113) and the
-// planning summary of the original boards (code 110). Each prints the lists
+// planning summary of the full boards (code 110). Each prints the lists
 // of boards, coatings, bars, articles and edge bandings section by section
 // with subtotals per material and a grand total (or, in pallet mode, the
 // reserve rows), optionally with a page per supplier. Fixed texts print in

@@ -478,8 +478,8 @@ QStringList OrderFileLines()
     const QColor hand = HandPriceColour();
     // Key, quantity, unit, price and category always; the columns after them
     // (the identification of the row that brought the item) up to the last
-    // one that holds a text, so that an item without one is written as
-    // older programs wrote it and reads back the same.
+    // one that holds a text, so that an item without one is written with its
+    // five fields alone and reads back the same.
     constexpr int kItemFields = 5;
     for (int r = 1; r < z.RowCount(); ++r) {
         QString line;

@@ -74,7 +74,7 @@ TEST(ServicePackage, PackageHoldsTheFilesWithRedactedSettings)
     EXPECT_EQ(zip.value("quorix._X_"), "ELF-Programm");
     EXPECT_EQ(zip.value("PfadeInfo.TXT"), "Auftragspfad = C:\\Auftraege\r\n");
     EXPECT_TRUE(zip.value("DirInfo.TXT").contains("Kueche.WOP"));
-    EXPECT_EQ(home.readFile("QUORIX.INI"), kIni); // the original keeps everything
+    EXPECT_EQ(home.readFile("QUORIX.INI"), kIni); // the file itself keeps everything
     EXPECT_FALSE(QFileInfo::exists(home.file("quorix._X_")));
 
     const QString question = ServicePackageQuestion(r);

@@ -475,13 +475,13 @@ TEST_F(StartWithSettingsTest, ThePlansAreDrawnAgainWhenTheSettingsDialogCloses)
 }
 
 // A database: the connection text is shown (never its password), the refresh
-// timer runs with [Version] Refresh, and the bars of a database of older
-// programs, kept under "Längenwerkstoff", are the program's bars.
-TEST_F(StartWithSettingsTest, ADatabaseOfOlderProgramsShowsItsBarsAndTheConnectionWithoutItsPassword)
+// timer runs with [Version] Refresh, and the bars of a database that keeps
+// them under "Längenwerkstoff" are the program's bars.
+TEST_F(StartWithSettingsTest, ADatabaseWithItsBarsUnderLaengenwerkstoffShowsThemAndTheConnectionWithoutItsPassword)
 {
     const QString text = "Provider=SQLite;Data Source=" + home.file("alt.db") + ";Password=Geheim7";
     {
-        // The database as an older program left it.
+        // A database that keeps its bars under "Längenwerkstoff".
         Program().DatabaseMode = true;
         Program().DatabaseString = text;
         QString error;

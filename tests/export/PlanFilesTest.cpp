@@ -189,7 +189,7 @@ TEST_F(PlanFilesTest, SawCutsOfAStripRowsFirstBlockWithKerfTwinsAndLabels)
                            "1104.0000 -200.0000 1104.0000 -1108.0000", "1108.0000 -200.0000 1108.0000 -1108.0000"}));
     const QList<Groups> labels = entities(home.file("F.DXF"), "TEXT");
     ASSERT_EQ(labels.size(), 6);
-    // Top-left of the first piece, lowered by the height (top-aligned old-style text), no layer.
+    // Top-left of the first piece, lowered by the height (a TEXT entity aligned at its top), no layer.
     EXPECT_EQ(value(labels[0], 1) + ' ' + value(labels[0], 10) + ' ' + value(labels[0], 20) + ' ' + value(labels[0], 40),
               "7 110.0000 -250.0000 40.0000");
     EXPECT_EQ(value(labels[0], 8), "<none>");

@@ -18,7 +18,7 @@
 
 namespace {
 
-// A label text as a rich edit of the old program saved it: two fonts, a colour
+// A label text as a stored label layout holds it: two fonts, a colour
 // table, bold and underline, an umlaut as \'e4 and one as a raw 1252 byte,
 // tab stops and a line of its own size.
 const char* const LabelRtf =
