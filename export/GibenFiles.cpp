@@ -71,8 +71,17 @@ public:
                 ++count;
             const int row = piece.item >= 0 ? rowOf(piece.item) : 0;
             if (sheet_) {
-                sheet_->cuts << cutRecord(level, row, piece.size(n.alongX), count);
-                sheet_->wide = sheet_->wide || RoundHalfAway(piece.size(n.alongX) * 10) > MaxFive;
+                // A strip that is one placed piece (as wide as the board less
+                // its trims) still gets its rip and its cross cut, as every
+                // strip does: a saw that takes each trim with the first cut
+                // of its level would otherwise leave the top trim on it.
+                const bool wholeStrip = level == 0 && piece.item >= 0;
+                sheet_->cuts << cutRecord(level, wholeStrip ? 0 : row, piece.size(n.alongX), count);
+                if (wholeStrip)
+                    sheet_->cuts << cutRecord(level + 1, 0, piece.size(!n.alongX), 1)
+                                 << cutRecord(level + 2, row, piece.size(n.alongX), 1);
+                sheet_->wide = sheet_->wide || RoundHalfAway(piece.size(n.alongX) * 10) > MaxFive
+                    || (wholeStrip && RoundHalfAway(piece.size(!n.alongX) * 10) > MaxFive);
             }
             if (row > MaxTwo)
                 wideRows.insert(row);

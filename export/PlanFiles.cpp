@@ -21,6 +21,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,20 +79,22 @@ public:
         DXFRectangle(a.x(), a.y(), b.x(), b.y());
     }
     // A cut across (constant x, from y over length) with its kerf line beside it.
-    void cutAcross(double x, double y, double length, bool trimSide = false) const
+    void cutAcross(double x, double y, double length, bool trimSide = false)
     {
         DXFSetColor(Black);
         line(x, y, x, y + length);
         const double k = trimSide ? -kerf_ : kerf_;
         line(x + k, y, x + k, y + length);
+        drawn_.append(Drawn{true, x, y, y + length});
     }
     // A cut along (constant y, from x over length), drawn from its far end.
-    void cutAlong(double x, double y, double length, bool trimSide = false) const
+    void cutAlong(double x, double y, double length, bool trimSide = false)
     {
         DXFSetColor(Black);
         line(x + length, y, x, y);
         const double k = trimSide ? -kerf_ : kerf_;
         line(x + length, y + k, x, y + k);
+        drawn_.append(Drawn{false, y, x, x + length});
     }
     void label(const QString& text, double x, double y, double width) const
     {
@@ -104,7 +107,7 @@ public:
     }
 
     // One T line (or an offcut drawn like one).
-    void block(const resultline::BlockRecord& b, bool offcut, int mode) const
+    void block(const resultline::BlockRecord& b, bool offcut, int mode)
     {
         const double x = mm(b.x), y = mm(b.y);
         const double L = mm(b.turned ? b.width : b.length), W = mm(b.turned ? b.length : b.width);
@@ -133,16 +136,29 @@ public:
         }
         const double totalL = n * L + (n - 1) * k, totalW = m * W + (m - 1) * k;
         DXFSetLayer(CutLayer);
+        // The cut after the last column (row) runs over the strip the block
+        // starts. A block that starts none (strip size 0: a block stacked in
+        // a strip another block started, or one that fills its strip but for
+        // less than a kerf) still needs that cut at its size, unless a cut
+        // drawn before already runs along the whole of that edge.
         if (b.stripAlongY) { // strip direction "T": columns first
             for (int i = 1; i < n; ++i)
                 cutAcross(x + i * L + (i - 1) * k, y, totalW);
-            cutAcross(x + n * L + (n - 1) * k, y, S);
+            const double edge = x + n * L + (n - 1) * k;
+            if (S > 0 || offcut)
+                cutAcross(edge, y, S);
+            else if (!covered(true, edge, y, y + totalW))
+                cutAcross(edge, y, totalW);
             for (int j = 1; j <= m; ++j)
                 cutAlong(x, y + j * W + (j - 1) * k, totalL);
         } else {             // "F": rows first
             for (int j = 1; j < m; ++j)
                 cutAlong(x, y + j * W + (j - 1) * k, totalL);
-            cutAlong(x, y + m * W + (m - 1) * k, S);
+            const double edge = y + m * W + (m - 1) * k;
+            if (S > 0 || offcut)
+                cutAlong(x, edge, S);
+            else if (!covered(false, edge, x, x + totalL))
+                cutAlong(x, edge, totalL);
             for (int i = 1; i <= n; ++i)
                 cutAcross(x + i * L + (i - 1) * k, y, totalW);
         }
@@ -153,8 +169,23 @@ public:
     }
 
 private:
+    // A cut drawn in this plan: across (constant x) or along, at `at`, over
+    // [from, to].
+    struct Drawn {
+        bool across;
+        double at, from, to;
+    };
+    bool covered(bool across, double at, double from, double to) const
+    {
+        constexpr double e = 0.01;
+        return std::any_of(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
+            return d.across == across && std::abs(d.at - at) < e && d.from <= from + e && d.to >= to - e;
+        });
+    }
+
     DxfPlanOptions o_;
     double kerf_;
+    QList<Drawn> drawn_;
 };
 
 QString planTitle(const resultline::PlanHeader& h)
@@ -168,7 +199,7 @@ QString planTitle(const resultline::PlanHeader& h)
 void beginPlan(const resultline::PlanHeader& h, const DxfPlanOptions& o, const QString& fileName, bool withTitle)
 {
     DXFBegin(fileName, true);
-    const PlanDrawer d(o, mm(h.kerf));
+    PlanDrawer d(o, mm(h.kerf));
     const double L = mm(h.length), W = mm(h.width);
     const double left = mm(h.trimLeft()), bottom = mm(h.trimBottom());
     DXFSetColor(Red);
@@ -203,7 +234,7 @@ bool drawDxfPlan(const QStringList& result, const resultline::ParsedResult& pars
     if (h.width <= 1)
         return false;
     beginPlan(h, options, fileName, withTitle);
-    const PlanDrawer d(options, mm(h.kerf));
+    PlanDrawer d(options, mm(h.kerf));
     const int end = pi + 1 < parsed.plans.size() ? parsed.plans[pi + 1].lineIndex : int(result.size());
     for (int li = plan.lineIndex + 1; li < end; ++li) {
         const auto b = resultline::parseBlockLine(result[li]);

@@ -1,6 +1,8 @@
 // Saw programs free every part of every plan: generated orders over a table
 // of settings (rows, three materials, trims, kerf, grain, remnants in stock,
-// both engines) and the demo order are exported and played cut by cut.
+// both engines) and the demo order are exported and played cut by cut, the
+// GIBEN files, the PTX files and the DXF saw plans under both readings of
+// the trims.
 
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/export/CutPlayer.h"
@@ -65,17 +67,22 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
         {27, 30, TrimKind::Ten, true, false, false, true, true},      {28, 40, TrimKind::Unequal, false, false, true, true, true},
     };
     QStringList faults;
-    int giben = 0, recuts = 0, ptxPlans = 0;
+    int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
-        for (const QString& f : gibenFaults(result, true, true, &giben, &recuts))
-            faults << cutplay::settingLabel(s) + ": " + f;
+        // The saw takes the trims, or the file cuts them off as waste.
+        for (const bool sawTakesTrims : {true, false})
+            for (const QString& f : gibenFaults(result, sawTakesTrims, sawTakesTrims, &giben, &recuts))
+                faults << cutplay::settingLabel(s) + (sawTakesTrims ? ": " : ", trims cut in the file: ") + f;
         for (const QString& f : cutplay::playPtx(cutplay::probeInput(result, rows), &ptxPlans))
+            faults << cutplay::settingLabel(s) + ": " + f;
+        for (const QString& f : cutplay::playDxfSawPlans(result, &dxfPlans))
             faults << cutplay::settingLabel(s) + ": " + f;
     }
     EXPECT_GT(giben, 400);
+    EXPECT_GT(dxfPlans, 400);
     // Plans deeper than the format's four cut levels come with recut plans.
     EXPECT_GT(recuts, 100);
     ::testing::Test::RecordProperty("giben_recut_plans", recuts);
@@ -87,11 +94,13 @@ TEST_F(DemoWorkspaceTest, DemoOrderSawProgramsFreeEveryPart)
 {
     ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
     const QStringList result = Order().OptimisationResult;
-    int giben = 0, recuts = 0, ptxPlans = 0;
+    int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0;
     QStringList faults = gibenFaults(result, settings::checked(QStringLiteral("Anschnitt_links")),
                                      settings::checked(QStringLiteral("Anschnitt_oben")), &giben, &recuts);
     faults << cutplay::playPtx(CurrentPtxInput(home.file("Kueche.PTX")), &ptxPlans);
+    faults << cutplay::playDxfSawPlans(result, &dxfPlans);
     EXPECT_GT(giben, 0);
+    EXPECT_GT(dxfPlans, 0);
     EXPECT_GT(recuts, 0);
     EXPECT_GT(ptxPlans, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();

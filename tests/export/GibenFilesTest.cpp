@@ -64,6 +64,34 @@ TEST_F(GibenFilesTest, TheFourTrimsOfThePlanLineAreTakenByTheSaw)
     EXPECT_EQ(playFile(files, result, true, true), QStringList());
 }
 
+TEST_F(GibenFilesTest, AStripThatIsOnePartIsRippedAndCrossCut)
+{
+    // One part as large as the board less its trims, and a part as wide as
+    // the board less its trims beside a narrower one: each strip that is
+    // one part gets its head, rip and cross cut, so a saw that takes each
+    // trim with the first cut of its level also takes the top trim off it.
+    struct Case {
+        QStringList result;
+        QStringList cuts;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("P|SPAN19|19|2800|2070|4,4|10;10;10;10|F|1|F|2S"),
+          QStringLiteral("T||1|P|0||A|0|0|1|1|2780|2050|F|2780|F||")},
+         {cut("2002780001"), cut("3002050001"), cut("4012780001")}},
+        {{QStringLiteral("P|SPAN19|19|2800|2070|4,4|10;10;10;10|F|1|F|2S"),
+          QStringLiteral("T||2|P|0||B|0|0|1|1|450|2050|F|2050|T||"),
+          QStringLiteral("T||3|P|0||C|454,4|0|1|1|600|400|F|2050|T||")},
+         {cut("2000450001"), cut("3002050001"), cut("4020450001"), cut("2000600001"), cut("3030400001")}},
+    };
+    for (const Case& c : cases) {
+        const QList<GibenFile> files = GibenFiles(c.result, true, true);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0].lines.mid(1).join(' ').toStdString(), c.cuts.join(' ').toStdString());
+        const QStringList faults = playFile(files, c.result, true, true);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
 TEST_F(GibenFilesTest, EveryHeadStripThatCanBeParted)
 {
     // The column of row 4 and each piece of row 5 beside it are head strips
@@ -165,16 +193,19 @@ TEST_F(GibenFilesTest, PiecesBeyondTheZCutsAreFreedByARecutPlan)
     ASSERT_EQ(files.size(), 1);
     auto rec = [](const char* plan, const char* rest) { return header(plan) + QLatin1String(rest); };
     EXPECT_EQ(files[0].lines,
-              (QStringList{rec("01", "1000031000008000"), rec("01", "2010200001"), rec("01", "2000796001"),
-                           rec("01", "3020300001"), rec("01", "3000496001"), rec("01", "4030300001"),
-                           rec("01", "4000492001"), rec("01", "5040200001"), rec("01", "5000292001"),
-                           rec("02", "1000030492002920"), rec("02", "2050200001"), rec("02", "2060280001"),
-                           rec("03", "1000011000008000"), rec("03", "2070500001")}));
+              (QStringList{rec("01", "1000031000008000"), rec("01", "2000200001"), rec("01", "3000800001"),
+                           rec("01", "4010200001"), rec("01", "2000796001"), rec("01", "3020300001"),
+                           rec("01", "3000496001"), rec("01", "4030300001"), rec("01", "4000492001"),
+                           rec("01", "5040200001"), rec("01", "5000292001"), rec("02", "1000030492002920"),
+                           rec("02", "2000200001"), rec("02", "3000292001"), rec("02", "4050200001"),
+                           rec("02", "2000280001"), rec("02", "3000292001"), rec("02", "4060280001"),
+                           rec("03", "1000011000008000"), rec("03", "2000500001"), rec("03", "3000800001"),
+                           rec("03", "4070500001")}));
     EXPECT_EQ(playFile(files, result, false, false), QStringList());
     // The file cannot say where the recut plan's piece comes from: the list
-    // beside it does (the eighth cut record of plan 1 is the Z piece).
+    // beside it does (the tenth cut record of plan 1 is the Z piece).
     EXPECT_EQ(GibenRecutList(files, "auftrag.AC"),
-              QStringList{"auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8"});
+              QStringList{"auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 10"});
 
     // The export tells the list: a person in a notice, a batch in its log.
     testsupport::ProgramHome home;
@@ -182,7 +213,7 @@ TEST_F(GibenFilesTest, PiecesBeyondTheZCutsAreFreedByARecutPlan)
     ASSERT_TRUE(ExportGiben(home.file("auftrag.AC")));
     ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
     EXPECT_TRUE(home.dialogs.seam->askedTexts()[0].endsWith(
-        "\r\nauftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8"));
+        "\r\nauftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 10"));
     QStringList log;
     SetBatchLogWriter([&log](const QString& line) { log << line; });
     Program().BatchRunning = true;
@@ -192,7 +223,7 @@ TEST_F(GibenFilesTest, PiecesBeyondTheZCutsAreFreedByARecutPlan)
     EXPECT_EQ(home.dialogs.seam->askedTexts().size(), 1);
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].startsWith("GIBEN-Nachschnittpläne"));
-    EXPECT_EQ(log[1], "auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 8");
+    EXPECT_EQ(log[1], "auftrag.AC Plan 2 (492 x 292 mm, 3 mal): Nachschnitt aus Plan 1 Satz 10");
     Order().OptimisationResult.clear();
 }
 
@@ -222,14 +253,14 @@ TEST_F(GibenFilesTest, PiecesCutAlikeShareARecutPlanAndOthersOfOneSizeDoNot)
     const QList<GibenFile> files = GibenFiles(result, false, false, &refusal);
     EXPECT_FALSE(refusal.any());
     EXPECT_EQ(GibenRecutList(files, "a.AC"),
-              (QStringList{"a.AC Plan 2 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 8, 24",
-                           "a.AC Plan 3 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 16"}));
+              (QStringList{"a.AC Plan 2 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 10, 30",
+                           "a.AC Plan 3 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 20"}));
     EXPECT_EQ(playFile(files, result, false, false), QStringList());
     // Played with the list's two plans of one size exchanged, the pieces
     // lose their parts: the list is what tells them apart.
     cutplay::GibenRun run = cutplay::gibenRun(files, "a.AC");
-    run.recutList = QStringList{"a.AC Plan 2 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 16",
-                                "a.AC Plan 3 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 8, 24"};
+    run.recutList = QStringList{"a.AC Plan 2 (492 x 292 mm, 2 mal): Nachschnitt aus Plan 1 Satz 20",
+                                "a.AC Plan 3 (492 x 292 mm, 4 mal): Nachschnitt aus Plan 1 Satz 10, 30"};
     EXPECT_FALSE(cutplay::playGiben(run, resultline::parseResult(result), false, false).filter("never comes out").isEmpty());
 }
 

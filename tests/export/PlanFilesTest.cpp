@@ -1,5 +1,6 @@
 // DXF and JPEG plan files of an optimised order.
 
+#include "tests/support/export/CutPlayer.h"
 #include "tests/support/export/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,7 +120,7 @@ TEST_F(PlanFilesTest, AllPlansAreNumberedByPositionAndOldNumberedFilesGo)
     QStringList files = QDir(home.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"Auftrag-001.DXF", "Auftrag-003.DXF", "Auftrag-004.JPG", "Auftrag-00x.DXF",
                                   "Auftrag-1.DXF", "Auftrag.DXF"}));
-    // The third plan holds the third plan's block only (its strip of 0 draws no cut).
+    // The third plan holds the third plan's block only.
     const QList<Groups> texts = entities(home.file("Auftrag-003.DXF"), "TEXT");
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(value(texts[1], 1), "9");
@@ -136,7 +137,7 @@ for f in sys.argv[1:]:
 )PY",
                                      {home.file("Auftrag-001.DXF"), home.file("Auftrag-003.DXF")});
     EXPECT_EQ(summary.trimmed().split('\n'),
-              (QStringList{"10 7 1 ['SCHNITT']", "2 2 1 ['SCHNITT']"})) << summary.toStdString();
+              (QStringList{"10 7 1 ['SCHNITT']", "4 2 1 ['SCHNITT']"})) << summary.toStdString();
 }
 
 TEST_F(PlanFilesTest, SinglePlanGetsTheGivenNameAndTheTitle)
@@ -203,6 +204,36 @@ TEST_F(PlanFilesTest, SawCutsOfAStripRowsFirstBlockWithKerfTwinsAndLabels)
               (QStringList{"500.0000 0.0000 500.0000 -300.0000", "504.0000 0.0000 504.0000 -300.0000",
                            "1004.0000 0.0000 1004.0000 -700.0000", "1008.0000 0.0000 1008.0000 -700.0000",
                            "1004.0000 -300.0000 0.0000 -300.0000", "1004.0000 -304.0000 0.0000 -304.0000"}));
+}
+
+TEST_F(PlanFilesTest, EveryPieceOfAStackedStripIsCutAtItsSize)
+{
+    // A strip 100,3 high along the bottom of the usable board: "Blende"
+    // starts it (strip size 100,3), "Regalboden" 560 x 100 is the second
+    // block of it (strip size 0) and ends 0,3 above the strip's end. Sawn
+    // from the drawing, every piece comes off at its size under both
+    // readings of the trims: the cut under the Regalboden is drawn.
+    const QStringList result{
+        QStringLiteral("P|SPAN19|19|2800|2070|4,4|10;10;10;10|F|1|F|2S"),
+        QStringLiteral("T||1|P|0||Boden|0|0|1|1|2780|1945,3|F|2780|F||"),
+        QStringLiteral("T||2|P|0||Blende|0|1949,7|1|1|900|80|F|100,3|T||"),
+        QStringLiteral("T||3|P|0||Regalboden|904,4|1949,7|1|1|560|100|F|0|F||"),
+    };
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    const PlanFileBytes files = PreparePlanFiles(1, result, parsed, DxfPlanOptions{}, true, false);
+    ASSERT_TRUE(files.dxfDrawn);
+    cutplay::Plan plan = cutplay::planOfDrawing(parsed.plans[0], parsed);
+    for (cutplay::Trims reading : {cutplay::Trims::BySaw, cutplay::Trims::InFile}) {
+        QStringList faults;
+        const QList<cutplay::Cut> cuts = cutplay::dxfCuts(files.dxfBytes, plan, reading, &faults);
+        faults << cutplay::play(plan, cuts, reading, cutplay::Checks{true, false});
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+    // The cut along the Regalboden's bottom edge, with its kerf twin.
+    ASSERT_TRUE(home.writeFile("Regal.DXF", files.dxfBytes));
+    const QStringList lines = lineCoords(entities(home.file("Regal.DXF"), "LINE"));
+    EXPECT_TRUE(lines.contains("1464.4000 -2049.7000 904.4000 -2049.7000")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("1464.4000 -2054.1000 904.4000 -2054.1000")) << lines.join('\n').toStdString();
 }
 
 TEST_F(PlanFilesTest, LabelHeightsMirroringAndCncBlocks)

@@ -2,6 +2,7 @@
 
 #include "workspace/OrderModel.h"
 #include "bench/OrderGenerator.h"
+#include "export/PlanFiles.h"
 #include "foundation/CutSize.h"
 #include "platform/LibText.h"
 #include "optimiser/ClassicHooks.h"
@@ -168,7 +169,8 @@ private:
                                .arg(mm(size), mm(extent), rectText(region)));
             return false;
         }
-        const double kerf = std::min(plan_.board.kerf, std::max(0.0, extent - size));
+        const double width = c.absolute && c.resume > 0 ? c.resume - c.size : plan_.board.kerf;
+        const double kerf = std::min(width, std::max(0.0, extent - size));
         const Rect band = c.alongX ? Rect{start + size, region.y, kerf, region.h}
                                    : Rect{region.x, start + size, region.w, kerf};
         for (const Piece& p : plan_.pieces) {
@@ -472,7 +474,23 @@ QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parse
     // recut plans the list names for their records.
     auto playOn = [&](qsizetype f, const GibenSheet& sheet, const Plan& plan, qint64 runs) {
         QList<Plan> left;
-        faults << play(plan, gibenCuts(sheet.records), Trims::BySaw, {}, &left);
+        const QList<Cut> cuts = gibenCuts(sheet.records);
+        faults << play(plan, cuts, Trims::BySaw, {}, &left);
+        // A saw that takes each trim with the first cut of its level starts
+        // on the whole board: it must free the same parts and leave the same
+        // pieces for recut.
+        const Board& b = plan.board;
+        if (b.trimLeft + b.trimRight + b.trimTop + b.trimBottom > Touch) {
+            Plan byFirstCuts = plan;
+            byFirstCuts.name += QStringLiteral(", trims with the first cuts");
+            QList<Plan> leftThere;
+            faults << play(byFirstCuts, cuts, Trims::ByFirstCuts, {}, &leftThere);
+            bool same = leftThere.size() == left.size();
+            for (qsizetype i = 0; same && i < left.size(); ++i)
+                same = samePieces(left[i], leftThere[i]) && left[i].fromRecord == leftThere[i].fromRecord;
+            if (!same)
+                faults << byFirstCuts.name + QStringLiteral(": leaves other pieces for recut than with the trims first");
+        }
         for (const Plan& piece : left) {
             QList<Recut*> named;
             for (Recut& r : recuts)
@@ -929,6 +947,239 @@ private:
 QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList* faults)
 {
     return CatsReader(fileLines, plan, faults).cuts();
+}
+
+// ---- DXF saw plans ---------------------------------------------------------------
+
+namespace {
+
+// A cut drawn on layer "SCHNITT" in the board's frame: a line and its kerf
+// twin, the band [lo, hi] between them across the cut direction, drawn over
+// [from, to] along it.
+struct DrawnCut {
+    bool alongX; // the cut takes sizes along x: its lines are parallel to the y axis
+    double lo, hi, from, to;
+};
+
+class DxfSawyer {
+public:
+    DxfSawyer(const QByteArray& dxf, const Plan& plan) : plan_(plan)
+    {
+        // Groups: a code line and a value line.
+        const QStringList text = QString::fromLatin1(dxf).split(QLatin1Char('\n'));
+        QList<std::pair<int, QString>> groups;
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2)
+            groups.append({text[i].trimmed().toInt(), text[i + 1].trimmed()});
+        struct Line {
+            bool alongX;
+            double at, from, to;
+        };
+        QList<Line> lines;
+        QString section;
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            if (groups[i].first == 2 && i > 0 && groups[i - 1].second == QLatin1String("SECTION"))
+                section = groups[i].second;
+            if (groups[i].first != 0 || groups[i].second != QLatin1String("LINE") || section != QLatin1String("ENTITIES"))
+                continue;
+            QString layer;
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            for (qsizetype j = i + 1; j < groups.size() && groups[j].first != 0; ++j) {
+                const double v = groups[j].second.toDouble();
+                switch (groups[j].first) {
+                case 8: layer = groups[j].second; break;
+                case 10: x1 = v; break;
+                case 20: y1 = v; break;
+                case 11: x2 = v; break;
+                case 21: y2 = v; break;
+                default: break;
+                }
+            }
+            if (layer != QLatin1String("SCHNITT"))
+                continue;
+            // The drawing's y grows upwards from the inner corner of its trims.
+            const double ox = plan.board.trimLeft, oy = plan.board.trimTop;
+            x1 += ox;
+            x2 += ox;
+            y1 = oy - y1;
+            y2 = oy - y2;
+            if (std::abs(x1 - x2) < Touch)
+                lines.append(Line{true, x1, std::min(y1, y2), std::max(y1, y2)});
+            else if (std::abs(y1 - y2) < Touch)
+                lines.append(Line{false, y1, std::min(x1, x2), std::max(x1, x2)});
+            else
+                faults_ << plan.name + QStringLiteral(": a slanted cut line");
+        }
+        // Each cut is drawn as a line followed by its twin a kerf away.
+        for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+            const Line& a = lines[i];
+            const Line& t = lines[i + 1];
+            if (a.alongX != t.alongX || std::abs(a.from - t.from) > Touch || std::abs(a.to - t.to) > Touch
+                || std::abs(std::abs(a.at - t.at) - plan.board.kerf) > Touch) {
+                faults_ << plan.name + QStringLiteral(": the cut line at %1 has no kerf twin").arg(mm(a.at));
+                --i; // the next line starts the next pair
+                continue;
+            }
+            cuts_.append(DrawnCut{a.alongX, std::min(a.at, t.at), std::max(a.at, t.at), a.from, a.to});
+        }
+    }
+
+    QList<Cut> cuts(const Rect& start)
+    {
+        QList<Cut> out;
+        region(start, 0, out);
+        return out;
+    }
+
+    const QStringList& faults() const { return faults_; }
+
+private:
+    // The kerf bands of the cuts drawn in the region along one axis that the
+    // saw can carry across the whole region: the band runs through no placed
+    // piece (a drawing draws a cut only where it parts pieces; beyond that
+    // the saw runs through waste).
+    QList<std::pair<double, double>> bands(const Rect& r, bool alongX) const
+    {
+        const double lo = alongX ? r.x : r.y, hi = alongX ? r.x + r.w : r.y + r.h;
+        const double spanLo = alongX ? r.y : r.x, spanHi = alongX ? r.y + r.h : r.x + r.w;
+        QList<std::pair<double, double>> out;
+        for (const DrawnCut& c : cuts_) {
+            if (c.alongX != alongX || c.lo <= lo + Touch || c.lo >= hi - Touch || c.from >= spanHi - Touch
+                || c.to <= spanLo + Touch)
+                continue;
+            const bool throughPiece = std::any_of(plan_.pieces.begin(), plan_.pieces.end(), [&](const Piece& p) {
+                const double pLo = alongX ? p.r.x : p.r.y, pHi = alongX ? p.r.x + p.r.w : p.r.y + p.r.h;
+                const double sLo = alongX ? p.r.y : p.r.x, sHi = alongX ? p.r.y + p.r.h : p.r.x + p.r.w;
+                return pLo < c.hi - Touch && pHi > c.lo + Touch && sLo < spanHi - Touch && sHi > spanLo + Touch;
+            });
+            if (!throughPiece && std::none_of(out.begin(), out.end(), [&](const auto& b) {
+                    return std::abs(b.first - c.lo) < Touch;
+                }))
+                out.append({c.lo, c.hi});
+        }
+        std::sort(out.begin(), out.end());
+        // Two cuts whose bands overlap are two passes side by side: the
+        // second takes off what the first left between them.
+        for (qsizetype i = 1; i < out.size();)
+            if (out[i].first < out[i - 1].second - Touch) {
+                out[i - 1].second = std::max(out[i - 1].second, out[i].second);
+                out.removeAt(i);
+            } else {
+                ++i;
+            }
+        return out;
+    }
+
+    // The part lying alone in a piece no drawn cut splits; empty for waste
+    // or for several parts (which then never come out).
+    QString partIn(const Rect& piece) const
+    {
+        QString part;
+        int inside = 0;
+        for (const Piece& p : plan_.pieces) {
+            const double x0 = std::max(p.r.x, piece.x), x1 = std::min(p.r.x + p.r.w, piece.x + piece.w);
+            const double y0 = std::max(p.r.y, piece.y), y1 = std::min(p.r.y + p.r.h, piece.y + piece.h);
+            if (p.mustFree && x1 - x0 > Touch && y1 - y0 > Touch) {
+                part = p.part;
+                ++inside;
+            }
+        }
+        return inside == 1 ? part : QString();
+    }
+
+    void region(const Rect& r, int level, QList<Cut>& out)
+    {
+        bool alongX = true;
+        QList<std::pair<double, double>> split = bands(r, true);
+        if (split.isEmpty()) {
+            alongX = false;
+            split = bands(r, false);
+        }
+        const double end = alongX ? r.x + r.w : r.y + r.h;
+        double pos = alongX ? r.x : r.y;
+        for (qsizetype i = 0; i <= split.size(); ++i) {
+            const bool last = i == split.size();
+            Rect piece = r;
+            const double to = last ? end : split[i].first;
+            (alongX ? piece.x : piece.y) = pos;
+            (alongX ? piece.w : piece.h) = to - pos;
+            Cut c;
+            c.level = level;
+            c.alongX = alongX;
+            c.absolute = true;
+            c.size = to;
+            c.rest = last;
+            if (!last)
+                c.resume = split[i].second;
+            c.where = QStringLiteral("drawn cut %1 at %2").arg(alongX ? "across x" : "across y", mm(to));
+            const bool leaf = bands(piece, true).isEmpty() && bands(piece, false).isEmpty();
+            if (leaf)
+                c.part = partIn(piece);
+            out << c;
+            if (!leaf)
+                region(piece, level + 1, out);
+            if (!last)
+                pos = split[i].second;
+        }
+    }
+
+    const Plan& plan_;
+    QList<DrawnCut> cuts_;
+    QStringList faults_;
+};
+
+} // namespace
+
+QList<Cut> dxfCuts(const QByteArray& dxf, const Plan& plan, Trims reading, QStringList* faults)
+{
+    const Board& b = plan.board;
+    const Rect start = reading == Trims::BySaw
+        ? Rect{b.trimLeft, b.trimTop, b.length - b.trimLeft - b.trimRight, b.width - b.trimTop - b.trimBottom}
+        : Rect{0, 0, b.length, b.width};
+    DxfSawyer sawyer(dxf, plan);
+    if (faults)
+        *faults << sawyer.faults();
+    return sawyer.cuts(start);
+}
+
+Plan planOfDrawing(const resultline::PlanView& view, const resultline::ParsedResult& all)
+{
+    Plan plan = planOf(view, all, false);
+    const resultline::PlanHeader& h = view.header;
+    const double usableWidth = (h.width - h.trimTop() - h.trimBottom()) / 10.0;
+    plan.board.trimTop = h.trimBottom() / 10.0;
+    plan.board.trimBottom = plan.board.width - plan.board.trimTop - usableWidth;
+    for (Piece& p : plan.pieces) {
+        p.r.x += plan.board.trimLeft;
+        p.r.y += plan.board.trimTop;
+    }
+    return plan;
+}
+
+QStringList playDxfSawPlans(const QStringList& result, int* plans)
+{
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    QStringList faults;
+    for (int i = 0; i < parsed.plans.size(); ++i) {
+        if (parsed.plans[i].header.isBar())
+            continue;
+        const PlanFileBytes files = PreparePlanFiles(i + 1, result, parsed, DxfPlanOptions{}, true, false);
+        Plan plan = planOfDrawing(parsed.plans[i], parsed);
+        if (!files.dxfDrawn) {
+            faults << QStringLiteral("DXF plan %1: not drawn").arg(i + 1);
+            continue;
+        }
+        for (Trims reading : {Trims::BySaw, Trims::InFile}) {
+            plan.name = QStringLiteral("DXF %1 plan %2, %3")
+                            .arg(parsed.plans[i].header.material)
+                            .arg(i + 1)
+                            .arg(reading == Trims::BySaw ? "trims first" : "drawn trim cuts");
+            const QList<Cut> cuts = dxfCuts(files.dxfBytes, plan, reading, reading == Trims::BySaw ? &faults : nullptr);
+            faults << play(plan, cuts, reading, Checks{true, false});
+        }
+        if (plans)
+            ++*plans;
+    }
+    return faults;
 }
 
 // ---- scm -----------------------------------------------------------------------

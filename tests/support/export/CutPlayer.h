@@ -16,6 +16,7 @@
 #include "export/PtxExport.h"
 #include "workspace/ResultLine.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -67,6 +68,8 @@ struct Cut {
     bool alongX = true;    // the size runs along x (the cut line is parallel to the y axis)
     double size = 0;       // taken from the region's near edge (left or top) ...
     bool absolute = false; // ... or, when set, the board coordinate where the piece ends
+    double resume = 0;     // absolute: where the region goes on after the cut when its band is
+                           // wider than one kerf (passes side by side); 0: one kerf after the piece
     bool rest = false;     // takes the whole rest of the region without a cut (a dummy step)
     int count = 1;         // pieces taken one after another; the deeper cuts that follow split each
     QString part;          // not empty: every piece taken is this part
@@ -128,7 +131,9 @@ struct GibenRun {
 // Plays GIBEN files on the board plans of a result, in order: each file's
 // plans are numbered 1, 2, ...; each board plan has its plan (the board's
 // size and count), played with the trims the saw takes (left and right when
-// trimLeft, top and bottom when trimTop). Every piece it leaves for recut
+// trimLeft, top and bottom when trimTop) under both readings: all of them
+// off first, or each taken with the first cut of its level (a plan that only
+// one reading frees fails). Every piece it leaves for recut
 // goes to the recut plan the list names for its plan and record (exactly
 // one): that plan has the piece's size, frees every part on it, counts one
 // for each such piece of all boards, comes after the plans it takes pieces
@@ -173,6 +178,26 @@ QList<QList<Cut>> cpoutCuts(const QString& text);
 // not agree (a LINE not where its ACUT cuts, a region no piece comes out as)
 // go to `faults`.
 QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList* faults);
+
+// DXF saw plans: the cut lines of layer "SCHNITT" of one plan's drawing
+// (each cut a line and its kerf twin), sawn as an operator saws from the
+// drawing: a region is split at every cut drawn across the whole of it, the
+// pieces between in turn; a piece no drawn cut runs across is cut no
+// further and comes out as it is: the part lying in it, else waste. The
+// drawing measures from the inner corner of its trims (x along the length,
+// y along the width, DXF y upwards); `plan` is in the board's frame with the
+// drawing's trims (planOfDrawing). BySaw: on the usable board (all four trims
+// off first); InFile: on the whole board, its drawn trim cuts with it (the
+// far trims stay on the last pieces, as the drawing has no cut for them).
+// A line without its kerf twin goes to `faults`.
+QList<Cut> dxfCuts(const QByteArray& dxf, const Plan& plan, Trims reading, QStringList* faults);
+// The plan a drawing is played on: the pieces of the result's plan, in the
+// board's frame whose near trims are those the drawing draws (the left and
+// the fourth value, the "bottom" trim, on the near side of y).
+Plan planOfDrawing(const resultline::PlanView& view, const resultline::ParsedResult& all);
+// Every board plan of a result drawn as a DXF saw plan and played under both
+// readings of its trims; `plans` counts the plans played.
+QStringList playDxfSawPlans(const QStringList& result, int* plans = nullptr);
 
 // scm programs: the [Righe] lines of one program. The letters are the levels
 // P, Y, X, U, V (0 to 4, P along x); a marker line ("Y*" ...) takes the whole
