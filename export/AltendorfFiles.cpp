@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr double Tolerance = 0.1;
+// Figures come in tenths of a millimetre: two that differ differ by a tenth
+// at least, and a tenth is a real difference (a part 0,1 mm narrower than
+// its strip is cut at its size).
+constexpr double Tolerance = 0.05;
 bool same(double a, double b) { return std::abs(a - b) <= Tolerance; }
 
 struct SawBlock {
@@ -488,6 +491,11 @@ private:
                 emitStripCut(r, W, std::max(0.0, c.y1 - r.y1 - p_.kerf));
                 r.y1 = c.y1;
                 r.resize();
+            } else {
+                // The block starts at the region's edge: its cuts are
+                // measured from there, so the regions tile their parent.
+                c.y1 = r.y1;
+                c.y2 = c.y1 + c.ey;
             }
             const double p = clearPosition(r, c.y2, W);
             SawRegion rest = r;
@@ -502,7 +510,10 @@ private:
                 return rest;
             }
             emitSawCut(r, c);
-            r.y2 = c.y2;
+            // Without a line at the region's far edge the block keeps the
+            // region to that edge.
+            if (!same(r.y2, c.y2))
+                r.y2 = c.y2;
             r.resize();
             if (!FitsSinglePiece(r, c)) {
                 c.direction = S;
@@ -510,8 +521,9 @@ private:
                     SawCut t = c;
                     t.ny = 1;
                     t.ey = c.width;
+                    const double end = r.y2;
                     for (int i = 0; i < c.ny; ++i) {
-                        r.y2 = r.y1 + c.width;
+                        r.y2 = i + 1 == c.ny ? end : r.y1 + c.width;
                         r.flips = 0;
                         push(r, t);
                         r.y1 = r.y2 + p_.kerf;
@@ -527,6 +539,9 @@ private:
             emitStripCut(r, S, std::max(0.0, c.x1 - r.x1 - p_.kerf));
             r.x1 = c.x1;
             r.resize();
+        } else {
+            c.x1 = r.x1;
+            c.x2 = c.x1 + c.ex;
         }
         const double p = clearPosition(r, c.x2, S);
         SawRegion rest = r;
@@ -539,7 +554,8 @@ private:
             return rest;
         }
         emitSawCut(r, c);
-        r.x2 = c.x2;
+        if (!same(r.x2, c.x2))
+            r.x2 = c.x2;
         r.resize();
         if (!FitsSinglePiece(r, c)) {
             c.direction = W;
@@ -547,8 +563,9 @@ private:
                 SawCut t = c;
                 t.nx = 1;
                 t.ex = c.length;
+                const double end = r.x2;
                 for (int i = 0; i < c.nx; ++i) {
-                    r.x2 = r.x1 + c.length;
+                    r.x2 = i + 1 == c.nx ? end : r.x1 + c.length;
                     r.flips = 0;
                     push(r, t);
                     r.x1 = r.x2 + p_.kerf;
@@ -567,11 +584,11 @@ private:
     // its parts are named instead of being cut through.
     void pushStrip(SawRegion strip, double p, SawCut c, QChar d)
     {
+        // The strip ends where its cut was written; without one (the free
+        // position at the region's far edge) it keeps the region to its edge.
         const bool whole = d == S ? p >= strip.y2 - Tolerance : p >= strip.x2 - Tolerance;
-        if (d == S)
-            strip.y2 = std::min(p, strip.y2);
-        else
-            strip.x2 = std::min(p, strip.x2);
+        if (!whole)
+            (d == S ? strip.y2 : strip.x2) = p;
         strip.flips = whole ? strip.flips + 1 : 0;
         if (strip.flips > 1) {
             for (const SawBlock& b : p_.parts)

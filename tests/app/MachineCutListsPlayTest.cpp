@@ -82,7 +82,8 @@ QStringList catsFaults(const QStringList& result, int* plans)
             faults << QStringLiteral("CATS plan %1 not written").arg(f.plan);
         cutplay::Plan plan = cutplay::planOf(parsed.plans.value(f.plan - 1), parsed);
         plan.name = QStringLiteral("CATS plan %1").arg(f.plan);
-        faults << cutplay::play(plan, cutplay::catsCuts(f.lines, plan, &faults), cutplay::Trims::InFile);
+        faults << cutplay::play(plan, cutplay::catsCuts(f.lines, plan, &faults), cutplay::Trims::InFile,
+                                cutplay::CatsChecks);
         ++*plans;
     }
     return faults;

@@ -25,7 +25,7 @@ QStringList play(const AltendorfFile& file, const resultline::ParsedResult& pars
     cutplay::Plan plan = cutplay::planOf(parsed.plans.value(file.plan - 1), parsed);
     plan.name = QStringLiteral("plan %1").arg(file.plan);
     QStringList faults;
-    faults << cutplay::play(plan, cutplay::catsCuts(file.lines, plan, &faults), cutplay::Trims::InFile);
+    faults << cutplay::play(plan, cutplay::catsCuts(file.lines, plan, &faults), cutplay::Trims::InFile, cutplay::CatsChecks);
     return faults;
 }
 

@@ -267,9 +267,38 @@ TEST_F(AltendorfFilesTest, APlanTheBlockRulesCannotTakeApartIsWrittenFromItsCutT
     const resultline::ParsedResult parsed = resultline::parseResult(result);
     const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
     QStringList faults;
-    faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile);
+    faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile, cutplay::CatsChecks);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
                                   << files[0].lines.mid(33).join('\n').toStdString();
+}
+
+TEST_F(AltendorfFilesTest, RegionsTileTheirParentWhereAStripIsATenthWiderThanItsPart)
+{
+    // A part a tenth shorter than the board, and a column of 511,5 mm with
+    // parts of 511,5 and 511,4 mm: every piece comes off at its size to the
+    // tenth, every region is exactly a piece of its parent and every cut
+    // line runs across its whole region.
+    const QList<QStringList> cases{
+        {"P|SPAN19|19|2800|2070|4,4|0|F|1|F|2S", "T||1|P|0||A|0|0|1|1|2799,9|500|F|2800|F||",
+         "T||2|P|0||B|0|504,4|2|1|600|400|F|2800|F||"},
+        {"P|SPAN19|19|2800|2070|4,4|10|F|1|F|2S", "T||1|P|0||A|0|0|1|1|511,5|298,5|F|2050|T||",
+         "T||2|P|0||B|0|302,9|1|1|511,4|298,5|F|0|T||", "T||3|P|0||C|0|605,8|1|1|511,5|298,4|F|0|T||",
+         "T||4|P|0||D|515,9|0|2|2|298,5|511,5|F|2050|T||"},
+    };
+    AltendorfOptions rows;
+    rows.remark = [](int row) { return QString::number(row); };
+    for (const QStringList& result : cases) {
+        const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", rows);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(files[0].unresolved.isEmpty());
+        const resultline::ParsedResult parsed = resultline::parseResult(result);
+        const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
+        QStringList faults;
+        faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile,
+                                cutplay::CatsChecks);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
+                                      << files[0].lines.mid(33).join('\n').toStdString();
+    }
 }
 
 TEST_F(AltendorfFilesTest, MirroredCoordinates)

@@ -198,9 +198,10 @@ private:
 
     void yield(const Rect& piece, const Cut& c)
     {
-        auto near = [](const Rect& a, const Rect& b) {
-            return std::abs(a.x - b.x) <= Fit && std::abs(a.y - b.y) <= Fit && std::abs(a.w - b.w) <= Fit
-                && std::abs(a.h - b.h) <= Fit;
+        const double fit = checks_.fit;
+        auto near = [fit](const Rect& a, const Rect& b) {
+            return std::abs(a.x - b.x) <= fit && std::abs(a.y - b.y) <= fit && std::abs(a.w - b.w) <= fit
+                && std::abs(a.h - b.h) <= fit;
         };
         for (qsizetype i = 0; i < plan_.pieces.size(); ++i) {
             const Piece& p = plan_.pieces[i];
@@ -771,8 +772,14 @@ struct CatsCut {
     double size = 0;
     QString remark, where;
     bool vertical = true;
-    QList<double> lines; // the LINE positions across the cut direction
+    struct Line {
+        double at, from, to; // across the cut direction; its span along it
+    };
+    QList<Line> lines;
 };
+
+// Figures of a CATS file are tenths: equal within this.
+constexpr double Tenth = 0.01;
 
 struct CatsRegion {
     int id = -1;
@@ -811,8 +818,11 @@ public:
                     continue;
                 }
                 CatsCut& c = cuts[cutAt[n]].second;
-                c.vertical = std::abs(f.value(2).toDouble() - f.value(4).toDouble()) < 0.001;
-                c.lines.append(c.vertical ? f.value(2).toDouble() : f.value(3).toDouble());
+                const double x1 = f.value(2).toDouble(), y1 = f.value(3).toDouble(), x2 = f.value(4).toDouble(),
+                             y2 = f.value(5).toDouble();
+                c.vertical = std::abs(x1 - x2) < 0.001;
+                c.lines.append(c.vertical ? CatsCut::Line{x1, std::min(y1, y2), std::max(y1, y2)}
+                                          : CatsCut::Line{y1, std::min(x1, x2), std::max(x1, x2)});
             }
         }
         for (const auto& [region, c] : cuts) {
@@ -859,8 +869,8 @@ private:
 
     static bool same(const Rect& a, const Rect& b)
     {
-        return std::abs(a.x - b.x) <= Fit && std::abs(a.y - b.y) <= Fit && std::abs(a.w - b.w) <= Fit
-            && std::abs(a.h - b.h) <= Fit;
+        return std::abs(a.x - b.x) <= Tenth && std::abs(a.y - b.y) <= Tenth && std::abs(a.w - b.w) <= Tenth
+            && std::abs(a.h - b.h) <= Tenth;
     }
 
     // The region a piece of region `parent` comes out as, if any.
@@ -909,9 +919,15 @@ private:
             for (int i = 0; i < c.count; ++i) {
                 double& start = alongX ? cur.x : cur.y;
                 double& extent = alongX ? cur.w : cur.h;
-                if (i < c.lines.size() && std::abs(c.lines[i] - (start + c.size)) > Fit)
+                if (i < c.lines.size() && std::abs(c.lines[i].at - (start + c.size)) > Tenth)
                     fault(QStringLiteral("%1: LINE at %2, the record cuts at %3")
-                              .arg(c.where, mm(c.lines[i]), mm(start + c.size)));
+                              .arg(c.where, mm(c.lines[i].at), mm(start + c.size)));
+                const double spanFrom = alongX ? cur.y : cur.x, spanTo = alongX ? cur.y + cur.h : cur.x + cur.w;
+                if (i < c.lines.size()
+                    && (std::abs(c.lines[i].from - spanFrom) > Tenth || std::abs(c.lines[i].to - spanTo) > Tenth))
+                    fault(QStringLiteral("%1: LINE at %2 runs from %3 to %4, its region from %5 to %6")
+                              .arg(c.where, mm(c.lines[i].at), mm(c.lines[i].from), mm(c.lines[i].to), mm(spanFrom),
+                                   mm(spanTo)));
                 Cut cut;
                 cut.level = level;
                 cut.alongX = alongX;
@@ -1549,7 +1565,11 @@ QList<QStringList> generatedRows(const OrderSetting& s)
         for (const Material& m : kMaterials) {
             const double length = TextToFloat(QLatin1String(m.length)) - t[0] - t[1];
             const double width = TextToFloat(QLatin1String(m.width)) - t[2] - t[3];
-            for (const auto& [l, w, q] : {std::tuple{length, 500.0, 3}, std::tuple{450.0, width, 2}}) {
+            // Full length, full width, a strip 0,1 mm wider than its part
+            // and parts a tenth apart stacked in one strip.
+            for (const auto& [l, w, q] : {std::tuple{length, 500.0, 3}, std::tuple{450.0, width, 2},
+                                          std::tuple{length - 0.1, 298.5, 1}, std::tuple{511.5, 298.5, 1},
+                                          std::tuple{511.4, 298.5, 1}, std::tuple{511.5, 298.4, 1}}) {
                 QStringList cells(32);
                 cells[1] = QStringLiteral("P%1").arg(rows.size() + 1);
                 cells[2] = QString::number(q);

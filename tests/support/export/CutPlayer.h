@@ -82,6 +82,7 @@ struct Cut {
 struct Checks {
     bool freeParts = true; // (c): every part out once, under its number
     bool trims = true;     // (d) for Trims::InFile
+    double fit = 0.1;      // (c): a piece is its part within this
 };
 
 // Plays the cuts on the plan; every fault as a line of text (empty: clean).
@@ -174,10 +175,14 @@ QList<QList<Cut>> cpoutCuts(const QString& text);
 // what is left of a region after its records is its last piece. A piece is
 // the part the record's remark names; the file names no part where a piece
 // comes out as a region or a rest, so a piece that is cut no further and
-// lies exactly on a placed piece of `plan` is that piece. Records that do
-// not agree (a LINE not where its ACUT cuts, a region no piece comes out as)
-// go to `faults`.
+// lies exactly on a placed piece of `plan` is that piece. The file gives its
+// figures to the tenth, as the result lines do: the regions tile their
+// parent exactly. Records that do not agree (a LINE not where its ACUT cuts
+// or not across its whole region, a region no piece comes out as exactly)
+// go to `faults`; play the cuts with `CatsChecks`.
 QList<Cut> catsCuts(const QStringList& fileLines, const Plan& plan, QStringList* faults);
+// Every part at its size to the file's tenth.
+inline constexpr Checks CatsChecks{true, true, 0.01};
 
 // DXF saw plans: the cut lines of layer "SCHNITT" of one plan's drawing
 // (each cut a line and its kerf twin), sawn as an operator saws from the
@@ -255,7 +260,8 @@ struct OrderSetting {
     bool remnants = false;           // a remnant board 1200 x 800 of each material in stock
     bool newEngine = false;
     // Rows as long as each material's board less its trims (and rows as
-    // wide), added after the generated ones.
+    // wide), a row a tenth shorter and rows a tenth apart, added after the
+    // generated ones.
     bool fullLength = false;
 };
 QString settingLabel(const OrderSetting& s);
