@@ -10,6 +10,11 @@
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
 #include "workspace/ResultLine.h"
+#include "foundation/LibFiles.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
 
 BoardFeedbackSettings BoardFeedbackSettings::fromSettings()
 {
@@ -24,6 +29,65 @@ BoardFeedbackSettings BoardFeedbackSettings::fromSettings()
     return s;
 }
 
+QList<int> BoardNumbersOf(const resultline::ParsedResult& parsed, int first)
+{
+    QList<int> numbers(parsed.plans.size() + 1, 0);
+    int number = first;
+    for (const bool bars : {false, true})
+        for (qsizetype i = 0; i < parsed.plans.size(); ++i)
+            if (parsed.plans[i].header.isBar() == bars) {
+                numbers[i] = number;
+                number += std::max(0, parsed.plans[i].header.count);
+            }
+    numbers.last() = number;
+    return numbers;
+}
+
+int HighestPlanFileNumberAfter(const QString& folder)
+{
+    static const QRegularExpression planFile(QStringLiteral("^.+-(\\d+)_Schnittplan\\.PDF$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    int next = 0;
+    for (const QString& name : QDir(ToDiskPath(folder)).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = planFile.match(name);
+        if (m.hasMatch())
+            next = std::max(next, m.captured(1).toInt() + 1);
+    }
+    return next;
+}
+
+int HoldFirstBoardNumber(const QString& folderWhenUnset, QString* reason)
+{
+    return HoldPdfRunningNumber(folderWhenUnset, HighestPlanFileNumberAfter, reason);
+}
+
+namespace {
+
+struct NumbersTaken {
+    QStringList result;
+    int first = 0;
+};
+
+std::optional<NumbersTaken>& numbersTaken()
+{
+    static std::optional<NumbersTaken> taken;
+    return taken;
+}
+
+} // namespace
+
+void NoteBoardNumbersTaken(const QStringList& result, int first)
+{
+    numbersTaken() = NumbersTaken{result, first};
+}
+
+std::optional<int> BoardNumbersTakenFor(const QStringList& result)
+{
+    if (numbersTaken() && numbersTaken()->result == result)
+        return numbersTaken()->first;
+    return std::nullopt;
+}
+
 QStringList BoardFeedbackLines(const QStringList& result, int first, const BoardFeedbackSettings& s,
                                const std::function<QString(int row)>& remark)
 {
@@ -31,9 +95,19 @@ QStringList BoardFeedbackLines(const QStringList& result, int first, const Board
     if (!s.wasteHeading.isEmpty())
         header += QLatin1Char(';') + s.wasteHeading;
     QStringList lines{header};
-    int number = first;
-    for (const resultline::PlanView& plan : resultline::parseResult(result).plans) {
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    const QList<int> numbers = BoardNumbersOf(parsed, first);
+    // The boards in the order of their numbers: the board plans' boards,
+    // then the bars of the bar plans.
+    QList<qsizetype> order;
+    for (const bool bars : {false, true})
+        for (qsizetype p = 0; p < parsed.plans.size(); ++p)
+            if (parsed.plans[p].header.isBar() == bars)
+                order << p;
+    for (const qsizetype p : order) {
+        const resultline::PlanView& plan = parsed.plans[p];
         const resultline::PlanHeader& h = plan.header;
+        int number = numbers[p];
         // The trim is read as one value; a field of four values reads 0.
         QString rest = result.value(plan.lineIndex);
         QString trimField;
@@ -90,15 +164,37 @@ QStringList BoardFeedbackLines(const QStringList& result, int first, const Board
 
 bool ExportBoardFeedbackList(const QString& target)
 {
+    const QStringList& result = Order().OptimisationResult;
+    if (result.isEmpty()) {
+        ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+        return false;
+    }
+    if (resultline::parseResult(result).plans.isEmpty()) {
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält keinen Schnittplan: keine Plattenliste geschrieben."));
+        return false;
+    }
     const QString home = ListHomeFolder();
-    const int first = ReadPdfRunningNumber(home);
-    const QStringList lines = BoardFeedbackLines(Order().OptimisationResult, first, BoardFeedbackSettings::fromSettings(),
+    // The boards keep the numbers the plan files of this result took; else
+    // they take the numbers those files will take.
+    std::optional<int> first = BoardNumbersTakenFor(result);
+    if (!first) {
+        QString reason;
+        const int held = HoldFirstBoardNumber(home, &reason);
+        if (held < 0) {
+            ReportExportError(QStringLiteral("Keine Plattenliste geschrieben: ") + reason);
+            return false;
+        }
+        first = held;
+    }
+    const QStringList lines = BoardFeedbackLines(result, *first, BoardFeedbackSettings::fromSettings(),
                                                  [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); });
+    const QString path = ListTargetPath(home, target);
     QString error;
-    const bool ok = WriteListFile(ListTargetPath(home, target), lines, &error);
+    const bool ok = WriteListFile(path, lines, &error);
     // The running-number file is released unchanged, also after a failure.
-    CloseSharedFile();
+    if (SharedFileIsOpen())
+        CloseSharedFile();
     if (!ok)
-        ReportFileWriteError(target, error);
+        ReportFileWriteError(path, error);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
+#include "export/BoardFeedbackList.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "foundation/CutSize.h"
@@ -699,19 +700,6 @@ private:
 
 } // namespace
 
-int HighestPlanFileNumberAfter(const QString& folder)
-{
-    static const QRegularExpression planFile(QStringLiteral("^.+-(\\d+)_Schnittplan\\.PDF$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    int next = 0;
-    for (const QString& name : QDir(ToDiskPath(folder)).entryList(QDir::Files)) {
-        const QRegularExpressionMatch m = planFile.match(name);
-        if (m.hasMatch())
-            next = std::max(next, m.captured(1).toInt() + 1);
-    }
-    return next;
-}
-
 int& PlanPictureThreads()
 {
     static int threads = 0;
@@ -1102,26 +1090,38 @@ void PrintPlansAsSeparateFiles()
     const QString folder = PdfFrame().Folder;
     const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
 
-    // A folder without PDF.LFD starts after the plan files already there:
-    // numbering from 0 would overwrite the files of earlier orders.
+    // The boards take their numbers as the board list numbers them: a
+    // folder without PDF.LFD starts after the plan files already there
+    // (numbering from 0 would overwrite the files of earlier orders).
     QString reason;
-    int n = HoldPdfRunningNumber(folder, HighestPlanFileNumberAfter, &reason);
-    if (n < 0) {
+    const int first = HoldFirstBoardNumber(folder, &reason);
+    if (first < 0) {
         ReportOrderError(QStringLiteral("Die Schnittpläne wurden nicht als einzelne Dateien geschrieben:"), reason);
         return;
     }
-    RunningNumberHold hold(n);
-    walk.OneBoardPerPrint = true;
     // The board files of every board read the result parsed once here; each
     // plan's files are made ahead with its picture and serve all its boards.
     const auto parsed =
         std::make_shared<const resultline::ParsedResult>(resultline::parseResult(Order().OptimisationResult));
+    const QList<int> numbers = BoardNumbersOf(*parsed, first);
+    int next = numbers.last();
+    RunningNumberHold hold(next);
+    NoteBoardNumbersTaken(Order().OptimisationResult, first);
+    auto firstNumberOf = [&](int lineIndex) {
+        for (qsizetype i = 0; i < parsed->plans.size(); ++i)
+            if (parsed->plans[i].lineIndex == lineIndex)
+                return numbers[i];
+        return next;
+    };
+    int n = first;
+    walk.OneBoardPerPrint = true;
     PlanPicturesAhead::WithBoardFiles(!Batch().DxfExportDir.isEmpty(), !Batch().JpgExportDir.isEmpty(), parsed);
     BoardFileWriter writer(PlanPictureThreads() == 1 ? 0 : 4);
     int files = 0;
     bool more = false;
     SchnittplanNeedData(nullptr, more, 0);
     while (more) {
+        n = firstNumberOf(walk.PlanFirstLine);
         PlanDocumentNumber() = n;
         const int count = PlanRepeatCount(walk.PlanFirstLine);
         const int planNumber = walk.PlanNumber;

@@ -57,9 +57,6 @@ int& PlanPictureThreads();
 void PrintCuttingPlans(const QString& letter);
 // One PDF file per board to cut (see above).
 void PrintPlansAsSeparateFiles();
-// The number after the highest that plan files ("<order>-<n>_Schnittplan.PDF")
-// in the folder carry; 0 when there are none.
-int HighestPlanFileNumberAfter(const QString& folder);
 // Registers the document with the print dispatch (code 1).
 void RegisterCuttingPlanDocument();
 

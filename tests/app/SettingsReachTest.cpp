@@ -228,7 +228,9 @@ TEST_F(SettingsReachTest, PerBoardPlanFilesStartInAFolderWithoutItsCounter)
         ASSERT_FALSE(plans.isEmpty()) << log().toStdString();
         for (int n = c.first; n < c.first + plans.size(); ++n)
             EXPECT_TRUE(QFile::exists(home().file(QStringLiteral("Kueche-%1_Schnittplan.PDF").arg(n)))) << n;
-        EXPECT_EQ(home().readFile("PDF.LFD"), QByteArray::number(c.first + int(plans.size())));
+        // The counter goes on after the boards and the bars the board list
+        // numbers after them (see below).
+        EXPECT_GT(home().readFile("PDF.LFD").toInt(), c.first + int(plans.size()));
         if (c.earlierFile) {
             EXPECT_EQ(home().readFile(QString::fromLatin1(c.earlierFile)), QByteArray("alt"));
         }
@@ -242,6 +244,59 @@ TEST_F(SettingsReachTest, PerBoardPlanFilesStartInAFolderWithoutItsCounter)
     EXPECT_NE(run(script), 0);
     EXPECT_TRUE(log().contains(QStringLiteral("PDF.LFD kann nicht gelesen werden"))) << log().toStdString();
     EXPECT_TRUE(QDir(home().path()).entryList({QStringLiteral("Kueche-*_Schnittplan.PDF")}, QDir::Files).isEmpty());
+}
+
+// The board list with feedback numbers names the per-board plan files of the
+// same run, whichever of the two the script writes first, also in a folder
+// without PDF.LFD that holds a plan file of another order; the bars of bar
+// plans take the numbers after the boards (and come after them in the list),
+// and no plan file. An order not optimised gets no list.
+TEST_F(SettingsReachTest, BoardListNumbersNameThePlanFilesOfTheSameRun)
+{
+    const QString list = QStringLiteral("EXPORT PLATTENLISTE=platten.csv\r\n");
+    const QString plans = QStringLiteral("PDF SCHNITTPLAN\r\n");
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "Liste zuerst" : "Pläne zuerst");
+        fresh();
+        addToMain(QStringLiteral("Grundwerte"), {QStringLiteral("SchnittplanEinzelneSeiten=1")});
+        ASSERT_TRUE(QFile::remove(home().file("PDF.LFD")));
+        ASSERT_TRUE(home().writeFile("Bad-41_Schnittplan.pdf", "alt"));
+        ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n")
+                      + (listFirst ? list + plans : plans + list) + QStringLiteral("SPEICHERN\r\n")),
+                  0)
+            << log().toStdString();
+        const QStringList lines = fileLines("platten.csv");
+        ASSERT_FALSE(lines.isEmpty()) << log().toStdString();
+        // The plans of the saved order: board or bar, and their count.
+        QList<std::pair<bool, int>> planList;
+        for (const QString& p : fileLines("Kueche.WOP"))
+            if (p.startsWith(QStringLiteral("P|")))
+                planList.append({p.section(QLatin1Char('|'), 4, 4).toDouble() > 0, p.section(QLatin1Char('|'), 8, 8).toInt()});
+        int boards = 0, bars = 0;
+        for (const auto& [board, count] : planList)
+            (board ? boards : bars) += count;
+        EXPECT_GT(boards, 0);
+        EXPECT_GT(bars, 0);
+        // The lines go by their numbers: the boards, then the bars.
+        int line = 1, number = 42;
+        for (const bool boardPlans : {true, false})
+            for (const auto& [board, count] : planList)
+                for (int b = 0; board == boardPlans && b < count; ++b, ++line, ++number) {
+                    ASSERT_LT(line, lines.size());
+                    EXPECT_TRUE(lines[line].startsWith(QString::number(number) + QLatin1Char(';')))
+                        << lines[line].toStdString();
+                    EXPECT_EQ(QFile::exists(home().file(QStringLiteral("Kueche-%1_Schnittplan.PDF").arg(number))),
+                              board)
+                        << number;
+                }
+        EXPECT_EQ(line, lines.size());
+        EXPECT_EQ(home().readFile("PDF.LFD"), QByteArray::number(42 + boards + bars));
+    }
+
+    fresh();
+    EXPECT_NE(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\n") + list), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"))) << log().toStdString();
+    EXPECT_FALSE(QFile::exists(home().file("platten.csv")));
 }
 
 // "EXPORT DXF" and "EXPORT JPG" before "PDF SCHNITTPLAN" write one DXF and

@@ -4,6 +4,7 @@
 #include "tests/export/ListExportFixture.h"
 
 #include "export/BoardFeedbackList.h"
+#include "export/ExportFiles.h"
 #include "export/MasterDataExport.h"
 #include "export/Services.h"
 #include "platform/Clock.h"
@@ -155,6 +156,46 @@ TEST_F(ListExportTest, BarPlansHaveNoRemnantWidthNorRemnantNumber)
               (QStringList{QStringLiteral("Plattennummer;Länge;Rbreite;n,Rückmeldenummer;Restestück"),
                            "3;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;",
                            "4;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;"}));
+    // Bars come after the boards, as their numbers do: the per-board plan
+    // files of a run number the boards alone, from the first number on.
+    EXPECT_EQ(BoardFeedbackLines({bar, piece, rest, plan(1), part(1, 1, 1, 1000, 500), "Z|0,001"}, 3, s,
+                                 [](int r) { return Order().SG_Quorix.Cell(3, r); })
+                  .mid(1),
+              (QStringList{"3;2800;;Unterkonstruktion|1;;", "4;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;",
+                           "5;5000;;Unterkonstruktion|1,Unterkonstruktion|2;;"}));
+    EXPECT_EQ(BoardNumbersOf(resultline::parseResult({bar, piece, rest, plan(1), part(1, 1, 1, 1000, 500)}), 3),
+              (QList<int>{4, 3, 6}));
+}
+
+TEST_F(ListExportTest, BoardListStartsWhereThePlanFilesOfTheRunStart)
+{
+    addRow({{3, "A1"}});
+    // Not optimised, or no plan: refused, nothing written, the counter not touched.
+    for (const QStringList& result : {QStringList{}, QStringList{"Z|0,001"}}) {
+        Order().OptimisationResult = result;
+        OrderErrorFlag = false;
+        const int failures = ReportedExportFailures();
+        EXPECT_FALSE(ExportBoardFeedbackList("platten.csv"));
+        EXPECT_EQ(ReportedExportFailures(), failures + 1);
+        EXPECT_FALSE(QFile::exists(home.file("platten.csv")));
+        EXPECT_FALSE(QFile::exists(home.file("PDF.LFD")));
+    }
+    // Without PDF.LFD the boards start after the plan files of other orders,
+    // as the plan files of this run will.
+    ASSERT_TRUE(home.writeFile("Bad-41_Schnittplan.PDF", "alt"));
+    Order().OptimisationResult = QStringList{plan(2), part(1, 1, 1, 1000, 500), "Z|0,001"};
+    ASSERT_TRUE(ExportBoardFeedbackList("platten.csv"));
+    const QStringList l = lines(home.file("platten.csv"));
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_TRUE(l[1].startsWith("42;"));
+    EXPECT_TRUE(l[2].startsWith("43;"));
+    EXPECT_EQ(HoldFirstBoardNumber(home.path(), nullptr), 42);
+    CloseSharedFile();
+    // Once the plan files of the result are numbered, the list names them.
+    NoteBoardNumbersTaken(Order().OptimisationResult, 7);
+    ASSERT_TRUE(ExportBoardFeedbackList("platten.csv"));
+    EXPECT_TRUE(lines(home.file("platten.csv")).value(1).startsWith("7;"));
+    NoteBoardNumbersTaken({}, 0);
 }
 
 TEST_F(ListExportTest, BoardListCommandReadsAndReleasesTheRunningNumberUnchanged)
