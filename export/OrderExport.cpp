@@ -32,12 +32,23 @@ bool writeHomeList(const QString& target, const QStringList& lines)
     QString error;
     if (WriteListFile(path, lines, &error))
         return true;
-    ReportFileWriteError(target, error);
+    ReportFileWriteError(path, error);
+    return false;
+}
+
+// A list of an order without a row holds nothing: it is refused, not written.
+bool orderHoldsARow(const QString& list)
+{
+    if (GridHoldsARow(Order().SG_Quorix))
+        return true;
+    ReportExportRefused(QStringLiteral("Der Auftrag enthält keine Zeile: keine ") + list + QStringLiteral(" geschrieben."));
     return false;
 }
 
 bool writePurchaseHeader(const QString& target, const QString& header)
 {
+    if (!orderHoldsARow(QStringLiteral("Bestellliste")))
+        return false;
     PurchaseListCsvFile() = target;
     const bool ok = writeHomeList(target, {header});
     PurchaseListCsvFile().clear();
@@ -48,7 +59,7 @@ bool writePurchaseHeader(const QString& target, const QString& header)
 
 bool ExportPartsListCsv(const QString& target)
 {
-    return writeHomeList(target, PartsListLines(Order().SG_Quorix));
+    return orderHoldsARow(QStringLiteral("Auftragsliste")) && writeHomeList(target, PartsListLines(Order().SG_Quorix));
 }
 
 bool ExportPurchaseListCsv(const QString& target)

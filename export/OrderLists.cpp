@@ -28,6 +28,15 @@ QStringList PartsListLines(const OrderGrid& grid)
     return lines;
 }
 
+bool GridHoldsARow(const OrderGrid& grid)
+{
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); ++c)
+            if (!grid.Cell(c, r).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
 QString PurchaseListHeader()
 {
     return QStringLiteral("\"Lieferant\";\"Materialart\";\"Material\";\"Bestellnr\";\"Auftragsmenge\";"

@@ -13,6 +13,9 @@ class OrderGrid;
 // Every row of the grid from the title row on, the columns 1 to the last in
 // the grid's displayed order, each cell followed by ";" (column 0 left out).
 QStringList PartsListLines(const OrderGrid& grid);
+// The grid holds a row: a data row with any cell from column 1 on filled.
+// A list of an order without one holds nothing and is not written.
+bool GridHoldsARow(const OrderGrid& grid);
 
 // The header lines of the purchase list and its raw-material variant.
 QString PurchaseListHeader();

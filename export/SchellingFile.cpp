@@ -138,10 +138,16 @@ bool ExportSchelling(const QString& fileName, bool automatic)
     const QString path = JoinPath(ToDiskPath(folder), name);
     const SawExportFiles older([path] { return QStringList{path}; });
     const QStringList lines = SchellingLines(fileName, wallclock::Date());
+    // The header alone: no row with a quantity, a length and a width.
+    if (lines.size() <= 1) {
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält kein Teil mit Stückzahl, Länge und Breite: "
+                                           "keine Schelling-Datei geschrieben."));
+        return false;
+    }
     QString error;
     if (!WriteExportFile(path, codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
                          &error)) {
-        ReportFileWriteError(name, error);
+        ReportFileWriteError(path, error);
         return false;
     }
     if (!automatic)

@@ -356,7 +356,7 @@ bool writeSummary(const QString& fileName, const QString& folder, const QString&
     QString error;
     if (WriteListFile(path, lines, &error))
         return true;
-    ReportFileWriteError(name, error);
+    ReportFileWriteError(path, error);
     return false;
 }
 
@@ -369,5 +369,12 @@ bool ExportSykaplan(const QString& fileName, const QString& folder)
 
 bool ExportOrderCostCsv(const QString& fileName, const QString& folder)
 {
-    return writeSummary(fileName, folder, QStringLiteral(".CSV"), OrderCostLines(Order().OptimisationResult));
+    const QStringList lines = OrderCostLines(Order().OptimisationResult);
+    // The heading alone: nothing of the order is priced.
+    if (lines.size() <= 1) {
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält nichts, was die Liste \"Auftrag Excel\" berechnet: "
+                                           "keine Datei geschrieben."));
+        return false;
+    }
+    return writeSummary(fileName, folder, QStringLiteral(".CSV"), lines);
 }

@@ -142,6 +142,33 @@ TEST_F(MachineExportTest, AFailingWriterLeavesTheOrderUnmarkedAndUnbooked)
     settings::set("Restplatten_verbuchen", 0);
 }
 
+TEST_F(MachineExportTest, AFileThatCannotBeWrittenIsNamedWithItsFolder)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    orderRow("2", "1000", "500");
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Schelling", "Meier.SCH", [] { RunMachineExport(true, 1); }},
+        {"SYKAPLAN", "Meier.UGS", [] { RunMachineExport(true, 2); }},
+        {"Auftrag Excel", "Meier.CSV", [this] { ExportOrderCostCsv("Meier.CSV", home.file("werkstatt")); }},
+    };
+    for (const Case& c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        atomicfile::setWriteFault([file](const QString& path) { return path.endsWith(file); });
+        BatchErrors.clear();
+        c.run();
+        atomicfile::setWriteFault({});
+        EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei " + JoinPath(home.file("werkstatt"), file)))
+            << c.what << ": " << BatchErrors.toStdString();
+    }
+    Order().SG_Quorix.ClearData();
+    settings::set("Werkstattpfad", QString());
+}
+
 TEST_F(MachineExportTest, ScmPartsNoProgramCanCutFailTheExport)
 {
     // Four parts turning round a square: every straight cut across it runs

@@ -9,12 +9,15 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "export/ExcelOutput.h"
+#include "export/ExportFiles.h"
+#include "export/SchellingFile.h"
 #include "export/OrderLists.h"
 #include "export/Services.h"
 #include "workspace/SettingsFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <QStandardPaths>
+#include <functional>
 
 using listfixture::ListExportTest;
 
@@ -95,6 +98,7 @@ TEST_F(ListExportTest, PartsListHasTheTitlesAndEveryRowInDisplayOrderWithoutTheR
 
 TEST_F(ListExportTest, PurchaseListsAreTheHeaderLineAlone)
 {
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
     ASSERT_TRUE(ExportPurchaseListCsv("bestell.csv"));
     EXPECT_EQ(lines(home.file("bestell.csv")),
               QStringList{QStringLiteral("\"Lieferant\";\"Materialart\";\"Material\";\"Bestellnr\";\"Auftragsmenge\";"
@@ -260,6 +264,59 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
     EXPECT_EQ(bookings, 1);
+    SetBookStockHandler({});
+}
+
+// An order without a row: the lists that would hold only their heading (the
+// order list, the purchase lists, the priced material list) and the
+// Schelling file are refused through the one refusal channel, write nothing
+// and mark nothing; in a batch the line fails.
+TEST_F(ListExportTest, AListOfAnOrderWithoutARowIsRefusedAndMarksNothing)
+{
+    Program().BatchRunning = true;
+    settings::set("Restplatten_verbuchen", 1);
+    int bookings = 0;
+    SetBookStockHandler([&](bool, bool) {
+        ++bookings;
+        return true;
+    });
+    Order().Header.set("Auftragsdatei", "Leer.WOP");
+    Order().Header.setHint("ExportStatus", "vorher");
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entry);
+        export_dialog().FileName = home.file("leer.csv");
+        export_dialog().FilterIndex = entry;
+        const int failures = ReportedExportFailures();
+        OrderErrorFlag = false;
+        BatchErrors.clear();
+        EXPECT_FALSE(RunOrderExport(false));
+        EXPECT_EQ(ReportedExportFailures(), failures + 1);
+        EXPECT_TRUE(BatchErrors.contains("geschrieben")) << BatchErrors.toStdString();
+        EXPECT_TRUE(OrderErrorFlag);
+    }
+    struct Line {
+        const char* what;
+        std::function<void()> writer;
+    };
+    const Line lines[] = {
+        {"EXPORT TEILELISTE", [] { ExportPartsListCsv("teile.csv"); }},
+        {"EXPORT CSV", [] { ExportPurchaseListCsv("bestell.csv"); }},
+        {"EXPORT CSV (RIR)", [] { ExportRawMaterialListCsv("roh.csv"); }},
+    };
+    for (const Line& l : lines) {
+        BatchErrors.clear();
+        EXPECT_FALSE(RunBatchExport(QString::fromLatin1(l.what), l.writer)) << l.what;
+        EXPECT_TRUE(BatchErrors.contains("Der Auftrag enthält keine Zeile")) << BatchErrors.toStdString();
+    }
+    // The Schelling file, as machine entry 1 and on its own.
+    MaschinenExportDialog().FileName = home.file("leer.SCH");
+    EXPECT_FALSE(RunMachineExport(true, 1));
+    EXPECT_FALSE(ExportSchelling(home.file("leer.SCH"), true));
+    EXPECT_TRUE(QDir(home.path()).entryList({"*.csv", "*.CSV", "*.SCH", "leer*", "Leer*"}, QDir::Files).isEmpty())
+        << QDir(home.path()).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
+    EXPECT_EQ(bookings, 0);
     SetBookStockHandler({});
 }
 
