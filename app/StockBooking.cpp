@@ -528,15 +528,9 @@ bool RunStockBooking(bool unbook, bool quiet)
     OrderModel& order = Order();
     ProgramState& program = Program();
     skips().clear();
-    if (order.OptimisationResult.isEmpty()) {
+    if (const QString hindrance = StockBookingHindrance(); !hindrance.isEmpty()) {
         if (!quiet)
-            platform::showMessage(translated(QStringLiteral("Der Auftrag wurde noch nicht optimiert!")));
-        setBooked(unbook);
-        return false;
-    }
-    if (order.CurrentOrderFile.isEmpty()) {
-        if (!quiet)
-            platform::showMessage(translated(QStringLiteral("Der Auftrag muss vorher gespeichert werden!")));
+            platform::showMessage(translated(hindrance));
         setBooked(unbook);
         return false;
     }

@@ -1,12 +1,15 @@
 #include "export/ExportFiles.h"
 #include "export/Services.h"
 
+#include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -175,6 +178,24 @@ void reportAsOrderError(const QString& text)
 }
 
 } // namespace
+
+ExportBooking::ExportBooking()
+    : wanted_(settings::index(QStringLiteral("Restplatten_verbuchen")) == 1
+              && !Order().Header.checked(QStringLiteral("Verbucht")))
+{
+    if (wanted_)
+        hindrance_ = StockBookingHindrance();
+}
+
+void ExportBooking::finish(const QString& written) const
+{
+    if (!wanted_)
+        return;
+    if (hindrance_.isEmpty())
+        BookStock(false, false);
+    else
+        TellOrLog(written + QStringLiteral("\r\nDer Lagerbestand wurde nicht verbucht: ") + hindrance_);
+}
 
 void ReportExportRefused(const QString& refusal)
 {

@@ -77,6 +77,26 @@ void RecordWrittenExportFile(const QString& path);
 // "und n weitere").
 QString ExportNoteOf(const QString& chosen, const QStringList& written);
 
+// The stock booking that follows an export (the setting
+// "Restplatten_verbuchen" at 1 and the order not booked yet), looked at
+// before the export writes. After an export that wrote, `finish` books; when
+// the booking cannot happen (the order not optimised or not saved) it books
+// nothing and says once what was written and why the stock was not booked.
+class ExportBooking {
+public:
+    ExportBooking();
+    // The booking is wanted and cannot happen: the export tells no success
+    // of its own, finish says it.
+    bool hindered() const { return wanted_ && !hindrance_.isEmpty(); }
+    // `written`: what the export wrote, as the user is to read it (told
+    // only when the booking cannot happen).
+    void finish(const QString& written) const;
+
+private:
+    bool wanted_ = false;
+    QString hindrance_;
+};
+
 // The files of a saw export's target while the export runs: its own files
 // as an earlier run may have left them (e.g. "Auftrag.AC", "Auftrag_1.AC").
 // While one stands, the first failure the export reports (ReportExportError,

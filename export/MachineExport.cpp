@@ -140,8 +140,10 @@ bool RunMachineExport(bool automatic, int filterIndex)
     const QString description = MachineExportEntries().value(entry - 1).description;
     const int failuresBefore = ReportedExportFailures();
     const ExportFilesRecord written;
+    // Whether the stock can be booked after the export is known before it.
+    const ExportBooking booking;
     switch (entry) {
-    case 1: ExportSchelling(file, automatic); break;
+    case 1: ExportSchelling(file, automatic || booking.hindered()); break;
     case 2: ExportSykaplan(file, MachineExportWorkingFolder()); break;
     case 3: ExportGiben(file); break;
     case 4: ExportPtxOrScm(file, QStringLiteral("PTX"), automatic); break;
@@ -178,11 +180,10 @@ bool RunMachineExport(bool automatic, int filterIndex)
     }
     // The note names what was written: the chosen file, else the files the
     // writer named for itself (the saw files of CPOUT, a laser file per board).
-    header.setHint(QStringLiteral("ExportStatus"),
-                   entry == 10 ? CreatedCpoutFiles() : ExportNoteOf(file, written.files()));
+    const QString note = entry == 10 ? CreatedCpoutFiles() : ExportNoteOf(file, written.files());
+    header.setHint(QStringLiteral("ExportStatus"), note);
     header.set(QStringLiteral("ExportStatus"), true);
     // Booked once: an order already booked is not booked again.
-    if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
-        BookStock(false, false);
+    booking.finish(description + QStringLiteral(" geschrieben:\r\n") + QDir::toNativeSeparators(note));
     return true;
 }

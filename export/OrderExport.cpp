@@ -160,6 +160,8 @@ bool RunOrderExport(bool automatic)
     bool ok = false;
     const int failuresBefore = ReportedExportFailures();
     const ExportFilesRecord written;
+    // Whether the stock can be booked after the export is known before it.
+    const ExportBooking booking;
     switch (dialog.FilterIndex) {
     case 1: ok = ExportOrderCostCsv(file, chosenFolder); break;
     case 2: ok = ExportPartsListCsv(file); break;
@@ -173,14 +175,19 @@ bool RunOrderExport(bool automatic)
         return false;
     }
     // The note names the file written; a list written under another name
-    // than the one chosen (the cut list as a workbook) says so.
+    // than the one chosen (the cut list as a workbook) says so, together
+    // with a booking that could not follow.
     const QString note = ExportNoteOf(file, written.files());
-    if (note != file)
-        TellOrLog(QStringLiteral("Statt ") + QDir::toNativeSeparators(file) + QStringLiteral(" wurde geschrieben:\r\n")
-                  + QDir::toNativeSeparators(note));
     header.set(QStringLiteral("ExportStatus"), true);
     header.setHint(QStringLiteral("ExportStatus"), note);
-    if (settings::index(QStringLiteral("Restplatten_verbuchen")) == 1 && !header.checked(QStringLiteral("Verbucht")))
-        BookStock(false, false);
+    static const QStringList lists{QStringLiteral("Auftrag Excel"), QStringLiteral("Auftragsliste Excel"),
+                                   QStringLiteral("Bestellliste Excel"), QStringLiteral("Zuschnittliste Excel")};
+    const QString what = note != file ? QStringLiteral("Statt ") + QDir::toNativeSeparators(file)
+                                            + QStringLiteral(" wurde geschrieben:\r\n") + QDir::toNativeSeparators(note)
+                                      : lists.value(dialog.FilterIndex - 1) + QStringLiteral(" geschrieben:\r\n")
+                                            + QDir::toNativeSeparators(note);
+    if (note != file && !booking.hindered())
+        TellOrLog(what);
+    booking.finish(what);
     return true;
 }

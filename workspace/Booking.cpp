@@ -1,6 +1,7 @@
 #include "workspace/Booking.h"
 
 #include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 
 #include <QString>
 
@@ -25,4 +26,14 @@ BookStockHandler SetBookStockHandler(BookStockHandler handler)
     BookStockHandler old = std::move(handlerSlot());
     handlerSlot() = std::move(handler);
     return old;
+}
+
+QString StockBookingHindrance()
+{
+    const OrderModel& order = Order();
+    if (order.OptimisationResult.isEmpty())
+        return QStringLiteral("Der Auftrag wurde noch nicht optimiert!");
+    if (order.CurrentOrderFile.isEmpty())
+        return QStringLiteral("Der Auftrag muss vorher gespeichert werden!");
+    return QString();
 }

@@ -97,6 +97,13 @@ protected:
             g.SetCell(c, row, t);
         return row;
     }
+    // The order optimised (one plan) and saved: its stock can be booked.
+    void optimisedAndSaved()
+    {
+        Order().OptimisationResult = {QStringLiteral("P|SPAN19|19|2800|2070|4|0|F|1|F|5S"),
+                                      QStringLiteral("T||1|P|0||A|0|0|1|1|600|400|F|0|T||")};
+        Order().CurrentOrderFile = home.file("Auftrag.WOP");
+    }
     int addExtra(const QString& key, const QString& quantity, const QString& unit = QString())
     {
         OrderGrid& g = Order().SG_Zusatz;

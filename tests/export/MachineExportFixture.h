@@ -28,6 +28,7 @@ protected:
         QDir(home.path()).mkdir("export");
         Order().OptimisationResult = {"P|SPAN19|19|2800|2070|4|0|F|1|F|5S", "T||1|P|0||A|0|0|1|1|1000|500|F|0|T||"};
         Order().Header.set("Auftragsdatei", "Meier.WOP");
+        Order().CurrentOrderFile = home.file("Meier.WOP"); // saved: its stock can be booked
         Order().Header.set("ExportStatus", false);
         Order().Header.set("Verbucht", false);
         MaschinenExportDialog() = TExportDialogState();
@@ -42,6 +43,7 @@ protected:
     {
         SetBookStockHandler(previous);
         Order().OptimisationResult.clear();
+        Order().CurrentOrderFile.clear();
         Order().Header.clear();
         CreatedCpoutFiles().clear();
         MaschinenExportDialog() = TExportDialogState();

@@ -142,6 +142,54 @@ TEST_F(MachineExportTest, AFailingWriterLeavesTheOrderUnmarkedAndUnbooked)
     settings::set("Restplatten_verbuchen", 0);
 }
 
+// With the stock booked after every export, an export that needs no result
+// (the Schelling file, the edge data) of an order whose stock cannot be
+// booked (not optimised, not saved) is written and marked, the booking is
+// not started, and one message says what was written and why the stock was
+// not booked.
+TEST_F(MachineExportTest, AnExportWhoseBookingCannotHappenSaysOnceWhatWasDone)
+{
+    settings::set("Werkstattpfad", home.file("werkstatt"));
+    settings::set("Restplatten_verbuchen", 1);
+    orderRow("2", "1000", "500");
+    struct Case {
+        const char* what;
+        bool optimised, saved;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not optimised", false, true, "Der Auftrag wurde noch nicht optimiert!"},
+        {"not saved", true, false, "Der Auftrag muss vorher gespeichert werden!"},
+    };
+    const QStringList result = Order().OptimisationResult;
+    for (const Case& c : cases) {
+        for (const bool automatic : {true, false}) {
+            Order().OptimisationResult = c.optimised ? result : QStringList();
+            Order().CurrentOrderFile = c.saved ? home.file("Meier.WOP") : QString();
+            Order().Header.set("ExportStatus", false);
+            home.dialogs.seam->clearAsked();
+            if (!automatic)
+                home.dialogs.seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("werkstatt/Meier.SCH"), 0, {}});
+            bookings.clear();
+            EXPECT_TRUE(RunMachineExport(automatic, 1)) << c.what;
+            EXPECT_TRUE(QFile::exists(home.file("werkstatt/Meier.SCH"))) << c.what;
+            EXPECT_TRUE(Order().Header.checked("ExportStatus")) << c.what;
+            EXPECT_TRUE(bookings.isEmpty()) << c.what;
+            QStringList told = home.dialogs.seam->askedTexts();
+            told.removeIf([](const QString& t) { return t.isEmpty(); }); // the file dialog
+            ASSERT_EQ(told.size(), 1) << c.what << ": " << told.join("\n---\n").toStdString();
+            EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Schelling-Säge geschrieben:\r\n")
+                                           + QDir::toNativeSeparators(home.file("werkstatt/Meier.SCH"))))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[0].endsWith(QStringLiteral("Der Lagerbestand wurde nicht verbucht: ") + c.reason))
+                << told[0].toStdString();
+        }
+    }
+    Order().SG_Quorix.ClearData();
+    settings::set("Werkstattpfad", QString());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
 TEST_F(MachineExportTest, AFileThatCannotBeWrittenIsNamedWithItsFolder)
 {
     settings::set("Werkstattpfad", home.file("werkstatt"));

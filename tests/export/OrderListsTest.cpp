@@ -194,6 +194,7 @@ TEST_F(ListExportTest, CutListCommandWritesTextOrSpreadsheet)
 TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritten)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    optimisedAndSaved();
     Program().BatchRunning = true;
     settings::set("Restplatten_verbuchen", 1);
     int bookings = 0;
@@ -223,12 +224,39 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     SetBookStockHandler({});
 }
 
+// The order list of an order not optimised, with the stock booked after
+// every export: written and marked, the booking not started, one message
+// saying both.
+TEST_F(ListExportTest, AnOrderListWhoseBookingCannotHappenSaysOnceWhatWasDone)
+{
+    addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    settings::set("Restplatten_verbuchen", 1);
+    int bookings = 0;
+    SetBookStockHandler([&](bool, bool) {
+        ++bookings;
+        return true;
+    });
+    export_dialog().FilterIndex = 2;
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("liste.csv"), 1, {}});
+    ASSERT_TRUE(RunOrderExport(false));
+    EXPECT_TRUE(QFile::exists(home.file("liste.csv")));
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(bookings, 0);
+    QStringList told = seam->askedTexts();
+    told.removeIf([](const QString& t) { return t.isEmpty(); }); // the file dialog
+    ASSERT_EQ(told.size(), 1) << told.join("\n---\n").toStdString();
+    EXPECT_EQ(told[0], "Auftragsliste Excel geschrieben:\r\n" + QDir::toNativeSeparators(home.file("liste.csv"))
+                           + "\r\nDer Lagerbestand wurde nicht verbucht: Der Auftrag wurde noch nicht optimiert!");
+    SetBookStockHandler({});
+}
+
 // The cut list confirmed under a ".CSV" name but set to the workbook format
 // says which file it wrote, and the note names that file; written without a
 // field it says it is empty, and the order is neither marked nor booked.
 TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
+    optimisedAndSaved();
     settings::set("ZuschnittListbox2 1", "Plattenart||");
     settings::set("ZuschnittPlatten", true);
     settings::set("ZuschnittDateiformat", 0);
