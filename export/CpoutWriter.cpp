@@ -1144,8 +1144,15 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
         ReportExportRefused(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
     }
-    if (cpoutFolder.isEmpty())
-        QDir().mkpath(ToDiskPath(folder));
+    if (cpoutFolder.isEmpty()) {
+        QString reason;
+        if (!MakeExportFolder(folder, &reason)) {
+            ReportExportError(QStringLiteral("Der Ordner ") + QDir::toNativeSeparators(ToDiskPath(folder))
+                              + QStringLiteral(" für die CPOUT-Dateien des Auftrags kann nicht angelegt werden: ")
+                              + reason);
+            return;
+        }
+    }
     CreatedCpoutFiles().clear();
     // The free numbers are those of a folder whose sets are whole.
     atomicfile::finishInterruptedSets(ToDiskPath(folder));

@@ -338,8 +338,9 @@ bool ExportEdgeData(const QString& definitionFile)
         platform::showMessage(message);
     const QString path = ToDiskPath(result.path);
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        ReportExportError(QStringLiteral("Der Ordner ") + folder + QStringLiteral(" kann nicht angelegt werden."));
+    QString reason;
+    if (!MakeExportFolder(folder, &reason)) {
+        ReportExportError(QStringLiteral("Der Ordner ") + folder + QStringLiteral(" kann nicht angelegt werden: ") + reason);
         return false;
     }
     QString error;

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -64,6 +66,12 @@ void RecordWrittenExportFile(const QString& path)
 {
     for (ExportFilesRecord* r = innermostRecord(); r; r = r->outer_)
         r->files_ << path;
+}
+
+void RecordExportCancelled()
+{
+    for (ExportFilesRecord* r = innermostRecord(); r; r = r->outer_)
+        r->cancelled_ = true;
 }
 
 bool RunBatchExport(const QString& what, const std::function<void()>& writer)
@@ -178,6 +186,34 @@ void reportAsOrderError(const QString& text)
 }
 
 } // namespace
+
+bool MakeExportFolder(const QString& folder, QString* reason)
+{
+    const QString path = QDir::cleanPath(QFileInfo(ToDiskPath(folder)).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    // The missing folders from the top down, each made by itself so that the
+    // one that fails gives its reason.
+    QStringList missing;
+    for (QString p = path; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+        missing.prepend(p);
+        if (QFileInfo(p).path() == p)
+            break;
+    }
+    for (const QString& p : missing) {
+        errno = 0;
+        if (::mkdir(QFile::encodeName(p).constData(), 0777) != 0 && errno != EEXIST) {
+            if (reason)
+                *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (QFileInfo(path).isDir())
+        return true;
+    if (reason)
+        *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    return false;
+}
 
 ExportBooking::ExportBooking()
     : wanted_(settings::index(QStringLiteral("Restplatten_verbuchen")) == 1

@@ -18,6 +18,10 @@ class FileSet;
 // moves an export's files.
 QString ExportPathInHome(const QString& path);
 
+// Makes the folder with the folders above it that are missing; false and
+// the system's reason (in German) for the first that cannot be made.
+bool MakeExportFolder(const QString& folder, QString* reason);
+
 // Puts a set of files that belong together (the saw files of one run) in
 // place as a whole: a file that could not be written or put in place keeps
 // the old set, is reported (ReportFileWriteError) and answers false.
@@ -64,14 +68,21 @@ public:
     ExportFilesRecord(const ExportFilesRecord&) = delete;
     ExportFilesRecord& operator=(const ExportFilesRecord&) = delete;
     const QStringList& files() const { return files_; }
+    // The user cancelled the export (an option dialog closed without OK):
+    // it wrote nothing and that is no failure.
+    bool cancelled() const { return cancelled_; }
 
 private:
     friend void RecordWrittenExportFile(const QString& path);
+    friend void RecordExportCancelled();
     QStringList files_;
+    bool cancelled_ = false;
     ExportFilesRecord* outer_;
 };
 // Called where a file of an export is put in place.
 void RecordWrittenExportFile(const QString& path);
+// Called where the user cancels an export.
+void RecordExportCancelled();
 // The export note of a file chosen for an export: that file when the export
 // wrote it, else the files it wrote, one a line (the first twelve, then
 // "und n weitere").

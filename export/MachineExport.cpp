@@ -169,6 +169,11 @@ bool RunMachineExport(bool automatic, int filterIndex)
     default: ReportExportRefused(NotAvailableText(description)); break;
     }
 
+    // Cancelled by the user: nothing written, nothing failed, nothing said.
+    if (written.cancelled() && written.files().isEmpty() && ReportedExportFailures() == failuresBefore) {
+        header.setHint(QStringLiteral("ExportStatus"), previousNote);
+        return false;
+    }
     // A writer that refused or reported a failure wrote no complete set of
     // files, and one that put no file in place wrote nothing: the order is
     // not marked as exported, its note stays and no stock is booked for it.

@@ -263,8 +263,10 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
     ptx::PtxCollection c;
     c.materials = ptx::CollectMaterials(in);
     const int result = automatic ? 1 : ShowPtxExportDialog(c.materials);
-    if (result == 0)
+    if (result == 0) {
+        RecordExportCancelled(); // closed without OK: nothing to write, nothing failed
         return;
+    }
     if (result == 1) {
         ptx::CollectRecords(in, c);
         if (scm) {

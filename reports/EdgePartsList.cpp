@@ -94,8 +94,11 @@ void PrintEdgePartsList(const QString& letter)
     TPRGrid& grid = *edgeTable();
     grid.Clear();
     const QList<TEdgePiece> list = CollectEdgeParts();
-    if (list.isEmpty())
+    if (list.isEmpty()) {
+        FrameNotice(QStringLiteral("Keine Kanten-Stückliste geschrieben: keine Kante an den Teilen des Auftrags gehört "
+                                   "in den Kanten-Stammdaten zur Gruppe \"KSL\"."));
         return;
+    }
     TPDF_Form& form = PDF_Form();
     TPRPage& page = form.KantenStueckliste;
     BeginPdfDocument(letter, page);

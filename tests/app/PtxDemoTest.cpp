@@ -9,6 +9,7 @@
 #include "app/StartUp.h"
 #include "app/ToolDialogs.h"
 #include "app/MainWindow.h"
+#include "export/ExportFiles.h"
 #include "export/PtxExport.h"
 #include "export/ScmPrograms.h"
 #include "export/Services.h"
@@ -236,6 +237,33 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
     EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
     check = testsupport::runTool("python3", QStringList{"-c", scmCheck, home.file("werk/saege/kueche.SCM")} + programs);
     EXPECT_EQ(check.output.trimmed(), QString("OK %1").arg(programs.size() + 1)) << check.output.toStdString();
+}
+
+// The PTX/scm option dialog closed without OK is a cancel, as a cancelled
+// file dialog is: nothing written, nothing marked, nothing said.
+TEST_F(PtxDemoTest, AnOptionDialogClosedWithoutOkEndsQuietly)
+{
+    start();
+    SetToolDialogRunner([](QDialog&) { return 0; });
+    for (const int entry : {4, 5}) {
+        SCOPED_TRACE(entry);
+        Order().Header.set("ExportStatus", false);
+        Order().Header.setHint("ExportStatus", "vorher");
+        const QString file = home.file(entry == 4 ? "abbruch.PTX" : "abbruch.SCM");
+        seam->queue(platform::DialogAnswer{platform::Button::Ok, file, entry - 1, {}});
+        seam->clearAsked();
+        BatchErrors.clear();
+        const int failures = ReportedExportFailures();
+        EXPECT_FALSE(RunMachineExport(false, entry));
+        EXPECT_EQ(ReportedExportFailures(), failures);
+        QStringList told = seam->askedTexts();
+        told.removeIf([](const QString& t) { return t.isEmpty(); }); // the file dialog
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_TRUE(BatchErrors.isEmpty()) << BatchErrors.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+        EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
+    }
 }
 
 // For Dorna: the second PTX file goes to BAZPfad and the stock-retrieval list

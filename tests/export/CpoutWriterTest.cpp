@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace cpout;
 
@@ -347,6 +348,41 @@ TEST_F(CpoutCommandTest, AFileNotWrittenKeepsTheOldFilesWhole)
     EXPECT_EQ(QDir(home.file("Auftrag")).entryList(QDir::Files | QDir::Hidden, QDir::Name), old);
     for (const QString& name : old)
         EXPECT_EQ(home.readFile("Auftrag/" + name), "alt") << name.toStdString();
+}
+
+// The order's folder for the CPOUT files cannot be made: the export says so
+// with the system's reason, not with the failure of the first file.
+TEST_F(CpoutCommandTest, AnOrderFolderThatCannotBeMadeIsNamedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* reason;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"a file where a folder is", "datei/Auftrag.001", "Ein Teil des Pfades ist kein Verzeichnis", false},
+        {"a read-only folder", "nurlesen/Auftrag.001", "Zugriff verweigert", true},
+    };
+    ASSERT_TRUE(home.writeFile("datei", "kein Ordner"));
+    QDir(home.path()).mkdir("nurlesen");
+    for (const Case& c : cases) {
+        if (c.readOnly) {
+            if (::geteuid() == 0)
+                continue; // permissions do not stop the superuser
+            QFile::setPermissions(home.file("nurlesen"), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        OrderErrorFlag = false;
+        BatchErrors.clear();
+        WriteCpoutFiles(home.file(c.target), "Meier.WOP", true);
+        EXPECT_TRUE(OrderErrorFlag) << c.what;
+        EXPECT_TRUE(BatchErrors.contains("für die CPOUT-Dateien des Auftrags kann nicht angelegt werden: "
+                                         + QString::fromUtf8(c.reason)))
+            << c.what << ": " << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains("No such file")) << BatchErrors.toStdString();
+        EXPECT_TRUE(CreatedCpoutFiles().isEmpty());
+    }
+    QFile::setPermissions(home.file("nurlesen"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(CpoutCommandTest, WithoutCpoutFolderTheFilesGoBesideTheChosenFile)

@@ -87,6 +87,10 @@ TEST_F(EdgePartsListTest, DocumentOnlyWithLines)
     const QString file = QDir(pdfFolder).absoluteFilePath("Meier_KantenStueckliste.PDF");
     PrintEdgePartsList(QStringLiteral("$"));
     EXPECT_FALSE(QFile::exists(file));
+    // Nothing written, and said why.
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    EXPECT_TRUE(home.dialogs.seam->askedTexts()[0].startsWith("Keine Kanten-Stückliste geschrieben"))
+        << home.dialogs.seam->askedTexts()[0].toStdString();
 
     part(2, "800", "400", {"Eiche", "Eiche", "", ""});
     PrintEdgePartsList(QStringLiteral("$"));
