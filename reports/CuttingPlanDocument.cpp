@@ -951,11 +951,11 @@ void PrintedPartSize(int row, const QString& material, double& length, double& w
         width = w / 10.0;
     };
     const QString option = settings::text(QStringLiteral("LaengeBreiteOption"));
-    if (option == QLatin1String("Zuschnittsmaß")) {
+    if (option == QStringLiteral("Zuschnittsmaß")) {
         PartSizeWithOversize(row, material, length, width);
         if (settings::checked(QStringLiteral("Kantenstaerke")))
             deductEdges();
-    } else if (option == QLatin1String("Nettomaß")) {
+    } else if (option == QStringLiteral("Nettomaß")) {
         deductEdges();
     }
 }

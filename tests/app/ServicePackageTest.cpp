@@ -32,9 +32,9 @@ const QByteArray kIni = "[Grundwerte]\r\nPasswort=geheim\r\nStammdatenPasswort=\
 
 TEST(ServicePackage, SettingsCopiesLoseSecretsOnly)
 {
-    const QString text = QString::fromLatin1(kIni);
+    const QString text = QString::fromUtf8(kIni);
     const QString red = RedactSettingsText(text);
-    EXPECT_EQ(red, QString::fromLatin1("[Grundwerte]\r\nPasswort=***\r\nStammdatenPasswort=\r\nMinLänge=5\r\n"
+    EXPECT_EQ(red, QString::fromUtf8("[Grundwerte]\r\nPasswort=***\r\nStammdatenPasswort=\r\nMinLänge=5\r\n"
                                        "[Datenbank]\r\nDatenbankString=Provider=PG;Data Source=srv;User ID=quorix;Password=***;Port=5432\r\n"
                                        "MailKennwort=***\r\n"));
     EXPECT_EQ(RedactSettingsText("a=1\nb=2"), "a=1\nb=2"); // nothing else changes, line ends kept

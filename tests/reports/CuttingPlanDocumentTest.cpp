@@ -193,6 +193,34 @@ TEST_F(CuttingPlanTest, PrintedSizesFollowTheSizeOptionAndCentimetres)
     settings::set("MassCM", false);
 }
 
+// The list's size option reaches every choice: the finished size, the net
+// size (edges deducted) and the cut size (oversize added, edges deducted).
+TEST_F(CuttingPlanTest, TheSizeOptionPrintsFinishedNetOrCutSizes)
+{
+    const Tables tables(home, testsupport::MasterTableLine({{1, "A"}, {2, "2800"}, {3, "2070"}, {46, "2"}, {47, "3,5"}}));
+    rows({{"A", 1}});
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetCell(5, 1, "596");
+    g.SetCell(6, 1, "176,5");
+    for (int c = 7; c <= 10; ++c)
+        g.SetCell(c, 1, "ABS 2MM WEISS");
+    settings::set("Mit_Uebermass", true);
+    settings::set("Kantenstaerke", true);
+    struct Case {
+        const char* option;
+        double length, width;
+    };
+    for (const Case& k : {Case{"Fertigmaß", 596, 176.5}, Case{"Nettomaß", 592, 172.5}, Case{"Zuschnittsmaß", 594, 176}}) {
+        settings::set("LaengeBreiteOption", QString::fromUtf8(k.option));
+        double l = 0, w = 0;
+        PrintedPartSize(1, "A", l, w);
+        EXPECT_DOUBLE_EQ(l, k.length) << k.option;
+        EXPECT_DOUBLE_EQ(w, k.width) << k.option;
+    }
+    settings::set("Mit_Uebermass", false);
+    settings::set("Kantenstaerke", false);
+}
+
 TEST_F(CuttingPlanTest, PlaceholdersComeFromThePlanThenFromTheOrder)
 {
     Order().Header.set("Kante10", "ABS weiss 2mm");

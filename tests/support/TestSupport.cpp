@@ -35,6 +35,12 @@ QString demoPath(const QString& relative)
 
 QString programPath() { return QStringLiteral(QUORIX_BINARY); }
 
+QString sourcePath(const QString& relative)
+{
+    return relative.isEmpty() ? QStringLiteral(QUORIX_SOURCE_DIR)
+                              : QStringLiteral(QUORIX_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
 QByteArray MasterTableLine(const QMap<int, QString>& fields)
 {
     const int last = fields.isEmpty() ? 1 : fields.lastKey();

@@ -25,6 +25,8 @@ QString dataPath(const QString& relative = {});
 QString demoPath(const QString& relative = {});
 // Path of the built program.
 QString programPath();
+// The program's source tree (the folder of the top CMakeLists.txt).
+QString sourcePath(const QString& relative = {});
 
 // A line of a master table file (Windows-1252, CR LF) whose 1-based columns
 // hold the given texts, every value followed by "|".
