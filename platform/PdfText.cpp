@@ -11,20 +11,22 @@ void PdfTextBox(PdfCanvas& canvas, const PdfRect& rect, const QString& text)
     canvas.TextOut(rect.Left + 2, rect.Top - 2 - 0.85 * canvas.FontSize(), text);
 }
 
-QString NextPdfWord(const QString& text, int& pos)
+namespace {
+
+// The word starting at pos: up to and including the next blank or CR LF, or
+// to the end. pos then stands after the word.
+QString nextWord(const QString& text, int& pos)
 {
     const int start = pos;
     int i = pos;
     const int length = int(text.size());
     while (i < length) {
         const QChar c = text[i];
-        if (c == '<' && i > start)
-            break;
-        if (c == ' ') {
+        if (c == QLatin1Char(' ')) {
             ++i;
             break;
         }
-        if (c == '\r' && i + 1 < length && text[i + 1] == '\n') {
+        if (c == QLatin1Char('\r') && i + 1 < length && text[i + 1] == QLatin1Char('\n')) {
             i += 2;
             break;
         }
@@ -33,26 +35,6 @@ QString NextPdfWord(const QString& text, int& pos)
     pos = i;
     return text.mid(start, i - start);
 }
-
-void PdfTextBlockLine(PdfCanvas& canvas, QString line, double left, double right, double y, PdfAlignment alignment)
-{
-    const int n = canvas.MeasureText(line, right - left);
-    if (n < line.size()) {
-        switch (alignment) {
-        case PdfAlignment::Left: line = line.left(n); break;
-        case PdfAlignment::Right: line = line.right(n); break;
-        case PdfAlignment::Center: line = line.mid((line.size() - n) / 2, n); break;
-        }
-    }
-    double x = left;
-    if (alignment == PdfAlignment::Right)
-        x = right - 4 - canvas.TextWidth(line);
-    else if (alignment == PdfAlignment::Center)
-        x = (left + right - 4 - canvas.TextWidth(line)) / 2;
-    canvas.TextOut(x, y, line);
-}
-
-namespace {
 
 // How many leading characters of a text fit in a width: at least one, and
 // never half of a surrogate pair.
@@ -88,15 +70,23 @@ QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double wi
     };
     int pos = 0;
     while (pos < text.size()) {
-        QString word = NextPdfWord(text, pos);
+        QString word = nextWord(text, pos);
         const bool lineBreak = word.endsWith(QLatin1String("\r\n"));
         if (lineBreak)
             word.chop(2);
         const bool trailingBlank = word.endsWith(QLatin1Char(' '));
         const double d = canvas.TextWidth(word);
         const double visible = d - (trailingBlank ? blank : 0);
-        if (!line.isEmpty() && x + visible > width)
-            endLine();
+        if (x + visible > width && !line.isEmpty()) {
+            // Blanks alone before a word that does not fit take no line of
+            // their own: the word starts the line.
+            if (withoutTrailingBlanks(line).isEmpty()) {
+                line.clear();
+                x = 0;
+            } else {
+                endLine();
+            }
+        }
         if (line.isEmpty() && visible > width) {
             // A word wider than the whole box: pieces that fit, each on a
             // line of its own; the last piece goes on with the next words.
@@ -120,14 +110,11 @@ QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double wi
     return lines;
 }
 
-void PdfTextBlock(PdfCanvas& canvas, PdfRect rect, const QString& text, PdfAlignment alignment, bool)
+void PdfTextBlockLines(PdfCanvas& canvas, PdfRect rect, const QStringList& lines, PdfAlignment alignment)
 {
     const double leading = canvas.Leading();
     const double width = rect.Right - rect.Left;
     double y = rect.Top - 0.85 * canvas.FontSize();
-    // With or without word wrap a line wider than the box goes on at its
-    // words on the next line: no character is cut off at the right edge.
-    const QStringList lines = PdfTextLines(canvas, text, width);
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0) {
             // A line is begun only while a full leading fits above the bottom.
@@ -150,6 +137,11 @@ void PdfTextBlock(PdfCanvas& canvas, PdfRect rect, const QString& text, PdfAlign
             x = (rect.Left + rect.Right - 4 - canvas.TextWidth(line)) / 2;
         canvas.TextOut(x, y, line);
     }
+}
+
+void PdfTextBlock(PdfCanvas& canvas, const PdfRect& rect, const QString& text, PdfAlignment alignment)
+{
+    PdfTextBlockLines(canvas, rect, PdfTextLines(canvas, text, rect.Right - rect.Left), alignment);
 }
 
 void ReorderRightToLeft(QString& text)

@@ -78,15 +78,23 @@ void buildSchnittplanPage(TPRPage& page, TSchnittplanItems& items)
     header->BandType = btPageHeader;
     header->SetAlign(alTop);
     header->SetHeight(150);
-    header->BeforePrint = SP_PageHeaderBeforePrint;
     // The first line takes the whole width (trims, kerf, grain and both
-    // oversizes); the barcode stands below it on the right.
+    // oversizes); the barcode stands below it on the right, and where the
+    // plan has none, material and subject take the whole width too. A text
+    // that needs more lines moves what stands below it.
     addText(header, QStringLiteral("SP_Anschnitt"), 0, 0, w, 24, 12,
             QStringLiteral("Anschnitt: «Anschnitt»      Schnitt: «Schnittstärke»     Struktur: «Struktur»     "
                            "ÜbL: «ÜbermaßL»     ÜbB: «ÜbermaßB»"));
-    addText(header, QStringLiteral("SP_Material"), 0, 26, w - 420, 24, 12, QStringLiteral("Material: «Plattenart»"));
-    addText(header, QStringLiteral("SP_Betreff"), 0, 52, w - 420, 22, 10, QStringLiteral("«Betreff»"));
+    TPRText* material =
+        addText(header, QStringLiteral("SP_Material"), 0, 26, w - 420, 24, 12, QStringLiteral("Material: «Plattenart»"));
+    TPRText* subject = addText(header, QStringLiteral("SP_Betreff"), 0, 52, w - 420, 22, 10, QStringLiteral("«Betreff»"));
     auto* barcode = new TPRImage(header);
+    header->BeforePrint = [material, subject, barcode](TPRLayoutPanel* band, TPRCanvas& canvas, TRect rect) {
+        SP_PageHeaderBeforePrint(band, canvas, rect);
+        const int room = barcode->PictureWidth() > 0 ? barcode->Left() - 20 : band->Width();
+        material->SetWidth(room);
+        subject->SetWidth(room);
+    };
     barcode->Name = QStringLiteral("BarcodeImage");
     barcode->SetBounds(w - 400, 26, 400, 40);
     barcode->SharedImage = false;

@@ -533,7 +533,6 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
     TPdfFrameState& frame = PdfFrame();
     const QStringList saved = frame.PdfSection;
     frame.PdfSection = lines;
-    table.FittedToPage = false;
     QString gitter;
     const bool gridLines = sectionValue(lines, QStringLiteral("Gitter"), gitter) && gitter.trimmed().toUpper() == "J";
     int n = 0;
@@ -664,14 +663,6 @@ void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double
         column->SetText(grid.GetDisplayCell(display, 0));
         column->Alignment = AlignmentOfColumnFormat(grid.GetColumnFormat(display), column->Alignment);
     }
-    FitTableToPage(table);
-}
-
-void FitTableToPage(TPRGrid& table)
-{
-    // The widths come when the rows are measured: only then are the cells
-    // known whose words the columns are made for.
-    table.FittedToPage = true;
 }
 
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges)

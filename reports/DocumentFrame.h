@@ -160,18 +160,6 @@ QList<std::pair<int, int>> GridColumnsForTable(const TMyStringGrid& grid, int co
 // Widths, headings and alignment of a table's columns from those display
 // columns; the column of zeroWidthDataCol (a data column) gets width 0.
 void SetupTableColumnsFromGrid(TPRGrid& table, const TMyStringGrid& grid, double factor, int zeroWidthDataCol = -1);
-// Fits a table's default columns to the printable width of its page, by
-// what they hold: when its rows are measured each column is made as wide as
-// its widest word (heading and cells) where the page has room, keeping its
-// designed width where that is wider and the page allows; columns that hold
-// nothing give their room first, then a smaller type (down to seven tenths)
-// before any word breaks; a number keeps its room before other words (see
-// TPRGrid::FittedToPage). No character is lost: a word wider than any width
-// the page can give is split over lines. Tables of the user's own column
-// definitions are not fitted: they print as written (their rows still grow
-// for every line their texts need). A document begun on the table's page
-// starts from the table as it was before any fit.
-void FitTableToPage(TPRGrid& table);
 // A column's alignment by its format (bits 0 and 1: 0 right, 1 left, 2 centre).
 TAlignment AlignmentOfColumnFormat(int format, TAlignment current);
 void FillTableFromGrid(TPRGrid& table, const TMyStringGrid& grid, bool withCutSizes, bool onlyRowsWithEdges);

@@ -55,7 +55,7 @@ void buildPage(TPRPage& page)
     header->BandType = btPageHeader;
     header->SetAlign(alTop);
     header->AutoStretch = true;
-    header->SetHeight(190);
+    header->SetHeight(140);
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
     TPRLabel* title = AddBandLabel(header, 0, 36, 300, QStringLiteral("Ablängung"), 12);
     title->FontBold = title->FontItalic = true;
@@ -64,10 +64,8 @@ void buildPage(TPRPage& page)
     AddBandText(header, 0, 72, 800, 30, QStringLiteral("«?Betreff»"), 12);
     r.AnzahlPlatten = AddBandText(header, 800, 72, width - 800, 60, {}, 9, taRightJustify);
     r.AnzahlPlatten->Name = QStringLiteral("AnzahlPlatten");
-    TPRGrid* heading = AddTableBand(header, QStringLiteral("PRGridHeading"), btUndefined, ColumnDesign);
-    heading->SetBounds(0, 140, width, 30);
-
-    TPRGrid* grid = AddTableBand(&page, QStringLiteral("RasterListeGrid"), btDetail, ColumnDesign, false);
+    // The heading row repeats on every page the table reaches.
+    TPRGrid* grid = AddTableBand(&page, QStringLiteral("RasterListeGrid"), btDetail, ColumnDesign);
     grid->BeforePrint = breakAfterTotals;
     r.RasterListeGrid = grid;
     BindPlanPageEvents(page);

@@ -226,9 +226,7 @@ void PrintMasterDataList(const QString& letter, int code)
             grid.SetColWidth(column, 150);
         }
         // Every field's words and numbers whole: a record takes as many
-        // lines of columns as the page needs for them.
-        grid.MayFoldRows = true;
-        FitTableToPage(grid);
+        // lines of columns as the page needs for them (every table does).
     }
 
     const QString sortField = MasterListSortField(*table, FO_Drucken().StammdatenSortierung->currentText());

@@ -474,6 +474,52 @@ bool TPRPanel::IsPrintable() const
     return PrintableOnPage(Printable, PageSettings, Page());
 }
 
+namespace {
+
+// The heights a band's children print with: a text as many as its lines
+// need (prepared here, on the canvas), anything else as designed.
+std::vector<int> preparedHeights(const std::vector<TPRComponent*>& children, platform::PdfCanvas* pdf)
+{
+    std::vector<int> heights;
+    for (TPRComponent* child : children) {
+        auto* text = dynamic_cast<TPRText*>(child);
+        if (text && text->IsPrintable() && pdf) {
+            text->PrepareText(*pdf, text->Text());
+            heights.push_back(text->StretchHeight);
+        } else {
+            heights.push_back(child->Height());
+        }
+    }
+    return heights;
+}
+
+// How far each child of a band moves down: a text whose lines need more room
+// than designed pushes what the design placed under it (below its bottom,
+// within its width) down by as much, and that pushes what stands under it in
+// turn, so no text prints over another. Aligned children keep their places.
+std::vector<int> flowShifts(const std::vector<TPRComponent*>& children, const std::vector<int>& heights)
+{
+    std::vector<int> shift(children.size(), 0);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const TPRComponent* c = children[i];
+        if (c->Align() != alNone)
+            continue;
+        for (size_t j = 0; j < i; ++j) {
+            const TPRComponent* p = children[j];
+            if (p->Align() != alNone)
+                continue;
+            const int push = shift[j] + std::max(0, heights[j] - p->Height());
+            const bool under = c->Top() >= p->Top() + p->Height() - 4;
+            const bool within = p->Left() < c->Left() + c->Width() && c->Left() < p->Left() + p->Width();
+            if (push > 0 && under && within)
+                shift[i] = std::max(shift[i], push);
+        }
+    }
+    return shift;
+}
+
+} // namespace
+
 void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
 {
     if (!IsPrintable())
@@ -481,13 +527,17 @@ void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
     PrintFrame(canvas, Frame, rect, Color);
     TPRPage* page = Page();
     int stack = 0;
-    for (TPRComponent* child : PrintOrder(*this)) {
+    const std::vector<TPRComponent*> children = PrintOrder(*this);
+    const std::vector<int> heights = preparedHeights(children, canvas.PdfCanvas);
+    const std::vector<int> shifts = flowShifts(children, heights);
+    const int pagesBefore = page && page->Report ? page->Report->PageCount : 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        TPRComponent* child = children[i];
         TRect r = child->BoundsRect();
-        auto* text = dynamic_cast<TPRText*>(child);
-        if (text && text->IsPrintable() && canvas.PdfCanvas) {
-            text->PrepareText(*canvas.PdfCanvas, text->Text());
-            r.Bottom = r.Top + text->StretchHeight;
-        }
+        if (dynamic_cast<TPRText*>(child))
+            r.Bottom = r.Top + heights[i];
+        r.Top += shifts[i];
+        r.Bottom += shifts[i];
         if (child->Align() == alTop) {
             const int h = r.Height();
             r.Top = stack;
@@ -499,7 +549,15 @@ void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
         r.Top += rect.Top;
         r.Bottom += rect.Top;
         if (auto* panel = dynamic_cast<TPRPanel*>(child)) {
+            // A table placed beside one this band printed before it starts at
+            // its own place on the same page, not below the other's rows.
+            const int reached = page ? page->PrintPosition : 0;
+            const bool samePage = page && page->Report && page->Report->PageCount == pagesBefore;
+            if (samePage && dynamic_cast<TPRGrid*>(child) && child->Align() == alNone && r.Top < reached)
+                page->PrintPosition = r.Top;
             panel->Print(canvas, r);
+            if (samePage && page->Report->PageCount == pagesBefore)
+                page->PrintPosition = std::max(page->PrintPosition, reached);
             continue;
         }
         auto* item = dynamic_cast<TPRItem*>(child);
@@ -615,22 +673,26 @@ int MeasureBand(TPRPage& page, TPReport& report, TPRLayoutPanel& band)
             h = room;
     }
     int stack = 0;
-    for (TPRComponent* child : PrintOrder(band)) {
+    const std::vector<TPRComponent*> children = PrintOrder(band);
+    const std::vector<int> heights = preparedHeights(children, pdf);
+    const std::vector<int> shifts = flowShifts(children, heights);
+    for (size_t i = 0; i < children.size(); ++i) {
+        TPRComponent* child = children[i];
         if (auto* text = dynamic_cast<TPRText*>(child)) {
-            if (!text->Printable || !pdf)
+            if (!text->IsPrintable() || !pdf)
                 continue;
-            text->PrepareText(*pdf, text->Text());
-            const int c = (text->Align() == alTop ? stack : text->Top()) + text->StretchHeight;
+            const int c = (text->Align() == alTop ? stack : text->Top() + shifts[i]) + heights[i];
             stack = c;
             h = std::max(h, c);
         } else if (auto* inner = dynamic_cast<TPRGrid*>(child)) {
-            const int c = (inner->Align() == alTop ? stack : inner->Top()) + inner->MeasureRows(report.Canvas());
+            const int c = (inner->Align() == alTop ? stack : inner->Top() + shifts[i]) + inner->MeasureRows(report.Canvas());
             stack = c;
             h = std::max(h, c);
             if (h > room)
                 h = room;
         } else {
-            h = std::max(h, child->Height());
+            // What a grown text pushed down makes the band that much higher.
+            h = std::max(h, child->Height() + (shifts[i] > 0 ? child->Top() + shifts[i] : 0));
         }
     }
     return h;

@@ -499,9 +499,12 @@ public:
     int BoderWidthTop = 1, BoderWidthLeft = 1, BoderWidthRight = 1, BoderWidthBottom = 1;
 
     QString PreparedText;
+    // The lines the text block writes of the prepared text, counted and
+    // written from this one wrap.
+    QStringList PreparedLines;
     int StretchHeight = 0;
-    // Selects the font on the canvas, replaces the placeholders, wraps and
-    // measures (PreparedText, StretchHeight).
+    // Selects the font on the canvas, replaces the placeholders, wraps (once)
+    // and measures (PreparedText, PreparedLines, StretchHeight).
     virtual void PrepareText(platform::PdfCanvas& canvas, const QString& text);
     virtual int GetStretchHeight(const QString& text) const;
     // Wraps text to the inner rectangle with the canvas's widths, into the
@@ -509,14 +512,21 @@ public:
     QString WrapText(platform::PdfCanvas& canvas, const QString& text) const;
     void Print(TPRCanvas& canvas, TRect rect) override;
     bool IsPrintable() const override;
-    // Prints text into rect (grid cells).
+    // Prints text into rect (grid cells), wrapped to the item's width.
     void PrintText(TPRCanvas& canvas, TRect rect, const QString& text);
-    // The height the text needs at the item's width: every line the text
-    // block writes of it (prepares it as PrepareText does).
-    int NeededHeight(platform::PdfCanvas& canvas, const QString& text);
-    // The given height when every line of the text fits into a box of it,
-    // else the height its lines need (prepares the text as well).
-    int HeightHolding(platform::PdfCanvas& canvas, const QString& text, int height);
+    // Prints lines LinesOf made into rect.
+    void PrintLines(TPRCanvas& canvas, TRect rect, const QStringList& lines);
+    // The lines the text block writes of a text at the item's width, in the
+    // item's font (selected on the canvas); placeholders stay as they are.
+    QStringList LinesOf(platform::PdfCanvas& canvas, const QString& text) const;
+    // The height n lines need.
+    int HeightOfLines(int n) const;
+    // The given height when n lines fit into a box of it, else the height
+    // the lines need.
+    int HeightHolding(int n, int height) const;
+    // The height a text needs at the item's width: every line the text block
+    // writes of it.
+    int NeededHeight(platform::PdfCanvas& canvas, const QString& text) const;
     // Selects the item's font, leading and spacing on the canvas.
     void SelectTextState(platform::PdfCanvas& canvas) const { selectText(canvas); }
     // Units the text box takes from the item's width (borders, frame, and
@@ -526,12 +536,17 @@ public:
     bool LeadingFollowsFont() const { return leading_ == 0; }
 
 private:
-    void selectText(platform::PdfCanvas& canvas) const;
+    // The item's text state, its type at a share of its size.
+    void selectText(platform::PdfCanvas& canvas, double typeShare = 1) const;
+    void printLines(TPRCanvas& canvas, TRect rect, const QStringList& lines, double typeShare);
     QStringList textLines(const platform::PdfCanvas& canvas, const QString& text) const;
-    int heightOfLines(int n) const;
-    int heightHolding(int lines, int height) const;
+    // The share of its type the prepared text prints in (a number wider
+    // than the box takes a smaller one).
+    double preparedType_ = 1;
     bool autoStretch_ = false;
     double leading_ = 0;
+    // PreparedLines belong to PreparedText (SetText since changed it).
+    bool linesPrepared_ = false;
 };
 
 class TPRImage : public TPRItem {
@@ -602,6 +617,8 @@ public:
     void SetCols(int n);
     bool PrintHeading = false;
     TColor HeadingColor = clBtnFace;
+    // The heading row's type as a share of its column's (1: the same).
+    double HeadingFontScale = 1;
     std::function<void(TPRGrid*, int col, int row, TRect cell, TPRCanvas&)> OnPrintCell;
 
     TPRItem* Column(int n) const;
@@ -619,15 +636,20 @@ public:
     // Empties texts and colours; fixed row heights stay.
     void Clear();
     int PrintingRow = 0;
-    // Set while the document frame fits the table to its page: whenever its
-    // rows are measured, the columns take the widths their words need (the
-    // heading's and the cells'), as far as the page gives room; a smaller
-    // type comes before a broken word, and a number is never broken where
-    // the page can hold it.
-    bool FittedToPage = false;
-    // A row may take more than one line of columns when even the smaller
-    // type leaves the words no room (a record card of several lines).
-    bool MayFoldRows = false;
+    // Every table is fitted to its page: whenever its rows are measured,
+    // the columns take the widths their words need (the printed heading's
+    // and the cells'), the designed widths being where they start, as far as
+    // the page gives room; columns with room to spare give it first, then a
+    // smaller type (down to seven tenths) comes before a broken word, and a
+    // number is never broken. Off only for a table whose items the design
+    // places itself.
+    bool FittedToPage = true;
+    // When even the smaller type leaves the words no room on one line, a
+    // row takes more than one line of columns (the heading too), so that
+    // only a word wider than the page breaks. Without it the columns whose
+    // widest words are the widest of all share what the others leave and
+    // alone break.
+    bool MayFoldRows = true;
     // What fitting changed, so that the next document starts from the table
     // as its document laid it out: per column the width and font size
     // before the fit and those the fit set (-1: not set).
@@ -682,6 +704,16 @@ private:
     std::vector<Place> places_;   // by column number, index 0 unused
     std::vector<int> measured_;
     std::vector<std::vector<int>> measuredLines_;
+    // The lines each cell was measured with (by row, then column), printed
+    // as they were counted.
+    struct MeasuredCell {
+        bool valid = false;
+        QString text;
+        QStringList lines;
+    };
+    std::vector<std::vector<MeasuredCell>> measuredCells_;
+    // The text of a cell; row 0 the heading.
+    QString cellText(int col, int row) const;
     int measuredTotal_ = 0;
     int pageTop_ = -1;   // print position right after the last page break of this grid
 };

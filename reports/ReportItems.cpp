@@ -56,6 +56,22 @@ QString trimControls(const QString& text)
     return text.mid(start, end - start);
 }
 
+// A word that reads as a number: digits with their separators and a sign.
+bool isNumberWord(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
+    return number.match(word).hasMatch();
+}
+
+QStringList wordsOf(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+// The type is made no smaller than this share of its designed size.
+constexpr double SmallestType = 0.7;
+
 platform::PdfRect pdfRect(const TRect& r, int pageHeight)
 {
     return {double(r.Left), double(pageHeight - r.Top), double(r.Right), double(pageHeight - r.Bottom)};
@@ -249,11 +265,13 @@ void TPRText::SetText(const QString& text)
     if (text.isEmpty())
         Lines.clear();
     PreparedText = text;
+    PreparedLines.clear();
+    linesPrepared_ = false;
 }
 
-void TPRText::selectText(platform::PdfCanvas& canvas) const
+void TPRText::selectText(platform::PdfCanvas& canvas, double typeShare) const
 {
-    canvas.SetFont(PdfFontName(), fontSize2_);
+    canvas.SetFont(PdfFontName(), fontSize2_ * typeShare);
     canvas.SetLeading(Leading());
     canvas.SetWordSpace(wordSpace_);
     canvas.SetCharSpace(CharSpace);
@@ -261,18 +279,35 @@ void TPRText::selectText(platform::PdfCanvas& canvas) const
 
 void TPRText::PrepareText(platform::PdfCanvas& canvas, const QString& text)
 {
-    selectText(canvas);
     PreparedText = ReplacePlaceholders(text);
-    if (WordWrap)
-        PreparedText = WrapText(canvas, PreparedText);
-    // The height counts every line the text block will write: a line wider
-    // than the box goes on below also without word wrap. A text that does
-    // not stretch keeps its height unless that would lose lines.
-    const int lines = int(textLines(canvas, PreparedText).size());
-    StretchHeight = AutoStretch() ? heightOfLines(lines) : heightHolding(lines, Height());
+    // A number is never broken: one wider than the box takes a smaller type.
+    selectText(canvas);
+    preparedType_ = 1;
+    const TRect inner =
+        InsetByFrame({0, 0, Width(), Height()}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
+    const double room = inner.Right - inner.Left;
+    for (const QString& word : wordsOf(PreparedText))
+        if (isNumberWord(word) && room > 0 && canvas.TextWidth(word) > room)
+            preparedType_ = std::min(preparedType_, room / canvas.TextWidth(word) * 0.98);
+    selectText(canvas, preparedType_);
+    // The lines are counted once and written as counted: a line wider than
+    // the box goes on below also without word wrap.
+    PreparedLines = textLines(canvas, PreparedText);
+    linesPrepared_ = true;
+    if (WordWrap) {
+        QStringList trimmed = PreparedLines;
+        for (QString& line : trimmed)
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+        PreparedText = trimmed.join(QStringLiteral("\r\n"));
+    }
+    // A text that does not stretch keeps its height unless that would lose
+    // lines.
+    const int lines = int(PreparedLines.size());
+    StretchHeight = AutoStretch() ? HeightOfLines(lines) : HeightHolding(lines, Height());
 }
 
-int TPRText::heightHolding(int lines, int height) const
+int TPRText::HeightHolding(int lines, int height) const
 {
     // The text block begins a line only while a full leading fits above the
     // box's bottom; the first line is always written.
@@ -280,13 +315,7 @@ int TPRText::heightHolding(int lines, int height) const
         InsetByFrame({0, 0, Width(), height}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
     const double leading = Leading();
     const int fit = leading > 0 ? std::max(1, int(std::floor((inner.Bottom - inner.Top) / leading + 1e-9))) : lines;
-    return lines <= fit ? height : std::max(height, heightOfLines(lines));
-}
-
-int TPRText::HeightHolding(platform::PdfCanvas& canvas, const QString& text, int height)
-{
-    PrepareText(canvas, text);
-    return heightHolding(int(textLines(canvas, PreparedText).size()), height);
+    return lines <= fit ? height : std::max(height, HeightOfLines(lines));
 }
 
 QStringList TPRText::textLines(const platform::PdfCanvas& canvas, const QString& text) const
@@ -294,6 +323,12 @@ QStringList TPRText::textLines(const platform::PdfCanvas& canvas, const QString&
     const TRect inner =
         InsetByFrame({0, 0, Width(), Height()}, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
     return platform::PdfTextLines(canvas, text, inner.Right - inner.Left);
+}
+
+QStringList TPRText::LinesOf(platform::PdfCanvas& canvas, const QString& text) const
+{
+    selectText(canvas);
+    return textLines(canvas, text);
 }
 
 QString TPRText::WrapText(platform::PdfCanvas& canvas, const QString& text) const
@@ -307,7 +342,7 @@ QString TPRText::WrapText(platform::PdfCanvas& canvas, const QString& text) cons
     return lines.join(QStringLiteral("\r\n"));
 }
 
-int TPRText::heightOfLines(int n) const
+int TPRText::HeightOfLines(int n) const
 {
     if (n == 0)
         return 0;
@@ -319,10 +354,9 @@ int TPRText::heightOfLines(int n) const
     return h;
 }
 
-int TPRText::NeededHeight(platform::PdfCanvas& canvas, const QString& text)
+int TPRText::NeededHeight(platform::PdfCanvas& canvas, const QString& text) const
 {
-    PrepareText(canvas, text);
-    return heightOfLines(int(textLines(canvas, PreparedText).size()));
+    return HeightOfLines(int(LinesOf(canvas, text).size()));
 }
 
 int TPRText::HorizontalPadding() const
@@ -336,7 +370,7 @@ int TPRText::GetStretchHeight(const QString& text) const
 {
     if (!AutoStretch())
         return Height();
-    return heightOfLines(text.isEmpty() ? 0 : int(text.count('\n')) + 1);
+    return HeightOfLines(text.isEmpty() ? 0 : int(text.count('\n')) + 1);
 }
 
 bool TPRText::IsPrintable() const
@@ -348,7 +382,10 @@ bool TPRText::IsPrintable() const
 
 void TPRText::Print(TPRCanvas& canvas, TRect rect)
 {
-    PrintText(canvas, rect, PreparedText);
+    if (linesPrepared_)
+        printLines(canvas, rect, PreparedLines, preparedType_);
+    else
+        PrintText(canvas, rect, PreparedText);
 }
 
 void TPRText::PrintText(TPRCanvas& canvas, TRect rect, const QString& text)
@@ -356,7 +393,20 @@ void TPRText::PrintText(TPRCanvas& canvas, TRect rect, const QString& text)
     platform::PdfCanvas* pdf = canvas.PdfCanvas;
     if (!pdf || !Printable || (!PrintIfEmpty && text.isEmpty()))
         return;
-    selectText(*pdf);
+    PrintLines(canvas, rect, LinesOf(*pdf, text));
+}
+
+void TPRText::PrintLines(TPRCanvas& canvas, TRect rect, const QStringList& lines)
+{
+    printLines(canvas, rect, lines, 1);
+}
+
+void TPRText::printLines(TPRCanvas& canvas, TRect rect, const QStringList& lines, double typeShare)
+{
+    platform::PdfCanvas* pdf = canvas.PdfCanvas;
+    if (!pdf || !Printable || (!PrintIfEmpty && lines.isEmpty()))
+        return;
+    selectText(*pdf, typeShare);
     if (AutoStretch())
         rect.Bottom = rect.Top + StretchHeight;
     PrintFrame(canvas, Frame, rect, Color);
@@ -364,7 +414,14 @@ void TPRText::PrintText(TPRCanvas& canvas, TRect rect, const QString& text)
     pdf->SetRGBFillColor(fontColour(fontColor_));
     const TPRPage* page = Page();
     const int pageHeight = page ? page->Height() : canvas.PageHeight();
-    platform::PdfTextBlock(*pdf, pdfRect(inner, pageHeight), rightToLeft(text), pdfAlignment(Alignment), WordWrap);
+    if (!platform::RightToLeftText()) {
+        platform::PdfTextBlockLines(*pdf, pdfRect(inner, pageHeight), lines, pdfAlignment(Alignment));
+        return;
+    }
+    QStringList reordered = lines;
+    for (QString& line : reordered)
+        platform::ReorderRightToLeft(line);
+    platform::PdfTextBlockLines(*pdf, pdfRect(inner, pageHeight), reordered, pdfAlignment(Alignment));
 }
 
 // ------------------------------------------------------------------ pictures
@@ -498,6 +555,43 @@ void TPRJpegImage::addToDocument(platform::PdfDocument& doc, const QString& name
 }
 
 // ---------------------------------------------------------------------- grid
+
+namespace {
+
+// The heading row in its own type (TPRGrid::HeadingFontScale) while it is
+// measured or printed; the column's type again afterwards.
+class HeadingType {
+public:
+    HeadingType(const TPRGrid& grid, TPRText& text, int row) : text_(text)
+    {
+        if (row != 0 || grid.HeadingFontScale == 1)
+            return;
+        active_ = true;
+        size_ = text.FontSize();
+        leading_ = text.Leading();
+        follows_ = text.LeadingFollowsFont();
+        text.SetFontSize(size_ * grid.HeadingFontScale);
+        if (!follows_)
+            text.SetLeading(leading_ * grid.HeadingFontScale);
+    }
+    ~HeadingType()
+    {
+        if (!active_)
+            return;
+        text_.SetFontSize(size_);
+        text_.SetLeading(follows_ ? 0 : leading_);
+    }
+    HeadingType(const HeadingType&) = delete;
+    HeadingType& operator=(const HeadingType&) = delete;
+
+private:
+    TPRText& text_;
+    bool active_ = false;
+    bool follows_ = true;
+    double size_ = 0, leading_ = 0;
+};
+
+} // namespace
 
 TPRGrid::TPRGrid(TPRComponent* parent) : TPRLayoutPanel(parent)
 {
@@ -642,6 +736,7 @@ int TPRGrid::MeasureRows(TPRCanvas& canvas)
         fitColumns(canvas);
     measured_.assign(size_t(RowCount() + 1), 0);
     measuredLines_.assign(size_t(RowCount() + 1), {});
+    measuredCells_.assign(size_t(RowCount() + 1), {});
     measuredTotal_ = 0;
     for (int row = PrintHeading ? 0 : 1; row <= RowCount(); ++row) {
         measuredLines_[size_t(row)] = measureRow(canvas.PdfCanvas, row);
@@ -654,6 +749,14 @@ int TPRGrid::MeasureRows(TPRCanvas& canvas)
     return measuredTotal_;
 }
 
+QString TPRGrid::cellText(int col, int row) const
+{
+    if (row > 0)
+        return Cells(col, row);
+    const TPRText* text = TextColumn(col);
+    return text ? text->Text() : QString();
+}
+
 std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
 {
     std::vector<std::vector<int>> lines = lines_;
@@ -664,6 +767,8 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
     }
     std::vector<int> heights;
     const int fixed = RowHeights(row);
+    std::vector<MeasuredCell>& cells = measuredCells_[size_t(row)];
+    cells.assign(size_t(Cols() + 1), MeasuredCell());
     for (const std::vector<int>& line : lines) {
         if (fixed > 0) {
             heights.push_back(fixed);
@@ -675,7 +780,8 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
         }
         // A stretching table takes the height its texts need; any other
         // row keeps its designed height and grows only for lines its texts
-        // would otherwise lose.
+        // would otherwise lose. The lines counted here are the lines the
+        // row prints.
         int h = AutoStretch ? 0 : Height();
         for (int c : line) {
             // A column of no width is hidden: its text neither prints nor
@@ -683,33 +789,21 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
             TPRText* text = TextColumn(c);
             if (!text || !text->Printable || text->Width() <= 0)
                 continue;
-            const QString cell = row == 0 ? text->Text() : Cells(c, row);
-            h = std::max(h, AutoStretch ? text->NeededHeight(*canvas, cell) : text->HeightHolding(*canvas, cell, Height()));
+            MeasuredCell& cell = cells[size_t(c)];
+            cell.text = cellText(c, row);
+            {
+                HeadingType heading(*this, *text, row);
+                cell.lines = text->LinesOf(*canvas, cell.text);
+                cell.valid = true;
+                const int n = int(cell.lines.size());
+                h = std::max(h, AutoStretch ? text->HeightOfLines(n) : text->HeightHolding(n, Height()));
+            }
         }
         heights.push_back(h);
     }
     return heights;
 }
 
-namespace {
-
-// A word that reads as a number: digits with their separators and a sign.
-bool isNumberWord(const QString& word)
-{
-    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
-    return number.match(word).hasMatch();
-}
-
-QStringList wordsOf(const QString& text)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return text.split(blanks, Qt::SkipEmptyParts);
-}
-
-// The type is made no smaller than this share of its designed size.
-constexpr double SmallestType = 0.7;
-
-} // namespace
 
 void TPRGrid::UndoFit()
 {
@@ -728,7 +822,6 @@ void TPRGrid::UndoFit()
     FitChanges.clear();
     lines_.clear();
     places_.clear();
-    FittedToPage = false;
     Realign();
 }
 
@@ -740,10 +833,18 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
     platform::PdfCanvas* pdf = canvas.PdfCanvas;
     if (!page || !pdf)
         return;
+    // A table used as a layout of texts keeps the places of its texts, and
+    // so does a table whose items the design placed itself rather than side
+    // by side.
+    if (RowCount() == 0 && !PrintHeading)
+        return;
+    for (int c = 1; c <= Cols(); ++c)
+        if (TPRItem* item = Column(c); item && item->Printable && item->Align() != alLeft)
+            return;
     int left = 0;
     for (const TPRComponent* c = this; c && c != page; c = c->Parent())
         left += c->Left();
-    const int available = page->ClientRect().Right - left;
+    int available = page->ClientRect().Right - left;
     if (available <= 0)
         return;
 
@@ -795,8 +896,10 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
             text->SelectTextState(*pdf);
             col.pad = text->HorizontalPadding();
             col.digits = pdf->TextWidth(QStringLiteral("00"));
-            for (const QString& word : wordsOf(text->Text()))
-                col.words = std::max(col.words, pdf->TextWidth(word));
+            // The heading counts only where it prints, in its own type.
+            if (PrintHeading)
+                for (const QString& word : wordsOf(text->Text()))
+                    col.words = std::max(col.words, pdf->TextWidth(word) * HeadingFontScale);
             for (int r = 1; r <= RowCount(); ++r) {
                 for (const QString& word : wordsOf(Cells(c, r))) {
                     const double w = pdf->TextWidth(word);
@@ -813,6 +916,14 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
     }
     if (cols.empty())
         return;
+    // A table inside a band shares it with the band's other items: it keeps
+    // to the room its design gives it.
+    if (Parent() != page) {
+        int designed = 0;
+        for (const Col& c : cols)
+            designed += c.design;
+        available = std::min(available, std::max(Width(), designed));
+    }
 
     // Widths at a share of the designed type: a text column's words shrink
     // with the type, its borders do not; other items keep their width.
@@ -873,9 +984,19 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
         if (fitting >= SmallestType && spread(fitting)) {
             scale = fitting;
         } else if (MayFoldRows) {
-            // Rows of several lines at the designed type: the columns in
-            // their order, as many on a line as their words let the page
-            // hold, each line spread over the page's width.
+            // Rows of several lines: the columns in their order, as many on
+            // a line as their words let the page hold, each line spread over
+            // the page's width; in the designed type unless a word alone
+            // needs a smaller one to fit the page's width.
+            scale = 1;
+            const auto fitsAlone = [&](double s) {
+                for (const Col& c : cols)
+                    if (words(c, s) > available)
+                        return false;
+                return true;
+            };
+            while (scale > SmallestType + 1e-9 && !fitsAlone(scale))
+                scale = std::max(SmallestType, scale - 0.05);
             std::vector<int> line;
             int sum = 0;
             places_.assign(size_t(Cols() + 1), Place());
@@ -885,7 +1006,7 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
                 int x = 0;
                 const int room = available - sum;
                 for (int i : line) {
-                    const int w = std::min(words(cols[size_t(i)], 1), available);
+                    const int w = std::min(words(cols[size_t(i)], scale), available);
                     const int width = w + (sum > 0 ? int(std::floor(double(room) * w / sum)) : 0);
                     places_[size_t(cols[size_t(i)].column)] = {x, width};
                     widths[size_t(i)] = width;
@@ -899,7 +1020,7 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
                 sum = 0;
             };
             for (size_t i = 0; i < cols.size(); ++i) {
-                const int w = std::min(words(cols[i], 1), available);
+                const int w = std::min(words(cols[i], scale), available);
                 if (!line.empty() && sum + w > available)
                     closeLine();
                 line.push_back(int(i));
@@ -907,40 +1028,56 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
             }
             closeLine();
         } else {
-            // The smallest type, and still not every word has room: numbers
-            // keep theirs whole, columns that hold nothing give theirs
-            // first, and the other columns share what is left toward their
-            // widest words, which alone break.
+            // The smallest type, and still not every word has room on one
+            // line: numbers keep theirs whole (the type gets smaller still
+            // where they need it), then every column gets its widest word,
+            // its heading's too, but those whose widest words are the widest
+            // of all, which share what is left and alone break.
             scale = SmallestType;
             std::vector<int> low(cols.size());
-            int lows = 0;
-            for (size_t i = 0; i < cols.size(); ++i) {
-                const Col& c = cols[i];
-                low[i] = c.text ? int(std::ceil(c.pad + std::max(c.numbers, c.digits) * scale)) : c.design;
-                low[i] = std::min(low[i], words(c, scale));
-                lows += low[i];
-            }
-            if (lows > available) {
+            const auto lows = [&](double s) {
+                int sum = 0;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const Col& c = cols[i];
+                    low[i] = c.text ? int(std::ceil(c.pad + std::max(c.numbers, c.digits) * s)) : c.design;
+                    low[i] = std::min(low[i], words(c, s));
+                    sum += low[i];
+                }
+                return sum;
+            };
+            while (lows(scale) > available && scale > 0.3 + 1e-9)
+                scale -= 0.05;
+            const int lowSum = lows(scale);
+            if (lowSum > available) {
                 for (size_t i = 0; i < cols.size(); ++i)
-                    widths[i] = std::max(1, int(double(low[i]) * available / lows));
+                    widths[i] = std::max(1, int(double(low[i]) * available / lowSum));
             } else {
-                int room = available - lows;
-                for (bool emptyOnes : {false, true}) {
-                    int wanted = 0;
-                    for (size_t i = 0; i < cols.size(); ++i)
-                        if (cols[i].empty == emptyOnes)
-                            wanted += words(cols[i], scale) - low[i];
-                    const double share = wanted > 0 ? std::min(1.0, double(room) / wanted) : 0;
-                    for (size_t i = 0; i < cols.size(); ++i) {
-                        if (cols[i].empty != emptyOnes) {
-                            if (!emptyOnes)
-                                widths[i] = low[i];
-                            continue;
-                        }
-                        const int extra = int(std::floor((words(cols[i], scale) - low[i]) * share));
-                        widths[i] = low[i] + extra;
-                        room -= extra;
-                    }
+                int room = available - lowSum;
+                for (size_t i = 0; i < cols.size(); ++i)
+                    widths[i] = low[i];
+                // Water filling: the smallest wishes are met whole, the
+                // widest share what is left equally.
+                std::vector<size_t> order;
+                for (size_t i = 0; i < cols.size(); ++i)
+                    if (words(cols[i], scale) > low[i])
+                        order.push_back(i);
+                std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                    return words(cols[a], scale) - low[a] < words(cols[b], scale) - low[b];
+                });
+                size_t k = 0;
+                for (; k < order.size(); ++k) {
+                    const size_t i = order[k];
+                    const int wish = words(cols[i], scale) - low[i];
+                    const int share = room / int(order.size() - k);
+                    if (wish > share)
+                        break;
+                    widths[i] += wish;
+                    room -= wish;
+                }
+                for (size_t rest = k; rest < order.size(); ++rest) {
+                    const int share = room / int(order.size() - rest);
+                    widths[order[rest]] += share;
+                    room -= share;
                 }
             }
         }
@@ -1021,8 +1158,21 @@ void TPRGrid::PrintRow(TPRCanvas& canvas, TRect& rect, int row)
         pageTop_ = page->PrintPosition;
     }
     PrintingRow = row;
-    if (BeforePrint)
+    if (BeforePrint) {
+        const int pages = page->Report ? page->Report->PageCount : 0;
         BeforePrint(this, canvas, rect);
+        // A page the handler began (a group that starts a page of its own)
+        // shows the heading above the row, as every page of the table does.
+        if (page->Report && page->Report->PageCount != pages) {
+            rect.Top = page->PrintPosition;
+            pageTop_ = page->PrintPosition;
+            if (PrintHeading && row != 0) {
+                PrintRow(canvas, rect, 0);
+                pageTop_ = page->PrintPosition;
+                PrintingRow = row;
+            }
+        }
+    }
     printLines(canvas, rect, row, heights);
     if (AfterPrint)
         AfterPrint(this, canvas, rect);
@@ -1053,9 +1203,9 @@ void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const st
                 OnPrintCell(this, c, row, cell, canvas);
             if (auto* text = dynamic_cast<TPRText*>(item)) {
                 text->StretchHeight = h;
+                HeadingType heading(*this, *text, row);
                 if (row == 0) {
                     text->Color = HeadingColor;
-                    text->PrintText(canvas, cell, text->Text());
                 } else {
                     TColor colour = CellColors(c, row);
                     if (colour == clNone)
@@ -1067,8 +1217,18 @@ void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const st
                     if (colour == clNone)
                         colour = Color;
                     text->Color = colour;
-                    text->PrintText(canvas, cell, Cells(c, row));
                 }
+                // The lines the row was measured with, unless the cell
+                // changed since.
+                const QString content = cellText(c, row);
+                const MeasuredCell* measured =
+                    row < int(measuredCells_.size()) && c < int(measuredCells_[size_t(row)].size())
+                        ? &measuredCells_[size_t(row)][size_t(c)]
+                        : nullptr;
+                if (measured && measured->valid && measured->text == content)
+                    text->PrintLines(canvas, cell, measured->lines);
+                else
+                    text->PrintText(canvas, cell, content);
                 lowest = anyText ? std::max(lowest, cell.Bottom) : cell.Bottom;
                 anyText = true;
             } else if (item->Printable) {

@@ -25,6 +25,8 @@ double scale = 1.5;
 // main window, so that whole-pixel font sizes and advances do not shift the
 // characters; every place is then given in pixels of the main window.
 constexpr int Oversample = 8;
+// A text is made no smaller than this share of its type to stay in its box.
+constexpr double MinimumFit = 0.4;
 
 int mainFormDpi()
 {
@@ -335,6 +337,17 @@ int TRichEditUtil::LineHeight() const
     return 0;
 }
 
+int TRichEditUtil::TextBottom() const
+{
+    // The paragraph TrimEnd appends holds no text.
+    QTextBlock block = doc_->lastBlock();
+    while (block.isValid() && block.length() <= 1 && block.previous().isValid())
+        block = block.previous();
+    if (!block.isValid())
+        return 0;
+    return int(std::ceil(doc_->documentLayout()->blockBoundingRect(block).bottom() / Oversample));
+}
+
 TRichEditUtil::TableRow TRichEditUtil::GetTableRow() const
 {
     const int i = std::max(0, caret_ - 1);
@@ -440,9 +453,30 @@ bool TPRRicheditText::PrepareRichEdit(const TRect& r)
         util_->LoadRtf(text, given->defaultFont());
         util_->TrimEnd();
     }
-    util_->SetWidth(int(RoundHalfAway(r.Width() / RichTextScale())));
-    util_->Height = int(RoundHalfAway(r.Height() / RichTextScale()));
+    util_->SetWidth(int(RoundHalfAway(r.Width() / printScale())));
+    util_->Height = int(RoundHalfAway(r.Height() / printScale()));
     return true;
+}
+
+double TPRRicheditText::printScale() const
+{
+    return RichTextScale() * fit_;
+}
+
+void TPRRicheditText::fitIntoBox()
+{
+    // A text that would run past the bottom of its box (a label of the
+    // sheet, whose place on the paper is fixed) takes a smaller type, laid
+    // out anew at that size, rather than printing over what stands below.
+    const int room = inner_.Height();
+    for (int i = 0; i < 8 && room > 0; ++i) {
+        const double printed = util_->TextBottom() * printScale();
+        if (printed <= room || fit_ <= MinimumFit)
+            return;
+        fit_ = std::max(MinimumFit, fit_ * room / printed * 0.98);
+        util_->SetWidth(int(RoundHalfAway(inner_.Width() / printScale())));
+        util_->Height = int(RoundHalfAway(inner_.Height() / printScale()));
+    }
 }
 
 void TPRRicheditText::PrepareText(platform::PdfCanvas&, const QString& text)
@@ -476,6 +510,7 @@ void TPRRicheditText::Print(TPRCanvas& canvas, TRect rect)
     if (!pdf)
         return;
     canvas_ = &canvas;
+    fit_ = 1;
     fontFace_.clear();
     fontSize_ = FontSizeUnits();
     bold_ = italic_ = underline_ = false;
@@ -489,12 +524,17 @@ void TPRRicheditText::Print(TPRCanvas& canvas, TRect rect)
     inner_ = InsetByFrame(rect, Frame, BoderWidthTop, BoderWidthLeft, BoderWidthRight, BoderWidthBottom);
     pdf->SetRGBFillColor(fromTColor(FontColor()));
     if (PrepareRichEdit(inner_)) {
+        if (!AutoStretch())
+            fitIntoBox();
+        fontSize_ = FontSizeUnits() * fit_;
+        pdf->SetFont(PdfFontName(), fontSize_);
         offset_ = 0;
         util_->WalkRichText(
             0, -1, [this](const QString& name, const QVariant& value) { SetRichAttribute(name, value); },
             [this](int ch) { PrintRichChar(ch); });
     }
     canvas_ = nullptr;
+    fit_ = 1;
 }
 
 void TPRRicheditText::SetRichAttribute(const QString& name, const QVariant& value)
@@ -502,7 +542,7 @@ void TPRRicheditText::SetRichAttribute(const QString& name, const QVariant& valu
     if (name == "FontName")
         fontFace_ = value.toString();
     else if (name == "FontSize")
-        fontSize_ = value.toDouble() * 2;
+        fontSize_ = value.toDouble() * 2 * fit_;
     else if (name == "Bold")
         bold_ = value.toInt() != 0;
     else if (name == "Italic")
@@ -538,8 +578,8 @@ void TPRRicheditText::PrintRichChar(int ch)
         printRichPicture();
         return;
     }
-    const int x = int(RoundHalfAway(util_->X * RichTextScale() + inner_.Left));
-    const int y = int(RoundHalfAway((util_->TextTop - offset_) * RichTextScale() + inner_.Top));
+    const int x = int(RoundHalfAway(util_->X * printScale() + inner_.Left));
+    const int y = int(RoundHalfAway((util_->TextTop - offset_) * printScale() + inner_.Top));
     if (util_->Underlined())
         canvas_->TextOut(x, y, "__");
     canvas_->TextOut(x, y, QString(QChar(char16_t(ch))));
@@ -560,7 +600,7 @@ void TPRRicheditText::drawTableRow(const TRichEditUtil::TableRow& row)
 {
     if (row.Right == row.Left || !canvas_->PdfCanvas)
         return;
-    const double s = RichTextScale();
+    const double s = printScale();
     const int H = canvas_->PageHeight();
     const double yT = H - ((row.Top - 1 - offset_) * s + inner_.Top);
     const double yB = H - ((row.Bottom - 2 - offset_) * s + inner_.Top);
@@ -581,7 +621,7 @@ void TPRRicheditText::printRichPicture()
     const QImage bitmap = util_->RenderObject();
     if (bitmap.isNull())
         return;
-    const double s = RichTextScale();
+    const double s = printScale();
     const int w = int(RoundHalfAway(bitmap.width() / 2.0 * s));
     const int h = int(RoundHalfAway(bitmap.height() / 2.0 * s));
     const int bottom = int(RoundHalfAway((util_->LineBottom - offset_) * s + inner_.Top));

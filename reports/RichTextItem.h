@@ -68,6 +68,8 @@ public:
     int TextHeight(int from, int to) const;
     // Pixel distance from the caret's character down to the next line.
     int LineHeight() const;
+    // The bottom (pixels) of the last line that holds text.
+    int TextBottom() const;
 
     struct TableRow {
         int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -164,6 +166,10 @@ public:
 
 private:
     void selectRichFont();
+    // Layout units per pixel while printing: the rich text's scale, times
+    // the share its type takes to stay within a box it would overrun.
+    double printScale() const;
+    void fitIntoBox();
     void drawTableRow(const TRichEditUtil::TableRow& row);
     void drawRichLine(double x1, double y1, double x2, double y2);
     void printRichPicture();
@@ -175,4 +181,5 @@ private:
     TPRCanvas* canvas_ = nullptr;
     TRect inner_;
     int offset_ = 0;
+    double fit_ = 1;
 };

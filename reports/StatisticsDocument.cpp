@@ -146,8 +146,6 @@ void buildPage(TPRPage& page)
         for (int c = 1; c <= g->Cols(); ++c)
             if (TPRText* column = g->TextColumn(c))
                 column->WordWrap = true;
-        if (!defined)
-            FitTableToPage(*g);
         // The heading row is as high as its highest heading ("Kante m" over "Gesamt ").
         int headingLines = 1;
         for (int c = 1; c <= g->Cols(); ++c)

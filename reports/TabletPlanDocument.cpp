@@ -28,13 +28,7 @@ const char* const kValues[] = {"«Dateiname»", "", "«Anzahl»", "«Plattenart�
                                "", "«ÜbermaßL»", "«ÜbermaßB»", "", "«TrennschnittO»", "«TrennschnittU»", "", "«RestL»",
                                "«RestB»"};
 
-QString joined(const char* const* texts, int n)
-{
-    QStringList lines;
-    for (int i = 0; i < n; ++i)
-        lines << QString::fromUtf8(texts[i]);
-    return lines.join(crlf);
-}
+constexpr int kDataRows = int(sizeof(kLabels) / sizeof(kLabels[0]));
 
 void buildPage(TPRPage& page, TTabletItems& items)
 {
@@ -76,18 +70,18 @@ void buildPage(TPRPage& page, TTabletItems& items)
         column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
             column->Frame.FrameDrawBottom = true;
     }
+    // The plan's figures, a row for each, label and value side by side: a
+    // value of several lines moves the rows below it down with it.
     auto* data = new TPRGrid(detail);
     data->Name = QStringLiteral("IPhoneGrid");
     data->BandType = btUndefined;
-    data->SetBounds(0, 0, 461, 621);
+    data->SetBounds(0, 0, 461, 28);
     data->SetCols(2);
-    data->PrintsColumnsWhenEmpty = true;
-    const int n = int(sizeof(kLabels) / sizeof(kLabels[0]));
     for (int k = 1; k <= 2; ++k) {
         TPRText* column = data->TextColumn(k);
         column->SetFontSize(12);
         column->SetLeading(28);
-        column->SetText(k == 1 ? joined(kLabels, n) : joined(kValues, n));
+        column->SetText(QString());
     }
     data->SetColWidth(data->TextColumn(1), 200);
     data->SetColWidth(data->TextColumn(2), 261);
@@ -233,8 +227,20 @@ bool NextTabletPlan()
                    QStringLiteral("TrennSchnittU=") + plans::DrawState().SeparatingCutSecond + crlf +
                    QStringLiteral("RestL=") + FormatNumber(remnantLength, 1, true, QStringLiteral("mm")) + crlf +
                    QStringLiteral("RestB=") + FormatNumber(remnantWidth, 1, true, QStringLiteral("mm"));
+    FillTabletPlanFigures();
     PrepareTabletPartsList();
     return true;
+}
+
+void FillTabletPlanFigures()
+{
+    TPRGrid& data = *TabletItems().IPhoneGrid;
+    data.Clear();
+    TPRText& values = *data.TextColumn(2);
+    for (int i = 0; i < kDataRows; ++i) {
+        data.SetCells(1, i + 1, QString::fromUtf8(kLabels[i]));
+        data.SetCells(2, i + 1, values.ReplacePlaceholders(QString::fromUtf8(kValues[i])));
+    }
 }
 
 void AddTabletPartLine(QStringList& lines, const QString& key, int count, const QString& material)

@@ -29,6 +29,9 @@ TTabletItems& TabletItems();
 void PrintTabletPlanPages();
 // Finds the next board plan, breaks the page and draws it; false when none is left.
 bool NextTabletPlan();
+// The figures of the plan found (order, count, material, sizes, trims ...)
+// into the data page's table, a row each.
+void FillTabletPlanFigures();
 void PrepareTabletPartsList();
 // Adds n pieces to the "rrrrr=count|material" line of a row.
 void AddTabletPartLine(QStringList& lines, const QString& key, int count, const QString& material);

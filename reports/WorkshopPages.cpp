@@ -17,41 +17,38 @@ void frame(TPRCustomLabel* item)
         true;
 }
 
-TPRText* headingCell(TPRComponent* band, int left, int top, int width, int height, const QString& text)
-{
-    TPRText* t = AddBandText(band, left, top, width, height, QString(text).replace(QLatin1Char('/'), QStringLiteral("\r\n")),
-                             9, taCenter);
-    t->Color = clSilver;
-    frame(t);
-    return t;
-}
-
-TPRGrid* detailTable(TPRPage& page, const QString& name, const QList<int>& widths, double fontSize)
+// A detail table whose heading row repeats on every page: headings in 9 pt
+// on silver, a "/" in a heading starting its next line.
+TPRGrid* detailTable(TPRPage& page, const QString& name, const QList<int>& widths, const QStringList& headings,
+                     double fontSize)
 {
     auto* grid = new TPRGrid(&page);
     grid->Name = name;
     grid->BandType = btDetail;
     grid->SetAlign(alTop);
     grid->SetHeight(30);
-    grid->PrintHeading = false;
+    grid->PrintHeading = true;
+    grid->HeadingColor = clSilver;
+    grid->HeadingFontScale = 9 / fontSize;
     grid->SetCols(int(widths.size()));
     for (int c = 1; c <= widths.size(); ++c) {
         TPRText* column = grid->TextColumn(c);
         column->SetFontSize(fontSize);
+        column->SetText(QString(headings.at(c - 1)).replace(QLatin1Char('/'), QStringLiteral("\r\n")));
         frame(column);
         grid->SetColWidth(column, widths.at(c - 1));
     }
     return grid;
 }
 
-// "Platten Nr." and "CPOUT" need their widths at 9 pt to print whole.
+// The designed widths; the tables take what their words need.
 const QList<int> checkListWidths = {90, 70, 110, 150, 80, 60, 80, 80, 120, 120, 100};
 const QList<int> packingListWidths = {90, 70, 100, 130, 160, 80, 110, 110, 110, 120};
 
 void buildCheckList(TCheckListItems& items, TPRPage& page)
 {
     SetWorkshopMargins(page);
-    auto* header = AddBand(page, QStringLiteral("ChecklisteKopf"), btPageHeader, alTop, 290);
+    auto* header = AddBand(page, QStringLiteral("ChecklisteKopf"), btPageHeader, alTop, 240);
     items.Header = header;
     items.Logo = new TPRImage(header);
     items.Logo->Name = QStringLiteral("ChecklisteLogo");
@@ -76,19 +73,14 @@ void buildCheckList(TCheckListItems& items, TPRPage& page)
     frame(items.Aufsteigend);
     const QStringList headings = {"Prod./Nr.", "SB/Nr.", "Platten Nr.", "Palette", "CPOUT", "CAD",
                                   "Bohrung", "Anzahl", "Width W", "Height H", "Check"};
-    int left = 0;
-    for (int c = 0; c < headings.size(); ++c) {
-        headingCell(header, left, 242, checkListWidths.at(c), 44, headings.at(c));
-        left += checkListWidths.at(c);
-    }
-    items.Grid = detailTable(page, QStringLiteral("ChecklisteGrid"), checkListWidths, 12);
+    items.Grid = detailTable(page, QStringLiteral("ChecklisteGrid"), checkListWidths, headings, 12);
     BindPlanPageEvents(page);
 }
 
 void buildPackingList(TPackingListItems& items, TPRPage& page, TPRPage& back)
 {
     SetWorkshopMargins(page);
-    auto* header = AddBand(page, QStringLiteral("PacklisteKopf"), btPageHeader, alTop, 310);
+    auto* header = AddBand(page, QStringLiteral("PacklisteKopf"), btPageHeader, alTop, 218);
     items.Header = header;
     TPRText* title = AddBandText(header, 0, 0, 600, 44, QStringLiteral("Paletten Packliste"), 18);
     title->FontBold = true;
@@ -117,13 +109,11 @@ void buildPackingList(TPackingListItems& items, TPRPage& page, TPRPage& back)
                                 "Gewicht pro/Position kum"};
     const QStringList english = {"Prod./Nr.", "SB/Nr.", "Platten Nr.", "Palette", "Bemerkung",
                                  "Quantity", "Quantity /on pallet", "Width W", "Height H", "Weight (kg)"};
-    int left = 0;
-    for (int c = 0; c < german.size(); ++c) {
-        headingCell(header, left, 220, packingListWidths.at(c), 44, german.at(c));
-        headingCell(header, left, 264, packingListWidths.at(c), 44, english.at(c));
-        left += packingListWidths.at(c);
-    }
-    items.Grid = detailTable(page, QStringLiteral("PacklisteGrid"), packingListWidths, 10);
+    // German above English in each heading.
+    QStringList headings;
+    for (int c = 0; c < german.size(); ++c)
+        headings << german.at(c) + QLatin1Char('/') + english.at(c);
+    items.Grid = detailTable(page, QStringLiteral("PacklisteGrid"), packingListWidths, headings, 10);
     auto* footer = AddBand(page, QStringLiteral("PalettenSummary"), btPageFooter, alBottom, 150);
     items.Summary = footer;
     AddBandText(footer, 0, 4, PageWidth, 24,

@@ -94,30 +94,35 @@ TEST(PdfWriter, NumbersInThePageContentsHaveAtMostFourDecimals)
         EXPECT_EQ(lines[i], cases[i].second + " 0 m") << cases[i].first;
 }
 
-TEST(PdfText, LinePlacementAndCutting)
+TEST(PdfText, LinesArePlacedByTheirAlignmentAndNeverCut)
 {
     struct Case {
         QString text;
         PdfAlignment alignment;
         double x;
-        QString written;
+        QStringList written;
     };
+    // A box 100 units wide holds five characters; a line wider than it goes
+    // on below, every line placed as aligned.
     const Case cases[] = {
-        {"ab", PdfAlignment::Left, 0, "ab"},
-        {"ab", PdfAlignment::Right, 56, "ab"},
-        {"ab", PdfAlignment::Center, 28, "ab"},
-        {"ABCDEFGHIJ", PdfAlignment::Left, 0, "ABCDE"},
-        {"ABCDEFGHIJ", PdfAlignment::Right, -4, "FGHIJ"},
-        {"ABCDEFGHIJ", PdfAlignment::Center, -2, "CDEFG"},
+        {"ab", PdfAlignment::Left, 0, {"ab"}},
+        {"ab", PdfAlignment::Right, 56, {"ab"}},
+        {"ab", PdfAlignment::Center, 28, {"ab"}},
+        {"ABCDEFGHIJ", PdfAlignment::Left, 0, {"ABCDE", "FGHIJ"}},
+        {"ABCDEFGHIJ", PdfAlignment::Right, -4, {"ABCDE", "FGHIJ"}},
+        {"ABCDEFGHIJ", PdfAlignment::Center, -2, {"ABCDE", "FGHIJ"}},
     };
     for (const Case& k : cases) {
         PdfDocument doc;
         PdfCanvas& c = monoCanvas(doc);
-        PdfTextBlockLine(c, k.text, 0, 100, 500, k.alignment);
+        PdfTextBlock(c, {0, 1000, 100, 0}, k.text, k.alignment);
         const auto t = texts(c);
-        ASSERT_EQ(t.size(), 1) << qPrintable(k.text);
-        EXPECT_DOUBLE_EQ(t[0].Args[0], k.x) << qPrintable(k.text);
-        EXPECT_EQ(t[0].Text, k.written);
+        QStringList written;
+        for (const auto& r : t) {
+            written << r.Text;
+            EXPECT_DOUBLE_EQ(r.Args[0], k.x) << qPrintable(k.text);
+        }
+        EXPECT_EQ(written, k.written) << qPrintable(k.text);
     }
 }
 
@@ -125,25 +130,26 @@ TEST(PdfText, BlocksBreakWrapAndStopAtTheBottom)
 {
     struct Case {
         QString text;
-        bool wrap;
         double height;   // of the box
         QStringList lines;
     };
     const Case cases[] = {
-        {"eins\r\nzwei", false, 200, {"eins", "zwei"}},
-        {"aa bb cc", true, 200, {"aa bb", "cc"}},              // 100 units hold two words
-        {"aa bb cc dd ee ff", true, 30, {"aa bb"}},             // one leading high
-        {"aa bb cc dd ee ff", true, 75, {"aa bb", "cc dd"}},    // two and a half
-        {"aa ABCDEFGHIJKL", true, 200, {"aa", "ABCDE", "FGHIJ", "KL"}},  // a word wider than the box is split
-        {"ABCDEFGHIJKL aa", true, 200, {"ABCDE", "FGHIJ", "KL aa"}},     // inside the text too, nothing cut
-        {"aa bb cc", false, 200, {"aa bb", "cc"}},              // no wrap: a too wide line goes on below
-        {"aa bb\r\n\r\ncc", false, 200, {"aa bb", "cc"}},      // an empty line takes its leading
-        {"ABCDEFGHIJKL aa", true, 30, {"ABCDE"}},                // the bottom still ends the block
+        {"eins\r\nzwei", 200, {"eins", "zwei"}},
+        {"aa bb cc", 200, {"aa bb", "cc"}},                // 100 units hold two words
+        {"aa bb cc dd ee ff", 30, {"aa bb"}},              // one leading high
+        {"aa bb cc dd ee ff", 75, {"aa bb", "cc dd"}},     // two and a half
+        {"aa ABCDEFGHIJKL", 200, {"aa", "ABCDE", "FGHIJ", "KL"}},  // a word wider than the box is split
+        {"ABCDEFGHIJKL aa", 200, {"ABCDE", "FGHIJ", "KL aa"}},     // inside the text too, nothing cut
+        {"aa bb\r\n\r\ncc", 200, {"aa bb", "cc"}},        // an empty line takes its leading
+        {"ABCDEFGHIJKL aa", 30, {"ABCDE"}},                 // the bottom still ends the block
+        {" ABCDEF", 200, {"ABCDE", "F"}},                   // a blank alone takes no line
+        {" abcd 12", 200, {"abcd", "12"}},
+        {"aa b<cc", 200, {"aa", "b<cc"}},                   // "<" inside a word does not break it
     };
     for (const Case& k : cases) {
         PdfDocument doc;
         PdfCanvas& c = monoCanvas(doc);
-        PdfTextBlock(c, {0, 1000, 100, 1000 - k.height}, k.text, PdfAlignment::Left, k.wrap);
+        PdfTextBlock(c, {0, 1000, 100, 1000 - k.height}, k.text, PdfAlignment::Left);
         QStringList got;
         for (const auto& r : texts(c))
             got << r.Text.trimmed();
@@ -152,7 +158,7 @@ TEST(PdfText, BlocksBreakWrapAndStopAtTheBottom)
     // Baselines: 0.85 x size below the top, then one leading further down.
     PdfDocument doc;
     PdfCanvas& c = monoCanvas(doc);
-    PdfTextBlock(c, {0, 1000, 100, 0}, "eins\r\nzwei", PdfAlignment::Left, false);
+    PdfTextBlock(c, {0, 1000, 100, 0}, "eins\r\nzwei", PdfAlignment::Left);
     const auto t = texts(c);
     ASSERT_EQ(t.size(), 2);
     EXPECT_NEAR(t[0].Args[1], 1000 - 0.85 * 100 / 3, 1e-9);

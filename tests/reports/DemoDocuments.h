@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace demodocs {
 
 inline QString pdfText(const QString& file)
@@ -59,12 +61,16 @@ public:
     QString pdf;
     QString previousFolder;
 
-    // Copies the demo, adds the settings lines to [Grundwerte] and runs the
-    // batch: open, optimise, book, save, then the extra lines.
-    void run(const QByteArray& settingsLines, const QByteArray& extraBatchLines)
+    // Copies the demo, lets prepare change the copy, adds the settings lines
+    // to [Grundwerte] and runs the batch: open, optimise, book, save, then
+    // the extra lines.
+    void run(const QByteArray& settingsLines, const QByteArray& extraBatchLines,
+             const std::function<void(testsupport::ProgramHome&)>& prepare = {})
     {
         previousFolder = platform::currentFolder();
         ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        if (prepare)
+            prepare(home);
         QByteArray ini = home.readFile(QStringLiteral("QUORIX.INI"));
         ini.replace("[Grundwerte]\r\n", "[Grundwerte]\r\n" + settingsLines);
         ASSERT_TRUE(home.writeFile(QStringLiteral("QUORIX.INI"), ini));
@@ -76,7 +82,7 @@ public:
         QProcess p;
         testsupport::startBatchProgram(p, home.path(), QStringLiteral("Doc.BAT"), home.path());
         ASSERT_TRUE(p.waitForFinished(180000));
-        ASSERT_EQ(p.exitCode(), 0);
+        ASSERT_EQ(p.exitCode(), 0) << codepage::fromAnsi(home.readFile(QStringLiteral("QUORIX.LOG"))).toStdString();
     }
 
     // Loads the saved order into this process, the output quiet. With the

@@ -4,15 +4,21 @@
 
 #include "tests/reports/DemoDocuments.h"
 
+#include "export/CpoutWriter.h"
 #include "workspace/OrderModel.h"
 #include "foundation/StringGrid.h"
 #include "foundation/MasterTable.h"
+#include "platform/Process.h"
 #include "reports/CuttingPlanDocument.h"
+#include "reports/LabelPrintDialog.h"
 
 #include <QDirIterator>
 #include <QHash>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSpinBox>
 
 namespace {
 
@@ -117,10 +123,20 @@ void expectWordsWhole(const QString& file, const QStringList& texts)
     for (const QString& t : texts)
         for (const QString& w : wordsOf(t))
             ++needed[w];
+    // A whole number of the order may print with its thousands grouped.
+    const auto grouped = [](QString number) {
+        for (qsizetype i = number.size() - 3; i > 0; i -= 3)
+            number.insert(i, QLatin1Char('.'));
+        return number;
+    };
     QStringList missing;
-    for (auto it = needed.cbegin(); it != needed.cend(); ++it)
-        if (found.value(it.key()) < it.value())
-            missing << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(found.value(it.key())).arg(it.value());
+    for (auto it = needed.cbegin(); it != needed.cend(); ++it) {
+        int have = found.value(it.key());
+        if (it.key().size() > 3 && QRegularExpression(QStringLiteral("^\\d+$")).match(it.key()).hasMatch())
+            have += found.value(grouped(it.key()));
+        if (have < it.value())
+            missing << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(have).arg(it.value());
+    }
     missing.sort();
     EXPECT_TRUE(missing.isEmpty()) << file.toStdString() << ": missing " << missing.join(QStringLiteral(" | ")).toStdString()
                                    << "\n" << text.toStdString();
@@ -156,6 +172,250 @@ QStringList masterTableTexts(TDatenBank& table)
         } while (table.Next());
     }
     return texts;
+}
+
+// ------------------------------------------------------------ every document
+
+// A word of a page with its box in points (y downwards), as pdftotext -bbox
+// reads it.
+struct Box {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double height() const { return yMax - yMin; }
+    double width() const { return xMax - xMin; }
+};
+
+struct PageWords {
+    double width = 0, height = 0;
+    QList<Box> words;
+};
+
+QList<PageWords> pagesOf(const QString& file)
+{
+    QList<PageWords> pages;
+    const QString out = testsupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file,
+                                                                           QStringLiteral("-")})
+                            .output;
+    static const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                                                        "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (const auto m = page.match(line); m.hasMatch()) {
+            pages.append({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
+        } else if (const auto w = word.match(line); w.hasMatch() && !pages.isEmpty()) {
+            pages.last().words.append({unescaped(w.captured(5)), w.captured(1).toDouble(), w.captured(2).toDouble(),
+                                       w.captured(3).toDouble(), w.captured(4).toDouble()});
+        }
+    }
+    return pages;
+}
+
+// A number as the documents write it: digits, thousands in groups of three,
+// decimals after the comma, a sign.
+bool wellFormedNumber(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+    return number.match(word).hasMatch();
+}
+
+QString withoutBrackets(QString word)
+{
+    static const QRegularExpression around(QStringLiteral("^[\\[(]+|[\\])%:;]+$"));
+    return word.remove(around);
+}
+
+// The words a document may print of the order, split where the order
+// splits them: its cells, its extra items, its header and notes, the
+// headings of its columns, and the fields of the master records.
+QSet<QString> orderWords()
+{
+    QSet<QString> words;
+    const auto add = [&](const QString& text) {
+        for (const QString& w : wordsOf(text))
+            words.insert(w);
+    };
+    const OrderModel& order = Order();
+    for (const OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz, &order.Notiz1, &order.Notiz2})
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int c = 0; c < grid->ColCount(); ++c)
+                add(grid->Cell(c, r));
+    for (const QString& control : OrderHeader::ControlNames())
+        add(order.Header.text(control));
+    for (TDatenBank* table : {Artikel, Service, Platten, Stangen, Kanten, Rest, Kunden})
+        for (const QString& field : masterTableTexts(*table))
+            add(field);
+    return words;
+}
+
+// What a document must not do with the words of the order: break a word or
+// number that fits its room over two lines of a cell, print two words over
+// one another, or print outside the page. Each finding names the page and
+// the words; room is the widest a word can be printed (points).
+QStringList findingsOf(const QString& file, const QSet<QString>& source, double room)
+{
+    QStringList findings;
+    const QList<PageWords> pages = pagesOf(file);
+    if (pages.isEmpty())
+        return {QStringLiteral("keine Seite lesbar")};
+    // The longest source words a fragment may belong to, by their start.
+    for (int p = 0; p < pages.size(); ++p) {
+        const PageWords& page = pages[p];
+        const QString where = QStringLiteral("Seite %1: ").arg(p + 1);
+        for (int i = 0; i < page.words.size(); ++i) {
+            const Box& a = page.words[i];
+            if (a.xMin < -0.5 || a.xMax > page.width + 0.5 || a.yMin < -0.5 || a.yMax > page.height + 0.5)
+                findings << where + QStringLiteral("»%1« steht außerhalb der Seite").arg(a.text);
+            for (int j = i + 1; j < page.words.size(); ++j) {
+                const Box& b = page.words[j];
+                const double dx = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                const double dy = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                if (dx > 0.5 && dy > 0.35 * std::min(a.height(), b.height()))
+                    findings << where + QStringLiteral("»%1« und »%2« liegen übereinander").arg(a.text, b.text);
+            }
+            // The line right below in the same type, aligned with it at
+            // the left, the right or the middle: where a cell goes on (the
+            // piece of a broken word starts its line).
+            for (const Box& b : page.words) {
+                const double down = b.yMin - a.yMin;
+                if (down <= 0.1 || down > 1.6 * a.height() || std::abs(b.height() - a.height()) > 0.3)
+                    continue;
+                if (std::abs(a.xMin - b.xMin) > 1.5 && std::abs(a.xMax - b.xMax) > 1.5 &&
+                    std::abs(a.xMin + a.xMax - b.xMin - b.xMax) > 3)
+                    continue;
+                const QString joined = a.text + b.text;
+                const QString left = withoutBrackets(a.text);
+                // A number broken inside: its first part no number of its own.
+                if (!left.isEmpty() && left.back().isDigit() && b.text.front().isDigit() && !wellFormedNumber(left) &&
+                    wellFormedNumber(withoutBrackets(joined)) && left.contains(QRegularExpression(QStringLiteral("[.,]")))) {
+                    findings << where + QStringLiteral("die Zahl »%1|%2« ist getrennt").arg(a.text, b.text);
+                    continue;
+                }
+                if (source.contains(a.text))
+                    continue;
+                for (const QString& s : source) {
+                    if (s.size() <= a.text.size() || !s.startsWith(a.text))
+                        continue;
+                    if (!(s.startsWith(joined) || joined.startsWith(s)))
+                        continue;
+                    // A word wider than its room breaks: that is allowed.
+                    const double wide = a.width() / a.text.size() * s.size();
+                    if (wide > room)
+                        continue;
+                    findings << where + QStringLiteral("»%1« ist getrennt: »%2|%3«").arg(s, a.text, b.text);
+                    break;
+                }
+            }
+        }
+    }
+    findings.removeDuplicates();
+    return findings;
+}
+
+// Every document of the print dialog, the labels and the remnant labels of
+// the order loaded, each read back: no word of the order broken that fits,
+// no two words over one another. Returns the documents read.
+int expectEveryDocumentWhole(demodocs::DemoDocuments& demo)
+{
+    const QSet<QString> source = orderWords();
+    // The tablet plans and the remnant labels in the documents' folder;
+    // labels of the order's rows and of its remnants with the order's texts.
+    settings::set(QStringLiteral("SPMobil_Pfad"), demo.pdf);
+    settings::set(QStringLiteral("Listendruck"), true);
+    for (const char* box : {"CBMengenliste1", "CBMengenliste2", "CBMengenliste3", "CBMengenliste4", "CBMengenliste5",
+                            "CBMengenliste6", "CBMengenliste7", "CBMengenliste8"})
+        settings::set(QString::fromLatin1(box), true);
+    const QByteArray label = "{\\rtf1\\ansi <0> <1> <2>\\par <3>\\par <4>\\par <5> x <6>\\par <7> <8> <9> <10>\\par <K>\\par}\r\n";
+    EXPECT_TRUE(demo.home.writeFile(QStringLiteral("DEMO.ETK"), "3|8|70|33|0|10|1|0|0|||||0|0|0|\r\nArial|10|0\r\n" + label));
+    EXPECT_TRUE(demo.home.writeFile(QStringLiteral("REST.ETK"), "3|8|70|33|0|10|1|0|0|||||0|0|0|\r\nArial|10|0\r\n" + label));
+    FO_Drucken().etikett->setText(QStringLiteral("DEMO.ETK"));
+    const auto previousExec = PrintDialogExec();
+    const QString previousUserIni = Program().UserIniPath;
+    Program().UserIniPath = demo.home.file(QStringLiteral("USER.INI"));
+    PrintDialogExec() = [](QDialog& d) {
+        if (auto* ask = dynamic_cast<TEtikettenEingabeForm*>(&d)) {
+            ask->Anzahl->setValue(0);
+            return 1;
+        }
+        if (auto* show = d.findChild<QPushButton*>(QStringLiteral("BitBtn4")))
+            show->click();
+        return 0;
+    };
+    platform::setDocumentOpener(QStringLiteral("true"));
+    // Saw files for the check list.
+    CreatedCpoutFiles().clear();
+    WriteCpoutFiles(demo.home.file(QStringLiteral("CPOUT.001")), demo.home.file(QStringLiteral("Kueche.WOP")), true);
+
+    const QString keep = qEnvironmentVariable("QUORIX_KEEP_DOCUMENTS");
+    int documents = 0;
+    QStringList failures;
+    const QStringList names = {"Auftragsliste", "1:", "3:", "4:", "5:", "RESTETIKETT", "10:", "11:", "12:", "13:", "14:",
+                               "15:", "30:", "31:", "100:", "101:", "103:", "110:", "111:", "112:", "113:", "114:",
+                               "115:", "116:", "117:", "120:", "200:", "201:", "202:", "203:", "204:", "205:",
+                               "206:"};
+    for (const QString& name : names) {
+        QDir(demo.pdf).removeRecursively();
+        QDir().mkpath(demo.pdf);
+        PrintDocumentsByName(QStringLiteral("A"), name);
+        const QStringList files = QDir(demo.pdf).entryList({QStringLiteral("*.PDF"), QStringLiteral("*.pdf")}, QDir::Files);
+        for (const QString& f : files) {
+            const QString file = demo.pdf + QLatin1Char('/') + f;
+            ++documents;
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                const QString kept = keep + QLatin1Char('/') + QString(name).remove(QLatin1Char(':')) + QLatin1Char('_') + f;
+                QFile::remove(kept);
+                QFile::copy(file, kept);
+            }
+            if (!demodocs::qpdfClean(file))
+                failures << f + QStringLiteral(": qpdf --check");
+            // Labels are 70 mm wide, the tablet plan's figures have 230
+            // points beside its parts list, the documents' pages take the
+            // rest: a word wider than its room may break.
+            double room = 540;
+            if (name == QLatin1String("5:") || name == QLatin1String("RESTETIKETT"))
+                room = 198;
+            else if (name == QLatin1String("101:"))
+                room = 230;
+            for (const QString& finding : findingsOf(file, source, room))
+                failures << QStringLiteral("%1 (%2) %3").arg(f, name, finding);
+        }
+    }
+    PrintDialogExec() = previousExec;
+    Program().UserIniPath = previousUserIni;
+    platform::setDocumentOpener(QStringLiteral("xdg-open"));
+    CreatedCpoutFiles().clear();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    return documents;
+}
+
+// The demo order made hostile: a material and a bar of 50 letters in one
+// word, edges with "&", "<" and "%", a long customer and subject, quantities
+// of six digits and a part of 654321,5 mm that is not cut, umlauts and ß
+// (not in the names of materials: the optimisation does not find those).
+void makeHostile(testsupport::ProgramHome& home)
+{
+    const QList<std::pair<QString, QString>> swaps = {
+        {QStringLiteral("MELAMIN 19 ANTHRAZIT"), QStringLiteral("MELAMINHARZBESCHICHTETESPANPLATTEANTHRAZITÜBERLANG")},
+        {QStringLiteral("SOCKELLEISTE 60 BUCHE"), QStringLiteral("SOCKELLEISTENPROFILBUCHEMASSIVGEÖLTLÄNGSVERLEIMTXL")},
+        {QStringLiteral("ABS 2MM WEISS"), QStringLiteral("ABS 2MM WEISS & GRAU <RAL9016> 100 %")},
+        {QStringLiteral("Meier"), QStringLiteral("Müller-Lüdenscheidt & Söhne Großküchenmöbel <Süd> GmbH & Co. KG")},
+        {QStringLiteral("Zeile 3,60 m"), QStringLiteral("Zeile 3,60 m mit Hochschrankwand, Kochinsel & Theke "
+                                                        "<Variante B> zu 100 % nach Aufmaß, Größe 654321,5 mm, "
+                                                        "Maße über alles geprüft")},
+        {QStringLiteral("Griff|15|"), QStringLiteral("Griff|654321|")},
+        {QStringLiteral("SPANPLATTENSCHRAUBE 4X16|200|"), QStringLiteral("SPANPLATTENSCHRAUBE 4X16|123456|")},
+        {QStringLiteral("Schubkastenauszug|3|Unterschrank|SCHUBKASTENAUSZUG 500|||||||||N|N|N|||||||||||||||||\r\n"),
+         QStringLiteral("Schubkastenauszug|3|Unterschrank|SCHUBKASTENAUSZUG 500|||||||||N|N|N|||||||||||||||||\r\n"
+                        "Sondermaß Blende|100000|Muster & <Probe> 100 % Größe|MDF 19|654321,5|1234,5|||||||N|N|J"
+                        "|||||||||||||||||\r\n")},
+        {QStringLiteral("Unterschrank"), QStringLiteral("Unterschrank Spülenschrank")},
+    };
+    for (const QString& name : QDir(home.path()).entryList({QStringLiteral("*.DAT"), QStringLiteral("*.WOP")}, QDir::Files)) {
+        QString text = codepage::fromAnsi(home.readFile(name));
+        for (const auto& [from, to] : swaps)
+            text.replace(from, to);
+        ASSERT_TRUE(home.writeFile(name, codepage::toAnsi(text)));
+    }
 }
 
 TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
@@ -212,6 +472,42 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
         PrintDocumentsByName(QStringLiteral("A"), QString::fromLatin1(name));
         expectWordsWhole(pdf + QStringLiteral("Stammdaten.PDF"), masterTableTexts(*table));
     }
+
+    // Every document of every print code, the labels and the remnant labels.
+    EXPECT_GE(expectEveryDocumentWhole(demo), 30);
+}
+
+TEST(DocumentsOnThePage, EveryWordAndNumberOfAHostileOrderIsOnItsDocumentsWhole)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    demodocs::DemoDocuments demo;
+    demo.run("Listendruck=1\r\n", {}, makeHostile);
+    demo.load(true);
+    const QString pdf = demo.pdf + QStringLiteral("/Kueche_");
+    PrintDocumentByCode(QStringLiteral("A"), 0);
+    expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false));
+
+    // The calculation: the long material starts on the line of its own
+    // figures.
+    PrintDocumentByCode(QStringLiteral("A"), 3);
+    const QList<PageWords> calculation = pagesOf(pdf + QStringLiteral("Kalkulation.PDF"));
+    int materialLines = 0;
+    for (const PageWords& page : calculation) {
+        for (const Box& w : page.words) {
+            // The material, or the first piece of it where it breaks.
+            if (!w.text.startsWith(QStringLiteral("MELAMINHARZ")))
+                continue;
+            ++materialLines;
+            const bool figures = std::any_of(page.words.begin(), page.words.end(), [&](const Box& b) {
+                return std::abs(b.yMin - w.yMin) < 1 && wellFormedNumber(withoutBrackets(b.text));
+            });
+            EXPECT_TRUE(figures) << "the material's line at " << w.yMin << " holds none of its figures";
+        }
+    }
+    EXPECT_GE(materialLines, 2);
+
+    EXPECT_GE(expectEveryDocumentWhole(demo), 30);
 }
 
 TEST(DocumentsOnThePage, TheDemoOrdersTablesShowEveryColumnOnThePage)

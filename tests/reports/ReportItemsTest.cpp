@@ -340,9 +340,10 @@ TEST_F(Items, AFittedTableGivesEveryWordItsRoomAndBreaksNoNumber)
     delete grid;
 
     // Fourteen wide columns: those holding nothing give their room first,
-    // then a smaller type keeps every word whole.
+    // then a smaller type keeps every word whole (on one line of columns).
     QList<int> wide(14, 150);
     grid = fittedTable(page, wide);
+    grid->MayFoldRows = false;
     for (int c = 1; c <= 14; ++c)
         if (c != 7)
             grid->SetCells(c, 1, QStringLiteral("MELAMIN 19 ANTHRAZIT %1").arg(c * 1000));
@@ -390,3 +391,59 @@ TEST_F(Items, AFittedTableGivesEveryWordItsRoomAndBreaksNoNumber)
         delete grid;
     }
 }
+
+// One material of fifty letters among the order list's columns: every other
+// column keeps its widest word and every number stays whole; the long word
+// alone breaks (losing no letter) or, with rows of several lines, stays
+// whole too.
+TEST_F(Items, OneLongWordLeavesTheOtherColumnsTheirWords)
+{
+    delete band;
+    const QString material = QStringLiteral("MELAMINHARZBESCHICHTETESPANPLATTEANTHRAZITÜBERLANG");
+    const QStringList headings = {"Nr", "Kennung", "Stück", "Bemerkung", "Plattenart", "Länge", "Breite",
+                                  "Kante vorne", "Kante links", "Kante hinten", "Kante rechts", "Furnier Oben",
+                                  "Furnier unten", "Vorrang"};
+    const QStringList cells = {"1", "Schubkastenauszug", "654321", "Unterkonstruktion", material, "654321,5",
+                               "1234,5", "<RAL9016>", "<RAL9016>", "<RAL9016>", "<RAL9016>", "", "", "N"};
+    for (bool fold : {false, true}) {
+        SCOPED_TRACE(fold ? "rows of several lines" : "one line of columns");
+        TPRGrid* grid = fittedTable(page, {30, 90, 45, 120, 130, 60, 60, 70, 70, 70, 70, 80, 80, 50});
+        grid->MayFoldRows = fold;
+        for (int c = 1; c <= 14; ++c) {
+            grid->TextColumn(c)->SetText(headings[c - 1]);
+            grid->SetCells(c, 1, cells[c - 1]);
+        }
+        report.RecordedPages.clear();
+        ASSERT_TRUE(PrintPages(report, {&page}));
+        QStringList texts;
+        for (const auto& r : report.RecordedPages.first())
+            if (r.Op == "text")
+                texts << r.Text;
+        QSet<QString> words;
+        for (const QString& t : texts)
+            for (const QString& w : t.split(' ', Qt::SkipEmptyParts))
+                words << w;
+        for (const QStringList& list : {headings, cells}) {
+            for (const QString& text : list) {
+                for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+                    if (word != material) {
+                        EXPECT_TRUE(words.contains(word)) << word.toStdString() << "\n"
+                                                          << texts.join(" | ").toStdString();
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(words.contains(material), fold);
+        if (!fold) {
+            EXPECT_LE(rightEdge(*grid), page.ClientRect().Width());
+            // Its lines one after the other hold every letter.
+            QString pieces;
+            for (const QString& t : texts)
+                if (pieces.isEmpty() ? t.size() > 2 && material.startsWith(t) : material.mid(pieces.size()).startsWith(t))
+                    pieces += t;
+            EXPECT_EQ(pieces, material);
+        }
+        delete grid;
+    }
+}
+
