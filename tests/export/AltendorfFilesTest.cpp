@@ -238,6 +238,24 @@ TEST_F(AltendorfFilesTest, ALayoutStraightCutsCannotFreeIsNeverWritten)
     EXPECT_FALSE(QFile::exists(home.file("w.0001.SAW")));
 }
 
+// The file of a one-plan result (remarks: the rows) is written and, played
+// on its board, frees every part at its size.
+static void expectOnePlanPlaysClean(const QStringList& result)
+{
+    AltendorfOptions rows;
+    rows.remark = [](int row) { return QString::number(row); };
+    const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", rows);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].unresolved.isEmpty());
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
+    QStringList faults;
+    faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile,
+                            cutplay::CatsChecks);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
+                                  << files[0].lines.mid(33).join('\n').toStdString();
+}
+
 TEST_F(AltendorfFilesTest, APlanTheBlockRulesCannotTakeApartIsWrittenFromItsCutTree)
 {
     // An optimised plan (trims 10, waste strips kept beside the parts): the
@@ -259,17 +277,7 @@ TEST_F(AltendorfFilesTest, APlanTheBlockRulesCannotTakeApartIsWrittenFromItsCutT
                              "T||76|P|0||P76|2243,4|1721,8|1|1|195|328|F|328,2|T|||",
                              "T||56|P|0||P56|2442,8|1721,8|1|1|156|297|F|157,2|F|||",
                              "R|Rest|0||0|Rest||2442,8|2023,2|1|1|157,2|26,8|F|0|F|"};
-    AltendorfOptions rows;
-    rows.remark = [](int row) { return QString::number(row); };
-    const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", rows);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0].unresolved.isEmpty());
-    const resultline::ParsedResult parsed = resultline::parseResult(result);
-    const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
-    QStringList faults;
-    faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile, cutplay::CatsChecks);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
-                                  << files[0].lines.mid(33).join('\n').toStdString();
+    expectOnePlanPlaysClean(result);
 }
 
 TEST_F(AltendorfFilesTest, RegionsTileTheirParentWhereAStripIsATenthWiderThanItsPart)
@@ -285,20 +293,8 @@ TEST_F(AltendorfFilesTest, RegionsTileTheirParentWhereAStripIsATenthWiderThanIts
          "T||2|P|0||B|0|302,9|1|1|511,4|298,5|F|0|T||", "T||3|P|0||C|0|605,8|1|1|511,5|298,4|F|0|T||",
          "T||4|P|0||D|515,9|0|2|2|298,5|511,5|F|2050|T||"},
     };
-    AltendorfOptions rows;
-    rows.remark = [](int row) { return QString::number(row); };
-    for (const QStringList& result : cases) {
-        const QList<AltendorfFile> files = AltendorfFiles(result, "x.SAW", rows);
-        ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(files[0].unresolved.isEmpty());
-        const resultline::ParsedResult parsed = resultline::parseResult(result);
-        const cutplay::Plan plan = cutplay::planOf(parsed.plans[0], parsed);
-        QStringList faults;
-        faults << cutplay::play(plan, cutplay::catsCuts(files[0].lines, plan, &faults), cutplay::Trims::InFile,
-                                cutplay::CatsChecks);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n"
-                                      << files[0].lines.mid(33).join('\n').toStdString();
-    }
+    for (const QStringList& result : cases)
+        expectOnePlanPlaysClean(result);
 }
 
 TEST_F(AltendorfFilesTest, MirroredCoordinates)

@@ -3,6 +3,7 @@
 // exports: the settings in memory, scripted dialogs, and helpers to fill the
 // order grid and read written files back.
 
+#include "workspace/Booking.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
@@ -28,6 +29,22 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
 
 namespace listfixture {
+
+// Bookings counted instead of done while it stands.
+struct BookingCounter {
+    BookingCounter()
+        : previous(SetBookStockHandler([this](bool, bool) {
+              ++count;
+              return true;
+          }))
+    {
+    }
+    ~BookingCounter() { SetBookStockHandler(previous); }
+    BookingCounter(const BookingCounter&) = delete;
+    BookingCounter& operator=(const BookingCounter&) = delete;
+    int count = 0;
+    BookStockHandler previous;
+};
 
 inline QByteArray tableLine(const QMap<int, QString>& fields)
 {

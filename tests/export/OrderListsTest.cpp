@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <functional>
 
+using listfixture::BookingCounter;
 using listfixture::ListExportTest;
 
 namespace {
@@ -197,11 +198,7 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     optimisedAndSaved();
     Program().BatchRunning = true;
     settings::set("Restplatten_verbuchen", 1);
-    int bookings = 0;
-    SetBookStockHandler([&](bool, bool) {
-        ++bookings;
-        return true;
-    });
+    const BookingCounter bookings;
     Order().Header.set("Auftragsdatei", "K123.WOP");
     export_dialog().FileName = home.file("alt.csv");
     export_dialog().FilterIndex = 2;
@@ -210,7 +207,7 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     EXPECT_EQ(lines(home.file("K123")).size(), 2);
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("K123"));
-    EXPECT_EQ(bookings, 1);
+    EXPECT_EQ(bookings.count, 1);
 
     // A write that fails leaves the mark and the stock alone.
     Order().Header.set("ExportStatus", false);
@@ -220,8 +217,7 @@ TEST_F(ListExportTest, OrderExportInABatchTakesThePresetAndMarksOnlyWhatWasWritt
     RunOrderExport(false);
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_TRUE(OrderErrorFlag);
-    EXPECT_EQ(bookings, 1);
-    SetBookStockHandler({});
+    EXPECT_EQ(bookings.count, 1);
 }
 
 // The order list of an order not optimised, with the stock booked after
@@ -231,23 +227,18 @@ TEST_F(ListExportTest, AnOrderListWhoseBookingCannotHappenSaysOnceWhatWasDone)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
     settings::set("Restplatten_verbuchen", 1);
-    int bookings = 0;
-    SetBookStockHandler([&](bool, bool) {
-        ++bookings;
-        return true;
-    });
+    const BookingCounter bookings;
     export_dialog().FilterIndex = 2;
     seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("liste.csv"), 1, {}});
     ASSERT_TRUE(RunOrderExport(false));
     EXPECT_TRUE(QFile::exists(home.file("liste.csv")));
     EXPECT_TRUE(Order().Header.checked("ExportStatus"));
-    EXPECT_EQ(bookings, 0);
+    EXPECT_EQ(bookings.count, 0);
     QStringList told = seam->askedTexts();
     told.removeIf([](const QString& t) { return t.isEmpty(); }); // the file dialog
     ASSERT_EQ(told.size(), 1) << told.join("\n---\n").toStdString();
     EXPECT_EQ(told[0], "Auftragsliste Excel geschrieben:\r\n" + QDir::toNativeSeparators(home.file("liste.csv"))
                            + "\r\nDer Lagerbestand wurde nicht verbucht: Der Auftrag wurde noch nicht optimiert!");
-    SetBookStockHandler({});
 }
 
 // The cut list confirmed under a ".CSV" name but set to the workbook format
@@ -261,11 +252,7 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
     settings::set("ZuschnittPlatten", true);
     settings::set("ZuschnittDateiformat", 0);
     settings::set("Restplatten_verbuchen", 1);
-    int bookings = 0;
-    SetBookStockHandler([&](bool, bool) {
-        ++bookings;
-        return true;
-    });
+    const BookingCounter bookings;
     export_dialog().FilterIndex = 4;
     seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("Kueche.CSV"), 3, {}});
     ASSERT_TRUE(RunOrderExport(false));
@@ -274,7 +261,7 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
     EXPECT_EQ(Order().Header.hint("ExportStatus"), home.file("Kueche.XLS"));
     EXPECT_TRUE(seam->askedTexts().join('|').contains(QDir::toNativeSeparators(home.file("Kueche.XLS"))))
         << seam->askedTexts().join('|').toStdString();
-    EXPECT_EQ(bookings, 1);
+    EXPECT_EQ(bookings.count, 1);
 
     // No field chosen: the empty workbook is named and said to be empty.
     Order().Header.set("ExportStatus", false);
@@ -291,8 +278,7 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
     EXPECT_TRUE(BatchErrors.contains("kein Feld gewählt")) << BatchErrors.toStdString();
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
-    EXPECT_EQ(bookings, 1);
-    SetBookStockHandler({});
+    EXPECT_EQ(bookings.count, 1);
 }
 
 // An order without a row: the lists that would hold only their heading (the
@@ -303,11 +289,7 @@ TEST_F(ListExportTest, AListOfAnOrderWithoutARowIsRefusedAndMarksNothing)
 {
     Program().BatchRunning = true;
     settings::set("Restplatten_verbuchen", 1);
-    int bookings = 0;
-    SetBookStockHandler([&](bool, bool) {
-        ++bookings;
-        return true;
-    });
+    const BookingCounter bookings;
     Order().Header.set("Auftragsdatei", "Leer.WOP");
     Order().Header.setHint("ExportStatus", "vorher");
     for (int entry = 1; entry <= 3; ++entry) {
@@ -344,8 +326,7 @@ TEST_F(ListExportTest, AListOfAnOrderWithoutARowIsRefusedAndMarksNothing)
         << QDir(home.path()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
-    EXPECT_EQ(bookings, 0);
-    SetBookStockHandler({});
+    EXPECT_EQ(bookings.count, 0);
 }
 
 TEST_F(ListExportTest, SavingWithAutoExportRunsTheOrderExport)
@@ -377,11 +358,7 @@ TEST_F(ListExportTest, CancelledOrderExportChangesNothing)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
     settings::set("Restplatten_verbuchen", 1);
-    int bookings = 0;
-    SetBookStockHandler([&](bool, bool) {
-        ++bookings;
-        return true;
-    });
+    const BookingCounter bookings;
     export_dialog().FileName = home.file("liste.csv");
     export_dialog().FilterIndex = 2;
     // Automatic (after saving): the saw file is written first, then the dialog, which no one answers.
@@ -390,8 +367,7 @@ TEST_F(ListExportTest, CancelledOrderExportChangesNothing)
     EXPECT_TRUE(QFile::exists(home.file("liste.SCH")));
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_FALSE(QFile::exists(home.file("liste.csv")));
-    EXPECT_EQ(bookings, 0);
-    SetBookStockHandler({});
+    EXPECT_EQ(bookings.count, 0);
 }
 
 TEST_F(ListExportTest, OrderExportDialogChoosesFileAndEntry)
