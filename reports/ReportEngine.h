@@ -667,10 +667,8 @@ public:
     void UndoFit();
     // Lines of columns per row (1 unless the rows are folded).
     int RowLines() const { return int(lines_.size()) > 1 ? int(lines_.size()) : 1; }
-    // A table used as a layout of texts: without rows and heading it prints
-    // its column items with their own texts. Any other table without rows
-    // prints its heading (when it has one) and nothing else.
-    bool PrintsColumnsWhenEmpty = false;
+    // A table without rows prints its heading (when it has one) and nothing
+    // else: the designed column texts are no content of the document.
 
     // Measures the heading (with PrintHeading) and the data rows; the total.
     int MeasureRows(TPRCanvas& canvas);

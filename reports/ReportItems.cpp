@@ -833,9 +833,8 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
     platform::PdfCanvas* pdf = canvas.PdfCanvas;
     if (!page || !pdf)
         return;
-    // A table used as a layout of texts keeps the places of its texts, and
-    // so does a table whose items the design placed itself rather than side
-    // by side.
+    // A table that prints nothing needs no widths, and a table whose items
+    // the design placed itself rather than side by side keeps their places.
     if (RowCount() == 0 && !PrintHeading)
         return;
     for (int c = 1; c <= Cols(); ++c)
@@ -1110,11 +1109,8 @@ void TPRGrid::Print(TPRCanvas& canvas, TRect rect)
         return;
     // A table without rows prints its heading (when it has one) and nothing
     // else: the designed column texts are no content of the document.
-    if (RowCount() == 0 && !PrintHeading) {
-        if (PrintsColumnsWhenEmpty)
-            TPRPanel::Print(canvas, rect);
+    if (RowCount() == 0 && !PrintHeading)
         return;
-    }
     TPRPage* page = Page();
     if (!page)
         return;

@@ -90,6 +90,10 @@ TEST_F(GridPartsListTest, EachGroupOnItsOwnPageAndAlwaysShown)
     EXPECT_GE(lineOf(lines, "Anz. -6: 8 Stück"), 0) << dump(lines);
     EXPECT_GE(lineOf(lines, "^\\s*FOLIE-6\\s+3000\\s+AO-5\\s+Auftrag1 / K1\\s+500 x 300\\s+6\\s*$"), 0) << dump(lines);
     EXPECT_GE(lineOf(lines, "Folien-Art\\s+Vorlage\\s+TafelNr"), 0) << dump(lines);
+    // The table's heading stands on both pages, also on the one the second
+    // group began.
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("Folien-Art\\s+Vorlage\\s+TafelNr"))).size(), 2)
+        << dump(lines);
     for (int i = 0; i < 50 && !QFile::exists(opened); ++i)
         QThread::msleep(20);
     EXPECT_TRUE(home.readFile("opened.txt").contains("Meier_RasterlisteReport.PDF"));

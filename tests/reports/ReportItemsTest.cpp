@@ -447,3 +447,52 @@ TEST_F(Items, OneLongWordLeavesTheOtherColumnsTheirWords)
     }
 }
 
+// A header text that needs more lines than designed moves what the design
+// placed under it down by as much (and what stands under that in turn);
+// what stands beside it keeps its place, and nothing prints over another.
+// A number wider than its box takes a smaller type rather than break.
+TEST_F(Items, AHeaderTextThatGrowsMovesWhatStandsBelowIt)
+{
+    band->SetAlign(alTop);
+    band->BandType = btPageHeader;
+    band->SetHeight(120);
+    auto* subject = new TPRText(band);
+    subject->SetBounds(0, 0, 300, 30);
+    subject->SetFontSize(12);
+    subject->SetText("Einbauküche mit Hochschrankwand, Kochinsel und Theke nach Aufmaß");
+    auto* below = new TPRLabel(band);
+    below->SetBounds(0, 40, 300, 30);
+    below->SetFontSize(12);
+    below->Caption = "Darunter";
+    auto* under = new TPRText(band);
+    under->SetBounds(0, 80, 300, 30);
+    under->SetFontSize(12);
+    under->SetText("Ganz unten");
+    auto* beside = new TPRLabel(band);
+    beside->SetBounds(400, 40, 300, 30);
+    beside->SetFontSize(12);
+    beside->Caption = "Daneben";
+    auto* weight = new TPRText(band);
+    weight->SetBounds(800, 0, 100, 30);
+    weight->SetFontSize(14);
+    weight->SetText("1.195.484.640");
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    // Baselines (PDF y grows upwards); the subject's lines are the texts
+    // that are pieces of it.
+    QHash<QString, double> baseline;
+    int subjectLines = 0;
+    double lowestSubjectLine = page.Height();
+    for (const auto& r : records(0, "text")) {
+        baseline[r.Text] = r.Args[1];
+        if (subject->Text().contains(r.Text.trimmed())) {
+            ++subjectLines;
+            lowestSubjectLine = std::min(lowestSubjectLine, r.Args[1]);
+        }
+    }
+    ASSERT_GE(subjectLines, 3);
+    EXPECT_LT(baseline.value("Darunter"), lowestSubjectLine - 24) << "a full line below the subject's last";
+    EXPECT_LT(baseline.value("Ganz unten"), baseline.value("Darunter") - 24);
+    EXPECT_NEAR(baseline.value("Daneben"), page.Height() - 32 - 1 - 40 - 2 - 0.85 * 24, 1) << "beside: in place";
+    EXPECT_TRUE(baseline.contains("1.195.484.640")) << "the number whole on one line";
+}
+
