@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
+#include <QDir>
 
 QString PointDecimalText(const QString& text)
 {
@@ -152,7 +153,9 @@ bool ExportMasterData(int kind, const QString& fileName)
         ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), lines, &error);
     }
     if (!ok) {
-        ReportExportError(QStringLiteral("Fehler beim Export von ") + file + QStringLiteral("\r\n") + error);
+        ReportExportError(QStringLiteral("Fehler beim Export von ")
+                          + QDir::toNativeSeparators(ListTargetPath(ListHomeFolder(), file)) + QStringLiteral("\r\n")
+                          + error);
         return false;
     }
     platform::showMessage(table->TableName() + QStringLiteral(" wurde exportiert\r\n") + file);

@@ -101,7 +101,9 @@ bool ExportCutList(const QString& target, const QString& structureOverride)
         ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), text, &error);
     }
     if (!ok) {
-        ReportExportError(QStringLiteral("Fehler beim Export von ") + file + QStringLiteral("\r\n") + error);
+        ReportExportError(QStringLiteral("Fehler beim Export von ")
+                          + QDir::toNativeSeparators(ListTargetPath(ListHomeFolder(), file)) + QStringLiteral("\r\n")
+                          + error);
         return false;
     }
     // A list without fields or without lines is written as asked, and said

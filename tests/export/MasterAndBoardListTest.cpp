@@ -6,6 +6,7 @@
 #include "export/BoardFeedbackList.h"
 #include "export/ExportFiles.h"
 #include "export/MasterDataExport.h"
+#include "platform/AtomicFile.h"
 #include "export/Services.h"
 #include "platform/Clock.h"
 #include "foundation/SharedFile.h"
@@ -100,6 +101,22 @@ QString offcut(int length, int width)
 }
 
 } // namespace
+
+// A list that cannot be written is named with its folder, also when the
+// command gave the name alone (the list goes into the home folder).
+TEST_F(ListExportTest, AListThatCannotBeWrittenIsNamedWithItsFolder)
+{
+    settings::set("Listbox2_Platten 1", "Plattenart|Schlüssel|");
+    settings::set("Dateiformat_Platten", 1);
+    atomicfile::setWriteFault([](const QString& path) { return path.endsWith("/platten.csv"); });
+    BatchErrors.clear();
+    seam->clearAsked();
+    EXPECT_FALSE(ExportMasterData(1, "platten.csv"));
+    atomicfile::setWriteFault({});
+    const QString told = BatchErrors + seam->askedTexts().join('|');
+    EXPECT_TRUE(told.contains("Fehler beim Export von " + QDir::toNativeSeparators(home.file("platten.csv"))))
+        << told.toStdString();
+}
 
 TEST_F(ListExportTest, BoardListNumbersEveryBoardAndListsItsParts)
 {
