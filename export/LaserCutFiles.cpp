@@ -83,11 +83,11 @@ bool ExportLaserCut(const QString& /*fileName: the boards name their files*/)
         for (int k = 1; k <= board.Count; ++k) {
             const QString base = LaserFileBaseName(board, k);
             QString name = base;
-            for (int n = k; written.contains(name.toUpper()); ++n)
+            for (int n = k; written.contains(UpperText(name)); ++n)
                 name = base + QLatin1Char('_') + QString::number(n);
             if (name != base)
                 renamed << base + extension + QStringLiteral(" -> ") + name + extension;
-            written.insert(name.toUpper());
+            written.insert(UpperText(name));
             const QString text = LaserCutLines(board, name).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             set.add(JoinPath(folder, name + extension), codepage::toAnsi(text));
         }

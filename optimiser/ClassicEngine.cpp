@@ -6,6 +6,7 @@
 #include "optimiser/ClassicNumbers.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "platform/LibText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,9 +85,9 @@ namespace {
 // The first record whose name (field 1) equals the material, letter case aside.
 std::optional<MasterRecord> recordNamed(const QList<MasterRecord>& records, const QString& material)
 {
-    const QString m = material.toUpper();
+    const QString m = UpperText(material);
     for (const MasterRecord& r : records)
-        if (r.field(1).toUpper() == m)
+        if (UpperText(r.field(1)) == m)
             return r;
     return std::nullopt;
 }
@@ -229,7 +230,7 @@ void ClassicEngine::TrimmedBoardSize(int32_t& length, int32_t& width, bool remna
 bool ClassicEngine::WithRemnants(const QString& material) const
 {
     if (const QStringList* row = settings.materialRow(material))
-        return row->value(7).trimmed().toUpper() == QLatin1String("J");
+        return UpperText(row->value(7).trimmed()) == QLatin1String("J");
     return settings.useRemnants;
 }
 
@@ -295,7 +296,7 @@ void ClassicEngine::SetTrims(const MasterRecord& r, bool board)
         rec.trims[Top] = int32_t(roundHalfAway(parseFloat(r.field(62), 0) * 10));
     }
     const QStringList* row = settings.materialRow(rec.name);
-    if (row && row->value(11).trimmed().toUpper() == QLatin1String("N")) {
+    if (row && UpperText(row->value(11).trimmed()) == QLatin1String("N")) {
         rec.trims = {0, 0, 0, 0};
         rec.reducedTrim = 0;
     }
@@ -334,11 +335,11 @@ void ClassicEngine::ReadMaterialRecord(const QString& material, bool& found)
         rec.kerf = int32_t(roundHalfAway(parseFloat(r->field(6), 0) * 10));
         if (rec.kerf == 0)
             rec.kerf = int32_t(roundHalfAway(parseFloat(settings.kerfBoardsMm, 0) * 10));
-        const QString grain = r->field(7).trimmed().toUpper();
+        const QString grain = UpperText(r->field(7).trimmed());
         rec.turnable = grain != QLatin1String("J");
         rec.notOptimised = grain == QLatin1String("B");
         if (const QStringList* row = settings.materialRow(material)) {
-            const QString g = row->value(5).trimmed().toUpper();
+            const QString g = UpperText(row->value(5).trimmed());
             if (g == QLatin1String("J"))
                 rec.turnable = false;
             else if (g == QLatin1String("N"))
@@ -348,7 +349,7 @@ void ClassicEngine::ReadMaterialRecord(const QString& material, bool& found)
         rec.oversizeWidth = int32_t(roundHalfAway(parseFloat(r->field(47), 0) * 10));
         SelectPrecision(material, &*r);
         // Column 48 chooses the optimisation mode for this material only.
-        const QString mode = r->field(48).trimmed().toUpper();
+        const QString mode = UpperText(r->field(48).trimmed());
         if (mode == QLatin1String("V"))
             homogeneousMode = false;
         else if (mode == QLatin1String("S"))
@@ -409,7 +410,7 @@ bool ClassicEngine::AddBoardStock(const QString& material)
         return false;
     const bool unlimited = settings.reorder || !settings.manageStock;
     auto addSize = [&](int l, int w, int c, int off) {
-        if (r->field(off).trimmed().toUpper() == QLatin1String("J"))
+        if (UpperText(r->field(off).trimmed()) == QLatin1String("J"))
             return;
         double length = 0, width = 0;
         if (!StockSizeField(r->field(l), QStringLiteral("Platten"), material, QStringLiteral("Spalte %1").arg(l), length) ||
@@ -432,7 +433,7 @@ bool ClassicEngine::AddBarStock(const QString& material)
         return false;
     const bool unlimited = settings.reorder || !settings.manageStock;
     auto addLength = [&](int l, int c, int off) {
-        if (r->field(off).trimmed().toUpper() == QLatin1String("J"))
+        if (UpperText(r->field(off).trimmed()) == QLatin1String("J"))
             return;
         double length = 0;
         if (!StockSizeField(r->field(l), QStringLiteral("Stangen"), material, QStringLiteral("Spalte %1").arg(l), length))
@@ -450,10 +451,10 @@ bool ClassicEngine::AddBarStock(const QString& material)
 void ClassicEngine::AddRemnantStock(const QString& material)
 {
     for (const MasterRecord& r : master.remnants()) {
-        if (r.field(2).trimmed().toUpper() != material)
+        if (UpperText(r.field(2).trimmed()) != material)
             continue;
         const int64_t count = textToInt(r.field(5));
-        if (count <= 0 || r.field(8).trimmed().toUpper() == QLatin1String("J"))
+        if (count <= 0 || UpperText(r.field(8).trimmed()) == QLatin1String("J"))
             continue;
         double length = 0, width = 0;
         if (!StockSizeField(r.field(3), QStringLiteral("Rest"), r.field(1), QStringLiteral("Laenge"), length) ||
@@ -488,7 +489,7 @@ void ClassicEngine::AddRollSizes(const MasterRecord& r, int kind)
 {
     const double raster = settings.rollRasterMm;
     auto addLengths = [&](int l, int w, int off, bool across) {
-        if (r.field(off).trimmed().toUpper() == QLatin1String("J"))
+        if (UpperText(r.field(off).trimmed()) == QLatin1String("J"))
             return;
         const double len = parseFloat(r.field(l), 0), wid = parseFloat(r.field(w), 0);
         if (len <= 0 || wid <= 0)
@@ -514,7 +515,7 @@ void ClassicEngine::AddRollSizes(const MasterRecord& r, int kind)
 void ClassicEngine::PrepareStock(const QString& materialIn)
 {
     rec = stamm_platten_rec();
-    QString m = materialIn.toUpper();
+    QString m = UpperText(materialIn);
     rec.name = m;
     minRemnantArea = settings.remnantMinArea;
     minRemnantLength = settings.remnantMinLength;
@@ -527,7 +528,7 @@ void ClassicEngine::PrepareStock(const QString& materialIn)
     homogeneousCut = homogeneousMode;
     gfkMode = settings.gfkMode;
     if (const QStringList* row = settings.materialRow(m)) {
-        const QString lb = row->value(12).trimmed().left(1).toUpper();
+        const QString lb = UpperText(row->value(12).trimmed().left(1));
         if (lb == QLatin1String("L"))
             preferHorizontalCut = true;
         else if (lb == QLatin1String("B"))
@@ -633,13 +634,13 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
     e.priority = order.cell(row, 13) == QLatin1String("J");
     const QString tc = order.cell(row, 29);
     e.turnCode = tc.isEmpty() ? QLatin1Char(' ') : tc[0].toUpper();
-    if (order.cell(row, 15).toUpper() == QLatin1String("J") || e.length == 0 || role == 2)
+    if (UpperText(order.cell(row, 15)) == QLatin1String("J") || e.length == 0 || role == 2)
         e.quantity = 0;
 }
 
 void ClassicEngine::BuildPartTypeTable(const QString& materialIn)
 {
-    const QString m = materialIn.toUpper();
+    const QString m = UpperText(materialIn);
     partTypes.assign(1, TPartTypeRec());
     PartTypeCount = 0;
     QStringList notTaken;
@@ -877,7 +878,7 @@ bool ClassicEngine::RowNeedsCrossRoll(int row) const
 
 QString RowBaseMaterial(const RunSettings& s, const cutsize::OrderRows& order, int row)
 {
-    const QString m = order.cell(row, 4).trimmed().toUpper();
+    const QString m = UpperText(order.cell(row, 4).trimmed());
     if (!m.startsWith(QLatin1Char('(')))
         return m;
     if (m == QLatin1String("(KORPUS)"))
@@ -898,7 +899,7 @@ bool RowNeedsCrossRoll(const cutsize::OrderRows& order, const ClassicMasterData&
     if (!r)
         return false;
     auto covers = [&](int sizeColumn, int offColumn) {
-        return r->field(offColumn).trimmed().toUpper() != QLatin1String("J") && parseFloat(r->field(sizeColumn), 0) >= w;
+        return UpperText(r->field(offColumn).trimmed()) != QLatin1String("J") && parseFloat(r->field(sizeColumn), 0) >= w;
     };
     return !covers(3, 19) && !covers(9, 20);
 }
@@ -913,8 +914,8 @@ QString RowRunMaterial(const RunSettings& s, const cutsize::OrderRows& order, co
 
 QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, int index)
 {
-    const QString c = order.cell(row, 11 + index).trimmed().toUpper();
-    return c.size() == 1 ? master.coatingNameOfCode(c).trimmed().toUpper() : c;
+    const QString c = UpperText(order.cell(row, 11 + index).trimmed());
+    return c.size() == 1 ? UpperText(master.coatingNameOfCode(c).trimmed()) : c;
 }
 
 bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
@@ -923,7 +924,7 @@ bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
     if (s.truckMode)
         q -= textToInt(order.cell(row, 20));
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-    return q > 0 && size && size->first != 0 && order.cell(row, 15).trimmed().toUpper() != QLatin1String("J");
+    return q > 0 && size && size->first != 0 && UpperText(order.cell(row, 15).trimmed()) != QLatin1String("J");
 }
 
 void ClassicEngine::DropOversizedParts(int32_t largest)
@@ -2170,7 +2171,7 @@ void ClassicEngine::ShowBoardProgress()
 
 bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
 {
-    const QString m = materialIn.toUpper();
+    const QString m = UpperText(materialIn);
     result.clear();
     batchErrors.clear();
     trimAnswer = -1;
@@ -2192,7 +2193,7 @@ bool ClassicEngine::OptimiseMaterial(const QString& materialIn)
     PrepareQuantities();
     homogeneousCut = homogeneousMode;
     if (const QStringList* row = settings.materialRow(m)) {
-        const QString hg = row->value(10).trimmed().toUpper();
+        const QString hg = UpperText(row->value(10).trimmed());
         if (hg == QLatin1String("J"))
             homogeneousCut = true;
         else if (hg == QLatin1String("N"))

@@ -3,6 +3,7 @@
 #include "workspace/SettingsFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/LibText.h"
 #include "optimiser/ClassicNumbers.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ QString opt(const char* name, const QString& def = {})
 int optInt(const char* name, int def) { return int(text::parseInt(opt(name), def)); }
 bool optYes(const char* name, bool def)
 {
-    const QString v = opt(name).trimmed().toUpper();
+    const QString v = UpperText(opt(name).trimmed());
     if (v.isEmpty())
         return def;
     return v.startsWith(QLatin1Char('J')) || v.startsWith(QLatin1Char('1')) || v.startsWith(QLatin1Char('Y')) ||
@@ -44,9 +45,9 @@ QList<QStringList> seriesRows()
 
 const QStringList* RunSettings::materialRow(const QString& material) const
 {
-    const QString m = material.toUpper();
+    const QString m = UpperText(material);
     for (const QStringList& r : cutSize.oversizeGrid)
-        if (r.value(1).toUpper() == m)
+        if (UpperText(r.value(1)) == m)
             return &r;
     return nullptr;
 }
@@ -123,12 +124,12 @@ RunSettings ReadRunSettings()
     s.boardsSingly = optYes("PlattenEinzelnOptimieren", m.PlattenEinzelnOptimieren);
     s.rollOptimisation = optYes("Rollenoptimierung", m.Rollenoptimierung);
     s.rollRasterMm = optInt("RollenoptimierungRastermass", m.RollenoptimierungRastermass);
-    s.webMode = opt("GewebeBahn", m.GewebeBahn ? QStringLiteral("J") : QStringLiteral("N")).trimmed().toUpper() == QLatin1String("J");
+    s.webMode = UpperText(opt("GewebeBahn", m.GewebeBahn ? QStringLiteral("J") : QStringLiteral("N")).trimmed()) == QLatin1String("J");
     s.minLengthMm = m.MinLaenge / 10;
     s.minAreaMm2 = m.Minflaeche / 100;
 
     const ProgramState& p = Program();
-    s.editionCode = p.IniVersion.left(2).toUpper();
+    s.editionCode = UpperText(p.IniVersion.left(2));
     s.flawMode = p.FlawMode;
     s.truckMode = p.TruckMode;
     s.waveMode = p.WaveMode;
@@ -142,7 +143,7 @@ RunSettings ReadRunSettings()
     s.minimumStripLength =
         s.editionCode == QLatin1String("BA") ? int(text::parseInt(settings::text(QStringLiteral("BAMindestlaenge")), 80)) : 0;
     s.precisionPosition = s.trackBarPrecision;
-    auto placeholder = [](const char* name) { return opt(name).trimmed().toUpper(); };
+    auto placeholder = [](const char* name) { return UpperText(opt(name).trimmed()); };
     s.carcassMaterial = placeholder("MaterialKorpus");
     s.shelfMaterial = placeholder("MaterialFach");
     s.frontMaterial = placeholder("MaterialFront");

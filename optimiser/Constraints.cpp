@@ -101,8 +101,8 @@ bool CutSequenceAllowed(const QString& sequence, const QString& text)
 {
     if (sequence.isEmpty() || text.size() <= 1)
         return true;
-    const QString t = text.toUpper();
-    const QString seq = sequence.toUpper();
+    const QString t = UpperText(text);
+    const QString seq = UpperText(sequence);
     int used = 0;
     for (int i = 0; i < seq.size() && used < t.size(); ++i)
         if (seq[i] == t[used])
@@ -146,7 +146,7 @@ bool PriorityAllows(const std::vector<uint8_t>& levels, const int32_t* remaining
 // ---- the program's constraints -------------------------------------------------------------
 
 ProgramConstraints::ProgramConstraints(const RunSettings& settings, const cutsize::OrderRows& order, flaw::FlawData& data)
-    : settings_(settings), order_(order), data_(data), sequence_(settings.cutSequence.trimmed().toUpper())
+    : settings_(settings), order_(order), data_(data), sequence_(UpperText(settings.cutSequence.trimmed()))
 {
 }
 
@@ -208,7 +208,7 @@ bool ProgramConstraints::addFlawBoards(const QString& material, TBestandArray& s
         return false;
     if (settings_.webMode)
         stock.clear();
-    const QString m = material.toUpper();
+    const QString m = UpperText(material);
     bool added = false;
     double largest = 0;
     for (int i = 0; i < data_.lines().size(); ++i) {
@@ -318,12 +318,12 @@ bool ProgramConstraints::FillSeriesParts(ClassicEngine& engine, const Rect& r, T
         t.veneer.push_back(0);
     };
     push(0, 0, 0);
-    const QString material = engine.rec.name.toUpper();
+    const QString material = UpperText(engine.rec.name);
     for (int k = 0; k < engine.settings.seriesTable.size(); ++k) {
         const QStringList& row = engine.settings.seriesTable[k];
-        if (row.value(4).trimmed().toUpper() == QLatin1String("J"))
+        if (UpperText(row.value(4).trimmed()) == QLatin1String("J"))
             continue;
-        const QString m = row.value(2).trimmed().toUpper();
+        const QString m = UpperText(row.value(2).trimmed());
         if (!m.isEmpty() && m != material)
             continue;
         const int32_t l = tenths(ParseFloat(row.value(0), 0));
@@ -411,7 +411,7 @@ int ProgramConstraints::chooseNextWebPart(ClassicEngine& engine, Rect& r, bool& 
         if (len > r.dx || wid > r.dy)
             continue;
         const int row = t < int(engine.partTypes.size()) ? engine.partTypes[size_t(t)].row : 0;
-        const QString rule = order_.cell(row, 27).trimmed().left(1).toUpper();
+        const QString rule = UpperText(order_.cell(row, 27).trimmed().left(1));
         const bool reachesEnd = int64_t(r.x) + r.dx == s;
         if (rule == QLatin1String("B")) {
             if (r.x == 0 && r.dx == s)

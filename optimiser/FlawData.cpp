@@ -39,7 +39,7 @@ QString field(QString& rest) { return FetchField(rest, QLatin1Char('|')); }
 
 bool FlawBoard::offeredFor(const QString& m) const
 {
-    return index >= 0 && material.toUpper() == m && !locked && !marked && !cut;
+    return index >= 0 && UpperText(material) == m && !locked && !marked && !cut;
 }
 
 FlawBoard ParseFlawBoardLine(const QString& line, int index, const FlawSettings& settings)
@@ -49,7 +49,7 @@ FlawBoard ParseFlawBoardLine(const QString& line, int index, const FlawSettings&
     QString rest = line;
     b.id = field(rest);
     b.material = field(rest);
-    b.locked = field(rest).trimmed().toUpper() == QLatin1String("J");
+    b.locked = UpperText(field(rest).trimmed()) == QLatin1String("J");
     b.lengthMm = ParseFloat(field(rest), 0);
     b.widthMm = ParseFloat(field(rest), 0);
     const int given = int(ParseInt(field(rest), 0));
@@ -59,10 +59,10 @@ FlawBoard ParseFlawBoardLine(const QString& line, int index, const FlawSettings&
     if (p >= 0) {
         QString extra = rest.left(p);
         records = rest.mid(p + 1);
-        b.marked = field(extra).trimmed().toUpper() == QLatin1String("J");
+        b.marked = UpperText(field(extra).trimmed()) == QLatin1String("J");
         field(extra); // an integer, read and not used
         b.timeStamp = ParseFloat(field(extra), 0);
-        b.cut = field(extra).trimmed().toUpper() == QLatin1String("J");
+        b.cut = UpperText(field(extra).trimmed()) == QLatin1String("J");
     }
     const int32_t L = tenths(b.lengthMm), W = tenths(b.widthMm);
     int computed = settings.utilisation;
@@ -115,7 +115,7 @@ FlawBoard ParseTruckLine(const QString& line, int index, const cutsize::OrderRow
             if (f.isEmpty() || f[0].trimmed().isEmpty() || ParseInt(f[0], 0) != truck)
                 continue;
             const double x = ParseFloat(f.value(1), 0), y = ParseFloat(f.value(2), 0);
-            const bool turned = f.value(3).trimmed().toUpper() == QLatin1String("J");
+            const bool turned = UpperText(f.value(3).trimmed()) == QLatin1String("J");
             const double l = turned ? width : length, w = turned ? length : width;
             TFehlstellen a;
             a.x1 = tenths(x - l / 2);

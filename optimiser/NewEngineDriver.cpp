@@ -45,7 +45,7 @@ QString opt(const QString& name, const QString& def = {})
 int optInt(const QString& name, int def) { return int(ParseInt(opt(name), def)); }
 bool optYes(const QString& name, bool def)
 {
-    const QString v = opt(name).trimmed().toUpper();
+    const QString v = UpperText(opt(name).trimmed());
     if (v.isEmpty())
         return def;
     return v.startsWith(QLatin1Char('J')) || v.startsWith(QLatin1Char('1')) || v.startsWith(QLatin1Char('Y')) ||
@@ -56,7 +56,7 @@ int ctlInt(const QString& name) { return int(TextToInt(settings::text(name))); }
 double num(const QString& s) { return ParseFloat(s.trimmed(), 0); }
 qint32 tenths(const QString& mm) { return qint32(RoundHalfAway(num(mm) * 10.0)); }
 QString cell(const classic::MasterRecord& rec, int col) { return rec.field(col); }
-bool isJ(const QString& s) { return s.trimmed().toUpper() == QLatin1String("J"); }
+bool isJ(const QString& s) { return UpperText(s.trimmed()) == QLatin1String("J"); }
 
 // A material's progress on a worker thread, for the main thread's window.
 struct MaterialProgress {
@@ -114,9 +114,9 @@ NewEngineSettings::NewEngineSettings()
 
 const QStringList* NewEngineSettings::materialRow(const QString& material) const
 {
-    const QString m = material.toUpper();
+    const QString m = UpperText(material);
     for (const QStringList& r : cutSize.oversizeGrid)
-        if (r.value(1).trimmed().toUpper() == m)
+        if (UpperText(r.value(1).trimmed()) == m)
             return &r;
     return nullptr;
 }
@@ -166,7 +166,7 @@ NewEngineSettings ReadNewEngineSettings()
         s.precisionAnz[size_t(i)] = optInt(QStringLiteral("Genauigkeit_Anz") + QString::number(i), 5);
     }
     const ProgramState& p = Program();
-    s.editionCode = p.IniVersion.left(2).toUpper();
+    s.editionCode = UpperText(p.IniVersion.left(2));
     s.truckMode = p.TruckMode;
     s.flawMode = p.FlawMode;
     s.batchRunning = p.BatchRunning;
@@ -270,7 +270,7 @@ int OpenQuantity(const cutsize::OrderRows& order, int row, const NewEngineSettin
 namespace {
 bool crossGrainRow(const cutsize::OrderRows& order, int row, const classic::ClassicMasterData& master)
 {
-    const auto rec = master.board(order.cell(row, ColMaterial).trimmed().toUpper());
+    const auto rec = master.board(UpperText(order.cell(row, ColMaterial).trimmed()));
     if (!rec)
         return false;
     const double w = num(order.cell(row, ColBreite));
@@ -292,7 +292,7 @@ QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const New
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
         if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0)
             continue;
-        QString m = order.cell(row, ColMaterial).trimmed().toUpper();
+        QString m = UpperText(order.cell(row, ColMaterial).trimmed());
         if (m.isEmpty()) {
             // Reported, and the collection goes on with the next row.
             ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile"), QString::number(row));
@@ -303,7 +303,7 @@ QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const New
         add(m + QStringLiteral("|P"));
         if (s.withCoatings) {
             for (int col : {int(ColBelagOben), int(ColBelagUnten)}) {
-                const QString c = order.cell(row, col).trimmed().toUpper();
+                const QString c = UpperText(order.cell(row, col).trimmed());
                 if (!c.isEmpty())
                     add(c + QStringLiteral("|1"));
             }
@@ -384,7 +384,7 @@ bool Run::loadMaterial(const QString& text)
 {
     QString material = text;
     if (material.size() == 1)
-        material = master.coatingNameOfCode(material).trimmed().toUpper();
+        material = UpperText(master.coatingNameOfCode(material).trimmed());
     e.Material = TMaterial();
     e.Material.name = material;
     QString key = material;
@@ -438,7 +438,7 @@ bool Run::loadMaterial(const QString& text)
         e.Material.kerf = tenths(cell(r, 6));
         e.Material.grain = isJ(cell(r, 7));
         if (const QStringList* row = s.materialRow(key)) {
-            const QString g = row->value(5).trimmed().toUpper();
+            const QString g = UpperText(row->value(5).trimmed());
             if (g == QLatin1String("J"))
                 e.Material.grain = true;
             else if (g == QLatin1String("N"))
@@ -478,10 +478,10 @@ void Run::addRemnants(const QString& material)
 {
     if (s.flawMode)
         return;
-    const QString m = e.Material.name.toUpper();
+    const QString m = UpperText(e.Material.name);
     Q_UNUSED(material);
     for (const classic::MasterRecord& r : master.remnants()) {
-        if (cell(r, 2).trimmed().toUpper() != m || isJ(cell(r, 8)))
+        if (UpperText(cell(r, 2).trimmed()) != m || isJ(cell(r, 8)))
             continue;
         qint32 w = tenths(cell(r, 4));
         if (w == 0)
@@ -507,7 +507,7 @@ void Run::addParts(const QString& material)
             cols << ColBelagOben << ColBelagUnten;
         }
         for (int col : cols) {
-            QString m = order.cell(row, col).trimmed().toUpper();
+            QString m = UpperText(order.cell(row, col).trimmed());
             if (m.isEmpty())
                 continue;
             if (rollCross(s) && crossGrainRow(order, row, master))
@@ -527,7 +527,7 @@ void Run::addParts(const QString& material)
             p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : size->second;
             if (p.width == 0)
                 p.width = 1;
-            const QString rot = order.cell(row, ColDrehung).trimmed().toUpper();
+            const QString rot = UpperText(order.cell(row, ColDrehung).trimmed());
             p.rotation = rot.isEmpty() ? QLatin1Char(' ') : rot.at(0);
             if (p.quantity <= 0 || p.length <= 0)
                 continue;
@@ -552,7 +552,7 @@ void Run::addParts(const QString& material)
                 p.width += qint32(RoundHalfAway(oW * 10));
 
             QString group = order.cell(row, ColFuge).trimmed();
-            if (group.toUpper() == QLatin1String("N"))
+            if (UpperText(group) == QLatin1String("N"))
                 group.clear();
             if (group.isEmpty() || !e.Material.grain) {
                 e.AddPart(p);
@@ -592,7 +592,7 @@ void Run::addSeriesParts(const QString& material)
         const QStringList& r = s.seriesTable[i];
         if (isJ(r.value(4)))
             continue;
-        const QString m = r.value(2).trimmed().toUpper();
+        const QString m = UpperText(r.value(2).trimmed());
         if (!m.isEmpty() && m != material)
             continue;
         TTeil p;

@@ -26,7 +26,7 @@ Remembered& remembered()
 
 bool yesNo(const QString& text, bool def)
 {
-    const QString v = text.trimmed().toUpper();
+    const QString v = UpperText(text.trimmed());
     if (v.isEmpty())
         return def;
     return !(v == QLatin1String("0") || v.startsWith(QLatin1Char('N')) || v == QLatin1String("FALSE"));

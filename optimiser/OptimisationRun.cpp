@@ -251,7 +251,7 @@ QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode)
 {
     QStringList problems;
     for (int row = 1; row <= rows.lastRow(); ++row) {
-        if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+        if (UpperText(rows.cell(row, ColNichtOptimieren).trimmed()) == QLatin1String("J"))
             continue;
         if (const QString p = cutsize::OrderRowQuantityProblem(rows, row); !p.isEmpty()) {
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
@@ -412,7 +412,7 @@ void RunOptimisation()
         if (!loaded)
             return;
     }
-    const QString edition = program.IniVersion.left(2).toUpper();
+    const QString edition = UpperText(program.IniVersion.left(2));
     st.minimumStripLength = edition == QLatin1String("BA")
                                 ? int(ParseInt(settings::text(QStringLiteral("BAMindestlaenge"), QStringLiteral("80")), 80))
                                 : 0;
@@ -445,7 +445,7 @@ void RunOptimisation()
     const double start = RunHooksInUse().nowDays();
     CreatedCpoutFiles().clear();
 
-    const bool newEngine = settings::text(QStringLiteral("Optimierung/NeueOptimierung")).trimmed().toUpper() == QLatin1String("J");
+    const bool newEngine = UpperText(settings::text(QStringLiteral("Optimierung/NeueOptimierung")).trimmed()) == QLatin1String("J");
     st.engine = newEngine ? 2 : 1;
     st.stopRequested = false;
     st.searchEnded = false;

@@ -107,7 +107,7 @@ QString OptionKeyValue(const QString& cell, const QString& keyText)
     if (k == QLatin1Char('N') || k == QLatin1Char('n'))
         return QStringLiteral("N");
     if (k == QLatin1Char(' ')) {
-        const QString c = cell.trimmed().toUpper();
+        const QString c = UpperText(cell.trimmed());
         if (c == QLatin1String("J"))
             return QStringLiteral("N");
         if (c == QLatin1String("N"))
@@ -514,7 +514,7 @@ void TOptForm::FillMaterialOptionsRow(int row)
     GridModel* m = grid();
     const bool was = filling_;
     filling_ = true;
-    const QString material = m->CellText(1, row).trimmed().toUpper();
+    const QString material = UpperText(m->CellText(1, row).trimmed());
     const classic::ClassicMasterData* md = master();
     std::optional<classic::MasterRecord> board = md ? md->board(material) : std::nullopt;
     std::optional<classic::MasterRecord> bar = (!board && md) ? md->bar(material) : std::nullopt;
@@ -531,7 +531,7 @@ void TOptForm::FillMaterialOptionsRow(int row)
         for (const auto& s : board ? boardSizes : barSizes) {
             if (ParseFloat(rec.field(s[0]), 0) > 0) {
                 ++sizes;
-                if (rec.field(s[1]).trimmed().toUpper() == QLatin1String("J"))
+                if (UpperText(rec.field(s[1]).trimmed()) == QLatin1String("J"))
                     ++off;
             }
         }
@@ -553,7 +553,7 @@ void TOptForm::FillMaterialOptionsRow(int row)
         if (precisionColumn > 0)
             setIfEmpty(4, rec.field(board ? precisionColumn : 58));
         if (board)
-            setIfEmpty(5, rec.field(7).trimmed().toUpper());
+            setIfEmpty(5, UpperText(rec.field(7).trimmed()));
         bool trims = false;
         if (board) {
             for (int c : {5, 59, 60, 61, 62})
@@ -589,7 +589,7 @@ void TOptForm::FillMaterialOptionsRow(int row)
 void TOptForm::UpdateCellColours(int row)
 {
     GridModel* m = grid();
-    const QString material = m->CellText(1, row).trimmed().toUpper();
+    const QString material = UpperText(m->CellText(1, row).trimmed());
     const classic::ClassicMasterData* md = master();
     std::optional<classic::MasterRecord> board = md ? md->board(material) : std::nullopt;
     std::optional<classic::MasterRecord> bar = (!board && md) ? md->bar(material) : std::nullopt;
@@ -653,7 +653,7 @@ bool TOptForm::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex cur = UebermassGrid->currentIndex();
         if (cur.isValid()) {
             const int col = grid()->DataColAt(cur.column() + 1);
-            const QString mat = grid()->CellText(1, grid()->DataRowAt(cur.row() + 1)).trimmed().toUpper();
+            const QString mat = UpperText(grid()->CellText(1, grid()->DataRowAt(cur.row() + 1)).trimmed());
             const classic::ClassicMasterData* md = master();
             if (col == 1) {
                 if (md && md->board(mat))

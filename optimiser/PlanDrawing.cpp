@@ -202,7 +202,7 @@ public:
     QString storagePlace(const PlanHeader& h) const override { return places.value(placeKey(h, flaw)); }
     std::pair<double, double> materialOversize(const QString& material) const override
     {
-        return oversize.value(material.toUpper(), std::pair<double, double>(0, 0));
+        return oversize.value(UpperText(material), std::pair<double, double>(0, 0));
     }
     QString truckLoadText(const PlanView& plan) const override { return truckLoads.value(plan.lineIndex); }
     int rowCount() const override { return int(rows.size()); }
@@ -791,7 +791,7 @@ std::shared_ptr<const PlanSources> TakePlanSources()
         const QString key = placeKey(h, s->flaw);
         if (!s->places.contains(key))
             s->places.insert(key, from.storagePlace(h));
-        const QString material = h.material.toUpper();
+        const QString material = UpperText(h.material);
         if (!s->oversize.contains(material))
             s->oversize.insert(material, from.materialOversize(h.material));
         if (s->truck)
@@ -954,7 +954,7 @@ QString PlanHeaderText(const PlanView& plan, const PlanFigures& f, bool screen, 
         s += QStringLiteral(" x ") + FloatToStrGeneral(mm(h.width));
     const double util = f.boardArea > 0 ? f.usedArea / f.boardArea * 100.0 : 0;
     s += QStringLiteral("  ") + FloatToStrFixed(util, 1) + QStringLiteral("%");
-    const QString edition = sources.iniVersion().left(2).toUpper();
+    const QString edition = UpperText(sources.iniVersion().left(2));
     const bool metres = bar || edition == QLatin1String("BA") || edition == QLatin1String("AO") || edition == QLatin1String("TP");
     const double qty = metres ? count * mm(h.length) / 1000.0 : count * mm(h.length) / 1000.0 * mm(h.width) / 1000.0;
     s += QStringLiteral(" [ ") + FormatNumber(qty, 2) + (metres ? QStringLiteral(" m") : QStringLiteral(" m²"))

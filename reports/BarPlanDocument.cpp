@@ -48,7 +48,7 @@ TColor colourSetting(const QString& name, TColor def) { return IntOrDefault(sett
 
 bool sectionFlag(const QString& key)
 {
-    return PdfSectionValue(key).trimmed().left(1).toUpper() == QLatin1String("J");
+    return UpperText(PdfSectionValue(key).trimmed().left(1)) == QLatin1String("J");
 }
 
 void buildPage(TPRPage& page, TBarPlanItems& items)

@@ -7,6 +7,7 @@
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/PrintDispatch.h"
+#include "platform/LibText.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ void readCalculationColumns(QString& letter1, QString& letter2, QString& title)
         v1 = QStringLiteral("Volumen");
     if (v2.isEmpty())
         v2 = QStringLiteral("Prozent");
-    letter1 = v1.left(1).toUpper();
-    letter2 = v2.left(1).toUpper();
+    letter1 = UpperText(v1.left(1));
+    letter2 = UpperText(v2.left(1));
     const QString own = PdfSectionValue(title);
     if (!own.isEmpty())
         title = own;

@@ -204,7 +204,7 @@ QString CheckListOptionsLine()
 {
     const OrderGrid& notes = Order().Notiz1;
     auto box = [&](int row) {
-        return notes.Cell(1, row).trimmed().toUpper() == QLatin1String("X") ? QStringLiteral("[X] ")
+        return UpperText(notes.Cell(1, row).trimmed()) == QLatin1String("X") ? QStringLiteral("[X] ")
                                                                            : QStringLiteral("[  ] ");
     };
     return box(3) + QStringLiteral("Mit Palettierung    ") + box(4) +

@@ -815,11 +815,11 @@ void BindPlanPageEvents(TPRPage& page)
 
 void SchnittplanReplaceVars(TPRItem*, QString& variable)
 {
-    const QString name = variable.toUpper();
+    const QString name = UpperText(variable);
     const QStringList lines = PdfFrame().PlanDescription.split(crlf, Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const int eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).toUpper() == name) {
+        if (eq >= 0 && UpperText(line.left(eq)) == name) {
             variable = line.mid(eq + 1);
             return;
         }
@@ -881,7 +881,7 @@ QString SupplierAddressText()
 QString PlanBarcodeText()
 {
     QString text = MainSettings().SchnittplanBarcode;
-    text.replace(QStringLiteral("<Dateiname>"), FileNameNoExt(Order().CurrentOrderFile).toUpper(), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("<Dateiname>"), UpperText(FileNameNoExt(Order().CurrentOrderFile)), Qt::CaseInsensitive);
     text.replace(QStringLiteral("<Schnittplan>"), QStringLiteral("%1").arg(CuttingPlanWalk().PlanNumber, 4, 10, QLatin1Char('0')),
                  Qt::CaseInsensitive);
     text.replace(QStringLiteral("<>>"), QStringLiteral(">"));

@@ -333,7 +333,7 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
     const QString footerLogo = sectionValue(lines, QStringLiteral("Fuß"), v) ? v : page->FirstPageBottomImage;
 
     if (sectionValue(lines, QStringLiteral("Format"), v)) {
-        const QString f = v.trimmed().toUpper();
+        const QString f = UpperText(v.trimmed());
         if (f == QLatin1String("HOCH"))
             page->SetPageSize(psA4Portrait);
         else if (f == QLatin1String("QUER"))
@@ -361,7 +361,7 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
         sectionValue(lines, QStringLiteral("Oberfläche"), v) ? ParseInt(v, 0) : panels.BelagPanel;
     frame.VeneerColumnWidth = sectionValue(lines, QStringLiteral("Furnier"), v) ? ParseInt(v, 0) : 0;
 
-    const bool wrap = sectionValue(lines, QStringLiteral("Zeilenumbruch"), v) && v.trimmed().toUpper() == "J";
+    const bool wrap = sectionValue(lines, QStringLiteral("Zeilenumbruch"), v) && UpperText(v.trimmed()) == "J";
     if (sectionValue(lines, QStringLiteral("Schriftgröße"), v))
         frame.FontScalePercent = ParseInt(v, 0);
     if (sectionValue(lines, QStringLiteral("Zeilenabstand"), v))
@@ -534,7 +534,7 @@ void ApplyFieldDefinitions(TPRGrid& table, const QStringList& lines, const TMySt
     const QStringList saved = frame.PdfSection;
     frame.PdfSection = lines;
     QString gitter;
-    const bool gridLines = sectionValue(lines, QStringLiteral("Gitter"), gitter) && gitter.trimmed().toUpper() == "J";
+    const bool gridLines = sectionValue(lines, QStringLiteral("Gitter"), gitter) && UpperText(gitter.trimmed()) == "J";
     int n = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const TFeldDefinition d = ReadFieldDefinition(i, grid);

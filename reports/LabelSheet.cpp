@@ -625,7 +625,7 @@ QString BarcodeFieldValue(const TLabelContext& label, int field)
     const TEtikett& item = label.Item;
     QString text;
     if (column == -1) {
-        const QString name = columnText.trimmed().toUpper();
+        const QString name = UpperText(columnText.trimmed());
         if (name == QLatin1String("RESTID"))
             text = item.RemnantId.mid(1);
         else if (name == QLatin1String("RESTARTIKELNR"))
@@ -680,7 +680,7 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
     const platform::BarcodeType type = platform::BarcodeTypeFromIndex(t == 0 ? 3 : t - 1);
     image->SetPicture(QImage());
     image->SetBounds(left, top, 200, height);
-    text = text.toUpper().trimmed();
+    text = UpperText(text).trimmed();
     if (text.isEmpty()) {
         image->SetBounds(left, top, 0, 0);
         return;

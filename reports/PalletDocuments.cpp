@@ -83,7 +83,7 @@ QString RemarkOfPalletCode(const QString& code)
     return code;
 }
 
-QString PalletFilter(const QString& letters) { return letters.mid(1, 3).trimmed().toUpper(); }
+QString PalletFilter(const QString& letters) { return UpperText(letters.mid(1, 3).trimmed()); }
 
 bool OrderHasCncRows(const QString& filter)
 {

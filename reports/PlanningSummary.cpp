@@ -269,8 +269,8 @@ bool TrimsUndercut()
         const resultline::PlanHeader& h = plan.header;
         if (h.remnant)
             continue;
-        if (h.material.toUpper() != material) {
-            material = h.material.toUpper();
+        if (UpperText(h.material) != material) {
+            material = UpperText(h.material);
             double minimum = -1, normal = 0;
             bool hasMinimum = false;
             if (h.width > 10) {

@@ -68,7 +68,7 @@ QString FaxPrinterOf(const QStringList& names)
     for (const QString& name : names) {
         if (name == QLatin1String("FRITZfax Drucker"))
             return name;
-        if (name.toUpper().contains(QLatin1String("FAX")))
+        if (UpperText(name).contains(QLatin1String("FAX")))
             fax = name;
     }
     return fax;

@@ -171,7 +171,7 @@ QString TPRCustomLabel::ReplacePlaceholders(const QString& text)
         const bool optional = name.startsWith('?');
         if (optional)
             name.remove(0, 1);
-        name = name.toUpper();
+        name = UpperText(name);
         QString value;
         if (name == "DATUM") {
             value = wallclock::Now().toString("dd.MM.yyyy");

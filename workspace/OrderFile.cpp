@@ -732,7 +732,7 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
     if (!in.eof())
         order.OptimisationResult = lines.mid(in.pos());
     // An assembly brings no oversize rows.
-    if (QFileInfo(fileName).suffix().toUpper() == QLatin1String("WOG"))
+    if (UpperText(QFileInfo(fileName).suffix()) == QLatin1String("WOG"))
         SetOversizeRows({});
     // The master-data check of every row.
     if (masterDataChecks && !Program().TruckMode) {

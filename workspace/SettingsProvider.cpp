@@ -1,6 +1,7 @@
 #include "workspace/SettingsProvider.h"
 
 #include "foundation/Grid.h"
+#include "platform/LibText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -72,7 +73,7 @@ QObject* LiveControlsProvider::findControl(const QObject* form, const QString& n
 
 QObject* LiveControlsProvider::find(const QString& name) const
 {
-    const QString key = name.toUpper();
+    const QString key = UpperText(name);
     if (missing_.contains(key))
         return nullptr;
     const auto hit = cache_.constFind(key);

@@ -674,6 +674,26 @@ TEST_F(RunTest, APartTooLargeForEveryBoardIsNamedWithItsRow)
     });
 }
 
+// A material whose name holds "ß" is found by both engines: the name is
+// compared in capitals as the master tables keep their keys ("WEIß", never
+// "WEISS").
+TEST_F(RunTest, AMaterialWithSharpSIsFoundByBothEngines)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    useRealEnginesOnSpan19();
+    master.boards.append(classictest::board(QStringLiteral("SPAN 19 WEIß"), 2800, 2070, 10, QStringLiteral("10"),
+                                            QStringLiteral("4"), QStringLiteral("N")));
+    rows({{"2", "Span 19 weiß", "600", "400"}, {"1", "Span 19", "500", "300"}});
+    runWithBothEnginesInWindowAndBatch([&](bool, bool) {
+        EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
+        EXPECT_EQ(piecesCutPerRow(), (QMap<int, qint64>{{1, 2}, {2, 1}})) << BatchErrors.toStdString();
+        bool planOfSharpS = false;
+        for (const QString& line : Order().OptimisationResult)
+            planOfSharpS = planOfSharpS || line.startsWith(QStringLiteral("P|SPAN 19 WEIß|"));
+        EXPECT_TRUE(planOfSharpS) << Order().OptimisationResult.join('\n').toStdString();
+    });
+}
+
 TEST_F(RunTest, OptimiserKeysOfTheMainSettingsFileReachTheRun)
 {
     testsupport::TempHome home;
