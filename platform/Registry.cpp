@@ -43,18 +43,41 @@ QString valueKey(const KeyParts& k, const QString& valueName)
     return k.group.isEmpty() ? name : k.group + QLatin1Char('/') + name;
 }
 
+// The folders an empty setRegistryFolder goes back to; empty: the platform's.
+QString& defaultUserFolder()
+{
+    static QString folder;
+    return folder;
+}
+QString& defaultMachineFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 void setRegistryFolder(const QString& userFolder, const QString& machineFolder)
 {
-    const QString user = userFolder.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                             : userFolder;
-    const QString machine = !machineFolder.isEmpty() ? machineFolder
-                            : !userFolder.isEmpty()  ? userFolder + QStringLiteral("/machine")
-                                                     : QStringLiteral("/etc/xdg");
+    QString user = userFolder;
+    QString machine = machineFolder;
+    if (user.isEmpty()) {
+        user = !defaultUserFolder().isEmpty()
+                   ? defaultUserFolder()
+                   : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (machine.isEmpty())
+            machine = !defaultMachineFolder().isEmpty() ? defaultMachineFolder() : QStringLiteral("/etc/xdg");
+    } else if (machine.isEmpty()) {
+        machine = userFolder + QStringLiteral("/machine");
+    }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user);
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, machine);
+}
+
+void setRegistryDefaultFolders(const QString& userFolder, const QString& machineFolder)
+{
+    defaultUserFolder() = userFolder;
+    defaultMachineFolder() = machineFolder;
+    setRegistryFolder(QString());
 }
 
 QVariant registryRead(RegistryRoot root, const QString& keyPath, const QString& valueName)

@@ -19,6 +19,10 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 // Where the stand-in keeps its files; tests point both roots into a temporary
 // folder. An empty folder restores the defaults.
 void setRegistryFolder(const QString& userFolder, const QString& machineFolder = {});
+// The folders an empty setRegistryFolder restores: the user's configuration
+// folder and /etc/xdg unless set here. A test program points them at its own
+// empty folder once, at its start, and applies them at once.
+void setRegistryDefaultFolders(const QString& userFolder, const QString& machineFolder);
 
 // Reads a value; an invalid QVariant when the key or the value is missing.
 QVariant registryRead(RegistryRoot root, const QString& keyPath, const QString& valueName);

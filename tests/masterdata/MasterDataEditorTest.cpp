@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -271,9 +272,20 @@ TEST_P(EditorSuite, AFirstOpeningShowsTheNamesAndTheColumnsFollowTheWindow)
     const int key = view->fontMetrics().horizontalAdvance("HPL 19 WEISS MATT ANTHRAZIT KANTE");
     EXPECT_GE(f.width(), 760);
     EXPECT_GE(view->columnWidth(0), key);
+    // The user drags the name column wider than the narrowest window shows.
+    QHeaderView* header = view->horizontalHeader();
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 200, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 200, y));
     const int wanted = view->columnWidth(0);
-    f.resize(500, f.height());
+    ASSERT_GE(wanted, key + 150);
+    // Narrowed, the window keeps the first columns in view; widened, the
+    // name column is as wide as the user made it.
+    f.resize(f.minimumWidth(), f.height());
     EXPECT_LT(view->columnWidth(0), wanted);
+    EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4), view->viewport()->width());
     f.resize(1200, f.height());
     EXPECT_EQ(view->columnWidth(0), wanted);
     f.hide();
