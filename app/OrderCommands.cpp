@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,82 @@ QDateTime DueDateValue(const QString& text)
         return {};
     return QDateTime(date, time);
 }
+
+namespace {
+
+// The time field of the picker. What is typed after entering the field is
+// the time, wherever a click put the cursor: "07:30", "7.30", "0730" or
+// "730" (hour and minutes), "7" (the hour); the arrow keys still step the
+// section they stand in. Enter takes the date and the time.
+class DueTimeKeys : public QObject {
+public:
+    DueTimeKeys(QTimeEdit* time, std::function<void()> take) : QObject(time), time_(time), take_(std::move(take))
+    {
+        time->installEventFilter(this);
+        if (QLineEdit* edit = time->findChild<QLineEdit*>())
+            edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            typed_.clear();
+        if (event->type() != QEvent::KeyPress || watched != time_)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            typed_.clear();
+            take_();
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Shift: // ":" is typed with a shift key
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return false;
+        default:
+            break;
+        }
+        const QString text = key->text();
+        const bool timeChar = text.size() == 1 && (text.at(0).isDigit() || text == QLatin1String(":") ||
+                                                   text == QLatin1String("."));
+        if (key->key() == Qt::Key_Backspace && !typed_.isEmpty()) {
+            typed_.chop(1);
+        } else if (timeChar && typed_.size() < 5) {
+            typed_ += text;
+        } else {
+            typed_.clear();
+            return false;
+        }
+        if (const QTime t = typedTime(typed_); t.isValid())
+            time_->setTime(t);
+        return true;
+    }
+
+private:
+    static QTime typedTime(QString typed)
+    {
+        typed.replace(QLatin1Char('.'), QLatin1Char(':'));
+        QString hour = typed.section(QLatin1Char(':'), 0, 0);
+        QString minute = typed.section(QLatin1Char(':'), 1);
+        if (!typed.contains(QLatin1Char(':')) && hour.size() > 2) {
+            minute = hour.right(2);
+            hour.chop(2);
+        }
+        if (hour.isEmpty() || minute.contains(QLatin1Char(':')) || minute.size() > 2)
+            return {};
+        return QTime(hour.toInt(), minute.isEmpty() ? 0 : minute.toInt());
+    }
+
+    QTimeEdit* time_;
+    std::function<void()> take_;
+    QString typed_;
+};
+
+} // namespace
 
 QWidget* ShowDueDatePicker(QWidget* anchor)
 {
@@ -91,6 +169,7 @@ QWidget* ShowDueDatePicker(QWidget* anchor)
         guard->close();
     };
     QObject::connect(take, &QPushButton::clicked, popup, rollUp);
+    new DueTimeKeys(time, rollUp);
     QObject::connect(calendar, &QCalendarWidget::activated, popup, rollUp);
 
     popup->adjustSize();

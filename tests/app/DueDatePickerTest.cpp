@@ -4,8 +4,10 @@
 #include "platform/Clock.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -68,6 +70,50 @@ TEST_F(DueDatePickerTest, TheDateTimePickerSetsTheDueDateAndStartsFromIt)
     QTest::keyClick(picker, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(field->text(), QStringLiteral("nach Absprache"));
+}
+
+// A time typed into "Uhrzeit" is the time, wherever the click into the field
+// put the cursor; Enter there takes the date and the time.
+TEST_F(DueDatePickerTest, ATypedTimeAndEnterInTheTimeFieldSetTheDueDate)
+{
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("TerminEingabe"));
+    ASSERT_NE(field, nullptr);
+    w->show();
+    for (const char* typed : {"07:30", "0730", "1745"}) {
+        SCOPED_TRACE(typed);
+        type(field, QStringLiteral("Fr 18.12.2026 08:00"));
+        Order().OrderModified = false;
+        QWidget* picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        QPointer<QWidget> open(picker);
+        auto* time = picker->findChild<QTimeEdit*>();
+        ASSERT_NE(time, nullptr);
+        auto* edit = time->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        // A click into the minutes, as a user clicks anywhere in the field.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+        QCoreApplication::processEvents();
+        // The keys go where the click put the focus.
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys == time || keys == edit);
+        // ":" comes with the shift key held, as on a German keyboard.
+        for (const char c : std::string(typed)) {
+            if (c == ':') {
+                QTest::keyPress(keys, Qt::Key_Shift);
+                QTest::keyClick(keys, Qt::Key_Colon, Qt::ShiftModifier);
+                QTest::keyRelease(keys, Qt::Key_Shift);
+            } else {
+                QTest::keyClicks(keys, QString(QLatin1Char(c)));
+            }
+        }
+        QTest::keyClick(keys, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const QString hhmm = QString::fromLatin1(typed).remove(QLatin1Char(':'));
+        const QString wanted = QStringLiteral("Fr 18.12.2026 ") + hhmm.left(2) + QLatin1Char(':') + hhmm.mid(2);
+        EXPECT_EQ(field->text().toStdString(), wanted.toStdString());
+        EXPECT_TRUE(Order().OrderModified);
+        EXPECT_TRUE(open.isNull() || !open->isVisible()); // the picker closed
+    }
 }
 
 TEST(DueDateValue, ReadsTheDatesTheFieldHolds)
