@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/Batch.h"
 #include "app/SettingsDialog.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/ToolDialogRunner.h"
@@ -120,6 +121,8 @@ protected:
         SetToolDialogRunner({});
         if (Form1)
             DestroyProgram();
+        // The dialogs the started program put behind "Neu" go with it.
+        CommandHooks() = OrderCommandHooks();
         QuorixDataModule().Disconnect();
         QuorixDataModule().RefreshTimer.stop();
         DemoWorkspaceTest::TearDown();
