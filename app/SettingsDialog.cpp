@@ -207,6 +207,12 @@ TMyGrid* makeGrid(QWidget* parent, const QString& name, const QStringList& headi
     return g;
 }
 
+// A grid whose rows the user types: always an empty row to type into.
+void fillByUser(TMyGrid* g)
+{
+    g->SetOptions(g->Options() | TMyGridOption::opEmptyLastRow);
+}
+
 QPushButton* pushButton(QWidget* parent, const QString& name, const QString& caption, int width = 0)
 {
     auto* b = new QPushButton(caption, parent);
@@ -652,7 +658,8 @@ void TFO_Grundwerte::build()
             pv->addWidget(new QLabel(QStringLiteral("Zu- und Abschläge"), p));
             TMyGrid* zu = makeGrid(p, QStringLiteral("grid_zuschlaege"),
                                    {QStringLiteral("Bezeichnung"), QStringLiteral("Zuschlag €"), QStringLiteral("Zuschlag %")},
-                                   5, {260, 110, 110});
+                                   0, {260, 110, 110});
+            fillByUser(zu);
             pv->addWidget(zu);
         }
         // Arbeitszeit
@@ -1131,10 +1138,12 @@ void TFO_Grundwerte::build()
         v->addLayout(top);
         QGroupBox* series = groupBox(tab, QStringLiteral("Serienteile"));
         auto* sv = new QVBoxLayout(series);
-        sv->addWidget(makeGrid(series, QStringLiteral("SerienteileGrid"),
-                               {QStringLiteral("Länge"), QStringLiteral("Breite"), QStringLiteral("Material"),
-                                QStringLiteral("Bezeichnung"), QStringLiteral("Deaktiviert")},
-                               10, {80, 80, 200, 260, 90}));
+        TMyGrid* seriesGrid = makeGrid(series, QStringLiteral("SerienteileGrid"),
+                                       {QStringLiteral("Länge"), QStringLiteral("Breite"), QStringLiteral("Material"),
+                                        QStringLiteral("Bezeichnung"), QStringLiteral("Deaktiviert")},
+                                       0, {80, 80, 200, 260, 90});
+        fillByUser(seriesGrid);
+        sv->addWidget(seriesGrid);
         v->addWidget(series, 1);
     }
 

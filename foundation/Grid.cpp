@@ -1,4 +1,5 @@
 #include "foundation/Grid.h"
+#include "foundation/StringGrid.h"
 
 #include "foundation/Calculator.h"
 
@@ -170,6 +171,7 @@ void GridModel::SetRows(int n)
             rowOrder_.append(r);
         }
         endInsertRows();
+        offerEmptyRow();
         return;
     }
     beginResetModel();
@@ -184,6 +186,7 @@ void GridModel::SetRows(int n)
     selection_.rows.clear();
     selection_.clearBlock();
     endResetModel();
+    offerEmptyRow();
 }
 
 GridColumn& GridModel::Column(int dataCol)
@@ -243,6 +246,7 @@ void GridModel::SetOptions(TMyGridOptions o)
 {
     options_ = o;
     emit optionsChanged();
+    offerEmptyRow();
 }
 
 const GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow) const
@@ -281,6 +285,8 @@ void GridModel::SetCell(int dataCol, int dataRow, const QVariant& value)
         return;
     c->value = value;
     cellsChanged(dataCol, dataRow);
+    if (DisplayRowOf(dataRow) == Rows())
+        offerEmptyRow();
 }
 
 quint32 GridModel::CellColor(int dataCol, int dataRow) const
@@ -418,6 +424,7 @@ void GridModel::MoveRow(int from, int to)
         ++selection_.currentRow;
     selection_.rows.clear();
     selection_.clearBlock();
+    offerEmptyRow();
 }
 
 // ---- rows ----
@@ -430,6 +437,31 @@ int GridModel::AppendRow()
     rowOrder_.append(n + 1);
     endInsertRows();
     return n + 1;
+}
+
+bool GridModel::IsEmptyRow(int dataRow) const
+{
+    if (!ValidRow(dataRow))
+        return false;
+    for (const CellData& c : rows_[dataRow - 1].cells)
+        if (c.value.isValid() && !c.value.toString().isEmpty())
+            return false;
+    return true;
+}
+
+QList<int> GridModel::FilledRows() const
+{
+    QList<int> rows;
+    for (int d = 1; d <= Rows(); ++d)
+        if (const int r = DataRowAt(d); !IsEmptyRow(r))
+            rows.append(r);
+    return rows;
+}
+
+void GridModel::offerEmptyRow()
+{
+    if (HasOption(TMyGridOption::opEmptyLastRow) && Cols() > 0 && (Rows() == 0 || !IsEmptyRow(DataRowAt(Rows()))))
+        AppendRow();
 }
 
 int GridModel::InsertRowAt(int displayRow, int displayCol)
@@ -473,6 +505,7 @@ void GridModel::DeleteDataRow(int dataRow)
     if (selection_.currentRow > Rows())
         selection_.currentRow = Rows();
     selection_.clearBlock();
+    offerEmptyRow();
 }
 
 void GridModel::CommitRowOrderKeepingCells()
@@ -1459,6 +1492,16 @@ bool TMyGrid::SelectLineKey(int key, Qt::KeyboardModifiers mods)
 void TMyGrid::keyPressEvent(QKeyEvent* e)
 {
     if (SelectLineKey(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    // A grid the user fills takes Insert and Ctrl+Delete for its rows.
+    if (model_->HasOption(TMyGridOption::opEmptyLastRow) && state() != EditingState &&
+        ((e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) ||
+         (e->key() == Qt::Key_Delete && e->modifiers() == Qt::ControlModifier))) {
+        syncSelectionFromView();
+        GridKeyDown(*model_, e->key(), e->modifiers());
+        syncSelectionToView();
         e->accept();
         return;
     }

@@ -74,6 +74,10 @@ enum class TMyGridOption {
     opAutoHeight = 0x20,
     opInsertLine = 0x40,
     opDeleteLine = 0x80,
+    // A grid the user fills row by row: it always ends in an empty row to
+    // type into, Insert adds a row and Ctrl+Delete removes one. Rows left
+    // empty are no rows of its content (FilledRows).
+    opEmptyLastRow = 0x100,
 };
 using TMyGridOptions = unsigned;
 inline constexpr unsigned operator|(TMyGridOption a, TMyGridOption b) { return unsigned(a) | unsigned(b); }
@@ -188,6 +192,11 @@ public:
     // ---- rows ----
     // Appends an empty data row and returns its number.
     int AppendRow();
+    // Whether every cell of the data row is empty.
+    bool IsEmptyRow(int dataRow) const;
+    // The data rows in display order that hold something: the content of a
+    // grid the user fills, without the row it offers to type into.
+    QList<int> FilledRows() const;
     // Adds a data row and shows it at the display position; returns the data row.
     int InsertRowAt(int displayRow, int displayCol = 0);
     void DeleteDataRow(int dataRow);
@@ -295,6 +304,8 @@ private:
     const CellData* cellAt(int dataCol, int dataRow) const;
     CellData* cellAt(int dataCol, int dataRow);
     RowData emptyRow() const;
+    // With opEmptyLastRow: appends an empty row when the last one is not.
+    void offerEmptyRow();
 
     QVector<GridColumn> columns_;
     QVector<RowData> rows_;

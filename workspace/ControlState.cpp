@@ -152,9 +152,17 @@ void SaveControlState(const QObject* form, platform::IniFile& ini, const QString
             if (!m)
                 break;
             const bool display = kindOf(o) == Kind::Grid;
-            for (int r = 1; r <= m->Rows(); ++r)
-                ini.WriteString(section, rowKey(name, r), rowText(*m, display ? m->DataRowAt(r) : r));
-            ini.DeleteKey(section, rowKey(name, m->Rows() + 1));
+            // A grid the user fills stores its filled rows, not the one it
+            // offers to type into.
+            QList<int> rows;
+            if (m->HasOption(TMyGridOption::opEmptyLastRow))
+                rows = m->FilledRows();
+            else
+                for (int r = 1; r <= m->Rows(); ++r)
+                    rows.append(display ? m->DataRowAt(r) : r);
+            for (int i = 0; i < rows.size(); ++i)
+                ini.WriteString(section, rowKey(name, i + 1), rowText(*m, rows.at(i)));
+            ini.DeleteKey(section, rowKey(name, int(rows.size()) + 1));
             break;
         }
         case Kind::None:

@@ -96,14 +96,22 @@ std::optional<QVariant> LiveControlsProvider::readControl(const QObject* o)
         return settings::choiceValue(c->currentIndex(), c->currentText());
     if (auto* g = qobject_cast<const TMyGrid*>(o)) {
         settings::Rows rows;
-        if (const GridModel* m = g->Model())
-            for (int r = 1; r <= m->Rows(); ++r) {
-                const int data = m->DataRowAt(r);
+        if (const GridModel* m = g->Model()) {
+            // A grid the user fills answers by its filled rows, not the one
+            // it offers to type into.
+            QList<int> shown;
+            if (m->HasOption(TMyGridOption::opEmptyLastRow))
+                shown = m->FilledRows();
+            else
+                for (int r = 1; r <= m->Rows(); ++r)
+                    shown.append(m->DataRowAt(r));
+            for (int data : std::as_const(shown)) {
                 QStringList cells{QString()};
                 for (int c = 1; c <= m->Cols(); ++c)
                     cells.append(m->CellText(c, data));
                 rows.append(cells);
             }
+        }
         return settings::rowsValue(rows);
     }
     if (auto* s = qobject_cast<const QSpinBox*>(o))

@@ -24,7 +24,11 @@
 #include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QDir>
@@ -172,4 +176,63 @@ TEST_F(SettingsRoadTest, EdgeDataCarryTheValuesOfTheTextTables)
     EXPECT_TRUE(scripted.seam->askedTexts().contains(
         QStringLiteral("kanten.def: Die Kantentabelle hat kein Feld KantenHoehe, KantenHöhe ist 0")))
         << scripted.seam->askedTexts().join('|').toStdString();
+}
+
+// The grids of the settings dialog that the user fills row by row (series
+// parts, surcharges) always offer an empty row to type into: a click and
+// typing fill it and the next empty row appears, the down arrow reaches it,
+// Insert adds a row. What they hold is their filled rows: read by the
+// program and stored in the settings file without the offered row.
+TEST_F(SettingsRoadTest, TheGridsTheUserFillsOfferAnEmptyRowToTypeInto)
+{
+    start();
+    TFO_Grundwerte* f = FO_Grundwerte();
+    ASSERT_NE(f, nullptr);
+    f->show();
+    for (const char* name : {"SerienteileGrid", "grid_zuschlaege"}) {
+        SCOPED_TRACE(name);
+        TMyGrid* view = f->grid(QString::fromLatin1(name));
+        ASSERT_NE(view, nullptr);
+        // Its page in front, as the user opens it.
+        for (QWidget* w = view; w; w = w->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        GridModel* m = view->Model();
+        ASSERT_EQ(m->Rows(), 1);
+        EXPECT_TRUE(m->IsEmptyRow(1));
+        EXPECT_TRUE(settings::rows(QString::fromLatin1(name)).isEmpty());
+
+        // A click into the first cell and typing.
+        const QRect cell = view->visualRect(m->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        // Keys go where the focus is: the first opens the cell's editor.
+        for (const QChar c : QStringLiteral("1200"))
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : view, QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m->CellText(1, 1).toStdString(), "1200");
+        ASSERT_EQ(m->Rows(), 2);
+        EXPECT_TRUE(m->IsEmptyRow(m->DataRowAt(2)));
+        // The down arrow goes into the offered row; Insert adds one above it.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(view->currentIndex().row(), 1);
+        QTest::keyClick(view, Qt::Key_Insert);
+        EXPECT_EQ(m->Rows(), 3);
+        EXPECT_EQ(m->CellText(1, m->DataRowAt(1)), QStringLiteral("1200"));
+
+        const settings::Rows rows = settings::rows(QString::fromLatin1(name));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().value(1), QStringLiteral("1200"));
+    }
+    WriteSettings();
+    const platform::IniFile ini(home.file("QUORIX.INI"));
+    for (const char* name : {"SerienteileGrid", "grid_zuschlaege"}) {
+        EXPECT_TRUE(ini.ReadString(QStringLiteral("Grundwerte"), QString::fromLatin1(name) + QStringLiteral(" 1"), QString())
+                        .startsWith(QStringLiteral("1200|")))
+            << name;
+        EXPECT_FALSE(ini.ValueExists(QStringLiteral("Grundwerte"), QString::fromLatin1(name) + QStringLiteral(" 2"))) << name;
+    }
 }
