@@ -2,6 +2,7 @@
 #include "app/ProductionDocuments.h"
 
 #include "app/SettingsDialogBehaviour.h"
+#include "workspace/ControlState.h"
 #include "workspace/OrderFile.h"
 #include "workspace/PathMacros.h"
 #include "workspace/ToolDialogRunner.h"
@@ -875,6 +876,7 @@ void TFO_Grundwerte::build()
             sep->setObjectName(QStringLiteral("Trennschnitt"));
             sep->addItems({QStringLiteral("Keinen Trennschnitt anzeigen"), QStringLiteral("Trennschnitt incl. Anschnitt"),
                            QStringLiteral("Trennschnitt ohne Anschnitt")});
+            sep->setProperty(kChoiceWhenNone, 0); // no choice draws no separating cut
             r.widget(sep, 2);
             r.check(QStringLiteral("RestflaechenSchraffiert"), QStringLiteral("Restfächen schraffiert"));
             r.check(QStringLiteral("Listendruck"), QStringLiteral("Listendruck im Schnittplan"));
@@ -912,6 +914,7 @@ void TFO_Grundwerte::build()
             auto* lb = new QComboBox(sizes);
             lb->setObjectName(QStringLiteral("LaengeBreiteOption"));
             lb->addItems({QStringLiteral("Fertigmaß"), QStringLiteral("Zuschnittsmaß"), QStringLiteral("Nettomaß")});
+            lb->setProperty(kChoiceWhenNone, 0); // no choice prints the finished size
             sr.widget(lb, 2);
             c3->addWidget(sizes);
 

@@ -204,10 +204,16 @@ void LoadControlState(QObject* form, platform::IniFile& ini, const QString& sect
         case Kind::Combo: {
             auto* c = static_cast<QComboBox*>(o);
             const QString text = ini.ReadString(section, name, QString());
-            if (c->isEditable())
+            if (c->isEditable()) {
                 c->setEditText(text);
-            else
-                c->setCurrentIndex(c->findText(text, Qt::MatchExactly));
+                break;
+            }
+            int index = c->findText(text, Qt::MatchExactly);
+            // A list whose program reads "nothing chosen" as one of its
+            // items shows that item: the choice in force.
+            if (const QVariant none = c->property(kChoiceWhenNone); index < 0 && none.isValid())
+                index = none.toInt();
+            c->setCurrentIndex(index);
             break;
         }
         case Kind::List: {

@@ -14,6 +14,8 @@
 //   QButtonGroup (a radio group)    the index of the ticked button (missing: 0)
 //   QComboBox                       the text; a combo that cannot be edited
 //                                   selects the equal item, none when absent
+//                                   (the item kChoiceWhenNone names, when the
+//                                   combo has that property)
 //   QListWidget                     every item followed by "|"
 //   QListWidget with the property "checkList" = true (a check list):
 //                                   one letter per item, "J" ticked, "N" not
@@ -33,6 +35,11 @@ class QObject;
 namespace platform {
 class IniFile;
 }
+
+// The property of a drop-down list whose readers take "nothing chosen" as
+// one of its items: the index of that item, shown when the stored text names
+// none of them.
+inline constexpr char kChoiceWhenNone[] = "choiceWhenNone";
 
 void SaveControlState(const QObject* form, platform::IniFile& ini, const QString& section);
 void LoadControlState(QObject* form, platform::IniFile& ini, const QString& section);

@@ -155,6 +155,41 @@ TEST_F(GrundwertTest, SettingsAreReadFromTheLiveControlsWithoutShowingTheDialog)
     EXPECT_FALSE(form->isVisible());
 }
 
+// A list whose stored choice names none of its items (a settings file
+// without the key, or one that stored nothing) shows the choice in force:
+// the one the program reads where nothing is chosen.
+TEST_F(GrundwertTest, ListsWithoutAStoredChoiceShowTheChoiceInForce)
+{
+    const struct {
+        const char* name;
+        const char* stored; // nullptr: no key
+        const char* shown;
+    } cases[] = {
+        {"Trennschnitt", nullptr, "Keinen Trennschnitt anzeigen"},
+        {"Trennschnitt", "", "Keinen Trennschnitt anzeigen"},
+        {"Trennschnitt", "Trennschnitt ohne Anschnitt", "Trennschnitt ohne Anschnitt"},
+        {"LaengeBreiteOption", nullptr, "Fertigmaß"},
+        {"LaengeBreiteOption", "Nettomaß", "Nettomaß"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(no key)"));
+        QFile::remove(home.file(QStringLiteral("QUORIX.INI")));
+        {
+            platform::IniFile ini(home.file(QStringLiteral("QUORIX.INI")));
+            ini.WriteString(QStringLiteral("Version"), QStringLiteral("Quorix_Version"), QStringLiteral("STD"));
+            if (c.stored)
+                ini.WriteString(QStringLiteral("Grundwerte"), QString::fromUtf8(c.name), QString::fromUtf8(c.stored));
+        }
+        DestroySettingsDialog();
+        form = CreateSettingsDialog();
+        ReadSettings(CommandLine::fromArguments({QStringLiteral("quorix")}));
+        QComboBox* combo = form->combo(QString::fromUtf8(c.name));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().toStdString(), c.shown);
+        EXPECT_EQ(settings::text(QString::fromUtf8(c.name)).toStdString(), c.shown);
+    }
+}
+
 TEST_F(GrundwertTest, ControlStateRoundTripKeepsEveryKind)
 {
     form->edit(QStringLiteral("TE_Schnitthoehe"))->setText(QStringLiteral("2000"));
