@@ -1335,6 +1335,17 @@ int TMyGrid::ColumnsWidth() const
     return width;
 }
 
+int TMyGrid::TextWidthUnits(int dataCol, int widestPixels) const
+{
+    const QFontMetrics fm = fontMetrics();
+    int px = fm.horizontalAdvance(model_->Column(dataCol).heading) + 28;
+    const int rows = std::min(model_->Rows(), 2000);
+    for (int r = 1; r <= rows && px < widestPixels; ++r)
+        px = std::max(px, fm.horizontalAdvance(model_->CellText(dataCol, r)) + 14);
+    px = std::min(px, widestPixels);
+    return std::max(1, int(std::lround(px / LayoutScale())));
+}
+
 void TMyGrid::applyLayout()
 {
     if (!model_)

@@ -411,6 +411,10 @@ public:
     // Width the view needs to show all its shown columns side by side:
     // row bar, frame and a vertical scroll bar included.
     int ColumnsWidth() const;
+    // The width (in the model's units, see applyLayout) a column needs to
+    // show its heading, with room for a sort mark, and the texts of its
+    // first 2000 rows whole; never more than `widestPixels` on screen.
+    int TextWidthUnits(int dataCol, int widestPixels) const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -698,17 +698,7 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
 
 int TStammdatenForm::contentWidth(int col) const
 {
-    const GridModel* m = visibleModel();
-    const TMyGrid* view = visibleGrid();
-    const QFontMetrics fm = view->fontMetrics();
-    // The heading with room for the sort mark, then the texts of the rows.
-    int px = fm.horizontalAdvance(m->Column(col).heading) + 28;
-    const int rows = std::min(m->Rows(), 2000);
-    for (int r = 1; r <= rows && px < kWidestFittedColumn; ++r)
-        px = std::max(px, fm.horizontalAdvance(m->CellText(col, r)) + 14);
-    px = std::min(px, kWidestFittedColumn);
-    const double k = view->LayoutScale();
-    return std::max(1, int(std::lround(px / k)));
+    return visibleGrid()->TextWidthUnits(col, kWidestFittedColumn);
 }
 
 void TStammdatenForm::FitColumnsToWindow()

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QScrollBar>
+#include <QScreen>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,6 +49,11 @@ QPointer<TOptForm>& formSlot()
 }
 
 TOptForm* oversizeHooksOwner = nullptr;
+
+// The widest the material column grows to show a name (pixels).
+constexpr int kWidestMaterialColumn = 320;
+// The columns the dialog keeps in view: material to price.
+constexpr int kColumnsKeptInView = 7;
 
 const classic::ClassicMasterData* master() { return RunHooksInUse().master ? RunHooksInUse().master() : nullptr; }
 
@@ -492,7 +500,28 @@ void TOptForm::CollectOrderMaterials()
     for (const QString& mat : list)
         AddMaterialRow(mat);
     filling_ = false;
+    FitMaterialColumn();
     publishGrid();
+}
+
+void TOptForm::FitMaterialColumn()
+{
+    // The materials are told by their whole names.
+    GridModel* m = grid();
+    const int wanted = std::max(GridColumn().width, UebermassGrid->TextWidthUnits(1, kWidestMaterialColumn));
+    if (m->Column(1).width != wanted) {
+        m->SetColumnWidth(1, wanted);
+        UebermassGrid->applyLayout();
+    }
+    // The dialog stays wide enough for the columns up to the price beside
+    // the names (as far as the screen allows).
+    QHeaderView* header = UebermassGrid->horizontalHeader();
+    int shown = 2 * UebermassGrid->frameWidth() + UebermassGrid->verticalScrollBar()->sizeHint().width();
+    for (int v = 0; v < std::min(kColumnsKeptInView, header->count()); ++v)
+        shown += header->sectionSize(header->logicalIndex(v));
+    const QScreen* screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : shown;
+    UebermassGrid->setMinimumWidth(std::min(shown, most));
 }
 
 int TOptForm::AddMaterialRow(const QString& material)
@@ -504,8 +533,10 @@ int TOptForm::AddMaterialRow(const QString& material)
     m->SetCellText(1, r, material);
     FillMaterialOptionsRow(r);
     filling_ = was;
-    if (!was)
+    if (!was) {
+        FitMaterialColumn();
         publishGrid();
+    }
     return r;
 }
 

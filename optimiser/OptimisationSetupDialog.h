@@ -84,6 +84,8 @@ public:
     void CollectOrderMaterials();
     int AddMaterialRow(const QString& material);
     void FillMaterialOptionsRow(int row);
+    // The material column as wide as its names (and its heading).
+    void FitMaterialColumn();
     void UpdateCellColours(int row);
     // The key handling of a cell of columns 5, 7, 10, 11 (data row and column).
     bool HandleOptionKey(int col, int row, const QString& keyText);

@@ -25,6 +25,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -266,6 +268,36 @@ TEST_F(OptFormTest, CollectOrderMaterialsKeepsOptionsOfMaterialsStillUsed)
     form->MaterialresetClick();
     EXPECT_EQ(g()->CellText(5, 1), QString());
     EXPECT_TRUE(Order().PalletBoardList.isEmpty());
+}
+
+// The materials of the order are told by their whole names in the dialog,
+// and the columns up to the price stay in view beside them.
+TEST_F(OptFormTest, TheMaterialColumnShowsTheWholeNames)
+{
+    OrderGrid& o = Order().SG_Quorix;
+    const char* mats[] = {"MELAMIN 19 ANTHRAZIT", "ARBEITSPLATTE 38 BUCHE", "MDF 19"};
+    o.SetRowCount(4);
+    for (int row = 1; row <= 3; ++row) {
+        o.SetCell(ColMenge, row, QStringLiteral("1"));
+        o.SetCell(ColMaterial, row, QString::fromLatin1(mats[row - 1]));
+        o.SetCell(ColLaenge, row, QStringLiteral("500"));
+    }
+    form->CollectOrderMaterials();
+    form->show();
+    QCoreApplication::processEvents();
+    TMyGrid* view = form->UebermassGrid;
+    for (const char* m : mats) {
+        SCOPED_TRACE(m);
+        EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QString::fromLatin1(m)) + 6);
+    }
+    // Material to price side by side in the grid as it opens.
+    QHeaderView* header = view->horizontalHeader();
+    const int price = header->logicalIndex(6);
+    EXPECT_EQ(g()->Column(g()->DataColAt(price + 1)).heading, QStringLiteral("Preis"));
+    EXPECT_LE(header->sectionViewportPosition(price) + header->sectionSize(price), view->viewport()->width());
+    // An added material widens the column as well.
+    form->AddMaterialRow(QStringLiteral("KANTHOLZ 44X44 FICHTE LANG"));
+    EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("KANTHOLZ 44X44 FICHTE LANG")) + 6);
 }
 
 TEST_F(OptFormTest, RightClickCutListSaysWhenNothingWasWritten)
