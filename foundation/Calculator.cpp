@@ -20,7 +20,7 @@ TCalculatorForm::TCalculatorForm(QWidget* parent)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CalculatorForm"));
-    setWindowTitle(QStringLiteral("Popup Calculator"));
+    setWindowTitle(QStringLiteral("Rechner"));
     setFont(QFont(QStringLiteral("Arial")));
     setFixedSize(426, 72);
 

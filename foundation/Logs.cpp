@@ -189,7 +189,7 @@ void addLine(const QString& line)
 TLogForm::TLogForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LogForm"));
-    setWindowTitle(QStringLiteral("Log"));
+    setWindowTitle(QStringLiteral("Protokoll"));
     auto* top = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

@@ -328,7 +328,7 @@ bool CreateMissingBar(const QString& name, const QStringList&, bool create)
 TPlattenAbfrageForm::TPlattenAbfrageForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PlattenAbfrageForm"));
-    setWindowTitle(QStringLiteral("Platte neu erafssen"));
+    setWindowTitle(QStringLiteral("Platte neu erfassen"));
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(16);
     setFont(f);

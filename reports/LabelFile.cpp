@@ -219,7 +219,7 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
     EtikettenDruckrichtung->setObjectName(QStringLiteral("EtikettenDruckrichtung"));
     EtikettenDruckrichtung->addItems({QStringLiteral("Zeilenweise"), QStringLiteral("Spaltenweise")});
     printers->addRow(QStringLiteral("Druckfolge der Etiketten"), EtikettenDruckrichtung);
-    // Each printer box with its own "Drucker einrichten" beside it.
+    // Each printer box with its own "Drucker 1 einrichten" ("2") beside it.
     auto printerRow = [&](QComboBox*& box, const char* name, const QString& label, QPushButton*& setup,
                           const char* setupName) {
         auto* row = new QHBoxLayout;
@@ -227,7 +227,7 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
         box->setObjectName(QString::fromLatin1(name));
         box->setEditable(true);
         row->addWidget(box, 1);
-        setup = formcontrols::pushButton(this, row, setupName, QStringLiteral("Drucker einrichten"));
+        setup = formcontrols::pushButton(this, row, setupName, label + QStringLiteral(" einrichten"));
         printers->addRow(label, row);
     };
     printerRow(Etikettendrucker, "Etikettendrucker", QStringLiteral("Drucker 1"), SpeedButton3, "SpeedButton3");

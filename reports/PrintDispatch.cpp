@@ -271,9 +271,9 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     CheckBox1 = checkBox(lists, col1, "CheckBox1", QStringLiteral("Auftragsliste"));
     Kanten_Belag = checkBox(lists, col1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
     CheckBox10 = checkBox(lists, col1, "CheckBox10", QStringLiteral("A-Statistik"));
-    StatistikMitArtikel = checkBox(lists, col1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
-    GFKStatistik = checkBox(lists, col1, "GFKStatistik", QStringLiteral("A-Statistik"));
-    GFKStatistikMitArtikel = checkBox(lists, col1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    StatistikMitArtikel = checkBox(lists, col1, "StatistikMitArtikel", QStringLiteral("A-Statistik mit Artikel"));
+    GFKStatistik = checkBox(lists, col1, "GFKStatistik", QStringLiteral("GFK-Statistik"));
+    GFKStatistikMitArtikel = checkBox(lists, col1, "GFKStatistikMitArtikel", QStringLiteral("GFK-Statistik mit Artikel"));
     CheckBox2 = checkBox(lists, col1, "CheckBox2", QStringLiteral("Schnittpläne"));
     Plan1 = new QRadioButton(QStringLiteral("1 Plan"), lists);
     Plan1->setObjectName(QStringLiteral("Plan1"));

@@ -59,7 +59,7 @@ bool rollCalculationShown() { return MainSettings().RollenBerechnungAufschlag !=
 TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formularauswahl"));
-    setWindowTitle(QStringLiteral("DruckForm"));
+    setWindowTitle(QStringLiteral("Dokumente drucken"));
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     main->addLayout(top);
@@ -83,9 +83,9 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     CheckBox1 = checkBox(Ausdruck, c1, "CheckBox1", QStringLiteral("Auftragsliste"));
     Kanten_Belag = checkBox(Ausdruck, c1, "Kanten_Belag", QStringLiteral("Kanten/Belag"));
     CheckBox10 = checkBox(Ausdruck, c1, "CheckBox10", QStringLiteral("A-Statistik"));
-    StatistikMitArtikel = checkBox(Ausdruck, c1, "StatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    StatistikMitArtikel = checkBox(Ausdruck, c1, "StatistikMitArtikel", QStringLiteral("A-Statistik mit Artikel"));
     GFKStatistik = checkBox(Ausdruck, c1, "GFKStatistik", QStringLiteral("GFK-Statistik"));
-    GFKStatistikMitArtikel = checkBox(Ausdruck, c1, "GFKStatistikMitArtikel", QStringLiteral("Mit Artikel"));
+    GFKStatistikMitArtikel = checkBox(Ausdruck, c1, "GFKStatistikMitArtikel", QStringLiteral("GFK-Statistik mit Artikel"));
     CheckBox2 = checkBox(Ausdruck, c1, "CheckBox2", QStringLiteral("Platten Schnittpläne"));
     CheckBox4 = checkBox(Ausdruck, c1, "CheckBox4", QStringLiteral("Kalkulation"));
     KalkulationMitZeiten = checkBox(Ausdruck, c1, "KalkulationMitZeiten", QStringLiteral("Mit Material-Zuschnittszeiten"));

@@ -11,7 +11,9 @@
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/ToolDialogRunner.h"
+#include "foundation/Calculator.h"
 #include "foundation/DataModule.h"
+#include "foundation/Logs.h"
 #include "foundation/Grid.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
@@ -21,16 +23,19 @@
 #include "platform/ProgramState.h"
 #include "platform/Registry.h"
 #include "platform/Settings.h"
+#include "masterdata/MasterDataCheck.h"
 #include "masterdata/MasterDataEditor.h"
 #include "masterdata/Services.h"
 #include "optimiser/OptimisationRun.h"
 #include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/PlansTab.h"
+#include "reports/LabelFile.h"
 #include "reports/PrintDispatch.h"
 #include "reports/PrintSelection.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
@@ -41,8 +46,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -562,4 +571,52 @@ TEST_F(StartWithSettingsTest, TheSettingsDialogListsTheCoatingsWhenTheSetUpDialo
     const QStringList with = listed();
     EXPECT_TRUE(with.contains("HPL 0,8 WEISS"));
     EXPECT_EQ(with.size(), without.size() + 1);
+}
+
+// Every window of the program has a German title, never the name of its
+// form in the code, and no page of a window shows two controls of one
+// caption: a user tells them by what they say.
+TEST_F(StartWithSettingsTest, EveryWindowHasAGermanTitleAndNoPageACaptionTwice)
+{
+    start();
+    // Beside the windows of the start, those made on first use.
+    TCalculatorForm calculator;
+    TPlattenAbfrageForm boardQuestion;
+    TLogForm log;
+    fo_etikettendef();
+    static const QRegularExpression codeName(QStringLiteral(R"([a-zäöüß][A-ZÄÖÜ]|_|\bForm\b|\bPopup\b|\bCalculator\b)"));
+    int windows = 0;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->isWindow() || !(qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w) || w == &log))
+            continue;
+        ++windows;
+        const QString title = w->windowTitle();
+        SCOPED_TRACE(w->objectName().toStdString() + ": \"" + title.toStdString() + "\"");
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        EXPECT_FALSE(codeName.match(title).hasMatch());
+        // The controls of each page (a tab's page, else the window).
+        QHash<QWidget*, QStringList> captions;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->window() != w || b->text().isEmpty() || qobject_cast<QToolButton*>(b) || b->text() == QLatin1String("..."))
+                continue;
+            // Told apart by their box's title or their page.
+            QWidget* page = w;
+            for (QWidget* p = b->parentWidget(); p && p != w; p = p->parentWidget()) {
+                auto* box = qobject_cast<QGroupBox*>(p);
+                if ((box && !box->title().isEmpty()) || qobject_cast<QStackedWidget*>(p->parentWidget())) {
+                    page = p;
+                    break;
+                }
+            }
+            captions[page] << QString(b->text()).remove(QLatin1Char('&'));
+        }
+        for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
+            QStringList seen;
+            for (const QString& c : it.value()) {
+                EXPECT_FALSE(seen.contains(c)) << "\"" << c.toStdString() << "\" twice on " << it.key()->objectName().toStdString();
+                seen << c;
+            }
+        }
+    }
+    EXPECT_GE(windows, 9);
 }

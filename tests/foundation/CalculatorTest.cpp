@@ -68,7 +68,7 @@ TEST_F(Calculator, FormShowsTheResultWhileTyping)
 {
     TCalculatorForm& form = CalculatorForm();
     EXPECT_EQ(&form, &CalculatorForm());  // made once and kept
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Popup Calculator"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Rechner"));
     EXPECT_EQ(form.size(), QSize(426, 72));
     EXPECT_TRUE(form.Edit2->isReadOnly());
     EXPECT_EQ(form.findChild<QLineEdit*>("Edit1"), form.Edit1);

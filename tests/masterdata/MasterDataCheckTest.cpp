@@ -170,7 +170,7 @@ TEST_P(MasterDataCheckSuite, BoardFromThePlanLines)
     SetToolDialogRunner([&](QDialog& d) {
         if (auto* f = dynamic_cast<TPlattenAbfrageForm*>(&d)) {
             button2 = f->Button2->isEnabled();
-            EXPECT_EQ(f->windowTitle(), "Platte neu erafssen");
+            EXPECT_EQ(f->windowTitle(), "Platte neu erfassen");
             EXPECT_TRUE(f->Memo1->toPlainText().startsWith("Platte \"span19\" nicht vorhanden!"));
             return 3;
         }
