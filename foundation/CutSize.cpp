@@ -1,8 +1,10 @@
 #include "foundation/CutSize.h"
 
 #include "platform/LibText.h"
+#include "platform/ProgramState.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cutsize {
@@ -16,7 +18,7 @@ int roundHalfAway(double v) { return int(RoundHalfAway(v)); }
 } // namespace
 
 namespace {
-enum class SizeFault { None, NoNumber, Negative, TooLarge };
+enum class SizeFault { None, NoNumber, Unit, Negative, TooLarge };
 
 SizeFault sizeFault(const QString& text, double& value)
 {
@@ -27,6 +29,10 @@ SizeFault sizeFault(const QString& text, double& value)
     value = ParseFloat(text, std::nan(""));
     if (!std::isfinite(value))
         return SizeFault::NoNumber;
+    // "12 cm" is no size of 12 mm: a unit written after the number must be the order's own.
+    if (const QString unit = NumberUnit(text); !unit.isEmpty() && unit.compare(OrderSizeUnit(), Qt::CaseInsensitive) != 0)
+        return std::all_of(unit.begin(), unit.end(), [](QChar c) { return c.isLetter(); }) ? SizeFault::Unit
+                                                                                          : SizeFault::NoNumber;
     if (value < 0)
         return SizeFault::Negative;
     if (value > MaxSizeMm)
@@ -34,6 +40,11 @@ SizeFault sizeFault(const QString& text, double& value)
     return SizeFault::None;
 }
 } // namespace
+
+QString OrderSizeUnit()
+{
+    return Program().LengthDivisor == 100 ? QStringLiteral("cm") : QStringLiteral("mm");
+}
 
 std::optional<int32_t> OrderSizeTenths(const QString& text)
 {
@@ -50,6 +61,9 @@ QString OrderSizeProblem(const QString& caption, const QString& text)
     switch (sizeFault(text, value)) {
     case SizeFault::None: return {};
     case SizeFault::NoNumber: return quoted + QStringLiteral("ist keine Zahl.");
+    case SizeFault::Unit:
+        return quoted + QStringLiteral("ist in \"") + NumberUnit(text) + QStringLiteral("\" angegeben; Größen des Auftrags sind in ")
+            + OrderSizeUnit() + QStringLiteral(".");
     case SizeFault::Negative: return quoted + QStringLiteral("darf nicht negativ sein.");
     case SizeFault::TooLarge:
         return quoted + QStringLiteral("ist zu groß (höchstens ") + FormatNumber(MaxSizeMm, 0) + QStringLiteral(").");

@@ -42,10 +42,14 @@ private:
 // with "Alle Eingaben in cm"); sizes are held in tenths in 32 bits.
 constexpr double MaxSizeMm = 100000;
 
+// The unit of the order's sizes: "mm", or "cm" while all input is in
+// centimetres (set by the optimisation run from its settings).
+QString OrderSizeUnit();
 // A length or width cell of an order row as the engines take it, in tenths:
 // an empty cell is 0 (a length of 0 makes an article row, a width of 0 a bar
-// part). nullopt when the text is no number, is negative or is larger than
-// MaxSizeMm: such a part cannot be cut.
+// part). nullopt when the text is no number, names a unit other than the
+// order's after its number ("12 cm" in an order in mm), is negative or is
+// larger than MaxSizeMm: such a part cannot be cut.
 std::optional<int32_t> OrderSizeTenths(const QString& text);
 // Why OrderSizeTenths refuses the text of the size named by caption
 // ("Länge", "Breite"), in German: "Länge \"abc\" ist keine Zahl.", ""

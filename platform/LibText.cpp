@@ -548,12 +548,116 @@ bool StrictTextToFloat(const QString& text, double* value)
     return true;
 }
 
+namespace {
+
+// The thousands separator in force stands only between groups of three
+// digits, before the decimal separator ("1.234,5", "1,234,567.5"): there it
+// is dropped. A text whose separator stands anywhere else is no number with
+// thousands. When that separator is a point or a comma standing once, and
+// the text has no decimal separator, it is the decimal mark the text was
+// written with ("4,8" under "." as the decimal separator is 4,8, never 48;
+// a table or cell written under the other setting is read as it was
+// meant); any other such text is no number (false). Only the number at the
+// start of the text (after a sign) is looked at; what follows it stays.
+bool resolveThousands(QString& s)
+{
+    const QChar dec = CurrentNumberFormat().DecimalSeparator;
+    const QChar sep = CurrentNumberFormat().ThousandSeparator;
+    if (sep == dec || isGroupMark(sep))
+        return true;   // blank groups were joined before
+    qsizetype begin = 0;
+    while (begin < s.size() && s.at(begin).unicode() <= ' ')
+        ++begin;
+    if (begin < s.size() && (s.at(begin) == QLatin1Char('-') || s.at(begin) == QLatin1Char('+')))
+        ++begin;
+    qsizetype end = begin, decimalAt = -1;
+    int separators = 0;
+    for (; end < s.size(); ++end) {
+        const QChar c = s.at(end);
+        if (c == sep)
+            ++separators;
+        else if (c == dec && decimalAt < 0)
+            decimalAt = end;
+        else if (!isAsciiDigit(c))
+            break;
+    }
+    if (separators == 0)
+        return true;
+    const qsizetype integralEnd = decimalAt < 0 ? end : decimalAt;
+    if (decimalAt >= 0 && QStringView(s).mid(decimalAt, end - decimalAt).contains(sep))
+        return false;   // a thousands separator after the decimal one
+    const QStringView integral = QStringView(s).mid(begin, integralEnd - begin);
+    const auto groups = integral.split(sep);
+    bool grouped = !groups.first().isEmpty() && groups.first().size() <= 3 && !groups.first().startsWith(QLatin1Char('0'));
+    for (qsizetype g = 1; grouped && g < groups.size(); ++g)
+        grouped = groups.at(g).size() == 3;
+    if (grouped) {
+        QString joined = s.left(begin);
+        for (const QStringView g : groups)
+            joined += g;
+        s = joined + s.mid(integralEnd);
+        return true;
+    }
+    if (separators == 1 && decimalAt < 0 && (sep == QLatin1Char('.') || sep == QLatin1Char(','))) {
+        s[integral.indexOf(sep) + begin] = dec;
+        return true;
+    }
+    return false;
+}
+
+// The end of the number at the start of a text whose digit groups were
+// joined: after blanks and a sign, its digits and marks ("." "," and the
+// separators in force) and an exponent.
+qsizetype numberEnd(const QString& s)
+{
+    const QChar dec = CurrentNumberFormat().DecimalSeparator;
+    const QChar sep = CurrentNumberFormat().ThousandSeparator;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && (s.at(i).unicode() <= ' ' || isNumberBlank(s.at(i))))
+        ++i;
+    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && (isAsciiDigit(s.at(i)) || s.at(i) == QLatin1Char('.') || s.at(i) == QLatin1Char(',')
+                     || s.at(i) == dec || (s.at(i) == sep && !isNumberBlank(sep))))
+        ++i;
+    if (i == start)
+        return start;
+    if (i + 1 < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+        qsizetype e = i + 1;
+        if (s.at(e) == QLatin1Char('-') || s.at(e) == QLatin1Char('+'))
+            ++e;
+        if (e < n && isAsciiDigit(s.at(e))) {
+            while (e < n && isAsciiDigit(s.at(e)))
+                ++e;
+            i = e;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+QString NumberUnit(const QString& Text)
+{
+    QString s = TrimText(Text);
+    if (joinDigitGroups(s) == DigitGroups::Split)
+        return {};
+    const qsizetype end = numberEnd(s);
+    if (std::none_of(s.cbegin(), s.cbegin() + end, isAsciiDigit))
+        return {};
+    qsizetype u = end;
+    while (u < s.size() && (s.at(u).unicode() <= ' ' || isNumberBlank(s.at(u))))
+        ++u;
+    return u >= s.size() ? QString() : TrimText(s.mid(u));
+}
+
 double ParseFloat(const QString& Text, double Default)
 {
     QString s = TrimText(Text);
     if (s.isEmpty())
         return Default;
-    s.remove(CurrentNumberFormat().ThousandSeparator);
     if (joinDigitGroups(s) == DigitGroups::Split)
         return Default;
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -561,6 +665,8 @@ double ParseFloat(const QString& Text, double Default)
             s.truncate(i);
             break;
         }
+    if (!resolveThousands(s))
+        return Default;
     if (s == QLatin1String("NAN"))
         return std::nan("");
     double v = 0;
@@ -773,8 +879,7 @@ int32_t ParseInt(const QString& Text, int32_t Default)
     QString s = TrimText(Text);
     if (s.isEmpty())
         return Default;
-    s.remove(CurrentNumberFormat().ThousandSeparator);
-    if (joinDigitGroups(s) == DigitGroups::Split)
+    if (joinDigitGroups(s) == DigitGroups::Split || !resolveThousands(s))
         return Default;
     if (!s.startsWith(QLatin1Char('$'))) {
         while (!s.isEmpty() && !isAsciiDigit(s.back()))

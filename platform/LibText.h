@@ -88,6 +88,12 @@ bool JNToBool(const QString& Text, bool Default);
 QString VarToTextDef(const QVariant& Value, const QString& Default);
 int VarAsInt(const QVariant& Value, int Default);
 void LocaliseDecimalSeparator(QString& S);
+// What is written after the number at the start of a text, after its blanks:
+// the unit of "12 mm", "0,5 m" or "12mm" ("mm", "m", "mm"); empty when
+// nothing follows the number, and for a text that starts with no number.
+// ParseFloat reads such a text by its number and drops the unit; a reader
+// that knows the unit its numbers are in uses this to refuse another one.
+QString NumberUnit(const QString& Text);
 
 // Strict conversion with the current decimal separator: optional blanks,
 // sign, digits with one decimal separator, optional exponent. False (and

@@ -56,7 +56,7 @@ TEST(CutSize, EdgeThicknessFallbacks)
     ScopedNumberFormat fmt(QStringLiteral(",."));
     FakeLookup lk;
     struct Case { const char* edge; double mm; };
-    const Case cases[] = {{"", 0}, {"1", 0.5}, {"ABS 2mm", 2}, {"ÜB3", -3}, {"K0.5", 5}, {"K0,5", 0.5}, {"üb3", 3}};
+    const Case cases[] = {{"", 0}, {"1", 0.5}, {"ABS 2mm", 2}, {"ÜB3", -3}, {"K0.5", 0.5}, {"K0,5", 0.5}, {"üb3", 3}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(EdgeThicknessMm(QString::fromUtf8(c.edge), lk), c.mm) << c.edge;
 }
@@ -143,7 +143,12 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
                  {"-5", std::nullopt, "Länge \"-5\" darf nicht negativ sein."},
                  {"100000,1", std::nullopt, "Länge \"100000,1\" ist zu groß (höchstens 100.000)."},
                  {"1e9", std::nullopt, "Länge \"1e9\" ist zu groß (höchstens 100.000)."},
-                 {"1e300", std::nullopt, "Länge \"1e300\" ist zu groß (höchstens 100.000)."}};
+                 {"1e300", std::nullopt, "Länge \"1e300\" ist zu groß (höchstens 100.000)."},
+                 // A unit after the number is the order's own or no size of it.
+                 {"12 MM", 120, ""},
+                 {"12 cm", std::nullopt, "Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm."},
+                 {"0,5 m", std::nullopt, "Länge \"0,5 m\" ist in \"m\" angegeben; Größen des Auftrags sind in mm."},
+                 {"600 x 400", std::nullopt, "Länge \"600 x 400\" ist keine Zahl."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(OrderSizeTenths(QString::fromUtf8(c.text)), c.tenths);

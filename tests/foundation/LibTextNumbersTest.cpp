@@ -2,6 +2,7 @@
 #include "platform/OutsideText.h"
 #include "foundation/LibTime.h"
 
+#include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(NumbersTest, ParseFloatCases)
     const Case cases[] = {
         {"  1.234,56 m\xC2\xB2", 1234.56},
         {"1.234,5 mm", 1234.5},
-        {"1.5", 15},
+        {"1.5", 1.5},
         {"-0,25", -0.25},
         {"+3", 3},
         {"2,5E3", 2500},
@@ -172,6 +173,71 @@ TEST_F(NumbersTest, ParseFloatCases)
         EXPECT_EQ(ParseFloat(QString::fromUtf8(t), -99), -99) << t;
     EXPECT_TRUE(std::isnan(ParseFloat(QStringLiteral("NAN"), -99)));
     EXPECT_EQ(TextToFloat(QStringLiteral("x")), 0);
+}
+
+// A thousands separator stands only before groups of exactly three digits.
+// A text whose separator stands anywhere else was written with it as its
+// decimal mark (a table written under the other setting, a cell typed so):
+// "4,8" under "." as the decimal separator is 4,8 and never 48; what is no
+// number either way gives the default.
+TEST(NumberFormat, AThousandsSeparatorStandsOnlyBeforeGroupsOfThree)
+{
+    struct Case { const char* separators; const char* text; double expected; };
+    const Case cases[] = {
+        {".,", "4,8", 4.8},          {".,", "0,5", 0.5},          {".,", "12,50", 12.5},
+        {".,", "19,0 mm", 19},       {".,", "-3,25", -3.25},      {".,", "1,234.5", 1234.5},
+        {".,", "1,234", 1234},       {".,", "12,345,678", 12345678}, {".,", "4.8", 4.8},
+        {",.", "4.8", 4.8},          {",.", "1.5", 1.5},          {",.", "12.50", 12.5},
+        {",.", "1.234,5", 1234.5},   {",.", "1.234.567", 1234567}, {",.", "1.2345", 1.2345},
+    };
+    for (const Case& c : cases) {
+        ScopedNumberFormat format{QString::fromLatin1(c.separators)};
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromUtf8(c.text), -99), c.expected) << c.separators << " " << c.text;
+    }
+    const Case none[] = {
+        {".,", "1,2,3", 0},  {".,", "1,23,456", 0}, {".,", "1.5,0", 0}, {".,", "4,8,", 0},
+        {",.", "1.23.4", 0}, {",.", "1.234,5.6", 0}, {",.", "1.2.3", 0},
+    };
+    for (const Case& c : none) {
+        ScopedNumberFormat format{QString::fromLatin1(c.separators)};
+        EXPECT_EQ(ParseFloat(QString::fromUtf8(c.text), -99), -99) << c.separators << " " << c.text;
+    }
+    ScopedNumberFormat english{QStringLiteral(".,")};
+    EXPECT_EQ(ParseInt(QStringLiteral("4,8"), -7), -7);   // a decimal number, no whole one of 48
+    EXPECT_EQ(ParseInt(QStringLiteral("1,000"), -7), 1000);
+    EXPECT_EQ(ParseInt(QStringLiteral("1,000 Stück"), -7), 1000);
+
+    // The demo's master data keep their numbers in German ("4,8" kerf,
+    // "28,90" price); set to "." as the decimal separator, the program reads
+    // them as they were written.
+    QFile boards(QStringLiteral(QUORIX_DEMO_DIR "/Platten.DAT"));
+    ASSERT_TRUE(boards.open(QIODevice::ReadOnly));
+    bool seen = false;
+    for (const QByteArray& line : boards.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('|');
+        if (fields.value(0) != "ARBEITSPLATTE 38 BUCHE")
+            continue;
+        seen = true;
+        EXPECT_EQ(fields.value(5), "4,8");
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromLatin1(fields.value(5)), 0), 4.8);    // kerf
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromLatin1(fields.value(11)), 0), 32.0);  // price "32,00"
+        EXPECT_DOUBLE_EQ(ParseFloat(QString::fromLatin1(fields.value(12)), 0), 26.0);  // weight "26,0"
+    }
+    EXPECT_TRUE(seen);
+}
+
+// What is written after a number: the unit a reader that knows its own unit
+// refuses when it is another ("12 cm" in an order in millimetres).
+TEST_F(NumbersTest, TheUnitAfterANumber)
+{
+    struct Case { const char* text; const char* unit; };
+    const Case cases[] = {
+        {"12 cm", "cm"}, {"0,5 m", "m"}, {"12mm", "mm"}, {"1.234,5 mm", "mm"}, {"1 000 mm", "mm"},
+        {" 12\u00A0cm ", "cm"}, {"12", ""}, {"-3,5", ""}, {"2,5E3", ""}, {"600 x 400", "x 400"},
+        {"abc", ""}, {"", ""}, {"1,5 m\xC2\xB2", "m\xC2\xB2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberUnit(QString::fromUtf8(c.text)), QString::fromUtf8(c.unit)) << c.text;
 }
 
 TEST_F(NumbersTest, ParseIntCases)
