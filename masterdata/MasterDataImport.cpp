@@ -240,14 +240,13 @@ bool ReadRestbestand(const QString& fileName)
         return false;
     const QString name = fileName.isEmpty() ? MainSettings().ResteDateiname : fileName;
     const QString path = FindFileNoCase(ToDiskPath(name));
-    QFile f(path.isEmpty() ? ToDiskPath(name) : path);
-    // The file is read before the remnants are deleted.
-    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    // The file is read whole before the remnants are deleted: one that
+    // cannot be opened or read leaves them as they are.
+    codepage::OutsideText text;
+    if (name.isEmpty() || !codepage::readOutsideFile(path.isEmpty() ? ToDiskPath(name) : path, &text)) {
         ShowCannotOpenFile(name);
         return false;
     }
-    const codepage::OutsideText text = codepage::fromOutsideBytes(f.readAll());
-    f.close();
     if (text.Binary) {
         ShowNoTextFile(name);
         return false;

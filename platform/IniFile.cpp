@@ -169,12 +169,12 @@ void IniFile::refresh() const
         return;
     }
     if (text_ == Text::Outside) {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
+        codepage::OutsideText outside;
+        if (!codepage::readOutsideFile(path_, &outside)) {
             lines_.clear();
             return;
         }
-        text = codepage::fromOutsideBytes(file.readAll()).Text;
+        text = std::move(outside.Text);
     }
     eol_ = detectEol(text);
     lines_ = codepage::splitLines(text);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // How a file writes its numbers: with a decimal point, and "," grouping
@@ -82,7 +83,12 @@ struct OutsideText {
     bool Binary = false;
 };
 OutsideText fromOutsideBytes(const QByteArray& bytes);
-// The lines of such a file; false when it cannot be opened.
+// Such a file read whole, its code page told by its bytes: false when it
+// cannot be opened or reading it fails (the text is then empty). Every
+// reader of a whole file another program wrote (a definition, a data file,
+// a remnant list) reads it through this.
+bool readOutsideFile(const QString& path, OutsideText* text);
+// The lines of such a file; false when it cannot be opened or read.
 bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info = nullptr);
 
 // Such a file read piece by piece: a first pass over its bytes tells its code
@@ -95,8 +101,12 @@ public:
     OutsideTextStream(const OutsideTextStream&) = delete;
     OutsideTextStream& operator=(const OutsideTextStream&) = delete;
 
-    // False when the file cannot be opened or read.
-    bool open(const QString& path);
+    // False when the file cannot be opened or read. The bytes are gone over
+    // once for their code page; `progress` is told how many of the file's
+    // bytes that has done and may stop it (false: open() is false and
+    // stopped() true).
+    bool open(const QString& path, const std::function<bool(qint64 done, qint64 total)>& progress = {});
+    bool stopped() const { return stopped_; }
     // What the bytes told (Text stays empty).
     const OutsideText& info() const { return info_; }
     // The file's size and the bytes read so far, in bytes.
@@ -113,36 +123,61 @@ private:
     std::unique_ptr<State> state_;
     OutsideText info_;
     bool failed_ = false;
+    bool stopped_ = false;
 };
 
-// The records of a separated text, as spreadsheet programs write them: the
-// fields between separators (a text of any length, found without regard to
-// case; none: a line is one field); a field that begins with a double quote
-// runs to its closing quote, "" inside it is one quote, and separators and
-// line breaks inside it belong to the field (a line break becomes a blank).
-// A record ends at a line break outside quotes (CR LF, LF or CR); the empty
-// text after a last separator is no field. A quote that does not close
-// within MaxQuotedField characters, or before the end of the file, is an
-// ordinary character: its line is read as it stands. Files without quotes
-// read as lines split at the separator.
+// The records of a separated text, read as spreadsheet programs read them:
+// the fields between separators (a text of any length, found without regard
+// to case; none: a line is one field). A field that begins with a double
+// quote (blanks before it aside) is quoted when a closing quote follows: a
+// quote that a separator or the line's end follows (blanks between them
+// belong to the field). Inside it "" is one quote, any other quote, the
+// separator and line breaks are its characters (a line break becomes a
+// blank); a quoted field that finds its close only on a later line takes in
+// the lines between (joined() tells). An opening quote without such a close
+// (on its line, the lines after it up to MaxQuotedField characters, or
+// before the end of the file) is a character of its field, which ends at the
+// next separator as any other. A record ends at a line break outside quotes
+// (CR LF, LF or CR); the empty text after a last separator is no field.
+//
+// A line longer than MaxLine characters is no line of an order list: the
+// records end there and fault() says so (the file is to be refused, naming
+// the line). Each record costs time in proportion to its length, however
+// long the file is or its lines are.
 class SeparatedRecords {
 public:
     SeparatedRecords(OutsideTextStream& text, const QString& separator);
-    // The fields of the next record; false at the end of the text.
+    // The fields of the next record; false at the end of the text, when
+    // reading failed and when a line is too long.
     bool next(QStringList* fields);
-    // The number of the record last given (1-based; a line of a file without quoted line breaks).
+    // The number of the record last given (1-based).
     int record() const { return record_; }
+    // The lines of the file (1-based) the record last given stands on: one,
+    // or several when a quoted field took in line breaks.
+    int firstLine() const { return firstLine_; }
+    int lastLine() const { return lastLine_; }
+    bool joined() const { return lastLine_ > firstLine_; }
+    enum class Fault { None, LineTooLong };
+    Fault fault() const { return fault_; }
+    // The line that is too long.
+    int faultLine() const { return faultLine_; }
     static constexpr qsizetype MaxQuotedField = 65536;
+    static constexpr qsizetype MaxLine = 1024 * 1024;
 
 private:
     bool physicalLine(QString* line);
+    void giveBack(std::deque<QString>& lines);
     OutsideTextStream& text_;
     QString separator_;
     QString buffer_;
-    qsizetype at_ = 0;
+    qsizetype at_ = 0, scan_ = 0;
     bool end_ = false;
     std::deque<QString> pending_;
     int record_ = 0;
+    int line_ = 0;   // the physical lines given so far
+    int firstLine_ = 0, lastLine_ = 0;
+    Fault fault_ = Fault::None;
+    int faultLine_ = 0;
 };
 
 } // namespace codepage

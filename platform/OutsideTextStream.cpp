@@ -211,15 +211,24 @@ OutsideText fromOutsideBytes(const QByteArray& bytes)
     return out;
 }
 
-bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info)
+bool readOutsideFile(const QString& path, OutsideText* text)
 {
+    *text = OutsideText();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    OutsideText text = fromOutsideBytes(bytes);
+    *text = fromOutsideBytes(bytes);
+    return true;
+}
+
+bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info)
+{
+    OutsideText text;
+    if (!readOutsideFile(path, &text))
+        return false;
     if (lines)
         *lines = splitLines(text.Text);
     if (info) {
@@ -244,11 +253,12 @@ struct OutsideTextStream::State {
 OutsideTextStream::OutsideTextStream() : state_(std::make_unique<State>()) {}
 OutsideTextStream::~OutsideTextStream() = default;
 
-bool OutsideTextStream::open(const QString& path)
+bool OutsideTextStream::open(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
     state_ = std::make_unique<State>();
     info_ = OutsideText();
     failed_ = false;
+    stopped_ = false;
     QFile& f = state_->file;
     f.setFileName(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -258,22 +268,37 @@ bool OutsideTextStream::open(const QString& path)
     const QByteArray start = f.peek(4);
     state_->bom = bomOf(start);
     const bool utf16 = state_->bom == Bom::Utf16LE || state_->bom == Bom::Utf16BE;
+    const qint64 total = f.size();
+    // Each piece is told, so that a long file can be stopped while it is looked at.
+    auto told = [&] {
+        if (progress && !progress(f.pos(), total)) {
+            stopped_ = failed_ = true;
+            return false;
+        }
+        return true;
+    };
     ByteSniffer sniff;
     if (utf16) {
         // The text itself tells whether it is one: decoded once, line by line.
         TextDecoder decode(info_, state_->bom);
         f.skip(2);
         QByteArray bytes;
-        while (!(bytes = f.read(kPieceBytes)).isEmpty())
+        while (!(bytes = f.read(kPieceBytes)).isEmpty()) {
             for (QChar c : decode(bytes))
                 sniff.lines(c.unicode());
+            if (!told())
+                return false;
+        }
         sniff.finish();
         info_.Utf16 = true;
         info_.Binary = decode.hasError() || sniff.binary();
     } else {
         QByteArray bytes;
-        while (!(bytes = f.read(kPieceBytes)).isEmpty())
+        while (!(bytes = f.read(kPieceBytes)).isEmpty()) {
             sniff.feed(bytes.constData(), bytes.size());
+            if (!told())
+                return false;
+        }
         sniff.finish();
         info_.Binary = sniff.binary();
         info_.Utf8 = state_->bom == Bom::Utf8 || sniff.utf8();
@@ -338,27 +363,48 @@ bool SeparatedRecords::physicalLine(QString* line)
     if (!pending_.empty()) {
         *line = std::move(pending_.front());
         pending_.pop_front();
+        ++line_;
         return true;
     }
+    if (fault_ != Fault::None)
+        return false;
     while (true) {
-        for (qsizetype i = at_; i < buffer_.size(); ++i) {
+        // Only what came since the last look is looked at: a long line costs
+        // its length once, not once per piece.
+        qsizetype i = std::max(scan_, at_);
+        bool found = false;
+        for (; i < buffer_.size(); ++i) {
             const QChar c = buffer_.at(i);
             if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
                 continue;
             // A CR at the end of a piece may be the first half of CR LF.
-            if (c == QLatin1Char('\r') && i + 1 == buffer_.size() && !end_)
-                break;
+            found = !(c == QLatin1Char('\r') && i + 1 == buffer_.size() && !end_);
+            break;
+        }
+        scan_ = i;
+        // A line longer than any order list holds ends the records.
+        if (i - at_ > MaxLine) {
+            fault_ = Fault::LineTooLong;
+            faultLine_ = line_ + 1;
+            buffer_.clear();
+            at_ = scan_ = 0;
+            return false;
+        }
+        if (found) {
             *line = buffer_.mid(at_, i - at_);
             at_ = i + 1;
-            if (c == QLatin1Char('\r') && at_ < buffer_.size() && buffer_.at(at_) == QLatin1Char('\n'))
+            if (buffer_.at(i) == QLatin1Char('\r') && at_ < buffer_.size() && buffer_.at(at_) == QLatin1Char('\n'))
                 ++at_;
+            scan_ = at_;
+            ++line_;
             return true;
         }
         if (end_) {
             if (at_ >= buffer_.size())
                 return false;
             *line = buffer_.mid(at_);
-            at_ = buffer_.size();
+            at_ = scan_ = buffer_.size();
+            ++line_;
             return true;
         }
         QString piece;
@@ -366,119 +412,123 @@ bool SeparatedRecords::physicalLine(QString* line)
             end_ = true;
             continue;
         }
-        buffer_ = buffer_.mid(at_) + piece;
-        at_ = 0;
+        // What was given is dropped before the piece is added: the buffer
+        // holds the unfinished line and one piece at most.
+        if (at_ > 0) {
+            buffer_.remove(0, at_);
+            scan_ -= at_;
+            at_ = 0;
+        }
+        buffer_ += piece;
     }
 }
 
-namespace {
-
-// Fields of one record, taken a line at a time.
-class RecordParser {
-public:
-    explicit RecordParser(const QString& separator, bool quotes) : separator_(separator), quotes_(quotes) {}
-
-    // Takes a line; true when the record is complete, false when a quoted
-    // field runs on into the next line.
-    bool feed(const QString& line)
-    {
-        const qsizetype n = line.size();
-        qsizetype i = 0;
-        if (inQuotes_)
-            current_ += QLatin1Char(' ');   // the line break inside the text
-        while (i < n) {
-            if (inQuotes_) {
-                const QChar c = line.at(i);
-                if (c == QLatin1Char('"')) {
-                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
-                        current_ += c;
-                        i += 2;
-                        continue;
-                    }
-                    inQuotes_ = false;
-                    ++i;
-                    continue;
-                }
-                current_ += c;
-                ++i;
-                continue;
-            }
-            if (!separator_.isEmpty() && QStringView(line).mid(i).startsWith(separator_, Qt::CaseInsensitive)) {
-                endField();
-                i += separator_.size();
-                continue;
-            }
-            const QChar c = line.at(i);
-            if (quotes_ && fieldStart_ && c == QLatin1Char('"')) {
-                inQuotes_ = true;
-                quoted_ = true;
-                fieldStart_ = false;
-                ++i;
-                continue;
-            }
-            current_ += c;
-            fieldStart_ = false;
-            ++i;
-        }
-        return !inQuotes_;
-    }
-    // The fields; the empty text after a last separator is no field.
-    QStringList fields()
-    {
-        if (!fieldStart_ || quoted_ || !current_.isEmpty())
-            endField();
-        return fields_;
-    }
-
-private:
-    void endField()
-    {
-        fields_ << current_;
-        current_.clear();
-        fieldStart_ = true;
-        quoted_ = false;
-    }
-
-    QString separator_;
-    bool quotes_ = true;
-    QStringList fields_;
-    QString current_;
-    bool inQuotes_ = false, quoted_ = false, fieldStart_ = true;
-};
-
-} // namespace
+void SeparatedRecords::giveBack(std::deque<QString>& lines)
+{
+    line_ -= int(lines.size());
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        pending_.push_front(std::move(*it));
+    lines.clear();
+}
 
 bool SeparatedRecords::next(QStringList* fields)
 {
     fields->clear();
-    QString line;
-    if (!physicalLine(&line))
+    QString text;
+    if (!physicalLine(&text))
         return false;
     ++record_;
-    RecordParser parser(separator_, !separator_.isEmpty());
-    if (parser.feed(line)) {
-        *fields = parser.fields();
-        return true;
-    }
-    // A quoted field that runs on: the following lines belong to it, up to
-    // its closing quote. One that never closes (or runs on longer than any
-    // cell holds) was no quoted field: its line is read as it stands.
-    std::deque<QString> taken;
-    qsizetype length = line.size();
-    QString more;
-    while (length <= MaxQuotedField && physicalLine(&more)) {
-        length += more.size() + 1;
-        taken.push_back(more);
-        if (parser.feed(more)) {
-            *fields = parser.fields();
-            return true;
+    firstLine_ = lastLine_ = line_;
+    const bool quotes = !separator_.isEmpty();
+    auto separatorAt = [&](qsizetype i) {
+        return !separator_.isEmpty() && QStringView(text).mid(i).startsWith(separator_, Qt::CaseInsensitive);
+    };
+    QString current;
+    bool fieldStart = true, quoted = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (separatorAt(i)) {
+            *fields << current;
+            current.clear();
+            fieldStart = true;
+            quoted = false;
+            i += separator_.size();
+            continue;
         }
+        if (quotes && fieldStart) {
+            qsizetype q = i;
+            while (q < text.size() && text.at(q) == QLatin1Char(' '))
+                ++q;
+            if (q < text.size() && text.at(q) == QLatin1Char('"')) {
+                // Looks for the quote that closes the field: one that a
+                // separator or the line's end follows, blanks between them
+                // aside; on later lines when this one has none.
+                const qsizetype lineLength = text.size();
+                const int lastBefore = lastLine_;
+                std::deque<QString> taken;
+                QString content;
+                qsizetype j = q + 1;
+                bool closed = false;
+                while (!closed) {
+                    if (j >= text.size()) {
+                        QString more;
+                        if (text.size() - q > MaxQuotedField || !physicalLine(&more))
+                            break;
+                        text += QLatin1Char('\n');
+                        text += more;
+                        taken.push_back(std::move(more));
+                        lastLine_ = line_;
+                        continue;
+                    }
+                    const QChar c = text.at(j);
+                    if (c == QLatin1Char('\n')) {
+                        content += QLatin1Char(' ');   // the line break inside the text
+                        ++j;
+                        continue;
+                    }
+                    if (c != QLatin1Char('"')) {
+                        content += c;
+                        ++j;
+                        continue;
+                    }
+                    if (j + 1 < text.size() && text.at(j + 1) == QLatin1Char('"')) {
+                        content += c;
+                        j += 2;
+                        continue;
+                    }
+                    qsizetype k = j + 1;
+                    while (k < text.size() && text.at(k) == QLatin1Char(' '))
+                        ++k;
+                    if (k == text.size() || separatorAt(k)) {
+                        content += QStringView(text).mid(j + 1, k - j - 1);
+                        j = k;
+                        closed = true;
+                    } else {
+                        content += c;   // a quote inside the field
+                        ++j;
+                    }
+                }
+                if (closed) {
+                    current = content;
+                    fieldStart = false;
+                    quoted = true;
+                    i = j;
+                    continue;
+                }
+                // No close: the quote is a character, and the lines looked
+                // at are records of their own.
+                text.truncate(lineLength);
+                lastLine_ = lastBefore;
+                giveBack(taken);
+            }
+        }
+        current += text.at(i);
+        fieldStart = false;
+        ++i;
     }
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        pending_.push_front(std::move(*it));
-    RecordParser plain(separator_, false);
-    plain.feed(line);
-    *fields = plain.fields();
+    // The empty text after a last separator is no field.
+    if (!fieldStart || quoted || !current.isEmpty())
+        *fields << current;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,11 @@ TEST_P(ImportSuite, RemnantStockFile)
     EXPECT_FALSE(ReadRestbestand(home.file("Fehlt.csv")));
     EXPECT_EQ(keys(Rest).size(), 1);
     EXPECT_TRUE(home.dialogs.seam->askedTexts().join("\n").contains("Fehlt.csv"));
+    // So does a file that opens but cannot be read (the memory of the process at address 0 is such a file).
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), home.file("Lesefehler.csv")));
+    EXPECT_FALSE(ReadRestbestand(home.file("Lesefehler.csv")));
+    EXPECT_EQ(keys(Rest).size(), 1);
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().join("\n").contains("Lesefehler.csv"));
     ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
     QStringList ids;
     for (const QString& k : keys(Rest))

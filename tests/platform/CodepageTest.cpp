@@ -2,6 +2,7 @@
 #include "platform/OutsideText.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace codepage;
@@ -253,6 +254,140 @@ TEST(OutsideText, QuotedFieldsOfSpreadsheetPrograms)
     EXPECT_EQ(recordsOf(home, "a<TAB>\"b<tab>c\"<Tab>d\nx", QStringLiteral("<TAB>")),
               (QList<QStringList>{{"a", "b<tab>c", "d"}, {"x"}}));
     EXPECT_EQ(recordsOf(home, "\"a;b\";c\r\n", QString()), (QList<QStringList>{{"\"a;b\";c"}}));
+}
+
+// Quotes as spreadsheet programs read them: a quote closes a field only
+// where a separator or the line's end follows it (blanks between them
+// belong to the field); an opening quote without such a close, on its line
+// or on any after it, is a character of its field, which ends at the next
+// separator. A quoted field that finds its close on a later line takes in
+// the lines between, and the record tells which lines it stands on.
+TEST(OutsideText, QuotesCloseOnlyBeforeASeparatorOrTheLineEnd)
+{
+    struct Case {
+        QByteArray bytes;
+        QList<QStringList> records;
+        QList<QPair<int, int>> lines;   // first and last line of each record
+    };
+    const Case cases[] = {
+        // An order list whose texts open a quote and never close it: three parts, none takes another's sizes.
+        {"A1;1;\"Zoll Schublade;MDF 19;700;300\r\nA2;2;\"Zoll Blende;MDF 19;500;200\r\nA3;3;Korpus;MDF 19;400;100\r\n",
+         {{"A1", "1", "\"Zoll Schublade", "MDF 19", "700", "300"},
+          {"A2", "2", "\"Zoll Blende", "MDF 19", "500", "200"},
+          {"A3", "3", "Korpus", "MDF 19", "400", "100"}},
+         {{1, 1}, {2, 2}, {3, 3}}},
+        // A quote that closes before a separator on a later line takes the lines up to it.
+        {"A2;2;\"Zoll Blende;MDF 19\r\nA3;3;\"Zoll Korpus\";MDF 19;400\r\n",
+         {{"A2", "2", "Zoll Blende;MDF 19 A3;3;\"Zoll Korpus", "MDF 19", "400"}}, {{1, 2}}},
+        {"a;\"b\"c;d\r\n", {{"a", "\"b\"c", "d"}}, {{1, 1}}},
+        {"a;\"b;c\"x;d\r\n", {{"a", "\"b", "c\"x", "d"}}, {{1, 1}}},
+        {"a;\"multi\r\nline\";d\r\ne;f\r\n", {{"a", "multi line", "d"}, {"e", "f"}}, {{1, 2}, {3, 3}}},
+        {"a;\"b\r\n\r\nc\";d\r\n", {{"a", "b  c", "d"}}, {{1, 3}}},
+        {"a;\"never closed\r\nb;c\r\n", {{"a", "\"never closed"}, {"b", "c"}}, {{1, 1}, {2, 2}}},
+        {"a;\"x\r\ny\"z;w\r\nq;r\r\n", {{"a", "\"x"}, {"y\"z", "w"}, {"q", "r"}}, {{1, 1}, {2, 2}, {3, 3}}},
+        {"a;b\"c;d\r\n", {{"a", "b\"c", "d"}}, {{1, 1}}},
+        {"a;x\"y\"z;\"q\"\r\n", {{"a", "x\"y\"z", "q"}}, {{1, 1}}},
+        {"a;\"b\"\"c\";d\r\n", {{"a", "b\"c", "d"}}, {{1, 1}}},
+        {"a;\"b\"c\";d\r\n", {{"a", "b\"c", "d"}}, {{1, 1}}},
+        {"a;\"b\"\"\"c\";d\r\n", {{"a", "b\"\"c", "d"}}, {{1, 1}}},
+        {"a;\"x\"\";b\r\nc;d\r\n", {{"a", "\"x\"\"", "b"}, {"c", "d"}}, {{1, 1}, {2, 2}}},
+        {"a;\"\";d;\"\"\"\"\r\n", {{"a", "", "d", "\""}}, {{1, 1}}},
+        {"a; \"b;c\" ;d\r\n", {{"a", "b;c ", "d"}}, {{1, 1}}},
+        {"a;  \"b\";c\r\n", {{"a", "b", "c"}}, {{1, 1}}},
+        {"a;\"b\"  \r\nd;e\r\n", {{"a", "b  "}, {"d", "e"}}, {{1, 1}, {2, 2}}},
+        {"a;\"b\"\r\n\"c\";d\r\n", {{"a", "b"}, {"c", "d"}}, {{1, 1}, {2, 2}}},
+        {"a;\"b\"\r\nc\";d\r\n", {{"a", "b"}, {"c\"", "d"}}, {{1, 1}, {2, 2}}},
+        {"\"a", {{"\"a"}}, {{1, 1}}},
+    };
+    testsupport::TempHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        home.writeFile(QStringLiteral("liste.csv"), c.bytes);
+        codepage::OutsideTextStream text;
+        ASSERT_TRUE(text.open(home.file(QStringLiteral("liste.csv"))));
+        codepage::SeparatedRecords records(text, QStringLiteral(";"));
+        QList<QStringList> got;
+        QList<QPair<int, int>> lines;
+        QStringList fields;
+        while (records.next(&fields)) {
+            got << fields;
+            lines << qMakePair(records.firstLine(), records.lastLine());
+        }
+        EXPECT_EQ(got, c.records);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(records.fault(), codepage::SeparatedRecords::Fault::None);
+    }
+}
+
+// A file of one endless line is read in time proportional to its length:
+// the records end at the first line longer than any order list holds, which
+// is named; the lines before it are read, and the file never lies in
+// memory whole. How far reading got is told by the stream's bytes.
+TEST(OutsideText, ALineTooLongEndsTheRecordsByName)
+{
+    testsupport::TempHome home;
+    QByteArray bytes = "A;1;600;400\r\nB;2;700;300\r\n";
+    bytes += QByteArray(codepage::SeparatedRecords::MaxLine + 10, 'x');
+    bytes += "\r\nC;3;800;200\r\n";
+    home.writeFile(QStringLiteral("lang.csv"), bytes);
+    codepage::OutsideTextStream text;
+    ASSERT_TRUE(text.open(home.file(QStringLiteral("lang.csv"))));
+    codepage::SeparatedRecords records(text, QStringLiteral(";"));
+    QList<QStringList> got;
+    QStringList fields;
+    while (records.next(&fields))
+        got << fields;
+    EXPECT_EQ(got, (QList<QStringList>{{"A", "1", "600", "400"}, {"B", "2", "700", "300"}}));
+    EXPECT_EQ(records.fault(), codepage::SeparatedRecords::Fault::LineTooLong);
+    EXPECT_EQ(records.faultLine(), 3);
+    // A line just at the bound is still a line; a quote that opens on it and never closes is a character.
+    bytes = "\"" + QByteArray(codepage::SeparatedRecords::MaxLine - 1, 'y') + "\r\nD;4\r\n";
+    home.writeFile(QStringLiteral("grenze.csv"), bytes);
+    ASSERT_TRUE(text.open(home.file(QStringLiteral("grenze.csv"))));
+    codepage::SeparatedRecords bound(text, QStringLiteral(";"));
+    got.clear();
+    while (bound.next(&fields))
+        got << QStringList{QString::number(fields.size()), fields.value(0).left(2), fields.last().right(1)};
+    EXPECT_EQ(got, (QList<QStringList>{{"1", "\"y", "y"}, {"2", "D", "4"}}));
+    EXPECT_EQ(bound.fault(), codepage::SeparatedRecords::Fault::None);
+}
+
+// Looking at the bytes of a long file for their code page tells its
+// progress piece by piece and can be stopped.
+TEST(OutsideText, OpeningALongFileShowsProgressAndCanBeStopped)
+{
+    testsupport::TempHome home;
+    home.writeFile(QStringLiteral("gross.csv"), QByteArray(3 * 1024 * 1024, 'a'));
+    codepage::OutsideTextStream text;
+    QList<qint64> told;
+    EXPECT_FALSE(text.open(home.file(QStringLiteral("gross.csv")), [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, 3 * 1024 * 1024);
+        told << done;
+        return done < 1024 * 1024;
+    }));
+    EXPECT_TRUE(text.stopped());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), 1024 * 1024);
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_LE(told[i] - told[i - 1], 256 * 1024);
+}
+
+// One routine reads a whole file of another program: a file that cannot
+// be read (here one whose first read fails) is false, never an empty text.
+TEST(OutsideText, AFileThatCannotBeReadIsNoText)
+{
+    testsupport::TempHome home;
+    home.writeFile(QStringLiteral("gut.txt"), "T\xFCr;1\r\n");
+    codepage::OutsideText text;
+    ASSERT_TRUE(codepage::readOutsideFile(home.file(QStringLiteral("gut.txt")), &text));
+    EXPECT_EQ(text.Text, QStringLiteral("Tür;1\r\n"));
+    EXPECT_FALSE(codepage::readOutsideFile(home.file(QStringLiteral("fehlt.txt")), &text));
+    // The memory of the process at address 0 cannot be read: the read fails after the file opened.
+    ASSERT_TRUE(QFile(QStringLiteral("/proc/self/mem")).open(QIODevice::ReadOnly));
+    EXPECT_FALSE(codepage::readOutsideFile(QStringLiteral("/proc/self/mem"), &text));
+    EXPECT_TRUE(text.Text.isEmpty());
+    QStringList lines{QStringLiteral("alt")};
+    EXPECT_FALSE(codepage::readOutsideLines(QStringLiteral("/proc/self/mem"), &lines));
 }
 
 // A file is read in pieces: a line break split between two pieces (CR at
