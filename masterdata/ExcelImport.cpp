@@ -144,6 +144,8 @@ struct NumberReading {
     // A text row: its cells are read as texts; only a formula without its
     // result is noted.
     bool text = false;
+    // The first formula read without its result, as the file holds it.
+    QString formula;
 };
 
 // A cell's text for the expressions; with a number reading, a text cell in
@@ -154,8 +156,10 @@ QString expressionCell(const ExcelZugriffNeu::TExcel& x, int column, NumberReadi
         return x.CellText(column);
     const QVariant v = x.CellValue(column);
     if (v.typeId() == qMetaTypeId<platform::FormulaWithoutResult>()) {
-        reading->problems << QStringLiteral("die Formel \"%1\" hat kein gespeichertes Ergebnis")
-                                 .arg(v.value<platform::FormulaWithoutResult>().formula);
+        const QString formula = v.value<platform::FormulaWithoutResult>().formula;
+        reading->problems << QStringLiteral("die Formel \"%1\" hat kein gespeichertes Ergebnis").arg(formula);
+        if (reading->formula.isEmpty())
+            reading->formula = formula;
         return {};
     }
     const QString text = x.CellText(column);
@@ -226,11 +230,40 @@ double ExcelNumber(const QString& text)
     return excelNumberOf(text).value_or(0.0);
 }
 
+namespace {
+
+// The unit a definition reads its sizes in: 0 metres, 1 centimetres, 2 millimetres.
+QString unitName(int unit)
+{
+    return unit == 0 ? QStringLiteral("m") : unit == 1 ? QStringLiteral("cm") : QStringLiteral("mm");
+}
+
+// A size text written with a unit other than the definition's ("12 cm" in
+// a sheet read in millimetres): no size is taken from it.
+bool foreignUnit(const QString& text, int unit)
+{
+    const QString written = NumberUnit(text);
+    return !written.isEmpty() && written.compare(unitName(unit), Qt::CaseInsensitive) != 0;
+}
+
+// A size in millimetres; none when the text is no number in the definition's unit.
+std::optional<double> excelSizeOf(const QString& text, int unit, int accuracy)
+{
+    if (foreignUnit(text, unit))
+        return std::nullopt;
+    const auto number = excelNumberOf(text);
+    if (!number)
+        return std::nullopt;
+    const double factor = unit == 0 ? 1000.0 : unit == 1 ? 10.0 : 1.0;
+    const double size = *number * factor;
+    return accuracy == 0 || accuracy == 1 ? RoundDecimals(size, accuracy) : size;
+}
+
+} // namespace
+
 double ExcelSize(const QString& text, int unit, int accuracy)
 {
-    const double factor = unit == 0 ? 1000.0 : unit == 1 ? 10.0 : 1.0;
-    const double size = ExcelNumber(text) * factor;
-    return accuracy == 0 || accuracy == 1 ? RoundDecimals(size, accuracy) : size;
+    return excelSizeOf(text, unit, accuracy).value_or(0.0);
 }
 
 QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& expression)
@@ -248,10 +281,14 @@ QString numberRowName(int k)
     return k == QuantityRow ? QStringLiteral("Menge") : k == LengthRow ? QStringLiteral("Länge") : QStringLiteral("Breite");
 }
 
-// What reading a number row found wrong: a value that is no number, cells
-// that hold no number or a formula without its result; "" when nothing.
-QString numberProblem(int k, const QString& value, const NumberReading& reading)
+// What reading a number row found wrong: a value that is no number (a size
+// in another unit than the definition's), cells that hold no number or a
+// formula without its result; "" when nothing.
+QString numberProblem(int k, const QString& value, const NumberReading& reading, int unit = 2)
 {
+    if (k != QuantityRow && foreignUnit(value, unit))
+        return QStringLiteral("%1 \"%2\" ist in \"%3\" angegeben, die Definition liest Größen in %4")
+            .arg(numberRowName(k), value.trimmed(), NumberUnit(value), unitName(unit));
     if (!value.trimmed().isEmpty() && !excelNumberOf(value))
         return QStringLiteral("%1 \"%2\" ist keine Zahl").arg(numberRowName(k), value.trimmed());
     if (!reading.problems.isEmpty())
@@ -365,10 +402,12 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                     cancelled = true;
                     break;
                 }
-                const QString where = sheetName + QStringLiteral("Zeile %1").arg(r);
-                NumberReading lengthReading{&numbers, where, {}}, widthReading{&numbers, where, {}},
-                    quantityReading{&numbers, where, {}};
-                NumberReading rowTexts{nullptr, where, {}, true};
+                // The sheet's own row, never to be taken for the order row the run names ("Zeile 4").
+                const QString where = sheetName.isEmpty() ? QStringLiteral("Blatt-Zeile %1").arg(r)
+                                                          : sheetName + QStringLiteral("Zeile %1").arg(r);
+                NumberReading lengthReading{&numbers, where, {}, false, {}}, widthReading{&numbers, where, {}, false, {}},
+                    quantityReading{&numbers, where, {}, false, {}};
+                NumberReading rowTexts{nullptr, where, {}, true, {}};
                 textReading = &rowTexts;
                 // A text of the row taken from a formula the file holds without its result is named.
                 auto tellTextFormulas = [&] {
@@ -379,8 +418,20 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 const QString lengthText = valueOf(LengthRow, &lengthReading);
                 const QString widthText = valueOf(WidthRow, &widthReading);
                 const QString quantityText = valueOf(QuantityRow, &quantityReading);
-                const double length = ExcelSize(lengthText, d.Unit, d.Accuracy);
-                const double width = ExcelSize(widthText, d.Unit, d.Accuracy);
+                const std::optional<double> lengthRead = excelSizeOf(lengthText, d.Unit, d.Accuracy);
+                const std::optional<double> widthRead = excelSizeOf(widthText, d.Unit, d.Accuracy);
+                const double length = lengthRead.value_or(0), width = widthRead.value_or(0);
+                // A size cell that holds what is no size (an error value, a
+                // word, "12 cm" in a sheet of millimetres, a formula without
+                // its result) still says that the row has that size: the
+                // cell takes that text, the run refuses it by name, and the
+                // row keeps its kind and material.
+                auto unreadable = [](const QString& text, const std::optional<double>& read, const NumberReading& r) {
+                    return !read ? (text.trimmed().isEmpty() ? r.formula : text.trimmed())
+                                 : (r.problems.isEmpty() ? QString() : r.formula);
+                };
+                const QString lengthAsWritten = unreadable(lengthText, lengthRead, lengthReading);
+                const QString widthAsWritten = unreadable(widthText, widthRead, widthReading);
                 const double quantity = ExcelNumber(quantityText);
                 if (quantity == 0) {
                     // A row without a quantity is no part; one whose quantity is no number is named.
@@ -388,18 +439,22 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                         ImportReport::row(where, problem + QStringLiteral("; die Zeile wurde ausgelassen."));
                     continue;
                 }
+                // What the size cells cannot show is named here; a text the
+                // cell takes as it stands is named by the run's own reading
+                // of the row (NameImportedRowProblems).
                 QStringList sizeProblems;
-                for (const QString& p : {numberProblem(LengthRow, lengthText, lengthReading),
-                                         numberProblem(WidthRow, widthText, widthReading)})
-                    if (!p.isEmpty())
-                        sizeProblems << p;
+                if (lengthAsWritten.isEmpty() || lengthAsWritten != lengthText.trimmed())
+                    sizeProblems << numberProblem(LengthRow, lengthText, lengthReading, d.Unit);
+                if (widthAsWritten.isEmpty() || widthAsWritten != widthText.trimmed())
+                    sizeProblems << numberProblem(WidthRow, widthText, widthReading, d.Unit);
+                sizeProblems.removeAll(QString());
                 // A size given makes the kind, a negative one too: "-560" wide is
                 // a board's width typed wrong, never a bar without material. The
                 // run refuses such a size, and the import names it.
                 Kind kind = Kind::Article;
-                if (length != 0)
+                if (length != 0 || !lengthAsWritten.isEmpty())
                     kind = Kind::Bar;
-                if (width != 0)
+                if (width != 0 || !widthAsWritten.isEmpty())
                     kind = Kind::Board;
                 auto tellSizes = [&](const QString& outcome) {
                     if (!sizeProblems.isEmpty())
@@ -430,9 +485,9 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                     else if (i == ColMaterial)
                         value = kind == Kind::Bar && !d.RowAt(n).Expression.trimmed().isEmpty() ? valueOf(n) : valueOf(5);
                     else if (i == ColLaenge)
-                        value = length != 0 ? FloatToStrGeneral(length) : QString();
+                        value = !lengthAsWritten.isEmpty() ? lengthAsWritten : length != 0 ? FloatToStrGeneral(length) : QString();
                     else if (i == ColBreite)
-                        value = width != 0 ? FloatToStrGeneral(width) : QString();
+                        value = !widthAsWritten.isEmpty() ? widthAsWritten : width != 0 ? FloatToStrGeneral(width) : QString();
                     else if (i + 1 < n)
                         value = valueOf(i + 1);
                     SetImportCell(i, value);

@@ -9,6 +9,7 @@
 #include "masterdata/ImportText.h"
 #include "masterdata/ImportProgress.h"
 #include "masterdata/ImportReport.h"
+#include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
@@ -22,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -357,7 +360,8 @@ struct FieldPlace {
     const OutsideNumbers* numbers = nullptr;
     int field = -1;
     int line = 0;
-    QString where() const { return QStringLiteral("Zeile %1").arg(line); }
+    // The line of the file, never to be taken for the order row the run names ("Zeile 4").
+    QString where() const { return QStringLiteral("Datei-Zeile %1").arg(line); }
 };
 
 // A number of the file in the form of the number format in force, read by
@@ -375,7 +379,8 @@ QString localNumber(const QString& value, const FieldPlace& place)
 
 void applyField(const QString& fieldValue, const FieldTarget& target, const FieldPlace& place)
 {
-    QString value = (fieldValue.isEmpty() ? target.defaultValue : fieldValue).trimmed();
+    // What no cell and no master record keeps (control characters, "|", line breaks) goes first.
+    QString value = ImportCellText(fieldValue.isEmpty() ? target.defaultValue : fieldValue).trimmed();
     if (value.isEmpty())
         return;
     switch (target.kind) {
@@ -401,8 +406,13 @@ void applyField(const QString& fieldValue, const FieldTarget& target, const Fiel
             ImportReport::row(place.where(), QStringLiteral("Menge \"%1\" ist keine Zahl; die Menge ist 0.").arg(value));
         value = ImportQuantityText(local);
     } else if (target.column == ColLaenge || target.column == ColBreite) {
-        const double size = ParseOutsideFloat(localNumber(value, place), 0);
-        if (size != 0)
+        // A size written in another unit than the order's ("12 cm") stays as
+        // written: it is no size in millimetres; the run refuses it and the
+        // import names it with the row.
+        const QString local = localNumber(value, place);
+        const QString unit = NumberUnit(local);
+        const double size = ParseOutsideFloat(local, 0);
+        if (size != 0 && (unit.isEmpty() || unit.compare(cutsize::OrderSizeUnit(), Qt::CaseInsensitive) == 0))
             value = FormatNumberText(size, 1);
     }
     EnsureImportRow();
@@ -448,32 +458,55 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
             return;
         file = chosen->first;
     }
-    // The file is read as a stream, twice: first for what its number texts
-    // tell and how many rows it holds, then for its rows; only what becomes
-    // rows is kept.
+    // The file is read as a stream, three times: its bytes for their code
+    // page, then its records for what its number texts tell and how many
+    // rows it holds, then for its rows; only what becomes rows is kept. Each
+    // pass shows its progress by the file's bytes and can be cancelled.
+    const QString onDisk = ToDiskPath(file);
+    const qint64 size = std::max<qint64>(QFileInfo(onDisk).size(), 1);
+    ImportReport report(file);
+    ImportReport::nameFile(file);
+    ImportProgress progress(file, 3 * size);
+    auto cancelled = [&] {
+        ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "
+                                          "(neu angelegte Stammdaten bleiben)."));
+    };
     codepage::OutsideTextStream text;
-    if (!text.open(ToDiskPath(file))) {
-        ShowCannotOpenFile(file);
+    if (!text.open(onDisk, [&](qint64 done, qint64) { return progress.step(done); })) {
+        if (text.stopped())
+            cancelled();
+        else
+            ShowCannotOpenFile(file);
         return;
     }
     if (text.info().Binary) {
         ShowNoTextFile(file);
         return;
     }
-    ImportReport report(file);
-    ImportReport::nameFile(file);
     // The definition is read once: its targets are not looked up again while the lines are read.
     const QHash<int, QString> texts = fieldTargets(ini);
     QHash<int, FieldTarget> targets;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
         targets.insert(it.key(), parseTarget(it.value()));
-    // Records before the start line are passed over; a blank one is no part.
+    // Records before the start line are passed over; one of blanks and
+    // separators only (";;;;;;") is no part.
     const int first = std::max(startLine, 1);
     auto partRecord = [&](const codepage::SeparatedRecords& records, const QStringList& fields) {
-        return records.record() >= first && !(fields.size() <= 1 && fields.value(0).trimmed().isEmpty());
+        return records.record() >= first
+               && std::any_of(fields.begin(), fields.end(), [](const QString& f) { return !TrimText(f).isEmpty(); });
     };
-    const qint64 size = std::max<qint64>(text.size(), 1);
-    ImportProgress progress(file, 2 * size);
+    // A line longer than any order list holds refuses the file.
+    auto refusedLine = [&](const codepage::SeparatedRecords& records) {
+        if (records.fault() != codepage::SeparatedRecords::Fault::LineTooLong)
+            return false;
+        platform::showMessage(QStringLiteral("Die Datei \"%1\" wird nicht importiert: Ihre Zeile %2 ist länger als "
+                                             "%3 Zeichen; so lange Zeilen hat keine Teileliste. Bitte die Datei und "
+                                             "das Trennzeichen der Import-Definition prüfen.")
+                                  .arg(QDir::toNativeSeparators(file))
+                                  .arg(records.faultLine())
+                                  .arg(QLocale(QLocale::German).toString(codepage::SeparatedRecords::MaxLine)));
+        return true;
+    };
 
     // The file's number texts first: they decide how its ambiguous ones are read.
     OutsideNumbers numbers;
@@ -483,7 +516,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     try {
         codepage::SeparatedRecords records(text, separator);
         QStringList fields;
-        while (records.next(&fields) && progress.step(text.position())) {
+        while (progress.step(size + text.position()) && records.next(&fields)) {
             if (!partRecord(records, fields))
                 continue;
             ++rows;
@@ -493,8 +526,14 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
                     numbers.observe(fields.at(k - 1).trimmed(), k);
             }
         }
+        if (refusedLine(records))
+            return;
     } catch (const std::bad_alloc&) {
         TellImportOutOfMemory(file);
+        return;
+    }
+    if (progress.cancelled()) {
+        cancelled();
         return;
     }
     if (text.failed() || !text.rewind()) {
@@ -503,7 +542,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     }
     // A file whose rows do not fit in the memory left is refused whole,
     // before a row comes in.
-    if (!progress.cancelled() && !ImportRowsFit(file, rows))
+    if (!ImportRowsFit(file, rows))
         return;
 
     // An import not started from the dialog begins after the last filled row.
@@ -520,22 +559,33 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         while (!progress.cancelled() && records.next(&fields)) {
             if (!partRecord(records, fields))
                 continue;
-            if (!progress.step(size + size * done++ / std::max<qint64>(rows, 1)))
+            if (!progress.step(2 * size + size * done++ / std::max<qint64>(rows, 1)))
                 break;
-            const int line = records.record();
+            const FieldPlace line{nullptr, -1, records.firstLine()};
+            ImportReport::setPlace(line.where());
+            // A quoted field that took in line breaks made one part of several lines: said, with the lines.
+            if (records.joined())
+                ImportReport::row(QStringLiteral("Datei-Zeilen %1 bis %2").arg(records.firstLine()).arg(records.lastLine()),
+                                  QStringLiteral("Ein Feld in Anführungszeichen reicht über das Zeilenende; die Zeilen "
+                                                 "wurden zu einem Teil zusammengefasst."));
             EnsureImportRow();
             const int k = int(fields.size());
             for (int f = 1; f <= k; ++f)
                 if (const auto t = targets.constFind(f); t != targets.constEnd())
-                    applyField(fields.at(f - 1), *t, FieldPlace{&numbers, f, line});
+                    applyField(fields.at(f - 1), *t, FieldPlace{&numbers, f, line.line});
             // The fields the line lacks take their defaults.
             if (k > 0 && targets.contains(k))
                 for (int m = k + 1; targets.contains(m); ++m)
-                    applyField(QString(), targets.value(m), FieldPlace{&numbers, m, line});
-            NameImportedRowProblems(state.ImportRowCursor, FieldPlace{nullptr, -1, line}.where());
+                    applyField(QString(), targets.value(m), FieldPlace{&numbers, m, line.line});
+            NameImportedRowProblems(state.ImportRowCursor, line.where());
             CheckRowMasterData(state.ImportRowCursor, true, true, QStringList());
             CheckRowEdges(state.ImportRowCursor, QString());
             ++state.ImportRowCursor;
+        }
+        ImportReport::setPlace(QString());
+        if (refusedLine(records)) {
+            DropImportedRows(firstRow, rowsBefore);
+            return;
         }
     } catch (const std::bad_alloc&) {
         DropImportedRows(firstRow, rowsBefore);
@@ -544,8 +594,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     }
     if (progress.cancelled()) {
         DropImportedRows(firstRow, rowsBefore);
-        ImportReport::note(QStringLiteral("Der Import wurde abgebrochen; aus der Datei wurde nichts übernommen "
-                                          "(neu angelegte Stammdaten bleiben)."));
+        cancelled();
         return;
     }
     if (text.failed()) {

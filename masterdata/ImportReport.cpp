@@ -72,13 +72,47 @@ void ImportReport::ambiguous(const QString& text, const QString& readAs, const Q
         ++r->moreNumbers_;
 }
 
+void ImportReport::setPlace(const QString& where)
+{
+    if (ImportReport* r = fileReport())
+        r->place_ = where;
+}
+
+void ImportReport::controlCharacter(QChar c)
+{
+    ImportReport* r = fileReport();
+    if (!r)
+        return;
+    const char16_t u = c.unicode();
+    const QString name = u == 0 ? QStringLiteral("NUL")
+                         : u == '\t' ? QStringLiteral("Tabulator")
+                                     : QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+    if (!r->controls_.contains(name))
+        r->controls_ << name;
+    if (r->place_.isEmpty() || r->controlPlaces_.contains(r->place_))
+        return;
+    if (r->controlPlaces_.size() < MaxPlaces)
+        r->controlPlaces_ << r->place_;
+    else
+        ++r->moreControlPlaces_;
+}
+
 QString ImportReport::text() const
 {
-    if (notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty())
+    if (notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty() && controls_.isEmpty())
         return {};
     QStringList lines;
     lines << QStringLiteral("Import aus \"%1\":").arg(FileNameOnly(file_));
     lines << notes_;
+    if (!controls_.isEmpty()) {
+        QString places = controlPlaces_.join(QStringLiteral(", "));
+        if (moreControlPlaces_ > 0)
+            places += QStringLiteral(" und %1 weiteren").arg(moreControlPlaces_);
+        lines << QStringLiteral("Die Datei enthält Steuerzeichen (%1)%2; ein Tabulator wurde zu einem Leerzeichen, "
+                                "die übrigen wurden entfernt.")
+                     .arg(controls_.join(QStringLiteral(", ")),
+                          places.isEmpty() ? QString() : QStringLiteral(" in ") + places);
+    }
     lines << rows_;
     if (moreRows_ > 0)
         lines << QStringLiteral("... und %1 weitere Zeilen.").arg(moreRows_);

@@ -40,9 +40,16 @@ public:
     // A number whose reading nothing in the file decided: its text, what it
     // was read as, and where it stands. Each text is named once.
     static void ambiguous(const QString& text, const QString& readAs, const QString& where);
+    // Where the reader is in its file ("Datei-Zeile 7"), for what is told
+    // without a place of its own (control characters taken out).
+    static void setPlace(const QString& where);
+    // A control character taken out of a text of the file (a tab became a
+    // blank, anything else was dropped): told once, with the places.
+    static void controlCharacter(QChar c);
     // Rows the notice lists at most; the rest are counted.
     static constexpr int MaxRows = 30;
     static constexpr int MaxNumbers = 20;
+    static constexpr int MaxPlaces = 10;
 
 private:
     ImportReport* outer_ = nullptr;
@@ -54,4 +61,8 @@ private:
     QStringList numbers_;
     int moreNumbers_ = 0;
     QSet<QString> numberTexts_;
+    QString place_;
+    QStringList controls_;           // the characters' names, in the order met
+    QStringList controlPlaces_;
+    int moreControlPlaces_ = 0;
 };

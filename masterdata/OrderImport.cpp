@@ -446,15 +446,43 @@ void ArchiveImportedFile(const QString& file, bool ask)
 
 // --- the grid -------------------------------------------------------------------
 
+namespace {
+
+// Characters no cell keeps: the separator of the order file, line breaks,
+// and the control characters (of ASCII and the C1 range: bytes no text of
+// 1252 holds as a letter).
+bool cellBreaker(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == '|';
+}
+
+} // namespace
+
 QString ImportCellText(const QString& text)
 {
-    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (std::none_of(text.begin(), text.end(), cellBreaker))
         return text;
-    QString s = text;
-    s.replace(QLatin1Char('|'), QChar(0x00A6));
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!cellBreaker(c)) {
+            s += c;
+        } else if (c == QLatin1Char('|')) {
+            s += QChar(0x00A6);
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (!(c == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r')))
+                s += QLatin1Char(' ');
+        } else {
+            // A control character reaches no cell, order file, list or
+            // machine file: a tab becomes a blank, the rest go, and the
+            // import's notice says so.
+            if (c == QLatin1Char('\t'))
+                s += QLatin1Char(' ');
+            ImportReport::controlCharacter(c);
+        }
+    }
     return s;
 }
 

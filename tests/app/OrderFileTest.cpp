@@ -576,6 +576,51 @@ TEST_F(OrderFileTest, TextsTheFileCannotHoldAreNamedBeforeTheSave)
     EXPECT_TRUE(fileBytes(home.file("Polen.WOP")).contains("|Dab 19|"));
 }
 
+// The program itself in a batch run imports a list as workshops get them:
+// a header line, a line of separators only, a size in centimetres, a NUL
+// byte in a text. The import names the size by its line in the file
+// ("Datei-Zeile 4"), the run by the order row it became ("Zeile 2"), so
+// the log never gives one part two numbers of one kind; neither cuts it.
+// The saved order holds no empty row and no control character.
+TEST(OrderFileBatchTest, ABatchImportOfAListNamesFileLinesAndOrderRowsApart)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    home.writeFile("liste.csv", QByteArray("Teil;Anzahl;Material;L\xE4nge;Breite;Bemerkung\r\n"
+                                           "A1;2;MDF 19;700;300;gut\r\n"
+                                           ";;;;;\r\n"
+                                           "A2;1;MDF 19;12 cm;300;Einheit\r\n"
+                                           "A3;1;MDF 19;600;400;a\0b\r\n",
+                                           133));
+    home.writeFile("liste.IMP", "[System]\r\nDatei=liste.csv\r\nTrennzeichen=;\r\nStartzeile=2\r\n[Felder]\r\n"
+                                "Feld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\nFeld6=3\r\n");
+    home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\nIMPORT IMP=liste.IMP\r\nAUFTRAGSNUMMER=LISTE\r\nSPEICHERN\r\n"
+                            "OPTIMIEREN\r\n");
+    QProcess p;
+    testsupport::startBatchProgram(p, home.path(), QStringLiteral("l.bat"), home.path());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(log.contains(QStringLiteral("Datei-Zeile 4: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags "
+                                            "sind in mm. Das Teil wird nicht optimiert.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Zeile 2: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm.")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Zeile 3: Länge"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Steuerzeichen (NUL) in Datei-Zeile 5"))) << log.toStdString();
+    const QByteArray saved = home.readFile("LISTE.WOP");
+    ASSERT_FALSE(saved.isEmpty()) << log.toStdString();
+    EXPECT_FALSE(saved.contains('\0'));
+    EXPECT_TRUE(saved.contains("|ab|")) << saved.constData();
+    EXPECT_TRUE(saved.contains("|12 cm|")) << saved.constData();
+    // Three part rows, none empty: no row of separators only.
+    int rows = 0;
+    for (const QByteArray& line : saved.split('\n'))
+        rows += line.contains("|MDF 19|") ? 1 : 0;
+    EXPECT_EQ(rows, 3) << saved.constData();
+    EXPECT_FALSE(saved.contains("\n|||||||||")) << saved.constData();
+}
+
 // The program itself in a batch run: a list in UTF-8 brings Polish letters
 // into the order, "SPEICHERN" names them in the log, writes their close
 // Latin forms into the file and the line succeeds.

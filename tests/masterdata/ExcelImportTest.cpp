@@ -302,7 +302,7 @@ TEST_F(ExcelImportTest, BlankThousandsComeInWhole)
     EXPECT_EQ(cell(ColKennung, 3), QString());
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_TRUE(seam->askedTexts().first().contains(
-        QStringLiteral("Zeile 4: Menge \"1 2\" ist keine Zahl; die Zeile wurde ausgelassen.")))
+        QStringLiteral("Blatt-Zeile 4: Menge \"1 2\" ist keine Zahl; die Zeile wurde ausgelassen.")))
         << seam->askedTexts().first().toStdString();
 }
 
@@ -328,16 +328,19 @@ TEST_F(ExcelImportTest, NegativeSizesAndQuantitiesAreNamed)
     EXPECT_EQ(cell(ColMaterial, 4), QStringLiteral("ALU 20"));
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
-              (QStringList{"Zeile 2: Breite \"-560\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
-                           "Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
-                           "Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert."}));
+              (QStringList{"Blatt-Zeile 2: Breite \"-560\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert."}));
 }
 
 // Quantity and size cells that hold no number, as other programs save
-// them: an error value, a word, formulas stored without their result. The
-// rule stays (no quantity: no part; no size: a bar or an article), but each
-// row left out or changed is named with its reason, in one notice; in a
-// batch run the lines go to its log.
+// them: an error value, a word, formulas stored without their result. A row
+// without a quantity is no part; a size cell that holds what is no size
+// still gives the row its size: the row keeps its kind and material (a
+// board stays a board, never a bar or an article without it), the cell
+// shows what the sheet holds, and the run refuses the part. Each row left
+// out or changed is named with its reason, in one notice; in a batch run
+// the lines go to its log.
 TEST_F(ExcelImportTest, RowsLeftOutOrChangedAreNamed)
 {
     QFile source(testsupport::dataPath(QStringLiteral("sheets/Fehlerzellen.xlsx")));
@@ -347,19 +350,24 @@ TEST_F(ExcelImportTest, RowsLeftOutOrChangedAreNamed)
     ImportExcelWithDefinition(home.file("Fehlerzellen.xlsx"), definition);
     EXPECT_EQ(cell(1, 1), QStringLiteral("Seite"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("Leiste"));
+    EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("SP19"));
     EXPECT_EQ(cell(5, 2), QStringLiteral("900"));
-    EXPECT_EQ(cell(6, 2), QString());
+    EXPECT_EQ(cell(6, 2), QStringLiteral("#N/A"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("Sockel"));
-    EXPECT_EQ(cell(5, 3), QString());
+    EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("SP19"));
+    EXPECT_EQ(cell(5, 3), QStringLiteral("=D2/2"));
+    EXPECT_EQ(cell(6, 3), QStringLiteral("=E2"));
     EXPECT_EQ(cell(1, 4), QString());
     const QStringList expected = {
         QStringLiteral("Import aus \"Fehlerzellen.xlsx\":"),
-        QStringLiteral("Zeile 3: Menge \"#DIV/0!\" ist keine Zahl; die Zeile wurde ausgelassen."),
-        QStringLiteral("Zeile 4: Menge: die Formel \"=B2*2\" hat kein gespeichertes Ergebnis; die Zeile wurde ausgelassen."),
-        QStringLiteral("Zeile 5: Menge \"viele\" ist keine Zahl; die Zeile wurde ausgelassen."),
-        QStringLiteral("Zeile 6: Breite \"#N/A\" ist keine Zahl; die Zeile wurde als Stange übernommen."),
-        QStringLiteral("Zeile 7: Länge: die Formel \"=D2/2\" hat kein gespeichertes Ergebnis; Breite: die Formel \"=E2\" hat "
-                       "kein gespeichertes Ergebnis; die Zeile wurde als Artikel übernommen."),
+        QStringLiteral("Blatt-Zeile 3: Menge \"#DIV/0!\" ist keine Zahl; die Zeile wurde ausgelassen."),
+        QStringLiteral("Blatt-Zeile 4: Menge: die Formel \"=B2*2\" hat kein gespeichertes Ergebnis; die Zeile wurde ausgelassen."),
+        QStringLiteral("Blatt-Zeile 5: Menge \"viele\" ist keine Zahl; die Zeile wurde ausgelassen."),
+        QStringLiteral("Blatt-Zeile 6: Breite \"#N/A\" ist keine Zahl. Das Teil wird nicht optimiert."),
+        QStringLiteral("Blatt-Zeile 7: Länge: die Formel \"=D2/2\" hat kein gespeichertes Ergebnis; Breite: die Formel \"=E2\" hat "
+                       "kein gespeichertes Ergebnis; die Zeile wurde als Platte übernommen."),
+        QStringLiteral("Blatt-Zeile 7: Länge \"=D2/2\" ist keine Zahl. Das Teil wird nicht optimiert."),
+        QStringLiteral("Blatt-Zeile 7: Breite \"=E2\" ist keine Zahl. Das Teil wird nicht optimiert."),
     };
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')), expected);
@@ -409,7 +417,7 @@ TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
     // 1.234,5 m is read as written, and named: no board is that wide.
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
-              QStringList{"Zeile 3: Breite \"1234500\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert."});
+              QStringList{"Blatt-Zeile 3: Breite \"1234500\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert."});
     seam->clearAsked();
 
     platform::XlsxWriter v;
@@ -422,7 +430,7 @@ TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
     ImportExcelWithDefinition(home.file("ohne.xlsx"), QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
     EXPECT_EQ(cell(2, 1), QStringLiteral("1000"));
     ASSERT_EQ(seam->askedTexts().size(), 1);
-    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("\"1.000\" als 1000 (Zeile 2)")))
+    EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("\"1.000\" als 1000 (Blatt-Zeile 2)")))
         << seam->askedTexts().first().toStdString();
 }
 
@@ -471,7 +479,7 @@ TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
         {"Komma", {{"2,000", "600,000", "60,5"}}, {{"2", "600", "60,5"}}, {}},
         {"ohne Zeichen", {{"2.000", "1.250", "720"}, {"3", "1.250", "560"}},
          {{"2000", "1250", "720"}, {"3", "1250", "560"}},
-         {"\"2.000\" als 2000 (Zeile 2)", "\"1.250\" als 1250 (Zeile 2)"}},
+         {"\"2.000\" als 2000 (Blatt-Zeile 2)", "\"1.250\" als 1250 (Blatt-Zeile 2)"}},
         // Each column shows its own mark: the length the comma, the width the point.
         {"gemischt", {{"1", "1.234,5", "1.250"}, {"1", "1.250", "60.5"}},
          {{"1", "1234,5", "1,25"}, {"1", "1250", "60,5"}}, {}},
@@ -656,5 +664,43 @@ TEST_F(ExcelImportTest, ATextFromAFormulaWithoutResultIsNamed)
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')),
               (QStringList{QStringLiteral("Import aus \"formeln.xlsx\":"),
-                           QStringLiteral("Zeile 1: die Formel \"=UPPER(F1)\" hat kein gespeichertes Ergebnis; ihr Wert fehlt.")}));
+                           QStringLiteral("Blatt-Zeile 1: die Formel \"=UPPER(F1)\" hat kein gespeichertes Ergebnis; ihr Wert fehlt.")}));
+}
+
+// A size cell written with a unit is a size in that unit: in a sheet read
+// in millimetres "12 cm" and "0,5 m" are no sizes of 12 and 0,5 mm: the
+// cell keeps the text, the row keeps its kind and material, and the import
+// and the run name it. In a sheet read in metres "0,5 m" is 500 mm.
+TEST_F(ExcelImportTest, ASizeWrittenWithAnotherUnitIsNoSize)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("einheit.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "Länge", "Breite"},
+                  {"Seite", "2", "MDF 19", "12 cm", "560"},
+                  {"Boden", "1", "MDF 19", "600", "0,5 m"},
+                  {"Deckel", "1", "MDF 19", "600 mm", "400"}});
+    ASSERT_TRUE(w.finish());
+    ImportExcelWithDefinition(home.file("einheit.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("12 cm"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("0,5 m"));
+    EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("600"));
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"Blatt-Zeile 2: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm. Das "
+                           "Teil wird nicht optimiert.",
+                           "Blatt-Zeile 3: Breite \"0,5 m\" ist in \"m\" angegeben; Größen des Auftrags sind in mm. Das "
+                           "Teil wird nicht optimiert."}))
+        << seam->askedTexts().first().toStdString();
+
+    Order().Reset();
+    ImportState() = TImportState();
+    seam->clearAsked();
+    ImportExcelWithDefinition(home.file("einheit.xlsx"), QStringLiteral("0|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("500"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("600000"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("12 cm"));
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("12 cm"), 1, 0), 120);
+    EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("12 cm"), 2, 0), 0);
 }

@@ -6,6 +6,9 @@
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportProgress.h"
 #include "platform/Memory.h"
+#include "platform/OutsideText.h"
+#include "foundation/CutSize.h"
+#include "workspace/OrderReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +50,7 @@ TEST_F(ImportDefinitionTest, DecimalPointsOfOtherProgramsStayDecimalPoints)
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")});
     ImportByDefinition(def, QString());
     ASSERT_EQ(notices().size(), 1);
-    EXPECT_TRUE(notices().first().contains(QStringLiteral("\"1.000\" als 1000 (Zeile 3)"))) << notices().first().toStdString();
+    EXPECT_TRUE(notices().first().contains(QStringLiteral("\"1.000\" als 1000 (Datei-Zeile 3)"))) << notices().first().toStdString();
     EXPECT_EQ(cell(5, 1), QStringLiteral("1.234,5"));
     EXPECT_EQ(cell(6, 1), QStringLiteral("560,3")); // one decimal, as every size of a definition
     EXPECT_EQ(cell(5, 2), QStringLiteral("60,5"));
@@ -232,8 +235,8 @@ TEST_F(ImportDefinitionTest, BlankThousandsComeInWholeAndOtherTextsAreNamed)
     ASSERT_EQ(notices().size(), 1);
     const QStringList lines = notices().first().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(1), (QStringList{
-                                "Zeile 3: Länge \"2 40\" ist keine Zahl. Das Teil wird nicht optimiert.",
-                                "Zeile 3: Breite \"abc\" ist keine Zahl. Das Teil wird nicht optimiert.",
+                                "Datei-Zeile 3: Länge \"2 40\" ist keine Zahl. Das Teil wird nicht optimiert.",
+                                "Datei-Zeile 3: Breite \"abc\" ist keine Zahl. Das Teil wird nicht optimiert.",
                             }));
 }
 
@@ -277,7 +280,11 @@ TEST_F(ImportDefinitionTest, QuotedFieldsComeInAsWritten)
     EXPECT_EQ(cell(ColKennung, 3), QStringLiteral("B"));
     EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("MDF; 19"));
     EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("800,0"));
-    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+    // The part whose text ran over two lines of the file is named with both.
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
+              QStringList{"Datei-Zeilen 3 bis 4: Ein Feld in Anführungszeichen reicht über das Zeilenende; die Zeilen "
+                          "wurden zu einem Teil zusammengefasst."});
 }
 
 // The numbers of a list as English and German programs, and programs that
@@ -303,7 +310,7 @@ TEST_F(ImportDefinitionTest, EachFileIsReadWithItsOwnDecimalMark)
          {{"2", "600,0", "12,3"}, {"1", "60,5", "1.234,5"}}, {}},
         {"Komma", "A;2,000;600,000;60,5\r\n", {{"2", "600,0", "60,5"}}, {}},
         {"ohne Zeichen", "A;2.000;1.250;720\r\nB;3;1.250;560\r\n",
-         {{"2000", "1.250,0", "720,0"}, {"3", "1.250,0", "560,0"}}, {"\"2.000\" als 2000 (Zeile 1)", "\"1.250\" als 1250 (Zeile 1)"}},
+         {{"2000", "1.250,0", "720,0"}, {"3", "1.250,0", "560,0"}}, {"\"2.000\" als 2000 (Datei-Zeile 1)", "\"1.250\" als 1250 (Datei-Zeile 1)"}},
         // Each field shows its own mark: the length field the comma, the width field the point.
         {"gemischt", "A;1;1.234,5;1.250\r\nB;1;1.250;60.5\r\n",
          {{"1", "1.234,5", "1,3"}, {"1", "1.250,0", "60,5"}}, {}},
@@ -364,9 +371,9 @@ TEST_F(ImportDefinitionTest, AQuantityThatIsNoNumberIsNamed)
     EXPECT_EQ(cell(ColMenge, 4), QStringLiteral("1,5"));
     ASSERT_EQ(notices().size(), 1);
     EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
-              (QStringList{"Zeile 2: Menge \"viele\" ist keine Zahl; die Menge ist 0.",
-                           "Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
-                           "Zeile 4: Menge \"1,5\" ist keine ganze Zahl. Das Teil wird nicht optimiert."}));
+              (QStringList{"Datei-Zeile 2: Menge \"viele\" ist keine Zahl; die Menge ist 0.",
+                           "Datei-Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 4: Menge \"1,5\" ist keine ganze Zahl. Das Teil wird nicht optimiert."}));
 }
 
 // The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order
@@ -414,18 +421,18 @@ TEST_F(ImportDefinitionTest, ACancelledImportTakesNothing)
     const int rowsBefore = g.GetRowCount();
     const int interval = ImportProgress::IntervalMs();
     ImportProgress::IntervalMs() = 0;
-    // The bar goes over the file twice: its reading, then its rows.
+    // The bar goes over the file three times: its bytes, its reading, then its rows.
     const qint64 size = lines.size();
     QList<qint64> shown;
     ImportHooksInForce().Progress = [&](const QString& file, qint64 done, qint64 total) {
         EXPECT_EQ(file, home.file("lang.txt"));
-        EXPECT_EQ(total, 2 * size);
+        EXPECT_EQ(total, 3 * size);
         shown << done;
-        return done < size + size * 20 / 50;
+        return done < 2 * size + size * 20 / 50;
     };
     ImportByDefinition(def, QString());
     ImportProgress::IntervalMs() = interval;
-    EXPECT_TRUE(shown.contains(size + size * 19 / 50));
+    EXPECT_TRUE(shown.contains(2 * size + size * 19 / 50));
     EXPECT_EQ(shown.last(), -1);   // the window is closed
     EXPECT_EQ(g.GetRowCount(), rowsBefore);
     EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));
@@ -492,4 +499,143 @@ TEST_F(ImportDefinitionTest, AUtf8DefinitionAndATabSeparatorWrittenAsAWord)
         EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("720,0"));
         EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("560,0"));
     }
+}
+
+namespace {
+
+// The lines of the notice after its head line.
+QStringList noticeLines(const QStringList& notices)
+{
+    return notices.isEmpty() ? QStringList() : notices.first().split(QLatin1Char('\n')).mid(1);
+}
+
+} // namespace
+
+// A size written with a unit is a size in that unit: "12 cm" or "0,5 m" in a
+// list read into an order of millimetres is no size of 12 or 0,5 mm. The
+// cell keeps what the file says, the import names it with its line, and the
+// run refuses the part; "12 mm" is 12. The import dialog's road and the
+// batch's (both call the reader of the type) read alike.
+TEST_F(ImportDefinitionTest, ASizeWrittenWithAnotherUnitIsNoSize)
+{
+    home.writeFile("einheit.txt", "A;1;MDF 19;12 cm;600\r\nB;1;MDF 19;700;0,5 m\r\nC;1;MDF 19;12 mm;600\r\n"
+                                  "D;1;MDF 19;600;400\r\n");
+    const QString def = definition(QStringLiteral("einheit.IMP"), home.file("einheit.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6")});
+    ASSERT_TRUE(RunImportEntry(0, def));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("12 cm"));
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("0,5 m"));
+    EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("12,0"));
+    EXPECT_EQ(cell(ColLaenge, 4), QStringLiteral("600,0"));
+    EXPECT_EQ(noticeLines(notices()),
+              (QStringList{"Datei-Zeile 1: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm. Das "
+                           "Teil wird nicht optimiert.",
+                           "Datei-Zeile 2: Breite \"0,5 m\" ist in \"m\" angegeben; Größen des Auftrags sind in mm. Das "
+                           "Teil wird nicht optimiert."}));
+    // As the run reads the rows: the first two are no parts it cuts, the others are.
+    const cutsize::OrderRows& rows = orderreading::Rows();
+    EXPECT_EQ(cutsize::OrderRowSizeTenths(rows, 1), std::nullopt);
+    EXPECT_EQ(cutsize::OrderRowSizeTenths(rows, 2), std::nullopt);
+    EXPECT_EQ(cutsize::OrderRowSizeTenths(rows, 3), std::make_optional(std::make_pair(int32_t(120), int32_t(6000))));
+}
+
+// A text of an order list that opens a quote and never closes it is a
+// text with a quote: each line stays its own part with its own sizes, as
+// spreadsheet programs read the file. A quote closed on a later line
+// joins the lines between, and the notice names them.
+TEST_F(ImportDefinitionTest, AnOpenQuoteNeverSwallowsAPart)
+{
+    const QStringList fields = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                QStringLiteral("5"), QStringLiteral("6")};
+    home.writeFile("zoll.csv", "A1;1;\"Zoll Schublade;MDF 19;700;300\r\n"
+                               "A2;2;\"Zoll Blende;MDF 19;500;200\r\n"
+                               "A3;3;Korpus;MDF 19;400;100\r\n");
+    ImportByDefinition(definition(QStringLiteral("zoll.IMP"), home.file("zoll.csv"), fields), QString());
+    ASSERT_EQ(Order().SG_Quorix.DataRowCount(), 3);
+    EXPECT_EQ(cell(ColBemerkung, 1), QStringLiteral("\"Zoll Schublade"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("700,0"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("300,0"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("A2"));
+    EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColLaenge, 2), QStringLiteral("500,0"));
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("200,0"));
+    EXPECT_EQ(cell(ColKennung, 3), QStringLiteral("A3"));
+    EXPECT_TRUE(notices().isEmpty()) << notices().join(QLatin1Char('\n')).toStdString();
+
+    Order().Reset();
+    ImportState() = TImportState();
+    home.writeFile("zoll2.csv", "A1;1;\"Zoll Schublade;MDF 19;700;300\r\n"
+                                "A2;2;\"Zoll Blende\";MDF 19;500;200\r\n");
+    ImportByDefinition(definition(QStringLiteral("zoll2.IMP"), home.file("zoll2.csv"), fields), QString());
+    EXPECT_EQ(cell(ColBemerkung, 1), QStringLiteral("Zoll Schublade;MDF 19;700;300 A2;2;\"Zoll Blende"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(noticeLines(notices()),
+              QStringList{"Datei-Zeilen 1 bis 2: Ein Feld in Anführungszeichen reicht über das Zeilenende; die Zeilen "
+                          "wurden zu einem Teil zusammengefasst."});
+}
+
+// A file of one line longer than any order list holds (a file without line
+// breaks, a wrong separator) is refused whole, naming the line; the order is
+// as it was. Reading tells its progress by the file's bytes, on every pass,
+// never more than a line and a piece of the file apart, so "Abbrechen" acts
+// at once however long the lines are.
+TEST_F(ImportDefinitionTest, ALineLongerThanAnyListIsRefusedAndProgressIsToldByBytes)
+{
+    const QStringList fields = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")};
+    QByteArray bytes = "A;1;600;400\r\n";
+    for (int i = 0; i < 4; ++i)
+        bytes += "B;1;600;400;" + QByteArray(900 * 1024, 'x') + "\r\n";
+    bytes += QByteArray(codepage::SeparatedRecords::MaxLine + 1, 'y');
+    home.writeFile("ohne.csv", bytes);
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(3);
+    g.SetCells(ColKennung, 1, QStringLiteral("Alt"));
+    const int rowsBefore = g.GetRowCount();
+    const int interval = ImportProgress::IntervalMs();
+    ImportProgress::IntervalMs() = 0;
+    QList<qint64> shown;
+    ImportHooksInForce().Progress = [&](const QString&, qint64 done, qint64 total) {
+        EXPECT_EQ(total, 3 * bytes.size());
+        if (done >= 0)
+            shown << done;
+        return true;
+    };
+    ImportByDefinition(definition(QStringLiteral("ohne.IMP"), home.file("ohne.csv"), fields), QString());
+    ImportProgress::IntervalMs() = interval;
+    EXPECT_EQ(g.GetRowCount(), rowsBefore);
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Alt"));
+    EXPECT_EQ(cell(ColKennung, 2), QString());
+    ASSERT_EQ(notices().size(), 1) << notices().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notices().first(), QStringLiteral("Die Datei \"%1\" wird nicht importiert: Ihre Zeile 6 ist länger als "
+                                                "1.048.576 Zeichen; so lange Zeilen hat keine Teileliste. Bitte die Datei "
+                                                "und das Trennzeichen der Import-Definition prüfen.")
+                                     .arg(QDir::toNativeSeparators(home.file("ohne.csv"))));
+    ASSERT_GE(shown.size(), 10);
+    EXPECT_GT(shown.last(), bytes.size());   // the second pass was told as it read
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i] - shown[i - 1], codepage::SeparatedRecords::MaxLine + 256 * 1024) << i;
+}
+
+// Control characters of a list (a NUL byte, a tab inside quotes) reach no
+// cell, order file, list or machine file: a tab becomes a blank, the rest
+// go, and the notice says so with the lines. Lines of separators only
+// (";;;;;;") are no parts: no empty row stays in the order.
+TEST_F(ImportDefinitionTest, ControlCharactersAndEmptyLinesAreLeftOut)
+{
+    home.writeFile("steuer.csv", QByteArray("A;1;MDF 19;600;400;a\0b\r\n;;;;;\r\n;;;;;\r\n"
+                                            "\"x\ty\";2;MDF 19;700;300;\x1B[0m\r\n ; ;\r\nC;3;MDF 19;800;200;ok\r\n",
+                                            96));
+    const QString def = definition(QStringLiteral("steuer.IMP"), home.file("steuer.csv"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6"), QStringLiteral("3")});
+    ASSERT_TRUE(RunImportEntry(0, def));
+    ASSERT_EQ(Order().SG_Quorix.DataRowCount(), 3);
+    EXPECT_EQ(cell(ColBemerkung, 1), QStringLiteral("ab"));
+    EXPECT_EQ(cell(ColKennung, 2), QStringLiteral("x y"));
+    EXPECT_EQ(cell(ColBemerkung, 2), QStringLiteral("[0m"));
+    EXPECT_EQ(cell(ColKennung, 3), QStringLiteral("C"));
+    EXPECT_EQ(noticeLines(notices()),
+              QStringList{"Die Datei enthält Steuerzeichen (NUL, Tabulator, U+001B) in Datei-Zeile 1, Datei-Zeile 4; "
+                          "ein Tabulator wurde zu einem Leerzeichen, die übrigen wurden entfernt."});
 }
