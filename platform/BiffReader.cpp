@@ -6,6 +6,7 @@
 #include <gsf/gsf-utils.h>
 
 #include "platform/BiffReader.h"
+#include "platform/WorkbookReading.h"
 
 #include "platform/Codepage.h"
 #include "platform/Spreadsheet.h"
@@ -138,8 +139,12 @@ public:
         if (!peek(r))
             return false;
         pos_ = r->at + r->size;
+        read_ += 4 + r->size;
         return true;
     }
+    // The bytes of the records given so far (a record read twice counts twice).
+    qint64 bytesRead() const { return read_; }
+    qint64 size() const { return s_.size(); }
     bool peek(Record* r) const
     {
         if (s_.size() - pos_ < 4)
@@ -156,6 +161,7 @@ public:
 private:
     const QByteArray& s_;
     qsizetype pos_ = 0;
+    qint64 read_ = 0;
 };
 
 // The data of a record and of the CONTINUE records after it, read as one:
@@ -293,13 +299,21 @@ struct SheetEntry {
 
 class StreamReader {
 public:
-    StreamReader(const QByteArray& stream, Workbook* book) : records_(stream), book_(book) {}
+    StreamReader(const QByteArray& stream, Workbook* book, workbook::Reading* reading)
+        : records_(stream), book_(book), reading_(reading)
+    {
+    }
 
     Outcome read()
     {
+        if (reading_) {
+            reading_->total = records_.size();
+            if (!reading_->tell(0))
+                return Outcome::Stopped;
+        }
         const Outcome globals = readGlobals();
         if (globals != Outcome::Read)
-            return globals;
+            return stopped() ? Outcome::Stopped : globals;
         bool anyWorksheet = false;
         for (const SheetEntry& entry : sheets_) {
             if (entry.kind == kModule)
@@ -308,14 +322,31 @@ public:
             if (entry.kind != kWorksheet && entry.kind != kMacroSheet)
                 continue;   // a chart sheet holds no cells
             if (!readSheet(entry, &sheet))
-                return Outcome::Damaged;
+                return stopped() ? Outcome::Stopped : Outcome::Damaged;
             anyWorksheet = true;
         }
+        if (reading_)
+            reading_->tell(records_.size());
         // A workbook always has a worksheet: none is a damaged file.
         return anyWorksheet ? Outcome::Read : Outcome::Damaged;
     }
 
 private:
+    bool stopped() const { return reading_ && reading_->stop != workbook::Reading::Stop::None; }
+    // The next record; false at the end, and once reading is to stop. Every
+    // 64 KB of records the progress is told.
+    bool nextRecord(Record* r)
+    {
+        if (stopped() || !records_.next(r))
+            return false;
+        if (reading_ && records_.bytesRead() - told_ >= 64 * 1024) {
+            told_ = records_.bytesRead();
+            if (!reading_->tell(told_))
+                return false;
+        }
+        return true;
+    }
+
     QString decode(const QByteArray& bytes) const
     {
         if (codePage_ == 850)
@@ -347,7 +378,7 @@ private:
         QHash<int, QString> formats;
         std::vector<int> xfFormats;
         for (;;) {
-            if (!records_.next(&r))
+            if (!nextRecord(&r))
                 return Outcome::Damaged;   // the globals never end
             const char* d = records_.data(r);
             switch (r.type) {
@@ -404,6 +435,8 @@ private:
                     const QString s = p.unicodeString(false);
                     if (p.ok())
                         shared_ << s;
+                    if (reading_ && !reading_->sharedString(s))
+                        return Outcome::Stopped;
                 }
                 if (!p.ok())
                     return Outcome::Damaged;
@@ -442,11 +475,15 @@ private:
         auto put = [&](int row, int column, const QVariant& value) {
             if (column >= kMaxColumns)
                 return false;
+            // A cell is counted with a text of its own (a shared one is counted once, with the table).
+            if (reading_ && value.isValid()
+                && !reading_->cell(value.typeId() == QMetaType::QString && !sharedText_ ? value.toString().size() : 0))
+                return false;
             sheet->setCell(row, column, value);
             return true;
         };
         for (;;) {
-            if (!records_.next(&r))
+            if (!nextRecord(&r))
                 return false;   // the sheet never ends
             const char* d = records_.data(r);
             if (r.type == kBof) {
@@ -493,7 +530,10 @@ private:
                 if (r.size < 10)
                     return false;
                 const quint32 index = le32(d + 6);
-                if (index >= quint32(shared_.size()) || !put(row, column, shared_.at(qsizetype(index))))
+                sharedText_ = true;
+                const bool stored = index < quint32(shared_.size()) && put(row, column, shared_.at(qsizetype(index)));
+                sharedText_ = false;
+                if (!stored)
                     return false;
                 break;
             }
@@ -550,6 +590,9 @@ private:
 
     Records records_;
     Workbook* book_;
+    workbook::Reading* reading_ = nullptr;
+    qint64 told_ = 0;
+    bool sharedText_ = false;
     bool biff8_ = true;
     int codePage_ = 1252;
     bool date1904_ = false;
@@ -586,10 +629,10 @@ struct GObjectRef {
 
 } // namespace
 
-Outcome readWorkbookStream(const QByteArray& stream, Workbook* book)
+Outcome readWorkbookStream(const QByteArray& stream, Workbook* book, workbook::Reading* reading)
 {
     book->clear();
-    const Outcome outcome = StreamReader(stream, book).read();
+    const Outcome outcome = StreamReader(stream, book, reading).read();
     if (outcome != Outcome::Read)
         book->clear();
     return outcome;
@@ -642,12 +685,12 @@ Outcome extractWorkbookStream(const QByteArray& file, QByteArray* stream)
     return Outcome::Read;
 }
 
-Outcome readCompoundFile(const QByteArray& file, Workbook* book)
+Outcome readCompoundFile(const QByteArray& file, Workbook* book, workbook::Reading* reading)
 {
     book->clear();
     QByteArray stream;
     const Outcome found = extractWorkbookStream(file, &stream);
-    return found == Outcome::Read ? readWorkbookStream(stream, book) : found;
+    return found == Outcome::Read ? readWorkbookStream(stream, book, reading) : found;
 }
 
 } // namespace platform::biff

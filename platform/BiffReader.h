@@ -20,17 +20,25 @@ namespace platform {
 
 class Workbook;
 
+namespace workbook {
+struct Reading;
+}
+
 namespace biff {
 
 enum class Outcome {
     Read,       // the workbook holds every sheet of the file
     Damaged,    // no workbook, or one whose records do not hold together
     Password,   // the workbook is encrypted
+    Stopped,    // a bound of the reading was passed, or the user stopped it (the reading tells which)
 };
 
 // Reads a whole .xls file held in memory into the (empty) workbook. On any
-// outcome but Read the workbook is left empty.
-Outcome readCompoundFile(const QByteArray& file, Workbook* book);
+// outcome but Read the workbook is left empty. With a reading, what is held
+// is counted against its bounds (shared texts, cells, memory) and the
+// progress is told by the bytes of the workbook stream's records, at most
+// 64 KB apart.
+Outcome readCompoundFile(const QByteArray& file, Workbook* book, workbook::Reading* reading = nullptr);
 
 // The workbook stream of an .xls file held in memory: Read with the stream,
 // or why there is none.
@@ -38,7 +46,7 @@ Outcome extractWorkbookStream(const QByteArray& file, QByteArray* stream);
 
 // Reads the workbook stream itself (the records), as readCompoundFile does
 // once it has found the stream.
-Outcome readWorkbookStream(const QByteArray& stream, Workbook* book);
+Outcome readWorkbookStream(const QByteArray& stream, Workbook* book, workbook::Reading* reading = nullptr);
 
 } // namespace biff
 } // namespace platform

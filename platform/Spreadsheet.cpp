@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BiffReader.h"
+#include "platform/WorkbookReading.h"
 #include "platform/SpreadsheetFormats.h"
 #include "platform/ZipArchive.h"
 
@@ -40,17 +41,17 @@ using sheetformat::serialToDate;
 // Highest row and column an .xlsx sheet can have; cells beyond are damage.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-// Largest part of an .xlsx file that is unpacked (guards against packed bombs).
-constexpr qint64 kMaxPartSize = 512LL * 1024 * 1024;
+// The piece of a part handed to the XML reader at a time: progress is told,
+// and cancel heard, after each.
+constexpr qint64 kXmlPiece = 64 * 1024;
+
+using workbook::boundText;
+using workbook::damagedText;
+using workbook::Reading;
 
 QString shown(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
-}
-
-QString damagedText(const QString& path)
-{
-    return QStringLiteral("Die Datei \"%1\" ist beschädigt oder keine Excel-Arbeitsmappe.").arg(shown(path));
+    return workbook::shownPath(path);
 }
 
 QString passwordText(const QString& path)
@@ -139,129 +140,45 @@ QString resolveTarget(const QString& folder, const QString& target)
     return parts.join(QLatin1Char('/'));
 }
 
-// What reading one workbook has cost so far, against its bounds; why it
-// stopped early; and how far it is.
-struct Reading {
-    enum class Stop { None, Strings, Depth, Cells, Memory, Cancelled };
-
-    WorkbookBounds bounds;
-    std::function<bool(qint64, qint64)> progress;
-    qint64 total = 0;        // unpacked characters of the parts told in progress
-    qint64 doneBefore = 0;   // of those, in the parts already read
-    qint64 strings = 0, cells = 0, memory = 0;
-    Stop stop = Stop::None;
-    QStringList notes;
-    int moreNotes = 0;
-
-    // A shared text held: its cost. False once past a bound.
-    bool sharedString(const QString& text)
-    {
-        ++strings;
-        // The string, its data and its place in the list.
-        memory += 64 + 2 * qint64(text.size());
-        if (strings > bounds.sharedStrings)
-            stop = Stop::Strings;
-        else if (memory > bounds.memory)
-            stop = Stop::Memory;
-        return stop == Stop::None;
-    }
-    // A cell held, with the text of its own it holds (not a shared one).
-    bool cell(qint64 ownTextSize)
-    {
-        ++cells;
-        // The cell and the slack of its growing list; its own text.
-        memory += 64 + (ownTextSize > 0 ? 32 + 2 * ownTextSize : 0);
-        if (cells > bounds.cells)
-            stop = Stop::Cells;
-        else if (memory > bounds.memory)
-            stop = Stop::Memory;
-        return stop == Stop::None;
-    }
-    // A text being read that would take more than memory allows.
-    bool textFits(qint64 size)
-    {
-        if (memory + 2 * size > bounds.memory)
-            stop = Stop::Memory;
-        return stop == Stop::None;
-    }
-    void note(const QString& line)
-    {
-        if (notes.size() < 10)
-            notes << line;
-        else
-            ++moreNotes;
-    }
-    // Tells the progress; false once the user stopped it.
-    bool tell(qint64 doneInPart)
-    {
-        if (progress && !progress(std::min(total, doneBefore + doneInPart), total))
-            stop = Stop::Cancelled;
-        return stop == Stop::None;
-    }
-};
-
-// Why a workbook was not read, when a bound stopped it or the user did.
-QString boundText(const QString& path, const Reading& reading)
-{
-    const QLocale german(QLocale::German);
-    const QString file = shown(path);
-    const QString tooLarge = QStringLiteral(" So große Arbeitsmappen werden nicht gelesen; bitte die benötigten Zeilen "
-                                            "in eine eigene Arbeitsmappe kopieren.");
-    switch (reading.stop) {
-    case Reading::Stop::Strings:
-        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält mehr als %2 gemeinsame Texte.")
-                   .arg(file, german.toString(reading.bounds.sharedStrings))
-            + tooLarge;
-    case Reading::Stop::Cells:
-        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält mehr als %2 gefüllte Zellen.")
-                   .arg(file, german.toString(reading.bounds.cells))
-            + tooLarge;
-    case Reading::Stop::Memory:
-        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Ihre Texte und Zellen brauchen mehr als %2 "
-                              "Arbeitsspeicher.")
-                   .arg(file, reading.bounds.memory >= 1024 * 1024
-                                  ? german.toString(reading.bounds.memory / (1024 * 1024)) + QStringLiteral(" MB")
-                                  : german.toString(reading.bounds.memory / 1024) + QStringLiteral(" KB"))
-            + tooLarge;
-    case Reading::Stop::Depth:
-        return QStringLiteral("Die Datei \"%1\" wird nicht gelesen: Sie hält Elemente, die tiefer als %2 Stufen "
-                              "ineinander stehen; sie ist beschädigt oder keine Excel-Arbeitsmappe.")
-            .arg(file)
-            .arg(reading.bounds.depth);
-    case Reading::Stop::Cancelled:
-        return QStringLiteral("Das Lesen der Datei \"%1\" wurde abgebrochen.").arg(file);
-    case Reading::Stop::None:
-        break;
-    }
-    return damagedText(path);
-}
-
-// An XML part read token by token within the bounds of its workbook: an
-// element deeper than the bound, a bound passed by what the caller holds, or
-// the user's stop ends the part with an error (see Reading::stop).
+// An XML part read token by token within the bounds of its workbook, as it
+// is unpacked: the part is handed to the XML reader a piece at a time, and
+// after each piece the progress is told by the part's bytes (so the user's
+// stop acts however the bytes are made) and what the reader holds
+// unfinished (a text, or blanks between elements, not yet whole) is
+// counted against the bounds as it grows. An element deeper than the bound,
+// a bound passed, or the user's stop ends the part with an error (see
+// Reading::stop).
 class BoundedXml {
 public:
-    BoundedXml(QIODevice* device, Reading& reading) : r_(device), reading_(reading) {}
-    BoundedXml(const QByteArray& data, Reading& reading) : r_(data), reading_(reading) {}
+    BoundedXml(QIODevice* device, Reading& reading) : device_(device), reading_(reading) {}
 
     QXmlStreamReader& reader() { return r_; }
     bool atEnd() const { return r_.atEnd(); }
     bool failed() const { return r_.hasError(); }
     QStringView name() const { return r_.name(); }
     QXmlStreamAttributes attributes() const { return r_.attributes(); }
+    // The part's bytes handed to the reader so far.
+    qint64 bytesRead() const { return fed_; }
 
     QXmlStreamReader::TokenType next()
     {
-        const auto t = r_.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            if (++depth_ > reading_.bounds.depth)
-                stopWith(Reading::Stop::Depth);
-        } else if (t == QXmlStreamReader::EndElement) {
-            --depth_;
+        for (;;) {
+            const auto t = r_.readNext();
+            if (t == QXmlStreamReader::Invalid && r_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !ended_) {
+                if (feed())
+                    continue;
+                holds();
+                return r_.tokenType();
+            }
+            whole_ = true;
+            if (t == QXmlStreamReader::StartElement) {
+                if (++depth_ > reading_.bounds.depth)
+                    stopWith(Reading::Stop::Depth);
+            } else if (t == QXmlStreamReader::EndElement) {
+                --depth_;
+            }
+            return t;
         }
-        if ((++tokens_ & 0xfff) == 0 && !reading_.tell(r_.characterOffset()))
-            stopWith(Reading::Stop::Cancelled);
-        return t;
     }
     // At a start element: moves to its next child element; false at its end.
     bool nextChild()
@@ -301,12 +218,35 @@ public:
     // Ends the part when a bound was passed; false then.
     bool holds()
     {
-        if (reading_.stop != Reading::Stop::None && !r_.hasError())
+        // A reader waiting for more of the part counts as failed too; it must not ask again.
+        if (reading_.stop != Reading::Stop::None
+            && (!r_.hasError() || r_.error() == QXmlStreamReader::PrematureEndOfDocumentError))
             r_.raiseError(QStringLiteral("bound"));
         return reading_.stop == Reading::Stop::None;
     }
 
 private:
+    // The next piece of the part to the reader; false once reading is to stop.
+    bool feed()
+    {
+        // Bytes handed over since the reader last gave a whole token: what
+        // it holds unfinished (up to a piece more).
+        pendingBytes_ = whole_ ? lastPiece_ : pendingBytes_ + lastPiece_;
+        whole_ = false;
+        if (reading_.stop != Reading::Stop::None)
+            return false;
+        const QByteArray piece = device_->read(kXmlPiece);
+        if (piece.isEmpty()) {
+            ended_ = true;   // the reader now tells whether the part was whole
+            return true;
+        }
+        lastPiece_ = piece.size();
+        fed_ += piece.size();
+        r_.addData(piece);
+        if (!reading_.pending(pendingBytes_) || !reading_.tell(fed_))
+            return false;
+        return true;
+    }
     void stopWith(Reading::Stop why)
     {
         if (reading_.stop == Reading::Stop::None)
@@ -314,19 +254,19 @@ private:
         holds();
     }
 
+    QIODevice* device_;
     QXmlStreamReader r_;
     Reading& reading_;
     int depth_ = 0;
-    quint32 tokens_ = 0;
+    qint64 fed_ = 0, lastPiece_ = 0, pendingBytes_ = 0;
+    bool whole_ = true, ended_ = false;
 };
 
 // Relationship id -> target of a .rels part; the targets it names as the
 // shared strings and the styles replace *sharedPart and *stylesPart.
-QHash<QString, QString> readRelationships(const QByteArray& xml, const QString& folder, Reading& reading,
-                                          QString* sharedPart, QString* stylesPart)
+QHash<QString, QString> readRelationships(BoundedXml& r, const QString& folder, QString* sharedPart, QString* stylesPart)
 {
     QHash<QString, QString> rels;
-    BoundedXml r(xml, reading);
     while (!r.atEnd()) {
         r.next();
         if (!r.reader().isStartElement() || r.name() != QLatin1String("Relationship"))
@@ -549,11 +489,10 @@ bool readToEnd(QIODevice* part)
 }
 
 // The date kind of every cell format (index = the "s" attribute of a cell).
-QVector<DateKind> readStyleKinds(const QByteArray& xml, Reading& reading)
+QVector<DateKind> readStyleKinds(BoundedXml& r)
 {
     QHash<int, DateKind> custom;
     QVector<DateKind> kinds;
-    BoundedXml r(xml, reading);
     bool inCellXfs = false;
     while (!r.atEnd()) {
         r.next();
@@ -734,9 +673,21 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         setError(error, missingText(path));
         return false;
     }
+    // The old format is read whole (the file, then its workbook stream): a
+    // file larger than half the memory bound is not read; within it, what
+    // is held is counted against the bounds and the progress told, as for
+    // the newer format.
+    Reading reading;
+    reading.bounds = Bounds();
+    reading.progress = progress_;
+    if (file.size() > reading.bounds.memory / 2) {
+        reading.stop = Reading::Stop::File;
+        setError(error, boundText(path, reading));
+        return false;
+    }
     biff::Outcome outcome = biff::Outcome::Damaged;
     try {
-        outcome = biff::readCompoundFile(file.readAll(), this);
+        outcome = biff::readCompoundFile(file.readAll(), this, &reading);
     } catch (const std::bad_alloc&) {
         clear();
         setError(error, memoryText(path));
@@ -749,6 +700,11 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         return true;
     case biff::Outcome::Password:
         setError(error, passwordText(path));
+        return false;
+    case biff::Outcome::Stopped:
+        clear();
+        cancelled_ = reading.stop == Reading::Stop::Cancelled;
+        setError(error, boundText(path, reading));
         return false;
     case biff::Outcome::Damaged:
         break;
@@ -808,34 +764,78 @@ bool Workbook::readXml(const QString& path, QString* error)
         return false;
     };
     bool damaged = false;
-    QByteArray data;
-    // The workbook part named by the package relationships, else the usual one.
-    QString workbookPart = QStringLiteral("xl/workbook.xml");
-    if (zip.read(QStringLiteral("_rels/.rels"), &data, &damaged, kMaxPartSize)) {
-        BoundedXml r(data, reading);
-        while (!r.atEnd()) {
-            r.next();
-            if (r.reader().isStartElement() && r.name() == QLatin1String("Relationship")
-                && r.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument")))
-                workbookPart = resolveTarget(QString(), r.attributes().value(QLatin1String("Target")).toString());
+    // Every part is read as it is unpacked, a piece at a time: none lies in
+    // memory whole, as bytes or as text. A part larger unpacked than the
+    // memory bound is refused by that bound before a byte of it is read.
+    auto partTooLarge = [&](const QString& part) {
+        if (zip.size(part) <= reading.bounds.memory)
+            return false;
+        reading.stop = Reading::Stop::Part;
+        reading.part = part;
+        return true;
+    };
+    // What progress counts: the bytes of the package's XML parts, unpacked.
+    for (const QString& entry : zip.entryNames())
+        if (entry.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+            || entry.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
+            reading.total += std::max<qint64>(0, zip.size(entry));
+    if (!reading.tell(0))
+        return refuse();
+    // Reads one part with `read`; false when it stopped reading (then
+    // reading.stop tells why) or the part was damaged (*damagedPart).
+    auto readPart = [&](const QString& part, const std::function<void(BoundedXml&)>& read, bool* found,
+                        bool* damagedPart) {
+        *found = *damagedPart = false;
+        if (!zip.has(part))
+            return true;
+        if (partTooLarge(part))
+            return false;
+        const auto device = zip.open(part, &damaged, reading.bounds.memory);
+        if (!device) {
+            *damagedPart = true;
+            return false;
         }
+        *found = true;
+        BoundedXml r(device.get(), reading);
+        read(r);
+        reading.doneBefore += r.bytesRead();
+        if (reading.stop != Reading::Stop::None)
+            return false;
+        if (r.failed() || !readToEnd(device.get())) {
+            *damagedPart = true;
+            return false;
+        }
+        return true;
+    };
+    auto failed = [&](bool damagedPart) {
         if (reading.stop != Reading::Stop::None)
             return refuse();
-    }
+        clear();
+        setError(error, damagedPart ? damagedText(path) : damagedText(path));
+        return false;
+    };
+    bool found = false, damagedPart = false;
+    // The workbook part named by the package relationships, else the usual one.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!readPart(QStringLiteral("_rels/.rels"), [&](BoundedXml& r) {
+            while (!r.atEnd()) {
+                r.next();
+                if (r.reader().isStartElement() && r.name() == QLatin1String("Relationship")
+                    && r.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument")))
+                    workbookPart = resolveTarget(QString(), r.attributes().value(QLatin1String("Target")).toString());
+            }
+        }, &found, &damagedPart)
+        && reading.stop != Reading::Stop::None)
+        return refuse();
     if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) || zip.has(QStringLiteral("xl/workbook.bin"))) {
         setError(error, binaryWorkbookText(path));
-        return false;
-    }
-    if (!zip.read(workbookPart, &data, &damaged, kMaxPartSize)) {
-        setError(error, damagedText(path));
         return false;
     }
     struct SheetRef {
         QString name, rid;
     };
     QVector<SheetRef> refs;
-    {
-        BoundedXml r(data, reading);
+    const bool workbookRead = readPart(workbookPart, [&](BoundedXml& r) {
         while (!r.atEnd()) {
             r.next();
             if (r.reader().isStartElement() && r.name() == QLatin1String("sheet")) {
@@ -851,81 +851,36 @@ bool Workbook::readXml(const QString& path, QString* error)
                 refs.push_back({a.value(QLatin1String("name")).toString(), rid});
             }
         }
-        if (reading.stop != Reading::Stop::None)
-            return refuse();
-        if (r.failed()) {
-            setError(error, damagedText(path));
-            return false;
-        }
-    }
+    }, &found, &damagedPart);
+    if (!workbookRead || !found)
+        return failed(true);
     const QString folder = partFolder(workbookPart);
     const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) + QStringLiteral(".rels");
     QHash<QString, QString> rels;
     QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
     QString stylesPart = folder + QStringLiteral("styles.xml");
-    if (zip.read(relsPart, &data, &damaged, kMaxPartSize)) {
-        // The parts named by the relationships win over the usual names.
-        rels = readRelationships(data, folder, reading, &sharedPart, &stylesPart);
-        if (reading.stop != Reading::Stop::None)
-            return refuse();
-    }
-    // What progress counts: the shared strings and the sheets, unpacked.
-    reading.total = std::max<qint64>(0, zip.size(sharedPart));
-    for (const SheetRef& ref : refs)
-        if (const QString part = rels.value(ref.rid); !part.isEmpty())
-            reading.total += std::max<qint64>(0, zip.size(part));
-    if (!reading.tell(0))
+    // The parts named by the relationships win over the usual names.
+    if (!readPart(relsPart, [&](BoundedXml& r) { rels = readRelationships(r, folder, &sharedPart, &stylesPart); },
+                  &found, &damagedPart)
+        && reading.stop != Reading::Stop::None)
         return refuse();
-    // The shared strings and the sheets are read as they are unpacked: a
-    // large part never lies in memory whole, as bytes or as text.
     QStringList shared;
-    if (const auto part = zip.open(sharedPart, &damaged, kMaxPartSize)) {
-        BoundedXml r(part.get(), reading);
-        shared = readSharedStrings(r, reading);
-        if (reading.stop != Reading::Stop::None)
-            return refuse();
-        if (r.failed() || !readToEnd(part.get())) {
-            setError(error, damagedText(path));
-            return false;
-        }
-        reading.doneBefore += r.reader().characterOffset();
-    }
+    if (!readPart(sharedPart, [&](BoundedXml& r) { shared = readSharedStrings(r, reading); }, &found, &damagedPart))
+        return failed(damagedPart);
     QVector<DateKind> styleKinds;
-    if (zip.read(stylesPart, &data, &damaged, kMaxPartSize)) {
-        styleKinds = readStyleKinds(data, reading);
-        if (reading.stop != Reading::Stop::None)
-            return refuse();
-    }
-    if (damaged) {
-        setError(error, damagedText(path));
-        return false;
-    }
+    if (!readPart(stylesPart, [&](BoundedXml& r) { styleKinds = readStyleKinds(r); }, &found, &damagedPart)
+        && (reading.stop != Reading::Stop::None || damagedPart))
+        return failed(damagedPart);
     for (const SheetRef& ref : refs) {
         SheetData& sheet = addSheet(ref.name);
-        QString part = rels.value(ref.rid);
+        const QString part = rels.value(ref.rid);
         if (part.isEmpty())
             continue;   // a chart sheet or a sheet without a part: empty
-        const auto xml = zip.open(part, &damaged, kMaxPartSize);
-        if (!xml) {
-            if (damaged) {
-                clear();
-                setError(error, damagedText(path));
-                return false;
-            }
-            continue;
-        }
-        if (!reading.tell(0))
-            return refuse();
-        BoundedXml r(xml.get(), reading);
-        const bool read = readSheetXml(r, shared, styleKinds, &sheet, reading);
-        if (reading.stop != Reading::Stop::None)
-            return refuse();
-        if (!read || !readToEnd(xml.get())) {
-            clear();
-            setError(error, damagedText(path));
-            return false;
-        }
-        reading.doneBefore += r.reader().characterOffset();
+        bool read = true;
+        if (!readPart(part, [&](BoundedXml& r) { read = readSheetXml(r, shared, styleKinds, &sheet, reading); }, &found,
+                      &damagedPart)
+            || !read)
+            return failed(true);
     }
     reading.tell(0);
     notes_ = reading.notes;

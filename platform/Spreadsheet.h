@@ -82,8 +82,13 @@ struct WorkbookBounds {
     // Cells holding a value, all sheets together.
     qint64 cells = 5'000'000;
     // What the texts and cells held take in memory (estimated as they are
-    // read), in bytes.
+    // read, a text the reader holds unfinished too), in bytes. A part of an
+    // .xlsx larger than this unpacked, and an .xls file larger than half of
+    // it, are not read.
     qint64 memory = 512LL * 1024 * 1024;
+    // Characters of one text, or of one run of blanks between elements, at
+    // most (a cell holds at most 32,767).
+    qint64 text = 1024 * 1024;
 };
 
 class Workbook {
@@ -101,12 +106,14 @@ public:
     bool loadBiff(const QString& path, QString* error = nullptr);
     bool loadXml(const QString& path, QString* error = nullptr);
 
-    // The bounds every .xlsx workbook is read within from then on (tests
-    // make them small).
+    // The bounds every workbook is read within from then on (tests make
+    // them small).
     static WorkbookBounds& Bounds();
-    // Told while an .xlsx workbook is read, how much of it is done of the
-    // whole (unpacked characters of its texts and sheets); reading stops when
-    // it answers false: load() is then false and cancelled() true.
+    // Told while a workbook is read, how much of it is done of the whole
+    // (bytes: of the unpacked XML parts of an .xlsx, of the workbook stream
+    // of an .xls), a piece of at most 64 KB or a few thousand records
+    // apart; reading stops when it answers false: load() is then false and
+    // cancelled() true.
     void setProgress(std::function<bool(qint64 done, qint64 total)> progress) { progress_ = std::move(progress); }
     bool cancelled() const { return cancelled_; }
     // What the reader found wrong in cells it read empty (a cell that names a

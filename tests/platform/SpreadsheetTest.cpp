@@ -586,6 +586,152 @@ TEST(Spreadsheet, ReadingShowsItsProgressAndCanBeStopped)
     EXPECT_EQ(asked, 3);
 }
 
+namespace {
+
+// The largest step between two progress calls of a reading, and their number.
+struct Told {
+    qint64 widest = 0;
+    int calls = 0;
+    qint64 last = -1;
+    void operator()(qint64 done)
+    {
+        if (last >= 0)
+            widest = std::max(widest, done - last);
+        last = done;
+        ++calls;
+    }
+};
+
+} // namespace
+
+// What a workbook holds is counted as it is read: a text and the blanks
+// between elements count before they are whole, so a packed file of
+// hundreds of megabytes of blanks or of one text is refused by a bound long
+// before it costs that much; a part larger than the memory bound unpacked
+// is refused by that bound, by name. Progress is told by the bytes read, a
+// piece of 64 KB at most apart, whatever the bytes are (blanks, one long
+// text), so that a stop acts at once.
+TEST(Spreadsheet, BlanksAndTextsCountAsTheyAreRead)
+{
+    testsupport::TempHome home;
+    const QByteArray first = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Teil</t></is></c></row>";
+    const QByteArray second = "<row r=\"2\"><c r=\"A2\"><v>600</v></c></row>";
+    const QByteArray blanks(900 * 1024, ' ');
+    const QByteArray moreBlanks(3 * 1024 * 1024, ' ');
+    const QByteArray text = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" + QByteArray(3 * 1024 * 1024, 'x')
+                            + "</t></is></c></row>";
+    QByteArray comments;
+    while (comments.size() < 1536 * 1024)
+        comments += "<!-- Kommentar -->";
+    struct Case {
+        const char* file;
+        QByteArray sheet;
+        platform::WorkbookBounds bounds;
+        QString named;   // in the message; empty: the workbook is read
+    };
+    platform::WorkbookBounds littleMemory;
+    littleMemory.memory = 4 * 1024 * 1024;
+    littleMemory.text = 8 * 1024 * 1024;
+    platform::WorkbookBounds smallParts;
+    smallParts.memory = 1024 * 1024;
+    const Case cases[] = {
+        {"leer.xlsx", first + blanks + second, platform::WorkbookBounds(), QString()},
+        {"leer-lang.xlsx", first + moreBlanks + second, platform::WorkbookBounds(),
+         QStringLiteral("einen Text oder Leerraum von mehr als 1.048.576 Zeichen am Stück")},
+        {"text-lang.xlsx", first + text, platform::WorkbookBounds(),
+         QStringLiteral("einen Text oder Leerraum von mehr als 1.048.576 Zeichen")},
+        {"text-speicher.xlsx", first + text, littleMemory, QStringLiteral("mehr als 4 MB Arbeitsspeicher")},
+        {"teil.xlsx", first + comments + second, smallParts,
+         QStringLiteral("Ihr Teil \"xl/worksheets/sheet1.xml\" ist entpackt größer als 1 MB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = home.file(QString::fromLatin1(c.file));
+        if (!testsupport::WriteRawXlsx(path, c.sheet))
+            GTEST_SKIP() << "python3 fehlt";
+        const SmallBounds bounds(c.bounds);
+        Told told;
+        Workbook book;
+        book.setProgress([&](qint64 done, qint64) {
+            told(done);
+            return true;
+        });
+        QString error;
+        const bool read = book.load(path, &error);
+        EXPECT_LE(told.widest, 64 * 1024);
+        if (c.named.isEmpty()) {
+            ASSERT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(book.sheet(0)->cell(1, 0), QVariant(600.0));
+            EXPECT_GE(told.calls, 14);   // a call for each piece of the blanks
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(error.contains(c.named)) << error.toStdString();
+        EXPECT_FALSE(book.cancelled());
+        EXPECT_EQ(book.sheetCount(), 0);
+    }
+    // Stopped in the middle of the blanks, reading ends at the next piece.
+    const QString path = home.file(QStringLiteral("leer.xlsx"));
+    Workbook book;
+    int calls = 0;
+    book.setProgress([&](qint64 done, qint64) { return ++calls < 20 && done < 512 * 1024; });
+    EXPECT_FALSE(book.load(path));
+    EXPECT_TRUE(book.cancelled());
+    EXPECT_LE(calls, 20);
+}
+
+// The old binary format is read within the same bounds as the newer one,
+// with its progress told by the bytes of its records and a stop that acts
+// at the next 64 KB; a file larger than half the memory bound is not read.
+TEST(Spreadsheet, TheOldFormatIsReadWithinBoundsAndShowsProgress)
+{
+    Told told;
+    Workbook book;
+    book.setProgress([&](qint64 done, qint64 total) {
+        EXPECT_GT(total, 64 * 1024);
+        told(done);
+        return true;
+    });
+    QString error;
+    ASSERT_TRUE(book.load(fixture(QStringLiteral("Formeln.xls")), &error)) << error.toStdString();
+    EXPECT_GE(told.calls, 3);
+    EXPECT_LE(told.widest, 64 * 1024 + 8224);   // 64 KB and a record
+
+    int calls = 0;
+    book.setProgress([&](qint64, qint64) { return ++calls < 2; });
+    EXPECT_FALSE(book.load(fixture(QStringLiteral("Formeln.xls")), &error));
+    EXPECT_TRUE(book.cancelled());
+    EXPECT_EQ(error, QStringLiteral("Das Lesen der Datei \"%1\" wurde abgebrochen.")
+                         .arg(QDir::toNativeSeparators(fixture(QStringLiteral("Formeln.xls")))));
+    EXPECT_EQ(book.sheetCount(), 0);
+    book.setProgress(nullptr);
+
+    struct Case {
+        const char* file;
+        platform::WorkbookBounds bounds;
+        const char* named;
+    };
+    platform::WorkbookBounds fewCells;
+    fewCells.cells = 10;
+    platform::WorkbookBounds fewTexts;
+    fewTexts.sharedStrings = 3;
+    platform::WorkbookBounds tiny;
+    tiny.memory = 64 * 1024;
+    const Case cases[] = {
+        {"Auftrag.xls", fewCells, "mehr als 10 gefüllte Zellen"},
+        {"Auftrag.xls", fewTexts, "mehr als 3 gemeinsame Texte"},
+        {"Formeln.xls", tiny, "Sie ist größer als 32 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SmallBounds bounds(c.bounds);
+        EXPECT_FALSE(book.load(fixture(QString::fromLatin1(c.file)), &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+        EXPECT_FALSE(book.cancelled());
+        EXPECT_EQ(book.sheetCount(), 0);
+    }
+}
+
 // A format that shows a day alone gives the day alone, whatever time of the
 // day the number holds (as the spreadsheet program shows it); one that shows
 // a day and a time gives both.
