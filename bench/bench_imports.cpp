@@ -20,6 +20,9 @@
 //   bench_imports --parts ROWS     a workbook of ROWS parts (six cells a row)
 //   bench_imports --strings N      a workbook made to cost: N empty shared texts
 //   bench_imports --nested N       a workbook made to cost: N elements inside each other
+//   bench_imports --blanks N       a workbook made to cost: N blanks between two rows
+//   bench_imports --text N         a workbook made to cost: one text of N characters
+//   bench_imports --oneline MB     a text file of MB megabytes without a line break
 //
 // On one core: taskset -c 2 build/bench/bench_imports
 
@@ -28,6 +31,7 @@
 #include "foundation/MasterTable.h"
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportDefinition.h"
+#include "masterdata/ImportProgress.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -48,6 +52,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +241,14 @@ with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
         for p in pieces(b'</x>', n):
             f.write(p)
         f.write(b'</c></row>')
+    if kind == 'blanks':
+        for p in pieces(b' ', n):
+            f.write(p)
+    if kind == 'text':
+        f.write(b'<row r="3"><c r="A3" t="inlineStr"><is><t>')
+        for p in pieces(b'x', n):
+            f.write(p)
+        f.write(b'</t></is></c></row>')
     f.write(b'</sheetData></worksheet>')
 z.close()
 )";
@@ -254,12 +267,49 @@ int costlyWorkbook(const QString& kind, qint64 count)
         return 1;
     }
     const QLocale english(QLocale::English);
+    const QString what = kind == QLatin1String("nested")   ? QStringLiteral("elements inside each other")
+                         : kind == QLatin1String("blanks") ? QStringLiteral("blanks between its rows")
+                         : kind == QLatin1String("text")   ? QStringLiteral("characters of one text")
+                                                           : QStringLiteral("empty shared texts");
     const QString name = QStringLiteral("one part behind %1 %2, %3 KB packed (.xlsx), refused")
-                             .arg(english.toString(count),
-                                  kind == QLatin1String("nested") ? QStringLiteral("elements inside each other")
-                                                                  : QStringLiteral("empty shared texts"))
+                             .arg(english.toString(count), what)
                              .arg(QFileInfo(file).size() / 1024);
     return timed(name.toUtf8().constData(), [] {}, [&] { ImportExcelWithDefinition(file, Definition); });
+}
+
+// A text file of `mb` megabytes without a line break (a file of another
+// kind, or one whose line ends the definition does not know), read by a
+// definition: refused at its first line longer than any list holds. Prints
+// the progress calls and the widest step between two of them in bytes.
+int oneLine(int mb)
+{
+    Home home;
+    qint64 calls = 0, widest = 0, last = 0;
+    // Every step is told (the window asks at most every 50 ms), so that the
+    // bytes between two steps show how soon a cancel acts.
+    ImportProgress::IntervalMs() = 0;
+    ImportHooksInForce().Progress = [&](const QString&, qint64 done, qint64) {
+        if (done < 0)
+            return true;
+        widest = std::max(widest, done - last);
+        last = done;
+        ++calls;
+        return true;
+    };
+    const QString name = QStringLiteral("one line of %1 MB, definition (*.IMP), refused").arg(mb);
+    const int result = timed(name.toUtf8().constData(),
+                             [&] {
+                                 QByteArray data(qsizetype(mb) * 1024 * 1024, 'x');
+                                 for (qsizetype i = 100; i < data.size(); i += 100)
+                                     data[i] = ';';
+                                 home.write(QStringLiteral("zeile.csv"), data);
+                                 home.write(QStringLiteral("zeile.IMP"),
+                                            "[System]\r\nDatei=zeile.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n"
+                                            "[Felder]\r\nFeld1=1\r\nFeld2=2\r\n");
+                             },
+                             [&] { ImportByDefinition(home.file(QStringLiteral("zeile.IMP")), QString()); });
+    std::printf("  (%lld progress calls, at most %lld KB apart)\n", calls, widest / 1024);
+    return result;
 }
 
 } // namespace
@@ -302,8 +352,12 @@ int main(int argc, char** argv)
             }
         });
     }
-    if (argc >= 3 && (std::strcmp(argv[1], "--strings") == 0 || std::strcmp(argv[1], "--nested") == 0))
+    if (argc >= 3
+        && (std::strcmp(argv[1], "--strings") == 0 || std::strcmp(argv[1], "--nested") == 0
+            || std::strcmp(argv[1], "--blanks") == 0 || std::strcmp(argv[1], "--text") == 0))
         return costlyWorkbook(QString::fromLatin1(argv[1] + 2), std::atoll(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "--oneline") == 0)
+        return oneLine(std::atoi(argv[2]));
     std::printf("| case | wall s | CPU s | peak MB | rows |\n|---|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     auto child = [&](const QStringList& args) {
@@ -323,5 +377,9 @@ int main(int argc, char** argv)
     child({QStringLiteral("--parts"), QStringLiteral("100000")});
     child({QStringLiteral("--strings"), QStringLiteral("28000000")});
     child({QStringLiteral("--nested"), QStringLiteral("10000000")});
+    child({QStringLiteral("--blanks"), QStringLiteral("500000000")});
+    child({QStringLiteral("--text"), QStringLiteral("300000000")});
+    child({QStringLiteral("--oneline"), QStringLiteral("20")});
+    child({QStringLiteral("--oneline"), QStringLiteral("100")});
     return 0;
 }

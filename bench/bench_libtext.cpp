@@ -1,8 +1,11 @@
 // Costs of the routine library's hot paths: number parsing and formatting,
-// field splitting of result lines, and writing a settings file key by key.
+// field splitting of result lines, writing a settings file key by key, and
+// reading a separated file of one long line.
 #include "platform/LibText.h"
 #include "platform/IniFile.h"
+#include "platform/OutsideText.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -49,5 +52,38 @@ static void IniFileWriteKeys(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * keys);
 }
 BENCHMARK(IniFileWriteKeys)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A separated file of one line (no line break; a field every 100
+// characters), opened and read record by record as the definition import
+// reads it: a line of up to 1 MB is read, a longer one ends the records at
+// once. The time grows with the file's length, never with its square.
+static void SeparatedFileOfOneLine(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeile.csv"));
+    QByteArray data(state.range(0) * 1024, 'x');
+    for (qsizetype i = 100; i < data.size(); i += 100)
+        data[i] = ';';
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+    }
+    for (auto _ : state) {
+        codepage::OutsideTextStream text;
+        text.open(path);
+        codepage::SeparatedRecords records(text, QStringLiteral(";"));
+        QStringList fields;
+        qsizetype read = 0;
+        while (records.next(&fields))
+            read += fields.size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(SeparatedFileOfOneLine)
+    ->Arg(256)->Arg(512)->Arg(1000)->Arg(2048)->Arg(8192)->Arg(32768)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -126,9 +126,10 @@ GridModel::~GridModel() = default;
 
 GridModel::RowData GridModel::emptyRow() const
 {
-    RowData r;
-    r.cells.resize(columns_.size());
-    return r;
+    // A row holds its cells up to the last one that was ever set (cellAt):
+    // a new row holds none, and an order of 100,000 rows of six cells costs
+    // six cells a row, not one for every column.
+    return RowData();
 }
 
 void GridModel::SetCols(int n)
@@ -140,7 +141,8 @@ void GridModel::SetCols(int n)
     const int old = Cols();
     columns_.resize(n);
     for (auto& r : rows_)
-        r.cells.resize(n);
+        if (r.cells.size() > n)
+            r.cells.resize(n);
     if (n < old) {
         QVector<int> order;
         for (int c : colOrder_)
@@ -253,14 +255,20 @@ const GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow) const
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return nullptr;
-    return &rows_[dataRow - 1].cells[dataCol - 1];
+    // A cell past the last one the row holds was never set: it is empty.
+    static const CellData empty;
+    const QVector<CellData>& cells = rows_[dataRow - 1].cells;
+    return dataCol <= cells.size() ? &cells[dataCol - 1] : &empty;
 }
 
 GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow)
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return nullptr;
-    return &rows_[dataRow - 1].cells[dataCol - 1];
+    QVector<CellData>& cells = rows_[dataRow - 1].cells;
+    if (cells.size() < dataCol)
+        cells.resize(dataCol);
+    return &cells[dataCol - 1];
 }
 
 void GridModel::cellsChanged(int dataCol, int dataRow)
@@ -280,10 +288,12 @@ QVariant GridModel::Cell(int dataCol, int dataRow) const
 
 void GridModel::SetCell(int dataCol, int dataRow, const QVariant& value)
 {
-    CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
-    c->value = value;
+    // Nothing written into a cell the row does not hold leaves it empty, as it was.
+    const bool nothing = !value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    if (!nothing || dataCol <= rows_[dataRow - 1].cells.size())
+        cellAt(dataCol, dataRow)->value = value;
     cellsChanged(dataCol, dataRow);
     if (DisplayRowOf(dataRow) == Rows())
         offerEmptyRow();
@@ -332,7 +342,7 @@ void GridModel::SetRowColor(int dataRow, quint32 color, int firstCol)
     if (!ValidRow(dataRow))
         return;
     for (int c = std::max(1, firstCol); c <= Cols(); ++c)
-        rows_[dataRow - 1].cells[c - 1].color = color;
+        cellAt(c, dataRow)->color = color;
     const int r = DisplayRowOf(dataRow);
     if (r > 0 && Cols() > 0)
         emit dataChanged(index(r - 1, 0), index(r - 1, Cols() - 1));
@@ -557,6 +567,7 @@ QString GridModel::CellText(int dataCol, int dataRow) const
     if (!c)
         return {};
     const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
     const QVariant& v = c->value;
     if (isEmptyValue(v))
         return {};
@@ -577,6 +588,7 @@ double GridModel::CellFloat(int dataCol, int dataRow) const
     if (!c)
         return 0;
     const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
     const QVariant& v = c->value;
     if (isEmptyValue(v))
         return 0;
@@ -595,6 +607,7 @@ qint64 GridModel::CellInt(int dataCol, int dataRow) const
     if (!c)
         return 0;
     const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
     const QVariant& v = c->value;
     if (isEmptyValue(v))
         return 0;
@@ -616,6 +629,7 @@ double GridModel::CellCurrency(int dataCol, int dataRow) const
     if (!c)
         return 0;
     const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
     const QVariant& v = c->value;
     if (isEmptyValue(v))
         return 0;
@@ -637,6 +651,7 @@ bool GridModel::CellBool(int dataCol, int dataRow) const
     if (!c)
         return false;
     const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
     const QVariant& v = c->value;
     if (isIntegerType(v))
         return v.toLongLong() == 1;
@@ -655,7 +670,7 @@ bool GridModel::CellBool(int dataCol, int dataRow) const
 
 void GridModel::SetCellText(int dataCol, int dataRow, const QString& text)
 {
-    if (!cellAt(dataCol, dataRow))
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     const QString t = trimRightBlanks(text);
     if (IsCheckBoxCell(dataCol, dataRow)) {
@@ -675,7 +690,7 @@ void GridModel::SetCellText(int dataCol, int dataRow, const QString& text)
 
 void GridModel::SetCellFloat(int dataCol, int dataRow, double value)
 {
-    if (!cellAt(dataCol, dataRow))
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     const QString fmt = CellFormat(dataCol, dataRow);
     QString text;
@@ -692,7 +707,7 @@ void GridModel::SetCellFloat(int dataCol, int dataRow, double value)
 
 void GridModel::SetCellInt(int dataCol, int dataRow, qint64 value)
 {
-    if (!cellAt(dataCol, dataRow))
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     const QString fmt = CellFormat(dataCol, dataRow);
     QString text;
@@ -709,7 +724,7 @@ void GridModel::SetCellInt(int dataCol, int dataRow, qint64 value)
 
 void GridModel::SetCellBool(int dataCol, int dataRow, bool value)
 {
-    if (!cellAt(dataCol, dataRow))
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     const QString values = ColumnCheckBoxValues(dataCol);
     if (values.isEmpty())
@@ -731,7 +746,7 @@ QString GridModel::CurrencyCellText(double value)
 
 void GridModel::LoadBoundCell(int dataCol, int dataRow)
 {
-    if (loadingBound_ || !cellAt(dataCol, dataRow) || (!OnPropertyValue && !OnVariableValue))
+    if (loadingBound_ || (!OnPropertyValue && !OnVariableValue) || !ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     loadingBound_ = true;
     if (OnPropertyValue) {
@@ -775,7 +790,7 @@ void GridModel::LoadBoundCell(int dataCol, int dataRow)
 
 void GridModel::StoreBoundCell(int dataCol, int dataRow)
 {
-    if (!cellAt(dataCol, dataRow) || loadingBound_)
+    if (!ValidCol(dataCol) || !ValidRow(dataRow) || loadingBound_)
         return;
     // The cell is read as it stands, without loading it from the binding.
     struct Guard {
@@ -844,7 +859,7 @@ void GridModel::EndCellEditHook(int dataCol, int dataRow)
 
 void GridModel::EndCellEdit(int dataCol, int dataRow)
 {
-    if (!cellAt(dataCol, dataRow))
+    if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
     if (OnEndCellEdit)
         OnEndCellEdit(dataCol, dataRow);
@@ -1165,7 +1180,7 @@ bool GridModel::setData(const QModelIndex& idx, const QVariant& value, int role)
     if (!idx.isValid())
         return false;
     const int dc = dataColOfIndex(idx.column()), dr = dataRowOfIndex(idx.row());
-    if (!cellAt(dc, dr))
+    if (!ValidCol(dc) || !ValidRow(dr))
         return false;
     selection_.currentCol = idx.column() + 1;
     selection_.currentRow = idx.row() + 1;

@@ -257,8 +257,10 @@ void DropImportedRows(int firstRow, int rowCountBefore)
 long long& ImportedRowBytes()
 {
     // An order row with its cells, its index entries and what the checks
-    // keep of it: 100,000 imported lines take about 440 MB.
-    static long long bytes = 5 * 1024;
+    // keep of it: 100,000 imported lines of six fields take about 85 MB
+    // (the grid holds a row's cells up to its last filled one); the
+    // estimate leaves room for longer texts and more fields.
+    static long long bytes = 2 * 1024;
     return bytes;
 }
 
