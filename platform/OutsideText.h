@@ -137,7 +137,9 @@ private:
 // the lines between (joined() tells). An opening quote without such a close
 // (on its line, the lines after it up to MaxQuotedField characters, or
 // before the end of the file) is a character of its field, which ends at the
-// next separator as any other. A record ends at a line break outside quotes
+// next separator as any other; so is one whose field meets the end of a line
+// after a quote that neither closes it nor is doubled (an inch mark: "Zoll
+// Blende on the next line does not end the text "Zoll Schublade). A record ends at a line break outside quotes
 // (CR LF, LF or CR); the empty text after a last separator is no field.
 //
 // A line longer than MaxLine characters is no line of an order list: the

@@ -469,10 +469,15 @@ bool SeparatedRecords::next(QStringList* fields)
                 QString content;
                 qsizetype j = q + 1;
                 bool closed = false;
+                // A quote inside the field that neither closes it nor is
+                // doubled: when a line ends after such a quote, the opening
+                // quote was a character of its text, not the start of a field
+                // over several lines (a list whose texts hold inch marks).
+                bool lone = false;
                 while (!closed) {
                     if (j >= text.size()) {
                         QString more;
-                        if (text.size() - q > MaxQuotedField || !physicalLine(&more))
+                        if (lone || text.size() - q > MaxQuotedField || !physicalLine(&more))
                             break;
                         text += QLatin1Char('\n');
                         text += more;
@@ -494,6 +499,7 @@ bool SeparatedRecords::next(QStringList* fields)
                     if (j + 1 < text.size() && text.at(j + 1) == QLatin1Char('"')) {
                         content += c;
                         j += 2;
+                        lone = false;
                         continue;
                     }
                     qsizetype k = j + 1;
@@ -506,6 +512,7 @@ bool SeparatedRecords::next(QStringList* fields)
                     } else {
                         content += c;   // a quote inside the field
                         ++j;
+                        lone = true;
                     }
                 }
                 if (closed) {

@@ -261,7 +261,8 @@ TEST(OutsideText, QuotedFieldsOfSpreadsheetPrograms)
 // belong to the field); an opening quote without such a close, on its line
 // or on any after it, is a character of its field, which ends at the next
 // separator. A quoted field that finds its close on a later line takes in
-// the lines between, and the record tells which lines it stands on.
+// the lines between, unless a line ends after a lone quote inside it, and
+// the record tells which lines it stands on.
 TEST(OutsideText, QuotesCloseOnlyBeforeASeparatorOrTheLineEnd)
 {
     struct Case {
@@ -298,6 +299,13 @@ TEST(OutsideText, QuotesCloseOnlyBeforeASeparatorOrTheLineEnd)
         {"a;\"b\"\r\n\"c\";d\r\n", {{"a", "b"}, {"c", "d"}}, {{1, 1}, {2, 2}}},
         {"a;\"b\"\r\nc\";d\r\n", {{"a", "b"}, {"c\"", "d"}}, {{1, 1}, {2, 2}}},
         {"\"a", {{"\"a"}}, {{1, 1}}},
+        // A line that ends after a quote which neither closes nor is doubled
+        // ends the search: the opening quote was a character, as an inch mark.
+        {"A1;\"x;1\r\nA2;\"z;2\r\nA3;y\";3\r\n", {{"A1", "\"x", "1"}, {"A2", "z;2 A3;y", "3"}}, {{1, 1}, {2, 3}}},
+        {"A1;\"x;1\r\nA2;z \"w\r\nA3;y\";3\r\n", {{"A1", "\"x", "1"}, {"A2", "z \"w"}, {"A3", "y\"", "3"}},
+         {{1, 1}, {2, 2}, {3, 3}}},
+        {"a;\"x \"y;1\r\nb\";2\r\n", {{"a", "\"x \"y", "1"}, {"b\"", "2"}}, {{1, 1}, {2, 2}}},
+        {"a;\"x \"\"y;1\r\nb\";2\r\n", {{"a", "x \"y;1 b", "2"}}, {{1, 2}}},
     };
     testsupport::TempHome home;
     for (const Case& c : cases) {
