@@ -251,7 +251,9 @@ std::optional<double> excelSizeOf(const QString& text, int unit, int accuracy)
 {
     if (foreignUnit(text, unit))
         return std::nullopt;
-    const auto number = excelNumberOf(text);
+    // The sheet's own unit goes before the number is read: "450mm" is 450 as "450 mm" is.
+    const QString written = NumberUnit(text);
+    const auto number = excelNumberOf(written.isEmpty() ? text : TrimText(text).chopped(written.size()));
     if (!number)
         return std::nullopt;
     const double factor = unit == 0 ? 1000.0 : unit == 1 ? 10.0 : 1.0;
@@ -289,7 +291,7 @@ QString numberProblem(int k, const QString& value, const NumberReading& reading,
     if (k != QuantityRow && foreignUnit(value, unit))
         return QStringLiteral("%1 \"%2\" ist in \"%3\" angegeben, die Definition liest Größen in %4")
             .arg(numberRowName(k), value.trimmed(), NumberUnit(value), unitName(unit));
-    if (!value.trimmed().isEmpty() && !excelNumberOf(value))
+    if (!value.trimmed().isEmpty() && !(k == QuantityRow ? excelNumberOf(value) : excelSizeOf(value, unit, -1)))
         return QStringLiteral("%1 \"%2\" ist keine Zahl").arg(numberRowName(k), value.trimmed());
     if (!reading.problems.isEmpty())
         return numberRowName(k) + QStringLiteral(": ") + reading.problems.join(QStringLiteral("; "));

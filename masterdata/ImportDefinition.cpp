@@ -409,10 +409,12 @@ void applyField(const QString& fieldValue, const FieldTarget& target, const Fiel
         // A size written in another unit than the order's ("12 cm") stays as
         // written: it is no size in millimetres; the run refuses it and the
         // import names it with the row.
+        // The order's own unit goes before the number is read: "12mm" is 12 as "12 mm" is.
         const QString local = localNumber(value, place);
         const QString unit = NumberUnit(local);
-        const double size = ParseOutsideFloat(local, 0);
-        if (size != 0 && (unit.isEmpty() || unit.compare(cutsize::OrderSizeUnit(), Qt::CaseInsensitive) == 0))
+        const bool own = unit.compare(cutsize::OrderSizeUnit(), Qt::CaseInsensitive) == 0;
+        const double size = ParseOutsideFloat(own ? TrimText(local).chopped(unit.size()) : local, 0);
+        if (size != 0 && (unit.isEmpty() || own))
             value = FormatNumberText(size, 1);
     }
     EnsureImportRow();

@@ -670,7 +670,8 @@ TEST_F(ExcelImportTest, ATextFromAFormulaWithoutResultIsNamed)
 // A size cell written with a unit is a size in that unit: in a sheet read
 // in millimetres "12 cm" and "0,5 m" are no sizes of 12 and 0,5 mm: the
 // cell keeps the text, the row keeps its kind and material, and the import
-// and the run name it. In a sheet read in metres "0,5 m" is 500 mm.
+// and the run name it; "600 mm" and "450mm" are sizes. In a sheet read in
+// metres "0,5 m" is 500 mm.
 TEST_F(ExcelImportTest, ASizeWrittenWithAnotherUnitIsNoSize)
 {
     platform::XlsxWriter w;
@@ -678,7 +679,8 @@ TEST_F(ExcelImportTest, ASizeWrittenWithAnotherUnitIsNoSize)
     fillSheet(w, {{"Teil", "Anzahl", "Material", "Länge", "Breite"},
                   {"Seite", "2", "MDF 19", "12 cm", "560"},
                   {"Boden", "1", "MDF 19", "600", "0,5 m"},
-                  {"Deckel", "1", "MDF 19", "600 mm", "400"}});
+                  {"Deckel", "1", "MDF 19", "600 mm", "400"},
+                  {"Rücken", "1", "MDF 19", "450mm", "300"}});
     ASSERT_TRUE(w.finish());
     ImportExcelWithDefinition(home.file("einheit.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
     EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("12 cm"));
@@ -686,6 +688,7 @@ TEST_F(ExcelImportTest, ASizeWrittenWithAnotherUnitIsNoSize)
     EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("0,5 m"));
     EXPECT_EQ(cell(ColMaterial, 2), QStringLiteral("MDF 19"));
     EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("600"));
+    EXPECT_EQ(cell(ColLaenge, 4), QStringLiteral("450"));   // the sheet's own unit, without a blank
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
               (QStringList{"Blatt-Zeile 2: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm. Das "

@@ -514,12 +514,12 @@ QStringList noticeLines(const QStringList& notices)
 // A size written with a unit is a size in that unit: "12 cm" or "0,5 m" in a
 // list read into an order of millimetres is no size of 12 or 0,5 mm. The
 // cell keeps what the file says, the import names it with its line, and the
-// run refuses the part; "12 mm" is 12. The import dialog's road and the
+// run refuses the part; "12 mm" and "12mm" are 12. The import dialog's road and the
 // batch's (both call the reader of the type) read alike.
 TEST_F(ImportDefinitionTest, ASizeWrittenWithAnotherUnitIsNoSize)
 {
     home.writeFile("einheit.txt", "A;1;MDF 19;12 cm;600\r\nB;1;MDF 19;700;0,5 m\r\nC;1;MDF 19;12 mm;600\r\n"
-                                  "D;1;MDF 19;600;400\r\n");
+                                  "D;1;MDF 19;600;400\r\nE;1;MDF 19;450mm;300MM\r\n");
     const QString def = definition(QStringLiteral("einheit.IMP"), home.file("einheit.txt"),
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
                                     QStringLiteral("6")});
@@ -528,6 +528,8 @@ TEST_F(ImportDefinitionTest, ASizeWrittenWithAnotherUnitIsNoSize)
     EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("0,5 m"));
     EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("12,0"));
     EXPECT_EQ(cell(ColLaenge, 4), QStringLiteral("600,0"));
+    EXPECT_EQ(cell(ColLaenge, 5), QStringLiteral("450,0"));
+    EXPECT_EQ(cell(ColBreite, 5), QStringLiteral("300,0"));
     EXPECT_EQ(noticeLines(notices()),
               (QStringList{"Datei-Zeile 1: Länge \"12 cm\" ist in \"cm\" angegeben; Größen des Auftrags sind in mm. Das "
                            "Teil wird nicht optimiert.",
