@@ -344,6 +344,18 @@ bool isGroupMark(QChar c)
     return isNumberBlank(c) || c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
+// Where the digits of a number text begin: after its blanks and its sign.
+qsizetype afterBlanksAndSign(const QString& s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && (s.at(i).unicode() <= ' ' || isNumberBlank(s.at(i))))
+        ++i;
+    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
+        ++i;
+    return i;
+}
+
 enum class DigitGroups { None, Joined, Split };
 
 // The number at the start of a text (after blanks and a sign) as spreadsheet
@@ -356,11 +368,7 @@ enum class DigitGroups { None, Joined, Split };
 DigitGroups joinDigitGroups(QString& s)
 {
     const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && (s.at(i).unicode() <= ' ' || isNumberBlank(s.at(i))))
-        ++i;
-    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
-        ++i;
+    qsizetype i = afterBlanksAndSign(s);
     const qsizetype start = i;
     while (i < n && isAsciiDigit(s.at(i)))
         ++i;
@@ -613,11 +621,7 @@ qsizetype numberEnd(const QString& s)
     const QChar dec = CurrentNumberFormat().DecimalSeparator;
     const QChar sep = CurrentNumberFormat().ThousandSeparator;
     const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && (s.at(i).unicode() <= ' ' || isNumberBlank(s.at(i))))
-        ++i;
-    if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
-        ++i;
+    qsizetype i = afterBlanksAndSign(s);
     const qsizetype start = i;
     while (i < n && (isAsciiDigit(s.at(i)) || s.at(i) == QLatin1Char('.') || s.at(i) == QLatin1Char(',')
                      || s.at(i) == dec || (s.at(i) == sep && !isNumberBlank(sep))))
