@@ -553,6 +553,12 @@ QStringList& BatchStartNotes()
     return notes;
 }
 
+QStringList& BatchStartErrors()
+{
+    static QStringList errors;
+    return errors;
+}
+
 bool RunBatchScript(const QString& scriptFile)
 {
     BatchState& b = Batch();
@@ -632,6 +638,12 @@ bool RunBatchScript(const QString& scriptFile)
     booking::RecoveryNoticeSink() = [](const QString& text) { logLine(text); };
     QStringList recoveryNotes = BatchStartNotes();
     BatchStartNotes().clear();
+    // What an earlier run left half done and this one could not finish: no
+    // table it may stand for is read or written.
+    if (locked && !b.Failed && !BatchStartErrors().isEmpty())
+        failBeforeLines(QStringLiteral("Unterbrochenes Speichern kann nicht abgeschlossen werden:"),
+                        BatchStartErrors().join(CrLf));
+    BatchStartErrors().clear();
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
         QString error;

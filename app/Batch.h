@@ -37,6 +37,9 @@ void ResetBatchHooks();
 // What the start-up of a batch run finished before it read the tables (a
 // booking or a set of files cut off): written into the run's log.
 QStringList& BatchStartNotes();
+// What the start-up could not finish (each naming the file and the reason):
+// the run does not go on, and says why.
+QStringList& BatchStartErrors();
 
 // Runs the script; true when every line succeeded. Afterwards the program
 // is to end (the caller returns BatchExitCode()).

@@ -127,10 +127,13 @@ void InstallDefaultHooks()
     h.StopRefreshTimer = [] { QuorixDataModule().RefreshTimer.stop(); };
     h.CreateTables = [] { ::CreateTables(); };
     h.FinishInterruptedWrites = [] {
-        QStringList notes = booking::FinishInterruptedWritesBeforeReading();
-        for (const QString& folder : SawFileFolders())
-            atomicfile::finishInterruptedSets(folder);
-        return notes;
+        booking::FinishedBeforeReading finished = booking::FinishInterruptedWritesBeforeReading();
+        for (const QString& folder : SawFileFolders()) {
+            const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder);
+            finished.notes << sets.notes;
+            finished.errors << sets.errors;
+        }
+        return finished;
     };
     h.OpenTable = [](const QString& table) {
         TDatenBank* t = MasterTableByName(table);
@@ -277,12 +280,17 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     call(h.CreateTables);
     // Nothing is read that a run cut off on this folder has still to write.
     if (h.FinishInterruptedWrites) {
-        const QStringList notes = h.FinishInterruptedWrites();
-        if (!line.paramValue(QStringLiteral("/BATCH")).isEmpty())
-            BatchStartNotes() = notes;
-        else
-            for (const QString& note : notes)
+        const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
+        const booking::FinishedBeforeReading finished = h.FinishInterruptedWrites();
+        if (batch) {
+            BatchStartNotes() = finished.notes;
+            BatchStartErrors() = finished.errors;
+        } else {
+            for (const QString& error : finished.errors)
+                platform::showNotice(error, platform::Icon::Error);
+            for (const QString& note : finished.notes)
                 platform::showNotice(note, platform::Icon::Warning);
+        }
     }
     // 8. The master tables.
     ui.showStartStatus(StartStatusText(QStringLiteral("Platten")));

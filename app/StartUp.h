@@ -11,6 +11,7 @@
 // window side of each step goes through StartUpSurface, so the whole sequence
 // runs headless in tests.
 
+#include "foundation/BookingJournal.h"
 #include "foundation/CommandLine.h"
 #include "workspace/FrameState.h"
 
@@ -33,8 +34,8 @@ struct StartHooks {
     std::function<void()> CreateTables;
     // Before the tables are read: what a program cut off on this folder and
     // the folders of saw files (a booking, a set of files) is finished or
-    // undone; the notes for the user.
-    std::function<QStringList()> FinishInterruptedWrites;
+    // undone; the notes for the user, and what could not be finished.
+    std::function<booking::FinishedBeforeReading()> FinishInterruptedWrites;
     std::function<bool(const QString& table)> OpenTable;
     // Writes the table's changes (the table stays usable); true when written.
     std::function<bool(const QString& table)> SaveTable;

@@ -723,21 +723,38 @@ bool RunStockBooking(bool unbook, bool quiet)
         for (size_t i = 0; i < writes.size(); ++i) {
             QString error;
             // A table changed meanwhile by a program that takes no lock gets
-            // the booking merged in, and the record says so first.
-            bool ready = true;
-            switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
-            case MasterTableWrite::Recheck::Unchanged:
-                break;
-            case MasterTableWrite::Recheck::Merged:
-                ready = record.Write(journal, &error);
-                if (ready)
-                    booking::DurableStep();
-                break;
-            case MasterTableWrite::Recheck::Refused:
-                ready = false;
-                break;
+            // the booking merged in, and the record says so first; one it
+            // saves in the moment of the switch is seen by the switch, and
+            // the booking is merged into it again.
+            constexpr int kAttempts = 5;
+            bool done = false;
+            for (int attempt = 1; attempt <= kAttempts && !done; ++attempt) {
+                bool ready = true;
+                switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
+                case MasterTableWrite::Recheck::Unchanged:
+                    break;
+                case MasterTableWrite::Recheck::Merged:
+                    ready = record.Write(journal, &error);
+                    if (ready)
+                        booking::DurableStep();
+                    break;
+                case MasterTableWrite::Recheck::Refused:
+                    ready = false;
+                    break;
+                }
+                if (!ready)
+                    break;
+                const MasterTableWrite::Committed committed = writes[i].Commit(&error);
+                done = committed == MasterTableWrite::Committed::Done;
+                if (committed == MasterTableWrite::Committed::Failed)
+                    break;
+                if (!done && attempt == kAttempts)
+                    error = QStringLiteral("Die Tabelle %1 wurde während der Buchung %2-mal von einem anderen Programm "
+                                           "gespeichert; die Buchung wurde nicht geschrieben")
+                                .arg(writes[i].Table()->FileName())
+                                .arg(kAttempts);
             }
-            if (ready && writes[i].Commit(&error)) {
+            if (done) {
                 written << writes[i].Table()->FileName();
                 booking::DurableStep();
                 continue;

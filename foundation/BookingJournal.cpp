@@ -188,40 +188,57 @@ void removeIfLeftOver(const QString& path)
 bool finishTable(const TableChange& change, QString* error, QString* note)
 {
     const QString path = tablePath(change.table);
-    bool readOk = true;
-    const QByteArray bytes = readFile(path, &readOk);
-    if (!readOk) {
-        *error = QStringLiteral("%1 kann nicht gelesen werden").arg(shortName(path));
-        return false;
-    }
-    // A table that was there when the booking read it and is gone now has
-    // lost more than the booking's records: they alone are no table.
-    if (!change.beforeHash.isEmpty() && !QFileInfo::exists(path)) {
-        *error = QStringLiteral("die Tabelle %1 fehlt im Datenordner").arg(shortName(path));
-        return false;
-    }
-    const QByteArray now = Digest(bytes);
-    if (now == change.afterHash)
-        return true; // written before the booking was cut off
-    const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
-    const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
-    tablemerge::Change left{change.before, change.after};
-    if (now != change.beforeHash) {
-        // Written meanwhile by a program that does not finish bookings:
-        // records already as the booking meant them count as done.
-        left = tablemerge::pendingRecords(left, current, columns);
-        if (note)
+    // A program that takes no lock (a text editor) may save the table while
+    // it is merged: the merge is made again on the file as it is then.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        QByteArray bytes;
+        atomicfile::FileIdentity read;
+        QString reason;
+        if (!atomicfile::readIdentified(path, bytes, read, &reason, !change.beforeHash.isEmpty())) {
+            *error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), reason);
+            return false;
+        }
+        // A table that was there when the booking read it and is gone now
+        // has lost more than the booking's records: they alone are no table.
+        if (!change.beforeHash.isEmpty() && !read.exists) {
+            *error = QStringLiteral("die Tabelle %1 fehlt im Datenordner").arg(shortName(path));
+            return false;
+        }
+        const QByteArray now = Digest(bytes);
+        if (now == change.afterHash)
+            return true; // written before the booking was cut off
+        const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
+        const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
+        tablemerge::Change left{change.before, change.after};
+        const bool changedMeanwhile = now != change.beforeHash;
+        if (changedMeanwhile) {
+            // Written meanwhile by a program that does not finish bookings:
+            // records already as the booking meant them count as done.
+            left = tablemerge::pendingRecords(left, current, columns);
+        }
+        const QStringList merged = tablemerge::merge(left.before, left.after, current, columns).lines;
+        const atomicfile::WriteResult written = atomicfile::replaceShared(path, mastertable::fileBytes(merged), &read);
+        for (const QString& n : written.notes)
+            if (note)
+                *note += QLatin1Char(' ') + n;
+        if (written.changed && attempt < kAttempts)
+            continue;
+        if (!written) {
+            *error = written.changed
+                         ? QStringLiteral("%1 wurde beim Nachtragen der Buchung %2-mal von einem anderen Programm "
+                                          "geändert")
+                               .arg(shortName(path))
+                               .arg(kAttempts)
+                         : written.message;
+            return false;
+        }
+        if (changedMeanwhile && note)
             *note += QStringLiteral(" %1 war inzwischen von einem anderen Programm geändert worden; "
                                     "nur die noch fehlenden Datensätze wurden nachgetragen.")
                          .arg(shortName(path));
+        return true;
     }
-    const QStringList merged = tablemerge::merge(left.before, left.after, current, columns).lines;
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, mastertable::fileBytes(merged));
-    if (!written) {
-        *error = written.message;
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -272,18 +289,16 @@ bool JournalFile::Write(const Journal& journal, QString* error)
     // Locked before it is written and before it takes its name: no one may
     // take it for a leftover or for the record of a booking that was cut off.
     for (int attempt = 0;; ++attempt) {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST && attempt < 100) {
+        // Whoever uses the folder next must be able to finish the booking,
+        // whatever this user's umask.
+        const int made = filehandle::createForEveryone(QFile::decodeName(name), &fd);
+        if (made == EEXIST && attempt < 100) {
             removeIfLeftOver(QFile::decodeName(name));
             ::usleep(10000);
             continue;
         }
-        if (fd < 0)
-            return fail(errno);
-        // Whoever uses the folder next must be able to finish the booking,
-        // whatever this user's umask.
-        if (::fchmod(fd, 0666) != 0)
-            return fail(errno);
+        if (made != 0)
+            return fail(made);
         const filehandle::Lock lock = filehandle::lockWhole(fd, true);
         if (lock == filehandle::Lock::Unavailable)
             return fail(errno);
@@ -517,9 +532,16 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // A table file the booking was switching when it was cut off is
             // first made wholly old or wholly new, and its new files beside
             // it go.
-            if (!j.tables.isEmpty())
-                atomicfile::finishInterruptedSets(folder());
             QStringList left = tableNames(j.tables);
+            if (!j.tables.isEmpty()) {
+                const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder());
+                for (const QString& n : sets.notes)
+                    tableNote += QLatin1Char(' ') + n;
+                if (!sets.ok()) {
+                    out << blockedBy(j, true, left, sets.errors.join(QStringLiteral("; ")));
+                    continue;
+                }
+            }
             for (const TableChange& t : std::as_const(j.tables)) {
                 if (!finishTable(t, &error, &tableNote)) {
                     ok = false;
@@ -592,26 +614,31 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     return out;
 }
 
-QStringList FinishInterruptedWritesBeforeReading()
+FinishedBeforeReading FinishInterruptedWritesBeforeReading()
 {
-    QStringList notes;
+    FinishedBeforeReading out;
     const bool sets = atomicfile::setRecordsIn(folder());
     if (!sets && !InterruptedBookingsWaiting())
-        return notes;
+        return out;
     // A set of table files is finished under the tables' locks, as every
     // write of a table is done.
     MasterTableLocks locks;
     QString error;
     if (!Program().DatabaseMode && !locks.Take(BookingTables(), &error)) {
-        notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
-        return notes;
+        out.notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
+        return out;
     }
-    atomicfile::finishInterruptedSets(folder());
+    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());
+    out.notes << finished.notes;
+    out.errors << finished.errors;
+    // A booking that cannot be finished holds up only its order and the
+    // tables it has still to write (each refused with the reason when it
+    // is asked for); the tables may be read.
     if (!Program().DatabaseMode)
         for (const Finished& f : RecoverInterruptedBookings(false))
             if (!f.note.isEmpty())
-                notes << f.note;
-    return notes;
+                out.notes << f.note;
+    return out;
 }
 
 namespace {

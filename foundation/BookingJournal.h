@@ -126,9 +126,14 @@ bool InterruptedBookingsWaiting();
 // Before a program reads the text tables of the data folder: the sets of
 // files cut off there are finished or undone and the tables of bookings
 // cut off are brought up to date (under the tables' locks), so that no
-// table is read that a booking has still to write. Returns the notes for
-// the user (what was finished, what cannot be yet and why).
-QStringList FinishInterruptedWritesBeforeReading();
+// table is read that a booking has still to write.
+struct FinishedBeforeReading {
+    QStringList notes;  // for the user: what was finished, what waits for a running booking
+    // Sets of files that cannot be put in order, each with the file and the
+    // reason: the tables may be half switched, nothing may read them.
+    QStringList errors;
+};
+FinishedBeforeReading FinishInterruptedWritesBeforeReading();
 
 // Where notes on finished records go: by default a notice on screen (none
 // in a batch run); the batch runner sends them to its log.

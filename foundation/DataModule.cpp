@@ -835,7 +835,7 @@ void WriteDatabaseLog(const QString& text)
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
     QFile f(path);
-    filehandle::createForEveryone(path); // appended to by every user of the data
+    filehandle::ensureForEveryone(path); // appended to by every user of the data
     const QByteArray bytes = mdtext::encode1252(line);
     const bool written =
         f.open(QIODevice::Append | QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();

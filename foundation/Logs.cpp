@@ -56,7 +56,7 @@ void startLog(const QString& fileName, bool prefixDateTime, bool prefixUser, boo
         return;
     s.file.setFileName(ToDiskPath(fileName));
     // A log of the data folder is written by every user who runs there.
-    filehandle::createForEveryone(s.file.fileName());
+    filehandle::ensureForEveryone(s.file.fileName());
     const QIODevice::OpenMode mode =
         append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
     s.open = s.file.open(mode);

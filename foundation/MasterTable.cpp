@@ -49,6 +49,9 @@ struct FileState {
     QDateTime modified;
     QByteArray hash;
     QStringList base;
+    // The file on the disk as it was read or written: a table is replaced
+    // only while it is still that file (see atomicfile::replaceShared).
+    atomicfile::FileIdentity identity;
 };
 
 std::map<const TDatenBank*, FileState>& fileStates()
@@ -57,21 +60,31 @@ std::map<const TDatenBank*, FileState>& fileStates()
     return states;
 }
 
-// Reads a file and its stamp; the time is taken first, so that a file
-// replaced between the two looks changed the next time rather than not.
-bool readStamped(const QString& path, FileState& state, QByteArray& bytes, QString* error)
+// Reads a file and its stamp from the same open: a file replaced or written
+// meanwhile looks changed the next time rather than not. False with the
+// system's reason in German.
+bool readStamped(const QString& path, FileState& state, QByteArray& bytes, QString* error, bool wasFilled = false)
 {
-    state.modified = QFileInfo(path).lastModified();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    atomicfile::FileIdentity identity;
+    if (!atomicfile::readIdentified(path, bytes, identity, error, wasFilled))
+        return false;
+    state.identity = identity;
+    state.modified = QDateTime::fromMSecsSinceEpoch(identity.modifiedNs / 1000000);
+    state.size = bytes.size();
+    state.hash = identity.digest;
+    if (!identity.exists) {
+        // Gone between the look and the read.
         if (error)
-            *error = f.errorString();
+            *error = QStringLiteral("Datei oder Verzeichnis nicht gefunden");
         return false;
     }
-    bytes = f.readAll();
-    state.size = bytes.size();
-    state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return true;
+}
+
+// "<file> kann nicht gelesen werden: <reason>", naming the file.
+QString unreadable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 bool sameFile(const FileState& a, const FileState& b)
@@ -79,11 +92,19 @@ bool sameFile(const FileState& a, const FileState& b)
     return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
 }
 
+bool sameIdentity(const atomicfile::FileIdentity& a, const atomicfile::FileIdentity& b)
+{
+    return a.exists == b.exists && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs &&
+           a.digest == b.digest;
+}
+
 void stampBytes(FileState& state, const QString& path, const QByteArray& bytes)
 {
     state.size = bytes.size();
     state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    state.modified = QFileInfo(path).lastModified();
+    state.identity = atomicfile::identityOnDisk(path);
+    state.identity.digest = state.hash;
+    state.modified = QDateTime::fromMSecsSinceEpoch(state.identity.modifiedNs / 1000000);
 }
 
 void tellTableNotice(const QString& text)
@@ -912,76 +933,87 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
                          .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
         return false;
     }
-    QStringList mine = mastertable::tableLines(*memory, remnants);
-    // The file is read once: what is merged and what is stamped are the same bytes.
-    FileState now;
-    QByteArray bytes;
-    if (QFileInfo::exists(path)) {
-        QString readError;
-        if (!readStamped(path, now, bytes, &readError)) {
+    const QString fileName = QFileInfo(path).fileName();
+    // A program that takes no lock (a text editor) may save the file between
+    // this read and the write: the switch sees it, and the merge is made
+    // again on the file as it is then.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        QStringList mine = mastertable::tableLines(*memory, remnants);
+        // The file is read once: what is merged and what is stamped are the same bytes.
+        FileState now;
+        QByteArray bytes;
+        if (QFileInfo::exists(path)) {
+            QString readError;
+            if (!readStamped(path, now, bytes, &readError, state.size > 0)) {
+                if (error)
+                    *error = unreadable(path, readError);
+                return false;
+            }
+        }
+        const bool changed = now.size >= 0 && sameFile(now, state) == false;
+        QStringList merged = mine;
+        QStringList theirs = state.base;
+        tablemerge::Result result;
+        if (changed) {
+            theirs = linesOfFile(*memory, bytes, remnants);
+            if (remnants && write)
+                renumberNewRemnants(state.base, mine, theirs);
+            result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
+            merged = result.lines;
+        }
+        if (!result.conflicts.isEmpty()) {
+            // This program's version of the table, for whoever sorts it out.
+            const QString beside = QFileInfo(path).dir().filePath(
+                QFileInfo(path).completeBaseName() + wallclock::Now().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss")) +
+                QStringLiteral(".DAT"));
+            QString besideError;
+            const bool kept = mastertable::saveTable(*memory, beside, remnants, &besideError);
+            tellTableNotice(QStringLiteral("Die Tabelle %1 wurde zugleich von einem anderen Programm geändert. "
+                                           "Bei den Datensätzen %2 bleibt dessen Fassung; ")
+                                .arg(fileName, result.conflicts.join(QStringLiteral(", "))) +
+                            (kept ? QStringLiteral("die eigene Fassung der Tabelle steht in %1.").arg(QFileInfo(beside).fileName())
+                                  : QStringLiteral("die eigene Fassung konnte nicht gespeichert werden: ") + besideError));
+        }
+        tellShortages(fileName, result.shortages);
+        if (changed) {
+            memory->ClearRows();
+            for (const QString& line : merged)
+                memory->AppendLine(line);
+            memory->First();
+            // The file's state is the new base: what this program changed is
+            // still the difference to it.
+            const QStringList base = theirs;
+            state = now;
+            state.base = base;
+        }
+        if (!write)
+            return true;
+        if (!changed && merged == state.base && QFileInfo::exists(path))
+            return true;
+        // The stamp is that of the bytes written here: a file another program
+        // puts in place later is never taken for this program's own.
+        const QStringList lines = mastertable::tableLines(*memory, remnants);
+        const QByteArray out = mastertable::fileBytes(lines);
+        const atomicfile::FileIdentity expected = now.identity;
+        const atomicfile::WriteResult written = atomicfile::replaceShared(path, out, &expected);
+        for (const QString& note : written.notes)
+            tellTableNotice(note);
+        if (written.changed && attempt < kAttempts)
+            continue;
+        if (!written) {
             if (error)
-                *error = readError;
+                *error = written.changed ? QStringLiteral("Die Tabelle %1 wurde beim Speichern %2-mal von einem "
+                                                          "anderen Programm geändert; sie wurde nicht gespeichert")
+                                               .arg(fileName)
+                                               .arg(kAttempts)
+                                         : written.reason;
             return false;
         }
-    }
-    const bool changed = now.size >= 0 && sameFile(now, state) == false;
-    QStringList merged = mine;
-    QStringList theirs = state.base;
-    tablemerge::Result result;
-    if (changed) {
-        theirs = linesOfFile(*memory, bytes, remnants);
-        if (remnants && write)
-            renumberNewRemnants(state.base, mine, theirs);
-        result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
-        merged = result.lines;
-    }
-    const QString fileName = QFileInfo(path).fileName();
-    if (!result.conflicts.isEmpty()) {
-        // This program's version of the table, for whoever sorts it out.
-        const QString beside = QFileInfo(path).dir().filePath(
-            QFileInfo(path).completeBaseName() + wallclock::Now().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss")) +
-            QStringLiteral(".DAT"));
-        QString besideError;
-        const bool kept = mastertable::saveTable(*memory, beside, remnants, &besideError);
-        tellTableNotice(QStringLiteral("Die Tabelle %1 wurde zugleich von einem anderen Programm geändert. "
-                                       "Bei den Datensätzen %2 bleibt dessen Fassung; ")
-                            .arg(fileName, result.conflicts.join(QStringLiteral(", "))) +
-                        (kept ? QStringLiteral("die eigene Fassung der Tabelle steht in %1.").arg(QFileInfo(beside).fileName())
-                              : QStringLiteral("die eigene Fassung konnte nicht gespeichert werden: ") + besideError));
-    }
-    tellShortages(fileName, result.shortages);
-    if (changed) {
-        memory->ClearRows();
-        for (const QString& line : merged)
-            memory->AppendLine(line);
-        memory->First();
-    }
-    if (!write) {
-        // The file's state is the new base: what this program changed is
-        // still the difference to it.
-        if (changed) {
-            state.size = now.size;
-            state.modified = now.modified;
-            state.hash = now.hash;
-            state.base = theirs;
-        }
+        stampBytes(state, path, out);
+        state.base = lines;
         return true;
     }
-    if (!changed && merged == state.base && QFileInfo::exists(path))
-        return true;
-    // The stamp is that of the bytes written here: a file another program
-    // puts in place later is never taken for this program's own.
-    const QStringList lines = mastertable::tableLines(*memory, remnants);
-    const QByteArray out = mastertable::fileBytes(lines);
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, out);
-    if (!written) {
-        if (error)
-            *error = written.reason;
-        return false;
-    }
-    stampBytes(state, path, out);
-    state.base = lines;
-    return true;
 }
 
 // --- a booking's writes -------------------------------------------------------------------
@@ -1000,6 +1032,7 @@ MasterTableSnapshot TakeTableSnapshot(TDatenBank& table)
         s.stamp = found->second.modified;
         s.hash = found->second.hash;
         s.base = found->second.base;
+        s.identity = found->second.identity;
     }
     return s;
 }
@@ -1019,6 +1052,7 @@ void RestoreTableSnapshot(const MasterTableSnapshot& s)
         state.modified = s.stamp;
         state.hash = s.hash;
         state.base = s.base;
+        state.identity = s.identity;
     }
     table.SetModified(s.modified);
 }
@@ -1045,8 +1079,9 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     change.afterHash = booking::Digest(bytes_);
     change.before = c.before;
     change.after = c.after;
+    expected_ = state.identity;
     set_ = std::make_unique<atomicfile::FileSet>();
-    const atomicfile::WriteResult added = set_->add(path_, bytes_);
+    const atomicfile::WriteResult added = set_->add(path_, bytes_, &expected_);
     if (!added && error)
         *error = added.message;
     return added.ok;
@@ -1061,14 +1096,30 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
         return Recheck::Refused;
     };
     QByteArray bytes;
+    FileState now;
     if (QFileInfo::exists(path_)) {
-        FileState now;
         QString readError;
-        if (!readStamped(path_, now, bytes, &readError))
-            return refuse(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(fileName, readError));
-        if (now.hash == beforeHash_)
+        if (!readStamped(path_, now, bytes, &readError, !before_.isEmpty()))
+            return refuse(unreadable(path_, readError));
+        if (now.hash == beforeHash_) {
+            // The switch compares the file with this look.
+            if (!set_ || !sameIdentity(now.identity, expected_)) {
+                expected_ = now.identity;
+                auto set = std::make_unique<atomicfile::FileSet>();
+                if (const atomicfile::WriteResult added = set->add(path_, bytes_, &expected_); !added)
+                    return refuse(added.message);
+                set_ = std::move(set);
+            }
             return Recheck::Unchanged;
+        }
     } else if (beforeHash_.isEmpty()) {
+        if (!set_ || expected_.exists) {
+            expected_ = atomicfile::FileIdentity();
+            auto set = std::make_unique<atomicfile::FileSet>();
+            if (const atomicfile::WriteResult added = set->add(path_, bytes_, &expected_); !added)
+                return refuse(added.message);
+            set_ = std::move(set);
+        }
         return Recheck::Unchanged;
     } else {
         return refuse(QStringLiteral("Die Tabelle %1 fehlt im Datenordner %2")
@@ -1088,8 +1139,9 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
                           .arg(fileName, result.conflicts.join(QStringLiteral(", "))));
     const QByteArray out = mastertable::fileBytes(result.lines);
     auto set = std::make_unique<atomicfile::FileSet>();
-    if (const atomicfile::WriteResult added = set->add(path_, out); !added)
+    if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
         return refuse(added.message);
+    expected_ = now.identity;
     tellShortages(fileName, result.shortages);
     set_ = std::move(set);
     before_ = theirs;
@@ -1105,13 +1157,21 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     return Recheck::Merged;
 }
 
-bool MasterTableWrite::Commit(QString* error)
+MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
 {
+    if (!set_) {
+        if (error)
+            *error = QStringLiteral("Fehler beim Speichern von %1").arg(QDir::toNativeSeparators(path_));
+        return Committed::Failed;
+    }
     const atomicfile::WriteResult done = set_->commit();
+    for (const QString& note : set_->notes())
+        tellTableNotice(note);
     if (!done) {
         if (error)
             *error = done.message;
-        return false;
+        set_.reset(); // spent: the next look makes the file anew
+        return done.changed ? Committed::Changed : Committed::Failed;
     }
     FileState& state = fileStates()[table_];
     stampBytes(state, path_, bytes_);
@@ -1125,13 +1185,16 @@ bool MasterTableWrite::Commit(QString* error)
         memory->First();
     }
     table_->SetModified(false);
-    return true;
+    return Committed::Done;
 }
 
 bool MasterTableWrite::Undo(QString* error)
 {
     const QByteArray bytes = mastertable::fileBytes(before_);
-    const atomicfile::WriteResult done = atomicfile::writeBytes(path_, bytes);
+    // Only over the file the booking wrote: one another program saved since
+    // keeps its version, and the booking is finished instead.
+    const atomicfile::FileIdentity written = fileStates()[table_].identity;
+    const atomicfile::WriteResult done = atomicfile::replaceShared(path_, bytes, &written);
     if (!done) {
         if (error)
             *error = done.message;

@@ -788,7 +788,8 @@ QByteArray fileBytes(QStringList lines)
 
 bool saveTable(TMemoryDataBase& table, const QString& path, bool remnantTable, QString* error)
 {
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, fileBytes(tableLines(table, remnantTable)));
+    // A table of the data folder is for every user of it.
+    const atomicfile::WriteResult written = atomicfile::replaceShared(path, fileBytes(tableLines(table, remnantTable)));
     if (!written && error)
         *error = written.reason;
     return written.ok;

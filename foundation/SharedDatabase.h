@@ -117,13 +117,12 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error = nullptr);
 // batch run the log. The batch runner routes them to its error lines.
 std::function<void(const QString&)>& MasterTableNoticeSink();
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <memory>
 
-namespace atomicfile {
-class FileSet;
-}
 namespace booking {
 struct TableChange;
 }
@@ -139,6 +138,7 @@ struct MasterTableSnapshot {
     QDateTime stamp;
     QByteArray hash;
     QStringList base;
+    atomicfile::FileIdentity identity;
 };
 MasterTableSnapshot TakeTableSnapshot(TDatenBank& table);
 void RestoreTableSnapshot(const MasterTableSnapshot& snapshot);
@@ -165,7 +165,14 @@ public:
     // (Refused, error says why); nothing is written then.
     enum class Recheck { Unchanged, Merged, Refused };
     Recheck RecheckFile(booking::TableChange& change, QString* error);
-    bool Commit(QString* error);
+    // Puts the file in place. Changed: the other program saved the file
+    // between RecheckFile and the switch (the switch itself sees it): nothing
+    // was written, the caller looks at the file again (RecheckFile) and
+    // commits once more. Failed: error says why.
+    enum class Committed { Done, Changed, Failed };
+    Committed Commit(QString* error);
+    // Only while the file is still the one Commit put in place; false
+    // otherwise (the booking's record then finishes the booking).
     bool Undo(QString* error);
     TDatenBank* Table() const { return table_; }
 
@@ -176,6 +183,7 @@ private:
     QStringList lines_;
     QStringList before_;
     QByteArray beforeHash_;
+    atomicfile::FileIdentity expected_; // the file as last looked at
     bool merged_ = false;
     std::unique_ptr<atomicfile::FileSet> set_;
 };

@@ -164,11 +164,8 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
     if (create) {
         // A file made here is for every user of the folder: the umask of
         // the one who happened to create it must not lock the others out.
-        fd = ::open(path.constData(), mode | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0)
-            ::fchmod(fd, 0666);
-        else if (errno != EEXIST)
-            return failedWith(errno);
+        if (const int error = filehandle::createForEveryone(disk, &fd); error != 0 && error != EEXIST)
+            return failedWith(error);
     }
     if (fd < 0)
         fd = ::open(path.constData(), mode | O_CLOEXEC);
@@ -309,10 +306,10 @@ public:
                 .arg(::getpid())
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         const QByteArray name = temporary.toLocal8Bit();
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
+        int fd = -1;
+        if (filehandle::createForEveryone(temporary, &fd) != 0)
             return false;
-        const bool made = ::fchmod(fd, 0666) == 0 && filehandle::writeAll(fd, holderRecord()) == 0 &&
+        const bool made = filehandle::writeAll(fd, holderRecord()) == 0 &&
                           takeMarks(fd, SharedRead | SharedWrite, SharedWrite) == SharedOk &&
                           std::rename(name.constData(), file.name_.toLocal8Bit().constData()) == 0;
         if (!made) {

@@ -90,6 +90,7 @@ public:
     }
     void reportOrderError(const QString& text, const QString& detail) override { inner_.reportOrderError(text, detail); }
     void notice(const QString& text, bool batchRunning) override { inner_.notice(text, batchRunning); }
+    void tell(const QString& text, bool batchRunning) override { inner_.tell(text, batchRunning); }
 private:
     ClassicServices& inner_;
     int answer_ = -1;

@@ -1,7 +1,9 @@
 #include "optimiser/ClassicEngine.h"
 
 #include "workspace/OrderErrors.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/Logs.h"
 #include "optimiser/ClassicNumbers.h"
 #include "workspace/ResultLine.h"
@@ -72,6 +74,14 @@ void ClassicServices::notice(const QString& text, bool batchRunning)
 {
     if (!batchRunning)
         platform::showMessage(text);
+}
+
+void ClassicServices::tell(const QString& text, bool batchRunning)
+{
+    if (batchRunning)
+        WriteBatchLogLine(text);
+    else
+        platform::showNotice(text, platform::Icon::Warning);
 }
 
 std::optional<std::pair<QString, QString>> ClassicMasterData::boardOversizeText(const QString& material) const
@@ -2317,7 +2327,6 @@ void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double best
     const QString path = settings.testTracePath;
     if (path.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QString t;
     const TBestandRec* entry = rec.currentEntry >= 0 && rec.currentEntry < int(rec.stock.size()) ? &rec.stock[rec.currentEntry] : nullptr;
     t += QStringLiteral("Platte:") + rec.name + QStringLiteral("   ") + QString::number(entry ? entry->length / 10 : 0) +
@@ -2342,9 +2351,27 @@ void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double best
             t += QStringLiteral(" ( Bester = ") + text::formatNumber(bestValue * 100, 1) + QLatin1Char(')');
         t += CrLf;
     }
+    // The trace of a data folder is written by every user who runs there in
+    // test mode, whatever the umask of the one who made it; one that cannot
+    // be written is said once.
+    int error = filehandle::makeFolderForEveryone(QFileInfo(path).absolutePath());
+    if (error == 0)
+        error = filehandle::ensureForEveryone(path);
     QFile f(path);
-    if (f.open(QIODevice::Append))
-        f.write(codepage::toAnsi(t));
+    const QByteArray bytes = codepage::toAnsi(t);
+    const bool written = error == 0 && f.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                         f.write(bytes) == bytes.size() && f.flush();
+    static QString failedPath;
+    if (!written && failedPath != path) {
+        failedPath = path;
+        const QString reason = error != 0 ? atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)))
+                                          : atomicfile::germanReason(f.errorString());
+        services.tell(QStringLiteral("Die Testdatei %1 kann nicht geschrieben werden: %2")
+                          .arg(QDir::toNativeSeparators(path), reason),
+                      settings.batchRunning);
+    } else if (written && failedPath == path) {
+        failedPath.clear();
+    }
 }
 
 void ClassicEngine::WritePlanLines(const TPlanRec& plan, int count, int32_t L, int32_t W, bool remnant)

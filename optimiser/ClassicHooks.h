@@ -42,6 +42,10 @@ public:
     virtual void reportOrderError(const QString& text, const QString& detail);
     // A plain notice (not shown in a batch run).
     virtual void notice(const QString& text, bool batchRunning);
+    // Something the user is to know that does not stop the run (a trace
+    // file that cannot be written): on screen, or in a batch run a line of
+    // its log.
+    virtual void tell(const QString& text, bool batchRunning);
 };
 
 // A clock for tests and benchmarks that moves only when it is read: each

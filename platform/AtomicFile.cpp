@@ -3,6 +3,7 @@
 #include "platform/Codepage.h"
 #include "platform/FileHandle.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -222,6 +224,51 @@ WriteResult copyFile(const QString& from, const QString& to)
     return finish(file, to);
 }
 
+bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identity, QString* reason, bool wasFilled)
+{
+    bytes.clear();
+    identity = FileIdentity();
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0;; ++attempt) {
+        const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0 && errno == ENOENT)
+            return true;
+        int error = handle < 0 ? errno : 0;
+        struct stat before {}, after {};
+        if (error == 0 && ::fstat(handle, &before) != 0)
+            error = errno;
+        if (error == 0 && S_ISDIR(before.st_mode))
+            error = EISDIR;
+        if (error == 0)
+            error = filehandle::readAll(handle, bytes);
+        if (error == 0 && ::fstat(handle, &after) != 0)
+            error = errno;
+        if (handle >= 0)
+            ::close(handle);
+        if (error != 0) {
+            bytes.clear();
+            if (reason)
+                *reason = systemReason(error);
+            return false;
+        }
+        // A file written into while it was read is read again.
+        const bool steady = before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+                            before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && after.st_size == bytes.size();
+        if (!steady && attempt < 10)
+            continue;
+        if (wasFilled && bytes.isEmpty() && attempt < 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        identity.exists = true;
+        identity.inode = quint64(after.st_ino);
+        identity.size = qint64(bytes.size());
+        identity.modifiedNs = qint64(after.st_mtim.tv_sec) * 1000000000LL + after.st_mtim.tv_nsec;
+        identity.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        return true;
+    }
+}
+
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding)
 {
     return writeBytes(path, encoding == Encoding::Utf8 ? text.toUtf8() : codepage::toAnsi(text));
@@ -235,6 +282,12 @@ std::function<bool(const QString&)>& renameFault()
 {
     static std::function<bool(const QString&)> fault;
     return fault;
+}
+
+std::function<void(const QString&)>& switchHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 // The step at which the program kills itself (tests), and the steps taken.
@@ -303,16 +356,14 @@ int keepOld(const QString& target, const QString& kept)
         return errno;
     struct stat st {};
     int error = ::fstat(in, &st) == 0 ? 0 : errno;
-    const int out = error == 0 ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
-    if (error == 0 && out < 0)
-        error = errno;
+    int out = -1;
+    if (error == 0)
+        error = filehandle::createForEveryone(kept, &out, unsigned(st.st_mode & 07777));
     if (error == 0) {
         QByteArray bytes;
         error = filehandle::readAll(in, bytes);
         if (error == 0)
             error = filehandle::writeAll(out, bytes);
-        if (error == 0 && ::fchmod(out, st.st_mode & 07777) != 0)
-            error = errno;
         if (error == 0 && ::fdatasync(out) != 0)
             error = errno;
     }
@@ -338,6 +389,79 @@ int putBack(const QString& kept, const QString& target)
     if (const int error = renameOver(kept, target); error != 0)
         return error;
     return present(kept) ? removeName(kept) : 0;
+}
+
+// What the name `path` stands for on the disk now (no digest): nothing, or
+// a file with its inode, size and time of change.
+FileIdentity identityOf(const QString& path)
+{
+    FileIdentity id;
+    struct stat st {};
+    if (::lstat(diskName(path).constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// The same file, as far as its entry on the disk tells.
+bool sameEntry(const FileIdentity& a, const FileIdentity& b)
+{
+    if (a.exists != b.exists)
+        return false;
+    return !a.exists || (a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs);
+}
+
+// Whether the file under `path` holds what the caller read: the same bytes
+// and, with `sameInode`, the same file (not one renamed into its place).
+bool holdsExpected(const QString& path, const FileIdentity& expected, bool sameInode)
+{
+    QByteArray bytes;
+    FileIdentity now;
+    if (!readIdentified(path, bytes, now) || now.exists != expected.exists)
+        return false;
+    if (!now.exists)
+        return true;
+    return (!sameInode || now.inode == expected.inode) && now.size == expected.size &&
+           (expected.digest.isEmpty() || now.digest == expected.digest);
+}
+
+bool cannotSwap(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
+
+// Swaps the files under two names in one step: 0, or the error (one of
+// cannotSwap where the file system cannot).
+int swapNames(const QString& a, const QString& b)
+{
+    if (renameFault() && renameFault()(b))
+        return EIO;
+    return ::renameat2(AT_FDCWD, diskName(a).constData(), AT_FDCWD, diskName(b).constData(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
+// Renames `from` to `to` only while no file has that name: 0, EEXIST, or
+// the error.
+int renameToFree(const QString& from, const QString& to)
+{
+    if (renameFault() && renameFault()(to))
+        return EIO;
+    if (::renameat2(AT_FDCWD, diskName(from).constData(), AT_FDCWD, diskName(to).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!cannotSwap(errno))
+        return errno;
+    // Where the file system cannot refuse a taken name in the rename, the
+    // look comes right before it.
+    if (present(to))
+        return EEXIST;
+    return renameOver(from, to);
+}
+
+// The reason given when another program saved a file meanwhile.
+QString changedReason()
+{
+    return QStringLiteral("Die Datei wurde inzwischen von einem anderen Programm geändert");
 }
 
 QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
@@ -409,6 +533,50 @@ QString recordPath(const QString& recordFolder, const QByteArray& field)
     return QDir::cleanPath(QDir(recordFolder).absoluteFilePath(QString::fromUtf8(QByteArray::fromPercentEncoding(field))));
 }
 
+// A file in a record: "<size>:<time of change in ns>:<digest in hex, or
+// empty>", or "-" for no file. No inode: a folder reached over a network
+// share may show other numbers to another computer.
+QByteArray identityField(const FileIdentity& id)
+{
+    if (!id.exists)
+        return "-";
+    return QByteArray::number(id.size) + ':' + QByteArray::number(id.modifiedNs) + ':' + id.digest.toHex();
+}
+
+bool identityFromField(const QByteArray& field, FileIdentity& id)
+{
+    id = FileIdentity();
+    if (field == "-")
+        return true;
+    const QList<QByteArray> parts = field.split(':');
+    if (parts.size() != 3)
+        return false;
+    bool a = false, b = false;
+    id.size = parts[0].toLongLong(&a);
+    id.modifiedNs = parts[1].toLongLong(&b);
+    id.digest = QByteArray::fromHex(parts[2]);
+    id.exists = a && b;
+    return id.exists;
+}
+
+// Whether the file under `path` is the one a record describes: there or
+// not, its size and time, and its bytes where the record has their digest.
+bool matchesRecorded(const QString& path, const FileIdentity& recorded)
+{
+    const FileIdentity now = identityOf(path);
+    if (now.exists != recorded.exists)
+        return false;
+    if (!now.exists)
+        return true;
+    if (now.size != recorded.size || now.modifiedNs != recorded.modifiedNs)
+        return false;
+    if (recorded.digest.isEmpty())
+        return true;
+    QByteArray bytes;
+    FileIdentity read;
+    return readIdentified(path, bytes, read) && read.digest == recorded.digest;
+}
+
 using filehandle::Lock;
 
 struct SetRecord {
@@ -418,6 +586,11 @@ struct SetRecord {
         QString target;
         QString temporary;
         QString kept; // empty: there was no old file
+        // What the target was when the switch began, and the new file; not
+        // known from records of older writes.
+        bool identified = false;
+        FileIdentity old;
+        FileIdentity fresh;
     };
     QList<Switch> files;
     struct Leaving {
@@ -450,9 +623,14 @@ SetRecord readRecord(const QString& folder, const QByteArray& content)
             record.folders << recordPath(folder, f[1]);
         } else if (!inSwitch && word == "umschalten") {
             inSwitch = true;
-        } else if (inSwitch && entries < 0 && word == "datei" && f.size() == 4) {
-            record.files.append({recordPath(folder, f[1]), recordPath(folder, f[2]),
-                                 f[3] == "-" ? QString() : recordPath(folder, f[3])});
+        } else if (inSwitch && entries < 0 && word == "datei" && (f.size() == 4 || f.size() == 6)) {
+            SetRecord::Switch sw;
+            sw.target = recordPath(folder, f[1]);
+            sw.temporary = recordPath(folder, f[2]);
+            sw.kept = f[3] == "-" ? QString() : recordPath(folder, f[3]);
+            if (f.size() == 6)
+                sw.identified = identityFromField(f[4], sw.old) && identityFromField(f[5], sw.fresh) && sw.fresh.exists;
+            record.files.append(sw);
         } else if (inSwitch && entries < 0 && word == "weg" && f.size() == 3) {
             record.leaving.append({recordPath(folder, f[1]), recordPath(folder, f[2])});
         } else if (inSwitch && entries < 0 && word == "ende" && f.size() == 2) {
@@ -468,33 +646,48 @@ SetRecord readRecord(const QString& folder, const QByteArray& content)
     return record;
 }
 
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
 // Puts the set of one record in order; the record goes once the set is
-// wholly old or wholly new on the disk.
-void finishRecord(const QString& folder, const QString& name)
+// wholly old or wholly new on the disk. What cannot be done is told in
+// `out.errors` (the record stays, to be finished later).
+void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
 {
     const QString path = QDir(folder).filePath(name);
+    auto cannot = [&](const QString& what, int error) {
+        out.errors << QStringLiteral("Der unterbrochene Dateisatz %1 %2: %3")
+                          .arg(shownPath(path), what, systemReason(error));
+    };
     bool exclusive = true;
     int handle = ::open(diskName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (handle < 0 && (errno == EACCES || errno == EROFS)) {
+    if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         exclusive = false;
         handle = ::open(diskName(path).constData(), O_RDONLY | O_CLOEXEC);
     }
-    if (handle < 0)
+    if (handle < 0) {
+        if (errno != ENOENT) // gone: finished meanwhile
+            cannot(QStringLiteral("kann nicht gelesen werden"), errno);
         return;
+    }
     struct Close {
         int handle;
         ~Close() { ::close(handle); }
     } closing{handle};
-    // Held: a program is writing the set. Unavailable: no one can tell.
-    if (filehandle::lockWhole(handle, exclusive) != Lock::Taken)
-        return;
+    // Held: a program is writing the set.
+    switch (filehandle::lockWhole(handle, exclusive)) {
+    case Lock::Taken: break;
+    case Lock::Held: return;
+    case Lock::Unavailable: cannot(QStringLiteral("kann nicht gesperrt werden"), errno); return;
+    }
     struct stat opened {}, named {};
     if (::fstat(handle, &opened) != 0 || ::stat(diskName(path).constData(), &named) != 0 ||
         opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
         return; // finished and removed meanwhile
     QByteArray content;
-    if (filehandle::readAll(handle, content) != 0)
+    if (const int error = filehandle::readAll(handle, content); error != 0) {
+        cannot(QStringLiteral("kann nicht gelesen werden"), error);
         return;
+    }
     const SetRecord record = readRecord(folder, content);
     if (!record.ours)
         return;
@@ -504,10 +697,22 @@ void finishRecord(const QString& folder, const QString& name)
         if (!touched.contains(folderOf(p)))
             touched << folderOf(p);
     };
-    bool whole = true;
-    auto act = [&](int error) {
-        whole = whole && error == 0;
+    // The first step that fails ends the finishing; the record stays.
+    QString failedFile;
+    int failedError = 0;
+    auto act = [&](int error, const QString& file) {
+        if (error != 0 && failedError == 0) {
+            failedError = error;
+            failedFile = file;
+        }
         stepDone();
+        return error == 0;
+    };
+    auto keptOutside = [&](const QString& target) {
+        out.notes << QStringLiteral("%1 wurde nach dem Beginn eines unterbrochenen Speicherns von einem anderen "
+                                    "Programm geändert; dessen Fassung bleibt, die neue Fassung des unterbrochenen "
+                                    "Speicherns wurde nicht eingesetzt.")
+                         .arg(shownPath(target));
     };
     if (!record.switched) {
         // Nothing was renamed yet: the set's temporaries go.
@@ -517,50 +722,88 @@ void finishRecord(const QString& folder, const QString& name)
         for (const QString& f : folders) {
             for (const QString& n : QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System))
                 if (temporary.match(n).hasMatch())
-                    act(removeName(QDir(f).filePath(n)));
+                    act(removeName(QDir(f).filePath(n)), QDir(f).filePath(n));
         }
     } else if (!record.backward) {
         for (const SetRecord::Switch& s : record.files) {
             touch(s.target);
-            if (present(s.temporary))
-                act(renameOver(s.temporary, s.target));
-            if (!whole)
-                return;
+            if (!present(s.temporary))
+                continue; // in its place already
+            if (!s.identified) {
+                act(renameOver(s.temporary, s.target), s.target);
+            } else if (matchesRecorded(s.temporary, s.fresh)) {
+                // Not in place yet: put there only over the file the switch
+                // found. One changed since the switch began is never
+                // written over.
+                if (matchesRecorded(s.target, s.old))
+                    act(renameOver(s.temporary, s.target), s.target);
+                else if (act(removeName(s.temporary), s.temporary))
+                    keptOutside(s.target);
+            } else if (s.old.exists && matchesRecorded(s.temporary, s.old)) {
+                // The switch swapped the names and was cut off before it
+                // looked at what it took out of the target's place: the old
+                // file, kept under its second name anyway.
+                act(removeName(s.temporary), s.temporary);
+            } else if (act(renameOver(s.temporary, s.target), s.target)) {
+                // What another program saved there a moment before the swap
+                // goes back.
+                keptOutside(s.target);
+            }
+            if (failedError != 0)
+                break;
         }
-        for (const SetRecord::Switch& s : record.files)
-            if (!s.kept.isEmpty() && present(s.kept))
-                act(removeName(s.kept));
-        for (const SetRecord::Leaving& l : record.leaving) {
-            touch(l.old);
-            if (present(l.kept))
-                act(removeName(l.kept));
-            else if (present(l.old))
-                act(removeName(l.old));
+        if (failedError == 0) {
+            for (const SetRecord::Switch& s : record.files)
+                if (!s.kept.isEmpty() && present(s.kept))
+                    act(removeName(s.kept), s.kept);
+            for (const SetRecord::Leaving& l : record.leaving) {
+                touch(l.old);
+                if (present(l.kept))
+                    act(removeName(l.kept), l.kept);
+                else if (present(l.old))
+                    act(removeName(l.old), l.old);
+            }
         }
     } else {
         for (auto s = record.files.rbegin(); s != record.files.rend(); ++s) {
             touch(s->target);
+            // The target holds the set's new file, the old one, or nothing:
+            // anything else another program saved there meanwhile stays.
+            const bool ours = !s->identified || !present(s->target) || matchesRecorded(s->target, s->fresh) ||
+                              matchesRecorded(s->target, s->old);
             if (!s->kept.isEmpty()) {
-                if (present(s->kept))
-                    act(putBack(s->kept, s->target));
-            } else if (!present(s->temporary) && present(s->target)) {
-                act(removeName(s->target)); // the new file, put where there was none
+                if (present(s->kept)) {
+                    if (ours)
+                        act(putBack(s->kept, s->target), s->target);
+                    else if (act(removeName(s->kept), s->kept))
+                        keptOutside(s->target);
+                }
+            } else if (!present(s->temporary) && present(s->target) && ours) {
+                act(removeName(s->target), s->target); // the new file, put where there was none
             }
             if (present(s->temporary))
-                act(removeName(s->temporary));
+                act(removeName(s->temporary), s->temporary);
+            if (failedError != 0)
+                break;
         }
         for (const SetRecord::Leaving& l : record.leaving) {
             touch(l.old);
-            if (present(l.kept))
-                act(renameOver(l.kept, l.old));
+            if (failedError == 0 && present(l.kept))
+                act(renameOver(l.kept, l.old), l.old);
         }
     }
-    if (!whole)
+    if (failedError == 0)
+        for (const QString& f : touched)
+            if (const int error = filehandle::syncFolder(f); error != 0 && failedError == 0) {
+                failedError = error;
+                failedFile = f;
+            }
+    if (failedError != 0) {
+        out.errors << QStringLiteral("Der unterbrochene Dateisatz %1 kann nicht abgeschlossen werden: %2: %3")
+                          .arg(shownPath(path), shownPath(failedFile), systemReason(failedError));
         return; // tried again next time
-    for (const QString& f : touched)
-        if (filehandle::syncFolder(f) != 0)
-            return;
-    act(removeName(path));
+    }
+    act(removeName(path), path);
 }
 
 struct FolderScan {
@@ -583,10 +826,14 @@ FolderScan scanFolder(const QString& folder)
 
 } // namespace
 
-void finishInterruptedSets(const QString& folder)
+FileIdentity identityOnDisk(const QString& path) { return identityOf(path); }
+
+FinishedSets finishInterruptedSets(const QString& folder)
 {
+    FinishedSets out;
     for (const QString& name : scanFolder(folder).records)
-        finishRecord(folder, name);
+        finishRecord(folder, name, out);
+    return out;
 }
 
 bool setRecordsIn(const QString& folder) { return !scanFolder(folder).records.isEmpty(); }
@@ -610,6 +857,82 @@ constexpr int kOpenGroup = 256;
 constexpr int kSyncThreads = 8;
 
 bool outOfHandles(int error) { return error == EMFILE || error == ENFILE; }
+
+} // namespace
+
+namespace {
+
+// Puts the temporary of a file the caller read (`expected`) in the target's
+// place without losing what another program (one that takes no lock) saved
+// there meanwhile: where the file system can, the two names are swapped in
+// one step, and what was taken out of the target's place is looked at
+// afterwards; a file saved by the other program goes back at once. Else the
+// target is looked at right before the rename. False with `result` saying
+// why (`changed` when the other program's file stays); `placed` and
+// `keptDone` say what the undo has to take back.
+bool placeExpected(const QString& target, const QString& temporary, const QString& kept, const FileIdentity& expected,
+                   bool& placed, bool& keptDone, WriteResult& result)
+{
+    auto failedWith = [&](int error) {
+        result = failed(target, systemReason(error));
+        result.error = error;
+        return false;
+    };
+    auto changed = [&] {
+        result = failed(target, changedReason());
+        result.changed = true;
+        return false;
+    };
+    if (switchHook())
+        switchHook()(target);
+    if (!expected.exists) {
+        // There was no file: one made meanwhile is never written over.
+        const int error = renameToFree(temporary, target);
+        if (error == EEXIST)
+            return changed();
+        if (error != 0)
+            return failedWith(error);
+        placed = true;
+        stepDone();
+        return true;
+    }
+    int error = swapNames(temporary, target);
+    if (cannotSwap(error)) {
+        if (!holdsExpected(target, expected, true))
+            return changed();
+        error = renameOver(temporary, target);
+        if (error != 0)
+            return failedWith(error);
+        placed = true;
+        stepDone();
+        return true;
+    }
+    if (error != 0)
+        return failedWith(error);
+    placed = true;
+    stepDone();
+    if (holdsExpected(temporary, expected, true)) {
+        // The old file; it is kept under its second name until the end.
+        removeName(temporary);
+        stepDone();
+        return true;
+    }
+    // Saved by another program a moment ago (renamed into place or written
+    // into the old file): its file goes back, the new one is dropped.
+    error = swapNames(temporary, target);
+    if (error != 0)
+        error = renameOver(temporary, target);
+    if (error != 0)
+        return failedWith(error);
+    placed = false;
+    stepDone();
+    if (keptDone) {
+        removeName(kept);
+        keptDone = false;
+        stepDone();
+    }
+    return changed();
+}
 
 } // namespace
 
@@ -648,11 +971,12 @@ bool FileSet::makeRecord(const QString& folder, const QString& forPath)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString set = newSetNumber();
         const QString path = QDir(folder).filePath(recordName(set));
-        const int handle = ::open(diskName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (handle < 0 && errno == EEXIST)
+        // Whoever writes into the folder next must be able to finish the
+        // set, whatever this user's umask.
+        int handle = -1;
+        if (const int error = filehandle::createForEveryone(path, &handle); error == EEXIST) {
             continue;
-        if (handle < 0) {
-            const int error = errno;
+        } else if (error != 0) {
             fail(forPath, systemReason(error), error);
             return false;
         }
@@ -690,8 +1014,16 @@ bool FileSet::meetFolder(const QString& folder, const QString& forPath)
             break;
         }
     const FolderScan scan = scanFolder(folder);
+    FinishedSets finished;
     for (const QString& name : scan.records)
-        finishRecord(folder, name);
+        finishRecord(folder, name, finished);
+    // A set left half switched there is not written beside: what this one
+    // reads or replaces may be a file of it.
+    if (!finished.ok()) {
+        fail(forPath, finished.errors.join(QLatin1Char('\n')), 0);
+        return false;
+    }
+    notes_ << finished.notes;
     for (const auto& [name, target] : scan.olderLeftovers)
         leftovers_.append({QDir(folder).filePath(name), QDir(folder).filePath(target)});
     if (record_.isEmpty()) {
@@ -704,7 +1036,7 @@ bool FileSet::meetFolder(const QString& folder, const QString& forPath)
     return true;
 }
 
-WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
+WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
 {
     if (failed())
         return firstFailure_;
@@ -732,21 +1064,22 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
         }
     }
     const QString temporary = besideName(path, id_, "neu");
-    auto create = [&] {
-        return ::open(diskName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    };
-    int handle = create();
-    if (handle < 0 && outOfHandles(errno)) {
+    // A new file is for every user of the folder; an old one keeps its
+    // rights.
+    struct stat old {};
+    const unsigned rights =
+        ::stat(diskName(path).constData(), &old) == 0 ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+    int handle = -1;
+    int made = filehandle::createForEveryone(temporary, &handle, rights);
+    if (outOfHandles(made)) {
         // No handle to spare: the files waiting are synced now, which frees
         // theirs.
         if (!syncOpen())
             return firstFailure_;
-        handle = create();
+        made = filehandle::createForEveryone(temporary, &handle, rights);
     }
-    if (handle < 0) {
-        const int error = errno;
-        return fail(path, systemReason(error), error);
-    }
+    if (made != 0)
+        return fail(path, systemReason(made), made);
     auto drop = [&](int error) {
         ::close(handle);
         removeName(temporary);
@@ -756,18 +1089,27 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes)
         return drop(error);
     if (writeFault() && writeFault()(path))
         return drop(ENOSPC);
-    struct stat old {};
-    if (::stat(diskName(path).constData(), &old) == 0 && ::fchmod(handle, old.st_mode & 07777) != 0)
+    struct stat written {};
+    if (::fstat(handle, &written) != 0)
         return drop(errno);
     // The file stays open until it is synced with the others; the disk
     // starts writing it now.
     ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (index >= 0) {
-        entries_[index].temporary = temporary;
-        entries_[index].handle = handle;
-    } else {
-        entries_.append({path, temporary, handle});
+    if (index < 0) {
+        index = entries_.size();
+        entries_.append(Entry());
+        entries_.last().target = path;
     }
+    Entry& entry = entries_[index];
+    entry.temporary = temporary;
+    entry.handle = handle;
+    entry.fresh = FileIdentity();
+    entry.fresh.exists = true;
+    entry.fresh.inode = quint64(written.st_ino);
+    entry.fresh.size = qint64(bytes.size());
+    entry.fresh.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    entry.checked = expected != nullptr;
+    entry.expected = expected ? *expected : FileIdentity();
     stepDone();
     int open = 0;
     for (const Entry& e : entries_)
@@ -854,13 +1196,30 @@ WriteResult FileSet::commit()
         QString target;
         QString temporary;
         QString kept; // empty: no old file
+        FileIdentity old; // the target as the switch found it
+        FileIdentity fresh; // the new file
+        const FileIdentity* expected = nullptr; // what the caller read
         bool keptDone = false;
         bool placed = false;
     };
     QList<Switch> switches;
     QStringList placedPaths;
     for (const Entry& e : entries_) {
-        switches.append({e.target, e.temporary, present(e.target) ? besideName(e.target, id_, "alt") : QString()});
+        Switch s{e.target, e.temporary, QString(), identityOf(e.target), e.fresh, e.checked ? &e.expected : nullptr};
+        if (s.old.exists)
+            s.kept = besideName(e.target, id_, "alt");
+        // Its time as it is written: what the record says of it.
+        s.fresh.modifiedNs = identityOf(e.temporary).modifiedNs;
+        if (s.expected && s.old.exists)
+            s.old.digest = s.expected->digest;
+        // Saved by another program since the caller read it: nothing is
+        // switched.
+        if (s.expected && !sameEntry(s.old, *s.expected)) {
+            fail(e.target, changedReason(), 0);
+            firstFailure_.changed = true;
+            return failWhole();
+        }
+        switches.append(s);
         placedPaths << samePath(e.target);
     }
     struct Leaving {
@@ -884,7 +1243,8 @@ WriteResult FileSet::commit()
     QByteArray lines = "umschalten\n";
     for (const Switch& s : switches)
         lines += "datei " + recordField(recordFolder, s.target) + ' ' + recordField(recordFolder, s.temporary) + ' ' +
-                 (s.kept.isEmpty() ? QByteArray("-") : recordField(recordFolder, s.kept)) + '\n';
+                 (s.kept.isEmpty() ? QByteArray("-") : recordField(recordFolder, s.kept)) + ' ' +
+                 identityField(s.old) + ' ' + identityField(s.fresh) + '\n';
     for (const Leaving& l : leaving)
         lines += "weg " + recordField(recordFolder, l.old) + ' ' + recordField(recordFolder, l.kept) + '\n';
     lines += "ende " + QByteArray::number(switches.size() + leaving.size()) + '\n';
@@ -904,6 +1264,7 @@ WriteResult FileSet::commit()
         result = atomicfile::failed(path, systemReason(error));
         result.error = error;
     };
+
     if (::fdatasync(recordHandle_) != 0)
         failedAt(record_, errno);
     for (const QString& folder : folders_) {
@@ -928,6 +1289,11 @@ WriteResult FileSet::commit()
             }
             s.keptDone = true;
             stepDone();
+        }
+        if (s.expected) {
+            if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.placed, s.keptDone, result))
+                break;
+            continue;
         }
         if (const int error = renameOver(s.temporary, s.target); error != 0) {
             failedAt(s.target, error);
@@ -1026,6 +1392,16 @@ void FileSet::discard()
     id_.clear();
 }
 
+WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
+{
+    FileSet set;
+    WriteResult result = set.add(path, bytes, expected);
+    if (result)
+        result = set.commit();
+    result.notes = set.notes();
+    return result;
+}
+
 void setWriteFault(std::function<bool(const QString& path)> fails)
 {
     writeFault() = std::move(fails);
@@ -1039,6 +1415,11 @@ void setSyncFault(std::function<bool(const QString& path)> fails)
 void setRenameFault(std::function<bool(const QString& path)> fails)
 {
     renameFault() = std::move(fails);
+}
+
+void setSwitchHook(std::function<void(const QString& target)> hook)
+{
+    switchHook() = std::move(hook);
 }
 
 void setKillAtStep(long step)

@@ -33,8 +33,49 @@ struct WriteResult {
     // reason is not a system error. Kept here because anything done after
     // the failure (removing a temporary) may change errno.
     int error = 0;
+    // The file was no longer what the caller had read (see FileIdentity):
+    // another program saved it meanwhile, and nothing was written over it.
+    bool changed = false;
+    // For the user, also when ok: what putting an interrupted set of the
+    // folder in order left to tell (see FinishedSets::notes).
+    QStringList notes;
     explicit operator bool() const { return ok; }
 };
+
+// What a file on the disk was when it was read: which file (its inode), its
+// size, its time of change and the digest of its bytes. A program that
+// saves a file without taking the program's locks (a text editor, by
+// renaming its new file over the old or by writing into it) changes at
+// least one of them.
+struct FileIdentity {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    QByteArray digest; // SHA-256 of the bytes
+};
+
+// What the name `path` stands for on the disk now, without the digest (a
+// missing file: exists false).
+FileIdentity identityOnDisk(const QString& path);
+
+// Reads the file whole and what it is. A missing file is read as empty and
+// not there (true). False when it cannot be read, with the reason in German
+// ("Zugriff verweigert"). A file written into while it is read is read
+// again. With `wasFilled` (the caller knows it held something), a file
+// found empty is looked at again a few times over a moment before it is
+// taken for empty: a program that saves by writing into the file empties it
+// first.
+bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identity, QString* reason = nullptr,
+                    bool wasFilled = false);
+
+// Replaces the file `path` with `bytes` as a set of one file (see FileSet):
+// a new file is made for every user of its folder, an old one keeps its
+// rights. With `expected` (what the caller read) the file is replaced only
+// while it is still that file: when another program saved it meanwhile, also
+// in the moment of the switch itself, nothing is written over it and the
+// result says `changed`.
+WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
 
 enum class Encoding { Ansi, Utf8 };
 
@@ -63,12 +104,14 @@ WriteResult copyFile(const QString& from, const QString& to);
 // (".<name>.<set>.neu", hidden; <set> is the set's random 16-digit number).
 // Only when every one is written and synced is the set switched:
 //  1. The set's record ".<set>.satz" (made beside the first target when the
-//     first file is added, and held locked by this program while the set
-//     lives) gets the whole switch: every target with its temporary and the
-//     name its old file is kept under (".<name>.<set>.alt"), and every file
-//     of the old set the new one leaves out. The record is synced, and the
-//     folders too, so that the temporaries' names last. From here on the
-//     set is switched, whatever happens.
+//     first file is added, for every user of the folder, and held locked by
+//     this program while the set lives) gets the whole switch: every target
+//     with its temporary, the name its old file is kept under
+//     (".<name>.<set>.alt") and what the target and the temporary are on
+//     the disk (size, time, digest), and every file of the old set the new
+//     one leaves out. The record is synced, and the folders too, so that the
+//     temporaries' names last. From here on the set is switched, whatever
+//     happens.
 //  2. Each old file gets its kept name as a second name (a hard link, or a
 //     copy where the file system has no links) and the temporary is renamed
 //     over the target in one step, so the target's name always holds the
@@ -80,10 +123,12 @@ WriteResult copyFile(const QString& from, const QString& to);
 // reason is told either way, and no temporary stays.
 //
 // A set interrupted at any point is put in order by the next set written
-// into its folder (finishInterruptedSets): a record without a complete
-// switch means no target was touched, and the set's temporaries are removed;
-// a complete switch is finished (temporaries renamed over their targets,
-// kept old files removed); a switch being undone is undone to the end. So
+// into its folder (finishInterruptedSets), by whichever user: a record
+// without a complete switch means no target was touched, and the set's
+// temporaries are removed; a complete switch is finished (temporaries
+// renamed over their targets that are still as the record found them, kept
+// old files removed); a switch being undone is undone to the end. A record
+// that cannot be read or finished is told, never passed over. So
 // the files of a set are, to everyone who reads them after that, either the
 // whole old set or the whole new one. A record still locked belongs to a
 // set being written by a running program and is left alone, as are files
@@ -106,11 +151,19 @@ public:
     FileSet& operator=(const FileSet&) = delete;
 
     // Writes the bytes for `path` (a path on disk) to a temporary; the target
-    // is not touched yet. After a failure the set is failed: later adds do
-    // nothing and commit fails with the first failure. A file that cannot be
-    // synced fails the set too, here or at the commit. The first file added
-    // in a folder puts interrupted sets of that folder in order first.
-    WriteResult add(const QString& path, const QByteArray& bytes);
+    // is not touched yet. A new file is made for every user of the folder, an
+    // old one's rights are kept. After a failure the set is failed: later
+    // adds do nothing and commit fails with the first failure. A file that
+    // cannot be synced fails the set too, here or at the commit. The first
+    // file added in a folder puts interrupted sets of that folder in order
+    // first; a set there that cannot be put in order fails this one with its
+    // reason. With `expected`, the target is replaced only while it is still
+    // the file the caller read: commit compares it before the switch and
+    // compares the old file the switch takes out of its place once more
+    // (where the file system can swap two names in one step); when another
+    // program saved it meanwhile, the set is undone and commit says
+    // `changed`.
+    WriteResult add(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
     // A file of the old set the new one leaves out: removed by commit, kept
     // when the set fails. A file the set itself writes is not retired.
     void retire(const QString& path);
@@ -120,6 +173,9 @@ public:
     void discard();
 
     bool failed() const { return !firstFailure_.message.isEmpty(); }
+    // What putting the folders' interrupted sets in order left to tell the
+    // user (a file another program saved kept its version).
+    QStringList notes() const { return notes_; }
     // The targets added so far, in order.
     QStringList targets() const;
 
@@ -128,6 +184,9 @@ private:
         QString target;
         QString temporary;
         int handle = -1; // open until the temporary is synced
+        FileIdentity fresh; // the temporary's: its inode, size and digest
+        bool checked = false; // compared with `expected` at the switch
+        FileIdentity expected;
     };
     struct Leftover {
         QString path;   // the leftover
@@ -155,14 +214,32 @@ private:
     int recordHandle_ = -1;
     QStringList folders_; // folders met
     QList<Leftover> leftovers_;
+    QStringList notes_;
+};
+
+// What putting the interrupted sets of a folder in order left to say.
+struct FinishedSets {
+    // Records that could not be put in order (one that cannot be read, a
+    // rename refused), each naming the record or the file and the reason.
+    // Their sets are neither wholly old nor wholly new yet: nothing that
+    // reads or writes those files may go on as if they were.
+    QStringList errors;
+    // For the user: a file that another program saved after the switch of
+    // an interrupted set began keeps that program's version; the set's new
+    // file for it was not put in its place.
+    QStringList notes;
+    bool ok() const { return errors.isEmpty(); }
 };
 
 // Puts every interrupted set of files whose record lies in `folder` in
 // order (see FileSet): afterwards each is wholly old or wholly new and
-// leaves nothing behind. Sets being written by a running program are left
-// alone. Every FileSet calls it for the folders it writes into; a reader
-// that must see a whole set calls it before reading.
-void finishInterruptedSets(const QString& folder);
+// leaves nothing behind. A record carries what each target was when the
+// switch began: a target another program saved since is never overwritten
+// by the set's new file (it keeps its version, and a note says so). Sets
+// being written by a running program are left alone. Every FileSet calls it
+// for the folders it writes into; a reader that must see a whole set calls
+// it before reading, and stops when it reports errors.
+FinishedSets finishInterruptedSets(const QString& folder);
 // Whether a set's record lies in `folder` (interrupted, or being written by
 // a running program): a quick look, nothing is opened.
 bool setRecordsIn(const QString& folder);
@@ -183,6 +260,11 @@ void setSyncFault(std::function<bool(const QString& path)> fails);
 // a name the predicate accepts fails the way a disk error does. Empty to
 // clear.
 void setRenameFault(std::function<bool(const QString& path)> fails);
+// Tests: called with the target right before a file the caller read (see
+// FileSet::add's `expected`) is put in its place - the moment in which
+// another program's save is to be seen by the switch itself. Empty to
+// clear.
+void setSwitchHook(std::function<void(const QString& target)> hook);
 // Tests: the program kills itself (SIGKILL, as kill -9 does) at the n-th
 // step a set of files takes on the disk from now on (a file written, the
 // record written, a rename, a removal, a folder synced; also the steps of

@@ -1,6 +1,8 @@
 #include "platform/FileHandle.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -70,14 +72,51 @@ Lock lockWhole(int handle, bool exclusive)
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
 }
 
-int createForEveryone(const QString& path)
+int createForEveryone(const QString& path, int* handle, unsigned rights)
 {
-    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0)
+    const int made = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return errno;
+    // Made private first, then given its rights: the umask takes nothing
+    // from them, and no one sees the file with rights it is not to have.
+    if (::fchmod(made, mode_t(rights & 07777)) != 0) {
+        // A file system that keeps no rights of its own may refuse, and
+        // still have given the file the rights asked for.
+        const int error = errno;
+        struct stat st {};
+        if (::fstat(made, &st) != 0 || (st.st_mode & 07777) != (rights & 07777)) {
+            ::close(made);
+            ::unlink(QFile::encodeName(path).constData());
+            return error;
+        }
+    }
+    if (handle)
+        *handle = made;
+    else
+        ::close(made);
+    return 0;
+}
+
+int ensureForEveryone(const QString& path)
+{
+    const int error = createForEveryone(path);
+    return error == EEXIST ? 0 : error;
+}
+
+int makeFolderForEveryone(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    struct stat st {};
+    if (::stat(QFile::encodeName(clean).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent != clean)
+        if (const int error = makeFolderForEveryone(parent); error != 0)
+            return error;
+    const QByteArray name = QFile::encodeName(clean);
+    if (::mkdir(name.constData(), 0700) != 0)
         return errno == EEXIST ? 0 : errno;
-    const int error = ::fchmod(handle, 0666) == 0 ? 0 : errno;
-    ::close(handle);
-    return error;
+    return ::chmod(name.constData(), 0777) == 0 ? 0 : errno;
 }
 
 } // namespace filehandle

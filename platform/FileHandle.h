@@ -28,10 +28,26 @@ enum class Lock { Taken, Held, Unavailable };
 // locks falls back to flock.
 Lock lockWhole(int handle, bool exclusive);
 
-// Makes the file, empty, for every user of its folder (read and write for
-// all, whatever the umask of the one who happens to make it), as the files
-// that several users of a data folder append to are made. 0 when made or
-// already there, else the error.
-int createForEveryone(const QString& path);
+// The one way the program makes a file that several users of a data folder
+// share (the booking record, the records of sets and table switches, the
+// temporaries of tables and saw files, logs, lock files, trace files):
+// makes `path`, which must not be there yet (EEXIST when it is), with
+// exactly `rights` - by default read and write for every user, whatever the
+// umask of the one who happens to make it, so that whoever uses the folder
+// next can read it and finish what it stands for. 0 and the open handle
+// (read and write) in `handle`, or the error; without `handle` the file is
+// closed again.
+constexpr unsigned kEveryone = 0666;
+int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kEveryone);
+
+// Makes the file, empty, for every user of its folder when it is missing
+// (the logs that several users append to): 0 when made or already there,
+// else the error.
+int ensureForEveryone(const QString& path);
+
+// Makes a folder, and the folders above it that are missing, that every
+// user may write into, whatever the umask: 0 when made or already there,
+// else the error.
+int makeFolderForEveryone(const QString& path);
 
 } // namespace filehandle

@@ -71,16 +71,19 @@ protected:
     // `as`, the program runs as that user.
     // killAt counts the steps named by `seam`: a booking's writes, or the
     // steps of the file sets that replace its tables.
+    // With `mask`, the program runs with that umask; `script` names the
+    // order it books (v.bat the kitchen, w.bat the second order).
     bool runBooking(const testsupport::ProgramHome& home, int killAt, int* exitCode = nullptr,
-                    const testsupport::OtherUser* as = nullptr, const char* seam = "QUORIX_KILL_AT_BOOKING_STEP")
+                    const testsupport::OtherUser* as = nullptr, const char* seam = "QUORIX_KILL_AT_BOOKING_STEP",
+                    int mask = -1, const QString& script = QStringLiteral("v.bat"))
     {
         QProcess p;
         if (killAt > 0)
             qputenv(seam, QByteArray::number(killAt));
         if (as)
-            as->startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
+            as->startBatchProgram(p, home.path(), script, home.path(), mask);
         else
-            testsupport::startBatchProgram(p, home.path(), QStringLiteral("v.bat"), home.path());
+            testsupport::startBatchProgram(p, home.path(), script, home.path(), mask);
         qunsetenv(seam);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (exitCode)
@@ -89,19 +92,45 @@ protected:
     }
 
     // The stock as the tables hold it and the order's booked state and result.
-    QString state(const testsupport::ProgramHome& home)
+    // With `orders`, each of those orders; `withoutIds` leaves the remnants'
+    // IDs and origins out (they follow the order in which the orders were
+    // booked: offcuts of one size share the record of the first).
+    QString state(const testsupport::ProgramHome& home, const QStringList& orders = {QStringLiteral("Kueche.WOP")},
+                  bool withoutIds = false)
     {
         QString out;
-        const QByteArray order = home.readFile("Kueche.WOP");
-        const QStringList lines = codepage::splitLines(codepage::fromAnsi(order));
-        out += lines.contains(QStringLiteral("Verbucht")) ? QStringLiteral("Auftrag verbucht\n")
-                                                          : QStringLiteral("Auftrag nicht verbucht\n");
-        for (const QString& l : lines)
-            if (l.startsWith(QLatin1String("R|")))
-                out += l + QLatin1Char('\n');
+        auto remnants = [&](const QString& name, const QStringList& rows) {
+            if (!withoutIds || !name.startsWith(QLatin1String("Rest")))
+                return rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
+            QStringList without;
+            for (const QString& r : rows) {
+                QStringList f = r.split(QLatin1Char('|'));
+                f[0].clear();
+                if (f.size() > 5)
+                    f[5].clear();
+                without << f.join(QLatin1Char('|'));
+            }
+            without.sort();
+            return without.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        };
+        for (const QString& name : orders) {
+            const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile(name)));
+            out += name + (lines.contains(QStringLiteral("Verbucht")) ? QStringLiteral(" verbucht\n")
+                                                                      : QStringLiteral(" nicht verbucht\n"));
+            for (const QString& l : lines) {
+                if (!l.startsWith(QLatin1String("R|")))
+                    continue;
+                QStringList f = l.split(QLatin1Char('|'));
+                if (withoutIds && f.size() > 2)
+                    f[2].clear();
+                out += f.join(QLatin1Char('|')) + QLatin1Char('\n');
+            }
+        }
         if (GetParam() == Backend::Text) {
             for (const char* t : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"})
-                out += QString::fromLatin1(t) + QLatin1Char('\n') + codepage::fromAnsi(home.readFile(t));
+                out += QString::fromLatin1(t) + QLatin1Char('\n') +
+                       remnants(QString::fromLatin1(t),
+                                codepage::splitLines(codepage::fromAnsi(home.readFile(QString::fromLatin1(t)))));
             return out;
         }
         TQuorixDataModule module;
@@ -114,11 +143,14 @@ protected:
                 QSqlQuery q(db);
                 q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(QLatin1String(t)));
                 out += QString::fromLatin1(t) + QLatin1Char('\n');
+                QStringList rows;
                 while (q.next()) {
+                    QString row;
                     for (int i = 0; i < q.record().count(); ++i)
-                        out += q.value(i).toString() + QLatin1Char('|');
-                    out += QLatin1Char('\n');
+                        row += q.value(i).toString() + QLatin1Char('|');
+                    rows << row;
                 }
+                out += remnants(QString::fromLatin1(t), rows);
             }
         }
         module.Disconnect();
@@ -134,48 +166,75 @@ protected:
     QStringList databases;
 };
 
+// Whether the test has its back end: false (and `skip` or `failure` set)
+// for PostgreSQL without a server.
+bool serverThere(Backend backend, std::string& skip, std::string& failure)
+{
+    if (backend != Backend::Postgres || !qEnvironmentVariable("QUORIX_PG_HOST").isEmpty())
+        return true;
+    if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
+        failure = "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
+    else
+        skip = "no PostgreSQL server started (source scripts/pg-test-server)";
+    return false;
+}
+
+#define REQUIRE_SERVER()                                                                                               \
+    do {                                                                                                               \
+        std::string skip, failure;                                                                                     \
+        if (!serverThere(GetParam(), skip, failure)) {                                                                 \
+            if (!failure.empty())                                                                                      \
+                FAIL() << failure;                                                                                     \
+            GTEST_SKIP() << skip;                                                                                      \
+        }                                                                                                              \
+    } while (false)
+
+// No half-made table file, switch record or booking record stays behind.
+QStringList leftovers(const testsupport::ProgramHome& home)
+{
+    return QDir(home.path()).entryList({QStringLiteral(".*.neu"), QStringLiteral(".*.alt"), QStringLiteral(".*.satz"),
+                                        QStringLiteral("Buchung-*")},
+                                       QDir::Files | QDir::Hidden);
+}
+
+// With the umask of a user whose files are for everyone (022) and of one
+// whose files are private (077).
 TEST_P(InterruptedBookingTest, AKillAtAnyWriteThenARunAgainBooksExactlyOnce)
 {
-    if (GetParam() == Backend::Postgres && qEnvironmentVariable("QUORIX_PG_HOST").isEmpty()) {
-        if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
-            FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
-        GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
-    }
+    REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
-    QString reference;
-    {
-        const auto home = freshFolder();
-        ASSERT_FALSE(HasFailure());
-        const QString before = state(*home);
-        int code = -1;
-        ASSERT_FALSE(runBooking(*home, 0, &code));
-        ASSERT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
-        reference = state(*home);
-        ASSERT_NE(reference, before);
-        ASSERT_TRUE(reference.startsWith(QStringLiteral("Auftrag verbucht\n")));
+    for (const int mask : {022, 077}) {
+        SCOPED_TRACE("umask " + QString::number(mask, 8).toStdString());
+        QString reference;
+        {
+            const auto home = freshFolder();
+            ASSERT_FALSE(HasFailure());
+            const QString before = state(*home);
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
+            ASSERT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+            reference = state(*home);
+            ASSERT_NE(reference, before);
+            ASSERT_TRUE(reference.startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+        }
+        int steps = 0;
+        for (int killAt = 1; killAt < 30; ++killAt) {
+            SCOPED_TRACE("killed after write " + std::to_string(killAt));
+            const auto home = freshFolder();
+            ASSERT_FALSE(HasFailure());
+            if (!runBooking(*home, killAt, nullptr, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask))
+                break; // the booking has fewer writes: every one was tried
+            steps = killAt;
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
+            const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+            EXPECT_EQ(code, 0) << log.toStdString();
+            EXPECT_EQ(state(*home), reference) << log.toStdString();
+            EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        }
+        // The record, the tables (or the commit) and the order at least.
+        EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
     }
-    int steps = 0;
-    for (int killAt = 1; killAt < 30; ++killAt) {
-        SCOPED_TRACE("killed after write " + std::to_string(killAt));
-        const auto home = freshFolder();
-        ASSERT_FALSE(HasFailure());
-        if (!runBooking(*home, killAt))
-            break; // the booking has fewer writes: every one was tried
-        steps = killAt;
-        int code = -1;
-        ASSERT_FALSE(runBooking(*home, 0, &code));
-        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
-        EXPECT_EQ(code, 0) << log.toStdString();
-        EXPECT_EQ(state(*home), reference) << log.toStdString();
-        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
-        // No half-made table file stays behind.
-        const QStringList left =
-            QDir(home->path()).entryList({QStringLiteral(".*.neu"), QStringLiteral(".*.alt"), QStringLiteral(".*.satz")},
-                                         QDir::Files | QDir::Hidden);
-        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
-    }
-    // The record, the tables (or the commit) and the order at least.
-    EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
 }
 
 // A booking killed at any step of replacing its table files: every table
@@ -226,11 +285,7 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
         GTEST_SKIP() << other.skipReason().toStdString();
     if (GetParam() == Backend::Sqlite)
         GTEST_SKIP() << "a database file shared by several users is set up by its administrator; text tables and a server are tested";
-    if (GetParam() == Backend::Postgres && qEnvironmentVariable("QUORIX_PG_HOST").isEmpty()) {
-        if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
-            FAIL() << "QUORIX_PG_REQUIRED is set but no server is named in QUORIX_PG_HOST";
-        GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
-    }
+    REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     auto sharedFolder = [&] {
         auto home = freshFolder();
@@ -245,7 +300,7 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
         ASSERT_FALSE(runBooking(*home, 0, &code, &other));
         ASSERT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
         reference = state(*home);
-        ASSERT_TRUE(reference.startsWith(QStringLiteral("Auftrag verbucht\n")));
+        ASSERT_TRUE(reference.startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
     }
     int steps = 0;
     for (int killAt = 1; killAt < 30; ++killAt) {
@@ -289,6 +344,126 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
         EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
         EXPECT_EQ(state(*home), reference);
     }
+}
+
+// Two users of one shared folder whose files are private by default
+// (umask 077): the first user's booking of the kitchen order is killed
+// after each of its writes and at each step of replacing its table files
+// (keeping the old Platten.DAT under its second name, putting the new one
+// in its place, ...); then the second user books its own order, then the
+// first user runs again. Every file the killed run left for the next one
+// (the booking's record, the switch record of a table, the new table
+// files) is readable and finishable by the other user: both orders are
+// booked exactly once, the second order's boards stay booked, and nothing
+// is left behind. The same rounds under umask 022 (each user's files for
+// everyone) run with QUORIX_ALL_KILL_ROUNDS=1 (scripts/kill-rounds); the
+// rounds of a kill at each booking write under 022 are the test above.
+TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEachOrderOnce)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    if (GetParam() == Backend::Sqlite)
+        GTEST_SKIP() << "a database file shared by several users is set up by its administrator; text tables and a server are tested";
+    REQUIRE_SERVER();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    std::vector<int> masks{077};
+    if (qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1"))
+        masks.push_back(022);
+    const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
+    auto sharedFolder = [&] {
+        auto home = freshFolder();
+        EXPECT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
+        EXPECT_TRUE(home->writeFile("w.bat", codepage::toAnsi(QString(Script).replace(QStringLiteral("Kueche"),
+                                                                                       QStringLiteral("Zweiter")))));
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        return home;
+    };
+    auto logOf = [](const testsupport::ProgramHome& home) {
+        return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Kueche.ERR")) +
+                codepage::fromAnsi(home.readFile("Zweiter.ERR")))
+            .toStdString();
+    };
+    for (const int mask : masks) {
+        SCOPED_TRACE("umask " + QString::number(mask, 8).toStdString());
+        QString reference;
+        {
+            const auto home = sharedFolder();
+            ASSERT_FALSE(HasFailure());
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
+            ASSERT_EQ(code, 0) << logOf(*home);
+            ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", mask, QStringLiteral("w.bat")));
+            ASSERT_EQ(code, 0) << logOf(*home);
+            reference = state(*home, orders, true);
+            ASSERT_TRUE(reference.startsWith(QStringLiteral("Kueche.WOP verbucht\n")) &&
+                        reference.contains(QStringLiteral("Zweiter.WOP verbucht\n")))
+                << reference.toStdString();
+        }
+        // The booking's writes; on text tables also every step of the sets that
+        // replace its table files.
+        std::vector<const char*> seams{"QUORIX_KILL_AT_BOOKING_STEP"};
+        if (GetParam() == Backend::Text)
+            seams.push_back("QUORIX_FILESET_KILL_STEP");
+        for (const char* seam : seams) {
+            int steps = 0;
+            for (int killAt = 1; killAt < 80; ++killAt) {
+                SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
+                const auto home = sharedFolder();
+                ASSERT_FALSE(HasFailure());
+                if (!runBooking(*home, killAt, nullptr, nullptr, seam, mask))
+                    break;
+                steps = killAt;
+                int code = -1;
+                ASSERT_FALSE(runBooking(*home, 0, &code, &other, seam, mask, QStringLiteral("w.bat")));
+                EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+                ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, seam, mask));
+                EXPECT_EQ(code, 0) << "the first user's run again: " << logOf(*home);
+                EXPECT_EQ(state(*home, orders, true).toStdString(), reference.toStdString()) << logOf(*home);
+                EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+            }
+            EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3) << seam;
+        }
+    }
+}
+
+// A table the program makes for the first time (here the remnants of a
+// folder without any) under a private umask is made for every user of the
+// folder: the other user's run reads it and books. A table that user
+// cannot read stops its run with the table named.
+TEST_P(InterruptedBookingTest, ATableMadeUnderAPrivateUmaskIsReadByTheNextUserAndOneItCannotReadIsNamed)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "text tables only";
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    const auto home = freshFolder();
+    ASSERT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
+    ASSERT_TRUE(home->writeFile("w.bat", codepage::toAnsi(QString(Script).replace(QStringLiteral("Kueche"),
+                                                                                   QStringLiteral("Zweiter")))));
+    ASSERT_TRUE(QFile::remove(home->file("Rest.DAT")));
+    ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
+    int code = -1;
+    ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 077));
+    ASSERT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(home->file("Rest.DAT")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666u);
+    ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("w.bat")));
+    EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+    EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")));
+
+    // A table only its owner may read.
+    ASSERT_EQ(::chmod(QFile::encodeName(home->file("Rest.DAT")).constData(), 0600), 0);
+    ASSERT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(home->file("Zweiter.WOP")).constData(), 0666), 0);
+    ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("w.bat")));
+    EXPECT_NE(code, 0);
+    const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+    EXPECT_TRUE(log.contains(QDir::toNativeSeparators(home->file("Rest.DAT")) + QStringLiteral(" kann nicht gelesen werden: Zugriff verweigert")))
+        << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,

@@ -12,6 +12,7 @@
 #include "tests/support/workspace/PlanStock.h"
 #include "tests/support/foundation/LockHolder.h"
 #include "foundation/SharedDatabase.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -353,6 +354,68 @@ TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMerge
             while (Platten->Next());
             EXPECT_EQ(held, stockInFile("Platten.DAT", BoardSlots()));
         }
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
+// A program that takes no lock (a text editor) saves the board table in
+// the very moment a booking puts its new file in place - by renaming its
+// file into place or by writing into the old one: the switch itself sees
+// it, merges the booking into the editor's file and puts that in place.
+// Neither the editor's save nor the booking is lost.
+TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSaveAndTheBooking)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved into the old file" : "saved by renaming into place");
+        if (inPlace) {
+            FreeTables();
+            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP"})
+                QFile::remove(home.file(name));
+            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+        }
+        QStringList edited;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            QStringList f = line.split(QLatin1Char('|'));
+            f[12] = QStringLiteral("99,00");
+            f[14] = QString::number(f[14].toInt() + 5);
+            edited << f.join(QLatin1Char('|'));
+        }
+        const QByteArray editedBytes = codepage::toAnsi(edited.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        startWindow();
+        OrderFileRead(home.file("Kueche.WOP"));
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        int saves = 0;
+        atomicfile::setSwitchHook([&](const QString& target) {
+            if (saves > 0 || !target.endsWith(QLatin1String("/Platten.DAT")))
+                return;
+            ++saves;
+            if (inPlace) {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(editedBytes);
+            } else {
+                ASSERT_TRUE(home.writeFile("Platten.editor", editedBytes));
+                ASSERT_EQ(std::rename(QFile::encodeName(home.file("Platten.editor")).constData(),
+                                      QFile::encodeName(target).constData()),
+                          0);
+            }
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        ASSERT_EQ(saves, 1);
+        ASSERT_TRUE(booked) << seam->askedTexts().join('\n').toStdString();
+        const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
+        ASSERT_GT(taken, 0);
+        EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * int(edited.size()) - taken);
+        for (const QString& line : fileLines("Platten.DAT"))
+            EXPECT_EQ(line.section(QLatin1Char('|'), 12, 12).toStdString(), "99,00") << line.toStdString();
+        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
         closeWindowTables();
         demoWindow.reset();
         demoInfo.reset();

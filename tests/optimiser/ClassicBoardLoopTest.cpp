@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+
 using namespace classic;
 using namespace classictest;
 
@@ -354,6 +358,48 @@ TEST(ClassicBoardLoop, TestModeTracesTheBoardChoice)
     // The offcut beside the part has no order row: "#(1)".
     EXPECT_EQ(trace, QStringLiteral("Platte:SPAN   2800 x 2070\r\n     #1 #(1)  Wert= 50,0 OK\r\n"
                                     "Platte:SPAN   2800 x 2070\r\n=   #1 #(1)  Wert= 50,0 Schnittplan #1\r\n\r\n"));
+}
+
+// The trace of test mode lies in the data folder, which several users
+// share: its folder and its file are made for every user whatever the umask
+// of the one who runs first (here a private 077), and a trace that cannot be
+// written is said once, not at every plan.
+TEST(ClassicBoardLoop, TheTraceIsForEveryUserAndOneThatCannotBeWrittenIsSaidOnce)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    testsupport::TempHome home;
+    PlainMasterData md;
+    md.boards.append(board("SPAN", 2800, 2070, 5, "0", "4", "N"));
+    cutsize::PlainOrderRows order;
+    addPart(order, "A", 1, "SPAN", "1400", "2070");
+    RunSettings s = defaults();
+    s.testMode = true;
+    s.testTracePath = home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT"));
+    struct Telling : FixedClockServices {
+        void tell(const QString& text, bool) override { told << text; }
+        QStringList told;
+    } sv;
+    const mode_t mask = ::umask(077);
+    const bool ran = OptimiseOneMaterial(s, order, md, sv, "SPAN").ok;
+    ::umask(mask);
+    ASSERT_TRUE(ran);
+    auto rights = [&](const char* name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(home.file(QString::fromLatin1(name))).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(rights("TEST"), 0777);
+    EXPECT_EQ(rights("TEST/QUORIX_DEBUG.TXT"), 0666);
+    EXPECT_TRUE(sv.told.isEmpty()) << sv.told.join('\n').toStdString();
+
+    // A folder where the trace file should be: nothing can be written.
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("TEST2/QUORIX_DEBUG.TXT"))));
+    s.testTracePath = home.file(QStringLiteral("TEST2/QUORIX_DEBUG.TXT"));
+    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
+    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
+    ASSERT_EQ(sv.told.size(), 1) << sv.told.join('\n').toStdString();
+    EXPECT_TRUE(sv.told[0].contains(QStringLiteral("TEST2/QUORIX_DEBUG.TXT")) &&
+                sv.told[0].contains(QStringLiteral("kann nicht geschrieben werden")))
+        << sv.told[0].toStdString();
 }
 
 // The time limit of a board is checked inside the packing: once the clock

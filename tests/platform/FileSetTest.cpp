@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMap>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -196,24 +197,47 @@ TEST(FileSet, AFailedRenameUndoesTheFilesAlreadyPlaced)
     EXPECT_EQ(QFile(disk.file("K.0002.SAW")).size(), 5);
 }
 
-TEST(FileSet, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirRights)
+// Whatever the umask of the user who writes a set (here one whose files
+// are private, 077), the files it leaves for whoever uses the folder next
+// are for every user: its record, its temporaries and the new files. A file
+// it replaces keeps its rights.
+TEST(FileSet, NewFilesAreForEveryUserAndReplacedFilesKeepTheirRights)
 {
     TempHome home;
     ASSERT_TRUE(home.writeFile("K.0001.SAW", "alt"));
-    QFile::setPermissions(home.file("K.0001.SAW"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    atomicfile::FileSet set;
-    ASSERT_TRUE(set.add(home.file("K.0001.SAW"), "neu"));
-    ASSERT_TRUE(set.add(home.file("K.0002.SAW"), "neu"));
-    ASSERT_TRUE(set.commit());
-    const QFile::Permissions ugo = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                   QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                                   QFile::ExeOther;
-    EXPECT_EQ(QFile::permissions(home.file("K.0001.SAW")) & ugo,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    const mode_t mask = ::umask(0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file("K.0001.SAW")).constData(), 0640), 0);
+    const mode_t mask = ::umask(077);
+    auto rights = [&](const QString& name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(home.file(name)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        atomicfile::FileSet set;
+        ASSERT_TRUE(set.add(home.file("K.0001.SAW"), "neu"));
+        ASSERT_TRUE(set.add(home.file("K.0002.SAW"), "neu"));
+        // While the set lives: its record and the temporary of the new file.
+        int records = 0;
+        for (const QString& name : allFiles(home.path())) {
+            if (name.endsWith(QLatin1String(".satz"))) {
+                ++records;
+                EXPECT_EQ(rights(name), 0666) << name.toStdString();
+            }
+            if (name.startsWith(QLatin1String(".K.0002.SAW."))) {
+                EXPECT_EQ(rights(name), 0666) << name.toStdString();
+            }
+            if (name.startsWith(QLatin1String(".K.0001.SAW."))) {
+                EXPECT_EQ(rights(name), 0640) << name.toStdString();
+            }
+        }
+        EXPECT_EQ(records, 1);
+        ASSERT_TRUE(set.commit());
+    }
+    const atomicfile::WriteResult single = atomicfile::replaceShared(home.file("Rest.DAT"), "neu");
     ::umask(mask);
-    const QFile::Permissions readable = QFile::permissions(home.file("K.0002.SAW"));
-    EXPECT_EQ(bool(readable & QFile::ReadOther), !(mask & 0004));
+    ASSERT_TRUE(single) << single.message.toStdString();
+    EXPECT_EQ(rights("K.0001.SAW"), 0640);
+    EXPECT_EQ(rights("K.0002.SAW"), 0666);
+    EXPECT_EQ(rights("Rest.DAT"), 0666);
 }
 
 // ---- kills at every step --------------------------------------------------------
@@ -335,10 +359,18 @@ private:
     int count_ = 0;
 };
 
+// A copy of a folder as another computer sees the folder over a share: the
+// same bytes and times (a set's record names its files by both).
 void copyFolder(const QString& from, const QString& to)
 {
     const Files files = filesBelow(from);
     lay(to, files);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(QDir(from).filePath(it.key())).constData(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(QDir(to).filePath(it.key())).constData(), times, 0), 0);
+    }
 }
 
 // Kills the writing of the new set at each of its steps. After each kill,
@@ -518,5 +550,219 @@ TEST(FileSet, AFullDiskIsNamed)
         disk.unfill();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"K.0001.SAW"})) << room;
         EXPECT_EQ(QFile(disk.file("K.0001.SAW")).size(), 3) << room;
+    }
+}
+
+// ---- what another user or another program finds -----------------------------------
+
+namespace {
+
+// One file written as a set of its own, as a table is replaced.
+void writeOne(const QString& target, const QByteArray& bytes, const atomicfile::FileIdentity* expected = nullptr)
+{
+    atomicfile::FileSet set;
+    set.add(target, bytes, expected);
+    set.commit();
+}
+
+// The steps of writeOne: the record (1), the temporary (2), the switch
+// written (3), the old file kept under its second name (4), the new file in
+// place (5), ...
+constexpr long kKeptNotPlaced = 4;
+
+QStringList leftoversIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.neu"), QStringLiteral(".*.alt"), QStringLiteral(".*.satz")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+// Runs `work` in a child process of the other user and gives back the text
+// it returns.
+QString asOtherUser(const testsupport::OtherUser& other, const std::function<QString()>& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return QStringLiteral("no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const QByteArray text = other.become() ? work().toUtf8() : QByteArray("cannot become the other user");
+        (void)!::write(pipe[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// A set's record the next user of the folder cannot read (here: one made
+// private by a program under umask 077, cut off after it kept the old file
+// and before the new one took its place) is never passed over: that user's
+// look at the folder says which record and why, and a set it writes into
+// the folder fails naming it, so nothing is written beside a half switched
+// set. The record's owner finishes it.
+TEST(FileSet, ARecordTheNextUserCannotReadStopsEveryWriteIntoItsFolder)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome home;
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
+    QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file(records[0])).constData(), 0600), 0);
+
+    const QString seen = asOtherUser(other, [&] {
+        const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+        atomicfile::FileSet set;
+        const atomicfile::WriteResult added = set.add(home.file("Rest.DAT"), "andere");
+        return finished.errors.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
+               (added ? QStringLiteral("geschrieben") : added.message);
+    });
+    const QStringList parts = seen.split(QStringLiteral("\n--\n"));
+    ASSERT_EQ(parts.size(), 2) << seen.toStdString();
+    for (const QString& part : parts)
+        EXPECT_TRUE(part.contains(records[0]) && part.contains(QStringLiteral("kann nicht gelesen werden")) &&
+                    part.contains(QStringLiteral("Zugriff verweigert")))
+            << part.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("Rest.DAT")));
+    EXPECT_EQ(home.readFile("Platten.DAT"), QByteArray("alt"));
+
+    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+    EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+    EXPECT_EQ(home.readFile("Platten.DAT"), QByteArray("neu"));
+    EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+}
+
+// A set cut off after it kept the old file and before the new one took its
+// place is finished by the next write into the folder - but only over the
+// file the switch found: one another program saved since (renamed into
+// place, or written into) keeps that program's version, and the note says
+// so.
+TEST(FileSet, AnInterruptedSwitchNeverWritesOverAFileSavedSinceItBegan)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& target)> otherSaves;
+        QByteArray after;
+    } cases[] = {
+        {"unchanged", {}, "neu"},
+        {"renamed into place",
+         [](const QString& target) {
+             QFile f(target + QStringLiteral(".editor"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("vom Editor");
+             f.close();
+             ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(target).constData()), 0);
+         },
+         "vom Editor"},
+        {"written into",
+         [](const QString& target) {
+             QFile f(target);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("vom Editor, länger");
+         },
+         QByteArray("vom Editor, länger")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+        ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
+        ASSERT_EQ(home.readFile("Platten.DAT"), QByteArray("alt"));
+        if (c.otherSaves)
+            c.otherSaves(home.file("Platten.DAT"));
+        const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+        EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+        EXPECT_EQ(home.readFile("Platten.DAT"), c.after);
+        EXPECT_EQ(finished.notes.size(), c.otherSaves ? 1 : 0);
+        if (c.otherSaves && !finished.notes.isEmpty()) {
+            EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("Platten.DAT"))) << finished.notes[0].toStdString();
+        }
+        EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+    }
+}
+
+// A file the caller read is replaced only while it is still that file: a
+// program that takes no lock (a text editor) and saves it after the read -
+// before the commit, or in the very moment of the switch, by renaming its
+// file into place or by writing into the old one - keeps its save; the
+// commit says the file changed and leaves nothing behind.
+TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
+{
+    auto renameInto = [](const QString& target, const QByteArray& bytes) {
+        QFile f(target + QStringLiteral(".editor"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(target).constData()), 0);
+    };
+    auto writeInto = [](const QString& target, const QByteArray& bytes) {
+        // Same length, no truncation: only the bytes tell.
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+    };
+    enum class When { Never, BeforeTheCommit, InTheSwitch };
+    const struct {
+        const char* name;
+        bool oldThere;
+        When when;
+        std::function<void(const QString&, const QByteArray&)> save;
+    } cases[] = {
+        {"no other save", true, When::Never, {}},
+        {"renamed before the commit", true, When::BeforeTheCommit, renameInto},
+        {"written into before the commit", true, When::BeforeTheCommit, writeInto},
+        {"renamed in the switch", true, When::InTheSwitch, renameInto},
+        {"written into in the switch", true, When::InTheSwitch, writeInto},
+        {"made in the switch where there was none", false, When::InTheSwitch, renameInto},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString target = home.file("Platten.DAT");
+        if (c.oldThere) {
+            ASSERT_TRUE(home.writeFile("Platten.DAT", "alt 1"));
+        }
+        QByteArray read;
+        atomicfile::FileIdentity identity;
+        ASSERT_TRUE(atomicfile::readIdentified(target, read, identity));
+        atomicfile::FileSet set;
+        ASSERT_TRUE(set.add(target, "neu 1 und mehr", &identity));
+        if (c.when == When::BeforeTheCommit)
+            c.save(target, "edi 1");
+        int switches = 0;
+        atomicfile::setSwitchHook([&](const QString& at) {
+            ++switches;
+            EXPECT_EQ(at, target);
+            if (c.when == When::InTheSwitch)
+                c.save(target, "edi 2");
+        });
+        const atomicfile::WriteResult r = set.commit();
+        atomicfile::setSwitchHook({});
+        if (c.when == When::Never) {
+            EXPECT_TRUE(r.ok) << r.message.toStdString();
+            EXPECT_EQ(home.readFile("Platten.DAT"), QByteArray("neu 1 und mehr"));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.changed);
+            EXPECT_TRUE(r.message.contains(QStringLiteral("Platten.DAT")) &&
+                        r.message.contains(QStringLiteral("von einem anderen Programm geändert")))
+                << r.message.toStdString();
+            EXPECT_EQ(home.readFile("Platten.DAT"), c.when == When::BeforeTheCommit ? QByteArray("edi 1") : QByteArray("edi 2"));
+        }
+        EXPECT_EQ(switches, c.when == When::BeforeTheCommit ? 0 : 1);
+        EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
     }
 }

@@ -73,9 +73,11 @@ void startPrepared(QProcess& process, const QString& home, const QString& script
 } // namespace
 
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
-                       const QString& userRoot)
+                       const QString& userRoot, int mask)
 {
     prepareBatchProgram(process, home, userRoot);
+    if (mask >= 0)
+        process.setChildProcessModifier([mask] { ::umask(mode_t(mask)); });
     startPrepared(process, home, script);
 }
 
@@ -115,7 +117,7 @@ bool OtherUser::become() const
 }
 
 void OtherUser::startBatchProgram(QProcess& process, const QString& home, const QString& script,
-                                  const QString& userRoot) const
+                                  const QString& userRoot, int mask) const
 {
     // The user's own folders (settings, registry) belong to it.
     const QString own = QDir(userRoot).filePath(QStringLiteral("als-") + name_);
@@ -124,9 +126,11 @@ void OtherUser::startBatchProgram(QProcess& process, const QString& home, const 
         (void)::chown(QFile::encodeName(p).constData(), uid_, gid_);
     prepareBatchProgram(process, home, own);
     const unsigned uid = uid_, gid = gid_;
-    process.setChildProcessModifier([uid, gid] {
+    process.setChildProcessModifier([uid, gid, mask] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(126);
+        if (mask >= 0)
+            ::umask(mode_t(mask));
     });
     startPrepared(process, home, script);
 }

@@ -33,8 +33,10 @@ QString sourcePath(const QString& relative = {});
 QByteArray MasterTableLine(const QMap<int, QString>& fields);
 // Starts the built program headless (no display, its own user folders under
 // userRoot) as a batch run of a script in a home folder.
+// With `umask` (0 or more), the program runs with that umask, as a user
+// whose files are private (077) or shared (022) by default.
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
-                       const QString& userRoot);
+                       const QString& userRoot, int umask = -1);
 
 // A second Unix user of a shared data folder ("nobody"), for tests of what
 // one user leaves behind for another. Starting a process as another user
@@ -57,7 +59,7 @@ public:
     // startBatchProgram as this user; its user folders lie in a folder of
     // its own under userRoot.
     void startBatchProgram(QProcess& process, const QString& home, const QString& script,
-                           const QString& userRoot) const;
+                           const QString& userRoot, int umask = -1) const;
 private:
     bool available_ = false;
     QString skipReason_;
