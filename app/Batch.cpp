@@ -540,11 +540,27 @@ QString BatchLogSubject(const QString& name)
            kind + FileNameNoExt(name);
 }
 
-bool WriteBatchErrorFile(const QString& orderFile, const QString& text)
+QString BatchErrorFilePath(const QString& orderFile, const QString& scriptFile)
 {
-    const QString errFile = WithExtension(orderFile, QStringLiteral(".ERR"));
-    const QString path = orderFile.isEmpty() ? errFile : OrderFileDiskPath(errFile);
-    return WriteFileText(path, text);
+    // A run without an order (one that failed before its first line, or
+    // never named one) names the error file after its script: "LAUF.BAT"
+    // writes "LAUF.ERR" beside itself.
+    if (orderFile.isEmpty())
+        return scriptFile.isEmpty() ? QString() : WithExtension(ToDiskPath(scriptFile), QStringLiteral(".ERR"));
+    return OrderFileDiskPath(WithExtension(orderFile, QStringLiteral(".ERR")));
+}
+
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile)
+{
+    const QString path = BatchErrorFilePath(orderFile, scriptFile);
+    if (path.isEmpty())
+        return false;
+    // Read by whoever looks after the runs on this folder, whatever the
+    // umask of the user the run ran as.
+    const atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
+    if (!written)
+        std::fprintf(stderr, "%s\n", written.message.toLocal8Bit().constData());
+    return written.ok;
 }
 
 QStringList& BatchStartNotes()
@@ -734,7 +750,7 @@ bool RunBatchScript(const QString& scriptFile)
             TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, 4, true);
         else
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        WriteBatchErrorFile(order.CurrentOrderFile, BatchErrors);
+        WriteBatchErrorFile(order.CurrentOrderFile, BatchErrors, scriptPath);
         exitCode = 1;
     } else if (!b.CsvFile.isEmpty()) {
         ArchiveImportedFile(b.CsvFile, false);

@@ -61,8 +61,12 @@ void WaitSeconds(const QString& argument);
 // count (with the heading row), the kind of rows and the name without
 // folder and extension.
 QString BatchLogSubject(const QString& name);
-// Writes Text into the order file's name with the extension ".ERR".
-bool WriteBatchErrorFile(const QString& orderFile, const QString& text);
+// Where a run's errors are written: the order file's name with the
+// extension ".ERR"; for a run without an order file (one that failed before
+// its first line) the script's own name with ".ERR", beside the script.
+QString BatchErrorFilePath(const QString& orderFile, const QString& scriptFile);
+// Writes Text into that file, for every user of the folder.
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile = {});
 // The placeholders "<AUFTRAGSNUMMER>", "<DATEINAME>" and "<CSV_DATEINAME>"
 // replaced, without regard to case.
 QString ReplaceBatchPlaceholders(const QString& argument);

@@ -305,8 +305,10 @@ TEST_F(BatchProgramTest, OptimisingAnEmptyOrderFailsAndStops)
     EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].endsWith(QStringLiteral("  [FEHLER]"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("AUFTRAGSNUMMER")));
     EXPECT_FALSE(QFileInfo::exists(home.file("NIE.WOP")));
-    // An unnamed order leaves ".ERR" in the home folder, saying what failed.
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).startsWith(QStringLiteral("Keine Daten zum Optimieren gefunden!")));
+    // An unnamed order leaves its reason in the script's name with ".ERR",
+    // beside the script, not in a hidden ".ERR".
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR")).startsWith(QStringLiteral("Keine Daten zum Optimieren gefunden!")));
+    EXPECT_FALSE(QFileInfo::exists(home.file(".ERR")));
 }
 
 TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
@@ -325,7 +327,8 @@ TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
         writeScript("a.bat", QStringLiteral("LOGFILE=N\r\n") + QString::fromUtf8(c.line) + QStringLiteral("\r\n"));
         EXPECT_EQ(run("a.bat"), 1);
         EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LOG")));
-        EXPECT_EQ(codepage::fromAnsi(home.readFile(".ERR")).toStdString(), c.error);
+        EXPECT_EQ(codepage::fromAnsi(home.readFile("a.ERR")).toStdString(), c.error);
+        EXPECT_FALSE(QFileInfo::exists(home.file(".ERR")));
     }
 }
 
@@ -345,7 +348,7 @@ TEST_F(BatchProgramTest, EveryUserOfTheFolderAppendsToItsLog)
     ::umask(mask);
     ASSERT_EQ(first, 0) << logLines().join('\n').toStdString();
     QProcess second;
-    other.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path());
+    other.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path(), 077);
     ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitCode(), 1) << second.readAllStandardError().toStdString();
     const QString log = logLines().join('\n');
@@ -355,7 +358,11 @@ TEST_F(BatchProgramTest, EveryUserOfTheFolderAppendsToItsLog)
     struct stat made {};
     ASSERT_EQ(::stat(QFile::encodeName(home.file("QUORIX.LOG")).constData(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0666u);
-    EXPECT_EQ(codepage::fromAnsi(home.readFile(".ERR")).toStdString(), "Datei ist nicht vorhanden: fehlt.WOP\r\n");
+    // The second user's error file, made under its private umask, is for
+    // whoever looks after the runs.
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("b.ERR")).toStdString(), "Datei ist nicht vorhanden: fehlt.WOP\r\n");
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("b.ERR")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666u);
 }
 
 TEST_F(BatchProgramTest, BookingAnUnoptimisedOrderFailsTheLine)

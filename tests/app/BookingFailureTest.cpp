@@ -146,7 +146,7 @@ TEST_F(BatchFailureProgramTest, ALockThatCannotBeTakenFailsTheRun)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("SPEICHERN")));
     EXPECT_EQ(home.readFile("Kueche.WOP"), order);
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).contains(QStringLiteral("PDF.LOCK kann nicht gesperrt werden")));
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR")).contains(QStringLiteral("PDF.LOCK kann nicht gesperrt werden")));
 }
 
 // The lock a run creates may be opened by every user of the folder, whatever
@@ -178,7 +178,7 @@ TEST_F(BatchFailureProgramTest, ADatabaseThatCannotBeOpenedFailsTheRunWithItsRea
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("VERBUCHEN")));
     // The run failed before its first line named an order.
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).contains(QStringLiteral("Die Datenbank kann nicht geöffnet werden")));
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR")).contains(QStringLiteral("Die Datenbank kann nicht geöffnet werden")));
 }
 
 // A full disk. Where the data folder is full nothing is booked; where only

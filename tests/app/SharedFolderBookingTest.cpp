@@ -275,7 +275,7 @@ TEST_F(SharedFolderBookingTest, ABatchThatFindsATableGoneFails)
     EXPECT_EQ(BatchExitCode(), 1);
     const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
     EXPECT_TRUE(log.contains(QStringLiteral("Die Tabelle Platten.DAT fehlt im Datenordner"))) << log.toStdString();
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile(".ERR")).contains(QStringLiteral("Platten.DAT fehlt"))) << "error file";
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("o.ERR")).contains(QStringLiteral("Platten.DAT fehlt"))) << "error file";
     EXPECT_FALSE(QFile::exists(home.file("Platten.DAT"))) << "not written again from what the run held";
 }
 
