@@ -110,6 +110,7 @@ void saveMasterTables()
 {
     ProgramState& p = Program();
     StartHooks& h = Hooks();
+    TableWaitOperation saving;
     for (const QString& table : CloseTableOrder()) {
         if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
             logLine(QStringLiteral("Plattendaten werden nicht gespeichert"));
@@ -665,6 +666,8 @@ bool RunBatchScript(const QString& scriptFile)
         QString error;
         if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error))
             recoveryNotes << FinishInterruptedBookings();
+        else if (booking::BookingRunningElsewhere())
+            recoveryNotes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
         else
             recoveryNotes << error;
     }

@@ -3,6 +3,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "foundation/PathLookup.h"
+#include "foundation/SharedDatabase.h"
 #include "app/StartUp.h"
 #include "platform/ProgramState.h"
 #include "masterdata/Services.h"
@@ -55,6 +56,8 @@ bool FormCloseQuery()
         return true;
     // 3. The master tables, written but kept open.
     if (ConfirmSettingsPassword()) {
+        // One "Abbrechen" in a wait for a table ends the saving of them all.
+        TableWaitOperation saving;
         for (const QString& table : CloseTableOrder()) {
             if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
                 platform::showMessage(QStringLiteral("Plattendaten werden nicht gespeichert"));

@@ -280,8 +280,13 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     call(h.CreateTables);
     // Nothing is read that a run cut off on this folder has still to write.
     if (h.FinishInterruptedWrites) {
+        // A batch run waits for the tables as a batch does: no window, even
+        // where a display is there.
         const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
+        const bool wasBatch = p.BatchRunning;
+        p.BatchRunning = p.BatchRunning || batch;
         const booking::FinishedBeforeReading finished = h.FinishInterruptedWrites();
+        p.BatchRunning = wasBatch;
         if (batch) {
             BatchStartNotes() = finished.notes;
             BatchStartErrors() = finished.errors;

@@ -614,6 +614,20 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     return out;
 }
 
+bool BookingRunningElsewhere()
+{
+    for (const QString& path : JournalPaths()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool held = heldElsewhere(fd);
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 FinishedBeforeReading FinishInterruptedWritesBeforeReading()
 {
     FinishedBeforeReading out;
@@ -625,7 +639,10 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
     MasterTableLocks locks;
     QString error;
     if (!Program().DatabaseMode && !locks.Take(BookingTables(), &error)) {
-        out.notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
+        out.notes << (BookingRunningElsewhere()
+                          ? QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ")
+                          : QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ")) +
+                         error;
         return out;
     }
     const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());

@@ -134,6 +134,9 @@ struct FinishedBeforeReading {
     QStringList errors;
 };
 FinishedBeforeReading FinishInterruptedWritesBeforeReading();
+// Whether a booking record in the data folder is held by a program whose
+// booking runs now.
+bool BookingRunningElsewhere();
 
 // Where notes on finished records go: by default a notice on screen (none
 // in a batch run); the batch runner sends them to its log.

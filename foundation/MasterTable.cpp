@@ -341,6 +341,10 @@ bool TDatenBank::SaveToDat(const QString& fileName)
     if (fileName == fileName_ && fileStates().count(this)) {
         if (!SyncTableFile(*this, true, &error)) {
             lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
+            // Given up with the rest of an operation whose wait the person
+            // ended: the operation names it when it ends.
+            if (TableWaitOperation::GivenUp(name_))
+                return false;
             platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2\r\n"
                                                  "Die Änderungen an der Tabelle sind nicht gespeichert; sie bleiben "
                                                  "im Programm, bis die Tabelle gespeichert werden kann.")

@@ -240,6 +240,45 @@ int& MasterTableLockWait()
     return wait;
 }
 
+namespace {
+
+struct WaitOperation {
+    int depth = 0;
+    bool cancelled = false;
+    QStringList givenUp; // tables, as their files are named
+};
+
+WaitOperation& waitOperation()
+{
+    static WaitOperation operation;
+    return operation;
+}
+
+} // namespace
+
+TableWaitOperation::TableWaitOperation() { ++waitOperation().depth; }
+
+TableWaitOperation::~TableWaitOperation()
+{
+    WaitOperation& op = waitOperation();
+    if (--op.depth > 0)
+        return;
+    const QStringList givenUp = op.givenUp;
+    op = WaitOperation();
+    if (!givenUp.isEmpty() && !Program().BatchRunning)
+        platform::showNotice(QStringLiteral("Das Warten wurde abgebrochen; deshalb wurde auch %1 nicht gespeichert. "
+                                            "Die Änderungen bleiben im Programm, bis sie gespeichert werden können.")
+                                 .arg(givenUp.join(QStringLiteral(", "))),
+                             platform::Icon::Warning);
+}
+
+bool TableWaitOperation::Cancelled() { return waitOperation().depth > 0 && waitOperation().cancelled; }
+
+bool TableWaitOperation::GivenUp(const QString& table)
+{
+    return Cancelled() && waitOperation().givenUp.contains(table + QStringLiteral(".DAT"), Qt::CaseInsensitive);
+}
+
 bool MasterTableLocks::Take(const QStringList& tables, QString* error)
 {
     QStringList wanted;
@@ -260,6 +299,16 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         QString reason;
         const QString path = lockPathOf(table);
         const QString name = table + QStringLiteral(".DAT");
+        // The person ended a wait of this operation: no further one.
+        if (TableWaitOperation::Cancelled()) {
+            heldLocks().erase(key);
+            Release();
+            if (!waitOperation().givenUp.contains(name, Qt::CaseInsensitive))
+                waitOperation().givenUp << name;
+            if (error)
+                *error = QStringLiteral("Die Tabelle %1 wird nicht geschrieben: das Warten wurde abgebrochen.").arg(name);
+            return false;
+        }
         // A person waiting is shown the wait and may end it.
         const TableLockWaitSeam seam = TableLockWait();
         bool shown = false;
@@ -274,6 +323,8 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         const int code = TakeLockFile(path, *file, MasterTableLockWait(), &reason, waiting);
         if (shown && seam.over)
             seam.over();
+        if (cancelled && waitOperation().depth > 0)
+            waitOperation().cancelled = true;
         if (code != SharedOk) {
             heldLocks().erase(key);
             Release();

@@ -74,6 +74,26 @@ private:
 // environment variable QUORIX_TABLE_LOCK_WAIT_MS sets another time).
 int& MasterTableLockWait();
 
+// One thing the person asked for that may wait for several tables, one
+// after the other (saving every table as the program closes): while one
+// lives, an "Abbrechen" in the wait for one table ends the whole of it -
+// every later table of it is given up at once, without a wait and without a
+// window, and nothing more is written. The tables given up so are named in
+// one notice when the operation ends (the table whose wait was ended has
+// its own message). Operations nest; the outermost one decides.
+class TableWaitOperation {
+public:
+    TableWaitOperation();
+    ~TableWaitOperation();
+    TableWaitOperation(const TableWaitOperation&) = delete;
+    TableWaitOperation& operator=(const TableWaitOperation&) = delete;
+    // Whether the person ended a wait of the operation that lives now.
+    static bool Cancelled();
+    // Whether `table` ("Platten") was given up because of that; its save
+    // says nothing of its own then.
+    static bool GivenUp(const QString& table);
+};
+
 #include <functional>
 
 // The wait for a table lock another program holds, shown to the person

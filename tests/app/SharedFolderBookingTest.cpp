@@ -12,6 +12,7 @@
 #include "tests/support/workspace/PlanStock.h"
 #include "tests/support/foundation/LockHolder.h"
 #include "foundation/SharedDatabase.h"
+#include "app/CloseQuery.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -420,6 +421,81 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
         demoWindow.reset();
         demoInfo.reset();
     }
+}
+
+// The window's tables are saved as the program closes while other programs
+// hold two of them: one "Abbrechen" in the first wait ends the saving of
+// all; the second table's wait is never shown, and one notice names it.
+// Nothing is written.
+TEST_F(SharedFolderBookingTest, OneAbbrechenEndsTheSavingOfEveryTable)
+{
+    startWindow();
+    ASSERT_TRUE(LocateKey(QStringLiteral("GRIFF 128 EDELSTAHL"), Artikel));
+    Artikel->SetField(2, QStringLiteral("Griff geändert"));
+    ASSERT_TRUE(Rest->First());
+    Rest->SetField(7, QStringLiteral("Regal geändert"));
+    const QByteArray articles = home.readFile("Artikel.DAT");
+    const QByteArray remnants = home.readFile("Rest.DAT");
+    testsupport::LockHeldElsewhere restHeld(home.file("Rest.LOCK"));
+    testsupport::LockHeldElsewhere articlesHeld(home.file("Artikel.LOCK"));
+    ASSERT_TRUE(restHeld.held() && articlesHeld.held());
+    const TableLockWaitSeam before = TableLockWait();
+    QStringList shown;
+    TableLockWait().waiting = [&](const QString& table, const QString&) {
+        shown << table;
+        return false; // "Abbrechen" at once
+    };
+    TableLockWait().over = [] {};
+    seam->clearAsked();
+    FormCloseQuery();
+    TableLockWait() = before;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Rest.DAT")});
+    EXPECT_EQ(home.readFile("Artikel.DAT"), articles);
+    EXPECT_EQ(home.readFile("Rest.DAT"), remnants);
+    EXPECT_TRUE(Artikel->Modified() && Rest->Modified());
+    const QStringList told = seam->askedTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Rest.DAT")) && told[0].contains(QStringLiteral("das Warten wurde abgebrochen")))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("Artikel.DAT")) && !told[1].contains(QStringLiteral("Rest.DAT")))
+        << told[1].toStdString();
+}
+
+// A batch run started where a display is, while another program's booking
+// runs (its record held, a table of it locked): the batch never shows the
+// wait of a person, also not at its start, and its log says that another
+// program's booking is running - not that one was cut off.
+TEST_F(SharedFolderBookingTest, ABatchNeverShowsTheWaitAndSaysAnotherProgramsBookingRuns)
+{
+    testsupport::LockHeldElsewhere record(home.file("Buchung-laufend.JNL"));
+    testsupport::LockHeldElsewhere table(home.file("Artikel.LOCK"));
+    ASSERT_TRUE(record.held() && table.held());
+    const TableLockWaitSeam before = TableLockWait();
+    int shown = 0;
+    TableLockWait().waiting = [&](const QString&, const QString&) {
+        ++shown;
+        return true;
+    };
+    TableLockWait().over = [] {};
+    MasterTableLockWait() = 300;
+    home.writeFile("s.bat", "LOGFILE=QUORIX.LOG\r\nAUFTRAGSNUMMER=Nichts\r\n");
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
+    demoInfo = std::make_unique<TInfo>();
+    demoWindow = std::make_unique<TForm1>(demoInfo.get());
+    const CommandLine line({"/HOME=" + home.path(), "/BATCH=" + home.file("s.bat")});
+    demoWindow->FormCreate(line);
+    StartUp(line, *demoWindow);
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+    MasterTableLockWait() = 30000;
+    TableLockWait() = before;
+    EXPECT_EQ(shown, 0);
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: Die Tabelle Artikel.DAT ist gesperrt")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("nterbrochen"))) << log.toStdString();
 }
 
 // The window books while another program (a real second process) holds a
