@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Backend;
 
@@ -189,6 +190,25 @@ bool serverThere(Backend backend, std::string& skip, std::string& failure)
         }                                                                                                              \
     } while (false)
 
+// Why a test of two Unix users on one data folder cannot run here (empty
+// when it can).
+std::string whyNotTwoUsers(const testsupport::OtherUser& other, Backend backend)
+{
+    if (!other.available())
+        return other.skipReason().toStdString();
+    if (backend == Backend::Sqlite)
+        return "a database file shared by several users is set up by its administrator; text tables and a server are tested";
+    return {};
+}
+
+// The second order (the demo order saved as Zweiter.WOP) and its script w.bat.
+void addSecondOrder(const testsupport::ProgramHome& home)
+{
+    EXPECT_TRUE(home.writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
+    EXPECT_TRUE(home.writeFile("w.bat", codepage::toAnsi(QString(Script).replace(QStringLiteral("Kueche"),
+                                                                                  QStringLiteral("Zweiter")))));
+}
+
 // No half-made table file, switch record or booking record stays behind.
 QStringList leftovers(const testsupport::ProgramHome& home)
 {
@@ -281,10 +301,8 @@ TEST_P(InterruptedBookingTest, AKillWhileATableIsReplacedNeverLeavesItMissing)
 TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnce)
 {
     const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    if (GetParam() == Backend::Sqlite)
-        GTEST_SKIP() << "a database file shared by several users is set up by its administrator; text tables and a server are tested";
+    if (const std::string why = whyNotTwoUsers(other, GetParam()); !why.empty())
+        GTEST_SKIP() << why;
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     auto sharedFolder = [&] {
@@ -361,10 +379,8 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
 TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEachOrderOnce)
 {
     const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    if (GetParam() == Backend::Sqlite)
-        GTEST_SKIP() << "a database file shared by several users is set up by its administrator; text tables and a server are tested";
+    if (const std::string why = whyNotTwoUsers(other, GetParam()); !why.empty())
+        GTEST_SKIP() << why;
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     std::vector<int> masks{077};
@@ -373,9 +389,7 @@ TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEach
     const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
     auto sharedFolder = [&] {
         auto home = freshFolder();
-        EXPECT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
-        EXPECT_TRUE(home->writeFile("w.bat", codepage::toAnsi(QString(Script).replace(QStringLiteral("Kueche"),
-                                                                                       QStringLiteral("Zweiter")))));
+        addSecondOrder(*home);
         EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
         return home;
     };
@@ -440,9 +454,7 @@ TEST_P(InterruptedBookingTest, ATableMadeUnderAPrivateUmaskIsReadByTheNextUserAn
         GTEST_SKIP() << other.skipReason().toStdString();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     const auto home = freshFolder();
-    ASSERT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
-    ASSERT_TRUE(home->writeFile("w.bat", codepage::toAnsi(QString(Script).replace(QStringLiteral("Kueche"),
-                                                                                   QStringLiteral("Zweiter")))));
+    addSecondOrder(*home);
     ASSERT_TRUE(QFile::remove(home->file("Rest.DAT")));
     ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
     int code = -1;
@@ -455,7 +467,8 @@ TEST_P(InterruptedBookingTest, ATableMadeUnderAPrivateUmaskIsReadByTheNextUserAn
     EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
     EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")));
 
-    // A table only its owner may read.
+    // A table only its owner (the first user) may read.
+    ASSERT_EQ(::chown(QFile::encodeName(home->file("Rest.DAT")).constData(), ::getuid(), ::getgid()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(home->file("Rest.DAT")).constData(), 0600), 0);
     ASSERT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
     ASSERT_EQ(::chmod(QFile::encodeName(home->file("Zweiter.WOP")).constData(), 0666), 0);

@@ -82,6 +82,31 @@ protected:
         return Order().OptimisationResult;
     }
     QStringList fileLines(const char* name) const { return codepage::splitLines(codepage::fromAnsi(home.readFile(name))); }
+    // The demo's tables and order as they were, for the next case of a test.
+    void demoTablesAgain()
+    {
+        FreeTables();
+        for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP"})
+            QFile::remove(home.file(name));
+        ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    }
+    // The board table as another program saves it: a field of every board
+    // changed and 5 boards more in its first size.
+    QStringList boardsEditedElsewhere() const
+    {
+        QStringList edited;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            QStringList f = line.split(QLatin1Char('|'));
+            f[12] = QStringLiteral("99,00");
+            f[14] = QString::number(f[14].toInt() + 5);
+            edited << f.join(QLatin1Char('|'));
+        }
+        return edited;
+    }
+    static QByteArray tableBytes(const QStringList& lines)
+    {
+        return codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
     int stockInFile(const char* name, const QList<StockSlot>& sizes) const
     {
         int sum = 0;
@@ -290,26 +315,13 @@ TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMerge
 {
     for (const bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "records removed by the other" : "records changed by the other");
-        if (removed) {
-            FreeTables();
-            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP"})
-                QFile::remove(home.file(name));
-            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-        }
+        if (removed)
+            demoTablesAgain();
         const QStringList boards = fileLines("Platten.DAT");
         const QByteArray otherTables[] = {home.readFile("Stangen.DAT"), home.readFile("Rest.DAT"), home.readFile("Artikel.DAT")};
-        QStringList edited;
-        if (removed) {
-            edited = boards.mid(0, 1); // only the acrylic board is left; the kitchen takes none
-        } else {
-            for (const QString& line : boards) {
-                QStringList f = line.split(QLatin1Char('|'));
-                f[12] = QStringLiteral("99,00");
-                f[14] = QString::number(f[14].toInt() + 5);
-                edited << f.join(QLatin1Char('|'));
-            }
-        }
-        const QByteArray editedBytes = codepage::toAnsi(edited.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        // Removed: only the acrylic board is left; the kitchen takes none.
+        const QStringList edited = removed ? boards.mid(0, 1) : boardsEditedElsewhere();
+        const QByteArray editedBytes = tableBytes(edited);
         startWindow();
         OrderFileRead(home.file("Kueche.WOP"));
         BatchHooks().Optimise();
@@ -370,20 +382,10 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "saved into the old file" : "saved by renaming into place");
-        if (inPlace) {
-            FreeTables();
-            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP"})
-                QFile::remove(home.file(name));
-            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-        }
-        QStringList edited;
-        for (const QString& line : fileLines("Platten.DAT")) {
-            QStringList f = line.split(QLatin1Char('|'));
-            f[12] = QStringLiteral("99,00");
-            f[14] = QString::number(f[14].toInt() + 5);
-            edited << f.join(QLatin1Char('|'));
-        }
-        const QByteArray editedBytes = codepage::toAnsi(edited.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        if (inPlace)
+            demoTablesAgain();
+        const QStringList edited = boardsEditedElsewhere();
+        const QByteArray editedBytes = tableBytes(edited);
         startWindow();
         OrderFileRead(home.file("Kueche.WOP"));
         BatchHooks().Optimise();

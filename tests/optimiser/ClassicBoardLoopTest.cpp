@@ -341,19 +341,35 @@ TEST(ClassicBoardLoop, SeriesPartsWithoutAFittingPartKeepOnlyQualifyingOffcuts)
     }
 }
 
+namespace {
+
+// One board, one part, test mode on with its trace at `tracePath`.
+struct TracedRun {
+    PlainMasterData md;
+    cutsize::PlainOrderRows order;
+    RunSettings s;
+};
+
+TracedRun tracedRun(const QString& tracePath)
+{
+    TracedRun r;
+    r.md.boards.append(board("SPAN", 2800, 2070, 5, "0", "4", "N"));
+    addPart(r.order, "A", 1, "SPAN", "1400", "2070");
+    r.s = defaults();
+    r.s.testMode = true;
+    r.s.testTracePath = tracePath;
+    return r;
+}
+
+} // namespace
+
 TEST(ClassicBoardLoop, TestModeTracesTheBoardChoice)
 {
     ScopedNumberFormat fmt(QStringLiteral(",."));
     testsupport::TempHome home;
-    PlainMasterData md;
-    md.boards.append(board("SPAN", 2800, 2070, 5, "0", "4", "N"));
-    cutsize::PlainOrderRows order;
-    addPart(order, "A", 1, "SPAN", "1400", "2070");
-    RunSettings s = defaults();
-    s.testMode = true;
-    s.testTracePath = home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT"));
+    const TracedRun run = tracedRun(home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT")));
     FixedClockServices sv;
-    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
+    ASSERT_TRUE(OptimiseOneMaterial(run.s, run.order, run.md, sv, "SPAN").ok);
     const QString trace = QString::fromLatin1(home.readFile(QStringLiteral("TEST/QUORIX_DEBUG.TXT")));
     // The offcut beside the part has no order row: "#(1)".
     EXPECT_EQ(trace, QStringLiteral("Platte:SPAN   2800 x 2070\r\n     #1 #(1)  Wert= 50,0 OK\r\n"
@@ -368,19 +384,13 @@ TEST(ClassicBoardLoop, TheTraceIsForEveryUserAndOneThatCannotBeWrittenIsSaidOnce
 {
     ScopedNumberFormat fmt(QStringLiteral(",."));
     testsupport::TempHome home;
-    PlainMasterData md;
-    md.boards.append(board("SPAN", 2800, 2070, 5, "0", "4", "N"));
-    cutsize::PlainOrderRows order;
-    addPart(order, "A", 1, "SPAN", "1400", "2070");
-    RunSettings s = defaults();
-    s.testMode = true;
-    s.testTracePath = home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT"));
+    TracedRun run = tracedRun(home.file(QStringLiteral("TEST/QUORIX_DEBUG.TXT")));
     struct Telling : FixedClockServices {
         void tell(const QString& text, bool) override { told << text; }
         QStringList told;
     } sv;
     const mode_t mask = ::umask(077);
-    const bool ran = OptimiseOneMaterial(s, order, md, sv, "SPAN").ok;
+    const bool ran = OptimiseOneMaterial(run.s, run.order, run.md, sv, "SPAN").ok;
     ::umask(mask);
     ASSERT_TRUE(ran);
     auto rights = [&](const char* name) {
@@ -393,9 +403,9 @@ TEST(ClassicBoardLoop, TheTraceIsForEveryUserAndOneThatCannotBeWrittenIsSaidOnce
 
     // A folder where the trace file should be: nothing can be written.
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("TEST2/QUORIX_DEBUG.TXT"))));
-    s.testTracePath = home.file(QStringLiteral("TEST2/QUORIX_DEBUG.TXT"));
-    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
-    ASSERT_TRUE(OptimiseOneMaterial(s, order, md, sv, "SPAN").ok);
+    run.s.testTracePath = home.file(QStringLiteral("TEST2/QUORIX_DEBUG.TXT"));
+    ASSERT_TRUE(OptimiseOneMaterial(run.s, run.order, run.md, sv, "SPAN").ok);
+    ASSERT_TRUE(OptimiseOneMaterial(run.s, run.order, run.md, sv, "SPAN").ok);
     ASSERT_EQ(sv.told.size(), 1) << sv.told.join('\n').toStdString();
     EXPECT_TRUE(sv.told[0].contains(QStringLiteral("TEST2/QUORIX_DEBUG.TXT")) &&
                 sv.told[0].contains(QStringLiteral("kann nicht geschrieben werden")))
