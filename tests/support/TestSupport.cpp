@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -64,9 +65,10 @@ void prepareBatchProgram(QProcess& process, const QString& home, const QString& 
     process.setWorkingDirectory(home);
 }
 
-void startPrepared(QProcess& process, const QString& home, const QString& script)
+void startPrepared(QProcess& process, const QString& home, const QString& script,
+                   const QString& program = programPath())
 {
-    process.start(programPath(), {QStringLiteral("/HOME=") + home,
+    process.start(program, {QStringLiteral("/HOME=") + home,
                                   QStringLiteral("/BATCH=") + QDir(home).filePath(script)});
 }
 
@@ -96,7 +98,52 @@ OtherUser::OtherUser()
     name_ = QString::fromLocal8Bit(user->pw_name);
     uid_ = user->pw_uid;
     gid_ = user->pw_gid;
+    // The shared folders of the tests lie in the temporary folder: the user
+    // must reach it.
+    const QString temp = QDir::tempPath();
+    if (!canReach(temp, X_OK)) {
+        skipReason_ = QStringLiteral("user \"%1\" cannot reach the temporary folder %2").arg(name_, temp);
+        return;
+    }
+    // A build in a folder closed to other users (a clone in root's home,
+    // as on a build machine): the user runs a copy of the program in a
+    // folder of the test's own, made once per test program.
+    program_ = programPath();
+    if (!canReach(program_, X_OK)) {
+        static QTemporaryDir copies(QDir(temp).filePath(QStringLiteral("quorix-program-XXXXXX")));
+        const QString copy = copies.filePath(QFileInfo(program_).fileName());
+        if (copies.isValid() && !QFile::exists(copy)) {
+            ::chmod(QFile::encodeName(copies.path()).constData(), 0755);
+            QFile::copy(program_, copy);
+            ::chmod(QFile::encodeName(copy).constData(), 0755);
+        }
+        if (!copies.isValid() || !canReach(copy, X_OK)) {
+            skipReason_ = QStringLiteral("user \"%1\" can run neither the program %2 nor a copy of it in %3")
+                              .arg(name_, program_, temp);
+            return;
+        }
+        program_ = copy;
+    }
     available_ = true;
+}
+
+bool OtherUser::canReach(const QString& path, int mode) const
+{
+    const QByteArray name = QFile::encodeName(path);
+    const unsigned uid = uid_, gid = gid_;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const bool can = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
+                         ::access(name.constData(), mode) == 0;
+        ::_exit(can ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool OtherUser::share(const QString& folder)
@@ -132,7 +179,7 @@ void OtherUser::startBatchProgram(QProcess& process, const QString& home, const 
         if (mask >= 0)
             ::umask(mode_t(mask));
     });
-    startPrepared(process, home, script);
+    startPrepared(process, home, script, program_);
 }
 
 QByteArray OptimisedDemoOrder()

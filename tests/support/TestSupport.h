@@ -41,7 +41,9 @@ void startBatchProgram(QProcess& process, const QString& home, const QString& sc
 // A second Unix user of a shared data folder ("nobody"), for tests of what
 // one user leaves behind for another. Starting a process as another user
 // needs root; where the tests cannot (not root, no such user) available()
-// is false and skipReason() says why: such tests then GTEST_SKIP.
+// is false and skipReason() says why: such tests then GTEST_SKIP. Where the
+// build lies in a folder the user cannot reach, the user runs a copy of the
+// program.
 class OtherUser {
 public:
     OtherUser();
@@ -61,9 +63,12 @@ public:
     void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                            const QString& userRoot, int umask = -1) const;
 private:
+    // Whether the user may access `path` with `mode` (access(2)).
+    bool canReach(const QString& path, int mode) const;
     bool available_ = false;
     QString skipReason_;
     QString name_;
+    QString program_; // the program the user runs
     unsigned uid_ = 0;
     unsigned gid_ = 0;
 };
