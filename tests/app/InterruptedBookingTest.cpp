@@ -100,6 +100,9 @@ protected:
                   bool withoutIds = false)
     {
         QString out;
+        // The origin stands in the 6th field of the text table and in the
+        // 9th column ("Ursprung") of the database table.
+        const int origin = GetParam() == Backend::Text ? 5 : 8;
         auto remnants = [&](const QString& name, const QStringList& rows) {
             if (!withoutIds || !name.startsWith(QLatin1String("Rest")))
                 return rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -107,8 +110,8 @@ protected:
             for (const QString& r : rows) {
                 QStringList f = r.split(QLatin1Char('|'));
                 f[0].clear();
-                if (f.size() > 5)
-                    f[5].clear();
+                if (f.size() > origin)
+                    f[origin].clear();
                 without << f.join(QLatin1Char('|'));
             }
             without.sort();
