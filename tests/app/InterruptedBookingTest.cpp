@@ -193,17 +193,6 @@ bool serverThere(Backend backend, std::string& skip, std::string& failure)
         }                                                                                                              \
     } while (false)
 
-// Why a test of two Unix users on one data folder cannot run here (empty
-// when it can).
-std::string whyNotTwoUsers(const testsupport::OtherUser& other, Backend backend)
-{
-    if (!other.available())
-        return other.skipReason().toStdString();
-    if (backend == Backend::Sqlite)
-        return "a database file shared by several users is set up by its administrator; text tables and a server are tested";
-    return {};
-}
-
 // The second order (the demo order saved as Zweiter.WOP) and its script w.bat.
 void addSecondOrder(const testsupport::ProgramHome& home)
 {
@@ -304,8 +293,8 @@ TEST_P(InterruptedBookingTest, AKillWhileATableIsReplacedNeverLeavesItMissing)
 TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnce)
 {
     const testsupport::OtherUser other;
-    if (const std::string why = whyNotTwoUsers(other, GetParam()); !why.empty())
-        GTEST_SKIP() << why;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     auto sharedFolder = [&] {
@@ -382,8 +371,8 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
 TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEachOrderOnce)
 {
     const testsupport::OtherUser other;
-    if (const std::string why = whyNotTwoUsers(other, GetParam()); !why.empty())
-        GTEST_SKIP() << why;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     std::vector<int> masks{077};
