@@ -98,6 +98,12 @@ OtherUser::OtherUser()
     name_ = QString::fromLocal8Bit(user->pw_name);
     uid_ = user->pw_uid;
     gid_ = user->pw_gid;
+    // A system that keeps root from changing its user (a container without
+    // that right) cannot start the user's processes.
+    if (!canReach(QStringLiteral("/"), F_OK)) {
+        skipReason_ = QStringLiteral("root may not become user \"%1\" here (setuid refused)").arg(name_);
+        return;
+    }
     // The shared folders of the tests lie in the temporary folder: the user
     // must reach it.
     const QString temp = QDir::tempPath();
