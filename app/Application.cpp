@@ -2,6 +2,8 @@
 
 #include "app/Batch.h"
 #include "foundation/CommandLine.h"
+#include "foundation/LibFiles.h"
+#include "workspace/ToolDialogRunner.h"
 #include "platform/ProgramState.h"
 #include "app/SettingsDialog.h"
 #include "optimiser/FlawData.h"
@@ -44,6 +46,8 @@ void CreateProgram(const CommandLine& line)
     InstallSettingsForms();
     CreateOptForm(Form1);
     CreatePrintForms();
+    // Every dialog opens where it was closed, first centred on the main window.
+    PlaceEveryDialog([] { return static_cast<const QWidget*>(ToolWindowParent()); });
     Form1->FormCreate(line);
     InstallStockBooking(Form1);
     // The shared type-ahead list (hidden) and, with "/DEBUG", the diagnostic

@@ -79,6 +79,7 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Info"));
     setWindowTitle(QStringLiteral("Info zu Quorix"));
+    setProperty(kPlacesItself, true); // the start window, placed before the main window exists
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("<h2>RV QUORIX</h2>"), this);
     title->setAlignment(Qt::AlignCenter);

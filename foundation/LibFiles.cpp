@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -506,13 +507,11 @@ WindowPlacement PlaceWindow(const QString& value, const QRect& desktop, const QS
     return p;
 }
 
-void SaveWindowPos(QWidget* form, const QString& key, const QString& extra)
+namespace {
+// Writes a window's place and size, as the place "WindowPos" (and the one
+// of this size of desktop) of `key` holds it.
+void writeWindowPos(const QString& key, bool max, const QRect& g, const QString& extra)
 {
-    if (!form)
-        return;
-    const bool max = form->isMaximized();
-    const QRect g = max && form->normalGeometry().isValid() ? form->normalGeometry()
-                                                              : QRect(form->pos(), form->size());
     const QString value = QStringLiteral("%1%2/%3/%4/%5/%6")
                               .arg(max ? QLatin1Char('M') : QLatin1Char('N'))
                               .arg(g.x())
@@ -525,16 +524,32 @@ void SaveWindowPos(QWidget* form, const QString& key, const QString& extra)
     RegWriteValue(RegRoot::CurrentUser, k, sizedValueName(DesktopRect()), value);
 }
 
+// The place stored for `key`: the one of this size of desktop, else the last.
+QString storedWindowPos(const QString& key, const QRect& desktop)
+{
+    const QString k = WindowPosKey(key);
+    const QString value = RegReadString(RegRoot::CurrentUser, k, sizedValueName(desktop));
+    return value.isEmpty() ? RegReadString(RegRoot::CurrentUser, k, QStringLiteral("WindowPos")) : value;
+}
+} // namespace
+
+void SaveWindowPos(QWidget* form, const QString& key, const QString& extra)
+{
+    if (!form)
+        return;
+    const bool max = form->isMaximized();
+    writeWindowPos(key, max,
+                   max && form->normalGeometry().isValid() ? form->normalGeometry() : QRect(form->pos(), form->size()),
+                   extra);
+}
+
 bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool askReset)
 {
     if (!form)
         return false;
     const QString name = key.isEmpty() ? ExeBaseName() : key;
-    const QString k = WindowPosKey(name);
     const QRect desktop = DesktopRect();
-    QString value = RegReadString(RegRoot::CurrentUser, k, sizedValueName(desktop));
-    if (value.isEmpty())
-        value = RegReadString(RegRoot::CurrentUser, k, QStringLiteral("WindowPos"));
+    const QString value = storedWindowPos(name, desktop);
     if (value.isEmpty())
         return false;
     if (askReset && (HeldModifiers() & Qt::ControlModifier)) {
@@ -556,7 +571,32 @@ bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool 
 }
 
 namespace {
-// Keeps the place of a dialog (the property "keptPlace") each time it is hidden.
+
+// A dialog's place is kept as the place of its inside, not of its frame:
+// the toolkit knows the frame of a window only once it was shown, and a
+// window made earlier would take a frame's place for its inside and open the
+// title bar's height lower each time.
+void saveDialogPlace(QWidget* dialog)
+{
+    writeWindowPos(DialogPlaceKey(dialog), false, dialog->geometry(), QString());
+}
+
+bool restoreDialogPlace(QWidget* dialog)
+{
+    const QRect desktop = DesktopRect();
+    const QString value = storedWindowPos(DialogPlaceKey(dialog), desktop);
+    if (value.isEmpty())
+        return false;
+    const bool sizeable = dialog->minimumSize() != dialog->maximumSize();
+    const WindowPlacement p = PlaceWindow(value, desktop, dialog->size(), sizeable);
+    const QSize size = p.sizeApplied && p.width > 0 && p.height > 0 ? QSize(p.width, p.height) : dialog->size();
+    dialog->setGeometry(QRect(QPoint(p.left, p.top), size));
+    return true;
+}
+
+// Writes a dialog's place (and size) to the registry each time it is
+// hidden, under its own key: the next opening, in this run or the next,
+// finds it there.
 class PlaceKeeper : public QObject {
 public:
     explicit PlaceKeeper(QWidget* dialog) : QObject(dialog)
@@ -566,12 +606,62 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched == parent())
-            watched->setProperty("keptPlace", static_cast<QWidget*>(watched)->pos());
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            if (dialog->testAttribute(Qt::WA_WState_Created))
+                saveDialogPlace(dialog);
+        }
         return false;
     }
 };
+
+void placeNow(QWidget* dialog, const QWidget* over)
+{
+    if (!dialog->findChild<QObject*>(QStringLiteral("PlaceKeeper"), Qt::FindDirectChildrenOnly))
+        new PlaceKeeper(dialog);
+    if (!restoreDialogPlace(dialog))
+        CentreWindowOn(dialog, over);
+}
+
+// Every dialog of the program with a name of its own, shown in any way
+// (shown, run modally, by its own code or a runner), is placed as it opens;
+// the dialogs of the toolkit (messages, file, colour, font and print
+// dialogs, inputs, progress) and pop-ups place themselves.
+bool placedAsItOpens(QObject* o)
+{
+    auto* d = qobject_cast<QDialog*>(o);
+    if (!d || !d->isWindow() || d->objectName().isEmpty() || d->objectName().startsWith(QLatin1String("qt_")))
+        return false;
+    if (d->windowType() == Qt::Popup || d->windowType() == Qt::ToolTip || d->property(kPlacesItself).toBool())
+        return false;
+    for (const char* kind : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog", "QColorDialog",
+                             "QFontDialog", "QAbstractPrintDialog", "QPageSetupDialog", "QErrorMessage"})
+        if (d->inherits(kind))
+            return false;
+    return true;
+}
+
+class DialogPlacer : public QObject {
+public:
+    explicit DialogPlacer(std::function<const QWidget*()> over) : over_(std::move(over)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes before the window is put on the screen.
+        if (event->type() == QEvent::Show && !event->spontaneous() && placedAsItOpens(watched))
+            placeNow(static_cast<QWidget*>(watched), over_ ? over_() : nullptr);
+        return false;
+    }
+
+private:
+    std::function<const QWidget*()> over_;
+};
+
 } // namespace
+
+QString DialogPlaceKey(const QWidget* dialog)
+{
+    return dialog ? QStringLiteral("Dialog ") + dialog->objectName() : QString();
+}
 
 void CentreWindowOn(QWidget* window, const QWidget* over)
 {
@@ -603,13 +693,21 @@ void PlaceDialog(QWidget* dialog, const QWidget* over)
 {
     if (!dialog || dialog->isVisible())
         return;
-    if (!dialog->findChild<QObject*>(QStringLiteral("PlaceKeeper"), Qt::FindDirectChildrenOnly))
-        new PlaceKeeper(dialog);
-    const QVariant kept = dialog->property("keptPlace");
-    if (kept.isValid())
-        dialog->move(kept.toPoint());
-    else
-        CentreWindowOn(dialog, over);
+    placeNow(dialog, over);
+}
+
+void PlaceEveryDialog(std::function<const QWidget*()> over)
+{
+    static QPointer<DialogPlacer> placer;
+    if (!qApp)
+        return;
+    if (placer) {
+        qApp->removeEventFilter(placer);
+        delete placer;
+    }
+    placer = new DialogPlacer(std::move(over));
+    placer->setParent(qApp);
+    qApp->installEventFilter(placer);
 }
 
 bool RestoreWindowPos(QWidget* form, const QString& key, bool askReset)

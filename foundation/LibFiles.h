@@ -99,11 +99,20 @@ void SaveWindowPos(QWidget* form, const QString& key = {}, const QString& extra 
 bool RestoreWindowPosEx(QWidget* form, const QString& key, QString& extra, bool askReset);
 bool RestoreWindowPos(QWidget* form, const QString& key = {}, bool askReset = true);
 // Places a dialog that is about to be shown, so that it opens where a worker
-// expects it: where it stood when it was last hidden (moved there by the
-// user or not), else centred on `over` (the main window; the screen when
+// expects it: where it stood (and at the size it had) when it was last
+// hidden, in this run or an earlier one (kept in the registry under
+// DialogPlaceKey), else centred on `over` (the main window; the screen when
 // there is none). The same place each time, whatever the window manager
 // added around it.
 void PlaceDialog(QWidget* dialog, const QWidget* over);
+// From now on every dialog of the program that has a name is placed so as
+// it opens, however it is shown (the toolkit's own dialogs and pop-ups
+// excepted, and those with the property kPlacesItself = true, which keep
+// their place by their own key).
+void PlaceEveryDialog(std::function<const QWidget*()> over);
+inline constexpr char kPlacesItself[] = "placesItself";
+// The registry key of a dialog's place: "Dialog " + its name.
+QString DialogPlaceKey(const QWidget* dialog);
 // Centres a window that was never shown on `over` (the screen when null).
 void CentreWindowOn(QWidget* window, const QWidget* over);
 

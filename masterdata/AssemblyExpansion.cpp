@@ -72,6 +72,7 @@ TSTKEingabeForm::TSTKEingabeForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("STKEingabeForm"));
     setWindowTitle(QStringLiteral("Stückliste importieren"));
+    setProperty(kPlacesItself, true); // kept with its column width
     setWindowFlag(Qt::Tool);
     Model = new GridModel(4, 0, this);
     Model->setObjectName(QStringLiteral("StuecklisteEingabeModel"));

@@ -244,6 +244,8 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
 {
     setObjectName(QStringLiteral("StammdatenForm"));
     setWindowTitle(QStringLiteral("Stammdaten"));
+    // Its place and layout are kept per table (Prepare, CloseEditor).
+    setProperty(kPlacesItself, true);
     // Never so small that the key column and those beside it are cut.
     setMinimumSize(640, 420);
     auto* outer = new QVBoxLayout(this);

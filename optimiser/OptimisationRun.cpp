@@ -586,6 +586,7 @@ TOptimierungForm::TOptimierungForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("OptimierungForm"));
     setWindowTitle(QStringLiteral("Optimierung läuft..."));
+    setProperty(kPlacesItself, true); // in the middle of the screen while a run lasts
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -20,6 +21,9 @@
 namespace platform {
 
 namespace {
+
+// How far a message that opens over another stands below and right of it.
+constexpr int kStackedMessageOffset = 30;
 QMessageBox::Icon toQt(Icon i)
 {
     switch (i) {
@@ -231,7 +235,17 @@ DialogAnswer QtDialogs::answer(const DialogRequest& r)
         }
         if (r.timeoutSeconds > 0)
             QTimer::singleShot(r.timeoutSeconds * 1000, &box, [&box]() { box.done(0); });
+        // A message that comes while another is still open stands below and
+        // right of it, never exactly over it: the user sees there are two.
+        static QList<QPointer<QMessageBox>> open;
+        open.removeAll(nullptr);
+        if (!open.isEmpty() && open.last()->isVisible()) {
+            box.adjustSize();
+            box.move(open.last()->pos() + QPoint(kStackedMessageOffset, kStackedMessageOffset));
+        }
+        open.append(&box);
         box.exec();
+        open.removeAll(&box);
         a.button = r.kind == DialogRequest::Kind::Confirm ? Button::Cancel : Button::Ok;
         for (int i = 0; i < pushed.size(); ++i)
             if (box.clickedButton() == pushed.at(i))

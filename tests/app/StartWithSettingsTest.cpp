@@ -375,6 +375,8 @@ TEST_F(StartWithSettingsTest, TheCustomerEntryTakesTheTypedNameAndKeepsOnlyNamed
 // stood when they were closed (moved there by the worker or not).
 TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
 {
+    // A registry of the test's own: no place an earlier case kept.
+    platform::setRegistryFolder(home.file("registry"));
     start();
     Form1->move(60, 40);
     QCoreApplication::processEvents();
@@ -406,9 +408,7 @@ TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
         EXPECT_EQ(open()->pos(), first + QPoint(30, 20));
         d->close();
     }
-    // The editor keeps its place from one opening to the next (in the
-    // registry, here one of the test's own).
-    platform::setRegistryFolder(home.file("registry"));
+    // The editor keeps its place from one opening to the next.
     QList<QPoint> places;
     bool centred = false;
     SetToolDialogRunner([&](QDialog& d) {
@@ -424,6 +424,67 @@ TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
     ASSERT_EQ(places.size(), 2);
     EXPECT_TRUE(centred);
     EXPECT_EQ(places.at(1), places.at(0) + QPoint(30, 20));
+}
+
+// A dialog keeps its place across starts: the settings dialog, the set-up
+// dialog and the customer choice ("Kunde auswählen") open after a restart
+// where the worker left them, however the main window stands.
+TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosedAlsoAfterARestart)
+{
+    QPoint customerPlace;
+    const auto showCustomerChoice = [&customerPlace](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        customerPlace = d.pos();
+        return int(QDialog::Rejected);
+    };
+    const std::function<QWidget*()> opens[] = {
+        [] { ShowSettingsDialog(); return static_cast<QWidget*>(FO_Grundwerte()); },
+        [] { OptimiseToolButtonClick(); return static_cast<QWidget*>(OptForm()); }};
+    platform::setRegistryFolder(home.file("registry"));
+    start();
+    Form1->move(60, 40);
+    QCoreApplication::processEvents();
+    QList<QPoint> left;
+    for (const auto& open : opens) {
+        QWidget* d = open();
+        QCoreApplication::processEvents();
+        d->move(d->pos() + QPoint(45, 35));
+        left << d->pos();
+        d->close();
+    }
+    SetToolDialogRunner([&](QDialog& d) {
+        const int answer = showCustomerChoice(d);
+        d.move(d.pos() + QPoint(45, 35));
+        left << d.pos();
+        d.hide();
+        return answer;
+    });
+    Form1->findChild<QAction*>("Neu1")->trigger();
+    SetToolDialogRunner({});
+    close();
+
+    start();
+    Form1->move(300, 200);
+    QCoreApplication::processEvents();
+    QList<QPoint> opened;
+    for (const auto& open : opens) {
+        QWidget* d = open();
+        QCoreApplication::processEvents();
+        opened << d->pos();
+        d->close();
+    }
+    SetToolDialogRunner([&](QDialog& d) {
+        const int answer = showCustomerChoice(d);
+        opened << customerPlace;
+        d.hide();
+        return answer;
+    });
+    Form1->findChild<QAction*>("Neu1")->trigger();
+    SetToolDialogRunner({});
+    platform::setRegistryFolder(QString());
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_EQ(opened, left);
 }
 
 // An order never saved (an import whose saving was declined) is not named as

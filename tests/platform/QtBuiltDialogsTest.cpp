@@ -442,3 +442,51 @@ TEST(QtDialogsWindows, SmallDialogsAreAsWideAsTheirTitles)
     wide.hide();
     setDialogs(std::move(old));
 }
+
+// Two messages that come one while the other is open (two openers that
+// failed, a question while a notice waits) never stand exactly one over the
+// other: the later one stands below and right of the earlier.
+TEST(QtDialogsWindows, AMessageOverAnotherStandsBelowAndRightOfIt)
+{
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    QWidget main;
+    main.setWindowTitle("Hauptfenster");
+    main.resize(600, 400);
+    main.show();
+    QPoint first, second;
+    bool bothSeen = false;
+    whenShown([&](QWidget* a) {
+        first = a->pos();
+        // The second comes from the first's event loop, as a failed opener's
+        // message does.
+        QTimer::singleShot(0, [&, a] {
+            QTimer* watch = new QTimer;
+            watch->setInterval(20);
+            QObject::connect(watch, &QTimer::timeout, [&, watch] {
+                QList<QMessageBox*> open;
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible() && qobject_cast<QMessageBox*>(t))
+                        open << static_cast<QMessageBox*>(t);
+                if (open.size() < 2)
+                    return;
+                watch->stop();
+                watch->deleteLater();
+                for (QMessageBox* b : open)
+                    if (b->text() == QLatin1String("OPEN ERROR: zweite.pdf"))
+                        second = b->pos();
+                bothSeen = true;
+                for (QMessageBox* b : open)
+                    if (b->text() == QLatin1String("OPEN ERROR: zweite.pdf"))
+                        b->done(0);
+            });
+            watch->start();
+            showMessage("OPEN ERROR: zweite.pdf");
+            static_cast<QDialog*>(a)->done(0);
+        });
+    });
+    showMessage("OPEN ERROR: erste.pdf");
+    ASSERT_TRUE(bothSeen);
+    EXPECT_GE(second.x() - first.x(), 20);
+    EXPECT_GE(second.y() - first.y(), 20);
+    setDialogs(std::move(old));
+}
