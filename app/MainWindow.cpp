@@ -101,8 +101,27 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent)
     bar->setSizeGripEnabled(false);
     status_ = new QLabel(QStringLiteral("Programm wird gestartet..."), bar);
     bar->addWidget(status_, 1);
-    layout->addWidget(bar);
+    // Opened from the help menu, the window closes by a button of its own;
+    // the start window closes by itself.
+    close_ = new QPushButton(QStringLiteral("Schließen"), this);
+    close_->setObjectName(QStringLiteral("SchliessenButton"));
+    close_->hide();
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(bar, 1);
+    foot->addWidget(close_);
+    layout->addLayout(foot);
     resize(420, 260);
+}
+
+void TInfo::ShowAsInfo(const QString& version)
+{
+    setStatusText(version);
+    close_->show();
+    close_->setDefault(true);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TInfo::setStatusText(const QString& text)
@@ -426,11 +445,8 @@ void TForm1::buildMenus()
             &QAction::triggered, this, [] { SendSampleErrorReport(); });
     connect(menuAction(help, QStringLiteral("InfoZuQuorix1"), QStringLiteral("Info zu Quorix")), &QAction::triggered,
             this, [this] {
-                if (!info_)
-                    return;
-                info_->show();
-                info_->raise();
-                info_->activateWindow();
+                if (info_)
+                    info_->ShowAsInfo(exeVersion_->text());
             });
     QAction* version = menuAction(help, QStringLiteral("ExeVersionItem"), QStringLiteral("Programmversion"));
     connect(version, &QAction::triggered, this, [this] { platform::showMessage(exeVersion_->text()); });

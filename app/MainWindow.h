@@ -15,6 +15,7 @@
 class QLabel;
 class QStatusBar;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class TMyGrid;
 class QToolBar;
@@ -38,9 +39,13 @@ public:
     // The memo Nutzer shows the user header lines; what is typed into it
     // becomes the lines.
     void ShowUserHeaderLines();
+    // Shows the window as the help menu's "Info zu Quorix": the program's
+    // version at its foot and a button that closes it.
+    void ShowAsInfo(const QString& version);
 
 private:
     QLabel* status_ = nullptr;
+    QPushButton* close_ = nullptr;
     QPlainTextEdit* nutzer_ = nullptr;
 };
 

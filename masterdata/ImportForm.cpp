@@ -41,7 +41,6 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportForm"));
     setWindowTitle(QStringLiteral("Auftrag Importieren"));
-    setFont(QFont(QStringLiteral("Arial"), 13));
     auto* layout = new QVBoxLayout(this);
 
     ImportTypLabel = named(new QLabel(this), "ImportTypLabel");

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 
 namespace platform {
 
@@ -154,6 +156,20 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
                     item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
             }
         }
+    }
+    // The size, type and date columns of the detail view are as wide as
+    // their headings and the texts of the folder shown (German dates and
+    // types are wider than the toolkit's first widths); the user may still
+    // widen or narrow them.
+    if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const auto fit = [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        };
+        fit();
+        if (auto* files = dlg.findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, view,
+                             [view, fit] { QTimer::singleShot(0, view, fit); });
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return a;

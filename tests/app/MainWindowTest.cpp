@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QTextCursor>
@@ -181,4 +183,26 @@ TEST_F(MainWindowTest, CloseCancelledAtTheOrderQuestionKeepsTheWindow)
     ASSERT_EQ(seam->asked().size(), 1);
     EXPECT_TRUE(seam->asked().at(0).buttons.contains(platform::Button::Cancel));
     EXPECT_TRUE(Order().OrderModified);
+}
+
+// "Info zu Quorix" from the help menu shows the program's version at its
+// foot (the start's last step, "Programm starten", is over) and a button
+// that closes it; the start window itself has no such button.
+TEST_F(MainWindowTest, TheInfoWindowShowsTheVersionAndCloses)
+{
+    TInfo info;
+    TForm1 w(&info);
+    start(w, {"/HOME=" + home.path()});
+    auto* close = info.findChild<QPushButton*>(QStringLiteral("SchliessenButton"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isVisibleTo(&info));
+    info.hide();
+    w.findChild<QAction*>(QStringLiteral("InfoZuQuorix1"))->trigger();
+    ASSERT_TRUE(info.isVisible());
+    EXPECT_EQ(info.statusText(), w.findChild<QLabel*>(QStringLiteral("ExeVersion"))->text());
+    EXPECT_TRUE(info.statusText().startsWith("Ver.")) << info.statusText().toStdString();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->text(), "Schließen");
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(info.isVisible());
 }

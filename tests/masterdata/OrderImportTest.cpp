@@ -3,7 +3,10 @@
 
 #include "tests/masterdata/OrderImportFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -338,4 +341,17 @@ TEST_F(OrderImportTest, AFileWithoutPartsLeavesTheOrderAsItWas)
     EXPECT_FALSE(Order().OrderModified);
     ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
     EXPECT_TRUE(home.dialogs.seam->askedTexts().last().contains(QStringLiteral("enthält keine Teile")));
+}
+
+// The import dialog writes in the program's font like every other window;
+// only the type above stands out, in bold.
+TEST(OrderImportDialog, UsesTheProgramsFont)
+{
+    TImportForm form;
+    const QFont program = QApplication::font();
+    EXPECT_EQ(form.font(), program) << form.font().toString().toStdString();
+    EXPECT_EQ(form.ImportDateiDialog->font(), program);
+    EXPECT_TRUE(form.ImportTypLabel->font().bold());
+    EXPECT_EQ(form.ImportTypLabel->font().pointSizeF(), program.pointSizeF());
+    EXPECT_EQ(form.ImportTypLabel->font().family(), program.family());
 }

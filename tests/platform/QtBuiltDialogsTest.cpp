@@ -490,3 +490,44 @@ TEST(QtDialogsWindows, AMessageOverAnotherStandsBelowAndRightOfIt)
     EXPECT_GE(second.y() - first.y(), 20);
     setDialogs(std::move(old));
 }
+
+// The detail view of the file dialog shows its size, type and date columns
+// whole, headings and texts: none is cut at the toolkit's first widths.
+TEST(QtFileDialog, SizeTypeAndDateColumnsShowTheirTextsWhole)
+{
+    ASSERT_TRUE(installQtTranslations());
+    testsupport::TempHome home;
+    home.writeFile("Kuechenzeile_Meier.WOP", QByteArray(123456, 'x'));
+    home.writeFile("Zuschnittliste_Werkstatt.optimierung", QByteArray(2500, 'x'));
+    QDir(home.path()).mkdir("Auftraege");
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    DialogRequest r;
+    r.kind = DialogRequest::Kind::OpenFile;
+    r.filter = "Alle Dateien|*.*";
+    r.folder = home.path();
+    QList<int> shown, wanted;
+    whenFileDialogShown([&](QFileDialog* d) {
+        d->setViewMode(QFileDialog::Detail);
+        auto* view = d->findChild<QTreeView*>("treeView");
+        if (view) {
+            QElapsedTimer waited;
+            waited.start();
+            while (view->model()->rowCount(view->rootIndex()) < 3 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // What the folder's reading leaves to be done.
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (int column : {1, 2, 3}) {
+                shown << view->header()->sectionSize(column);
+                wanted << std::max(view->header()->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            }
+        }
+        d->reject();
+    });
+    dialogs().exec(r);
+    setDialogs(std::move(old));
+    removeQtTranslations();
+    ASSERT_EQ(shown.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(shown.at(i), wanted.at(i)) << "column " << i + 1;
+}
