@@ -369,7 +369,7 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
         // Leaving the record page stores it; a refused field keeps it.
         const QWidget* left = std::exchange(shownPage_, PageControl->currentWidget());
-        if (left == TSDatensatz && !RecordPageActive() && table_ && !saveRecord(true)) {
+        if (left == TSDatensatz && !RecordPageActive() && table_ && !leaveRecord(true)) {
             const QSignalBlocker block(PageControl);
             PageControl->setCurrentWidget(TSDatensatz);
             shownPage_ = TSDatensatz;
@@ -753,6 +753,31 @@ bool TStammdatenForm::saveRecord(bool recordPage)
     return kept;
 }
 
+QString DiscardNewRecordQuestion(const QString& problem)
+{
+    return problem + QStringLiteral("\n\nDer neue Datensatz ist noch nicht gespeichert. Soll er verworfen werden?");
+}
+
+bool TStammdatenForm::leaveRecord(bool recordPage)
+{
+    if (!table_)
+        return true;
+    const QString problem = newRecordProblem(recordPage);
+    if (problem.isEmpty())
+        return saveRecord(recordPage);
+    // Never stored, the record added can go instead of being completed.
+    platform::Button answer = platform::Button::No;
+    outOfEdit([&] {
+        answer = platform::confirm(DiscardNewRecordQuestion(problem), platform::Icon::Question,
+                                   {platform::Button::Yes, platform::Button::No}, platform::Button::No);
+    });
+    if (answer != platform::Button::Yes)
+        return false;
+    dropNewRecord();
+    refreshAfterChange();
+    return true;
+}
+
 void TStammdatenForm::noteNewRecord(int row)
 {
     newRecord_ = true;
@@ -818,9 +843,14 @@ bool TStammdatenForm::newRecordBlank() const
 
 void TStammdatenForm::showMessageOutOfEdit(const QString& text)
 {
+    outOfEdit([&text] { platform::showMessage(text); });
+}
+
+void TStammdatenForm::outOfEdit(const std::function<void()>& ask)
+{
     SqlTable* t = table_ ? table_->Table() : nullptr;
     if (!t || !t->HasPendingChange()) {
-        platform::showMessage(text);
+        ask();
         return;
     }
     const int n = table_->FieldCount();
@@ -835,7 +865,7 @@ void TStammdatenForm::showMessageOutOfEdit(const QString& text)
         else
             table_->TryPost();
     }
-    platform::showMessage(text);
+    ask();
     if (!inserting)
         return;
     HookPause pause(table_);
@@ -876,7 +906,7 @@ void TStammdatenForm::done(int result)
         SearchString->setFocus();
         if (newRecordBlank())
             dropNewRecord();
-        else if (!SaveEditorRecord())
+        else if (!leaveRecord(RecordPageActive()))
             return;
     }
     QDialog::done(result);
@@ -1366,25 +1396,26 @@ QStringList TStammdatenForm::RemnantMaterialList(const QString& text)
 
 // ------------------------------------------------------------ commands
 
-// A record page with a refused field stays on its record.
+// A record page with a refused field stays on its record; a new record
+// that cannot be saved may be dropped instead.
 void TStammdatenForm::SpeedButton1Click()
 {
-    if (SaveEditorRecord())
+    if (leaveRecord(RecordPageActive()))
         table_->Next();
 }
 void TStammdatenForm::SpeedButton2Click()
 {
-    if (SaveEditorRecord())
+    if (leaveRecord(RecordPageActive()))
         table_->Prior();
 }
 void TStammdatenForm::SpeedButton5Click()
 {
-    if (SaveEditorRecord())
+    if (leaveRecord(RecordPageActive()))
         table_->First();
 }
 void TStammdatenForm::SpeedButton6Click()
 {
-    if (SaveEditorRecord())
+    if (leaveRecord(RecordPageActive()))
         table_->Last();
 }
 
@@ -1430,6 +1461,15 @@ void TStammdatenForm::SpeedButton4Click()
 
 void TStammdatenForm::SpeedButton3Click()
 {
+    // The record added and never stored is dropped, not deleted: a blank one
+    // unasked, one with something typed into it after a question.
+    if (onlyNewRecordChosen()) {
+        if (newRecordBlank() ||
+            platform::confirm(QStringLiteral("Soll der neue Datensatz verworfen werden?"), platform::Icon::Question,
+                              {platform::Button::Yes, platform::Button::No}, platform::Button::No) == platform::Button::Yes)
+            Datensatzlschen1Click();
+        return;
+    }
     if (platform::confirm(QStringLiteral("Soll der Datensatz gelöscht werden?"), platform::Icon::Error,
                           {platform::Button::Yes, platform::Button::No}) == platform::Button::Yes)
         Datensatzlschen1Click();
@@ -1439,16 +1479,8 @@ void TStammdatenForm::Datensatzlschen1Click()
 {
     if (newRecord_) {
         // The record added goes as it came; deleting another keeps it first.
-        bool theNewOne = database_ || RecordPageActive();
-        if (!theNewOne) {
-            const GridSelection& s = OldModel->Selection();
-            if (!s.hasBlock()) {
-                QList<int> rows;
-                for (int d : s.rows)
-                    rows.append(OldModel->DataRowAt(d));
-                theNewOne = rows.isEmpty() ? OldModel->CurrentDataRow() == newRecordRow_ : rows.contains(newRecordRow_);
-            }
-        }
+        const QList<int> rows = chosenFileRows();
+        const bool theNewOne = database_ || RecordPageActive() || rows.contains(newRecordRow_);
         if (theNewOne && (database_ || RecordPageActive())) {
             dropNewRecord();
             refreshAfterChange();
@@ -1468,6 +1500,26 @@ void TStammdatenForm::Datensatzlschen1Click()
         return;
     }
     deleteFileSelection();
+}
+
+QList<int> TStammdatenForm::chosenFileRows() const
+{
+    const GridSelection& s = OldModel->Selection();
+    if (s.hasBlock())
+        return {};
+    QList<int> rows;
+    for (int d : s.rows)
+        rows.append(OldModel->DataRowAt(d));
+    if (rows.isEmpty())
+        rows.append(OldModel->CurrentDataRow());
+    return rows;
+}
+
+bool TStammdatenForm::onlyNewRecordChosen() const
+{
+    if (!newRecord_ || !table_)
+        return false;
+    return database_ || RecordPageActive() || chosenFileRows() == QList<int>{newRecordRow_};
 }
 
 void TStammdatenForm::refreshAfterChange()

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,9 @@ QSize EditorOpeningSize(const QList<int>& columnWidths, const QSize& screenSpace
 // The order of two cells of the file-mode grid: texts of digits, "-", "."
 // and "," compare as numbers, anything else as texts.
 int CompareTableCells(const QString& a, const QString& b);
+// The question when the editor is to leave a record it added that cannot be
+// saved yet (`problem` says why): "Ja" drops the record.
+QString DiscardNewRecordQuestion(const QString& problem);
 
 
 class TStammdatenForm : public QDialog {
@@ -200,6 +204,10 @@ private:
     void refreshAfterChange();
     bool storeRecordPage();
     bool saveRecord(bool recordPage);
+    // Saves the record shown before the editor leaves it (for another
+    // record, the other page, the window closed); a new record that cannot
+    // be saved yet is offered to be dropped. False: the editor stays.
+    bool leaveRecord(bool recordPage);
     // The record the editor added: noted when it is added, kept once it was
     // posted complete, dropped when it goes.
     void noteNewRecord(int row);
@@ -210,8 +218,13 @@ private:
     // A message while no row of the table is pending: a database row not
     // yet written is set aside for it and taken up again afterwards.
     void showMessageOutOfEdit(const QString& text);
+    void outOfEdit(const std::function<void()>& ask);
     // The grid goes back to the row of the record the editor added.
     void backToNewRecordRow();
+    // The data rows of the file-mode grid that "Datensatz löschen" meets.
+    QList<int> chosenFileRows() const;
+    // Whether "Datensatz löschen" meets the record added, and only it.
+    bool onlyNewRecordChosen() const;
     // Back on the record that was current before the table was read again.
     bool returnToRecord(const QString& bookmark, const QString& key);
 

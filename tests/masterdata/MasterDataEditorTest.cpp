@@ -951,7 +951,9 @@ TEST_P(EditorSuite, ANewRecordIsKeptOnlyWithItsKey)
     QTest::mouseClick(f.SpeedButton5, Qt::LeftButton); // "Erster Datensatz"
     f.close();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList(3, missing));
+    // Leaving it, the user may drop it ("Nein" here: it stays).
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              (QStringList{missing, DiscardNewRecordQuestion(missing), DiscardNewRecordQuestion(missing)}));
     EXPECT_EQ(street->text(), "Gartenweg 1");
     EXPECT_TRUE(f.NewRecordPending());
     QTest::keyClicks(name, "Wagner Holzbau");
@@ -990,6 +992,78 @@ TEST_P(EditorSuite, ANewRecordIsKeptOnlyWithItsKey)
     EXPECT_EQ(Kunden->GetField(1), "Wagner Holzbau");
     EXPECT_EQ(Kunden->GetField(2), "Gartenweg 1");
     EXPECT_EQ(count(Platten), 3);
+}
+
+// A new record never saved is dropped, not deleted: leaving it while its
+// key or name is missing offers to drop it, "-" drops it without the delete
+// question (asking only when something was typed into it), and the table
+// keeps no trace of it.
+TEST_P(EditorSuite, ANewRecordNeverSavedIsDroppedNotDeleted)
+{
+    auto field = [this](TDatenBank* t, int column) { return db() ? t->MapColumn(column, false) : column; };
+    auto keys = [](TDatenBank* t) {
+        QStringList k;
+        if (t->First())
+            do
+                k << t->GetField(t->KeyColumn()) + "|" + t->GetField(1) + "|" + t->GetField(2);
+            while (t->Next());
+        return k;
+    };
+    const QStringList before = keys(Kunden);
+    const QString missing = EmptyFieldMessage(Kunden, field(Kunden, 1)) + "\n" + EmptyFieldMessage(Kunden, field(Kunden, 5));
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kunden, 1, QString()));
+    f.show();
+    auto* name = qobject_cast<QLineEdit*>(f.Record->BoundControl(field(Kunden, 1)));
+    auto* street = qobject_cast<QLineEdit*>(f.Record->BoundControl(field(Kunden, 2)));
+    ASSERT_TRUE(name && street);
+    auto* seam = home.dialogs.seam;
+
+    // "Erster Datensatz" from a new record with a street only: "Ja" drops it
+    // and the page shows the first customer.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    QTest::keyClicks(street, "Gartenweg 1");
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    QTest::mouseClick(f.SpeedButton5, Qt::LeftButton);
+    EXPECT_EQ(seam->askedTexts(), QStringList{DiscardNewRecordQuestion(missing)});
+    EXPECT_FALSE(f.NewRecordPending());
+    EXPECT_FALSE(name->text().isEmpty());
+    EXPECT_NE(street->text(), "Gartenweg 1");
+
+    // "-" on a blank new record: gone, nothing asked.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("|").toStdString();
+    EXPECT_FALSE(f.NewRecordPending());
+
+    // "-" on a new record with a street: asked whether to drop it, not
+    // whether to delete it; "Nein" keeps it on the page, "Ja" drops it.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    QTest::keyClicks(street, "Gartenweg 1");
+    seam->clearAsked();
+    seam->queueButton(platform::Button::No);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(f.NewRecordPending());
+    EXPECT_EQ(street->text(), "Gartenweg 1");
+    seam->queueButton(platform::Button::Yes);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(seam->askedTexts(), QStringList(2, "Soll der neue Datensatz verworfen werden?"));
+    EXPECT_FALSE(f.NewRecordPending());
+
+    // Closing the window over a new record with a street: "Ja" drops it and
+    // the window closes.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    QTest::keyClicks(street, "Gartenweg 1");
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(seam->askedTexts(), QStringList{DiscardNewRecordQuestion(missing)});
+    f.CloseEditor();
+    reopenAll();
+    EXPECT_EQ(keys(Kunden), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
