@@ -837,5 +837,5 @@ TEST_F(DocumentFrameTest, BatchWritesQuietlyIntoItsPdfFolderAndLogsTheFile)
     EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains("[OK] " + file));
     EXPECT_EQ(PrintOutputSettings().OutputMode, 2);
     EXPECT_TRUE(asked().isEmpty());
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
 }

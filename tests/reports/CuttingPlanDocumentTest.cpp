@@ -335,7 +335,7 @@ TEST_F(CuttingPlanTest, EveryBoardGetsItsOwnNumberedFilesAndTheCounterMovesOn)
     EXPECT_TRUE(QFile::exists(home.file("dxf/Meier-17.DXF")));
     EXPECT_TRUE(QFile::exists(home.file("dxf/Meier-18.DXF")));
     EXPECT_TRUE(QFile::exists(home.file("jpg/Meier-19.JPG")));
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
     EXPECT_TRUE(asked().isEmpty());
     EXPECT_FALSE(OrderErrorFlag);
     // Each file is one board: its pieces count once.

@@ -39,7 +39,7 @@ TEST_F(DocumentFrameTest, MergedDocumentsArePartsAToC)
     EXPECT_EQ(out.MergePartLetter, QChar('D'));
     // Merge parts are neither shown nor announced.
     EXPECT_TRUE(asked().isEmpty());
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
 }
 
 TEST_F(DocumentFrameTest, MergePartLettersPassOverCharactersNoFileNameHolds)
@@ -60,7 +60,7 @@ TEST_F(DocumentFrameTest, WorkshopCopyWithoutWorkshopFolderGoesToThePdfFolderPor
     EXPECT_TRUE(QFile::exists(QDir(pdfFolder).absoluteFilePath("Meier_Auftragsliste.PDF")));
     EXPECT_EQ(PrintOutputSettings().Orientation, "H");
     EXPECT_EQ(page.PageSize(), psA4Portrait);
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
     EXPECT_TRUE(asked().isEmpty());
 }
 

@@ -113,12 +113,21 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         platform::setDocumentOpener(script);
     }
-    QStringList opened()
+    // The names the opener was given. It runs detached, so this waits until
+    // it has written as many whole lines as expected (a busy machine may
+    // take seconds to start it); expecting none it gives a late opener one
+    // second to show up.
+    QStringList opened(qsizetype expected = 1)
     {
-        // The opener runs detached: give it a moment.
-        for (int i = 0; i < 50 && !QFile::exists(home.file(QStringLiteral("opened.txt"))); ++i)
+        const auto wholeLines = [&] {
+            QString text = QString::fromUtf8(home.readFile(QStringLiteral("opened.txt")));
+            text.truncate(text.lastIndexOf(QLatin1Char('\n')) + 1);
+            return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const int rounds = expected > 0 ? 500 : 50;
+        for (int i = 0; i < rounds && (expected == 0 || wholeLines().size() < expected); ++i)
             QThread::msleep(20);
-        return QString::fromUtf8(home.readFile(QStringLiteral("opened.txt"))).split('\n', Qt::SkipEmptyParts);
+        return wholeLines();
     }
 
     // A one-page document on a page of the report form, as a builder makes it.

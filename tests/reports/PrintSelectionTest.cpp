@@ -91,7 +91,7 @@ TEST_F(PrintSelectionTest, AFailedMergeKeepsThePartsAndTheOldFileAndSaysWhy)
                                            QDir(pdfFolder).absoluteFilePath("Meier_Morvi.PDF") + "\r\n"))
         << qPrintable(asked().first());
     EXPECT_TRUE(asked().first().contains("B.PDF"));
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
 }
 
 TEST_F(PrintSelectionTest, OneDocumentIsCopiedAndMissingPartsAreLeftOut)
