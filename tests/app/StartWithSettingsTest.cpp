@@ -431,57 +431,41 @@ TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosed)
 // where the worker left them, however the main window stands.
 TEST_F(StartWithSettingsTest, DialogsOpenWhereTheyWereClosedAlsoAfterARestart)
 {
-    QPoint customerPlace;
-    const auto showCustomerChoice = [&customerPlace](QDialog& d) {
-        d.show();
-        QCoreApplication::processEvents();
-        customerPlace = d.pos();
-        return int(QDialog::Rejected);
-    };
     const std::function<QWidget*()> opens[] = {
         [] { ShowSettingsDialog(); return static_cast<QWidget*>(FO_Grundwerte()); },
         [] { OptimiseToolButtonClick(); return static_cast<QWidget*>(OptForm()); }};
+    // Opens each dialog, lets `act` move it or not, notes where it stands
+    // and closes it.
+    const auto visitDialogs = [&opens](const std::function<void(QWidget&)>& act) {
+        QList<QPoint> places;
+        const auto visit = [&](QWidget& d) {
+            QCoreApplication::processEvents();
+            act(d);
+            places << d.pos();
+        };
+        for (const auto& open : opens) {
+            QWidget* d = open();
+            visit(*d);
+            d->close();
+        }
+        SetToolDialogRunner([&](QDialog& d) {
+            d.show();
+            visit(d);
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        Form1->findChild<QAction*>("Neu1")->trigger();
+        SetToolDialogRunner({});
+        return places;
+    };
     platform::setRegistryFolder(home.file("registry"));
     start();
     Form1->move(60, 40);
-    QCoreApplication::processEvents();
-    QList<QPoint> left;
-    for (const auto& open : opens) {
-        QWidget* d = open();
-        QCoreApplication::processEvents();
-        d->move(d->pos() + QPoint(45, 35));
-        left << d->pos();
-        d->close();
-    }
-    SetToolDialogRunner([&](QDialog& d) {
-        const int answer = showCustomerChoice(d);
-        d.move(d.pos() + QPoint(45, 35));
-        left << d.pos();
-        d.hide();
-        return answer;
-    });
-    Form1->findChild<QAction*>("Neu1")->trigger();
-    SetToolDialogRunner({});
+    const QList<QPoint> left = visitDialogs([](QWidget& d) { d.move(d.pos() + QPoint(45, 35)); });
     close();
-
     start();
     Form1->move(300, 200);
-    QCoreApplication::processEvents();
-    QList<QPoint> opened;
-    for (const auto& open : opens) {
-        QWidget* d = open();
-        QCoreApplication::processEvents();
-        opened << d->pos();
-        d->close();
-    }
-    SetToolDialogRunner([&](QDialog& d) {
-        const int answer = showCustomerChoice(d);
-        opened << customerPlace;
-        d.hide();
-        return answer;
-    });
-    Form1->findChild<QAction*>("Neu1")->trigger();
-    SetToolDialogRunner({});
+    const QList<QPoint> opened = visitDialogs([](QWidget&) {});
     platform::setRegistryFolder(QString());
     ASSERT_EQ(left.size(), 3);
     EXPECT_EQ(opened, left);

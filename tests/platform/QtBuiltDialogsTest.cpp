@@ -49,6 +49,33 @@ void whenShown(const std::function<void(QWidget*)>& act)
     timer->start();
 }
 
+// The file dialog's detail view, once the folder it reads in the background
+// is `ready` (at most five seconds later).
+QTreeView* detailView(QFileDialog* d, const std::function<bool(QTreeView*)>& ready)
+{
+    d->setViewMode(QFileDialog::Detail);
+    auto* view = d->findChild<QTreeView*>("treeView");
+    if (!view)
+        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready(view) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view;
+}
+
+// A shown window that stands for the program's main window, for the
+// messages to open over.
+struct ShownMainWindow {
+    QWidget window;
+    explicit ShownMainWindow(const QSize& size)
+    {
+        window.setWindowTitle("Hauptfenster");
+        window.resize(size);
+        window.show();
+    }
+};
+
 // Runs Act on the file dialog once it is shown.
 void whenFileDialogShown(const std::function<void(QFileDialog*)>& act)
 {
@@ -224,20 +251,15 @@ TEST(QtFileDialog, DatesAndSizesAreGerman)
     r.folder = home.path();
     QString heading, date, size;
     whenFileDialogShown([&](QFileDialog* d) {
-        d->setViewMode(QFileDialog::Detail);
-        auto* view = d->findChild<QTreeView*>("treeView");
+        QModelIndex row;
+        auto* view = detailView(d, [&row](QTreeView* v) {
+            const QModelIndex root = v->rootIndex();
+            for (int i = 0; i < v->model()->rowCount(root); ++i)
+                if (v->model()->index(i, 0, root).data().toString() == "liste.WOP")
+                    row = v->model()->index(i, 0, root);
+            return row.isValid();
+        });
         if (view) {
-            // The folder is read in the background.
-            QElapsedTimer waited;
-            waited.start();
-            QModelIndex row;
-            while (!row.isValid() && waited.elapsed() < 5000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                const QModelIndex root = view->rootIndex();
-                for (int i = 0; i < view->model()->rowCount(root); ++i)
-                    if (view->model()->index(i, 0, root).data().toString() == "liste.WOP")
-                        row = view->model()->index(i, 0, root);
-            }
             heading = view->model()->headerData(3, Qt::Horizontal).toString();
             date = row.siblingAtColumn(3).data().toString();
             size = row.siblingAtColumn(1).data().toString();
@@ -259,10 +281,8 @@ TEST(QtFileDialog, DatesAndSizesAreGerman)
 TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
 {
     auto old = setDialogs(std::make_unique<QtDialogs>());
-    QWidget main;
-    main.setWindowTitle("Hauptfenster");
-    main.resize(400, 300);
-    main.show();
+    ShownMainWindow shown(QSize(400, 300));
+    QWidget& main = shown.window;
     struct Seen {
         bool shown = false;
         bool onTop = false;
@@ -402,9 +422,8 @@ TEST(QtFileDialog, ASaveDialogSuggestsTheNameWithItsExtension)
 TEST(QtDialogsWindows, SmallDialogsAreAsWideAsTheirTitles)
 {
     auto old = setDialogs(std::make_unique<QtDialogs>());
-    QWidget main;
-    main.resize(800, 600);
-    main.show();
+    ShownMainWindow shown(QSize(800, 600));
+    QWidget& main = shown.window;
 
     int boxWidth = 0, need = 0;
     whenShown([&](QWidget* box) {
@@ -449,10 +468,7 @@ TEST(QtDialogsWindows, SmallDialogsAreAsWideAsTheirTitles)
 TEST(QtDialogsWindows, AMessageOverAnotherStandsBelowAndRightOfIt)
 {
     auto old = setDialogs(std::make_unique<QtDialogs>());
-    QWidget main;
-    main.setWindowTitle("Hauptfenster");
-    main.resize(600, 400);
-    main.show();
+    ShownMainWindow shown(QSize(600, 400));
     QPoint first, second;
     bool bothSeen = false;
     whenShown([&](QWidget* a) {
@@ -507,13 +523,8 @@ TEST(QtFileDialog, SizeTypeAndDateColumnsShowTheirTextsWhole)
     r.folder = home.path();
     QList<int> shown, wanted;
     whenFileDialogShown([&](QFileDialog* d) {
-        d->setViewMode(QFileDialog::Detail);
-        auto* view = d->findChild<QTreeView*>("treeView");
+        auto* view = detailView(d, [](QTreeView* v) { return v->model()->rowCount(v->rootIndex()) >= 3; });
         if (view) {
-            QElapsedTimer waited;
-            waited.start();
-            while (view->model()->rowCount(view->rootIndex()) < 3 && waited.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             // What the folder's reading leaves to be done.
             for (int i = 0; i < 10; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
