@@ -6,6 +6,7 @@
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/Translation.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
@@ -726,9 +727,8 @@ bool RunStockBooking(bool unbook, bool quiet)
             // the booking merged in, and the record says so first; one it
             // saves in the moment of the switch is seen by the switch, and
             // the booking is merged into it again.
-            constexpr int kAttempts = 5;
             bool done = false;
-            for (int attempt = 1; attempt <= kAttempts && !done; ++attempt) {
+            for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts && !done; ++attempt) {
                 bool ready = true;
                 switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
                 case MasterTableWrite::Recheck::Unchanged:
@@ -748,11 +748,11 @@ bool RunStockBooking(bool unbook, bool quiet)
                 done = committed == MasterTableWrite::Committed::Done;
                 if (committed == MasterTableWrite::Committed::Failed)
                     break;
-                if (!done && attempt == kAttempts)
+                if (!done && attempt == atomicfile::kReplaceAttempts)
                     error = QStringLiteral("Die Tabelle %1 wurde während der Buchung %2-mal von einem anderen Programm "
                                            "gespeichert; die Buchung wurde nicht geschrieben")
                                 .arg(writes[i].Table()->FileName())
-                                .arg(kAttempts);
+                                .arg(atomicfile::kReplaceAttempts);
             }
             if (done) {
                 written << writes[i].Table()->FileName();

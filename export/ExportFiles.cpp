@@ -6,6 +6,7 @@
 #include "workspace/OrderModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
@@ -19,7 +20,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 bool WriteExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -189,30 +189,10 @@ void reportAsOrderError(const QString& text)
 
 bool MakeExportFolder(const QString& folder, QString* reason)
 {
-    const QString path = QDir::cleanPath(QFileInfo(ToDiskPath(folder)).absoluteFilePath());
-    if (QFileInfo(path).isDir())
-        return true;
-    // The missing folders from the top down, each made by itself so that the
-    // one that fails gives its reason.
-    QStringList missing;
-    for (QString p = path; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
-        missing.prepend(p);
-        if (QFileInfo(p).path() == p)
-            break;
-    }
-    for (const QString& p : missing) {
-        errno = 0;
-        if (::mkdir(QFile::encodeName(p).constData(), 0777) != 0 && errno != EEXIST) {
-            if (reason)
-                *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-    }
-    if (QFileInfo(path).isDir())
-        return true;
-    if (reason)
-        *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
-    return false;
+    const int error = filehandle::makeFolder(ToDiskPath(folder));
+    if (error != 0 && reason)
+        *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0;
 }
 
 ExportBooking::ExportBooking()

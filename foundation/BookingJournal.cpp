@@ -190,7 +190,6 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
     const QString path = tablePath(change.table);
     // A program that takes no lock (a text editor) may save the table while
     // it is merged: the merge is made again on the file as it is then.
-    constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
         QByteArray bytes;
         atomicfile::FileIdentity read;
@@ -222,14 +221,14 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
         for (const QString& n : written.notes)
             if (note)
                 *note += QLatin1Char(' ') + n;
-        if (written.changed && attempt < kAttempts)
+        if (written.changed && attempt < atomicfile::kReplaceAttempts)
             continue;
         if (!written) {
             *error = written.changed
                          ? QStringLiteral("%1 wurde beim Nachtragen der Buchung %2-mal von einem anderen Programm "
                                           "geändert")
                                .arg(shortName(path))
-                               .arg(kAttempts)
+                               .arg(atomicfile::kReplaceAttempts)
                          : written.message;
             return false;
         }

@@ -941,7 +941,6 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
     // A program that takes no lock (a text editor) may save the file between
     // this read and the write: the switch sees it, and the merge is made
     // again on the file as it is then.
-    constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
         QStringList mine = mastertable::tableLines(*memory, remnants);
         // The file is read once: what is merged and what is stamped are the same bytes.
@@ -1003,14 +1002,14 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         const atomicfile::WriteResult written = atomicfile::replaceShared(path, out, &expected);
         for (const QString& note : written.notes)
             tellTableNotice(note);
-        if (written.changed && attempt < kAttempts)
+        if (written.changed && attempt < atomicfile::kReplaceAttempts)
             continue;
         if (!written) {
             if (error)
                 *error = written.changed ? QStringLiteral("Die Tabelle %1 wurde beim Speichern %2-mal von einem "
                                                           "anderen Programm geändert; sie wurde nicht gespeichert")
                                                .arg(fileName)
-                                               .arg(kAttempts)
+                                               .arg(atomicfile::kReplaceAttempts)
                                          : written.reason;
             return false;
         }

@@ -77,6 +77,10 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
 // result says `changed`.
 WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
 
+// How often a writer that merges into what another program saved meanwhile
+// reads, merges and replaces again before it gives up and says so.
+inline constexpr int kReplaceAttempts = 5;
+
 enum class Encoding { Ansi, Utf8 };
 
 // Replaces `path` (a path on disk) with `bytes`.

@@ -103,7 +103,9 @@ int ensureForEveryone(const QString& path)
     return error == EEXIST ? 0 : error;
 }
 
-int makeFolderForEveryone(const QString& path)
+namespace {
+
+int makeFolders(const QString& path, bool forEveryone)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     struct stat st {};
@@ -111,12 +113,20 @@ int makeFolderForEveryone(const QString& path)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     const QString parent = QFileInfo(clean).absolutePath();
     if (parent != clean)
-        if (const int error = makeFolderForEveryone(parent); error != 0)
+        if (const int error = makeFolders(parent, forEveryone); error != 0)
             return error;
     const QByteArray name = QFile::encodeName(clean);
-    if (::mkdir(name.constData(), 0700) != 0)
+    if (::mkdir(name.constData(), forEveryone ? 0700 : 0777) != 0)
         return errno == EEXIST ? 0 : errno;
+    if (!forEveryone)
+        return 0;
     return ::chmod(name.constData(), 0777) == 0 ? 0 : errno;
 }
+
+} // namespace
+
+int makeFolderForEveryone(const QString& path) { return makeFolders(path, true); }
+
+int makeFolder(const QString& path) { return makeFolders(path, false); }
 
 } // namespace filehandle

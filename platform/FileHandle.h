@@ -50,4 +50,9 @@ int ensureForEveryone(const QString& path);
 // else the error.
 int makeFolderForEveryone(const QString& path);
 
+// Makes a folder, and the folders above it that are missing, with the
+// rights the umask leaves: 0 when made or already there, else the error of
+// the first folder that cannot be made (ENOTDIR when a file has its name).
+int makeFolder(const QString& path);
+
 } // namespace filehandle
