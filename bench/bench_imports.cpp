@@ -4,9 +4,10 @@
 // part and a single stray cell at AMJ1048576 (the last cell of a
 // LibreOffice sheet) or at XFD1048576, and one part above 200,000 rows
 // that each hold one value in column XFD; a workbook of 100,000 parts; and
-// two workbooks made to cost, refused by the reader's bounds: 28 million
-// empty shared texts (about 1 MB packed) and 10 million elements inside each
-// other (about 70 KB packed), each behind one part. Each case runs as a batch
+// workbooks made to cost, refused by the reader's bounds: 28 million
+// empty shared texts (about 1 MB packed), 10 million elements inside each
+// other (about 70 KB packed), blanks, one long text, and one text of 480
+// runs of 1,000,000 characters (shared or inline), each behind one part. Each case runs as a batch
 // run does it (nothing asked), in a process of its own, and prints its wall
 // time, CPU time and its peak memory (resident, from the start of the
 // import; the file is written before).
@@ -22,6 +23,9 @@
 //   bench_imports --nested N       a workbook made to cost: N elements inside each other
 //   bench_imports --blanks N       a workbook made to cost: N blanks between two rows
 //   bench_imports --text N         a workbook made to cost: one text of N characters
+//   bench_imports --runs N         a workbook made to cost: one shared text of N runs of
+//                                  1,000,000 characters (each run under the bound on one text)
+//   bench_imports --inlineruns N   the same as an inline text
 //   bench_imports --oneline MB     a text file of MB megabytes without a line break
 //
 // On one core: taskset -c 2 build/bench/bench_imports
@@ -224,11 +228,21 @@ def text(ref, t):
     return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, t)
 def number(ref, v):
     return '<c r="%s"><v>%s</v></c>' % (ref, v)
+def runs(f, n):
+    for i in range(n):
+        f.write(b'<r><t>')
+        for p in pieces(b'x', 1000000):
+            f.write(p)
+        f.write(b'</t></r>')
 with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:
     f.write(('<sst %s>' % ns).encode())
     if kind == 'strings':
         for p in pieces(b'<si><t/></si>', n):
             f.write(p)
+    if kind == 'runs':
+        f.write(b'<si>')
+        runs(f, n)
+        f.write(b'</si>')
     f.write(b'</sst>')
 with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
     f.write(('<worksheet %s><sheetData><row r="1">%s%s</row><row r="2">%s%s%s%s%s</row>' % (
@@ -249,6 +263,12 @@ with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
         for p in pieces(b'x', n):
             f.write(p)
         f.write(b'</t></is></c></row>')
+    if kind == 'runs':
+        f.write(b'<row r="3"><c r="A3" t="s"><v>0</v></c></row>')
+    if kind == 'inlineruns':
+        f.write(b'<row r="3"><c r="A3" t="inlineStr"><is>')
+        runs(f, n)
+        f.write(b'</is></c></row>')
     f.write(b'</sheetData></worksheet>')
 z.close()
 )";
@@ -267,14 +287,31 @@ int costlyWorkbook(const QString& kind, qint64 count)
         return 1;
     }
     const QLocale english(QLocale::English);
-    const QString what = kind == QLatin1String("nested")   ? QStringLiteral("elements inside each other")
-                         : kind == QLatin1String("blanks") ? QStringLiteral("blanks between its rows")
-                         : kind == QLatin1String("text")   ? QStringLiteral("characters of one text")
-                                                           : QStringLiteral("empty shared texts");
+    const QString what = kind == QLatin1String("nested")       ? QStringLiteral("elements inside each other")
+                         : kind == QLatin1String("blanks")     ? QStringLiteral("blanks between its rows")
+                         : kind == QLatin1String("text")       ? QStringLiteral("characters of one text")
+                         : kind == QLatin1String("runs")       ? QStringLiteral("runs of 1,000,000 characters of one shared text")
+                         : kind == QLatin1String("inlineruns") ? QStringLiteral("runs of 1,000,000 characters of one inline text")
+                                                               : QStringLiteral("empty shared texts");
     const QString name = QStringLiteral("one part behind %1 %2, %3 KB packed (.xlsx), refused")
                              .arg(english.toString(count), what)
                              .arg(QFileInfo(file).size() / 1024);
-    return timed(name.toUtf8().constData(), [] {}, [&] { ImportExcelWithDefinition(file, Definition); });
+    // Every step is told: the longest wait between two shows how soon a cancel acts.
+    ImportProgress::IntervalMs() = 0;
+    QElapsedTimer sinceLast;
+    qint64 calls = 0, longestNs = 0;
+    ImportHooksInForce().Progress = [&](const QString&, qint64 done, qint64) {
+        if (done < 0)
+            return true;
+        if (calls > 0)
+            longestNs = std::max(longestNs, sinceLast.nsecsElapsed());
+        sinceLast.start();
+        ++calls;
+        return true;
+    };
+    const int result = timed(name.toUtf8().constData(), [] {}, [&] { ImportExcelWithDefinition(file, Definition); });
+    std::printf("  (%lld progress calls, at most %.0f ms apart)\n", calls, double(longestNs) / 1e6);
+    return result;
 }
 
 // A text file of `mb` megabytes without a line break (a file of another
@@ -354,7 +391,8 @@ int main(int argc, char** argv)
     }
     if (argc >= 3
         && (std::strcmp(argv[1], "--strings") == 0 || std::strcmp(argv[1], "--nested") == 0
-            || std::strcmp(argv[1], "--blanks") == 0 || std::strcmp(argv[1], "--text") == 0))
+            || std::strcmp(argv[1], "--blanks") == 0 || std::strcmp(argv[1], "--text") == 0
+            || std::strcmp(argv[1], "--runs") == 0 || std::strcmp(argv[1], "--inlineruns") == 0))
         return costlyWorkbook(QString::fromLatin1(argv[1] + 2), std::atoll(argv[2]));
     if (argc >= 3 && std::strcmp(argv[1], "--oneline") == 0)
         return oneLine(std::atoi(argv[2]));
@@ -379,6 +417,8 @@ int main(int argc, char** argv)
     child({QStringLiteral("--nested"), QStringLiteral("10000000")});
     child({QStringLiteral("--blanks"), QStringLiteral("500000000")});
     child({QStringLiteral("--text"), QStringLiteral("300000000")});
+    child({QStringLiteral("--runs"), QStringLiteral("480")});
+    child({QStringLiteral("--inlineruns"), QStringLiteral("480")});
     child({QStringLiteral("--oneline"), QStringLiteral("20")});
     child({QStringLiteral("--oneline"), QStringLiteral("100")});
     return 0;

@@ -145,9 +145,10 @@ QString resolveTarget(const QString& folder, const QString& target)
 // after each piece the progress is told by the part's bytes (so the user's
 // stop acts however the bytes are made) and what the reader holds
 // unfinished (a text, or blanks between elements, not yet whole) is
-// counted against the bounds as it grows. An element deeper than the bound,
-// a bound passed, or the user's stop ends the part with an error (see
-// Reading::stop).
+// counted against the bounds as it grows, together with the text it will
+// be joined to (the runs of one text before it). An element deeper than
+// the bound, a bound passed, or the user's stop ends the part with an
+// error (see Reading::stop).
 class BoundedXml {
 public:
     BoundedXml(QIODevice* device, Reading& reading) : device_(device), reading_(reading) {}
@@ -170,7 +171,7 @@ public:
                 holds();
                 return r_.tokenType();
             }
-            whole_ = true;
+            wholeUpTo_ = r_.characterOffset();
             if (t == QXmlStreamReader::StartElement) {
                 if (++depth_ > reading_.bounds.depth)
                     stopWith(Reading::Stop::Depth);
@@ -203,17 +204,30 @@ public:
     // At a start element: the text inside it, of its children too.
     QString text()
     {
-        const int level = depth_;
         QString text;
+        appendText(text);
+        return text;
+    }
+    // The same, appended to `into` (the runs of one text are joined so): the
+    // text is counted whole, with what `into` held before, as it arrives.
+    void appendText(QString& into)
+    {
+        const int level = depth_;
+        const QString* joinedBefore = joined_;
+        joined_ = &into;
         while (!r_.atEnd() && depth_ >= level) {
             const auto t = next();
             if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference) {
-                text += r_.text();
-                if (!reading_.textFits(text.size()))
+                if (into.size() + r_.text().size() > reading_.bounds.text) {
+                    stopWith(Reading::Stop::Text);
+                    break;
+                }
+                into += r_.text();
+                if (!reading_.textFits(into.size()))
                     stopWith(Reading::Stop::Memory);
             }
         }
-        return text;
+        joined_ = joinedBefore;
     }
     // Ends the part when a bound was passed; false then.
     bool holds()
@@ -229,23 +243,20 @@ private:
     // The next piece of the part to the reader; false once reading is to stop.
     bool feed()
     {
-        // Bytes handed over since the reader last gave a whole token: what
-        // it holds unfinished (up to a piece more).
-        pendingBytes_ = whole_ ? lastPiece_ : pendingBytes_ + lastPiece_;
-        whole_ = false;
-        if (reading_.stop != Reading::Stop::None)
+        // The reader has taken every character handed to it; those after
+        // the last whole token it holds unfinished (as written: an entity
+        // counts as its characters), to be joined to the text before them.
+        const qint64 held = r_.characterOffset() - wholeUpTo_ + (joined_ ? joined_->size() : 0);
+        if (!reading_.pending(held))
             return false;
         const QByteArray piece = device_->read(kXmlPiece);
         if (piece.isEmpty()) {
             ended_ = true;   // the reader now tells whether the part was whole
             return true;
         }
-        lastPiece_ = piece.size();
         fed_ += piece.size();
         r_.addData(piece);
-        if (!reading_.pending(pendingBytes_) || !reading_.tell(fed_))
-            return false;
-        return true;
+        return reading_.tell(fed_);
     }
     void stopWith(Reading::Stop why)
     {
@@ -258,8 +269,12 @@ private:
     QXmlStreamReader r_;
     Reading& reading_;
     int depth_ = 0;
-    qint64 fed_ = 0, lastPiece_ = 0, pendingBytes_ = 0;
-    bool whole_ = true, ended_ = false;
+    qint64 fed_ = 0;
+    // The characters of the part up to the end of the last whole token.
+    qint64 wholeUpTo_ = 0;
+    // The text being joined while a text is read (see appendText).
+    const QString* joined_ = nullptr;
+    bool ended_ = false;
 };
 
 // Relationship id -> target of a .rels part; the targets it names as the
@@ -285,18 +300,24 @@ QHash<QString, QString> readRelationships(BoundedXml& r, const QString& folder, 
 }
 
 // The texts of the <t> elements inside the current element (a shared string
-// or an inline string, plain or in runs), leaving out phonetic runs.
-QString readStringItem(BoundedXml& r)
+// or an inline string, plain or in runs), leaving out phonetic runs, joined
+// into `text` and counted as one text as they are.
+void readStringItem(BoundedXml& r, QString& text)
 {
-    QString text;
     while (r.nextChild()) {
         if (r.name() == QLatin1String("rPh"))
             r.skip();
         else if (r.name() == QLatin1String("t"))
-            text += r.text();
+            r.appendText(text);
         else
-            text += readStringItem(r);   // a run: its <t> inside
+            readStringItem(r, text);   // a run: its <t> inside
     }
+}
+
+QString readStringItem(BoundedXml& r)
+{
+    QString text;
+    readStringItem(r, text);
     return text;
 }
 

@@ -35,7 +35,8 @@ struct Reading {
     // A text being read that would take more than memory allows.
     bool textFits(qint64 size);
     // A text (or a run of blanks) the reader holds unfinished while it is
-    // read, of about `size` characters: counted as it grows, so that none
+    // read, of `size` characters as the file writes them, the runs of the
+    // same text before it included: counted as it grows, so that none
     // passes a bound before it is whole.
     bool pending(qint64 size);
     void note(const QString& line);

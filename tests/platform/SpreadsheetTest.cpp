@@ -602,6 +602,16 @@ struct Told {
     }
 };
 
+// Reads a workbook, telling every progress call to `told`.
+bool loadTelling(Workbook& book, const QString& path, Told& told, QString* error)
+{
+    book.setProgress([&told](qint64 done, qint64) {
+        told(done);
+        return true;
+    });
+    return book.load(path, error);
+}
+
 } // namespace
 
 // What a workbook holds is counted as it is read: a text and the blanks
@@ -652,12 +662,8 @@ TEST(Spreadsheet, BlanksAndTextsCountAsTheyAreRead)
         const SmallBounds bounds(c.bounds);
         Told told;
         Workbook book;
-        book.setProgress([&](qint64 done, qint64) {
-            told(done);
-            return true;
-        });
         QString error;
-        const bool read = book.load(path, &error);
+        const bool read = loadTelling(book, path, told, &error);
         EXPECT_LE(told.widest, 64 * 1024);
         if (c.named.isEmpty()) {
             ASSERT_TRUE(read) << error.toStdString();
@@ -678,6 +684,70 @@ TEST(Spreadsheet, BlanksAndTextsCountAsTheyAreRead)
     EXPECT_FALSE(book.load(path));
     EXPECT_TRUE(book.cancelled());
     EXPECT_LE(calls, 20);
+}
+
+// A text made of runs (rich text) is one text: its runs are counted as they
+// are joined, and each as its pieces arrive, so one that passes the bound
+// on one text is refused by name at that point, before the rest of it is
+// read, however short each run is; a text up to the bound comes in whole.
+TEST(Spreadsheet, ATextOfManyRunsIsCountedAsOneText)
+{
+    testsupport::TempHome home;
+    const qint64 bound = platform::WorkbookBounds().text;   // 1,048,576 characters
+    auto runs = [](const QList<qint64>& sizes) {
+        QByteArray item;
+        char letter = 'a';
+        for (const qint64 size : sizes)
+            item += "<r><rPr><b/></rPr><t>" + QByteArray(size, letter++) + "</t></r>";
+        return item;
+    };
+    auto inlineCell = [](const QByteArray& item) {
+        return "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" + item
+               + "</is></c><c r=\"B2\"><v>600</v></c></row>";
+    };
+    const QByteArray sharedCell = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\">"
+                                  "<v>0</v></c><c r=\"B2\"><v>600</v></c></row>";
+    const QString refused = QStringLiteral("einen Text oder Leerraum von mehr als 1.048.576 Zeichen");
+    struct Case {
+        const char* file;
+        QByteArray sheet, shared;
+        qint64 expectedSize;   // of the text read; 0: the workbook is refused
+    };
+    const Case cases[] = {
+        {"geteilt-zwei-laeufe.xlsx", sharedCell, "<si>" + runs({1000000, 1000000}) + "</si>", 0},
+        {"zeile-zwei-laeufe.xlsx", inlineCell(runs({1000000, 1000000})), QByteArray(), 0},
+        {"zeile-drei-laeufe.xlsx", inlineCell(runs({400000, 400000, 400000})), QByteArray(), 0},
+        {"zeile-lang.xlsx", inlineCell("<t>" + QByteArray(1100000, 'x') + "</t>"), QByteArray(), 0},
+        {"zeile-ein-zeichen-zu-viel.xlsx", inlineCell(runs({bound / 2, bound / 2 + 1})), QByteArray(), 0},
+        {"formel-lang.xlsx",
+         "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>A2</f><v>" + QByteArray(1100000, 'x') + "</v></c></row>", QByteArray(), 0},
+        {"zeile-genau.xlsx", inlineCell("<t>" + QByteArray(bound, 'x') + "</t>"), QByteArray(), bound},
+        {"geteilt-genau.xlsx", sharedCell, "<si>" + runs({bound / 2, bound / 2}) + "</si>", bound},
+        {"zeile-laeufe-genau.xlsx", inlineCell(runs({bound / 4, bound / 4, bound / 4, bound / 4})), QByteArray(), bound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = home.file(QString::fromLatin1(c.file));
+        if (!testsupport::WriteRawXlsx(path, c.sheet, c.shared))
+            GTEST_SKIP() << "python3 fehlt";
+        Told told;
+        Workbook book;
+        QString error;
+        const bool read = loadTelling(book, path, told, &error);
+        EXPECT_LE(told.widest, 64 * 1024);
+        if (c.expectedSize > 0) {
+            ASSERT_TRUE(read) << error.toStdString();
+            const QVariant text = book.sheet(0)->cell(1, 0);
+            EXPECT_EQ(text.toString().size(), c.expectedSize);
+            EXPECT_EQ(book.sheet(0)->cell(1, 1), QVariant(600.0));
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.file)) && error.contains(refused)) << error.toStdString();
+        EXPECT_EQ(book.sheetCount(), 0);
+        // Refused as the text passed the bound, not once all of it was read.
+        EXPECT_LT(told.last, bound + 3 * 64 * 1024);
+    }
 }
 
 // The old binary format is read within the same bounds as the newer one,
