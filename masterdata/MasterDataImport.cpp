@@ -13,16 +13,20 @@
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/Settings.h"
+#include "platform/ProgramState.h"
 #include "masterdata/Services.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "masterdata/MasterDataEditor.h"
 #include "platform/Dialogs.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -234,16 +238,127 @@ void ImportStammdatenExcel(const QString& prefix)
     }
 }
 
+TRemnantList ParseRemnantList(const QStringList& lines)
+{
+    TRemnantList list;
+    QList<QStringList> fields;
+    fields.reserve(lines.size());
+    // The decimal mark of the sizes is the one the whole list writes.
+    OutsideNumbers numbers;
+    for (const QString& line : lines) {
+        QString text = line;
+        text.remove(QLatin1Char('"'));
+        QStringList f = text.split(QLatin1Char(';'));
+        for (QString& v : f)
+            v = v.trimmed();
+        numbers.observe(f.value(3), 3);
+        numbers.observe(f.value(4), 4);
+        fields.append(f);
+    }
+    static const QRegularExpression whole(QStringLiteral("^\\d+$"));
+    QSet<int> ids;
+    QList<int> withoutId;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        const QStringList& f = fields.at(i);
+        const int line = i + 1;
+        if (f.join(QString()).trimmed().isEmpty() && f.size() == 1)
+            continue;
+        list.Blank = false;
+        TListedRemnant r;
+        r.Line = line;
+        r.Material = f.value(0);
+        r.Count = ParseInt(f.value(2), 0);
+        r.Length = numbers.parse(f.value(3), 0, 3);
+        r.Width = numbers.parse(f.value(4), 0, 4);
+        if (!(r.Count > 0 && r.Length > 0 && r.Width > 0)) {
+            list.NoRemnant.append(line);
+            continue;
+        }
+        const QString id = f.value(5);
+        if (!id.isEmpty() && !whole.match(id).hasMatch()) {
+            list.BadId.append(line);
+            continue;
+        }
+        r.Id = id.isEmpty() ? 0 : ParseInt(id, 0);
+        if (r.Id != 0) {
+            if (ids.contains(r.Id)) {
+                list.TakenId.append(line);
+                continue;
+            }
+            ids.insert(r.Id);
+        } else {
+            withoutId.append(int(list.Remnants.size()));
+        }
+        list.Remnants.append(r);
+    }
+    int next = 1;
+    for (int k : std::as_const(withoutId)) {
+        while (ids.contains(next))
+            ++next;
+        list.Remnants[k].Id = next;
+        ids.insert(next);
+    }
+    return list;
+}
+
+namespace {
+
+QString linesText(const QList<int>& lines)
+{
+    constexpr int shown = 8;
+    QStringList numbers;
+    for (int i = 0; i < std::min<int>(shown, int(lines.size())); ++i)
+        numbers.append(QString::number(lines.at(i)));
+    QString text = lines.size() == 1 ? QStringLiteral("1 Zeile ergibt keinen Rest (Zeile %1)").arg(numbers.join(QString()))
+                                     : QStringLiteral("%1 Zeilen ergeben keinen Rest (Zeilen %2%3)")
+                                           .arg(lines.size())
+                                           .arg(numbers.join(QStringLiteral(", ")),
+                                                lines.size() > shown ? QStringLiteral(", ...") : QString());
+    return text;
+}
+
+} // namespace
+
+QString RemnantListReport(const TRemnantList& list, const QString& fileName)
+{
+    QStringList parts;
+    if (!list.NoRemnant.isEmpty())
+        parts.append(linesText(list.NoRemnant) +
+                     QStringLiteral(": Anzahl, Länge und Breite müssen Zahlen über 0 sein, die Felder durch \";\" getrennt "
+                                    "(Material;;Anzahl;Länge;Breite;ID)."));
+    if (!list.BadId.isEmpty())
+        parts.append(linesText(list.BadId) + QStringLiteral(": die ID ist keine ganze Zahl."));
+    if (!list.TakenId.isEmpty())
+        parts.append(linesText(list.TakenId) + QStringLiteral(": die ID steht schon in einer Zeile davor."));
+    if (list.Remnants.isEmpty()) {
+        if (list.Blank)
+            parts.append(QStringLiteral("Die Datei ist leer."));
+        return QStringLiteral("Der Restbestand wurde nicht eingelesen: %1 ergibt keinen Rest.\n").arg(fileName) +
+               parts.join(QLatin1Char('\n')) + QStringLiteral("\nDie Reste bleiben, wie sie waren.");
+    }
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Restbestand aus %1 eingelesen: %2 %3.\n")
+               .arg(fileName)
+               .arg(list.Remnants.size())
+               .arg(list.Remnants.size() == 1 ? QStringLiteral("Rest") : QStringLiteral("Reste")) +
+           parts.join(QLatin1Char('\n'));
+}
+
 bool ReadRestbestand(const QString& fileName)
 {
     if (!Rest)
         return false;
     const QString name = fileName.isEmpty() ? MainSettings().ResteDateiname : fileName;
-    const QString path = FindFileNoCase(ToDiskPath(name));
-    // The file is read whole before the remnants are deleted: one that
-    // cannot be opened or read leaves them as they are.
+    // A name without a folder is one of the home folder.
+    QString disk = ToDiskPath(name);
+    if (!name.isEmpty() && IsRelativePath(name) && !Program().HomeDirectory.isEmpty())
+        disk = QDir(ToDiskPath(Program().HomeDirectory)).filePath(disk);
+    const QString path = FindFileNoCase(disk);
+    // The file is read and checked whole before the remnants are deleted:
+    // one that cannot be read, or gives no remnant, leaves them as they are.
     codepage::OutsideText text;
-    if (name.isEmpty() || !codepage::readOutsideFile(path.isEmpty() ? ToDiskPath(name) : path, &text)) {
+    if (name.isEmpty() || !codepage::readOutsideFile(path.isEmpty() ? disk : path, &text)) {
         ShowCannotOpenFile(name);
         return false;
     }
@@ -251,35 +366,34 @@ bool ReadRestbestand(const QString& fileName)
         ShowNoTextFile(name);
         return false;
     }
-    const QStringList lines = codepage::splitLines(text.Text);
+    const TRemnantList list = ParseRemnantList(codepage::splitLines(text.Text));
+    const QString report = RemnantListReport(list, name);
+    if (list.Remnants.isEmpty()) {
+        platform::showMessage(report);
+        return false;
+    }
     if (Rest->DatabaseMode())
         Rest->Open();
     clearTable(Rest);
-    for (QString line : lines) {
-        line.remove(QLatin1Char('"'));
-        const QStringList fields = line.split(QLatin1Char(';'));
-        const QString material = fields.value(0).trimmed();
-        const int count = ParseInt(fields.value(2), 0);
-        const double length = ParseOutsideFloat(fields.value(3), 0);
-        const double width = ParseOutsideFloat(fields.value(4), 0);
-        const int id = ParseInt(fields.value(5), 0);
-        if (!(count > 0 && length > 0 && width > 0))
-            continue;
+    for (const TListedRemnant& r : list.Remnants) {
+        const QString id = QString::number(r.Id);
         Rest->Append();
-        Rest->SetField(1, QString::number(id));
-        Rest->SetField(2, material);
-        Rest->SetField(3, FloatToStrGeneral(length));
-        Rest->SetField(4, FloatToStrGeneral(width));
-        Rest->SetField(5, QString::number(count));
-        Rest->SetField(6, QString::number(id));
+        Rest->SetField(1, id);
+        Rest->SetField(2, r.Material);
+        Rest->SetField(3, FloatToStrGeneral(r.Length));
+        Rest->SetField(4, FloatToStrGeneral(r.Width));
+        Rest->SetField(5, QString::number(r.Count));
+        Rest->SetField(6, id);
         try {
             Rest->Post();
         } catch (const SqlError&) {
             if (SqlTable* t = Rest->Table())
                 t->Cancel();
-            ShowError(QStringLiteral("Material=") + material + QStringLiteral("\r\nID=") + QString::number(id));
+            ShowError(QStringLiteral("Material=") + r.Material + QStringLiteral("\r\nID=") + id);
         }
     }
+    if (!report.isEmpty())
+        platform::showMessage(report);
     return true;
 }
 

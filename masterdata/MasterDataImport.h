@@ -43,6 +43,37 @@ QString ImportedFileName(const QString& fileName);
 // ("Laenge1" is "Länge"); -1 when none.
 int ImportFieldIndex(TDatenBank* table, const QString& name);
 
+// One remnant of a remnant list, and the line it stands in (1-based).
+struct TListedRemnant {
+    int Line = 0;
+    QString Material;
+    int Count = 0;
+    double Length = 0;
+    double Width = 0;
+    int Id = 0;
+};
+// A remnant list read whole: the remnants its lines give, and the lines
+// that give none (blank lines aside), by why.
+struct TRemnantList {
+    QList<TListedRemnant> Remnants;
+    QList<int> NoRemnant;   // count, length or width not a number above 0
+    QList<int> BadId;       // an ID that is no whole number
+    QList<int> TakenId;     // an ID an earlier line has
+    bool Blank = true;      // no line holds anything
+};
+// Reads the lines of a remnant list (";" between the fields, double quotes
+// ignored): material; (not read); count; length; width; ID. A line without
+// an ID (empty or 0) gets the lowest ID no line of the list has.
+TRemnantList ParseRemnantList(const QStringList& lines);
+// What the user is told of a remnant list named fileName: nothing when
+// every line gave a remnant; the lines that gave none (how many, the first
+// line numbers, why); and when none did, that the remnants stay as they are.
+QString RemnantListReport(const TRemnantList& list, const QString& fileName);
+
 // Replaces the remnant table by the remnants of the file ([Grundwerte]
-// ResteDateiname when empty); a file that cannot be read changes nothing.
+// ResteDateiname when empty), after the whole file was read and checked: a
+// file that cannot be read, or whose lines give no remnant (an empty file,
+// a header alone, fields not separated by ";"), changes nothing and says
+// so; lines that give no remnant are named. True when the remnants were
+// replaced.
 bool ReadRestbestand(const QString& fileName = QString());

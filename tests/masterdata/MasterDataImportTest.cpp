@@ -6,6 +6,8 @@
 #include "platform/ProgramState.h"
 #include "masterdata/MasterDataImport.h"
 #include "masterdata/Services.h"
+#include "foundation/CommandLine.h"
+#include "workspace/SettingsFiles.h"
 #include "platform/Spreadsheet.h"
 #include "tests/workspace/MasterDataFixture.h"
 #include "tests/support/foundation/MasterBackend.h"
@@ -173,8 +175,130 @@ TEST_P(ImportSuite, RemnantStockFile)
     EXPECT_EQ(ParseInt(Rest->GetField(6), 0), 17);
 }
 
+// A remnant list is read and checked whole before a remnant goes: a list
+// that gives none (written with "," between its fields, its header alone, an
+// empty file) keeps the remnants and says so naming the file, also for the
+// next run; a list with usable lines replaces them and names the lines that
+// gave nothing. The file is named in [Grundwerte] ResteDateiname of the
+// main settings file, as the editor's button reads it.
+TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
+{
+    auto remnants = [] {
+        QStringList l;
+        if (Rest->First())
+            do
+                l.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                             .arg(ParseInt(Rest->GetField(1), 0))
+                             .arg(Rest->GetField(2))
+                             .arg(ParseFloat(Rest->GetField(3), 0))
+                             .arg(ParseFloat(Rest->GetField(4), 0))
+                             .arg(ParseInt(Rest->GetField(5), 0))
+                             .arg(ParseInt(Rest->GetField(6), 0)));
+            while (Rest->Next());
+        l.sort();
+        return l;
+    };
+    const QStringList before = remnants();
+    ASSERT_EQ(before, QStringList{"1|ALT|500|400|1|0"});
+    home.writeFile("Komma.csv", "\"HPL weiss\",x,2,800,600,17\r\nMDF,x,1,900,300,18\r\n");
+    home.writeFile("Kopf.csv", "Material;Frei;Anzahl;Länge;Breite;ID\r\n");
+    home.writeFile("Leer.csv", "");
+    const struct {
+        const char* file;
+        const char* says;
+    } kept[] = {{"Komma.csv", "2 Zeilen ergeben keinen Rest (Zeilen 1, 2): Anzahl, Länge und Breite müssen Zahlen über 0 sein, "
+                              "die Felder durch \";\" getrennt"},
+                {"Kopf.csv", "1 Zeile ergibt keinen Rest (Zeile 1)"},
+                {"Leer.csv", "Die Datei ist leer."}};
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.file);
+        home.dialogs.seam->clearAsked();
+        EXPECT_FALSE(ReadRestbestand(home.file(c.file)));
+        ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+        const QString said = home.dialogs.seam->askedTexts().first();
+        EXPECT_TRUE(said.startsWith("Der Restbestand wurde nicht eingelesen: " + home.file(c.file) + " ergibt keinen Rest.")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith("Die Reste bleiben, wie sie waren.")) << said.toStdString();
+        EXPECT_EQ(remnants(), before);
+    }
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), before);
+
+    // The settings name the list; its header, a count of 0 and an ID that
+    // is no number give nothing, a line without an ID gets the lowest free.
+    home.writeFile("Reste.csv", "Material;Frei;Anzahl;Länge;Breite;ID\r\n"
+                                "\"HPL weiss\";x;2;800;600;17\r\n"
+                                "MDF;x;0;800;600;18\r\n"
+                                "\r\n"
+                                "Span;x;1;900;300;A7\r\n"
+                                "Eiche;x;3;1200,5;400;\r\n"
+                                "Buche;x;1;700;500;17\r\n");
+    home.writeFile("QUORIX.INI", ("[Version]\r\nQuorix_Version=STD\r\nDatenbank=" + Program().DatabaseString.toUtf8() +
+                                  "\r\n[Grundwerte]\r\nResteDateiname=Reste.csv\r\n"));
+    Program().MainIniPath = home.file("QUORIX.INI");
+    ReadSettings(CommandLine(QStringList{}));
+    ASSERT_EQ(MainSettings().ResteDateiname, "Reste.csv");
+    ASSERT_EQ(Program().DatabaseMode, db());
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(ReadRestbestand());
+    EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              QStringList{QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
+                                            "2 Zeilen ergeben keinen Rest (Zeilen 1, 3): Anzahl, Länge und Breite müssen Zahlen "
+                                            "über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
+                                            "1 Zeile ergibt keinen Rest (Zeile 5): die ID ist keine ganze Zahl.\n"
+                                            "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.")});
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ImportSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
+
+// The lines of a remnant list, and what the user is told of them.
+TEST(MasterDataImport, RemnantListLines)
+{
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.append("HPL,x,1,800,600," + QString::number(i + 1));
+    const struct {
+        QStringList lines;
+        QList<int> noRemnant, badId, takenId;
+        QStringList remnants; // "line:id:material:count:length:width"
+        const char* report;
+    } cases[] = {
+        {{}, {}, {}, {}, {}, "Der Restbestand wurde nicht eingelesen: R.csv ergibt keinen Rest.\nDie Datei ist leer.\nDie Reste bleiben, wie sie waren."},
+        {{"", "   ", "\"\""}, {}, {}, {}, {}, "Der Restbestand wurde nicht eingelesen: R.csv ergibt keinen Rest.\nDie Datei ist leer.\nDie Reste bleiben, wie sie waren."},
+        {{";;;;;"}, {1}, {}, {}, {}, nullptr},
+        {twelve, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}, {},
+         "Der Restbestand wurde nicht eingelesen: R.csv ergibt keinen Rest.\n12 Zeilen ergeben keinen Rest (Zeilen 1, 2, 3, 4, 5, 6, 7, 8, ...): "
+         "Anzahl, Länge und Breite müssen Zahlen über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
+         "Die Reste bleiben, wie sie waren."},
+        {{"HPL;x;2;800;600;17", "\"MDF 19\";\"x\";\"1\";\"900\";\"300,5\";\"0020\""}, {}, {}, {},
+         {"1:17:HPL:2:800:600", "2:20:MDF 19:1:900:300.5"}, ""},
+        {{"A;x;1;800;600;", "B;x;1;800;600;0", "C;x;1;800;600;1", "D;x;1;800;600;3"}, {}, {}, {},
+         {"1:2:A:1:800:600", "2:4:B:1:800:600", "3:1:C:1:800:600", "4:3:D:1:800:600"}, ""},
+        {{"A;x;-1;800;600;1", "B;x;1;0;600;2", "C;x;1;800;abc;3", "D;x;1;800;600;-4", "E;x;1;800;600;2,5", "F;x;1;800;600;1"},
+         {1, 2, 3}, {4, 5}, {}, {"6:1:F:1:800:600"}, nullptr},
+        {{"A;x;1;800;600;5", "B;x;1;800;600;5", "C;x;1;800;600;05"}, {}, {}, {2, 3}, {"1:5:A:1:800:600"},
+         "Restbestand aus R.csv eingelesen: 1 Rest.\n2 Zeilen ergeben keinen Rest (Zeilen 2, 3): die ID steht schon in einer Zeile davor."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.join(" / ").toStdString());
+        const TRemnantList list = ParseRemnantList(c.lines);
+        EXPECT_EQ(list.NoRemnant, c.noRemnant);
+        EXPECT_EQ(list.BadId, c.badId);
+        EXPECT_EQ(list.TakenId, c.takenId);
+        QStringList got;
+        for (const TListedRemnant& r : list.Remnants)
+            got.append(QStringLiteral("%1:%2:%3:%4:%5:%6").arg(r.Line).arg(r.Id).arg(r.Material).arg(r.Count).arg(r.Length).arg(r.Width));
+        EXPECT_EQ(got, c.remnants);
+        if (c.report) {
+            EXPECT_EQ(RemnantListReport(list, "R.csv"), QString::fromUtf8(c.report));
+        }
+    }
+}
 
 TEST(MasterDataImport, SizeFieldsAndTheirUnits)
 {
