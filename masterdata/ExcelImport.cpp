@@ -141,11 +141,12 @@ struct NumberReading {
     const OutsideNumbers* numbers = nullptr;
     QString where;
     QStringList problems;
-    // A text row: its cells are read as texts; only a formula without its
-    // result is noted.
+    // A text row: its cells are read as texts; only a cell without a value
+    // (a formula without its result, a missing shared text) is noted.
     bool text = false;
-    // The first formula read without its result, as the file holds it.
-    QString formula;
+    // What the first cell read without a value shows in its place (the
+    // formula as the file holds it, "(Text 7 fehlt)").
+    QString withoutValue;
 };
 
 // A cell's text for the expressions; with a number reading, a text cell in
@@ -155,11 +156,10 @@ QString expressionCell(const ExcelZugriffNeu::TExcel& x, int column, NumberReadi
     if (!reading)
         return x.CellText(column);
     const QVariant v = x.CellValue(column);
-    if (v.typeId() == qMetaTypeId<platform::FormulaWithoutResult>()) {
-        const QString formula = v.value<platform::FormulaWithoutResult>().formula;
-        reading->problems << QStringLiteral("die Formel \"%1\" hat kein gespeichertes Ergebnis").arg(formula);
-        if (reading->formula.isEmpty())
-            reading->formula = formula;
+    if (const QString shown = platform::CellWithoutValueText(v); !shown.isEmpty()) {
+        reading->problems << platform::CellWithoutValueReason(v);
+        if (reading->withoutValue.isEmpty())
+            reading->withoutValue = shown;
         return {};
     }
     const QString text = x.CellText(column);
@@ -285,7 +285,8 @@ QString numberRowName(int k)
 
 // What reading a number row found wrong: a value that is no number (a size
 // in another unit than the definition's), cells that hold no number or a
-// formula without its result; "" when nothing.
+// cell without a value (a formula without its result, a missing shared
+// text); "" when nothing.
 QString numberProblem(int k, const QString& value, const NumberReading& reading, int unit = 2)
 {
     if (k != QuantityRow && foreignUnit(value, unit))
@@ -353,7 +354,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
     OutsideNumbers numbers;
 
     // The value of definition row k for the current sheet row; empty gives the default (not for row 5).
-    // A text row notes its formulas without results in the row's text reading.
+    // A text row notes its cells without a value in the row's text reading.
     NumberReading* textReading = nullptr;
     auto valueOf = [&](int k, NumberReading* reading = nullptr) {
         const TExcelDefinition::Row row = d.RowAt(k);
@@ -411,7 +412,7 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                     quantityReading{&numbers, where, {}, false, {}};
                 NumberReading rowTexts{nullptr, where, {}, true, {}};
                 textReading = &rowTexts;
-                // A text of the row taken from a formula the file holds without its result is named.
+                // A text of the row taken from a cell without a value (a formula without its result) is named.
                 auto tellTextFormulas = [&] {
                     rowTexts.problems.removeDuplicates();
                     if (!rowTexts.problems.isEmpty())
@@ -425,12 +426,13 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 const double length = lengthRead.value_or(0), width = widthRead.value_or(0);
                 // A size cell that holds what is no size (an error value, a
                 // word, "12 cm" in a sheet of millimetres, a formula without
-                // its result) still says that the row has that size: the
-                // cell takes that text, the run refuses it by name, and the
-                // row keeps its kind and material.
+                // its result, a shared text the workbook lacks) still says
+                // that the row has that size: the cell takes that text, the
+                // run refuses it by name, and the row keeps its kind and
+                // material.
                 auto unreadable = [](const QString& text, const std::optional<double>& read, const NumberReading& r) {
-                    return !read ? (text.trimmed().isEmpty() ? r.formula : text.trimmed())
-                                 : (r.problems.isEmpty() ? QString() : r.formula);
+                    return !read ? (text.trimmed().isEmpty() ? r.withoutValue : text.trimmed())
+                                 : (r.problems.isEmpty() ? QString() : r.withoutValue);
                 };
                 const QString lengthAsWritten = unreadable(lengthText, lengthRead, lengthReading);
                 const QString widthAsWritten = unreadable(widthText, widthRead, widthReading);

@@ -443,16 +443,20 @@ bool readSheetXml(BoundedXml& r, const QStringList& shared, const QVector<DateKi
                 bool ok = false;
                 const int idx = value.trimmed().toInt(&ok);
                 ownText = false;
-                if (ok && idx >= 0 && idx < shared.size())
+                if (ok && idx >= 0 && idx < shared.size()) {
                     cell = shared.at(idx);
-                else
+                } else {
+                    // Never taken for an empty cell: an import names it where it needs a value.
+                    const QString reference = value.trimmed().left(20);
                     reading.note(QStringLiteral("Blatt \"%1\", Zelle %2%3: verweist auf einen gemeinsamen Text, den die "
                                                 "Arbeitsmappe nicht hält (Verweis %4, sie hält %5 Texte); die Zelle "
-                                                "wurde leer gelesen.")
+                                                "hat keinen Wert.")
                                      .arg(sheet->name, columnLetters(column))
                                      .arg(row + 1)
-                                     .arg(value.trimmed().left(20))
+                                     .arg(reference)
                                      .arg(shared.size()));
+                    cell = QVariant::fromValue(MissingSharedText{reference});
+                }
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                 cell = unescapeOoxml(value);
             } else if (type == QLatin1String("b")) {
@@ -536,6 +540,26 @@ QVector<DateKind> readStyleKinds(BoundedXml& r)
 }
 
 } // namespace
+
+QString CellWithoutValueText(const QVariant& value)
+{
+    if (value.typeId() == qMetaTypeId<FormulaWithoutResult>())
+        return value.value<FormulaWithoutResult>().formula;
+    if (value.typeId() == qMetaTypeId<MissingSharedText>())
+        return QStringLiteral("(Text %1 fehlt)").arg(value.value<MissingSharedText>().reference);
+    return {};
+}
+
+QString CellWithoutValueReason(const QVariant& value)
+{
+    if (value.typeId() == qMetaTypeId<FormulaWithoutResult>())
+        return QStringLiteral("die Formel \"%1\" hat kein gespeichertes Ergebnis")
+            .arg(value.value<FormulaWithoutResult>().formula);
+    if (value.typeId() == qMetaTypeId<MissingSharedText>())
+        return QStringLiteral("die Zelle verweist auf einen gemeinsamen Text, den die Arbeitsmappe nicht hält (Verweis %1)")
+            .arg(value.value<MissingSharedText>().reference);
+    return {};
+}
 
 // --- SheetData ---------------------------------------------------------------
 
@@ -907,7 +931,7 @@ bool Workbook::readXml(const QString& path, QString* error)
     notes_ = reading.notes;
     if (reading.moreNotes > 0)
         notes_ << QStringLiteral("... und %1 weitere Zellen, die auf einen gemeinsamen Text verweisen, den die "
-                                 "Arbeitsmappe nicht hält; sie wurden leer gelesen.")
+                                 "Arbeitsmappe nicht hält; sie haben keinen Wert.")
                       .arg(reading.moreNotes);
     fileName_ = path;
     settleSheets();
@@ -1024,8 +1048,8 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         for (const SheetData::Cell& cell : data->cells()) {
             const int r = cell.row, c = cell.column;
             const QVariant& v = cell.value;
-            if (v.typeId() == qMetaTypeId<FormulaWithoutResult>())
-                continue;   // nothing to write: the result is not known
+            if (!CellWithoutValueText(v).isEmpty())
+                continue;   // nothing to write: the value is not known
             {
                 if (r >= kMaxRows || c >= kMaxColumns) {
                     note(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);

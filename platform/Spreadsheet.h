@@ -35,6 +35,20 @@ struct FormulaWithoutResult {
     QString formula;
 };
 
+// A cell that names a shared text the workbook does not hold (a damaged
+// file): its text is empty; the reference is kept so that a message can name it.
+struct MissingSharedText {
+    QString reference;
+};
+
+// A cell whose value the file does not give (the two kinds above): what it
+// shows in place of a value, so that it is never taken for an empty cell or
+// a number ("=B2*2", "(Text 7 fehlt)"); "" for any other cell.
+QString CellWithoutValueText(const QVariant& value);
+// Why it has no value, in German ("die Formel \"=B2*2\" hat kein
+// gespeichertes Ergebnis"); "" for any other cell.
+QString CellWithoutValueReason(const QVariant& value);
+
 // The cells of a sheet that hold a value, and nothing for the rest: a sheet
 // costs what its filled cells cost, wherever they stand (one cell at
 // XFD1048576 is one cell).
@@ -116,8 +130,8 @@ public:
     // cancelled() true.
     void setProgress(std::function<bool(qint64 done, qint64 total)> progress) { progress_ = std::move(progress); }
     bool cancelled() const { return cancelled_; }
-    // What the reader found wrong in cells it read empty (a cell that names a
-    // shared text the table does not hold), in German, a line each.
+    // What the reader found wrong in cells it read without a value (a cell
+    // that names a shared text the table does not hold), in German, a line each.
     QStringList notes() const { return notes_; }
 
     QString fileName() const { return fileName_; }
@@ -184,3 +198,4 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error =
 } // namespace platform
 
 Q_DECLARE_METATYPE(platform::FormulaWithoutResult)
+Q_DECLARE_METATYPE(platform::MissingSharedText)

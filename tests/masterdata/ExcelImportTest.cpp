@@ -387,6 +387,54 @@ TEST_F(ExcelImportTest, RowsLeftOutOrChangedAreNamed)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString();
 }
 
+// A cell that names a shared text the workbook does not hold (a damaged
+// file) is no value: in a size cell the row keeps its kind and its material
+// (a board stays a board, never a bar of 720 without material), the cell
+// shows that its text is missing and the run refuses the part, as for an
+// error value; in a text cell the row is named and the value stays empty.
+TEST_F(ExcelImportTest, ACellNamingAMissingSharedTextIsNoValue)
+{
+    auto shared = [](const char* ref, int index) {
+        return "<c r=\"" + QByteArray(ref) + "\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+    };
+    auto number = [](const char* ref, const char* value) {
+        return "<c r=\"" + QByteArray(ref) + "\"><v>" + QByteArray(value) + "</v></c>";
+    };
+    const QByteArray rows = "<row r=\"1\">" + shared("A1", 0) + shared("B1", 1) + "</row>"
+                            "<row r=\"2\">" + shared("A2", 2) + number("B2", "2") + shared("C2", 3) + number("D2", "720")
+                            + shared("E2", 9) + "</row>"
+                            "<row r=\"3\">" + shared("A3", 2) + number("B3", "1") + shared("C3", 12) + number("D3", "600")
+                            + number("E3", "400") + "</row>"
+                            "<row r=\"4\">" + shared("A4", 2) + number("B4", "1") + shared("C4", 3) + number("D4", "500")
+                            + number("E4", "300") + "</row>";
+    if (!testsupport::WriteRawXlsx(home.file("verweis.xlsx"), rows,
+                                   "<si><t>Teil</t></si><si><t>Anzahl</t></si><si><t>Seite</t></si><si><t>MDF 19</t></si>"))
+        GTEST_SKIP() << "python3 fehlt";
+    ImportExcelWithDefinition(home.file("verweis.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n"));
+    EXPECT_EQ(cell(ColKennung, 1), QStringLiteral("Seite"));
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("720"));
+    EXPECT_EQ(cell(ColBreite, 1), QStringLiteral("(Text 9 fehlt)"));
+    EXPECT_EQ(cell(ColMaterial, 2), QString());
+    EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("400"));
+    EXPECT_EQ(cell(ColBreite, 3), QStringLiteral("300"));
+    // The run reads the row as the import named it: the part is not cut.
+    EXPECT_EQ(ImportedRowProblems(1), QStringList{"Breite \"(Text 9 fehlt)\" ist keine Zahl."});
+    EXPECT_EQ(ImportedRowProblems(3), QStringList());
+    ASSERT_EQ(seam->askedTexts().size(), 1);
+    EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')),
+              (QStringList{"Import aus \"verweis.xlsx\":",
+                           "Blatt \"Tabelle1\", Zelle E2: verweist auf einen gemeinsamen Text, den die Arbeitsmappe nicht "
+                           "hält (Verweis 9, sie hält 4 Texte); die Zelle hat keinen Wert.",
+                           "Blatt \"Tabelle1\", Zelle C3: verweist auf einen gemeinsamen Text, den die Arbeitsmappe nicht "
+                           "hält (Verweis 12, sie hält 4 Texte); die Zelle hat keinen Wert.",
+                           "Blatt-Zeile 2: Breite: die Zelle verweist auf einen gemeinsamen Text, den die Arbeitsmappe "
+                           "nicht hält (Verweis 9); die Zeile wurde als Platte übernommen.",
+                           "Blatt-Zeile 2: Breite \"(Text 9 fehlt)\" ist keine Zahl. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 3: die Zelle verweist auf einen gemeinsamen Text, den die Arbeitsmappe nicht hält "
+                           "(Verweis 12); ihr Wert fehlt."}));
+}
+
 // Text cells of numbers are read with the sheet's decimal mark: a sheet that
 // writes "0.6" reads the text "1.250" in metres as 1,25 m (not 1250 m) and
 // "2.000" pieces as 2; a sheet that shows no mark reads "1.000" as the

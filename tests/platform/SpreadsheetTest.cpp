@@ -512,8 +512,10 @@ TEST(Spreadsheet, AWorkbookPastItsBoundsIsRefusedByName)
     }
 }
 
-// A cell that names a shared text the table does not hold is read empty and
-// named; the rest of the sheet comes in.
+// A cell that names a shared text the table does not hold is named and holds
+// no value (never an empty cell or a number: an import names it where it
+// needs one); the rest of the sheet comes in, and a workbook written from it
+// leaves the cell out.
 TEST(Spreadsheet, ACellPointingPastTheSharedTextsIsNamed)
 {
     testsupport::TempHome home;
@@ -530,13 +532,25 @@ TEST(Spreadsheet, ACellPointingPastTheSharedTextsIsNamed)
     const SheetData* s = book.sheet(0);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->cell(0, 1), QVariant(QStringLiteral("Länge")));
-    EXPECT_FALSE(s->cell(1, 0).isValid());
     EXPECT_EQ(s->cell(1, 1), QVariant(600.0));
+    EXPECT_EQ(platform::CellWithoutValueText(s->cell(1, 0)), QStringLiteral("(Text 7 fehlt)"));
+    EXPECT_EQ(platform::CellWithoutValueReason(s->cell(1, 0)),
+              QStringLiteral("die Zelle verweist auf einen gemeinsamen Text, den die Arbeitsmappe nicht hält (Verweis 7)"));
+    EXPECT_EQ(platform::CellWithoutValueText(s->cell(1, 2)), QStringLiteral("(Text -1 fehlt)"));
+    EXPECT_EQ(platform::CellWithoutValueText(s->cell(1, 1)), QString());
+    EXPECT_EQ(s->rowCount(), 2);
     ASSERT_EQ(book.notes().size(), 2) << book.notes().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(book.notes().at(0), QStringLiteral("Blatt \"Tabelle1\", Zelle A2: verweist auf einen gemeinsamen Text, "
                                                  "den die Arbeitsmappe nicht hält (Verweis 7, sie hält 2 Texte); "
-                                                 "die Zelle wurde leer gelesen."));
+                                                 "die Zelle hat keinen Wert."));
     EXPECT_TRUE(book.notes().at(1).startsWith(QStringLiteral("Blatt \"Tabelle1\", Zelle C2:")));
+
+    const QString copy = home.file(QStringLiteral("kopie.xlsx"));
+    ASSERT_TRUE(platform::WriteXlsx(book, copy, &error)) << error.toStdString();
+    Workbook written;
+    ASSERT_TRUE(written.load(copy, &error)) << error.toStdString();
+    EXPECT_FALSE(written.sheet(0)->cell(1, 0).isValid());
+    EXPECT_EQ(written.sheet(0)->cell(1, 1), QVariant(600.0));
 
     // Read again, the notes are those of the file read last.
     Workbook other;
