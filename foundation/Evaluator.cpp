@@ -394,7 +394,9 @@ public:
         } catch (const ComputeFailure& e) {
             message_ = QStringLiteral("Fehler: ") + QString::fromStdString(e.what());
         }
-        if (ch() != QChar(0))
+        // A formula too deep keeps its own message: the text left over is
+        // only the part that was never read.
+        if (ch() != QChar(0) && !tooDeep_)
             message_ = QStringLiteral("Unvollständiger Ausdruck bei ") + rest();
         if (!message_.isEmpty()) {
             result = message_;
@@ -411,6 +413,32 @@ private:
     const EvaluatorCallback& cb_;
     QString message_;
     bool stopped_ = false;  // a failure that ends the parse
+    int depth_ = -1;        // levels open inside the top level
+    bool tooDeep_ = false;
+
+    // One more level inside the others (a parenthesis, a function argument,
+    // the right side of "&", a sign); false, and the parse stopped, past
+    // MaxFormulaDepth.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p)
+        {
+            ok_ = ++p_.depth_ <= MaxFormulaDepth;
+            if (!ok_ && !p_.tooDeep_) {
+                p_.tooDeep_ = true;
+                p_.stop(QStringLiteral("Die Formel ist zu tief verschachtelt (mehr als %1 Klammern, "
+                                       "Funktionen oder Vorzeichen ineinander)").arg(MaxFormulaDepth));
+            }
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool ok() const { return ok_; }
+
+    private:
+        Parser& p_;
+        bool ok_ = true;
+    };
 
     QChar ch() const { return cur_ >= 0 && cur_ < n_ ? s_[cur_] : QChar(0); }
     QChar peek(int ahead = 1) const
@@ -444,6 +472,9 @@ private:
     // Level 1: comparisons, ODER/OR, UND/AND and LIKE, all of one precedence.
     QVariant level1()
     {
+        const Nesting nesting(*this);
+        if (!nesting.ok())
+            return QVariant(qint64(0));
         QVariant left = level2();
         while (!stopped_) {
             int end = cur_;
@@ -596,10 +627,14 @@ private:
     QVariant level5()
     {
         advance();
-        if (ch() == QLatin1Char('+'))
-            return level5();
-        if (ch() == QLatin1Char('-')) {
+        if (ch() == QLatin1Char('+') || ch() == QLatin1Char('-')) {
+            const bool minus = ch() == QLatin1Char('-');
+            const Nesting nesting(*this);
+            if (!nesting.ok())
+                return QVariant(qint64(0));
             QVariant v = level5();
+            if (!minus)
+                return v;
             if (stopped_)
                 return v;
             return negate(v);
@@ -655,10 +690,14 @@ private:
         return QVariant(text);
     }
 
+    // Digits with the points and commas between them, and an exponent: the
+    // number is read whole as every reader of the program reads one, so a
+    // point is a thousands separator only before groups of three digits
+    // ("1.000" is 1000, "2.5" is 2,5 under a German format) and a text no
+    // such reading takes ("1.2.3") is refused by name.
     QVariant numberLiteral()
     {
         const QChar decimal = CurrentNumberFormat().DecimalSeparator;
-        const QChar thousands = CurrentNumberFormat().ThousandSeparator;
         QString digits;
         auto takeDigits = [&] {
             while (isDigit(ch())) {
@@ -677,24 +716,25 @@ private:
         };
         for (;;) {
             takeDigits();
-            if (ch() == thousands && thousands != decimal && isDigit(peek(-1))) {
+            const QChar c = ch();
+            const bool mark = c == QLatin1Char('.') || c == QLatin1Char(',') || c == decimal;
+            if (mark && isDigit(peek())) {
+                digits += c;
                 next();
                 continue;
             }
+            if (mark && c == decimal) {
+                // "1," as the decimal separator in force: a number without decimals.
+                digits += c;
+                next();
+            }
             break;
         }
-        if (ch() == QLatin1Char('E')) {
+        if (ch() == QLatin1Char('E'))
             takeExponent();
-        } else if (ch() == decimal) {
-            digits += ch();
-            next();
-            takeDigits();
-            if (ch() == QLatin1Char('E'))
-                takeExponent();
-        }
         skipBlanks();
-        double value = 0;
-        if (!textToDouble(digits, value))
+        const double value = ParseFloat(digits, std::nan(""));
+        if (!std::isfinite(value))
             fail(conversionMessage(digits));
         return fromDouble(value);
     }

@@ -9,8 +9,11 @@
 // place of the result.
 //
 // Values are QVariants of one of these kinds: empty (invalid QVariant),
-// integer, double, boolean, text or date-time. Number literals are doubles.
-// Numbers are read and written through the program's number format.
+// integer, double, boolean, text or date-time. Number literals are doubles,
+// read as every reader of the program reads a number (ParseFloat): a point
+// or a comma that does not group thousands is the decimal mark, so "2.5" is
+// 2,5 and "1.250" is 1250 under a German format. Numbers are written through
+// the program's number format.
 
 #include <QDateTime>
 #include <QString>
@@ -24,6 +27,12 @@
 // two or more arguments, the texts of all arguments joined by ";". The
 // callback sets found and, when found, value.
 using EvaluatorCallback = std::function<void(const QString& name, QVariant& value, bool& found)>;
+
+// Parentheses, function calls, "&" joins and signs one inside another that a
+// formula may hold; a deeper formula is refused by name ("Die Formel ist zu
+// tief verschachtelt ..."), never read into a stack that has no room for it.
+// The formulas of the assembly insert dialog keep the same bound.
+constexpr int MaxFormulaDepth = 256;
 
 // Evaluates a formula. True and the value in result on success; false and the
 // error text in result otherwise. An empty formula (also one that is only a

@@ -130,7 +130,18 @@ const FormulaCase kCases[] = {
     // Number literals under a German format
     {"1,5 * 2", true, "3"},
     {"1.000 * 2", true, "2000"},
-    {"1.5", true, "15"},
+    // A point that groups no thousands is a decimal mark, as every reader of
+    // a number takes it; a text no reading takes is refused by name.
+    {"1.5", true, "1,5"},
+    {"2.5*3", true, "7,5"},
+    {"562.5", true, "562,5"},
+    {"600 / 2.5", true, "240"},
+    {"1.234.567", true, "1234567"},
+    {"1.234,5 + 0.500", true, "1235"},
+    {"1.2.3", false, "Fehler: '1.2.3' ist kein gültiger Gleitkommawert"},
+    {"1.23,4", false, "Fehler: '1.23,4' ist kein gültiger Gleitkommawert"},
+    {"1. + 1", false, "Unvollständiger Ausdruck bei . + 1"},
+    {"1, + 1", true, "2"},
     {"2E3", true, "2000"},
     {"1,5E2", true, "150"},
     // Comments and empty formulas
@@ -297,6 +308,40 @@ TEST_F(Evaluator, ValueTextRoundsToFiveDecimals)
     EXPECT_EQ(ExpressionValueText(QVariant(qint64(42))), QStringLiteral("42"));
     EXPECT_EQ(ExpressionValueText(QVariant(true)), QStringLiteral("True"));
     EXPECT_EQ(ExpressionValueText(QVariant()), QString());
+}
+
+// Parentheses, calls, "&" and signs one inside another are read up to
+// MaxFormulaDepth deep; a deeper formula, however deep, is refused by name
+// and the program goes on.
+TEST_F(Evaluator, NestingIsBoundedAndADeeperFormulaRefusedByName)
+{
+    const auto nested = [](int depth, const QString& open, const QString& inner, const QString& close) {
+        return open.repeated(depth) + inner + close.repeated(depth);
+    };
+    const QString tooDeep = QStringLiteral("Die Formel ist zu tief verschachtelt (mehr als %1 Klammern, Funktionen "
+                                           "oder Vorzeichen ineinander)").arg(MaxFormulaDepth);
+    const struct {
+        QString formula;
+        bool ok;
+    } cases[] = {
+        {nested(MaxFormulaDepth, "(", "7", ")"), true},
+        {nested(MaxFormulaDepth + 1, "(", "7", ")"), false},
+        {nested(100000, "(", "7", ")"), false},
+        {nested(10000, "ABS(", "7", ")"), false},
+        {nested(MaxFormulaDepth, "-", "7", ""), true},
+        {nested(100000, "-", "7", ""), false},
+        {nested(100000, "7 & ", "7", ""), false},
+        {nested(50000, "(-", "7", ")"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.left(12).toStdString() + "... " + std::to_string(c.formula.size()));
+        const auto [ok, text] = eval(c.formula);
+        EXPECT_EQ(ok, c.ok) << text.left(200).toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(text, tooDeep);
+        }
+    }
+    EXPECT_EQ(eval(nested(MaxFormulaDepth, "(", "7", ")")).second, QStringLiteral("7"));
 }
 
 TEST_F(Evaluator, LongRestIsCutAt999Characters)
