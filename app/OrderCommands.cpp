@@ -29,6 +29,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <optional>
+
 QString DueDateFormat(const QDateTime& value)
 {
     static const char* const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
@@ -190,11 +193,13 @@ QString baseName(const QString& fileName)
     return dot > 0 ? s.left(dot) : s;
 }
 
+// A quantity that is no number stays as it is: the run names it.
 QString multiplied(const QString& quantity, double multiplier)
 {
-    if (quantity.trimmed().isEmpty())
+    const double v = ParseFloat(quantity, std::nan(""));
+    if (quantity.trimmed().isEmpty() || !std::isfinite(v))
         return quantity;
-    return FloatToStrGeneral(TextToFloat(quantity) * multiplier);
+    return FloatToStrGeneral(v * multiplier);
 }
 
 } // namespace
@@ -248,6 +253,10 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
     }
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));
     file.close();
+    // What an assembly file could not give as written is named when the file is in.
+    std::optional<AssemblyInsertion> named;
+    if (assembly)
+        named.emplace(fileName);
     const QChar a5(0x00A5);
     qsizetype i = 0;
     // Customer and subject are not used; then on to the "|" line.
@@ -273,7 +282,7 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
             fields.removeLast();
         for (QString& f : fields)
             f = f.trimmed();
-        if (assembly && !EvaluateAssemblyRow(fields))
+        if (named && !named->evaluate(fields, int(i) + 1))
             continue;
         q.InsertDataRows(j, 1);
         const int n = int(fields.size());
@@ -282,6 +291,8 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
         q.SetCell(ColMenge, j, multiplied(q.Cell(ColMenge, j), multiplier));
         if (withName)
             q.SetCell(ColKennung, j, prefix + q.Cell(ColKennung, j));
+        if (named)
+            named->inserted(j);
         ++j;
         q.SetCurrent(q.CurrentCol(), j);
     }

@@ -10,6 +10,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "masterdata/AssemblyFiles.h"
+#include "masterdata/AssemblyInsertDialog.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
@@ -22,6 +23,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -219,7 +223,20 @@ QString InputIdentifier()
     return form ? form->Model->CellText(2, 2) : QString();
 }
 
-bool AssemblyInputValue(const QString& name, double& value)
+namespace {
+
+// A value as a formula takes it: read as every reader of the program reads
+// a number ("562.5" is 562,5); one that is no number stays text, so a sum
+// with it is refused by name instead of counting it as 0.
+QVariant variableValue(const QString& text)
+{
+    const double v = ParseFloat(text, std::nan(""));
+    return std::isfinite(v) ? QVariant(v) : QVariant(text);
+}
+
+} // namespace
+
+bool AssemblyInputValue(const QString& name, QVariant& value)
 {
     const TSTKEingabeForm* form = STKEingabeForm();
     if (!form)
@@ -228,7 +245,7 @@ bool AssemblyInputValue(const QString& name, double& value)
     const QString key = QLatin1Char('[') + name + QLatin1Char(']');
     for (int r = 2; r <= g.Rows(); ++r) {
         if (g.CellText(1, r).contains(key, Qt::CaseInsensitive)) {
-            value = TextToFloat(g.CellText(2, r));
+            value = variableValue(g.CellText(2, r));
             return true;
         }
     }
@@ -252,7 +269,7 @@ bool AssemblyInputMaterial(const QString& slot, QString& material)
 
 // ----------------------------------------------------------- evaluation
 
-void AssemblyVariableValue(const QString& name, double& value, bool& found)
+void AssemblyVariableValue(const QString& name, QVariant& value, bool& found)
 {
     found = AssemblyInputValue(name, value);
     if (found)
@@ -260,33 +277,32 @@ void AssemblyVariableValue(const QString& name, double& value, bool& found)
     const GridModel& values = AssemblyWorkspace().BgrWerteGrid;
     for (int r = 1; r <= values.Rows(); ++r) {
         if (values.CellText(2, r) == name) {
-            value = TextToFloat(values.CellText(3, r));
+            value = variableValue(values.CellText(3, r));
             found = true;
             return;
         }
     }
 }
 
-QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers)
+QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why)
 {
     QVariant result;
     const EvaluatorCallback callback = [](const QString& name, QVariant& value, bool& found) {
         found = false;
-        if (name.endsWith(QLatin1Char('(')))
-            return;
-        double v = 0;
-        AssemblyVariableValue(name, v, found);
-        if (found)
-            value = v;
+        if (!name.endsWith(QLatin1Char('(')))
+            AssemblyVariableValue(name, value, found);
     };
-    if (!EvaluateExpression(formula, result, callback))
+    if (!EvaluateExpression(formula, result, callback)) {
+        if (why)
+            *why = result.toString();
         return formula;
+    }
     if (result.typeId() == QMetaType::Double)
         return grid::formatPattern(wholeNumbers ? QStringLiteral("%0.0f") : QStringLiteral("%0.1f"), result.toDouble());
     return ExpressionPlainText(result);
 }
 
-QString ExpandTextFormulas(const QString& text, bool wholeNumbers)
+QString ExpandTextFormulas(const QString& text, bool wholeNumbers, QStringList* why)
 {
     QString rest = text;
     QString out;
@@ -301,7 +317,11 @@ QString ExpandTextFormulas(const QString& text, bool wholeNumbers)
         qsizetype close = rest.indexOf(QLatin1Char('>'));
         if (close < 0)
             close = rest.size();
-        out += EvaluateAssemblyFormula(rest.left(close), wholeNumbers);
+        QString reason;
+        const QString formula = rest.left(close);
+        out += EvaluateAssemblyFormula(formula, wholeNumbers, &reason);
+        if (!reason.isEmpty() && why)
+            why->append(QStringLiteral("\"<") + FormulaAsNamed(formula) + QStringLiteral(">\": ") + FormulaAsNamed(reason, 200));
         rest.remove(0, close + 1);
     }
     return out;
@@ -330,9 +350,74 @@ int& ExpansionLevel()
     return level;
 }
 
+namespace {
+
+// What an expansion could not take as written, told in one notice when the
+// outermost expansion is done: rows left out, and formulas that could not
+// be read (their text is in the order).
+struct ExpansionNotes {
+    int open = 0;            // expansions running, the outermost included
+    QStringList libraries;   // the libraries being expanded, by name
+    QStringList skipped;
+    QStringList kept;
+    int more = 0;
+};
+
+ExpansionNotes& notes()
+{
+    static ExpansionNotes n;
+    return n;
+}
+
+// Rows a notice names at most; the rest are counted.
+constexpr int MaxNamedRows = 30;
+
+void note(QStringList& list, const QString& line)
+{
+    ExpansionNotes& n = notes();
+    if (n.skipped.size() + n.kept.size() < MaxNamedRows)
+        list << line;
+    else
+        ++n.more;
+}
+
+// A quantity, length or width: the value of its formula as the order shows
+// it (one decimal), or, when the formula cannot be read or gives no number
+// (a text), the formula as written and the reason.
+struct SizeValue {
+    QString text;
+    std::optional<double> number;
+    QString why;
+};
+
+SizeValue evaluateSize(const QString& formula)
+{
+    SizeValue v;
+    if (formula.trimmed().isEmpty())
+        return v;
+    QString why;
+    v.text = EvaluateAssemblyFormula(formula, false, &why);
+    if (!why.isEmpty()) {
+        v.why = FormulaAsNamed(why, 200);
+        return v;
+    }
+    const double d = ParseFloat(v.text, std::nan(""));
+    if (std::isfinite(d) && NumberUnit(v.text).isEmpty()) {
+        v.number = d;
+    } else if (!v.text.trimmed().isEmpty()) {
+        v.why = QStringLiteral("ergibt \"") + FormulaAsNamed(v.text) + QStringLiteral("\", keine Zahl");
+        v.text = formula;
+    }
+    return v;
+}
+
+} // namespace
+
 void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& heading, const QString& identifier)
 {
     ++ExpansionLevel();
+    ExpansionNotes& named = notes();
+    ++named.open;
     OrderGrid& q = Order().SG_Quorix;
     // b: the row the next part goes to.
     int b = q.RowCount();
@@ -350,40 +435,82 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
         count = 1;
     const int offset = veneerOffset(ExpansionLevel());
     const bool toExtraItems = settings::checked(QStringLiteral("UebernahmeInZusatzGrid"));
-    bool skipped = false;
     for (int d = 1; d <= grid.Rows(); ++d) {
         const int r = grid.DataRowAt(d);
         const auto cell = [&grid, r](int c) { return grid.CellText(c, r); };
+        // Where the row stands, for what is said about it.
+        QString where = QStringLiteral("Formelzeile %1").arg(d);
+        if (!named.libraries.isEmpty())
+            where = named.libraries.join(QStringLiteral(" > ")) + QStringLiteral(", ") + where;
+        const QString part = !cell(BgrBemerkung).trimmed().isEmpty() ? cell(BgrBemerkung).trimmed() : cell(BgrKennung).trimmed();
+        if (!part.isEmpty())
+            where += QStringLiteral(" (") + part + QLatin1Char(')');
+
         const QString quantityFormula = cell(BgrAnzahl);
-        QString quantity;
-        if (!quantityFormula.trimmed().isEmpty()) {
-            quantity = EvaluateAssemblyFormula(
-                count == 1 ? quantityFormula
-                           : QLatin1Char('(') + quantityFormula + QStringLiteral(")*") + QString::number(count),
-                false);
-        }
+        SizeValue quantity = evaluateSize(
+            count == 1 || quantityFormula.trimmed().isEmpty()
+                ? quantityFormula
+                : QLatin1Char('(') + quantityFormula + QStringLiteral(")*") + QString::number(count));
+        if (!quantity.why.isEmpty())
+            quantity.text = quantityFormula; // as written, without the count
+
         const QString rowIdentifier = identifier.isEmpty() ? cell(BgrKennung) : identifier;
         if (!cell(BgrBibliothek).isEmpty()) {
+            // A library is expanded as often as its quantity says: none for
+            // 0 or less, or for a quantity that is no whole number of pieces.
+            const QString library = QStringLiteral("Bibliothek ") + cell(BgrBibliothek);
+            if (!quantity.why.isEmpty()) {
+                note(named.skipped, where + QStringLiteral(": Menge \"") + FormulaAsNamed(quantityFormula) +
+                                        QStringLiteral("\" kann nicht berechnet werden (") + quantity.why +
+                                        QStringLiteral("); ") + library + QStringLiteral(" wird nicht übernommen"));
+                continue;
+            }
+            int times = 0; // an empty quantity: once
+            if (quantity.number) {
+                const double v = *quantity.number;
+                if (v <= 0 || v != std::round(v)) {
+                    note(named.skipped, where + QStringLiteral(": Menge ") + quantity.text +
+                                            (v <= 0 ? QStringLiteral(" ist nicht größer als 0; ")
+                                                    : QStringLiteral(" ist keine ganze Zahl; ")) +
+                                            library + QStringLiteral(" wird nicht übernommen"));
+                    continue;
+                }
+                times = int(v);
+            }
             // The library starts at row b: the rows from b on are empty ones.
             q.SetRowCount(b);
-            ExpandLibraryAssembly(cell(BgrBibliothek), quantity, QString(), rowIdentifier);
+            ExpandLibraryAssembly(cell(BgrBibliothek), QString::number(times), QString(), rowIdentifier);
             // The library leaves one empty row after its parts: the next part takes it.
             b = std::max(b, q.RowCount() - 1);
             continue;
         }
-        const QString length = EvaluateAssemblyFormula(cell(BgrLaenge), false);
-        const QString width = EvaluateAssemblyFormula(cell(BgrBreite), false);
+        const SizeValue length = evaluateSize(cell(BgrLaenge));
+        const SizeValue width = evaluateSize(cell(BgrBreite));
         const QString material = ResolveMaterialSlot(cell(BgrMaterial));
-        if (quantity.startsWith(QLatin1Char('0')) || length.startsWith(QLatin1Char('0')) ||
-            width.startsWith(QLatin1Char('0')) || material.isEmpty()) {
-            skipped = true;
+        // A value of 0 or less, or no material: the row is left out. A
+        // formula that cannot be read is taken over as written.
+        QStringList reasons, unread;
+        const std::pair<QString, const SizeValue*> values[] = {
+            {QStringLiteral("Menge"), &quantity}, {QStringLiteral("Länge"), &length}, {QStringLiteral("Breite"), &width}};
+        for (const auto& [caption, v] : values) {
+            if (v->number && *v->number <= 0)
+                reasons << caption + QLatin1Char(' ') + v->text + QStringLiteral(" ist nicht größer als 0");
+            else if (!v->why.isEmpty())
+                unread << caption + QStringLiteral(" \"") + FormulaAsNamed(v->text) + QStringLiteral("\": ") + v->why;
+        }
+        if (material.isEmpty())
+            reasons << QStringLiteral("kein Material");
+        if (!reasons.isEmpty()) {
+            note(named.skipped, where + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")));
             continue;
         }
-        if (toExtraItems && !quantity.isEmpty() && cell(BgrLaenge).isEmpty() && cell(BgrBreite).isEmpty()) {
+        if (toExtraItems && !quantity.text.isEmpty() && cell(BgrLaenge).isEmpty() && cell(BgrBreite).isEmpty()) {
+            for (const QString& u : unread)
+                note(named.kept, where + QStringLiteral(": ") + u);
             OrderGrid& z = Order().SG_Zusatz;
             const int e = NextExtraItemRow();
             z.SetCell(1, e, material);
-            z.SetCell(2, e, quantity);
+            z.SetCell(2, e, quantity.text);
             z.SetCell(6, e, rowIdentifier);
             LookupExtraItem(material, e);
             continue;
@@ -393,11 +520,11 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
             q.SetRowCount(e + 1);
         b = e + 1;
         q.SetCell(ColKennung, e, rowIdentifier);
-        q.SetCell(ColMenge, e, quantity);
+        q.SetCell(ColMenge, e, quantity.text);
         q.SetCell(ColBemerkung, e, cell(BgrBemerkung));
         q.SetCell(ColMaterial, e, material);
-        q.SetCell(ColLaenge, e, length);
-        q.SetCell(ColBreite, e, width);
+        q.SetCell(ColLaenge, e, length.text);
+        q.SetCell(ColBreite, e, width.text);
         const std::pair<int, int> slotColumns[] = {{BgrKV, ColKanteVorne}, {BgrKH, ColKanteHinten}, {BgrKL, ColKanteLinks},
                                              {BgrKR, ColKanteRechts}, {BgrBO, ColBelagOben}, {BgrBU, ColBelagUnten},
                                              {BgrOpt, ColNichtOptimieren}};
@@ -416,11 +543,24 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
                                              {BgrTUEB, ColUebermassBreite}};
         for (const auto& [from, to] : texts)
             if (grid.ValidCol(from) && !cell(from).isEmpty())
-                q.SetCell(to, e, ExpandTextFormulas(cell(from), from == BgrWText1 || from == BgrWText2));
+                q.SetCell(to, e, ExpandTextFormulas(cell(from), from == BgrWText1 || from == BgrWText2, &unread));
+        for (const QString& u : unread)
+            note(named.kept, where + QStringLiteral(": ") + u);
     }
     q.SetRowCount(b + 1);
-    if (skipped)
-        platform::showMessage(QStringLiteral("Es wurden nicht alle Materialen übernommen\r\n(Menge/Länge/Breite/Material leer)"));
+    if (--named.open == 0) {
+        QStringList lines;
+        if (!named.skipped.isEmpty())
+            lines << QStringLiteral("Es wurden nicht alle Materialen übernommen\r\n(Menge/Länge/Breite/Material leer)")
+                  << named.skipped;
+        if (!named.kept.isEmpty())
+            lines << QStringLiteral("Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:") << named.kept;
+        if (named.more > 0)
+            lines << QStringLiteral("... und %1 weitere Zeilen.").arg(named.more);
+        named = ExpansionNotes();
+        if (!lines.isEmpty())
+            platform::showMessage(lines.join(QStringLiteral("\r\n")));
+    }
     Order().MarkOrderModified(true);
     --ExpansionLevel();
 }
@@ -448,7 +588,9 @@ void ExpandLibraryAssembly(const QString& name, const QString& countText, const 
     GridModel library;
     ApplyAssemblyGridBlock(blocks.first(), library);
     openLibraries().append(key);
+    notes().libraries.append(name);
     ExpandAssemblyFormulas(library, TextToInt(countText), heading, identifier);
+    notes().libraries.removeLast();
     openLibraries().removeLast();
 }
 

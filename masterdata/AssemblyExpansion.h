@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class TSTKEingabeForm : public QDialog {
@@ -36,12 +37,19 @@ std::function<bool(TSTKEingabeForm& form)>& AssemblyInputExec();
 bool ShowAssemblyInput(bool partsListsMode);
 int InputCount();
 QString InputIdentifier();
-bool AssemblyInputValue(const QString& name, double& value);
+// A variable's value: its text read as a number ("562.5" is 562,5), or the
+// text itself when it is no number (a formula computing with it then fails
+// by name).
+bool AssemblyInputValue(const QString& name, QVariant& value);
 bool AssemblyInputMaterial(const QString& slot, QString& material);
 // The evaluator's callback: the input dialog's value, else the values grid's.
-void AssemblyVariableValue(const QString& name, double& value, bool& found);
-QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers);
-QString ExpandTextFormulas(const QString& text, bool wholeNumbers);
+void AssemblyVariableValue(const QString& name, QVariant& value, bool& found);
+// A formula that cannot be read comes back as written; *why then holds the
+// evaluator's message.
+QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why = nullptr);
+// Each formula in angle brackets that cannot be read stays as written
+// (without its brackets) and is said in *why.
+QString ExpandTextFormulas(const QString& text, bool wholeNumbers, QStringList* why = nullptr);
 QString ResolveMaterialSlot(const QString& text);
 
 // Nesting depth: -1 before a top-level expansion, 0 while it runs.

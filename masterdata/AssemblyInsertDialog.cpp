@@ -2,9 +2,13 @@
 
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
+#include "foundation/CutSize.h"
+#include "foundation/Evaluator.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
+#include "masterdata/ImportReport.h"
+#include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
@@ -277,15 +281,13 @@ std::function<int(TFO_Baugruppe& form)>& AssemblyInsertExec()
 
 // ----------------------------------------------------------- placeholders
 
-QString ResolvePlaceholder(const QString& token)
+namespace {
+
+// The value of a placeholder (name upper-cased, without brackets); empty
+// when no parameter gives one.
+QString placeholderValue(const QString& name)
 {
     TFO_Baugruppe& f = FO_Baugruppe();
-    QString name = token;
-    if (name.startsWith(QLatin1Char('<')))
-        name.remove(0, 1);
-    if (name.endsWith(QLatin1Char('>')))
-        name.chop(1);
-    name = UpperText(name);
     QString value;
     for (int i = 1; i <= 20; ++i)
         if (shown(f.Labels[i]) && UpperText(f.Labels[i]->text().left(999)) == name)
@@ -304,12 +306,27 @@ QString ResolvePlaceholder(const QString& token)
         else if (ok && name.size() == 3 && name.startsWith(QLatin1Char('M')) && k >= 1 && k <= 30)
             value = f.RealEdits[k]->text();
     }
-    if (value.isEmpty())
-        platform::showMessage(QStringLiteral("keine Eingabe für <") + name + QStringLiteral("> gefunden!"));
     return value;
 }
 
-void ResolvePlaceholders(QString& text)
+QString placeholderName(const QString& token)
+{
+    QString name = token;
+    if (name.startsWith(QLatin1Char('<')))
+        name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('>')))
+        name.chop(1);
+    return UpperText(name);
+}
+
+QString notFound(const QString& name)
+{
+    return QStringLiteral("keine Eingabe für <") + name + QStringLiteral("> gefunden!");
+}
+
+// Every placeholder of a text replaced by its value; the names that found
+// none go to *missing, or each is told in a notice when missing is null.
+void resolvePlaceholders(QString& text, QStringList* missing)
 {
     QString out;
     while (text.contains(QLatin1Char('<'))) {
@@ -318,39 +335,129 @@ void ResolvePlaceholders(QString& text)
         text.remove(0, open);
         qsizetype close = text.indexOf(QLatin1Char('>'));
         close = close < 0 ? text.size() : close + 1;
-        const QString token = text.left(close);
+        const QString name = placeholderName(text.left(close));
         text.remove(0, close);
-        out += ResolvePlaceholder(token);
+        const QString value = placeholderValue(name);
+        if (value.isEmpty()) {
+            if (missing)
+                missing->append(notFound(name));
+            else
+                platform::showMessage(notFound(name));
+        }
+        out += value;
     }
     text = out + text;
+}
+
+} // namespace
+
+QString ResolvePlaceholder(const QString& token)
+{
+    const QString name = placeholderName(token);
+    const QString value = placeholderValue(name);
+    if (value.isEmpty())
+        platform::showMessage(notFound(name));
+    return value;
+}
+
+void ResolvePlaceholders(QString& text)
+{
+    resolvePlaceholders(text, nullptr);
 }
 
 // -------------------------------------------------------------- formulas
 
 namespace {
 
+// A parameter's text as a number, read as every reader of the program reads
+// one ("1.200,5", "12.5"); a unit of the order's sizes after it ("19 mm")
+// falls away. False, with the reason, for anything else.
+bool parameterNumber(const QString& name, const QString& text, double& value, QString& why)
+{
+    const QString unit = NumberUnit(text);
+    QString number = text.trimmed();
+    if (!unit.isEmpty() && number.endsWith(unit))
+        number = number.left(number.size() - unit.size());
+    const double v = ParseFloat(number, std::nan(""));
+    const QString shownAs = QStringLiteral("<%1> ist \"%2\"").arg(name, text);
+    if (!std::isfinite(v)) {
+        why = shownAs + QStringLiteral(", keine Zahl");
+        return false;
+    }
+    if (!unit.isEmpty() && unit.compare(cutsize::OrderSizeUnit(), Qt::CaseInsensitive) != 0) {
+        why = shownAs + QStringLiteral(", Maße sind in ") + cutsize::OrderSizeUnit() + QStringLiteral(" anzugeben");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+// The formulas of the insert dialog: numbers and parameter names, + - * /
+// and parentheses, blanks between them. A formula is read whole or refused
+// with its reason: a name no parameter answers, a character that has no
+// place in a formula, a parenthesis left open, a formula nested deeper than
+// MaxFormulaDepth. x/0 gives 0.
 class FormulaReader {
 public:
-    explicit FormulaReader(const QString& text) : s_(UpperText(text)) {}
+    FormulaReader(const QString& text, bool quiet) : s_(UpperText(text)), quiet_(quiet) {}
+
+    bool read(double& value)
+    {
+        value = expression();
+        if (!failed_) {
+            skipBlanks();
+            if (at_ < s_.size())
+                fail(s_.at(at_) == QLatin1Char(')') ? QStringLiteral("eine Klammer \")\" ohne \"(\"")
+                                                     : QStringLiteral("nicht lesbar ab \"") + here() + QLatin1Char('"'));
+        }
+        return !failed_;
+    }
+    QString why;
+
+private:
+    QChar peek() const { return at_ < s_.size() ? s_.at(at_) : QChar(); }
+    void skipBlanks()
+    {
+        while (at_ < s_.size() && (s_.at(at_) == QLatin1Char(' ') || s_.at(at_) == QLatin1Char('\t')))
+            ++at_;
+    }
+    QString here() const
+    {
+        const QString rest = s_.mid(at_, 21);
+        return rest.size() > 20 ? rest.left(20) + QStringLiteral("...") : rest;
+    }
+    void fail(const QString& reason)
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        why = reason;
+    }
 
     double expression()
     {
         double v = term();
-        while (op_ == QLatin1Char('+') || op_ == QLatin1Char('-')) {
-            const QChar o = op_;
+        while (!failed_) {
+            skipBlanks();
+            const QChar o = peek();
+            if (o != QLatin1Char('+') && o != QLatin1Char('-'))
+                break;
+            ++at_;
             const double t = term();
             v = o == QLatin1Char('+') ? v + t : v - t;
         }
         return v;
     }
-    bool error = false;
 
-private:
     double term()
     {
         double v = factor();
-        while (op_ == QLatin1Char('*') || op_ == QLatin1Char('/')) {
-            const QChar o = op_;
+        while (!failed_) {
+            skipBlanks();
+            const QChar o = peek();
+            if (o != QLatin1Char('*') && o != QLatin1Char('/'))
+                break;
+            ++at_;
             const double f = factor();
             if (o == QLatin1Char('*'))
                 v *= f;
@@ -362,78 +469,101 @@ private:
 
     double factor()
     {
-        double v = operand();
-        while (op_ == QLatin1Char('(')) {
-            v = expression();
-            if (op_ != QLatin1Char(')'))
-                error = true;
-            // Fetch the operator after the ")".
-            s_.prepend(QLatin1Char('0'));
-            operand();
+        skipBlanks();
+        bool negative = false;
+        if (peek() == QLatin1Char('+') || peek() == QLatin1Char('-')) {
+            negative = peek() == QLatin1Char('-');
+            ++at_;
+            skipBlanks();
         }
-        return v;
+        double v = 0;
+        if (peek() == QLatin1Char('(')) {
+            if (depth_ >= MaxFormulaDepth) {
+                fail(QStringLiteral("die Formel ist zu tief verschachtelt (mehr als %1 Klammern ineinander)")
+                         .arg(MaxFormulaDepth));
+                return 0;
+            }
+            ++at_;
+            ++depth_;
+            v = expression();
+            --depth_;
+            if (failed_)
+                return 0;
+            skipBlanks();
+            if (peek() != QLatin1Char(')')) {
+                fail(QStringLiteral("eine Klammer \"(\" wird nicht geschlossen"));
+                return 0;
+            }
+            ++at_;
+        } else {
+            const qsizetype start = at_;
+            while (at_ < s_.size() && operandChar(s_.at(at_)))
+                ++at_;
+            if (at_ == start) {
+                fail(at_ < s_.size() ? QStringLiteral("Zahl oder Name fehlt vor \"") + here() + QLatin1Char('"')
+                                     : QStringLiteral("Zahl oder Name fehlt am Ende"));
+                return 0;
+            }
+            v = value(s_.mid(start, at_ - start));
+        }
+        return negative ? -v : v;
     }
 
     static bool operandChar(QChar c)
     {
-        return c == QLatin1Char(',') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+        return c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('_') ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.isLetter();
     }
 
-    double operand()
-    {
-        qsizetype i = 0;
-        while (i < s_.size() && s_.at(i) == QLatin1Char(' '))
-            ++i;
-        QString sign;
-        if (i < s_.size() && (s_.at(i) == QLatin1Char('+') || s_.at(i) == QLatin1Char('-')))
-            sign = s_.at(i++);
-        const qsizetype start = i;
-        while (i < s_.size() && operandChar(s_.at(i)))
-            ++i;
-        const QString token = s_.mid(start, i - start);
-        op_ = QLatin1Char(' ');
-        if (i < s_.size() && QStringLiteral("()*+-/").contains(s_.at(i)))
-            op_ = s_.at(i++);
-        s_.remove(0, i);
-        if (op_ == QLatin1Char(' '))
-            s_.clear(); // the rest of the text is ignored
-        const double v = value(token);
-        return sign == QLatin1String("-") ? -v : v;
-    }
-
+    // A number, else a parameter's name.
     double value(const QString& token)
     {
-        if (token.isEmpty())
+        const double number = ParseFloat(token, std::nan(""));
+        if (std::isfinite(number))
+            return number;
+        const QString text = placeholderValue(token);
+        if (text.isEmpty()) {
+            if (token.front().isDigit() || token.front() == QLatin1Char(',') || token.front() == QLatin1Char('.')) {
+                fail(QLatin1Char('"') + token + QStringLiteral("\" ist keine Zahl"));
+            } else {
+                fail(notFound(token));
+                if (!quiet_)
+                    platform::showMessage(notFound(token));
+            }
             return 0;
-        double v = 0;
-        if (StrictTextToFloat(token, &v))
-            return v;
-        QString text = ResolvePlaceholder(token);
-        if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-') || text.at(0).isDigit())) {
-            qsizetype k = 0;
-            while (k < text.size() && (text.at(k).isDigit() || QStringLiteral("+,-.").contains(text.at(k))))
-                ++k;
-            text.truncate(k);
-            text.remove(QLatin1Char('.'));
         }
-        if (StrictTextToFloat(text, &v))
-            return v;
-        error = true;
-        return 0;
+        double v = 0;
+        QString reason;
+        if (!parameterNumber(token, text, v, reason))
+            fail(reason);
+        return v;
     }
 
-    QString s_;
-    QChar op_ = QLatin1Char(' ');
+    const QString s_;
+    const bool quiet_;
+    qsizetype at_ = 0;
+    int depth_ = 0;
+    bool failed_ = false;
 };
+
+double tenths(double v) { return std::nearbyint(v * 10) / 10; }
 
 } // namespace
 
-bool TryEvaluateFormula(const QString& text, double& value)
+QString FormulaAsNamed(const QString& text, int length)
 {
-    FormulaReader reader(text);
-    value = reader.expression();
-    return !reader.error;
+    return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
+}
+
+bool TryEvaluateFormula(const QString& text, double& value, QString* why)
+{
+    FormulaReader reader(text, why != nullptr);
+    double v = 0;
+    const bool ok = reader.read(v);
+    if (why)
+        *why = reader.why;
+    value = ok ? v : 0;
+    return ok;
 }
 
 void EvaluateFormula(QString& text)
@@ -442,7 +572,7 @@ void EvaluateFormula(QString& text)
     if (text.isEmpty() || !TryEvaluateFormula(text, v))
         return;
     // Tenths, halves to the even neighbour.
-    text = FloatToStrGeneral(std::nearbyint(v * 10) / 10);
+    text = FloatToStrGeneral(tenths(v));
 }
 
 // ---------------------------------------------------------- parameter sets
@@ -517,29 +647,86 @@ int ShowAssemblyInsertDialog(QString& fileName)
     return result;
 }
 
-bool EvaluateAssemblyRow(QStringList& fields)
+bool EvaluateAssemblyRow(QStringList& fields, QStringList* named)
 {
     TFO_Baugruppe& f = FO_Baugruppe();
     while (fields.size() < ColBreite)
         fields << QString();
     const int quantity = ColMenge - 1, length = ColLaenge - 1, width = ColBreite - 1;
-    for (int i : {quantity, length, width}) {
-        QString& cell = fields[i];
-        if (cell.isEmpty())
+    const auto name = [named](const QString& what) {
+        if (named)
+            named->append(what);
+    };
+    const struct {
+        int index;
+        const char* caption;
+    } sizes[] = {{quantity, "Menge"}, {length, "Länge"}, {width, "Breite"}};
+    for (const auto& size : sizes) {
+        QString& cell = fields[size.index];
+        if (cell.trimmed().isEmpty())
             continue;
-        double v = 0;
-        if (!TryEvaluateFormula(cell, v))
-            return false; // a size that is no number is no part
-        if (i == quantity)
+        const QString caption = QString::fromUtf8(size.caption);
+        // A cell the order takes as a number as it stands ("1 000", "12 mm")
+        // is that number; anything else is a formula. So a formula kept as
+        // written is always a size the run names again.
+        double v = ParseFloat(cell, std::nan(""));
+        const bool number = size.index == quantity ? std::isfinite(v) : cutsize::OrderSizeTenths(cell).has_value();
+        QString why;
+        if (!number && !TryEvaluateFormula(cell, v, &why)) {
+            name(caption + QStringLiteral(" \"") + FormulaAsNamed(cell) + QStringLiteral("\" kann nicht berechnet werden (") +
+                 why + QStringLiteral(") und steht so in der Zeile; das Teil wird so nicht optimiert."));
+            continue;
+        }
+        if (size.index == quantity)
             v *= f.Menge->value();
-        if (std::nearbyint(v * 10) / 10 <= 0)
+        const double rounded = tenths(v);
+        if (rounded <= 0) {
+            name(caption + QStringLiteral(" \"") + FormulaAsNamed(cell) + QStringLiteral("\" ergibt ") + FloatToStrGeneral(rounded) +
+                 QStringLiteral("; die Zeile wird nicht eingefügt."));
             return false;
-        cell = FloatToStrGeneral(std::nearbyint(v * 10) / 10);
+        }
+        cell = FloatToStrGeneral(rounded);
     }
+    QStringList missing;
     for (int i = 0; i < fields.size(); ++i)
         if (i != quantity && i != length && i != width && !fields.at(i).isEmpty())
-            ResolvePlaceholders(fields[i]);
+            resolvePlaceholders(fields[i], named ? &missing : nullptr);
+    missing.removeDuplicates();
+    for (const QString& m : missing)
+        name(m);
     if (!f.Kennung->text().isEmpty())
         fields[ColKennung - 1] = f.Kennung->text();
     return true;
+}
+
+// ------------------------------------------------- the insertion's report
+
+AssemblyInsertion::AssemblyInsertion(const QString& fileName) : report_(std::make_unique<ImportReport>(fileName)) {}
+
+AssemblyInsertion::~AssemblyInsertion() = default;
+
+bool AssemblyInsertion::evaluate(QStringList& fields, int line)
+{
+    const QString id = fields.value(ColKennung - 1).trimmed();
+    where_ = QStringLiteral("Datei-Zeile %1").arg(line) + (id.isEmpty() ? QString() : QStringLiteral(" (") + id + QLatin1Char(')'));
+    QStringList named;
+    const bool taken = EvaluateAssemblyRow(fields, &named);
+    for (const QString& n : named)
+        ImportReport::row(where_, n);
+    formulaNamed_ = !named.isEmpty();
+    return taken;
+}
+
+void AssemblyInsertion::inserted(int row)
+{
+    // A size the formula gave that the run cannot cut (too large, a
+    // quantity that is no whole number) is named as an import names it; a
+    // formula kept as written was named above.
+    if (!formulaNamed_)
+        NameImportedRowProblems(row, where_);
+}
+
+bool AssemblyInsertion::tell()
+{
+    return report_->tell();
 }

@@ -4,11 +4,12 @@
 // angle brackets in text cells and parameter names in the quantity, length
 // and width formulas are resolved against it.
 //
-// Its arithmetic is deliberately small and lenient (it is what assembly
-// files were written for): + - * / and parentheses over numbers with a
-// decimal comma and parameter names; a blank, "." or any other character
-// after an operand ends the formula, x/0 gives 0, and results are rounded to
-// tenths with halves to the even neighbour. The foundation's evaluator is a
+// Its arithmetic is deliberately small (it is what assembly files were
+// written for): + - * / and parentheses over numbers and parameter names,
+// blanks between them; numbers are read as every reader of the program reads
+// them ("2.5" is 2,5, "1.200,5" is 1200,5), x/0 gives 0, and results are
+// rounded to tenths with halves to the even neighbour. A formula is read
+// whole or refused with its reason. The foundation's evaluator is a
 // different language and is not used here.
 
 #include <QDialog>
@@ -59,8 +60,14 @@ std::function<int(TFO_Baugruppe& form)>& AssemblyInsertExec();
 
 QString ResolvePlaceholder(const QString& token);
 void ResolvePlaceholders(QString& text);
-bool TryEvaluateFormula(const QString& text, double& value);
+// False for a formula that cannot be read whole; *why then says why (a
+// name no parameter answers: "keine Eingabe für <BREIT> gefunden!"). Without
+// why, such a name is told in a notice as ResolvePlaceholder tells it.
+bool TryEvaluateFormula(const QString& text, double& value, QString* why = nullptr);
 void EvaluateFormula(QString& text);
+// A formula or a reason as a notice names it: at most `length` characters,
+// "..." after a text cut there (a formula can be a page long).
+QString FormulaAsNamed(const QString& text, int length = 60);
 void SaveParameterSet(const QString& fileName);
 void LoadParameterSet(const QString& fileName);
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class TDatenBank;
@@ -73,8 +74,34 @@ int ShowAssemblyInsertDialog(QString& fileName);
 // One row of an assembly file for the order (fields[0] is order column 1):
 // quantity (times Menge), length and width evaluated, every other cell's
 // placeholders resolved, Kennung put in. False when the row is left out (a
-// quantity, length or width given that is not above 0).
-bool EvaluateAssemblyRow(QStringList& fields);
+// quantity, length or width given that is not above 0). A formula that
+// cannot be read stays in its cell as written. Each of these, and every
+// placeholder no parameter answers, is said in *named (one text each).
+bool EvaluateAssemblyRow(QStringList& fields, QStringList* named = nullptr);
+// Inserting an assembly file into the order: its rows evaluated one by one,
+// and what could not be taken as written (a row left out, a formula kept as
+// text, a placeholder without a value, a size the run cannot cut) named with
+// the row's line in the file, all in one notice when the file is done.
+class ImportReport;
+class AssemblyInsertion {
+public:
+    explicit AssemblyInsertion(const QString& fileName);
+    // Tells what was named, unless tell() did.
+    ~AssemblyInsertion();
+    AssemblyInsertion(const AssemblyInsertion&) = delete;
+    AssemblyInsertion& operator=(const AssemblyInsertion&) = delete;
+    // EvaluateAssemblyRow for the row on `line` (1-based) of the file.
+    bool evaluate(QStringList& fields, int line);
+    // The order row the fields last evaluated went into.
+    void inserted(int orderRow);
+    // Tells what was named, once; false when everything came in as written.
+    bool tell();
+
+private:
+    std::unique_ptr<ImportReport> report_;
+    QString where_;
+    bool formulaNamed_ = false;
+};
 
 // Order import.
 void RunOrderImport();

@@ -2,6 +2,7 @@
 // dialog's placeholders and formulas, and the formula sheet.
 
 #include "tests/masterdata/AssemblyFixture.h"
+#include "foundation/Evaluator.h"
 
 namespace {
 
@@ -241,18 +242,116 @@ TEST_F(AssemblyTest, QuantityWithCountKeepsItsParentheses)
     EXPECT_EQ(Order().SG_Quorix.Cell(ColMenge, 2), ""); // an empty quantity stays empty
 }
 
-TEST_F(AssemblyTest, RowsThatBeginWithZeroAreSkippedWithOneNotice)
+// Every row of the formula grid comes into the order with its values, or
+// with a formula that cannot be read as written, or is left out for a value
+// of 0 or less or for want of a material; all but the first are named, by
+// their row and remark, in one notice.
+TEST_F(AssemblyTest, RowsComeInAsWrittenOrAreNamed)
 {
     buildAssembly();
     GridModel& f = AssemblyWorkspace().BGRFormelGrid;
-    row(f, {"1", "1/2", "100", "SPAN19"});
-    row(f, {"1", "0", "100", "SPAN19"});
-    row(f, {"1", "100", "100", ""});
+    const QString deep = QString(10000, '(') + "Breite" + QString(10000, ')');
+    const struct {
+        QStringList formulas;   // Anzahl, Länge, Breite, Material
+        QStringList order;      // Menge, Länge, Breite as they come in; empty: left out
+        const char* named;      // the line of the notice, after "Formelzeile n (remark): "
+    } cases[] = {
+        {{"1", "1/2", "100", "SPAN19"}, {"1,0", "0,5", "100,0"}, ""},
+        {{"1", "Breite/2.5", "562.5", "SPAN19"}, {"1,0", "240,0", "562,5"}, ""},
+        {{"1", "Breite - 2 * 19", "1.250", "SPAN19"}, {"1,0", "562,0", "1250,0"}, ""},
+        {{"1", "0", "100", "SPAN19"}, {}, "Länge 0,0 ist nicht größer als 0"},
+        {{"1", "Breite-600", "100", "SPAN19"}, {}, "Länge 0,0 ist nicht größer als 0"},
+        {{"1", "100", "-5", "SPAN19"}, {}, "Breite -5,0 ist nicht größer als 0"},
+        {{"Breite-600", "100", "100", "SPAN19"}, {}, "Menge 0,0 ist nicht größer als 0"},
+        {{"1", "100", "100", ""}, {}, "kein Material"},
+        {{"1", "Breit-38", "100", "SPAN19"}, {"1,0", "Breit-38", "100,0"},
+         "Länge \"Breit-38\": Unbekannte Variable Breit bei -38"},
+        {{"1", "100", "(Breite+10", "SPAN19"}, {"1,0", "100,0", "(Breite+10"}, "Breite \"(Breite+10\": Falsche Klammern bei "},
+        {{"zwei", "100", "100", "SPAN19"}, {"zwei", "100,0", "100,0"}, "Menge \"zwei\": Unbekannte Variable zwei bei "},
+        {{"1", "2.5.3", "100", "SPAN19"}, {"1,0", "2.5.3", "100,0"},
+         "Länge \"2.5.3\": Fehler: '2.5.3' ist kein gültiger Gleitkommawert"},
+        {{"1", "Mass", "100", "SPAN19"}, {"1,0", "562,5", "100,0"}, ""},
+        {{"1", "Text-1", "100", "SPAN19"}, {"1,0", "Text-1", "100,0"},
+         "Länge \"Text-1\": Fehler: 'abc' ist kein gültiger Gleitkommawert"},
+        {{"1", "Text+1", "100", "SPAN19"}, {"1,0", "Text+1", "100,0"}, "Länge \"Text+1\": ergibt \"abc1\", keine Zahl"},
+        {{"1", deep, "100", "SPAN19"}, {"1,0", deep, "100,0"},
+         "Länge \"(((...\": Die Formel ist zu tief verschachtelt (mehr als 256 Klammern, Funktionen oder "
+         "Vorzeichen ineinander)"},
+    };
+    // Values typed with a decimal point, and one that is no number.
+    row(AssemblyWorkspace().BgrWerteGrid, {"Maß", "Mass", "562.5", "0", ""});
+    row(AssemblyWorkspace().BgrWerteGrid, {"Ausführung", "Text", "abc", "0", ""});
+    f.SetRows(0);
+    QStringList skipped, kept;
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        const QString remark = QStringLiteral("Teil %1").arg(n);
+        row(f, c.formulas + QStringList({"", remark}));
+        QString named = QString::fromUtf8(c.named);
+        named.replace("(((...", QString(60, '(') + "...");
+        const QString line = QStringLiteral("Formelzeile %1 (%2): %3").arg(n).arg(remark, named);
+        if (c.order.isEmpty())
+            skipped << line;
+        else if (*c.named)
+            kept << line;
+    }
     ExpansionLevel() = -1;
     ExpandAssemblyFormulas(f, 1, QString(), QString());
-    EXPECT_EQ(Order().SG_Quorix.RowCount(), 3);
-    EXPECT_EQ(dialogs->askedTexts(),
-              QStringList({"Es wurden nicht alle Materialen übernommen\r\n(Menge/Länge/Breite/Material leer)"}));
+    const OrderGrid& q = Order().SG_Quorix;
+    int r = 0;
+    n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        if (c.order.isEmpty())
+            continue;
+        ++r;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(q.Cell(ColBemerkung, r), QStringLiteral("Teil %1").arg(n));
+        EXPECT_EQ(QStringList({q.Cell(ColMenge, r), q.Cell(ColLaenge, r), q.Cell(ColBreite, r)}), c.order);
+    }
+    EXPECT_EQ(q.RowCount(), r + 2); // one empty row follows
+    ASSERT_EQ(dialogs->askedTexts().size(), 1);
+    EXPECT_EQ(dialogs->askedTexts().first().split("\r\n"),
+              QStringList({"Es wurden nicht alle Materialen übernommen", "(Menge/Länge/Breite/Material leer)"}) + skipped +
+                  QStringList({"Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:"}) + kept);
+}
+
+// A parts library is expanded as often as its row's quantity says: never
+// for a quantity of 0 or less, one that is no whole number or one that
+// cannot be read, and each of these is named. What a library cannot take is
+// named with the library's name.
+TEST_F(AssemblyTest, LibraryQuantitiesOfZeroOrUnreadableExpandNothing)
+{
+    settings::set("KelvaPfad", home.path());
+    buildAssembly();
+    GridModel& f = AssemblyWorkspace().BGRFormelGrid;
+    f.SetRows(0);
+    row(f, {"1", "Breite-40", "450", "<Korpus>", "", "Boden"});
+    row(f, {"1", "Breit", "450", "<Korpus>", "", "Front"});
+    ASSERT_TRUE(WriteAssemblyFormulas(home.file("Schubkasten.WKA")));
+    f.SetRows(0);
+    row(f, {"Breite-600", "", "", "", "Schubkasten", "Null"});
+    row(f, {"-1", "", "", "", "Schubkasten", "Minus"});
+    row(f, {"x", "", "", "", "Schubkasten", "Falsch"});
+    row(f, {"3/2", "", "", "", "Schubkasten", "Halb"});
+    row(f, {"2", "", "", "", "Schubkasten", "Zwei"});
+    ExpansionLevel() = -1;
+    ExpandAssemblyFormulas(f, 1, QString(), QString());
+    const OrderGrid& q = Order().SG_Quorix;
+    EXPECT_EQ(orderRow(1), QStringList({"", "2,0", "Boden", "SPAN19", "560,0", "450,0"}));
+    EXPECT_EQ(orderRow(2), QStringList({"", "2,0", "Front", "SPAN19", "Breit", "450,0"}));
+    EXPECT_EQ(q.RowCount(), 4);
+    const QString not_ = QStringLiteral("; Bibliothek Schubkasten wird nicht übernommen");
+    ASSERT_EQ(dialogs->askedTexts().size(), 1);
+    EXPECT_EQ(dialogs->askedTexts().first().split("\r\n"),
+              QStringList({"Es wurden nicht alle Materialen übernommen", "(Menge/Länge/Breite/Material leer)",
+                           "Formelzeile 1 (Null): Menge 0,0 ist nicht größer als 0" + not_,
+                           "Formelzeile 2 (Minus): Menge -1,0 ist nicht größer als 0" + not_,
+                           "Formelzeile 3 (Falsch): Menge \"x\" kann nicht berechnet werden (Unbekannte Variable x bei )" + not_,
+                           "Formelzeile 4 (Halb): Menge 1,5 ist keine ganze Zahl" + not_,
+                           "Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:",
+                           "Schubkasten, Formelzeile 2 (Front): Länge \"Breit\": Unbekannte Variable Breit bei "}));
 }
 
 TEST_F(AssemblyTest, TextFormulasAndUnknownSlots)
@@ -369,9 +468,9 @@ TEST_F(AssemblyInsertTest, FormulasOfTheInsertDialog)
         const char* formula;
         const char* result;
     } cases[] = {
-        {"BREITE-2*19", "562"}, {"<BREITE>-2*19", "0"}, {"(M02+10)/2", "50"}, {"1/4", "0,2"},
-        {"3/4", "0,8"},         {"10/0", "0"},          {"2.5*3", "2"},       {"(1+2", "(1+2"},
-        {"", ""},               {"600 - 19", "600"},    {"2*(3+4)", "14"},    {"ST*2", "38"},
+        {"BREITE-2*19", "562"}, {"<BREITE>-2*19", "<BREITE>-2*19"}, {"(M02+10)/2", "50"}, {"1/4", "0,2"},
+        {"3/4", "0,8"},         {"10/0", "0"},                      {"2.5*3", "7,5"},     {"(1+2", "(1+2"},
+        {"", ""},               {"600 - 19", "581"},                {"2*(3+4)", "14"},    {"ST*2", "38"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(evaluated(c.formula), c.result) << c.formula;
@@ -379,6 +478,119 @@ TEST_F(AssemblyInsertTest, FormulasOfTheInsertDialog)
     EXPECT_EQ(evaluated("M02+1"), "20");
     FO_Baugruppe().RealEdits[2]->setText("1.200,5");
     EXPECT_EQ(evaluated("M02"), "1200,5");
+}
+
+// A formula of an assembly file is read whole, numbers as every reader of
+// the program reads them, blanks between terms; or it is refused with the
+// reason, which names the part of it that cannot be read.
+TEST_F(AssemblyInsertTest, FormulasAreReadWholeOrRefusedWithTheReason)
+{
+    FO_Baugruppe().RealEdits[3]->setText("19 cm");
+    FO_Baugruppe().RealEdits[4]->setText("12.5");
+    const struct {
+        const char* formula;
+        double value;       // when why is empty
+        const char* why;
+    } cases[] = {
+        {"M01 - 38", 562, ""},
+        {" breite - 2 * 19 ", 562, ""},
+        {"2.5*3", 7.5, ""},
+        {"12.5", 12.5, ""},
+        {"1.200,5", 1200.5, ""},
+        {"1.250", 1250, ""},
+        {"M04*2", 25, ""},
+        {"-(M02+10)", -100, ""},
+        {"M01-600", 0, ""},
+        {"BREIT-38", 0, "keine Eingabe für <BREIT> gefunden!"},
+        {"abc", 0, "keine Eingabe für <ABC> gefunden!"},
+        {"(M01+10", 0, "eine Klammer \"(\" wird nicht geschlossen"},
+        {"M01+10)", 0, "eine Klammer \")\" ohne \"(\""},
+        {"2.5.3", 0, "\"2.5.3\" ist keine Zahl"},
+        {"M01 +", 0, "Zahl oder Name fehlt am Ende"},
+        {"<M01>-38", 0, "Zahl oder Name fehlt vor \"<M01>-38\""},
+        {"2(3)", 0, "nicht lesbar ab \"(3)\""},
+        {"600 19", 0, "nicht lesbar ab \"19\""},
+        {"F01*2", 0, "<F01> ist \"Eiche\", keine Zahl"},
+        {"M03", 0, "<M03> ist \"19 cm\", Maße sind in mm anzugeben"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        double v = -1;
+        QString why;
+        const bool ok = TryEvaluateFormula(QString::fromUtf8(c.formula), v, &why);
+        EXPECT_EQ(why, QString::fromUtf8(c.why));
+        EXPECT_EQ(ok, why.isEmpty());
+        if (ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+    // With a reason to give, nothing is asked.
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    // The cell keeps what cannot be read.
+    EXPECT_EQ(evaluated("BREIT-38"), "BREIT-38");
+    EXPECT_EQ(dialogs->askedTexts(), QStringList({"keine Eingabe für <BREIT> gefunden!"}));
+}
+
+// Parentheses are read up to MaxFormulaDepth deep; a deeper formula is
+// refused by name however deep it is, and the program goes on.
+TEST_F(AssemblyInsertTest, NestingIsBoundedAndADeeperFormulaRefusedByName)
+{
+    const auto nested = [](int depth) { return QString(depth, '(') + "M02" + QString(depth, ')'); };
+    double v = 0;
+    QString why;
+    ASSERT_TRUE(TryEvaluateFormula(nested(MaxFormulaDepth), v, &why)) << why.toStdString();
+    EXPECT_EQ(v, 90);
+    for (const int depth : {MaxFormulaDepth + 1, 100000}) {
+        EXPECT_FALSE(TryEvaluateFormula(nested(depth), v, &why));
+        EXPECT_EQ(why, QStringLiteral("die Formel ist zu tief verschachtelt (mehr als %1 Klammern ineinander)")
+                           .arg(MaxFormulaDepth));
+    }
+    QString cell = nested(100000);
+    EvaluateFormula(cell);
+    EXPECT_EQ(cell, nested(100000));
+}
+
+// One row of an assembly file: its sizes evaluated, or kept as written and
+// named, or the row left out and named; never dropped without a word.
+TEST_F(AssemblyInsertTest, RowsAreTakenKeptAsWrittenOrLeftOutAndNamed)
+{
+    FO_Baugruppe().Menge->setValue(2);
+    const QString kept = "und steht so in der Zeile; das Teil wird so nicht optimiert.";
+    const struct {
+        QStringList row;     // Kennung, Menge, Bemerkung, Material, Länge, Breite
+        bool taken;
+        QStringList result;  // the row as it goes into the order
+        QStringList named;
+    } cases[] = {
+        {{"A", "2", "", "SPAN19", "M01 - 38", "300"}, true, {"A", "4", "", "SPAN19", "562", "300"}, {}},
+        {{"B", "1", "", "SPAN19", "2.5*100", "1 000"}, true, {"B", "2", "", "SPAN19", "250", "1000"}, {}},
+        {{"C", "1", "", "SPAN19", "12.5", "12 mm"}, true, {"C", "2", "", "SPAN19", "12,5", "12"}, {}},
+        {{"D", "1", "", "SPAN19", "BREIT-38", "300"}, true, {"D", "2", "", "SPAN19", "BREIT-38", "300"},
+         {"Länge \"BREIT-38\" kann nicht berechnet werden (keine Eingabe für <BREIT> gefunden!) " + kept}},
+        {{"E", "1", "", "SPAN19", "100", "(M01+10"}, true, {"E", "2", "", "SPAN19", "100", "(M01+10"},
+         {"Breite \"(M01+10\" kann nicht berechnet werden (eine Klammer \"(\" wird nicht geschlossen) " + kept}},
+        {{"F", "abc", "", "SPAN19", "100", "100"}, true, {"F", "abc", "", "SPAN19", "100", "100"},
+         {"Menge \"abc\" kann nicht berechnet werden (keine Eingabe für <ABC> gefunden!) " + kept}},
+        {{"G", "1", "Regal <F09> <F01>", "SPAN19", "100", "100"}, true,
+         {"G", "2", "Regal  Eiche", "SPAN19", "100", "100"}, {"keine Eingabe für <F09> gefunden!"}},
+        {{"H", "1", "", "SPAN19", "0", "300"}, false, {}, {"Länge \"0\" ergibt 0; die Zeile wird nicht eingefügt."}},
+        {{"I", "1", "", "SPAN19", "M01-600", "300"}, false, {},
+         {"Länge \"M01-600\" ergibt 0; die Zeile wird nicht eingefügt."}},
+        {{"J", "1", "", "SPAN19", "100", "-5"}, false, {}, {"Breite \"-5\" ergibt -5; die Zeile wird nicht eingefügt."}},
+        {{"K", "0", "", "SPAN19", "100", "100"}, false, {}, {"Menge \"0\" ergibt 0; die Zeile wird nicht eingefügt."}},
+        {{"L", "", "", "SPAN19", "", ""}, true, {"L", "", "", "SPAN19", "", ""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.join('|').toStdString());
+        QStringList fields = c.row;
+        QStringList named;
+        EXPECT_EQ(EvaluateAssemblyRow(fields, &named), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(fields, c.result);
+        }
+        EXPECT_EQ(named, c.named);
+    }
+    EXPECT_TRUE(dialogs->asked().isEmpty());
 }
 
 TEST_F(AssemblyInsertTest, PlaceholdersInTexts)
