@@ -2,6 +2,8 @@
 
 #include <fribidi.h>
 
+#include <QRegularExpression>
+
 #include <vector>
 
 namespace platform {
@@ -13,9 +15,41 @@ void PdfTextBox(PdfCanvas& canvas, const PdfRect& rect, const QString& text)
 
 namespace {
 
-// The word starting at pos: up to and including the next blank or CR LF, or
-// to the end. pos then stands after the word.
-QString nextWord(const QString& text, int& pos)
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// A word that reads as a number: digits with their separators and a sign.
+bool numberText(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
+    return number.match(word).hasMatch();
+}
+
+// A unit after a number: a short word without digits ("€", "%", "m²",
+// "mm", "lfm", "Std", "Sek"), a punctuation mark after it included.
+bool unitText(const QString& word)
+{
+    if (word.isEmpty() || word.size() > 4)
+        return false;
+    for (QChar c : word)
+        if (c.isDigit() || c.isSpace())
+            return false;
+    return true;
+}
+
+// A currency sign before a number ("€ 12,00").
+bool currencySign(const QString& word)
+{
+    return word.size() == 1 && word.at(0).category() == QChar::Symbol_Currency;
+}
+
+// The plain word starting at pos: up to and including the next blank or
+// CR LF, or to the end. pos then stands after the word.
+QString plainWord(const QString& text, int& pos)
 {
     const int start = pos;
     int i = pos;
@@ -36,6 +70,61 @@ QString nextWord(const QString& text, int& pos)
     return text.mid(start, i - start);
 }
 
+// The word starting at pos as a line may end after it: a plain word, or a
+// number with the unit after it (or the currency sign before it) joined by
+// one blank. pos then stands after it; glued tells whether two were joined.
+QString nextWord(const QString& text, int& pos, bool* glued = nullptr)
+{
+    QString word = plainWord(text, pos);
+    if (glued)
+        *glued = false;
+    if (!word.endsWith(QLatin1Char(' ')) || word.size() < 2 || word.at(word.size() - 2) == QLatin1Char(' '))
+        return word;
+    int after = pos;
+    const QString next = plainWord(text, after);
+    QString bare = next;
+    if (bare.endsWith(QLatin1String("\r\n")))
+        bare.chop(2);
+    else if (bare.endsWith(QLatin1Char(' ')))
+        bare.chop(1);
+    const QString first = word.left(word.size() - 1);
+    if ((numberText(first) && unitText(bare)) || (currencySign(first) && numberText(bare))) {
+        pos = after;
+        if (glued)
+            *glued = true;
+        return word + next;
+    }
+    return word;
+}
+
+} // namespace
+
+QStringList PdfTextWords(const QString& text)
+{
+    QStringList words;
+    int pos = 0;
+    while (pos < text.size()) {
+        QString word = nextWord(text, pos);
+        if (word.endsWith(QLatin1String("\r\n")))
+            word.chop(2);
+        word = withoutTrailingBlanks(word);
+        if (!word.isEmpty())
+            words << word;
+    }
+    return words;
+}
+
+bool PdfNumberWord(const QString& word)
+{
+    const int blank = int(word.indexOf(QLatin1Char(' ')));
+    if (blank < 0)
+        return numberText(word);
+    const QString first = word.left(blank), second = word.mid(blank + 1);
+    return (numberText(first) && unitText(second)) || (currencySign(first) && numberText(second));
+}
+
+namespace {
+
 // How many leading characters of a text fit in a width: at least one, and
 // never half of a surrogate pair.
 int piecePrefix(const PdfCanvas& canvas, const QString& text, double width)
@@ -44,13 +133,6 @@ int piecePrefix(const PdfCanvas& canvas, const QString& text, double width)
     if (n < text.size() && text[n - 1].isHighSurrogate())
         n = n > 1 ? n - 1 : n + 1;
     return qMin(n, int(text.size()));
-}
-
-QString withoutTrailingBlanks(QString text)
-{
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -70,7 +152,15 @@ QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double wi
     };
     int pos = 0;
     while (pos < text.size()) {
-        QString word = nextWord(text, pos);
+        const int start = pos;
+        bool glued = false;
+        QString word = nextWord(text, pos, &glued);
+        if (glued && canvas.TextWidth(withoutTrailingBlanks(word).remove(QStringLiteral("\r\n"))) > width) {
+            // A number with its unit wider than the whole box: they part at
+            // their blank before either is broken.
+            pos = start;
+            word = plainWord(text, pos);
+        }
         const bool lineBreak = word.endsWith(QLatin1String("\r\n"));
         if (lineBreak)
             word.chop(2);

@@ -31,8 +31,18 @@ void PdfTextBox(PdfCanvas& canvas, const PdfRect& rect, const QString& text);
 // edge starts a new line (blanks alone before it take no line of their own);
 // a word wider than the whole box is split into pieces that fit (the last
 // piece goes on with the next words), so every character is on some line.
-// Lines keep a blank they end with.
+// Lines keep a blank they end with. A number and the unit after it ("71.451,93 €",
+// "12,5 %", "0,23 Std"), or a currency sign and the number after it, are one
+// word here: they part only when together they are wider than the box.
 QStringList PdfTextLines(const PdfCanvas& canvas, const QString& text, double width);
+
+// The words of a text as PdfTextLines keeps them on one line (a number with
+// its unit one word), without blanks and line ends: what whoever sizes a box
+// measures so that no word of the text needs to break.
+QStringList PdfTextWords(const QString& text);
+// True for a word PdfTextWords gives of a number (its unit or currency sign
+// included): a number, which is never broken.
+bool PdfNumberWord(const QString& word);
 
 // Writes lines (as PdfTextLines made them) from the top of rect, placed by
 // the alignment: a line is begun only while a full leading fits above the

@@ -56,17 +56,16 @@ QString trimControls(const QString& text)
     return text.mid(start, end - start);
 }
 
-// A word that reads as a number: digits with their separators and a sign.
+// A word that reads as a number (with its unit): never broken.
 bool isNumberWord(const QString& word)
 {
-    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
-    return number.match(word).hasMatch();
+    return platform::PdfNumberWord(word);
 }
 
+// The words of a text as the text block keeps them on one line.
 QStringList wordsOf(const QString& text)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return text.split(blanks, Qt::SkipEmptyParts);
+    return platform::PdfTextWords(text);
 }
 
 // The type is made no smaller than this share of its designed size.

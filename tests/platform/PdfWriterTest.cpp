@@ -171,6 +171,38 @@ TEST(PdfText, BlocksBreakWrapAndStopAtTheBottom)
     EXPECT_NEAR(box.Args[1], 500 - 2 - 0.85 * 100 / 3, 1e-9);
 }
 
+// A number keeps its unit (or the currency sign before it) on its line: the
+// two are one word for the wrap and for whoever sizes a box by the words.
+TEST(PdfText, ANumberAndItsUnitStayTogether)
+{
+    struct Case {
+        QString text;
+        QStringList lines;   // in a box of five characters
+    };
+    const Case cases[] = {
+        {"ab 12 €", {"ab", "12 €"}},           // "ab 12" would fit, the sign would not
+        {"a € 12", {"a", "€ 12"}},             // a currency sign before its number
+        {"1,5 mm, 2", {"1,5", "mm, 2"}},       // six characters together: they part at their blank
+        {"12 Türen", {"12", "Türen"}},         // a word is no unit
+        {"a 1 %\r\n2 m", {"a 1 %", "2 m"}},    // a line end stays a line end
+        {"9 9 9 9", {"9 9 9", "9"}},           // a number is no unit of the one before it
+    };
+    for (const Case& k : cases) {
+        PdfDocument doc;
+        PdfCanvas& c = monoCanvas(doc);
+        QStringList got = PdfTextLines(c, k.text, 100);
+        for (QString& line : got)
+            line = line.trimmed();
+        EXPECT_EQ(got, k.lines) << qPrintable(k.text);
+    }
+    EXPECT_EQ(PdfTextWords("Summe 71.451,93 €\r\nKanten:  0,23 Std € 5 12 Türen"),
+              QStringList({"Summe", "71.451,93 €", "Kanten:", "0,23 Std", "€ 5", "12", "Türen"}));
+    for (const char* number : {"71.451,93 €", "€ 12,00", "12,5 %", "-3", "0,23 Std"})
+        EXPECT_TRUE(PdfNumberWord(QString::fromUtf8(number))) << number;
+    for (const char* other : {"Std", "ab 12", "12 Türen", "€"})
+        EXPECT_FALSE(PdfNumberWord(QString::fromUtf8(other))) << other;
+}
+
 TEST(PdfText, RightToLeftOrderAndArabicJoining)
 {
     QString hebrew = QString::fromUtf8("\u05D0\u05D1\u05D2 12");

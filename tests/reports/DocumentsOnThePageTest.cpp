@@ -265,6 +265,16 @@ QStringList findingsOf(const QString& file, const QSet<QString>& source, double 
             const Box& a = page.words[i];
             if (a.xMin < -0.5 || a.xMax > page.width + 0.5 || a.yMin < -0.5 || a.yMax > page.height + 0.5)
                 findings << where + QStringLiteral("»%1« steht außerhalb der Seite").arg(a.text);
+            // An amount keeps its currency sign on its line: a number ends
+            // right before it, one blank away.
+            if (withoutBrackets(a.text) == QStringLiteral("€")) {
+                const bool amount = std::any_of(page.words.begin(), page.words.end(), [&](const Box& b) {
+                    return std::abs(b.yMin - a.yMin) < 1 && b.xMax <= a.xMin + 0.5 && a.xMin - b.xMax < a.height() &&
+                           wellFormedNumber(withoutBrackets(b.text));
+                });
+                if (!amount)
+                    findings << where + QStringLiteral("»%1« steht ohne seinen Betrag").arg(a.text);
+            }
             for (int j = i + 1; j < page.words.size(); ++j) {
                 const Box& b = page.words[j];
                 const double dx = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
