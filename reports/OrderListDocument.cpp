@@ -8,7 +8,15 @@
 
 namespace {
 
+constexpr int kAddressWidth = 300;   // designed widths of the header texts
+constexpr int kPanelWidth = 200;
+
+// The five header texts side by side: the columns of a table of one row, so
+// that they share the page's width the way every table does (a long word of
+// the address takes room the edge columns leave, or a smaller type, before
+// it breaks).
 struct THeaderTexts {
+    TPRGrid* Table = nullptr;
     TPRText* Address = nullptr;
     TPRText* Edge1 = nullptr;
     TPRText* Edge2 = nullptr;
@@ -59,6 +67,7 @@ void titleBand(TPRPage& page, const QString& prefix, const QString& title, const
 
 THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
 {
+    const int width = 1192 - 64;
     THeaderTexts h;
     h.Band = new TPRLayoutPanel(&page);
     h.Band->BandType = btPageHeader;
@@ -71,18 +80,37 @@ THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
             l << QStringLiteral("«%1%2»").arg(QLatin1String(name)).arg(i);
         return l.join(QStringLiteral("\r\n"));
     };
-    h.Address = AddBandText(h.Band, 0, 4, 300, 120, QStringLiteral("«Adresse»"), 10);
-    h.Edge1 = AddBandText(h.Band, 300, 4, 200, 120, lines("K", 1), 10);
-    h.Edge2 = AddBandText(h.Band, 500, 4, 200, 120, lines("K", 6), 10);
-    h.Surface = AddBandText(h.Band, 700, 4, 200, 120, lines("B", 1), 10);
-    h.Veneer = AddBandText(h.Band, 900, 4, 200, 120, lines("FU", 1), 10);
+    // The texts as designed are the columns' own texts; the row holds them
+    // with their placeholders answered as the band prints.
+    h.Table = AddTableBand(h.Band, prefix + QStringLiteral("Texte"), btUndefined,
+                           {{"«Adresse»", kAddressWidth, taLeftJustify},
+                            {"", kPanelWidth, taLeftJustify},
+                            {"", kPanelWidth, taLeftJustify},
+                            {"", kPanelWidth, taLeftJustify},
+                            {"", kPanelWidth, taLeftJustify}},
+                           false);
+    h.Table->SetBounds(0, 4, width, 30);
+    h.Address = h.Table->TextColumn(1);
+    h.Edge1 = h.Table->TextColumn(2);
+    h.Edge2 = h.Table->TextColumn(3);
+    h.Surface = h.Table->TextColumn(4);
+    h.Veneer = h.Table->TextColumn(5);
+    h.Edge1->SetText(lines("K", 1));
+    h.Edge2->SetText(lines("K", 6));
+    h.Surface->SetText(lines("B", 1));
+    h.Veneer->SetText(lines("FU", 1));
     h.Address->Name = prefix + QStringLiteral("Adresse");
     h.Edge1->Name = prefix + QStringLiteral("Kante1");
     h.Edge2->Name = prefix + QStringLiteral("Kante2");
     h.Surface->Name = prefix + QStringLiteral("Oberflaeche");
     h.Veneer->Name = prefix + QStringLiteral("Furnier");
-    for (TPRText* t : {h.Address, h.Edge1, h.Edge2, h.Surface, h.Veneer})
-        t->SetAutoStretch(true);
+    TPRGrid* table = h.Table;
+    h.Band->BeforePrint = [table](TPRLayoutPanel*, TPRCanvas&, TRect) {
+        table->Clear();
+        for (int c = 1; c <= table->Cols(); ++c)
+            if (TPRText* text = table->TextColumn(c))
+                table->SetCells(c, 1, text->ReplacePlaceholders(text->Text()));
+    };
     return h;
 }
 
@@ -114,20 +142,18 @@ void buildPages()
     }
 }
 
+// The header widths of the section read last, the designed ones where it
+// gives none (a document before may have set others).
 void applyHeaderWidths(THeaderTexts& h)
 {
     const TPdfFrameState& f = PdfFrame();
-    const QList<std::pair<TPRText*, int>> widths = {{h.Address, f.AddressColumnWidth},
-                                                    {h.Edge1, f.Edge1ColumnWidth},
-                                                    {h.Edge2, f.Edge2ColumnWidth},
-                                                    {h.Surface, f.SurfaceColumnWidth},
-                                                    {h.Veneer, f.VeneerColumnWidth}};
-    int left = 0;
-    for (const auto& [t, w] : widths) {
-        if (w > 0)
-            t->SetBounds(left, t->Top(), w, t->Height());
-        left = t->Left() + t->Width();
-    }
+    const QList<std::tuple<TPRText*, int, int>> widths = {{h.Address, f.AddressColumnWidth, kAddressWidth},
+                                                          {h.Edge1, f.Edge1ColumnWidth, kPanelWidth},
+                                                          {h.Edge2, f.Edge2ColumnWidth, kPanelWidth},
+                                                          {h.Surface, f.SurfaceColumnWidth, kPanelWidth},
+                                                          {h.Veneer, f.VeneerColumnWidth, kPanelWidth}};
+    for (const auto& [t, w, designed] : widths)
+        h.Table->SetColWidth(t, w > 0 ? w : designed);
 }
 
 bool hasExtraItems()

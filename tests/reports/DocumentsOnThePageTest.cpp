@@ -9,6 +9,8 @@
 #include "foundation/StringGrid.h"
 #include "foundation/MasterTable.h"
 #include "platform/Process.h"
+#include "platform/LibText.h"
+#include "platform/Codepage.h"
 #include "reports/CuttingPlanDocument.h"
 #include "reports/LabelPrintDialog.h"
 
@@ -400,8 +402,9 @@ int expectEveryDocumentWhole(demodocs::DemoDocuments& demo)
 
 // The demo order made hostile: a material and a bar of 50 letters in one
 // word, edges with "&", "<" and "%", a long customer and subject, quantities
-// of six digits and a part of 654321,5 mm that is not cut, umlauts and ß
-// (not in the names of materials: the optimisation does not find those).
+// of six digits and a part of 654321,5 mm that is not cut, a town of 31
+// letters in one word, umlauts and ß (not in the names of materials: the
+// optimisation does not find those).
 void makeHostile(testsupport::ProgramHome& home)
 {
     const QList<std::pair<QString, QString>> swaps = {
@@ -419,6 +422,7 @@ void makeHostile(testsupport::ProgramHome& home)
                         "Sondermaß Blende|100000|Muster & <Probe> 100 % Größe|MDF 19|654321,5|1234,5|||||||N|N|J"
                         "|||||||||||||||||\r\n")},
         {QStringLiteral("Unterschrank"), QStringLiteral("Unterschrank Spülenschrank")},
+        {QStringLiteral("|88250 Weingarten|"), QStringLiteral("|88250 Weingarten-Überlingen-Straßberg|")},
     };
     for (const QString& name : QDir(home.path()).entryList({QStringLiteral("*.DAT"), QStringLiteral("*.WOP")}, QDir::Files)) {
         QString text = codepage::fromAnsi(home.readFile(name));
@@ -518,6 +522,68 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfAHostileOrderIsOnItsDocumentsWhole)
     EXPECT_GE(materialLines, 2);
 
     EXPECT_GE(expectEveryDocumentWhole(demo), 30);
+}
+
+// The address box of the order list and of the edge and coating list
+// beside the edge bandings: a town of one long word takes the room beside
+// it (the designed widths, and the user's own narrow address box), or a
+// smaller type when the user's boxes leave no room, and stands whole on
+// every page.
+TEST(DocumentsOnThePage, TheAddressBoxKeepsALongWordWholeOnEveryPage)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    const QString town = QStringLiteral("Weingarten-Überlingen-Straßberg");
+    demodocs::DemoDocuments demo;
+    demo.run("Listendruck=1\r\n", {}, [&](testsupport::ProgramHome& home) {
+        QString order = codepage::fromAnsi(home.readFile(QStringLiteral("Kueche.WOP")));
+        order.replace(QStringLiteral("|88250 Weingarten|"), QStringLiteral("|88250 ") + town + QLatin1Char('|'));
+        // Enough rows for a second page of the order list.
+        const QString row = QStringLiteral("Griff|15|Front|GRIFF 128 EDELSTAHL|||||||||N|N|N|||||||||||||||||\r\n");
+        order.replace(row, row.repeated(60));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("Kueche.WOP"), codepage::toAnsi(order)));
+    });
+    demo.load(true);
+    ASSERT_TRUE(Order().Header.text(QStringLiteral("Adresse")).contains(town));
+    const QSet<QString> source = orderWords();
+    const QList<QByteArray> inis = {
+        {},
+        "[AuftragsListe1]\r\nAdresse=150\r\n[Kanten/Belag]\r\nAdresse=150\r\n",
+        "[AuftragsListe1]\r\nAdresse=100\r\nKanten1=500\r\nKanten2=500\r\nOberfl\xe4" "che=500\r\nFurnier=500\r\n"
+        "[Kanten/Belag]\r\nAdresse=100\r\nKanten1=500\r\nKanten2=500\r\nOberfl\xe4" "che=500\r\nFurnier=500\r\n",
+        {},   // the designed boxes again, whatever the documents before set
+    };
+    QHash<int, QList<int>> edgesAt;
+    for (const QByteArray& ini : inis) {
+        SCOPED_TRACE(ini.toStdString());
+        ASSERT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), ini));
+        for (const auto& [code, name] : {std::pair{0, "Auftragsliste"}, std::pair{100, "Kanten_BelagListe"}}) {
+            PrintDocumentByCode(QStringLiteral("A"), code);
+            const QString file = demo.pdf + QStringLiteral("/Kueche_") + QLatin1String(name) + QStringLiteral(".PDF");
+            const QList<PageWords> pages = pagesOf(file);
+            ASSERT_GE(pages.size(), code == 0 ? 2 : 1) << name;
+            for (int p = 0; p < pages.size(); ++p) {
+                const int whole = int(std::count_if(pages[p].words.begin(), pages[p].words.end(),
+                                                    [&](const Box& b) { return b.text == town; }));
+                EXPECT_EQ(whole, 1) << name << ", page " << p + 1;
+            }
+            // Without boxes of the user's the two columns of edge bandings
+            // stand where they stood the first time, whatever the documents
+            // between set.
+            QList<int> edges;
+            for (const Box& b : pages[0].words)
+                if (b.text == QStringLiteral("KA") && !edges.contains(int(std::lround(b.xMin))))
+                    edges << int(std::lround(b.xMin));
+            ASSERT_EQ(edges.size(), 2) << name;
+            if (ini.isEmpty()) {
+                if (!edgesAt.contains(code))
+                    edgesAt[code] = edges;
+                EXPECT_EQ(edges, edgesAt[code]) << name;
+            }
+            const QStringList findings = findingsOf(file, source, 540);
+            EXPECT_TRUE(findings.isEmpty()) << name << ": " << findings.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST(DocumentsOnThePage, TheDemoOrdersTablesShowEveryColumnOnThePage)
