@@ -857,6 +857,7 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
         double numbers;   // the widest number among the cells
         double digits;    // two digits: what a column that holds nothing keeps
         bool empty;       // no cell holds anything
+        bool bare;        // nor does its printed heading
     };
     std::vector<Col> cols;
     for (int c = 1; c <= Cols(); ++c) {
@@ -889,26 +890,29 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
         }
         if (fit.designedWidth <= 0)
             continue;   // a hidden column stays hidden
-        Col col{c, item, text, fitIndex, fit.designedWidth, 0, 0, 0, 0, true};
+        Col col{c, item, text, fitIndex, fit.designedWidth, 0, 0, 0, 0, true, true};
         if (text) {
             text->SelectTextState(*pdf);
             col.pad = text->HorizontalPadding();
             col.digits = pdf->TextWidth(QStringLiteral("00"));
             // The heading counts only where it prints, in its own type.
-            if (PrintHeading)
-                for (const QString& word : wordsOf(text->Text()))
+            if (PrintHeading) {
+                for (const QString& word : wordsOf(text->Text())) {
                     col.words = std::max(col.words, pdf->TextWidth(word) * HeadingFontScale);
+                    col.bare = false;
+                }
+            }
             for (int r = 1; r <= RowCount(); ++r) {
                 for (const QString& word : wordsOf(Cells(c, r))) {
                     const double w = pdf->TextWidth(word);
                     col.words = std::max(col.words, w);
                     if (isNumberWord(word))
                         col.numbers = std::max(col.numbers, w);
-                    col.empty = false;
+                    col.empty = col.bare = false;
                 }
             }
         } else {
-            col.empty = false;
+            col.empty = col.bare = false;
         }
         cols.push_back(col);
     }
@@ -945,12 +949,16 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
         if (need > available)
             return false;
         int excess = sum - available;
-        for (size_t i = 0; i < cols.size() && excess > 0; ++i) {
-            if (!cols[i].empty)
-                continue;
-            const int take = std::min(excess, widths[i] - words(cols[i], scale));
-            widths[i] -= take;
-            excess -= take;
+        // Columns with nothing to print give first, then those with a
+        // heading alone.
+        for (const bool headingToo : {false, true}) {
+            for (size_t i = 0; i < cols.size() && excess > 0; ++i) {
+                if (!(headingToo ? cols[i].empty && !cols[i].bare : cols[i].bare))
+                    continue;
+                const int take = std::min(excess, widths[i] - words(cols[i], scale));
+                widths[i] -= take;
+                excess -= take;
+            }
         }
         int surplus = 0;
         for (size_t i = 0; i < cols.size(); ++i)

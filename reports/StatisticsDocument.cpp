@@ -119,42 +119,43 @@ void buildPage(TPRPage& page)
         column->SetText(QString::fromUtf8(kColumns[c - 1].heading));
         grid->SetColWidth(column, kColumns[c - 1].width);
     }
-    grid->BeforePrint = [&page](TPRLayoutPanel* band, TPRCanvas&, TRect) {
-        auto* g = static_cast<TPRGrid*>(band);
-        const QString kind = statisticsKind();
-        const QStringList headings = headingsOf(kind);
-        for (int c = 1; c <= headings.size() && c <= g->Cols(); ++c) {
-            if (headings.at(c - 1) == QLatin1String("-"))
-                continue;
-            g->TextColumn(c)->SetText(headings.at(c - 1));
-        }
-        if (kind == QLatin1String("P") && g->Cols() >= 12)
-            g->SetColWidth(g->Column(12), 0);
-        SetTextWrapAndScale(page, false);
-        ReadPdfPageSettings(QStringLiteral("Statistik-") + kind, &page);
-        const QStringList& lines = PdfFrame().PdfSection;
-        const bool defined = HoldsColumnDefinitions(lines);
-        if (!defined) {
-            for (int c = 1; c <= g->Cols(); ++c)
-                g->Column(c)->Printable = true;
-        } else {
-            ApplyFieldDefinitions(*g, lines, nullptr);
-        }
-        // Headings and names wrap in their columns rather than being cut
-        // ("Schnitt Anz" over two lines, long material names likewise).
-        g->AutoStretch = true;
-        for (int c = 1; c <= g->Cols(); ++c)
-            if (TPRText* column = g->TextColumn(c))
-                column->WordWrap = true;
-        // The heading row is as high as its highest heading ("Kante m" over "Gesamt ").
-        int headingLines = 1;
-        for (int c = 1; c <= g->Cols(); ++c)
-            if (TPRText* column = g->TextColumn(c))
-                headingLines = std::max(headingLines, int(column->Lines.size()));
-        g->SetRowHeights(0, headingLines > 1 ? g->Height() + (headingLines - 1) * 22 : 0);
-    };
     gridPointer() = grid;
     BindPlanPageEvents(page);
+}
+
+// The table as the section about to print lays it out: the kind's headings,
+// then the section's own page settings and column definitions. Done once per
+// section before the table is measured, so that the widths the definitions
+// give are where the fitting to the page starts (the table calls its
+// BeforePrint for every row: a layout set there would undo the fit).
+void prepareSectionTable(TPRPage& page, TPRGrid& g)
+{
+    const QString kind = statisticsKind();
+    const QStringList headings = headingsOf(kind);
+    for (int c = 1; c <= headings.size() && c <= g.Cols(); ++c) {
+        if (headings.at(c - 1) == QLatin1String("-"))
+            continue;
+        g.TextColumn(c)->SetText(headings.at(c - 1));
+    }
+    if (kind == QLatin1String("P") && g.Cols() >= 12)
+        g.SetColWidth(g.Column(12), 0);
+    SetTextWrapAndScale(page, false);
+    ReadPdfPageSettings(QStringLiteral("Statistik-") + kind, &page);
+    const QStringList& lines = PdfFrame().PdfSection;
+    if (!HoldsColumnDefinitions(lines)) {
+        for (int c = 1; c <= g.Cols(); ++c)
+            g.Column(c)->Printable = true;
+    } else {
+        ApplyFieldDefinitions(g, lines, nullptr);
+    }
+    // Headings and names wrap in their columns rather than being cut
+    // ("Schnitt Anz" over two lines, long material names likewise); the
+    // heading row is as high as its highest heading.
+    g.AutoStretch = true;
+    for (int c = 1; c <= g.Cols(); ++c)
+        if (TPRText* column = g.TextColumn(c))
+            column->WordWrap = true;
+    g.SetRowHeights(0, 0);
 }
 
 // Pixel width of a cell text in the table's font.
@@ -224,6 +225,7 @@ void printSection(TPRPage& page, TPReport& report, const QString& kind)
             grid.SetCells(12, e, MaterialOrderNumber(kind, table.GetText(2, e)));
     }
     grid.SetCells(1, table.Rows() + 1, QString());
+    prepareSectionTable(page, grid);
     PrintBand(page, report, grid);
 }
 
@@ -254,6 +256,7 @@ void printWorkTimes(TPRPage& page, TPReport& report)
     add(QStringLiteral("Stangen:"), rec.BarCutting.Hours);
     add(QStringLiteral("Kanten: "), rec.Edging.Hours);
     add(QStringLiteral("Artikel:"), rec.Production.Hours);
+    prepareSectionTable(page, grid);
     PrintBand(page, report, grid);
 }
 
@@ -266,6 +269,7 @@ void printOptimisationTime(TPRPage& page, TPReport& report)
     grid.Clear();
     statisticsKind() = QStringLiteral("Z");
     setOwnHeadings(grid, QStringLiteral("Zeit: ") + FormatNumber(seconds, 1, true) + QStringLiteral(" Sek"));
+    prepareSectionTable(page, grid);
     PrintBand(page, report, grid);
 }
 

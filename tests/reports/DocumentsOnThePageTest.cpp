@@ -524,6 +524,87 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfAHostileOrderIsOnItsDocumentsWhole)
     EXPECT_GE(expectEveryDocumentWhole(demo), 30);
 }
 
+// Column definitions of the user's own in every section that takes them,
+// every column as wide as width says: the order grid's columns with the row
+// number (order lists, plan parts tables, delivery note, bar plan: its
+// lengths with one decimal), the extra items' columns, and the columns of
+// the tables laid out by position (statistics, quantity lists, bar cut
+// list). Headings "Sp1", "Sp2" ...
+QByteArray userColumnsIni(const QString& width)
+{
+    QString ini;
+    const auto section = [&](const QString& name, int first, int last, const QString& numbers) {
+        ini += QLatin1Char('[') + name + QStringLiteral("]\r\n");
+        for (int c = first; c <= last; ++c) {
+            const bool number = numbers.split(QLatin1Char(',')).contains(QString::number(c));
+            ini += QStringLiteral("%1=Sp%2:%3%4\r\n")
+                       .arg(c, 2, 10, QLatin1Char('0'))
+                       .arg(c)
+                       .arg(width, number ? QStringLiteral(":R:1") : QString());
+        }
+    };
+    for (const char* name : {"AuftragsListe1", "Kanten/Belag", "Schnittplan", "Lieferschein", "MobileSchnittplan"})
+        section(QString::fromUtf8(name), 0, 12, {});
+    section(QStringLiteral("Profile Schnittplan"), 0, 12, QStringLiteral("5"));
+    for (const char* name : {"Auftragsliste2", "Lieferschein2"})
+        section(QString::fromUtf8(name), 1, 5, {});
+    for (const char* kind : {"P", "R", "B", "S", "A", "K"})
+        section(QStringLiteral("Statistik-") + QLatin1String(kind), 1, 11, {});
+    for (const char* name : {"Mengenliste", "Bedarfsliste"})
+        section(QString::fromUtf8(name), 1, 7, {});
+    section(QStringLiteral("Schnittliste"), 1, 4, {});
+    return codepage::toAnsi(ini);
+}
+
+QStringList headingTokens(int first, int last)
+{
+    QStringList tokens;
+    for (int c = first; c <= last; ++c)
+        tokens << QStringLiteral("Sp%1").arg(c);
+    return tokens;
+}
+
+// The figures a document prints: numbers, percentages among them.
+QStringList figuresOf(const QString& file)
+{
+    static const QRegularExpression figure(QStringLiteral("^[-+]?\\d[\\d.,]*%?$"));
+    QStringList figures;
+    for (const QString& w : wordsOf(demodocs::pdfText(file)))
+        if (figure.match(w).hasMatch())
+            figures << w;
+    return figures;
+}
+
+// The user's own narrow and wide columns in every section, the order made
+// hostile: every document of every print code keeps every word whole on the
+// page, nothing over another; every defined column is there with its
+// heading and every figure the designed columns print.
+TEST(DocumentsOnThePage, AHostileOrdersDocumentsKeepEveryWordInTheUsersNarrowAndWideColumns)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    demodocs::DemoDocuments demo;
+    demo.run("Listendruck=1\r\nPRListendruck=1\r\n", {}, makeHostile);
+    demo.load(true);
+    const QString pdf = demo.pdf + QStringLiteral("/Kueche_");
+    // The statistics' figures as the designed columns print them.
+    PrintDocumentByCode(QStringLiteral("A"), 10);
+    const QStringList statistics = figuresOf(pdf + QStringLiteral("Statistik.PDF"));
+    ASSERT_GE(statistics.size(), 40);
+    for (const char* width : {"20", "60mm"}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), userColumnsIni(QString::fromLatin1(width))));
+        EXPECT_GE(expectEveryDocumentWhole(demo), 30);
+
+        PrintDocumentByCode(QStringLiteral("A"), 0);
+        expectWordsWhole(pdf + QStringLiteral("Auftragsliste.PDF"), orderRowTexts(false) + headingTokens(0, 12));
+        PrintDocumentByCode(QStringLiteral("A"), 100);
+        expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true) + headingTokens(0, 12));
+        PrintDocumentByCode(QStringLiteral("A"), 10);
+        expectWordsWhole(pdf + QStringLiteral("Statistik.PDF"), statistics + headingTokens(1, 11));
+    }
+}
+
 // The address box of the order list and of the edge and coating list
 // beside the edge bandings: a town of one long word takes the room beside
 // it (the designed widths, and the user's own narrow address box), or a
