@@ -86,6 +86,28 @@ void buildPage(TPRPage& page, TBarPlanItems& items)
     image->Stretch = smStretchProportional;
     image->SharedImage = false;
 
+    // The order rows a bar cuts ("Listendruck im Schnittplan"): a table of
+    // its own, printed under each bar's row and fitted to the page like
+    // every table. The engine never prints it by itself (see printBarList).
+    auto* list = new TPRGrid(&page);
+    list->Name = QStringLiteral("PR_ListGrid");
+    list->BandType = btDetail;
+    list->SetAlign(alTop);
+    list->SetHeight(kListRowHeight + 4);
+    list->PrintHeading = true;
+    list->Printable = false;
+    grid->AfterPrint = [](TPRLayoutPanel* band, TPRCanvas&, TRect) {
+        // Called after every row, and once more after the last one.
+        auto* g = static_cast<TPRGrid*>(band);
+        TBarPlanState& state = BarPlanState();
+        const int row = g->PrintingRow;
+        if (!settings::checked(QStringLiteral("PRListendruck")) || row < 1 || row <= state.ListedRow)
+            return;
+        state.ListedRow = row;
+        if (TPRPage* p = band->Page())
+            PrintBarList(*p, row - 1);
+    };
+
     auto* footer = new TPRLayoutPanel(&page);
     footer->Name = QStringLiteral("PR_PageFooter");
     footer->BandType = btPageFooter;
@@ -98,6 +120,7 @@ void buildPage(TPRPage& page, TBarPlanItems& items)
     items.PR_Grid = grid;
     items.PR_SchnittplanText = text;
     items.PR_SchnittPlanImage = image;
+    items.PR_ListGrid = list;
     items.Footer = footer;
     page.OnBeforePrintPage = SchnittplanProfileBeforePrintPage;
     BindPlanPageEvents(page);
@@ -167,6 +190,7 @@ void SchnittplanProfileBeforePrintPage(TPRPage* page, TPRCanvas&)
     items.PR_SchnittplanText->SetWidth(page->Width() - page->MarginLeft() - page->MarginRight());
     BarPlanState().LastBreakMaterial.clear();
     BarPlanState().FreshPageTop = -1;
+    SetupBarListColumns();
     CollectBarPlans();
 }
 
@@ -178,6 +202,7 @@ void CollectBarPlans()
     grid.Clear();
     state.MaterialCounter = 0;
     state.BarPlanIndex = 0;
+    state.ListedRow = 0;
     state.LongestBarLength = 0;
     if (settings::checked(QStringLiteral("BarcodeDrucken")))
         BuildPlanBarcode(*items.ProfileBarcode);
@@ -260,7 +285,9 @@ void AddBarPlanRow(int index)
         for (const QString& key : {QStringLiteral("Bemerkung1"), QStringLiteral("Bemerkung2")})
             if (!PdfSectionValue(key).isEmpty())
                 state.BarRemarkHeight += 20;
-        grid.SetRowHeights(r, CountPlanPartRows(index) * kListRowHeight + kDesignedRowHeight + state.BarRemarkHeight);
+        // The row holds the picture with the remarks under its dimensions;
+        // the table of the order rows follows under the row.
+        grid.SetRowHeights(r, kDesignedRowHeight + state.BarRemarkHeight);
     } else {
         grid.SetRowHeights(r, 0);
     }
@@ -288,18 +315,28 @@ int CountPlanPartRows(int index)
 
 void PR_GridBeforePrint(TPRLayoutPanel* band, TPRCanvas&, TRect)
 {
-    if (!sectionFlag(QStringLiteral("Seitenumbruch")))
-        return;
     TBarPlanState& state = BarPlanState();
     if (state.BarPlanIndex < 0 || state.BarPlanIndex >= state.BarPlans.size())
         return;
-    const QString& material = state.BarPlans.at(state.BarPlanIndex).Material;
     TPRPage* page = band->Page();
     // A page that holds no row yet needs no break.
-    if (page && material != state.LastBreakMaterial && state.BarPlanIndex > 0 &&
-        page->PrintPosition != state.FreshPageTop)
-        NewPageBreak(*page);
-    state.LastBreakMaterial = material;
+    const bool freshPage = !page || page->PrintPosition == state.FreshPageTop;
+    if (sectionFlag(QStringLiteral("Seitenumbruch"))) {
+        const QString& material = state.BarPlans.at(state.BarPlanIndex).Material;
+        if (page && material != state.LastBreakMaterial && state.BarPlanIndex > 0 && !freshPage) {
+            NewPageBreak(*page);
+            state.LastBreakMaterial = material;
+            return;
+        }
+        state.LastBreakMaterial = material;
+    }
+    // A bar and the start of the table of its order rows (heading and first
+    // row) stand on one page.
+    if (page && !freshPage && settings::checked(QStringLiteral("PRListendruck"))) {
+        const auto* grid = static_cast<const TPRGrid*>(band);
+        const int row = grid->RowHeights(state.BarPlanIndex + 1);
+        EnsurePageSpace(*page, (row > 0 ? row : grid->Height()) + 2 * BarPlanItems().PR_ListGrid->Height());
+    }
 }
 
 // ------------------------------------------------------------------ picture
@@ -319,37 +356,6 @@ void DrawBarPlanImage(TPRImage* image)
         QPainter painter(&picture);
         setBarFont(painter);
         DrawBar(i, painter, picture.rect(), grid.CellColors(2, i + 1));
-        // The small table of the order rows.
-        if (settings::checked(QStringLiteral("PRListendruck"))) {
-            const QStringList& section = PdfFrame().PdfSection;
-            QList<TFeldDefinition> definitions;
-            for (int k = 0; k < section.size(); ++k)
-                definitions << ReadFieldDefinition(k, &Order().SG_Quorix);
-            int y = state.BarRemarkHeight + 80;
-            auto drawRow = [&](const QStringList& texts) {
-                int x = 0, t = 0;
-                for (const TFeldDefinition& d : definitions) {
-                    if (d.Column < 0)
-                        continue;
-                    const QRect cell(x, y, d.Width, kListRowHeight);
-                    painter.setPen(QColor(Qt::gray));
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(cell);
-                    painter.setPen(Qt::black);
-                    const int flags = d.Alignment == QLatin1Char('R')   ? Qt::AlignRight
-                                      : d.Alignment == QLatin1Char('Z') ? Qt::AlignHCenter
-                                                                        : Qt::AlignLeft;
-                    painter.drawText(cell.adjusted(2, 2, -2, -2), flags | Qt::AlignVCenter, texts.value(t++));
-                    x += d.Width;
-                }
-                y += kListRowHeight;
-            };
-            drawRow(BarListRowTexts(nullptr));
-            for (const TBarListEntry& entry : BarListEntries(i)) {
-                AddPrintedCount(entry.Row, entry.Quantity);
-                drawRow(BarListRowTexts(&entry));
-            }
-        }
     }
     image->SetPicture(picture);
     ++state.BarPlanIndex;
@@ -523,6 +529,64 @@ QVector<TBarListEntry> BarListEntries(int index)
             entries << TBarListEntry{piece.Row, quantity, piece.Length};
     }
     return entries;
+}
+
+void SetupBarListColumns()
+{
+    TPRGrid& list = *BarPlanItems().PR_ListGrid;
+    const QStringList& section = PdfFrame().PdfSection;
+    QList<TFeldDefinition> columns;
+    for (int k = 0; k < section.size(); ++k)
+        if (const TFeldDefinition d = ReadFieldDefinition(k, &Order().SG_Quorix); d.Column >= 0)
+            columns << d;
+    list.Clear();
+    list.SetCols(int(columns.size()));
+    for (int c = 1; c <= list.Cols(); ++c) {
+        const TFeldDefinition& d = columns.at(c - 1);
+        TPRText* column = list.TextColumn(c);
+        column->FontName = fnArial;
+        column->SetFontSize(10);
+        column->Alignment = d.Alignment == QLatin1Char('R')   ? taRightJustify
+                            : d.Alignment == QLatin1Char('Z') ? taCenter
+                                                              : taLeftJustify;
+        column->Frame.FrameColor = clGray;
+        column->Frame.FrameWidth = 1;
+        column->Frame.FrameDrawTop = column->Frame.FrameDrawLeft = column->Frame.FrameDrawRight =
+            column->Frame.FrameDrawBottom = true;
+        column->Printable = true;
+        list.SetColWidth(column, d.Width);
+    }
+}
+
+void PrintBarList(TPRPage& page, int index)
+{
+    TPRGrid& list = *BarPlanItems().PR_ListGrid;
+    TBarPlanState& state = BarPlanState();
+    list.Clear();
+    if (index < 0 || index >= state.BarPlans.size() || list.Cols() == 0)
+        return;
+    const QStringList heading = BarListRowTexts(nullptr);
+    for (int c = 1; c <= list.Cols(); ++c)
+        list.TextColumn(c)->SetText(heading.value(c - 1));
+    int row = 0;
+    for (const TBarListEntry& entry : BarListEntries(index)) {
+        AddPrintedCount(entry.Row, entry.Quantity);
+        const QStringList texts = BarListRowTexts(&entry);
+        ++row;
+        for (int c = 1; c <= list.Cols(); ++c)
+            list.SetCells(c, row, texts.value(c - 1));
+    }
+    if (row == 0 || !page.Report || !page.Report->Document())
+        return;
+    // Printable only while it prints here: the page's own passes leave it out.
+    struct Shown {
+        TPRGrid& grid;
+        explicit Shown(TPRGrid& g) : grid(g) { grid.Printable = true; }
+        ~Shown() { grid.Printable = false; }
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+    } shown(list);
+    PrintBand(page, *page.Report, list);
 }
 
 QStringList BarListRowTexts(const TBarListEntry* entry)

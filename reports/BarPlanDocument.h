@@ -4,9 +4,11 @@
 // (material, trims, kerf, oversize, utilisation, number of bars, bar length)
 // and a picture of the bar drawn while the row prints: the pieces in their
 // row colours with their labels, dimensions under the pieces (identical
-// neighbours share one), the key line of all pieces on top and, with
-// "Listendruck im Schnittplan", a small table of the order rows the bar
-// cuts. All bars share one scale: the longest fills the picture's width.
+// neighbours share one) and the key line of all pieces on top. With
+// "Listendruck im Schnittplan" a small table of the order rows the bar cuts
+// follows under each row, a table of the document fitted to the page like
+// every other. All bars share one scale: the longest fills the picture's
+// width.
 //
 // PDF.INI section "Profile Schnittplan": page settings, the columns of the
 // small table ("00=Lfd:8mm:R" ...; "Z" centres), "Seitenumbruch=J" (a new
@@ -50,6 +52,7 @@ struct TBarPlanState {
     int BarRemarkHeight = 0;
     int MaterialCounter = 0;       // material changes of the rows so far
     int FreshPageTop = -1;         // print position right below the page header
+    int ListedRow = 0;             // the last row whose table of order rows printed
 };
 TBarPlanState& BarPlanState();
 
@@ -60,6 +63,7 @@ struct TBarPlanItems {
     TPRGrid* PR_Grid = nullptr;
     TPRText* PR_SchnittplanText = nullptr;
     TPRImage* PR_SchnittPlanImage = nullptr;
+    TPRGrid* PR_ListGrid = nullptr;   // the order rows a bar cuts
     TPRLayoutPanel* Footer = nullptr;
 };
 TBarPlanItems& BarPlanItems();
@@ -114,3 +118,11 @@ QVector<TBarListEntry> BarListEntries(int index);
 // The cell texts of the small table: for a heading row (entry nullptr) the
 // order grid's headings; one text per column definition of the section.
 QStringList BarListRowTexts(const TBarListEntry* entry);
+// The columns of the small table from the section's definitions (blank and
+// invalid ones left out): their widths are where the fitting to the page
+// starts, "R" aligns right, "Z" centres.
+void SetupBarListColumns();
+// Fills the small table with the order rows of bar plan index (counting
+// their printed pieces) and, while a document is being made, prints it
+// where the bar's row ended.
+void PrintBarList(TPRPage& page, int index);

@@ -203,8 +203,9 @@ TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
                                   barPlan("ALU", 6000, 2), barPiece(1, 3, 450), barPiece(2, 1, 700)};
     collect();
     const TPRGrid& grid = *BarPlanItems().PR_Grid;
-    // Two order rows, the designed height and one remark line.
-    EXPECT_EQ(grid.RowHeights(1), 2 * 24 + 144 + 20);
+    // The designed height and one remark line: the order rows follow in a
+    // table of their own.
+    EXPECT_EQ(grid.RowHeights(1), 144 + 20);
     EXPECT_EQ(BarRemarkText("Bemerkung1", 2), "Bem2");
     EXPECT_EQ(BarRemarkText("Bemerkung9", 2), "2");
     pdfIni("Bemerkung1=99\r\nBemerkung2=-1\r\n");
@@ -224,15 +225,37 @@ TEST_F(BarPlanTest, PartsTableCountsThePiecesPrintedSoFar)
 
     TPRImage& image = *BarPlanItems().PR_SchnittPlanImage;
     DrawBarPlanImage(&image);
-    EXPECT_EQ(image.Picture().height(), 2 * 24 + 144 + 20 - 24);
+    EXPECT_EQ(image.Picture().height(), 144 + 20 - 24);
+
+    // The table of the order rows: the definitions' columns, widths where
+    // the fitting starts, "R" right and "Z" centred, the order grid's
+    // headings; the pieces are counted as each bar's table is filled.
+    SetupBarListColumns();
+    const TPRGrid& list = *BarPlanItems().PR_ListGrid;
+    ASSERT_EQ(list.Cols(), 5);
+    EXPECT_EQ(list.Column(1)->Width(), 48);
+    EXPECT_EQ(list.TextColumn(1)->Alignment, taRightJustify);
+    EXPECT_EQ(list.TextColumn(2)->Alignment, taCenter);
+    EXPECT_EQ(list.TextColumn(4)->Alignment, taLeftJustify);
+    EXPECT_EQ(list.Column(4)->Width(), 300);
+    const auto rowOf = [&](int row) {
+        QStringList cells;
+        for (int c = 1; c <= list.Cols(); ++c)
+            cells << (row == 0 ? list.TextColumn(c)->Text() : list.Cells(c, row));
+        return cells;
+    };
+    TPRPage& page = PDF_Form().SchnittplanProfile;
+    PrintBarList(page, 0);
+    EXPECT_EQ(rowOf(0), heading);
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(rowOf(1), QStringList({"1", "4 / 10", "450,0", "Bem1", "K1"}));
     const auto first = BarListEntries(0);
     ASSERT_EQ(first.size(), 2);
-    EXPECT_EQ(BarListRowTexts(&first[0]), QStringList({"1", "4 / 10", "450,0", "Bem1", "K1"}));
-    DrawBarPlanImage(&image);
+    PrintBarList(page, 1);
     const auto second = BarListEntries(1);
     EXPECT_EQ(second[0].Quantity, 6);
-    EXPECT_EQ(BarListRowTexts(&second[0]).value(1), "10 / 10#");
-    EXPECT_EQ(BarListRowTexts(&second[1]).value(1), "3 / 3#");
+    EXPECT_EQ(list.Cells(2, 1), "10 / 10#");
+    EXPECT_EQ(list.Cells(2, 2), "3 / 3#");
 }
 
 TEST_F(BarPlanTest, DocumentBreaksThePageByMaterialWhenAsked)

@@ -402,9 +402,9 @@ int expectEveryDocumentWhole(demodocs::DemoDocuments& demo)
 
 // The demo order made hostile: a material and a bar of 50 letters in one
 // word, edges with "&", "<" and "%", a long customer and subject, quantities
-// of six digits and a part of 654321,5 mm that is not cut, a town of 31
-// letters in one word, umlauts and ß (not in the names of materials: the
-// optimisation does not find those).
+// of six digits and a part of 654321,5 mm that is not cut, a bar piece of
+// 2345,5 mm, a town of 31 letters in one word, umlauts and ß (not in the
+// names of materials: the optimisation does not find those).
 void makeHostile(testsupport::ProgramHome& home)
 {
     const QList<std::pair<QString, QString>> swaps = {
@@ -422,6 +422,8 @@ void makeHostile(testsupport::ProgramHome& home)
                         "Sondermaß Blende|100000|Muster & <Probe> 100 % Größe|MDF 19|654321,5|1234,5|||||||N|N|J"
                         "|||||||||||||||||\r\n")},
         {QStringLiteral("Unterschrank"), QStringLiteral("Unterschrank Spülenschrank")},
+        {QStringLiteral("|SOCKELLEISTENPROFILBUCHEMASSIVGEÖLTLÄNGSVERLEIMTXL|1800|"),
+         QStringLiteral("|SOCKELLEISTENPROFILBUCHEMASSIVGEÖLTLÄNGSVERLEIMTXL|2345,5|")},
         {QStringLiteral("|88250 Weingarten|"), QStringLiteral("|88250 Weingarten-Überlingen-Straßberg|")},
     };
     for (const QString& name : QDir(home.path()).entryList({QStringLiteral("*.DAT"), QStringLiteral("*.WOP")}, QDir::Files)) {
@@ -591,6 +593,18 @@ TEST(DocumentsOnThePage, AHostileOrdersDocumentsKeepEveryWordInTheUsersNarrowAnd
     PrintDocumentByCode(QStringLiteral("A"), 10);
     const QStringList statistics = figuresOf(pdf + QStringLiteral("Statistik.PDF"));
     ASSERT_GE(statistics.size(), 40);
+    // The bar plan's parts tables: the bar rows' texts and lengths.
+    const OrderGrid& g = Order().SG_Quorix;
+    QStringList barTexts;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        if (!LocateKey(g.Cell(4, r), Stangen))
+            continue;
+        for (int c : {1, 3, 4})
+            barTexts << g.Cell(c, r);
+        barTexts << FormatNumber(ParseFloat(g.Cell(5, r), 0), 1, true);
+    }
+    ASSERT_TRUE(barTexts.contains(QStringLiteral("2.345,5")));
+
     for (const char* width : {"20", "60mm"}) {
         SCOPED_TRACE(width);
         ASSERT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), userColumnsIni(QString::fromLatin1(width))));
@@ -602,6 +616,11 @@ TEST(DocumentsOnThePage, AHostileOrdersDocumentsKeepEveryWordInTheUsersNarrowAnd
         expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true) + headingTokens(0, 12));
         PrintDocumentByCode(QStringLiteral("A"), 10);
         expectWordsWhole(pdf + QStringLiteral("Statistik.PDF"), statistics + headingTokens(1, 11));
+        PrintDocumentByCode(QStringLiteral("A"), 30);
+        QStringList headings;
+        for (int c = 0; c <= 12; ++c)
+            headings << g.GetCells(c, 0);
+        expectWordsWhole(pdf + QStringLiteral("SchnittplanProfile.PDF"), barTexts + headings);
     }
 }
 
