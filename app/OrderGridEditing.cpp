@@ -540,8 +540,9 @@ QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
 {
     if (&grid != &Order().SG_Quorix || (col != ColLaenge && col != ColBreite && col != ColMenge) || row < 1)
         return {};
-    // A row without a length is an article row: its width and its quantity are not judged.
-    const bool article = cutsize::IsArticleLength(grid.Cell(ColLaenge, row));
+    // An article row (no length, or 0 without a width): its width and its quantity are not judged.
+    const QString length = grid.Cell(ColLaenge, row), width = grid.Cell(ColBreite, row);
+    const bool article = cutsize::IsArticleSize(length, width);
     if (col != ColLaenge && article)
         return {};
     QString problem;
@@ -550,6 +551,9 @@ QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
     else
         problem = cutsize::OrderSizeProblem(col == ColLaenge ? QStringLiteral("Länge") : QStringLiteral("Breite"),
                                             grid.Cell(col, row));
+    // A length of 0 beside a width, typed in either cell.
+    if (problem.isEmpty() && col != ColMenge)
+        problem = cutsize::OrderZeroLengthProblem(length, width);
     // A length that makes the row a part: its quantity is judged now.
     if (problem.isEmpty() && col == ColLaenge && !article)
         problem = cutsize::OrderQuantityProblem(QStringLiteral("Stück"), grid.Cell(ColMenge, row));

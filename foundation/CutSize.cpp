@@ -80,15 +80,25 @@ std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& o
     return std::make_pair(*length, *width);
 }
 
+QString OrderZeroLengthProblem(const QString& lengthText, const QString& widthText)
+{
+    if (!IsArticleLength(lengthText) || IsArticleSize(lengthText, widthText))
+        return {};
+    return QStringLiteral("Länge \"") + lengthText.trimmed() + QStringLiteral("\" muss größer als 0 sein.");
+}
+
 QStringList OrderRowSizeProblems(const OrderRows& order, int row)
 {
     QStringList problems;
-    const QString length = OrderSizeProblem(QStringLiteral("Länge"), order.cell(row, 5));
+    const QString lengthText = order.cell(row, 5), widthText = order.cell(row, 6);
+    const QString length = OrderSizeProblem(QStringLiteral("Länge"), lengthText);
     if (!length.isEmpty())
         problems.append(length);
-    else if (OrderSizeTenths(order.cell(row, 5)).value_or(0) == 0)
+    else if (IsArticleSize(lengthText, widthText))
         return problems;
-    const QString width = OrderSizeProblem(QStringLiteral("Breite"), order.cell(row, 6));
+    else if (const QString zero = OrderZeroLengthProblem(lengthText, widthText); !zero.isEmpty())
+        problems.append(zero);
+    const QString width = OrderSizeProblem(QStringLiteral("Breite"), widthText);
     if (!width.isEmpty())
         problems.append(width);
     return problems;
@@ -143,9 +153,16 @@ bool IsArticleLength(const QString& lengthText)
     return OrderSizeTenths(lengthText).value_or(-1) == 0;
 }
 
+bool IsArticleSize(const QString& lengthText, const QString& widthText)
+{
+    if (!IsArticleLength(lengthText))
+        return false;
+    return lengthText.trimmed().isEmpty() || widthText.trimmed().isEmpty() || OrderSizeTenths(widthText).value_or(-1) == 0;
+}
+
 QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption)
 {
-    if (IsArticleLength(order.cell(row, 5)))
+    if (IsArticleSize(order.cell(row, 5), order.cell(row, 6)))
         return {};
     return OrderQuantityProblem(caption, order.cell(row, 2));
 }

@@ -59,8 +59,9 @@ QString OrderSizeProblem(const QString& caption, const QString& text);
 // either is refused.
 std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& order, int row);
 // The refused sizes of an order row, one text each ("Länge \"-5\" darf
-// nicht negativ sein."). A row whose length is empty or 0 is an article row:
-// its width is not judged.
+// nicht negativ sein."). An article row (IsArticleSize) has none: its width
+// is not judged; a length of 0 beside a width is refused
+// (OrderZeroLengthProblem).
 QStringList OrderRowSizeProblems(const OrderRows& order, int row);
 
 // No row asks for more pieces than this.
@@ -74,12 +75,21 @@ std::optional<int32_t> OrderQuantity(const QString& text);
 // Why OrderQuantity refuses the text, in German, with the caption of the
 // quantity ("Stück \"x\" ist keine Zahl."); "" when it is taken.
 QString OrderQuantityProblem(const QString& caption, const QString& text);
-// A row whose length is empty or 0 is an article row (its quantity may be
-// a fraction, "1,5" m); any other length, one that is refused too, makes a
-// part row, which the engines cut.
+// A length that is empty or 0: the row is an article row (its quantity may
+// be a fraction, "1,5" m) unless a width stands beside a 0 (IsArticleSize);
+// any other length, one that is refused too, makes a part row, which the
+// engines cut.
 bool IsArticleLength(const QString& lengthText);
+// An article row by its sizes: no length, or a length of 0 ("0", "-0")
+// with no width or a width of 0. A length of 0 beside a width is a part
+// no engine can cut.
+bool IsArticleSize(const QString& lengthText, const QString& widthText);
+// Why a length of 0 beside a width is refused ("Länge \"0\" muss größer als
+// 0 sein."); "" for any other length and for an article row.
+QString OrderZeroLengthProblem(const QString& lengthText, const QString& widthText);
 // The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
-// Zahl."); "" for a quantity that is taken and for an article row.
+// Zahl."); "" for a quantity that is taken and for an article row
+// (IsArticleSize).
 QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption = QStringLiteral("Stück"));
 // What the engines refuse of a row: its quantity, else (when it asks for
 // pieces) its sizes; empty when its part is cut or it asks for nothing.

@@ -489,7 +489,11 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                     else if (i == ColMaterial)
                         value = kind == Kind::Bar && !d.RowAt(n).Expression.trimmed().isEmpty() ? valueOf(n) : valueOf(5);
                     else if (i == ColLaenge)
-                        value = !lengthAsWritten.isEmpty() ? lengthAsWritten : length != 0 ? FloatToStrGeneral(length) : QString();
+                        // A length of 0 written beside a width keeps its "0": a part no engine cuts, which the run names.
+                        value = !lengthAsWritten.isEmpty()            ? lengthAsWritten
+                                : length != 0                         ? FloatToStrGeneral(length)
+                                : lengthRead && kind == Kind::Board   ? QStringLiteral("0")
+                                                                      : QString();
                     else if (i == ColBreite)
                         value = !widthAsWritten.isEmpty() ? widthAsWritten : width != 0 ? FloatToStrGeneral(width) : QString();
                     else if (i + 1 < n)

@@ -569,6 +569,11 @@ TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
                  {ColLaenge, 1, "2800", ""},
                  {ColBreite, 1, "-300", "Breite \"-300\" darf nicht negativ sein."},
                  {ColBreite, 1, "400", ""},
+                 {ColLaenge, 1, "0", "Länge \"0\" muss größer als 0 sein."},   // beside a width: no article
+                 {ColLaenge, 1, "-0", "Länge \"-0\" muss größer als 0 sein."},
+                 {ColBreite, 1, "0", ""},      // 0 x 0: an article row
+                 {ColBreite, 1, "500", "Länge \"-0\" muss größer als 0 sein."},
+                 {ColLaenge, 1, "600", ""},
                  {ColBreite, 2, "abc", ""},   // no length: an article row
                  {ColMenge, 1, "x", "Stück \"x\" ist keine Zahl."},
                  {ColMenge, 1, "-2", "Stück \"-2\" darf nicht negativ sein."},

@@ -164,6 +164,28 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
     EXPECT_TRUE(OrderRowSizeProblems(rows, 2).isEmpty());
     EXPECT_EQ(OrderRowSizeProblems(rows, 3), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
     EXPECT_TRUE(OrderRowSizeProblems(rows, 4).isEmpty());
+    // A length of 0 is an article's only without a width; beside one it is
+    // a part no engine cuts, named as a negative size is.
+    const struct {
+        const char *length, *width;
+        bool article;
+        QStringList problems;
+    } zeros[] = {{"0", "400", false, {"Länge \"0\" muss größer als 0 sein."}},
+                 {" -0 ", "400", false, {"Länge \"-0\" muss größer als 0 sein."}},
+                 {"0,0", "-300", false, {"Länge \"0,0\" muss größer als 0 sein.", "Breite \"-300\" darf nicht negativ sein."}},
+                 {"0", "abc", false, {"Länge \"0\" muss größer als 0 sein.", "Breite \"abc\" ist keine Zahl."}},
+                 {"0", "", true, {}},
+                 {"0", "0", true, {}},
+                 {"-0", "-0", true, {}},
+                 {"", "400", true, {}},
+                 {"600", "0", false, {}}};
+    for (const auto& z : zeros) {
+        SCOPED_TRACE(std::string(z.length) + " x " + z.width);
+        PlainOrderRows one;
+        one.addRow({{5, QString::fromUtf8(z.length)}, {6, QString::fromUtf8(z.width)}});
+        EXPECT_EQ(OrderRowSizeProblems(one, 1), z.problems);
+        EXPECT_EQ(IsArticleSize(QString::fromUtf8(z.length), QString::fromUtf8(z.width)), z.article);
+    }
     EXPECT_EQ(OrderRowSizeTenths(rows, 4), std::make_optional(std::make_pair(int32_t(9000), int32_t(0))));
     EXPECT_EQ(OrderRowSizeTenths(rows, 1), std::nullopt);
 }
@@ -201,10 +223,12 @@ TEST(CutSize, OrderQuantitiesTheEnginesTakeOrRefuse)
     rows.addRow({{2, "1,5"}, {5, ""}});
     rows.addRow({{2, "-1"}, {5, "0"}});
     rows.addRow({{2, "x"}, {5, "abc"}});
+    rows.addRow({{2, "1,5"}, {5, "0"}, {6, "400"}});   // a part of length 0, no article
     EXPECT_EQ(OrderRowQuantityProblem(rows, 1), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
     EXPECT_TRUE(OrderRowQuantityProblem(rows, 2).isEmpty());
     EXPECT_TRUE(OrderRowQuantityProblem(rows, 3).isEmpty());
     EXPECT_EQ(OrderRowQuantityProblem(rows, 4), QStringLiteral("Stück \"x\" ist keine Zahl."));
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 5), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
     EXPECT_TRUE(IsArticleLength(QString()));
     EXPECT_TRUE(IsArticleLength(QStringLiteral(" 0 ")));
     EXPECT_FALSE(IsArticleLength(QStringLiteral("abc")));

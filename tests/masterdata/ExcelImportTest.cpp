@@ -308,8 +308,10 @@ TEST_F(ExcelImportTest, BlankThousandsComeInWhole)
 
 // A negative size is a size typed wrong: the row keeps its kind and its
 // material (a board, not a bar without material), the size stays as the sheet
-// gives it, and the row is named, as a quantity the run will not cut is.
-TEST_F(ExcelImportTest, NegativeSizesAndQuantitiesAreNamed)
+// gives it, and the row is named, as a quantity the run will not cut is. So
+// is a length of 0 ("-0", "0,0") beside a width: a part no engine cuts keeps
+// its "0"; 0 x 0 is an article, a width of 0 a bar.
+TEST_F(ExcelImportTest, NegativeAndZeroSizesAndQuantitiesAreNamed)
 {
     platform::XlsxWriter w;
     w.start(home.file("negativ.xlsx"));
@@ -317,7 +319,12 @@ TEST_F(ExcelImportTest, NegativeSizesAndQuantitiesAreNamed)
                   {"Seite", "2", "MDF 19", "720", "-560", "ALU 20"},
                   {"Boden", "-2", "MDF 19", "600", "400", "ALU 20"},
                   {"Leiste", "1", "MDF 19", "-900", "", "ALU 20"},
-                  {"Sockel", "1", "MDF 19", "900", "", "ALU 20"}});
+                  {"Sockel", "1", "MDF 19", "900", "", "ALU 20"},
+                  {"Null", "2", "MDF 19", "0", "560", "ALU 20"},
+                  {"Minusnull", "1", "MDF 19", "-0", "400", "ALU 20"},
+                  {"Griff", "3", "Griff", "0", "0", "ALU 20"},
+                  {"Stab", "1", "MDF 19", "900", "0", "ALU 20"},
+                  {"Fach", "1", "MDF 19", "0,0", "300", "ALU 20"}});
     ASSERT_TRUE(w.finish());
     ImportExcelWithDefinition(home.file("negativ.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\nF|\n"));
     EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
@@ -326,11 +333,25 @@ TEST_F(ExcelImportTest, NegativeSizesAndQuantitiesAreNamed)
     EXPECT_EQ(cell(ColMaterial, 3), QStringLiteral("ALU 20"));
     EXPECT_EQ(cell(ColLaenge, 3), QStringLiteral("-900"));
     EXPECT_EQ(cell(ColMaterial, 4), QStringLiteral("ALU 20"));
+    const struct {
+        int row;
+        const char *material, *length, *width;
+    } zeros[] = {{5, "MDF 19", "0", "560"}, {6, "MDF 19", "0", "400"}, {7, "Griff", "", ""},
+                 {8, "ALU 20", "900", ""},  {9, "MDF 19", "0", "300"}};
+    for (const auto& z : zeros) {
+        SCOPED_TRACE(z.row);
+        EXPECT_EQ(cell(ColMaterial, z.row), QString::fromUtf8(z.material));
+        EXPECT_EQ(cell(ColLaenge, z.row), QString::fromUtf8(z.length));
+        EXPECT_EQ(cell(ColBreite, z.row), QString::fromUtf8(z.width));
+    }
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
               (QStringList{"Blatt-Zeile 2: Breite \"-560\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
                            "Blatt-Zeile 3: Menge \"-2\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
-                           "Blatt-Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert."}));
+                           "Blatt-Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 6: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 7: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 10: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
 }
 
 // Quantity and size cells that hold no number, as other programs save

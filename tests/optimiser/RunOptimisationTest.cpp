@@ -579,9 +579,10 @@ TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
 }
 
 // A part whose length or width no engine can take is named by the run, with
-// either engine: not a number, negative, or beyond the largest board (never
-// wrapped into a number). Rows without a length stay article rows; the rest
-// of the order is optimised; the window tells the rows before the run.
+// either engine: not a number, negative, a length of 0 beside a width, or
+// beyond the largest board (never wrapped into a number). Rows without a
+// length (or of length 0 without a width) stay article rows; the rest of the
+// order is optimised; the window tells the rows before the run.
 TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
@@ -593,11 +594,17 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
           {"1", "Span 19", "1e9", "400"},
           {"3", "Span 19", "", "400"},
           {"1", "Span 19", "0", "abc"},
-          {"1", "Span 19", "700", "abc"}});
+          {"1", "Span 19", "700", "abc"},
+          {"2", "Span 19", "0", "400"},
+          {"1", "Span 19", "-0", "300"},
+          {"4", "Span 19", "0", ""},
+          {"1", "Span 19", "0", "0"}});
     const QStringList named = {"Zeile 2: Länge \"abc\" ist keine Zahl.", "Zeile 3: Länge \"-5\" darf nicht negativ sein.",
                                "Zeile 4: Breite \"-300\" darf nicht negativ sein.",
                                "Zeile 5: Länge \"1e9\" ist zu groß (höchstens 100.000).",
-                               "Zeile 8: Breite \"abc\" ist keine Zahl."};
+                               "Zeile 7: Länge \"0\" muss größer als 0 sein.", "Zeile 7: Breite \"abc\" ist keine Zahl.",
+                               "Zeile 8: Breite \"abc\" ist keine Zahl.", "Zeile 9: Länge \"0\" muss größer als 0 sein.",
+                               "Zeile 10: Länge \"-0\" muss größer als 0 sein."};
     EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         // Only the first row is cut.
@@ -606,8 +613,9 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
         for (const QString& line : named)
             EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
         EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß:"))) << BatchErrors.toStdString();
-        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 6"))) << BatchErrors.toStdString();
-        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Zeile 7"))) << BatchErrors.toStdString();
+        // Rows without a length, or of length 0 without a width, are articles.
+        for (const char* quiet : {"Zeile 6", "Zeile 11", "Zeile 12"})
+            EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
         EXPECT_TRUE(OrderErrorFlag);
         if (batch) {
             EXPECT_TRUE(dialogs->asked().isEmpty());
