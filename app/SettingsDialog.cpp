@@ -15,6 +15,7 @@
 #include "foundation/EditControls.h"
 #include "foundation/Grid.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -175,6 +176,7 @@ QListWidget* checkList(QWidget* parent, const QString& name, const QStringList& 
     auto* l = new QListWidget(parent);
     l->setObjectName(name);
     l->setProperty("checkList", true);
+    platform::FitRowsToAccents(*l);
     for (const QString& text : items) {
         auto* item = new QListWidgetItem(text, l);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

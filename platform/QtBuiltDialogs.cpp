@@ -1,5 +1,7 @@
 #include "platform/QtBuiltDialogs.h"
 
+#include "platform/ListRows.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -116,15 +118,18 @@ DialogAnswer checkList(const DialogRequest& r)
     dlg.setFont(dialogFont());
     dlg.setWindowTitle(r.caption);
     const int n = int(r.items.size());
-    const int listHeight = 22 * n + 10;
+    // Rows of 22 pixels, higher where the font's accents need it.
+    const int rowHeight = std::max(22, RowHeightForAccents(dlg.font()));
+    const int listHeight = rowHeight * n + 10;
     const int width = listWidth(r.items, dlg.font());
     auto* list = new QListWidget(&dlg);
     list->setGeometry(0, 2, width, listHeight);
+    FitRowsToAccents(*list);
     for (int i = 0; i < n; ++i) {
         auto* item = new QListWidgetItem(r.items.at(i), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(r.checked.contains(i) ? Qt::Checked : Qt::Unchecked);
-        item->setSizeHint(QSize(width - 20, 22));
+        item->setSizeHint(QSize(width - 20, rowHeight));
     }
     addButtons(&dlg, listHeight + 5);
     dlg.setFixedSize(width, listHeight + 70 - 30);

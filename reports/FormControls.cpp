@@ -1,7 +1,13 @@
 #include "reports/FormControls.h"
 
+#include "workspace/ControlState.h"
+#include "platform/ListRows.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLayout>
 #include <QListWidget>
@@ -42,6 +48,35 @@ QButtonGroup* radioGroup(QWidget* parent, QLayout* layout, const char* name, con
     group->button(0)->setChecked(true);
     layout->addWidget(g);
     return group;
+}
+
+QComboBox* choiceList(QWidget* parent, QLayout* layout, const char* name, const QString& caption,
+                      const QStringList& items)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->addItems(items);
+    combo->setCurrentIndex(0);
+    combo->setProperty(kChoiceWhenNone, 0);
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(combo);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(combo, 1);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->addLayout(row);
+    else
+        layout->addItem(row);
+    return combo;
+}
+
+QListWidget* checkList(QWidget* parent, QLayout* layout, const char* name)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    platform::FitRowsToAccents(*list);
+    layout->addWidget(list);
+    return list;
 }
 
 void setTickedItems(QListWidget* list, const QStringList& items)

@@ -310,20 +310,18 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     auto* master = new QWidget;
     master->setObjectName(QStringLiteral("Stammdaten"));
     auto* ml = new QVBoxLayout(master);
-    StammdatenSortierung = new QComboBox(master);
-    StammdatenSortierung->setObjectName(QStringLiteral("StammdatenSortierung"));
-    StammdatenSortierung->addItems({QStringLiteral("Standard"), QStringLiteral("Material"), QStringLiteral("Gruppe"),
-                                    QStringLiteral("Lieferant"), QStringLiteral("Rest-ID")});
-    ml->addWidget(StammdatenSortierung);
+    StammdatenSortierung = formcontrols::choiceList(master, ml, "StammdatenSortierung", QStringLiteral("Sortierung"),
+                                                    {QStringLiteral("Standard"), QStringLiteral("Material"),
+                                                     QStringLiteral("Gruppe"), QStringLiteral("Lieferant"),
+                                                     QStringLiteral("Rest-ID")});
+    ml->addStretch(1);
     PC_listen->addTab(master, QStringLiteral("Stammdaten"));
     auto* boards = new QWidget;
     boards->setObjectName(QStringLiteral("TS_Platten"));
     auto* bl = new QVBoxLayout(boards);
-    Druck_platten = new QListWidget(boards);
-    Druck_platten->setObjectName(QStringLiteral("Druck_platten"));
+    Druck_platten = formcontrols::checkList(boards, bl, "Druck_platten");
     Druck_platten->setProperty("checkList", true);
     Druck_platten->setSortingEnabled(true);
-    bl->addWidget(Druck_platten);
     PC_listen->addTab(boards, QStringLiteral("Materialauswahl"));
 
     etikett = new QLineEdit(this);

@@ -120,9 +120,7 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
     s->addWidget(PlanFortlaufend);
     s->addWidget(TabletSchnittplan);
     s->addWidget(new QLabel(QStringLiteral("Individuelle Material-Auswahl (wird nicht gespeichert)"), SchnittplanSeite));
-    Druck_platten = new QListWidget(SchnittplanSeite);
-    Druck_platten->setObjectName(QStringLiteral("Druck_platten"));
-    s->addWidget(Druck_platten);
+    Druck_platten = formcontrols::checkList(SchnittplanSeite, s, "Druck_platten");
     FormularPageControl->addTab(SchnittplanSeite, QStringLiteral("Schnittplan"));
 
     StammdatenSeite = new QWidget;
@@ -132,11 +130,11 @@ TFormularauswahl::TFormularauswahl(QWidget* parent) : QDialog(parent)
                              {QStringLiteral("Kunden"), QStringLiteral("Artikel"), QStringLiteral("Platten"),
                               QStringLiteral("Stangen"), QStringLiteral("Kanten"), QStringLiteral("Service"),
                               QStringLiteral("Reste")});
-    StammdatenSortierung = new QComboBox(StammdatenSeite);
-    StammdatenSortierung->setObjectName(QStringLiteral("StammdatenSortierung"));
-    StammdatenSortierung->addItems({QStringLiteral("Standard"), QStringLiteral("Gruppe"), QStringLiteral("Lieferant"),
-                                    QStringLiteral("Restmaterial")});
-    m->addWidget(StammdatenSortierung);
+    StammdatenSortierung =
+        formcontrols::choiceList(StammdatenSeite, m, "StammdatenSortierung", QStringLiteral("Sortierung"),
+                                 {QStringLiteral("Standard"), QStringLiteral("Gruppe"), QStringLiteral("Lieferant"),
+                                  QStringLiteral("Restmaterial")});
+    m->addStretch(1);
     FormularPageControl->addTab(StammdatenSeite, QStringLiteral("Stammdaten"));
 
     ZusatzSeite = new QWidget;

@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UmlautDots.h"
 #include "tests/masterdata/OrderImportFixture.h"
 #include "tests/reports/FixedPriceListFixture.h"
 
@@ -188,6 +189,24 @@ TEST_F(GrundwertTest, ListsWithoutAStoredChoiceShowTheChoiceInForce)
         EXPECT_EQ(combo->currentText().toStdString(), c.shown);
         EXPECT_EQ(settings::text(QString::fromUtf8(c.name)).toStdString(), c.shown);
     }
+}
+
+// Every check list of the settings dialog draws the dots of umlauts whole.
+TEST_F(GrundwertTest, CheckListsDrawTheDotsOfUmlautsWhole)
+{
+    form->resize(1000, 800);
+    int lists = 0;
+    for (QListWidget* list : form->findChildren<QListWidget*>()) {
+        if (!list->property("checkList").toBool() || list->count() == 0)
+            continue;
+        SCOPED_TRACE(list->objectName().toStdString());
+        ++lists;
+        const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*list, 0);
+        EXPECT_GT(dots.whole, 0);
+        EXPECT_EQ(dots.inRow, dots.whole);
+    }
+    form->hide();
+    EXPECT_GE(lists, 3);
 }
 
 TEST_F(GrundwertTest, ControlStateRoundTripKeepsEveryKind)

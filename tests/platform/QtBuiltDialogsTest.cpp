@@ -1,7 +1,9 @@
 #include "platform/QtBuiltDialogs.h"
+#include "platform/ListRows.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTranslations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UmlautDots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,6 +157,57 @@ TEST(QtBuiltDialogs, ComboAndCheckListAnswer)
     ASSERT_TRUE(execBuiltDialog(k, a));
     EXPECT_EQ(a.button, Button::Cancel);
     EXPECT_EQ(a.checked, QList<int>({0}));
+}
+
+// A row stands its text line in its middle, with room above and below for
+// what reaches past the font's ascent (the dots of "Ü", the ring of "Å") or
+// descent; a font without such letters keeps its line's height.
+TEST(ListRows, RowHeightLeavesRoomForWhatSticksOutOfTheLine)
+{
+    const struct {
+        int ascent, descent, rise, drop, height;
+    } cases[] = {
+        {11, 3, 13, 3, 18}, // dots 2 pixels above the ascent: 2 above and 2 below
+        {11, 3, 11, 3, 14}, // nothing sticks out
+        {14, 3, 15, 5, 21}, // the cedilla reaches further below than the dots above
+        {14, 4, 10, 2, 18}, // letters well inside the line
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RowHeightForGlyphs(c.ascent, c.descent, c.rise, c.drop), c.height)
+            << c.ascent << " " << c.descent << " " << c.rise << " " << c.drop;
+    // Whatever the font, its umlauts fit.
+    for (const QFont& font : {QApplication::font(), QFont("Arial", 12), QFont("Sans Serif", 9), QFont("Serif", 30)}) {
+        const QFontMetrics m(font);
+        const int height = RowHeightForAccents(font);
+        const int top = (height - m.ascent() - m.descent()) / 2;
+        EXPECT_GE(top + m.ascent() + m.tightBoundingRect("ÄÖÜÅÉ").top(), 0) << font.toString().toStdString();
+        EXPECT_GE(height, m.height());
+    }
+}
+
+// The check list built in code: rows 22 pixels high, higher where the
+// font's accents need it; "RÜCKWAND" keeps its dots.
+TEST(QtBuiltDialogs, CheckListDrawsTheDotsOfUmlautsWhole)
+{
+    DialogRequest k;
+    k.kind = DialogRequest::Kind::CheckList;
+    k.caption = "Material-Auswahl";
+    k.items = {"ARBEITSPLATTE 38 BUCHE", "HDF 8 RÜCKWAND WEISS", "MDF 19", "MELAMIN 19 ANTHRAZIT"};
+    k.checked = {1};
+    testsupport::DotsDrawn dots;
+    int rowHeight = 0;
+    whenShown([&](QWidget* dlg) {
+        auto* list = dlg->findChild<QListWidget*>();
+        rowHeight = list->visualItemRect(list->item(1)).height();
+        dots = testsupport::UmlautDotsDrawn(*list, 1);
+        button(dlg, "OK")->click();
+    });
+    DialogAnswer a;
+    ASSERT_TRUE(execBuiltDialog(k, a));
+    EXPECT_EQ(a.checked, QList<int>({1}));
+    EXPECT_GE(rowHeight, 22);
+    EXPECT_GT(dots.whole, 0);
+    EXPECT_EQ(dots.inRow, dots.whole);
 }
 
 TEST(QtBuiltDialogs, TimedMessageClosesItselfOrTakesAButton)

@@ -2,6 +2,12 @@
 // cancel and booking, and merging the documents of one print into one PDF.
 
 #include "tests/reports/PrintSelectionFixture.h"
+#include "reports/FormControls.h"
+#include "foundation/CommandLine.h"
+#include "platform/IniFile.h"
+#include "tests/support/UmlautDots.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -70,6 +76,92 @@ TEST_F(PrintSelectionTest, MasterDataPagePrintsTheChosenList)
     });
     ShowPrintSelection();
     EXPECT_EQ(calls, QStringList({"203 $ Stangen"}));
+}
+
+// The sort list of the page "Stammdaten" of both print dialogs has its
+// caption and shows the choice in force, read from the settings files as
+// the program reads them at its start: "Standard" where they store none of
+// its items (no key, an empty one, an item of the other dialog's list).
+TEST_F(PrintSelectionTest, MasterDataSortListsShowTheirCaptionAndTheChoiceInForce)
+{
+    const QString mainIni = Program().MainIniPath, userIni = Program().UserIniPath;
+    Program().MainIniPath = home.file("QUORIX.INI");
+    Program().UserIniPath = home.file("USER.INI");
+    const struct {
+        const char* stored; // nullptr: no key
+        const char* print;
+        const char* selection;
+    } cases[] = {
+        {"", "Standard", "Standard"},
+        {"Rest-ID", "Rest-ID", "Standard"},
+        {"Restmaterial", "Standard", "Restmaterial"},
+        {"Lieferant", "Lieferant", "Lieferant"},
+        {nullptr, "Standard", "Standard"}, // after "Lieferant": nothing of it is left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no key)");
+        QFile::remove(Program().MainIniPath);
+        QFile::remove(Program().UserIniPath);
+        {
+            platform::IniFile main(Program().MainIniPath);
+            platform::IniFile user(Program().UserIniPath);
+            main.WriteString("Version", "Quorix_Version", "STD");
+            user.WriteString("Version", "Aktuelle Datei", "Meier.WOP");
+            if (c.stored) {
+                main.WriteString("Drucker", "StammdatenSortierung", QString::fromUtf8(c.stored));
+                user.WriteString("Formulare", "StammdatenSortierung", QString::fromUtf8(c.stored));
+            }
+        }
+        ReadSettings(CommandLine());
+        EXPECT_EQ(FO_Drucken().StammdatenSortierung->currentText().toStdString(), c.print);
+        EXPECT_EQ(Formularauswahl().StammdatenSortierung->currentText().toStdString(), c.selection);
+    }
+    Program().MainIniPath = mainIni;
+    Program().UserIniPath = userIni;
+
+    // Each list stands on its page with its caption beside it.
+    for (QComboBox* combo : {FO_Drucken().StammdatenSortierung, Formularauswahl().StammdatenSortierung}) {
+        QLabel* caption = nullptr;
+        for (QLabel* label : combo->parentWidget()->findChildren<QLabel*>())
+            if (label->buddy() == combo)
+                caption = label;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), "Sortierung");
+        EXPECT_EQ(caption->parentWidget()->objectName(), "Stammdaten");
+    }
+
+    // The choice shown is the one printed: a master list from the selection
+    // without a stored choice is sorted as "Standard".
+    MainSettings().PDF = true; // as the fixture has it (the files read said nothing)
+    int sortIndex = -2;
+    RegisterDocumentBuilder(203, [&](const TPrintCall& call) { sortIndex = call.SortIndex; });
+    answer(7, [](TFormularauswahl& f) {
+        f.FormularPageControl->setCurrentWidget(f.StammdatenSeite);
+        f.Stammlisten->button(3)->setChecked(true);
+    });
+    ShowPrintSelection();
+    EXPECT_EQ(sortIndex, 0);
+    EXPECT_EQ(FO_Drucken().StammdatenSortierung->currentText(), "Standard");
+}
+
+// The material check lists of both print dialogs draw the dots of umlauts
+// whole: "HDF 8 RÜCKWAND WEISS", not "RUCKWAND".
+TEST_F(PrintSelectionTest, MaterialListsDrawTheDotsOfUmlautsWhole)
+{
+    const QStringList materials = {"ARBEITSPLATTE 38 BUCHE", "HDF 8 RÜCKWAND WEISS", "MDF 19"};
+    for (QDialog* dialog : {static_cast<QDialog*>(&FO_Drucken()), static_cast<QDialog*>(&Formularauswahl())}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        auto* list = dialog->findChild<QListWidget*>("Druck_platten");
+        ASSERT_NE(list, nullptr);
+        formcontrols::setTickedItems(list, materials);
+        dialog->resize(700, 500);
+        const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*list, 1);
+        dialog->hide();
+        EXPECT_GT(dots.whole, 0);
+        EXPECT_EQ(dots.inRow, dots.whole);
+        EXPECT_EQ(list->item(1)->text(), "HDF 8 RÜCKWAND WEISS");
+        EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    }
 }
 
 TEST_F(PrintSelectionTest, AFailedMergeKeepsThePartsAndTheOldFileAndSaysWhy)

@@ -1,0 +1,23 @@
+#pragma once
+// Rows of a list tall enough for every letter of its font. In many fonts the
+// dots of "Ü" and the accents of capitals ("É", "Å") reach above the font's
+// ascent, and a row only as high as the font's line cuts them off: "RÜCKWAND"
+// reads "RUCKWAND". Every check list of the program takes its rows from here.
+
+class QAbstractItemView;
+class QFont;
+
+namespace platform {
+
+// The height of a row whose text line (ascent + descent) stands in its
+// middle, so that what reaches highestRise above the baseline and
+// lowestDrop below it stays inside the row.
+int RowHeightForGlyphs(int ascent, int descent, int highestRise, int lowestDrop);
+// The same for the letters of a font: capitals with umlauts and accents,
+// letters with descenders and cedillas.
+int RowHeightForAccents(const QFont& font);
+// From now on the view's rows are at least RowHeightForAccents of the font
+// each item is drawn in (a row given a greater height keeps it).
+void FitRowsToAccents(QAbstractItemView& view);
+
+} // namespace platform
