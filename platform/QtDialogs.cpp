@@ -10,22 +10,27 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 namespace platform {
 
 namespace {
 
-// How far a message that opens over another stands below and right of it.
-constexpr int kStackedMessageOffset = 30;
 QMessageBox::Icon toQt(Icon i)
 {
     switch (i) {
@@ -73,6 +78,16 @@ public:
         return QLocale().formattedDataSize(files->size(source));
     }
 };
+
+// The columns' widths added up, against the room the view gives them.
+int columnsWidth(const QTreeView& view)
+{
+    int width = 0;
+    for (int column = 0; column < view.header()->count(); ++column)
+        if (!view.header()->isSectionHidden(column))
+            width += view.header()->sectionSize(column);
+    return width;
+}
 
 bool isMask(const QString& name)
 {
@@ -160,16 +175,25 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     // The size, type and date columns of the detail view are as wide as
     // their headings and the texts of the folder shown (German dates and
     // types are wider than the toolkit's first widths); the user may still
-    // widen or narrow them.
+    // widen or narrow them. At its first size, shown and with the first
+    // folder read, the dialog shows every column whole (ShowEveryColumn).
     if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const auto fit = [view] {
             for (int column = 1; column < view->header()->count(); ++column)
                 view->resizeColumnToContents(column);
         };
         fit();
+        auto firstSize = std::make_shared<bool>(true);
+        QTimer::singleShot(0, &dlg, [&dlg, view] { ShowEveryColumn(dlg, *view); });
         if (auto* files = dlg.findChild<QFileSystemModel*>())
-            QObject::connect(files, &QFileSystemModel::directoryLoaded, view,
-                             [view, fit] { QTimer::singleShot(0, view, fit); });
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [&dlg, view, fit, firstSize] {
+                QTimer::singleShot(0, view, [&dlg, view, fit, firstSize] {
+                    fit();
+                    if (*firstSize)
+                        ShowEveryColumn(dlg, *view);
+                    *firstSize = false;
+                });
+            });
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return a;
@@ -180,6 +204,61 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     return a;
 }
 } // namespace
+
+void ShowEveryColumn(QWidget& dialog, QTreeView& view)
+{
+    if (!dialog.isVisible())
+        return;
+    const int missing = columnsWidth(view) - view.viewport()->width();
+    if (missing <= 0)
+        return;
+    // Wider, as far as the screen allows, on both sides alike, and kept on
+    // the screen.
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = dialog.frameGeometry();
+    const int widen = area.isValid() ? std::min(missing, std::max(0, area.width() - frame.width())) : missing;
+    if (widen > 0) {
+        QRect inside = dialog.geometry();
+        inside.setWidth(inside.width() + widen);
+        int left = frame.left() - widen / 2;
+        if (area.isValid())
+            left = std::max(area.left(), std::min(left, area.right() + 1 - frame.width() - widen));
+        inside.moveLeft(inside.left() + left - frame.left());
+        dialog.setGeometry(inside);
+        if (QLayout* layout = dialog.layout())
+            layout->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    // What the screen cannot give is taken from the names, which keep room
+    // for a dozen letters.
+    const int still = columnsWidth(view) - view.viewport()->width();
+    if (still > 0) {
+        QHeaderView* header = view.header();
+        const int least = view.fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
+        header->resizeSection(0, std::max(least, header->sectionSize(0) - still));
+    }
+}
+
+QPoint StackedMessagePlace(const QRect& openFrame, const QRect& openInside, int textBottom, const QSize& size,
+                           const QRect& screen)
+{
+    // The frame's parts around the inside: title bar and borders.
+    const int left = openInside.left() - openFrame.left();
+    const int top = openInside.top() - openFrame.top();
+    const int right = openFrame.right() - openInside.right();
+    const int bottom = openFrame.bottom() - openInside.bottom();
+    const QSize frame(size.width() + left + right, size.height() + top + bottom);
+    // A gap between the open one's last line and the new one's title bar.
+    constexpr int gap = 8;
+    int x = openFrame.left() + kStackedMessageOffset;
+    int y = std::max(openInside.top() + kStackedMessageOffset, textBottom + gap);
+    if (screen.isValid()) {
+        x = std::max(screen.left(), std::min(x, screen.right() + 1 - frame.width()));
+        y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - frame.height()));
+    }
+    return {x + left, y + top};
+}
 
 QtDialogs::QtDialogs() { fitDialogsToTitles(); }
 
@@ -252,12 +331,27 @@ DialogAnswer QtDialogs::answer(const DialogRequest& r)
         if (r.timeoutSeconds > 0)
             QTimer::singleShot(r.timeoutSeconds * 1000, &box, [&box]() { box.done(0); });
         // A message that comes while another is still open stands below and
-        // right of it, never exactly over it: the user sees there are two.
+        // right of it, never exactly over it: the user sees there are two and
+        // reads both. The place given is the place of its inside: its frame
+        // is not known before it is shown, it gets one like the open one's.
         static QList<QPointer<QMessageBox>> open;
         open.removeAll(nullptr);
         if (!open.isEmpty() && open.last()->isVisible()) {
+            const QMessageBox* under = open.last();
             box.adjustSize();
-            box.move(open.last()->pos() + QPoint(kStackedMessageOffset, kStackedMessageOffset));
+            int textBottom = under->geometry().top();
+            if (const auto* label = under->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                textBottom = label->mapToGlobal(QPoint(0, label->height())).y();
+            const QScreen* screen = under->screen() ? under->screen() : QGuiApplication::primaryScreen();
+            const QRect area = screen ? screen->availableGeometry() : QRect();
+            // A window manager that does not say how it frames windows may
+            // still draw a title bar: room for one.
+            QRect frame = under->frameGeometry();
+            if (frame == under->geometry())
+                frame.setTop(frame.top() - std::max(under->style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                                                    2 * under->fontMetrics().height()));
+            box.setGeometry(QRect(StackedMessagePlace(frame, under->geometry(), textBottom, box.size(), area),
+                                  box.size()));
         }
         open.append(&box);
         box.exec();

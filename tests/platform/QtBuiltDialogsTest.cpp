@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -524,8 +525,11 @@ TEST(QtDialogsWindows, AMessageOverAnotherStandsBelowAndRightOfIt)
     ShownMainWindow shown(QSize(600, 400));
     QPoint first, second;
     bool bothSeen = false;
+    int firstTextBottom = 0;
     whenShown([&](QWidget* a) {
         first = a->pos();
+        if (auto* label = a->findChild<QLabel*>("qt_msgbox_label"))
+            firstTextBottom = label->mapToGlobal(QPoint(0, label->height())).y();
         // The second comes from the first's event loop, as a failed opener's
         // message does.
         QTimer::singleShot(0, [&, a] {
@@ -553,15 +557,58 @@ TEST(QtDialogsWindows, AMessageOverAnotherStandsBelowAndRightOfIt)
             static_cast<QDialog*>(a)->done(0);
         });
     });
-    showMessage("OPEN ERROR: erste.pdf");
+    // A text of two lines, as the opener's message with its reason.
+    showMessage("OPEN ERROR: erste.pdf\nDie Datei wird von einem anderen Programm benutzt.");
     ASSERT_TRUE(bothSeen);
     EXPECT_GE(second.x() - first.x(), 20);
     EXPECT_GE(second.y() - first.y(), 20);
+    // The first one's text stays readable: the second stands below it.
+    EXPECT_GE(second.y(), firstTextBottom);
     setDialogs(std::move(old));
 }
 
+// Where the second message stands, with the frames a window manager puts
+// around both: its frame below the first one's text and the top of its
+// inside, and right of its frame, never the first one's frame taken for
+// its inside (which put it a title bar's height higher, over the text).
+TEST(QtDialogsWindows, StackedMessagePlaceLeavesTheTitleAndTextOfTheFirstReadable)
+{
+    const QRect screen(0, 0, 1280, 900);
+    const struct {
+        const char* what;
+        QRect frame, inside;
+        int textBottom;
+        QSize size;
+        QPoint place; // the second one's inside
+    } cases[] = {
+        // Title bar 24, borders 4: frame at (134, 184) below the text (176).
+        {"a one-line message", {100, 100, 408, 150}, {104, 124, 400, 122}, 176, {300, 120}, {134, 208}},
+        // A short text: at least the offset below the top of the first's inside.
+        {"text near the top", {100, 100, 408, 150}, {104, 124, 400, 122}, 130, {300, 120}, {134, 178}},
+        // No frame (a window manager that draws none).
+        {"no frame", {100, 100, 400, 122}, {100, 100, 400, 122}, 150, {300, 120}, {130, 158}},
+        // Near the right and bottom edges: kept on the screen, frame included.
+        {"at the screen's corner", {900, 700, 408, 150}, {904, 724, 400, 122}, 790, {400, 120}, {876, 776}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint place = StackedMessagePlace(c.frame, c.inside, c.textBottom, c.size, screen);
+        EXPECT_EQ(place, c.place);
+        const QPoint frameTopLeft = place - (c.inside.topLeft() - c.frame.topLeft());
+        const QRect secondFrame(frameTopLeft, c.size + (c.frame.size() - c.inside.size()));
+        EXPECT_TRUE(screen.contains(secondFrame));
+        if (secondFrame.bottom() < screen.bottom()) {
+            EXPECT_GT(secondFrame.top(), c.textBottom);
+            EXPECT_GE(secondFrame.top(), c.inside.top() + kStackedMessageOffset);
+        }
+        EXPECT_GE(secondFrame.left(), std::min(c.frame.left() + kStackedMessageOffset, screen.right() + 1 - secondFrame.width()));
+    }
+}
+
 // The detail view of the file dialog shows its size, type and date columns
-// whole, headings and texts: none is cut at the toolkit's first widths.
+// whole, headings and texts: none is cut at the toolkit's first widths. At
+// its first size every column is in view, the date included: none lies
+// right of the view, to be scrolled to, and the names keep their room.
 TEST(QtFileDialog, SizeTypeAndDateColumnsShowTheirTextsWhole)
 {
     ASSERT_TRUE(installQtTranslations());
@@ -574,24 +621,34 @@ TEST(QtFileDialog, SizeTypeAndDateColumnsShowTheirTextsWhole)
     r.kind = DialogRequest::Kind::OpenFile;
     r.filter = "Alle Dateien|*.*";
     r.folder = home.path();
-    QList<int> shown, wanted;
+    QList<int> shown, wanted, ends;
+    int viewWidth = 0, least = 0;
+    bool onScreen = false;
     whenFileDialogShown([&](QFileDialog* d) {
         auto* view = detailView(d, [](QTreeView* v) { return v->model()->rowCount(v->rootIndex()) >= 3; });
         if (view) {
             // What the folder's reading leaves to be done.
             for (int i = 0; i < 10; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            for (int column : {1, 2, 3}) {
+            viewWidth = view->viewport()->width();
+            least = view->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
+            for (int column : {0, 1, 2, 3}) {
                 shown << view->header()->sectionSize(column);
                 wanted << std::max(view->header()->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+                ends << view->header()->sectionViewportPosition(column) + view->header()->sectionSize(column);
             }
+            onScreen = d->screen()->availableGeometry().contains(d->frameGeometry());
         }
         d->reject();
     });
     dialogs().exec(r);
     setDialogs(std::move(old));
     removeQtTranslations();
-    ASSERT_EQ(shown.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_GE(shown.at(i), wanted.at(i)) << "column " << i + 1;
+    ASSERT_EQ(shown.size(), 4);
+    for (int column = 1; column < 4; ++column)
+        EXPECT_GE(shown.at(column), wanted.at(column)) << "column " << column;
+    for (int column = 0; column < 4; ++column)
+        EXPECT_LE(ends.at(column), viewWidth) << "column " << column;
+    EXPECT_GE(shown.at(0), std::min(least, wanted.at(0)));
+    EXPECT_TRUE(onScreen);
 }
