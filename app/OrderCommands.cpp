@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -57,13 +59,55 @@ QDateTime DueDateValue(const QString& text)
 
 namespace {
 
+// What is typed into the time field as its hour and minute texts: "07:30",
+// "7.30", "0730" or "730" (hour and minutes), "7" (the hour); false when it
+// has no such form.
+bool splitTypedTime(QString typed, QString& hour, QString& minute)
+{
+    typed.replace(QLatin1Char('.'), QLatin1Char(':'));
+    hour = typed.section(QLatin1Char(':'), 0, 0);
+    minute = typed.section(QLatin1Char(':'), 1);
+    if (!typed.contains(QLatin1Char(':')) && hour.size() > 2) {
+        minute = hour.right(2);
+        hour.chop(2);
+    }
+    return !hour.isEmpty() && !minute.contains(QLatin1Char(':')) && minute.size() <= 2;
+}
+
+QTime typedTime(const QString& typed)
+{
+    QString hour, minute;
+    if (!splitTypedTime(typed, hour, minute))
+        return {};
+    return QTime(hour.toInt(), minute.isEmpty() ? 0 : minute.toInt());
+}
+
+} // namespace
+
+QString TypedTimeFault(const QString& typed)
+{
+    if (typed.isEmpty() || typedTime(typed).isValid())
+        return {};
+    const QString notTaken = QStringLiteral("Die Uhrzeit \"%1\" wurde nicht übernommen.").arg(typed);
+    QString hour, minute;
+    if (!splitTypedTime(typed, hour, minute))
+        return QStringLiteral("\"%1\" ist keine Uhrzeit (SS:MM). Die Uhrzeit wurde nicht übernommen.").arg(typed);
+    if (hour.toInt() > 23)
+        return QStringLiteral("Eine Stunde %1 gibt es nicht: die Stunden gehen von 0 bis 23. ").arg(hour.toInt()) +
+               notTaken;
+    return QStringLiteral("Eine Minute %1 gibt es nicht: die Minuten gehen von 0 bis 59. ").arg(minute.toInt()) +
+           notTaken;
+}
+
+namespace {
+
 // The time field of the picker. What is typed after entering the field is
 // the time, wherever a click put the cursor: "07:30", "7.30", "0730" or
 // "730" (hour and minutes), "7" (the hour); the arrow keys still step the
 // section they stand in. Enter takes the date and the time.
 class DueTimeKeys : public QObject {
 public:
-    DueTimeKeys(QTimeEdit* time, std::function<void()> take) : QObject(time), time_(time), take_(std::move(take))
+    explicit DueTimeKeys(QTimeEdit* time) : QObject(time), time_(time)
     {
         time->installEventFilter(this);
         if (QLineEdit* edit = time->findChild<QLineEdit*>())
@@ -77,7 +121,6 @@ public:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            typed_.clear();
             take_();
             return true;
         }
@@ -109,21 +152,13 @@ public:
         return true;
     }
 
-private:
-    static QTime typedTime(QString typed)
-    {
-        typed.replace(QLatin1Char('.'), QLatin1Char(':'));
-        QString hour = typed.section(QLatin1Char(':'), 0, 0);
-        QString minute = typed.section(QLatin1Char(':'), 1);
-        if (!typed.contains(QLatin1Char(':')) && hour.size() > 2) {
-            minute = hour.right(2);
-            hour.chop(2);
-        }
-        if (hour.isEmpty() || minute.contains(QLatin1Char(':')) || minute.size() > 2)
-            return {};
-        return QTime(hour.toInt(), minute.isEmpty() ? 0 : minute.toInt());
-    }
+    // What Enter does: take the date and the time.
+    void setTake(std::function<void()> take) { take_ = std::move(take); }
+    // What was typed since entering the field, when it names no time of
+    // the day ("25", "7:75"): said why, else empty.
+    QString fault() const { return TypedTimeFault(typed_); }
 
+private:
     QTimeEdit* time_;
     std::function<void()> take_;
     QString typed_;
@@ -164,15 +199,37 @@ QWidget* ShowDueDatePicker(QWidget* anchor)
     time->setTime(shown.time());
 
     const QPointer<QFrame> guard(popup);
-    auto rollUp = [guard, calendar, time] {
+    auto* keys = new DueTimeKeys(time);
+    const QPointer<QWidget> at(anchor);
+    auto rollUp = [guard, calendar, time, keys, at] {
         if (!guard)
             return;
+        // An hour or minute the day does not have is named, and the due
+        // date stays as it is. The message would close the picker (as any
+        // window does that comes over it): it goes first, and comes again
+        // on the day chosen once the message is read, to mend the time.
+        if (const QString fault = keys->fault(); !fault.isEmpty()) {
+            const QDate day = calendar->selectedDate();
+            guard->close();
+            QObject* context = at ? static_cast<QObject*>(at.data()) : qApp;
+            QTimer::singleShot(0, context, [fault, day, at] {
+                platform::showNotice(fault, platform::Icon::Warning, QStringLiteral("Uhrzeit"));
+                QWidget* again = ShowDueDatePicker(at);
+                if (auto* days = again->findChild<QCalendarWidget*>())
+                    days->setSelectedDate(day);
+                if (auto* hours = again->findChild<QTimeEdit*>()) {
+                    hours->setFocus();
+                    hours->selectAll();
+                }
+            });
+            return;
+        }
         TerminEingabeDateTimeRollUp(QDateTime(calendar->selectedDate(), time->time()));
         Order().MarkOrderModified(false);
         guard->close();
     };
     QObject::connect(take, &QPushButton::clicked, popup, rollUp);
-    new DueTimeKeys(time, rollUp);
+    keys->setTake(rollUp);
     QObject::connect(calendar, &QCalendarWidget::activated, popup, rollUp);
 
     popup->adjustSize();

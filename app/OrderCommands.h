@@ -39,4 +39,8 @@ QDateTime DueDateValue(const QString& text);
 // "Übernehmen", Enter or a double-click on a day rolls the choice up into the
 // due date; Escape or a click elsewhere leaves it as it is.
 QWidget* ShowDueDatePicker(QWidget* anchor);
+// What typed into the picker's time field names no time of the day ("25",
+// "7:75", ":30"): the message that says why, in German; empty for a time
+// (and for nothing typed).
+QString TypedTimeFault(const QString& typed);
 

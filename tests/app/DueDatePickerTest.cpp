@@ -116,6 +116,89 @@ TEST_F(DueDatePickerTest, ATypedTimeAndEnterInTheTimeFieldSetTheDueDate)
     }
 }
 
+// An hour past 23 or a minute past 59 typed into "Uhrzeit" is named, in
+// German through the question seam, and sets nothing: neither Enter nor
+// "Übernehmen" takes "02:00" for "25". After the message the picker is open
+// again on the day chosen, to mend the time.
+TEST_F(DueDatePickerTest, ATimeTheDayDoesNotHaveIsNamedAndSetsNothing)
+{
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("TerminEingabe"));
+    ASSERT_NE(field, nullptr);
+    w->show();
+    const struct {
+        const char* typed;
+        bool byButton; // "Übernehmen" instead of Enter
+        const char* named;
+    } cases[] = {
+        {"25", false, "Stunde 25"},
+        {"2530", true, "Stunde 25"},
+        {"7:75", false, "Minute 75"},
+        {"24:00", true, "Stunde 24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(field, QStringLiteral("Fr 18.12.2026 08:00"));
+        Order().OrderModified = false;
+        seam->clearAsked();
+        QWidget* picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        picker->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2026, 12, 21));
+        auto* time = picker->findChild<QTimeEdit*>();
+        ASSERT_NE(time, nullptr);
+        time->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(time, QString::fromLatin1(c.typed));
+        if (c.byButton)
+            QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("TerminUebernehmen")), Qt::LeftButton);
+        else
+            QTest::keyClick(time, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(seam->asked().size(), 1);
+        EXPECT_TRUE(seam->asked().at(0).text.contains(QString::fromLatin1(c.named)))
+            << seam->asked().at(0).text.toStdString();
+        EXPECT_EQ(field->text(), QStringLiteral("Fr 18.12.2026 08:00"));
+        EXPECT_FALSE(Order().OrderModified);
+        // Open again on the day chosen; the time is typed anew.
+        QWidget* again = nullptr;
+        for (QWidget* p : w->findChildren<QWidget*>(QStringLiteral("TerminEingabeDateTime")))
+            if (p->isVisible())
+                again = p;
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->findChild<QCalendarWidget*>()->selectedDate(), QDate(2026, 12, 21));
+        time = again->findChild<QTimeEdit*>();
+        ASSERT_NE(time, nullptr);
+        QTest::keyClicks(time, QStringLiteral("2330"));
+        QTest::keyClick(time, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->text(), QStringLiteral("Mo 21.12.2026 23:30"));
+        EXPECT_TRUE(Order().OrderModified);
+        EXPECT_EQ(seam->asked().size(), 1);
+    }
+}
+
+TEST(TypedTimeFault, NamesWhatNamesNoTimeOfTheDay)
+{
+    const struct {
+        const char* typed;
+        const char* fault; // a part of the message; empty: a time
+    } cases[] = {
+        {"", ""},          {"7", ""},           {"0730", ""},       {"730", ""},
+        {"23:59", ""},     {"7.5", ""},         {"0", ""},          {"25", "Stunde 25"},
+        {"2530", "Stunde 25"}, {"24:00", "Stunde 24"}, {"7:75", "Minute 75"}, {"775", "Minute 75"},
+        {"12.60", "Minute 60"}, {":30", "keine Uhrzeit"},
+    };
+    for (const auto& c : cases) {
+        const QString fault = TypedTimeFault(QString::fromLatin1(c.typed));
+        if (!*c.fault) {
+            EXPECT_TRUE(fault.isEmpty()) << c.typed << ": " << fault.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(fault.contains(QString::fromLatin1(c.fault))) << c.typed << ": " << fault.toStdString();
+        EXPECT_TRUE(fault.contains(QStringLiteral("nicht übernommen"))) << c.typed;
+    }
+}
+
 TEST(DueDateValue, ReadsTheDatesTheFieldHolds)
 {
     EXPECT_EQ(DueDateValue(QStringLiteral("Fr 18.12.2026 14:05")), QDateTime(QDate(2026, 12, 18), QTime(14, 5)));
