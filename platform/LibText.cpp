@@ -1336,17 +1336,25 @@ int64_t TruncInt64(double x)
 
 double RoundDecimals(double Value, int Decimals, const QString& Mode)
 {
+    if (std::isnan(Value))
+        return 0;
+    // A number of 2^52 or more has no fraction left to round; it stays the
+    // number it is (1E308 is never cut to the largest whole number of 64 bits).
+    if (!std::isfinite(Value) || std::abs(Value) >= 4503599627370496.0)
+        return Value;
     const double nudged = Value >= 0 ? Value + 1e-10 : Value - 1e-10;
     double offset = 0;
     if (Mode == QLatin1String("+"))
         offset = 0.4999999;
     else if (Mode == QLatin1String("-"))
         offset = -0.4999999;
+    // Half away from zero, counted in doubles: a scaled number may pass the whole numbers of 64 bits.
+    auto halfAway = [](double x) { return x > 0 ? std::trunc(x + 0.5) : x < 0 ? std::trunc(x - 0.5) : 0.0; };
     if (Decimals >= 1 && Decimals <= 6) {
         const double scale = std::pow(10.0, Decimals);
-        return double(RoundHalfAway(offset + nudged * scale)) / scale;
+        return halfAway(offset + nudged * scale) / scale;
     }
-    return double(RoundHalfAway(offset + nudged));
+    return halfAway(offset + nudged);
 }
 
 double RoundTo2(double x)

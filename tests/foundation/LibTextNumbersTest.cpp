@@ -346,6 +346,9 @@ TEST_F(NumbersTest, RoundingCases)
         {2.01, 1, "+", 2.1}, {2.09, 1, "-", 2.0}, {2.45, 1, " ", 2.5}, {2.0, 1, "+", 2.0},
         {-2.45, 1, "", -2.5}, {2.5, 0, "", 3}, {2.1, 0, "+", 3}, {2.9, 7, "-", 2},
         {1.23456789, 6, "", 1.234568},
+        // Numbers past the whole numbers of 64 bits stay what they are.
+        {1e308, 1, "", 1e308}, {1e308, 0, "", 1e308}, {-1e308, 1, "+", -1e308}, {1e19, 6, "", 1e19},
+        {4.5e15, 1, "", 4.5e15}, {1e13 + 0.25, 6, "", 1e13 + 0.25}, {123456789012.34, 1, "", 123456789012.3},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundDecimals(c.value, c.decimals, QString::fromLatin1(c.mode)), c.expected)

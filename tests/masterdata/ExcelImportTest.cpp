@@ -354,6 +354,35 @@ TEST_F(ExcelImportTest, NegativeAndZeroSizesAndQuantitiesAreNamed)
                            "Blatt-Zeile 10: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
 }
 
+// A number cell far past any size (1E+308) is shown as the file holds it,
+// in the cell and in the notice, whatever the accuracy: rounding never cuts
+// it to another number.
+TEST_F(ExcelImportTest, AHugeNumberIsShownAsTheFileHoldsIt)
+{
+    platform::XlsxWriter w;
+    w.start(home.file("gross.xlsx"));
+    fillSheet(w, {{"Teil", "Anzahl", "Material", "Länge", "Breite"},
+                  {"Seite", "1", "MDF 19", "1e308", "400"},
+                  {"Boden", "1e308", "MDF 19", "600", "-1e308"}});
+    ASSERT_TRUE(w.finish());
+    for (const char* accuracy : {"", "0", "1"}) {
+        SCOPED_TRACE(accuracy);
+        Order().Reset();
+        ImportState() = TImportState();
+        seam->clearAsked();
+        ImportExcelWithDefinition(home.file("gross.xlsx"),
+                                  QStringLiteral("2|J||%1\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n").arg(QLatin1String(accuracy)));
+        EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("1E308"));
+        EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("1E308"));
+        EXPECT_EQ(cell(ColBreite, 2), QStringLiteral("-1E308"));
+        ASSERT_EQ(seam->askedTexts().size(), 1);
+        EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
+                  (QStringList{"Blatt-Zeile 2: Länge \"1E308\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert.",
+                               "Blatt-Zeile 3: Menge \"1E308\" ist zu groß (höchstens 1.000.000). Das Teil wird nicht "
+                               "optimiert."}));
+    }
+}
+
 // Quantity and size cells that hold no number, as other programs save
 // them: an error value, a word, formulas stored without their result. A row
 // without a quantity is no part; a size cell that holds what is no size
