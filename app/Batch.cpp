@@ -558,7 +558,12 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
         return false;
     // Read by whoever looks after the runs on this folder, whatever the
     // umask of the user the run ran as.
-    const atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
+    atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
+    // A set of files left half written in the folder, which cannot be put in
+    // order, stops every set written there - and may be the very reason the
+    // run failed: the error file, which names it, is written alone.
+    if (!written && !written.changed && atomicfile::setRecordsIn(QFileInfo(path).absolutePath()))
+        written = atomicfile::replaceAlone(path, codepage::toAnsi(text));
     if (!written)
         std::fprintf(stderr, "%s\n", written.message.toLocal8Bit().constData());
     return written.ok;
@@ -616,16 +621,39 @@ bool RunBatchScript(const QString& scriptFile)
     // Another run's lock is waited for as long as it runs; a lock that
     // cannot be taken for any other reason (no rights, a full disk) ends the
     // run: unlocked it could book beside another run.
+    // Every wait for another program's lock is told in the log, with its
+    // holder: the lines of a wait before the log opens are kept till then.
+    QStringList waitLines;
+    const auto logOrKeep = [&waitLines](const QString& text) {
+        if (LogFileIsOpen())
+            logLine(text);
+        else
+            waitLines << text;
+    };
+    const auto writeKept = [&waitLines] {
+        for (const QString& line : std::as_const(waitLines))
+            logLine(line);
+        waitLines.clear();
+    };
+    struct RestoreWaitLog {
+        std::function<void(const QString&)> before = TableLockWaitLog();
+        ~RestoreWaitLog() { TableLockWaitLog() = before; }
+    } restoreWaitLog;
+    TableLockWaitLog() = logOrKeep;
+    LockWaitLog batchWait(QStringLiteral("PDF.LOCK"), logOrKeep);
     bool holderShown = false;
-    const bool locked = TakeLockFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, -1, &lockReason,
-                                     [&](const QString& holder) {
-                                         if (!holderShown && !holder.isEmpty()) {
-                                             holderShown = true;
-                                             b.ProgressText += QStringLiteral(" (") + holder + QStringLiteral(")");
-                                             showProgress();
-                                         }
-                                         return true;
-                                     }) == SharedOk;
+    const int lockCode = TakeLockFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, -1, &lockReason,
+                                      [&](const QString& holder) {
+                                          batchWait.held(holder);
+                                          if (!holderShown && !holder.isEmpty()) {
+                                              holderShown = true;
+                                              b.ProgressText += QStringLiteral(" (") + holder + QStringLiteral(")");
+                                              showProgress();
+                                          }
+                                          return true;
+                                      });
+    batchWait.ended(lockCode);
+    const bool locked = lockCode == SharedOk;
     b.ProgressText += (locked ? QStringLiteral("[OK]") : QStringLiteral("[FEHLER]")) + CrLf;
     showProgress();
     // A run that cannot start fails before its first line; the log opens as
@@ -635,6 +663,7 @@ bool RunBatchScript(const QString& scriptFile)
             b.LogFile = lines.first().section(QLatin1Char('='), 1);
         if (!LogFileIsOpen() && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
             AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
+        writeKept();
         ReportOrderError(text, detail);
         b.Stop = true;
         b.Failed = true;
@@ -703,9 +732,11 @@ bool RunBatchScript(const QString& scriptFile)
             b.LogFile = argument;
         if (i == 0 && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
             AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
-        if (i == 0)
+        if (i == 0) {
+            writeKept();
             for (const QString& note : std::as_const(recoveryNotes))
                 logLine(note);
+        }
         bool ok = true;
         try {
             ok = command == QLatin1String("LOGFILE") || runCommand(command, argument);

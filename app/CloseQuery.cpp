@@ -43,6 +43,20 @@ bool ConfirmSettingsPassword()
     }
 }
 
+bool ConfirmCloseWithUnsavedTables(const QStringList& tables)
+{
+    const QString which = tables.size() == 1
+                              ? QStringLiteral("der Tabelle %1").arg(tables.first())
+                              : QStringLiteral("den Tabellen %1").arg(tables.join(QStringLiteral(", ")));
+    const QString text = QStringLiteral("Die Änderungen an %1 sind nicht gespeichert.\r\n\r\n"
+                                        "Programm trotzdem beenden? Die Änderungen gehen dann verloren.\r\n"
+                                        "Mit \"Nein\" bleibt das Programm mit den Änderungen geöffnet; beim "
+                                        "nächsten Beenden werden sie wieder gespeichert.")
+                             .arg(which);
+    return platform::confirm(text, platform::Icon::Warning, {platform::Button::Yes, platform::Button::No},
+                             platform::Button::No, QStringLiteral("Programm beenden")) == platform::Button::Yes;
+}
+
 bool FormCloseQuery()
 {
     ProgramState& p = Program();
@@ -56,16 +70,24 @@ bool FormCloseQuery()
         return true;
     // 3. The master tables, written but kept open.
     if (ConfirmSettingsPassword()) {
-        // One "Abbrechen" in a wait for a table ends the saving of them all.
-        TableWaitOperation saving;
-        for (const QString& table : CloseTableOrder()) {
-            if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
-                platform::showMessage(QStringLiteral("Plattendaten werden nicht gespeichert"));
-                continue;
+        QStringList unsaved;
+        {
+            // One "Abbrechen" in a wait for a table ends the saving of them
+            // all (the notices are shown when the operation ends).
+            TableWaitOperation saving;
+            for (const QString& table : CloseTableOrder()) {
+                if (table == QLatin1String("Platten") && p.BoardDataReadOnly) {
+                    platform::showMessage(QStringLiteral("Plattendaten werden nicht gespeichert"));
+                    continue;
+                }
+                if (h.SaveTable && !h.SaveTable(table))
+                    unsaved << table;
             }
-            if (h.SaveTable)
-                h.SaveTable(table);
         }
+        // A table not saved keeps its changes in the program only while it
+        // runs: closing now would lose them, so that is asked, "Nein" first.
+        if (!unsaved.isEmpty() && !ConfirmCloseWithUnsavedTables(unsaved))
+            return false;
     }
     // 4. The selection window.
     if (Frame().SelectionModified && h.SaveSelectionWindow)

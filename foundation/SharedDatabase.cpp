@@ -314,13 +314,21 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         bool shown = false;
         bool cancelled = false;
         std::function<bool(const QString&)> waiting;
+        // Where no person sees the wait, the log is told.
+        LockWaitLog told(name, TableLockWaitLog());
         if (seam.waiting && !Program().BatchRunning)
             waiting = [&](const QString& holder) {
                 shown = true;
                 cancelled = !seam.waiting(name, holder);
                 return !cancelled;
             };
+        else if (TableLockWaitLog())
+            waiting = [&](const QString& holder) {
+                told.held(holder);
+                return true;
+            };
         const int code = TakeLockFile(path, *file, MasterTableLockWait(), &reason, waiting);
+        told.ended(code);
         if (shown && seam.over)
             seam.over();
         if (cancelled && waitOperation().depth > 0)
@@ -345,6 +353,12 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         held_ << key;
     }
     return true;
+}
+
+std::function<void(const QString&)>& TableLockWaitLog()
+{
+    static std::function<void(const QString&)> log;
+    return log;
 }
 
 TableLockWaitSeam& TableLockWait()

@@ -96,6 +96,10 @@ public:
 
 #include <functional>
 
+// Where a wait for a table lock is told when no person sees it (a batch
+// run: its log); empty: nowhere. See LockWaitLog.
+std::function<void(const QString& line)>& TableLockWaitLog();
+
 // The wait for a table lock another program holds, shown to the person
 // using this program. `waiting` is called when the lock is found held and
 // at every try while it stays held (a few times a second), with the table's

@@ -365,3 +365,42 @@ int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QS
         QThread::msleep(quint64(waitMs < 0 ? pause : std::min<qint64>(pause, std::max<qint64>(1, deadline.remainingTime()))));
     }
 }
+
+LockWaitLog::LockWaitLog(QString what, std::function<void(const QString&)> write)
+    : what_(std::move(what)), write_(std::move(write))
+{
+}
+
+void LockWaitLog::held(const QString& holder)
+{
+    // A holder not named yet (its record being written) is no new one.
+    if (waiting_ && (holder == holder_ || holder.isEmpty()))
+        return;
+    const QString by = holder.isEmpty() ? QStringLiteral("von einem anderen Programm gesperrt")
+                                        : QStringLiteral("gesperrt von ") + holder;
+    if (!waiting_) {
+        waiting_ = true;
+        since_.start();
+        if (write_)
+            write_(QStringLiteral("Warten auf %1: %2").arg(what_, by));
+    } else if (write_) {
+        write_((holder_.isEmpty() ? QStringLiteral("Warten auf %1: %2") : QStringLiteral("Warten auf %1: jetzt %2"))
+                   .arg(what_, by));
+    }
+    holder_ = holder;
+}
+
+void LockWaitLog::ended(int code)
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    const QString seconds =
+        QString::number(double(since_.elapsed()) / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!write_)
+        return;
+    if (code == SharedOk)
+        write_(QStringLiteral("%1 nach %2 Sekunden frei").arg(what_, seconds));
+    else
+        write_(QStringLiteral("Warten auf %1 nach %2 Sekunden beendet, nicht frei").arg(what_, seconds));
+}

@@ -14,6 +14,7 @@
 // ends, so a crashed user never leaves a file held.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 
@@ -102,6 +103,30 @@ QString SharedFileReason();
 // not, in German (for 32 with the holder).
 int TakeLockFile(const QString& fileName, SharedFileHandle& file, int waitMs, QString* reason = nullptr,
                  const std::function<bool(const QString& holder)>& waiting = {});
+// A wait for a lock file another program holds, told to a log as it goes
+// (a batch run's, where no one sees a window): who holds it when the wait
+// begins and whenever another program takes it over meanwhile, and at the
+// end how long the wait lasted and whether the lock was had.
+//   "Warten auf PDF.LOCK: gesperrt von Benutzer ... (Prozess ..., seit ...)"
+//   "PDF.LOCK nach 3,2 Sekunden frei"
+class LockWaitLog {
+public:
+    // `what` names the lock in the log ("PDF.LOCK", "Platten.DAT").
+    LockWaitLog(QString what, std::function<void(const QString& line)> write);
+    // For TakeLockFile's `waiting`: notes the holder it was called with.
+    void held(const QString& holder);
+    // After TakeLockFile, with its code: a wait that was told is ended.
+    void ended(int code);
+    bool waited() const { return waiting_; }
+
+private:
+    QString what_;
+    std::function<void(const QString&)> write_;
+    QElapsedTimer since_;
+    QString holder_;
+    bool waiting_ = false;
+};
+
 // Who holds (or last held) a lock file: "Benutzer <user> an <computer>
 // (Prozess <pid>, seit <time>)"; empty when it names no one.
 QString LockFileHolder(const QString& fileName);

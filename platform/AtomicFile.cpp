@@ -1,9 +1,11 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Clock.h"
 #include "platform/Codepage.h"
 #include "platform/FileHandle.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -290,6 +292,12 @@ std::function<void(const QString&)>& switchHook()
     return hook;
 }
 
+std::function<void(const QString&)>& swappedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 // The step at which the program kills itself (tests), and the steps taken.
 long stepFromEnvironment()
 {
@@ -507,6 +515,21 @@ const QRegularExpression& olderLeftoverPattern()
 QRegularExpression temporaryPattern(const QString& set)
 {
     return QRegularExpression(QStringLiteral("^\\..+\\.") + set + QStringLiteral("(-[0-9]+)?\\.neu$"));
+}
+
+// A name beside `target` for a version of it another program saved that
+// cannot stand at the target's name but is not to be dropped: the target's
+// name with the date and time ("Platten_20261214_101500.DAT"), free.
+QString asideName(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString stamp = wallclock::Now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString dot = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString path = info.dir().filePath(info.completeBaseName() + QLatin1Char('_') + stamp + dot);
+    for (int n = 2; present(path); ++n)
+        path = info.dir().filePath(info.completeBaseName() + QLatin1Char('_') + stamp + QLatin1Char('_') +
+                                   QString::number(n) + dot);
+    return path;
 }
 
 // A free name beside `target` for its temporary or its kept old file:
@@ -871,7 +894,7 @@ namespace {
 // why (`changed` when the other program's file stays); `placed` and
 // `keptDone` say what the undo has to take back.
 bool placeExpected(const QString& target, const QString& temporary, const QString& kept, const FileIdentity& expected,
-                   bool& placed, bool& keptDone, WriteResult& result)
+                   const FileIdentity& fresh, bool& placed, bool& keptDone, WriteResult& result)
 {
     auto failedWith = [&](int error) {
         result = failed(target, systemReason(error));
@@ -911,21 +934,71 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
         return failedWith(error);
     placed = true;
     stepDone();
+    if (swappedHook())
+        swappedHook()(target);
     if (holdsExpected(temporary, expected, true)) {
         // The old file; it is kept under its second name until the end.
         removeName(temporary);
         stepDone();
-        return true;
+        if (holdsExpected(target, fresh, true))
+            return true;
+        // Saved by another program right after the swap, over the new
+        // file: that save stays, and what this one wrote is merged into it
+        // again by the caller.
+        placed = false;
+        if (keptDone) {
+            removeName(kept);
+            keptDone = false;
+            stepDone();
+        }
+        return changed();
     }
     // Saved by another program a moment ago (renamed into place or written
-    // into the old file): its file goes back, the new one is dropped.
-    error = swapNames(temporary, target);
-    if (error != 0)
-        error = renameOver(temporary, target);
-    if (error != 0)
-        return failedWith(error);
-    placed = false;
-    stepDone();
+    // into the old file): its file goes back, the new one is dropped. What
+    // the swap back takes out of the target's place is looked at too: the
+    // other program may have saved again right after the first swap, over
+    // the new file. Such a save is the newest and goes back in its place,
+    // and what that swap takes out is looked at in turn - nothing that
+    // stood at the target's name is dropped unseen.
+    QByteArray bytes;
+    FileIdentity in; // what the next swap puts in the target's place
+    if (!readIdentified(temporary, bytes, in))
+        in = FileIdentity();
+    FileIdentity out = fresh; // what it should take out
+    for (int round = 0;; ++round) {
+        error = swapNames(temporary, target);
+        if (error != 0 && round == 0)
+            error = renameOver(temporary, target);
+        if (error != 0)
+            return failedWith(error);
+        placed = false;
+        stepDone();
+        if (swappedHook())
+            swappedHook()(target);
+        if (!present(temporary) || holdsExpected(temporary, out, true))
+            break; // what was meant to go: the new file, or an older save
+        FileIdentity newer;
+        if (round + 1 >= kReplaceAttempts || !readIdentified(temporary, bytes, newer)) {
+            // Another program keeps saving: its file taken out last is
+            // kept beside the table under a name of its own, and said.
+            const QString aside = asideName(target);
+            if (const int moved = renameToFree(temporary, aside); moved != 0)
+                return failedWith(moved);
+            stepDone();
+            if (keptDone) {
+                removeName(kept);
+                keptDone = false;
+            }
+            result = failed(target, QStringLiteral("Die Datei wurde während des Speicherns mehrmals von einem anderen "
+                                                   "Programm gespeichert; eine ältere Fassung davon ist als %1 "
+                                                   "erhalten")
+                                        .arg(shownPath(aside)));
+            return false;
+        }
+        out = in;
+        in = newer;
+    }
+    removeName(temporary);
     if (keptDone) {
         removeName(kept);
         keptDone = false;
@@ -1291,7 +1364,7 @@ WriteResult FileSet::commit()
             stepDone();
         }
         if (s.expected) {
-            if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.placed, s.keptDone, result))
+            if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.fresh, s.placed, s.keptDone, result))
                 break;
             continue;
         }
@@ -1402,6 +1475,49 @@ WriteResult replaceShared(const QString& path, const QByteArray& bytes, const Fi
     return result;
 }
 
+WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return failed(path, QStringLiteral("Kein Dateiname"));
+    if (QFileInfo(path).isDir())
+        return failed(path, systemReason(EISDIR));
+    struct stat old {};
+    const unsigned rights =
+        ::stat(diskName(path).constData(), &old) == 0 ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+    // Named as a leftover of a single write: should the program stop on the
+    // way, the next set that replaces the file removes it.
+    QString temporary;
+    int handle = -1;
+    int made = EEXIST;
+    for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
+        const QFileInfo info(path);
+        temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
+                                            .arg(info.fileName())
+                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        made = filehandle::createForEveryone(temporary, &handle, rights);
+    }
+    if (made != 0)
+        return failed(path, systemReason(made));
+    int error = filehandle::writeAll(handle, bytes);
+    if (error == 0 && writeFault() && writeFault()(path))
+        error = ENOSPC;
+    if (error == 0 && ::fdatasync(handle) != 0)
+        error = errno;
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = renameOver(temporary, path);
+    if (error == 0)
+        error = filehandle::syncFolder(folderOf(path));
+    if (error != 0) {
+        removeName(temporary);
+        WriteResult result = failed(path, systemReason(error));
+        result.error = error;
+        return result;
+    }
+    return done();
+}
+
 void setWriteFault(std::function<bool(const QString& path)> fails)
 {
     writeFault() = std::move(fails);
@@ -1415,6 +1531,11 @@ void setSyncFault(std::function<bool(const QString& path)> fails)
 void setRenameFault(std::function<bool(const QString& path)> fails)
 {
     renameFault() = std::move(fails);
+}
+
+void setSwappedHook(std::function<void(const QString& target)> hook)
+{
+    swappedHook() = std::move(hook);
 }
 
 void setSwitchHook(std::function<void(const QString& target)> hook)

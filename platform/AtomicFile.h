@@ -77,6 +77,13 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
 // result says `changed`.
 WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
 
+// Replaces one file that belongs to no set, made for every user of its
+// folder like replaceShared (an old file keeps its rights), but without
+// putting the folder's interrupted sets in order first: for the one file
+// that must be written also where a set there cannot be put in order - the
+// error file of a batch run that such a set stopped, which names the reason.
+WriteResult replaceAlone(const QString& path, const QByteArray& bytes);
+
 // How often a writer that merges into what another program saved meanwhile
 // reads, merges and replaces again before it gives up and says so.
 inline constexpr int kReplaceAttempts = 5;
@@ -269,6 +276,11 @@ void setRenameFault(std::function<bool(const QString& path)> fails);
 // another program's save is to be seen by the switch itself. Empty to
 // clear.
 void setSwitchHook(std::function<void(const QString& target)> hook);
+// Tests: called with the target right after the switch of a file the
+// caller read swapped two names (put the new file in the target's place, or
+// a file back), before it looks at what it took out - the moment in which
+// another program's save lands on the file just put there. Empty to clear.
+void setSwappedHook(std::function<void(const QString& target)> hook);
 // Tests: the program kills itself (SIGKILL, as kill -9 does) at the n-th
 // step a set of files takes on the disk from now on (a file written, the
 // record written, a rename, a removal, a folder synced; also the steps of

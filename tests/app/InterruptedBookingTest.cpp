@@ -471,6 +471,45 @@ TEST_P(InterruptedBookingTest, ATableMadeUnderAPrivateUmaskIsReadByTheNextUserAn
         << log.toStdString();
 }
 
+// A set of files another user left half written, whose record this user
+// may not read, stops the run before its first line, and nothing is booked.
+// The reason reaches the error file too (written beside that record, which
+// stops every set of files written there) and the log.
+TEST_P(InterruptedBookingTest, ARunStoppedByASetRecordItCannotReadNamesItInItsErrorFile)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "the folder is the same for every back end";
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    const auto home = freshFolder();
+    ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
+    const QString before = state(*home);
+    const QString record = home->file(".0123456789abcdef.satz");
+    ASSERT_TRUE(home->writeFile(".0123456789abcdef.satz", "RV QUORIX Dateisatz 1\numschalten\n"));
+    ASSERT_EQ(::chown(QFile::encodeName(record).constData(), ::getuid(), ::getgid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+    int code = -1;
+    ASSERT_FALSE(runBooking(*home, 0, &code, &other));
+    EXPECT_NE(code, 0);
+    const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+    const QString reason = QDir::toNativeSeparators(record) + QStringLiteral(" kann nicht gelesen werden: Zugriff verweigert");
+    EXPECT_TRUE(log.contains(reason)) << log.toStdString();
+    const QStringList errorFiles = QDir(home->path()).entryList({QStringLiteral("*.ERR")}, QDir::Files);
+    ASSERT_EQ(errorFiles.size(), 1) << log.toStdString();
+    const QString errors = codepage::fromAnsi(home->readFile(errorFiles.first()));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Unterbrochenes Speichern kann nicht abgeschlossen werden:")) &&
+                errors.contains(reason))
+        << errors.toStdString();
+    // Readable by whoever looks after the runs, and nothing left beside it.
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(home->file(errorFiles.first())).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0666, 0666u);
+    EXPECT_EQ(state(*home), before);
+    EXPECT_EQ(QDir(home->path()).entryList({QStringLiteral(".*.neu")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,
                          ::testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
 

@@ -55,6 +55,32 @@ protected:
         ASSERT_FALSE(Order().OptimisationResult.isEmpty());
         ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
     }
+    // The window opens the kitchen order and optimises it.
+    void optimiseKitchenInWindow()
+    {
+        startWindow();
+        OrderFileRead(home.file("Kueche.WOP"));
+        BatchHooks().Optimise();
+        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    }
+    // The window booked the kitchen order while another program saved the
+    // boards as boardsEditedElsewhere makes them, every price then `price`:
+    // both are in the files, nothing lies beside them. The window ends.
+    void expectKitchenBookedOverEditedBoards(int boards, const char* price)
+    {
+        const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
+        ASSERT_GT(taken, 0);
+        EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * boards - taken);
+        for (const QString& line : fileLines("Platten.DAT"))
+            EXPECT_EQ(line.section(QLatin1Char('|'), 12, 12).toStdString(), price) << line.toStdString();
+        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+    }
     // The window ends: its tables are saved as the close query saves them.
     void closeWindowTables()
     {
@@ -386,10 +412,7 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
             demoTablesAgain();
         const QStringList edited = boardsEditedElsewhere();
         const QByteArray editedBytes = tableBytes(edited);
-        startWindow();
-        OrderFileRead(home.file("Kueche.WOP"));
-        BatchHooks().Optimise();
-        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        optimiseKitchenInWindow();
         int saves = 0;
         atomicfile::setSwitchHook([&](const QString& target) {
             if (saves > 0 || !target.endsWith(QLatin1String("/Platten.DAT")))
@@ -411,24 +434,65 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
         atomicfile::setSwitchHook({});
         ASSERT_EQ(saves, 1);
         ASSERT_TRUE(booked) << seam->askedTexts().join('\n').toStdString();
-        const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
-        ASSERT_GT(taken, 0);
-        EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * int(edited.size()) - taken);
-        for (const QString& line : fileLines("Platten.DAT"))
-            EXPECT_EQ(line.section(QLatin1Char('|'), 12, 12).toStdString(), "99,00") << line.toStdString();
-        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
-        EXPECT_TRUE(booking::JournalPaths().isEmpty());
-        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        expectKitchenBookedOverEditedBoards(int(edited.size()), "99,00");
+    }
+}
+
+// An editor (a real second process, saving by renaming its file into place
+// or by writing into the file) saves the boards in the moment of the
+// booking's switch and again right after the switch's swap - over the new
+// file just put there. Its last save is kept and the booking merged into
+// it: the booking happens, the editor's changes stand, nothing lies beside.
+TEST_F(SharedFolderBookingTest, AnEditorSavingRightAfterTheSwitchsSwapKeepsItsLastSaveAndTheBooking)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
+        if (inPlace)
+            demoTablesAgain();
+        const QStringList first = boardsEditedElsewhere();
+        QStringList second = first;
+        for (QString& line : second) {
+            QStringList f = line.split(QLatin1Char('|'));
+            f[12] = QStringLiteral("88,00");
+            line = f.join(QLatin1Char('|'));
+        }
+        ASSERT_TRUE(home.writeFile("edit1.txt", tableBytes(first)));
+        ASSERT_TRUE(home.writeFile("edit2.txt", tableBytes(second)));
+        auto editorSaves = [&](const char* edit, const QString& target) {
+            const QString save = inPlace ? QStringLiteral("cat \"$1\" > \"$2\"")
+                                         : QStringLiteral("cp \"$1\" \"$2.ed\" && mv \"$2.ed\" \"$2\"");
+            ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), save, QStringLiteral("editor"), home.file(edit), target}),
+                      0);
+        };
+        optimiseKitchenInWindow();
+        int saves = 0;
+        atomicfile::setSwitchHook([&](const QString& target) {
+            if (saves == 0 && target.endsWith(QLatin1String("/Platten.DAT"))) {
+                ++saves;
+                editorSaves("edit1.txt", target);
+            }
+        });
+        atomicfile::setSwappedHook([&](const QString& target) {
+            if (saves == 1 && target.endsWith(QLatin1String("/Platten.DAT"))) {
+                ++saves;
+                editorSaves("edit2.txt", target);
+            }
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        atomicfile::setSwappedHook({});
+        ASSERT_EQ(saves, 2);
+        ASSERT_TRUE(booked) << seam->askedTexts().join('\n').toStdString();
+        expectKitchenBookedOverEditedBoards(int(first.size()), "88,00");
     }
 }
 
 // The window's tables are saved as the program closes while other programs
 // hold two of them: one "Abbrechen" in the first wait ends the saving of
 // all; the second table's wait is never shown, and one notice names it.
-// Nothing is written.
+// Nothing is written, and the close is not done without asking.
 TEST_F(SharedFolderBookingTest, OneAbbrechenEndsTheSavingOfEveryTable)
 {
     startWindow();
@@ -449,18 +513,141 @@ TEST_F(SharedFolderBookingTest, OneAbbrechenEndsTheSavingOfEveryTable)
     };
     TableLockWait().over = [] {};
     seam->clearAsked();
-    FormCloseQuery();
+    // Not saved: whether to close anyway is asked, "Nein" first.
+    EXPECT_FALSE(FormCloseQuery());
     TableLockWait() = before;
     EXPECT_EQ(shown, QStringList{QStringLiteral("Rest.DAT")});
     EXPECT_EQ(home.readFile("Artikel.DAT"), articles);
     EXPECT_EQ(home.readFile("Rest.DAT"), remnants);
     EXPECT_TRUE(Artikel->Modified() && Rest->Modified());
     const QStringList told = seam->askedTexts();
-    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    ASSERT_EQ(told.size(), 3) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[2].contains(QStringLiteral("Rest, Artikel")) && told[2].contains(QStringLiteral("trotzdem beenden")))
+        << told[2].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("Rest.DAT")) && told[0].contains(QStringLiteral("das Warten wurde abgebrochen")))
         << told[0].toStdString();
     EXPECT_TRUE(told[1].contains(QStringLiteral("Artikel.DAT")) && !told[1].contains(QStringLiteral("Rest.DAT")))
         << told[1].toStdString();
+}
+
+// The main window is closed while another program (a real second process)
+// holds the boards and the bars, both changed here; the person ends the
+// wait. The close then asks whether to give up the changes, "Nein" first:
+// "Nein" keeps the window open with both tables changed, and once the other
+// program lets go the next close saves them; "Ja" closes and the files stay
+// as they were, as the question said.
+TEST_F(SharedFolderBookingTest, AbbrechenWhileClosingAsksAndNeverLosesChangesUnasked)
+{
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "Ja: close without the changes" : "Nein: stay open");
+        startWindow();
+        ASSERT_TRUE(Platten->First());
+        const QString board = Platten->GetField(1);
+        Platten->SetField(13, QStringLiteral("77,00"));
+        ASSERT_TRUE(Stangen->First());
+        Stangen->SetField(2, QStringLiteral("Stange geändert"));
+        const QByteArray boards = home.readFile("Platten.DAT");
+        const QByteArray bars = home.readFile("Stangen.DAT");
+        auto other = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Platten.LOCK"));
+        testsupport::LockHeldElsewhere barsHeld(home.file("Stangen.LOCK"));
+        ASSERT_TRUE(other->held() && barsHeld.held());
+        const TableLockWaitSeam before = TableLockWait();
+        QStringList shown;
+        TableLockWait().waiting = [&](const QString& table, const QString&) {
+            shown << table;
+            return false; // "Abbrechen"
+        };
+        TableLockWait().over = [] {};
+        QList<platform::DialogRequest> questions;
+        seam->setFallback([&](const platform::DialogRequest& r) {
+            if (r.kind != platform::DialogRequest::Kind::Confirm)
+                return platform::ScriptedDialogs::unattendedAnswer(r);
+            questions << r;
+            return platform::DialogAnswer{giveUp ? platform::Button::Yes : platform::Button::No, {}, -1, {}};
+        });
+        seam->clearAsked();
+        demoWindow->show();
+        const bool closed = demoWindow->close(); // the close of the window itself
+        TableLockWait() = before;
+        seam->setFallback(&platform::ScriptedDialogs::unattendedAnswer);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Platten.DAT")});
+        ASSERT_EQ(questions.size(), 1) << seam->askedTexts().join('\n').toStdString();
+        EXPECT_TRUE(questions[0].text.contains(QStringLiteral("Platten, Stangen")) &&
+                    questions[0].text.contains(QStringLiteral("Programm trotzdem beenden?")))
+            << questions[0].text.toStdString();
+        EXPECT_EQ(questions[0].defaultButton, platform::Button::No);
+        EXPECT_EQ(home.readFile("Platten.DAT"), boards);
+        EXPECT_EQ(home.readFile("Stangen.DAT"), bars);
+        if (giveUp) {
+            // Closed, the changes given up as the question said.
+            EXPECT_TRUE(closed);
+            EXPECT_FALSE(demoWindow->isVisible());
+        } else {
+            // Open, the changes still there; the order question and the
+            // settings were not reached.
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(demoWindow->isVisible());
+            EXPECT_TRUE(Platten->Modified() && Stangen->Modified());
+            const QStringList told = seam->askedTexts();
+            // The other program lets go: the next close saves both. (The
+            // holder made last lets go first: it holds a copy of the
+            // first one's line to the test.)
+            barsHeld.release();
+            other.reset();
+            seam->clearAsked();
+            EXPECT_TRUE(demoWindow->close()) << seam->askedTexts().join('\n').toStdString();
+            bool boardSaved = false;
+            for (const QString& line : fileLines("Platten.DAT"))
+                if (line.section(QLatin1Char('|'), 0, 0) == board)
+                    boardSaved = line.section(QLatin1Char('|'), 12, 12) == QLatin1String("77,00");
+            EXPECT_TRUE(boardSaved);
+            EXPECT_TRUE(codepage::fromAnsi(home.readFile("Stangen.DAT")).contains(QStringLiteral("Stange geändert")));
+        }
+        demoWindow.reset();
+        demoInfo.reset();
+        if (!giveUp)
+            demoTablesAgain();
+    }
+}
+
+// A batch run of the real program waits for other programs (real second
+// processes): one holds PDF.LOCK as the run starts, one the boards when it
+// books. Its log names each wait with the holder, and when the lock was had.
+TEST_F(SharedFolderBookingTest, ABatchWaitingForAnotherProgramsLockLogsTheWaitAndTheHolder)
+{
+    // (The holder of PDF.LOCK, let go first, is made last: a holder made
+    // later holds a copy of the earlier one's line to the test.)
+    auto boards = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Platten.LOCK"));
+    auto runs = std::make_unique<testsupport::LockHeldElsewhere>(home.file("PDF.LOCK"));
+    ASSERT_TRUE(runs->held() && boards->held());
+    const QString runsHolder = QStringLiteral("(Prozess %1,").arg(runs->pid());
+    const QString boardsHolder = QStringLiteral("(Prozess %1,").arg(boards->pid());
+    QProcess* batch = startBatch("a.bat", "Kueche.WOP");
+    EXPECT_FALSE(batch->waitForFinished(1500)); // waits for PDF.LOCK
+    runs.reset();
+    // The boards are let go once the run says it waits for them.
+    QString log;
+    for (int tries = 0; tries < 600 && !log.contains(QStringLiteral("Warten auf Platten.DAT")); ++tries) {
+        if (batch->waitForFinished(100))
+            break;
+        log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    }
+    boards.reset();
+    finish(batch);
+    log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    for (const auto& [line, holder] :
+         {std::pair{QStringLiteral("Warten auf PDF.LOCK: gesperrt von Benutzer "), runsHolder},
+          std::pair{QStringLiteral("Warten auf Platten.DAT: gesperrt von Benutzer "), boardsHolder}}) {
+        const qsizetype at = log.indexOf(line);
+        ASSERT_GE(at, 0) << log.toStdString();
+        EXPECT_TRUE(log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).contains(holder)) << log.toStdString();
+    }
+    const QRegularExpression had(QStringLiteral("(PDF\\.LOCK|Platten\\.DAT) nach \\d+,\\d Sekunden frei"));
+    QStringList freed;
+    for (auto m = had.globalMatch(log); m.hasNext();)
+        freed << m.next().captured(1);
+    EXPECT_EQ(freed, QStringList({QStringLiteral("PDF.LOCK"), QStringLiteral("Platten.DAT")})) << log.toStdString();
+    EXPECT_TRUE(bookedResult("Kueche.WOP").size() > 0);
 }
 
 // A batch run started where a display is, while another program's booking

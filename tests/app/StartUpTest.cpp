@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using platform::Button;
 
 namespace {
@@ -46,6 +48,7 @@ private:
 struct FakeTable {
     QString value;
     bool modified = false;
+    bool cannotSave = false; // held by another program, the wait ended
     QStringList written; // the values written to disk, in order
 };
 
@@ -73,6 +76,8 @@ protected:
         h.SaveTable = [this](const QString& t) {
             trace << "save " + t;
             FakeTable& table = tables[t];
+            if (table.modified && table.cannotSave)
+                return false;
             if (table.modified)
                 table.written << table.value;
             table.modified = false;
@@ -401,6 +406,54 @@ TEST_F(StartUpTest, CancelAtTheOrderQuestionKeepsTheProgramAndLaterEditsAreSaved
     EXPECT_TRUE(FormCloseQuery());
     EXPECT_EQ(tables["Platten"].written, QStringList({"Spanplatte 19", "Spanplatte 22"}));
     EXPECT_TRUE(trace.contains("WriteSettings"));
+}
+
+// A table that could not be saved: the close asks whether to go on without
+// its changes, "Nein" first. "Nein" (also the answer nobody gives) keeps the
+// program open before the order question and the settings; "Ja" goes on.
+TEST_F(StartUpTest, ATableNotSavedAsksBeforeTheProgramClosesWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<platform::Button> answer; // none: nobody answers
+        bool closes;
+    };
+    for (const Case& c : {Case{"Nein", platform::Button::No, false}, Case{"no answer", std::nullopt, false},
+                          Case{"Ja", platform::Button::Yes, true}}) {
+        SCOPED_TRACE(c.name);
+        start({"/HOME=" + home.path()});
+        trace.clear();
+        seam->clearAsked();
+        for (const char* t : {"Rest", "Stangen"}) {
+            tables[t].value = "geändert";
+            tables[t].modified = true;
+            tables[t].cannotSave = true;
+        }
+        Order().OrderModified = true;
+        if (c.answer)
+            seam->queueButton(*c.answer);
+        EXPECT_EQ(FormCloseQuery(), c.closes);
+        ASSERT_EQ(seam->asked().size(), 1);
+        const platform::DialogRequest& q = seam->asked().first();
+        EXPECT_EQ(q.kind, platform::DialogRequest::Kind::Confirm);
+        EXPECT_EQ(q.defaultButton, platform::Button::No);
+        EXPECT_TRUE(q.text.startsWith("Die Änderungen an den Tabellen Rest, Stangen sind nicht gespeichert."))
+            << q.text.toStdString();
+        // Every table was tried; the others were saved.
+        EXPECT_TRUE(trace.contains("save Stangen") && trace.contains("save Kunden"));
+        EXPECT_EQ(trace.contains("OrderFileWrite 1 1 0"), c.closes);
+        EXPECT_EQ(trace.contains("WriteSettings"), c.closes);
+        EXPECT_TRUE(tables["Rest"].modified && tables["Rest"].written.isEmpty());
+    }
+    // One table: named alone.
+    start({"/HOME=" + home.path()});
+    seam->clearAsked();
+    tables["Rest"] = FakeTable{"geändert", true, true, {}};
+    tables["Stangen"] = FakeTable();
+    EXPECT_FALSE(FormCloseQuery());
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_TRUE(seam->asked().first().text.startsWith("Die Änderungen an der Tabelle Rest sind nicht gespeichert."))
+        << seam->asked().first().text.toStdString();
 }
 
 TEST_F(StartUpTest, ViewOnlyClosesWithoutSaving)

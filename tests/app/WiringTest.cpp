@@ -145,7 +145,8 @@ std::vector<CallTable> callTables()
               CALL(SettingsHooks(), ApplyToWindows), CALL(SettingsHooks(), TakeFromMainWindow)),
         TABLE(TableLockWaitSeam, CALL(TableLockWait(), waiting), CALL(TableLockWait(), over)),
         // Single calls. The service package's input hook only amends what the
-        // package is built from: it may stay empty.
+        // package is built from, and the log of a wait for a table lock is
+        // one only a batch run sets: they may stay empty.
         SINGLE(booking::RecoveryNoticeSink),
         SINGLE(MasterTableNoticeSink),
         SINGLE(AssemblyInsertExec),
@@ -153,6 +154,7 @@ std::vector<CallTable> callTables()
         SINGLE(PalletOptimisationStarter),
         SINGLE(PrintDialogExec),
         SINGLE(ServicePackageInputHook, "ServicePackageInputHook"),
+        SINGLE(TableLockWaitLog, "TableLockWaitLog"),
         SINGLE(OrderListStatusView),
     };
 }

@@ -694,6 +694,28 @@ TEST(FileSet, AnInterruptedSwitchNeverWritesOverAFileSavedSinceItBegan)
     }
 }
 
+namespace {
+
+// A program that takes no lock saves `target`: by renaming its new file into
+// place, or by writing into the file (emptied first with `truncate`).
+void editorRenamesInto(const QString& target, const QByteArray& bytes)
+{
+    QFile f(target + QStringLiteral(".editor"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(target).constData()), 0);
+}
+
+void editorWritesInto(const QString& target, const QByteArray& bytes, bool truncate)
+{
+    QFile f(target);
+    ASSERT_TRUE(f.open(truncate ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite));
+    f.write(bytes);
+}
+
+} // namespace
+
 // A file the caller read is replaced only while it is still that file: a
 // program that takes no lock (a text editor) and saves it after the read -
 // before the commit, or in the very moment of the switch, by renaming its
@@ -701,18 +723,10 @@ TEST(FileSet, AnInterruptedSwitchNeverWritesOverAFileSavedSinceItBegan)
 // commit says the file changed and leaves nothing behind.
 TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
 {
-    auto renameInto = [](const QString& target, const QByteArray& bytes) {
-        QFile f(target + QStringLiteral(".editor"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(target).constData()), 0);
-    };
-    auto writeInto = [](const QString& target, const QByteArray& bytes) {
+    const auto renameInto = editorRenamesInto;
+    const auto writeInto = [](const QString& target, const QByteArray& bytes) {
         // Same length, no truncation: only the bytes tell.
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(bytes);
+        editorWritesInto(target, bytes, false);
     };
     enum class When { Never, BeforeTheCommit, InTheSwitch };
     const struct {
@@ -763,6 +777,80 @@ TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
             EXPECT_EQ(home.readFile("Platten.DAT"), c.when == When::BeforeTheCommit ? QByteArray("edi 1") : QByteArray("edi 2"));
         }
         EXPECT_EQ(switches, c.when == When::BeforeTheCommit ? 0 : 1);
+        EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+    }
+}
+
+// Another program saves the file right after one of the switch's swaps -
+// over the new file just put in place, or over its own save just put back
+// (after it saved in the moment of the switch, so that the switch takes its
+// new file out again). Whatever stands at the file's name then is never
+// dropped: its latest save ends in the file's place and the commit says the
+// file changed (the caller merges again); one that keeps saving at every
+// swap has its last save there and the one taken out last kept beside it,
+// and the commit says so.
+TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
+{
+    const auto renameInto = editorRenamesInto;
+    const auto writeInto = [](const QString& target, const QByteArray& bytes) { editorWritesInto(target, bytes, true); };
+    const int always = 1000;
+    const struct {
+        const char* name;
+        bool inTheSwitch; // a save in the moment of the switch, too
+        int atSwap; // the save after this swap (1: the first), `always`: after every one
+        std::function<void(const QString&, const QByteArray&)> save;
+        int swaps;
+    } cases[] = {
+        {"renamed over the new file right after the swap", true, 1, renameInto, 3},
+        {"written into the new file right after the swap", true, 1, writeInto, 3},
+        {"renamed over its save right after the swap back", true, 2, renameInto, 2},
+        {"written into its save right after the swap back", true, 2, writeInto, 2},
+        {"saved after every swap", true, always, renameInto, 1 + atomicfile::kReplaceAttempts},
+        {"only renamed over the new file right after the swap", false, 1, renameInto, 1},
+        {"only written into the new file right after the swap", false, 1, writeInto, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString target = home.file("Platten.DAT");
+        ASSERT_TRUE(home.writeFile("Platten.DAT", "alt 1"));
+        QByteArray read;
+        atomicfile::FileIdentity identity;
+        ASSERT_TRUE(atomicfile::readIdentified(target, read, identity));
+        atomicfile::FileSet set;
+        ASSERT_TRUE(set.add(target, "neu 1 und mehr", &identity));
+        int saves = 0;
+        atomicfile::setSwitchHook([&](const QString&) {
+            if (c.inTheSwitch)
+                renameInto(target, "edi " + QByteArray::number(++saves));
+        });
+        int swaps = 0;
+        atomicfile::setSwappedHook([&](const QString& at) {
+            EXPECT_EQ(at, target);
+            ++swaps;
+            if (swaps == c.atSwap || c.atSwap == always)
+                c.save(target, "edi " + QByteArray::number(++saves));
+        });
+        const atomicfile::WriteResult r = set.commit();
+        atomicfile::setSwitchHook({});
+        atomicfile::setSwappedHook({});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(swaps, c.swaps);
+        // The latest save stands in the file's place.
+        EXPECT_EQ(home.readFile("Platten.DAT"), "edi " + QByteArray::number(saves));
+        const QStringList aside = QDir(home.path()).entryList({QStringLiteral("Platten_*.DAT")}, QDir::Files);
+        if (c.atSwap != always) {
+            EXPECT_TRUE(r.changed) << r.message.toStdString();
+            EXPECT_TRUE(aside.isEmpty()) << aside.join(' ').toStdString();
+        } else {
+            // The one taken out last is kept, and named.
+            EXPECT_FALSE(r.changed);
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_TRUE(home.readFile(aside.first()).startsWith("edi ")) << home.readFile(aside.first()).toStdString();
+            EXPECT_NE(home.readFile(aside.first()), home.readFile("Platten.DAT"));
+            EXPECT_TRUE(r.message.contains(aside.first()) && r.message.contains(QStringLiteral("Platten.DAT")))
+                << r.message.toStdString();
+        }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
     }
 }

@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +12,12 @@ namespace testsupport {
 
 LockHeldElsewhere::LockHeldElsewhere(const QString& lockFile, const OtherUser* as)
 {
+    // Not handed on to programs the test starts meanwhile (a batch run
+    // waiting for the lock would keep the line open, and the holder with it).
     int taken[2], release[2];
-    if (::pipe(taken) != 0)
+    if (::pipe2(taken, O_CLOEXEC) != 0)
         return;
-    if (::pipe(release) != 0) {
+    if (::pipe2(release, O_CLOEXEC) != 0) {
         ::close(taken[0]);
         ::close(taken[1]);
         return;
