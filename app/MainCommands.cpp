@@ -178,8 +178,11 @@ MasterDataButtons CurrentMasterDataButtons(bool altHeld)
 
 void ConvertMasterDataCommand()
 {
-    ConvertAllMasterData();
-    platform::showMessage(QStringLiteral("Konvertieren beendet!"));
+    const QStringList problems = ConvertAllMasterData();
+    if (problems.isEmpty())
+        platform::showMessage(ConvertAllMasterDataText(problems));
+    else
+        platform::showNotice(ConvertAllMasterDataText(problems), platform::Icon::Warning);
 }
 
 bool DatabaseUpgradeCommand()

@@ -69,7 +69,8 @@ struct MasterDataButtons {
 // current folder.
 MasterDataButtons MasterDataButtonsFor(bool databaseMode, bool altHeld, bool upgradeFileExists);
 MasterDataButtons CurrentMasterDataButtons(bool altHeld);
-// "DB Konvertieren": converts all master data, then "Konvertieren beendet!".
+// "DB Konvertieren": converts all master data, then "Konvertieren beendet!",
+// or what could not be taken over.
 void ConvertMasterDataCommand();
 // "DB Upgrade": runs "Upgrade.SQL" of the current folder; true on success
 // (the button is then hidden).

@@ -11,8 +11,10 @@
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/LibText.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -288,6 +291,16 @@ int TDatenBank::MapColumn(int column, bool showMessage) const
     return result;
 }
 
+QStringList TDatenBank::DatabaseFieldNames(const QString& tableName)
+{
+    QStringList names;
+    for (const TableSchema& s : schemas())
+        if (s.object == tableName)
+            for (const auto& f : s.fields)
+                names << f.first;
+    return names;
+}
+
 TDatenBank::FieldKind TDatenBank::KindOfField(int position) const
 {
     const TableSchema* schema = nullptr;
@@ -333,59 +346,112 @@ void TDatenBank::BindTable()
         }
 }
 
-void TDatenBank::ImportDat()
+bool TDatenBank::ImportDat(QStringList* problems)
 {
     if (!table_)
-        return;
-    TMemoryDataBase memory;
-    const QStringList names = DatColumnNames(name_);
-    for (int i = 0; i < names.size(); ++i)
-        memory.SetFieldName(i, names[i]);
-    const QString wanted = QDir(MasterDataFolder()).filePath(name_ + QStringLiteral(".DAT"));
-    const QString found = FindFileNoCase(wanted);
-    QString error;
-    if (!mastertable::loadTable(memory, found.isEmpty() ? wanted : found, &error)) {
-        platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(wanted, error));
-        return;
-    }
-    const bool customers = name_ == QLatin1String("Kunden");
-    const int keyColumn = KeyColumn();
-    if (!memory.First())
-        return;
-    do {
-        QString key = memory.AsText(keyColumn - 1);
-        try {
+        return false;
+    QStringList told;
+    // The text table's name (in database mode the object keeps none).
+    const QString datName = name_ + QStringLiteral(".DAT");
+    const auto name = [&datName](int line) { return QStringLiteral("%1, Zeile %2").arg(datName).arg(line); };
+    const bool done = [&] {
+        TMemoryDataBase memory;
+        const QStringList names = DatColumnNames(name_);
+        for (int i = 0; i < names.size(); ++i)
+            memory.SetFieldName(i, names[i]);
+        const QString wanted = QDir(MasterDataFolder()).filePath(datName);
+        const QString found = FindFileNoCase(wanted);
+        if (found.isEmpty()) {
+            told << QStringLiteral("%1 fehlt; die Tabelle %2 wurde nicht übernommen.").arg(datName, name_);
+            return false;
+        }
+        QString error;
+        if (!mastertable::loadTable(memory, found, &error)) {
+            told << QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(found, error);
+            return false;
+        }
+        const bool customers = name_ == QLatin1String("Kunden");
+        const bool remnants = isRemnantTable();
+        const int keyColumn = KeyColumn();
+        // The keys taken over, as the database compares them, with their line.
+        QHash<QString, int> taken;
+        bool whole = true;
+        if (!memory.First())
+            return true;
+        do {
+            const int line = memory.CurrentRow() + 1;
+            const QString* raw = memory.RawText(memory.CurrentRow());
+            const QString text = raw ? *raw : QString();
+            if (text.isEmpty())
+                continue; // an empty line holds nothing to take over
+            // A line the program never writes (control characters from a
+            // damaged file) is no record.
+            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; })) {
+                told << name(line) + QStringLiteral(" ist kein Datensatz (sie enthält Steuerzeichen); nicht übernommen.");
+                whole = false;
+                continue;
+            }
+            QString key = memory.AsText(keyColumn - 1);
             if (customers && key.isEmpty()) {
                 key = memory.AsText(0);
                 memory.SetText(keyColumn - 1, key);
             }
-            if (!table_->Active())
-                table_->Open();
-            if (table_->LocateFirstFields({QVariant(key)}))
-                Edit();
-            else
-                Append();
-            const int columns = std::max(memory.FieldCount(), memory.RowSize(memory.CurrentRow()));
-            // A column that shares its field with an earlier one writes it
-            // only when it holds a value, so the earlier value stays.
-            QMap<int, bool> written;
-            for (int i = 1; i <= columns; ++i) {
-                const int pos = MapColumn(i, false);
-                if (pos <= 0)
-                    continue;
-                const QString text = memory.AsText(i - 1);
-                if (written.value(pos) && text.isEmpty())
-                    continue;
-                SetFieldByIndex(pos, text);
-                written[pos] = written.value(pos) || !text.isEmpty();
+            // Cut and cleaned as every look-up and write of a key does.
+            key = CleanText(key.left(MasterKeyLength), 2);
+            if (key.contains(u'\t') || (key.isEmpty() && !remnants)) {
+                told << name(line)
+                            + (key.isEmpty() ? QStringLiteral(" hat keinen Schlüssel; nicht übernommen.")
+                                             : QStringLiteral(" ist kein Datensatz (ihr Schlüssel enthält einen Tabulator); "
+                                                              "nicht übernommen."));
+                whole = false;
+                continue;
             }
-            TryPost();
-        } catch (const SqlError& e) {
-            table_->Cancel();
-            platform::showMessage(QStringLiteral("Fehler beim Konvertieren der %1-Daten:\r\nIndex=%2\r\n%3")
-                                      .arg(name_, key, e.text));
-        }
-    } while (memory.Next());
+            const QString same = remnants ? QString::number(ParseInt(key, 0)) : mdtext::upper(key);
+            if (!(remnants && ParseInt(key, 0) == 0)) {
+                if (const auto it = taken.constFind(same); it != taken.constEnd()) {
+                    told << name(line)
+                                + QStringLiteral(": der Schlüssel \"%1\" steht schon in Zeile %2; übernommen wurde die "
+                                                 "Zeile %2, diese nicht.")
+                                      .arg(key)
+                                      .arg(*it);
+                    whole = false;
+                    continue;
+                }
+                taken.insert(same, line);
+            }
+            try {
+                if (!table_->Active())
+                    table_->Open();
+                if (table_->LocateFirstFields({QVariant(key)}))
+                    Edit();
+                else
+                    Append();
+                const int columns = std::max(memory.FieldCount(), memory.RowSize(memory.CurrentRow()));
+                // A column that shares its field with an earlier one writes it
+                // only when it holds a value, so the earlier value stays.
+                QMap<int, bool> written;
+                for (int i = 1; i <= columns; ++i) {
+                    const int pos = MapColumn(i, false);
+                    if (pos <= 0)
+                        continue;
+                    const QString value = i == keyColumn ? key : memory.AsText(i - 1);
+                    if (written.value(pos) && value.isEmpty())
+                        continue;
+                    SetFieldByIndex(pos, value);
+                    written[pos] = written.value(pos) || !value.isEmpty();
+                }
+                Post();
+            } catch (const SqlError& e) {
+                table_->Cancel();
+                told << name(line) + QStringLiteral(" (\"%1\"): %2").arg(key, e.text);
+                whole = false;
+            }
+        } while (memory.Next());
+        return whole;
+    }();
+    if (problems)
+        *problems << told;
+    return done;
 }
 
 QString TDatenBank::ShowFieldList()

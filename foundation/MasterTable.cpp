@@ -36,7 +36,7 @@ TDatenBank* ServiceLookup = nullptr;
 TDatenBank* Rest = nullptr;
 TDatenBank* RestLookup = nullptr;
 
-static constexpr int KeyLength = 50;
+static constexpr int KeyLength = MasterKeyLength;
 
 // --- what a text table was read from ---------------------------------------------
 
@@ -564,7 +564,7 @@ void TDatenBank::SetFieldByIndex(int position, const QString& text)
                 case SqlTable::Kind::Integer: v = QVariant(qlonglong(ParseInt(text, 0))); break;
                 case SqlTable::Kind::Boolean: v = QVariant(JNToBool(text, false)); break;
                 case SqlTable::Kind::Float: v = QVariant(ParseFloat(text, 0)); break;
-                case SqlTable::Kind::Text: v = QVariant(text); break;
+                case SqlTable::Kind::Text: v = QVariant(position == KeyFieldIndex() ? text.left(KeyLength) : text); break;
                 }
             }
             table_->SetValue(p, v);

@@ -114,7 +114,12 @@ public:
     // The database field position of a text-table column; 0 or less: none.
     int MapColumn(int column, bool showMessage) const;
     void BindTable();
-    void ImportDat();
+    // Takes the text table "<Table>.DAT" over into the database table: a
+    // record per line, a key the database holds already updated. What cannot
+    // be taken over is named with its line in *problems (a missing file, a
+    // line that is no record, a line without a key, a key twice: the first
+    // line is taken); true when every line came over.
+    bool ImportDat(QStringList* problems = nullptr);
     // Writes the list of the table's fields to "<Table>.TXT" in the temporary
     // folder and opens it; returns the file written ("" in text mode).
     QString ShowFieldList();
@@ -126,6 +131,9 @@ public:
     // Column names of the text table of a table name (empty for unknown
     // names such as the second cursors).
     static QStringList DatColumnNames(const QString& tableName);
+    // The field names of the database table of a table name, in the order
+    // of their positions (empty for unknown names).
+    static QStringList DatabaseFieldNames(const QString& tableName);
 
 private:
     void DefineDatColumns();
@@ -141,6 +149,9 @@ private:
     QString loadedPath_;
     QString lastSaveError_;
 };
+
+// The length a key of a master table is cut to.
+inline constexpr int MasterKeyLength = 50;
 
 // Makes the row whose key equals the key (first 50 characters) current.
 // Text tables: the key column, compared as numbers for "Rest" and as

@@ -268,6 +268,21 @@ double ExcelSize(const QString& text, int unit, int accuracy)
     return excelSizeOf(text, unit, accuracy).value_or(0.0);
 }
 
+std::optional<double> ExcelNumberOf(const QString& text)
+{
+    return excelNumberOf(text);
+}
+
+std::optional<double> ExcelSizeOf(const QString& text, int unit, int accuracy)
+{
+    return excelSizeOf(text, unit, accuracy);
+}
+
+QString ExcelUnitName(int unit)
+{
+    return unitName(unit);
+}
+
 QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& x, const QString& expression)
 {
     return expressionValue(x, expression, nullptr);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A parsed definition.
 struct TExcelDefinition {
     int Unit = 0;              // 0 metres, 1 centimetres, 2 millimetres
@@ -41,3 +43,10 @@ QString ExcelExpressionValue(const ExcelZugriffNeu::TExcel& sheet, const QString
 double ExcelNumber(const QString& text);
 // A size in millimetres from the sheet's unit, rounded to the accuracy.
 double ExcelSize(const QString& text, int unit, int accuracy);
+// The same readings for a reader that names what is no number: none for a
+// text that is no number, and for a size written in another unit than the
+// sheet's ("12,5cm" read in millimetres).
+std::optional<double> ExcelNumberOf(const QString& text);
+std::optional<double> ExcelSizeOf(const QString& text, int unit, int accuracy);
+// "m", "cm" or "mm" for the units 0, 1 and 2.
+QString ExcelUnitName(int unit);

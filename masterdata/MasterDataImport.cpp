@@ -18,6 +18,9 @@
 #include "masterdata/SpreadsheetReading.h"
 #include "masterdata/MasterDataEditor.h"
 #include "platform/Dialogs.h"
+#include "masterdata/ExcelImport.h"
+#include "masterdata/ImportReport.h"
+#include "masterdata/OrderImport.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -27,6 +30,10 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <functional>
+
+#include <cmath>
 
 namespace {
 
@@ -65,45 +72,152 @@ bool isSizeField(const QString& name)
     return between("Laenge1", "Laenge9") || between("Breite1", "Breite9");
 }
 
+// A name as the text tables and the database both may write it: upper-cased,
+// umlauts spelt out ("Stärke" and "STAERKE" are one name).
+QString plainName(const QString& s)
+{
+    return UpperText(TransliterateUmlauts(s.trimmed()));
+}
+
+// The 1-based text-table column of a name of the text table ("Länge" is
+// "Laenge1" too); -1 when none.
+int datColumnOf(const QString& tableName, const QString& name)
+{
+    const QStringList names = TDatenBank::DatColumnNames(tableName);
+    const QString p = plainName(name);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int c = 1; c <= names.size(); ++c) {
+            const QString f = plainName(names.at(c - 1));
+            if (!f.isEmpty() && (pass == 0 ? f == p : f + QLatin1Char('1') == p))
+                return c;
+        }
+    return -1;
+}
+
+// The 1-based database position of a database field name; -1 when none.
+int databaseFieldOf(const QString& tableName, const QString& name)
+{
+    const QStringList names = TDatenBank::DatabaseFieldNames(tableName);
+    const QString p = plainName(name);
+    for (int i = 0; i < names.size(); ++i)
+        if (plainName(names.at(i)) == p)
+            return i + 1;
+    return -1;
+}
+
+// The database name of a field of the table ("Laenge1" for the text
+// table's "Länge"); empty when it has none.
+QString databaseNameOf(TDatenBank* table, int index)
+{
+    if (table->DatabaseMode())
+        return table->FieldName(index);
+    const int position = table->MapColumn(index, false);
+    return TDatenBank::DatabaseFieldNames(table->TableName()).value(position - 1);
+}
+
+// What a row's text reads as for a field: the text to write, or why the
+// field takes nothing from it.
+struct FieldValue {
+    QString text;
+    QString problem;
+};
+
+FieldValue importedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
+{
+    const QString shown = QStringLiteral("%1 \"%2\"").arg(name, text.trimmed());
+    if (isSizeField(databaseNameOf(table, index))) {
+        // The unit of the import goes for a size without one; a size written
+        // in another unit is no size of this import.
+        const QString written = NumberUnit(text);
+        if (!written.isEmpty() && written.compare(ExcelUnitName(unit), Qt::CaseInsensitive) != 0
+            && ExcelNumberOf(TrimText(text).chopped(written.size())))
+            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Größen in %3; nicht eingelesen.")
+                            .arg(shown, written, ExcelUnitName(unit))};
+        const std::optional<double> mm = ExcelSizeOf(text, unit, -1);
+        if (!mm)
+            return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
+        // Written as the table writes its own sizes ("2800"), no size as empty.
+        return {*mm == 0 ? QString() : FloatToStrGeneral(*mm), {}};
+    }
+    switch (table->KindOfField(index)) {
+    case TDatenBank::FieldKind::Number:
+    case TDatenBank::FieldKind::Whole: {
+        const std::optional<double> number = ExcelNumberOf(text);
+        if (!number || !std::isfinite(*number))
+            return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
+        if (table->KindOfField(index) == TDatenBank::FieldKind::Whole) {
+            if (*number != std::round(*number) || std::abs(*number) > 2e9)
+                return {{}, shown + QStringLiteral(" ist keine ganze Zahl; nicht eingelesen.")};
+            return {QString::number(qint64(*number)), {}};
+        }
+        return {FloatToStrGeneral(*number), {}};
+    }
+    case TDatenBank::FieldKind::Flag:
+    case TDatenBank::FieldKind::Text:
+        break;
+    }
+    return {ImportCellText(text), {}};
+}
+
+// Writes the value into the field; what it cannot take leaves the field as
+// it was and comes back as the reason.
+QString writeImportedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
+{
+    const FieldValue v = importedValue(table, index, name, text, unit);
+    if (v.problem.isEmpty())
+        table->SetFieldByIndex(index, v.text);
+    return v.problem;
+}
+
 } // namespace
 
 int ImportFieldIndex(TDatenBank* table, const QString& name)
 {
-    const int n = table->FieldCount();
-    const QString wanted = UpperText(name);
-    for (int i = 1; i <= n; ++i)
-        if (UpperText(table->FieldName(i)) == wanted)
-            return i;
-    if (table->DatabaseMode())
+    if (name.trimmed().isEmpty())
         return -1;
-    // Text tables name the columns in German with umlauts, the first size
-    // without its number.
-    auto plain = [](const QString& s) { return UpperText(TransliterateUmlauts(s)); };
-    const QString p = plain(name);
-    for (int i = 1; i <= n; ++i) {
-        const QString f = plain(table->FieldName(i));
-        if (f.isEmpty())
-            continue;
-        if (f == p || f + QLatin1Char('1') == p)
+    const int n = table->FieldCount();
+    const QString wanted = plainName(name);
+    for (int i = 1; i <= n; ++i)
+        if (plainName(table->FieldName(i)) == wanted)
             return i;
+    // The other name of the field: the text table's name in a database, the
+    // database's name in a text table.
+    const QString tableName = table->TableName();
+    if (table->DatabaseMode()) {
+        const int column = datColumnOf(tableName, name);
+        const int position = column > 0 ? table->MapColumn(column, false) : -1;
+        return position > 0 && position <= n ? position : -1;
     }
+    if (const int column = datColumnOf(tableName, name); column > 0)
+        return column;
+    const int position = databaseFieldOf(tableName, name);
+    const QStringList columns = TDatenBank::DatColumnNames(tableName);
+    for (int c = 1; position > 0 && c <= columns.size(); ++c)
+        if (!columns.at(c - 1).isEmpty() && table->MapColumn(c, false) == position)
+            return c;
     return -1;
 }
 
-void SetImportedField(TDatenBank* table, const QString& name, const QString& text, int unit)
+QString SetImportedField(TDatenBank* table, const QString& name, const QString& text, int unit)
 {
-    QString value = text;
-    if (isSizeField(name)) {
-        double mm = ParseFloat(text, 0);
-        if (unit == 0)
-            mm *= 1000;
-        else if (unit == 1)
-            mm *= 10;
-        value = FormatNumber(mm, 1, true);
-    }
     const int i = ImportFieldIndex(table, name);
-    if (i > 0)
-        table->SetFieldByIndex(i, value);
+    if (i <= 0)
+        return QStringLiteral("Das Feld \"%1\" gibt es in der Tabelle %2 nicht.").arg(name, table->TableName());
+    return writeImportedValue(table, i, name, text, unit);
+}
+
+QString ImportedKeyText(const QString& text, QString* problem)
+{
+    QString key = CleanText(TrimText(ImportCellText(text)), 2);
+    if (key.size() > MasterKeyLength) {
+        if (problem)
+            *problem = QStringLiteral("Schlüssel \"%1\" ist länger als %2 Zeichen; eingelesen als \"%3\".")
+                           .arg(key.size() > 2 * MasterKeyLength ? key.left(2 * MasterKeyLength) + QStringLiteral("...") : key)
+                           .arg(MasterKeyLength)
+                           .arg(CleanText(key.left(MasterKeyLength), 2));
+        key = CleanText(key.left(MasterKeyLength), 2);
+    }
+    return key;
 }
 
 QString ImportedFileName(const QString& fileName)
@@ -144,19 +258,69 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         return false;
     }
     const QString ext = QFileInfo(found).suffix().toUpper();
-    if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX"))
+    // A ";"-separated list (as the master-data export writes one) is read
+    // as a sheet whose columns are its fields.
+    const bool list = ext == QLatin1String("CSV") || ext == QLatin1String("TXT");
+    if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX") && !list) {
+        platform::showMessage(QStringLiteral("Die Import-Datei %1 ist weder eine Excel-Datei (.xls, .xlsx) noch eine "
+                                             "Liste (.csv, .txt); es wurde nichts eingelesen.")
+                                  .arg(s.FileName));
         return false;
-    // The workbook is opened before anything is cleared: a file that cannot
-    // be read leaves the table as it was.
+    }
+    ImportReport report(found);
+    // The file is opened before anything is cleared: a file that cannot be
+    // read leaves the table as it was.
     ExcelZugriffNeu::TExcel reader;
-    if (!reader.OpenWorkbook(found))
-        return false;
-    if (!s.SheetFilter.isEmpty() ? !reader.SelectSheet(s.SheetFilter) : !reader.SelectSheetByIndex(0)) {
-        platform::showMessage(QStringLiteral("Tabellenblatt \"%1\" nicht gefunden in %2").arg(s.SheetFilter, found));
-        return false;
+    codepage::OutsideTextStream text;
+    if (list) {
+        if (!text.open(found)) {
+            if (!text.stopped())
+                ShowCannotOpenFile(found);
+            return false;
+        }
+        if (text.info().Binary) {
+            ShowNoTextFile(found);
+            return false;
+        }
+    } else {
+        if (!reader.OpenWorkbook(found))
+            return false;
+        if (!s.SheetFilter.isEmpty() ? !reader.SelectSheet(s.SheetFilter) : !reader.SelectSheetByIndex(0)) {
+            platform::showMessage(QStringLiteral("Tabellenblatt \"%1\" nicht gefunden in %2").arg(s.SheetFilter, found));
+            return false;
+        }
     }
     if (table->DatabaseMode())
         table->Open();
+    // The mapping is read against the table before anything changes: its
+    // first row must reach the key, the others name fields of the table.
+    if (s.Fields.isEmpty()) {
+        platform::showMessage(QStringLiteral("Für %1 ist keine Zuordnung der Spalten eingestellt; es wurde nichts eingelesen.")
+                                  .arg(table->TableName()));
+        return false;
+    }
+    const int keyIndex = ImportFieldIndex(table, s.Fields.first().Field);
+    if (keyIndex <= 0 || keyIndex != table->KeyFieldIndex()) {
+        platform::showMessage(QStringLiteral("Die erste Zeile der Zuordnung (\"%1\") ist nicht das Schlüsselfeld \"%2\" "
+                                             "der Tabelle %3; es wurde nichts eingelesen.")
+                                  .arg(s.Fields.first().Field, table->FieldName(table->KeyFieldIndex()), table->TableName()));
+        return false;
+    }
+    // Each field once; a mapped field the table cannot hold is named once.
+    QList<int> targets;
+    QStringList missing;
+    for (int i = 0; i < s.Fields.size(); ++i) {
+        const TImportMapping& f = s.Fields.at(i);
+        const int index = i == 0 ? keyIndex : ImportFieldIndex(table, f.Field);
+        targets << index;
+        if (index <= 0 && (!f.Column.isEmpty() || !f.Default.isEmpty()))
+            missing << (f.Column.isEmpty() ? QStringLiteral("\"%1\"").arg(f.Field)
+                                           : QStringLiteral("\"%1\" (Spalte %2)").arg(f.Field, f.Column));
+    }
+    if (!missing.isEmpty())
+        ImportReport::note(QStringLiteral("Diese Felder der Zuordnung gibt es in der Tabelle %1 nicht; sie wurden nicht "
+                                          "eingelesen: %2.")
+                               .arg(table->TableName(), missing.join(QStringLiteral(", "))));
     table->First();
     QProgressBar* bar = progress();
     if (StammdatenFormExists())
@@ -167,9 +331,82 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         clearTable(table);
     if (bar) {
         bar->setValue(0);
-        bar->setMaximum(reader.RowCount());
+        bar->setMaximum(list ? 1000 : reader.RowCount());
     }
-    if (reader.First()) {
+    // The keys this import wrote, upper-cased, with the row and the key as
+    // the sheet writes it: two keys cut to one are not one record.
+    QHash<QString, QPair<int, QString>> written;
+    auto importRow = [&](int row, const std::function<QString(const QString& letters)>& cell) {
+        const QString where = QStringLiteral("Zeile %1").arg(row);
+        ImportReport::setPlace(where);
+        QStringList values;
+        for (const TImportMapping& f : s.Fields) {
+            QString v = f.Column.isEmpty() ? QString() : cell(f.Column).trimmed();
+            if (v.isEmpty())
+                v = f.Default;
+            values.append(v);
+        }
+        if (values.first().trimmed().isEmpty())
+            return;
+        QString keyProblem;
+        const QString key = ImportedKeyText(values.first(), &keyProblem);
+        if (key.isEmpty()) {
+            ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" enthält nichts, was ein Schlüssel halten kann; "
+                                                    "die Zeile wurde nicht eingelesen.")
+                                         .arg(values.first().trimmed()));
+            return;
+        }
+        const QString full = TrimText(values.first());
+        if (const auto it = written.constFind(UpperText(key)); it != written.constEnd() && UpperText(it->second) != UpperText(full)) {
+            ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" ist gekürzt derselbe wie der aus Zeile %2; "
+                                                    "die Zeile wurde nicht eingelesen.")
+                                         .arg(key)
+                                         .arg(it->first));
+            return;
+        }
+        if (!keyProblem.isEmpty())
+            ImportReport::row(where, keyProblem);
+        written.insert(UpperText(key), {row, full});
+        // A key found in another spelling keeps the spelling the table holds.
+        const bool found = LocateKey(key, table);
+        if (!found) {
+            table->Append();
+            table->SetFieldByIndex(keyIndex, key);
+        }
+        for (int i = 1; i < s.Fields.size(); ++i) {
+            if (values.at(i).isEmpty() || targets.at(i) <= 0)
+                continue;
+            const QString problem = writeImportedValue(table, targets.at(i), s.Fields.at(i).Field, values.at(i), s.Unit);
+            if (!problem.isEmpty())
+                ImportReport::row(where, problem);
+        }
+        try {
+            table->Post();
+        } catch (const SqlError& e) {
+            if (SqlTable* t = table->Table())
+                t->Cancel();
+            ImportReport::row(where, QStringLiteral("Der Datensatz \"%1\" konnte nicht gespeichert werden: %2").arg(key, e.text));
+        }
+    };
+    if (list) {
+        codepage::SeparatedRecords records(text, QStringLiteral(";"));
+        QStringList fields;
+        while (records.next(&fields)) {
+            if (records.record() >= s.StartRow)
+                importRow(records.firstLine(), [&fields](const QString& letters) {
+                    return fields.value(ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
+                });
+            if (bar && text.size() > 0)
+                bar->setValue(int(text.position() * 1000 / text.size()));
+        }
+        if (records.fault() == codepage::SeparatedRecords::Fault::LineTooLong)
+            ImportReport::note(QStringLiteral("Zeile %1 ist länger als %2 Zeichen und keine Zeile einer Liste; "
+                                              "sie und die Zeilen nach ihr wurden nicht eingelesen.")
+                                   .arg(records.faultLine())
+                                   .arg(codepage::SeparatedRecords::MaxLine));
+        else if (text.failed())
+            ImportReport::note(QStringLiteral("Die Datei konnte nicht zu Ende gelesen werden."));
+    } else if (reader.First()) {
         bool more = true;
         for (int r = 1; r < s.StartRow && more; ++r) {
             more = reader.Next();
@@ -177,24 +414,9 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
                 bar->setValue(bar->value() + 1);
         }
         while (more) {
-            if (!s.Fields.isEmpty()) {
-                ExcelZugriff::TExcel* cursor = reader.Cursor();
-                QStringList values;
-                for (const TImportMapping& f : s.Fields) {
-                    QString v = f.Column.isEmpty() ? QString() : cursor->CellByLetters(f.Column, cursor->CurrentRow).trimmed();
-                    if (v.isEmpty())
-                        v = f.Default;
-                    values.append(v);
-                }
-                if (!values.first().isEmpty()) {
-                    if (!LocateKey(values.first(), table))
-                        table->Append();
-                    for (int i = 0; i < s.Fields.size(); ++i)
-                        if (!values.at(i).isEmpty())
-                            SetImportedField(table, s.Fields.at(i).Field, values.at(i), s.Unit);
-                    table->TryPost();
-                }
-            }
+            ExcelZugriff::TExcel* cursor = reader.Cursor();
+            const int row = cursor->CurrentRow;
+            importRow(row, [cursor, row](const QString& letters) { return cursor->CellByLetters(letters, row); });
             if (bar)
                 bar->setValue(bar->value() + 1);
             more = reader.Next();
@@ -397,9 +619,29 @@ bool ReadRestbestand(const QString& fileName)
     return true;
 }
 
-void ConvertAllMasterData()
+QStringList ConvertAllMasterData()
 {
-    for (TDatenBank* t : {Artikel, Platten, Stangen, Kanten, Service, Kunden, Rest})
-        if (t)
-            t->ImportDat();
+    QStringList problems;
+    for (TDatenBank* t : {Artikel, Platten, Stangen, Kanten, Service, Kunden, Rest}) {
+        if (!t)
+            continue;
+        if (!t->DatabaseMode()) {
+            problems << QStringLiteral("Die Tabelle %1 liegt in keiner Datenbank; nicht übernommen.").arg(t->TableName());
+            continue;
+        }
+        t->ImportDat(&problems);
+    }
+    return problems;
+}
+
+QString ConvertAllMasterDataText(const QStringList& problems)
+{
+    if (problems.isEmpty())
+        return QStringLiteral("Konvertieren beendet!");
+    constexpr int shown = 30;
+    QStringList lines{QStringLiteral("Konvertieren beendet, aber nicht alles wurde übernommen:")};
+    lines << problems.mid(0, shown);
+    if (problems.size() > shown)
+        lines << QStringLiteral("... und %1 weitere.").arg(problems.size() - shown);
+    return lines.join(QStringLiteral("\r\n"));
 }

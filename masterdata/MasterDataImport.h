@@ -34,13 +34,24 @@ TMasterImportSettings MasterImportSettings(const QString& prefix);
 bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& settings);
 // The editor's import for a table ("Platten" or "Stangen") with its settings.
 void ImportStammdatenExcel(const QString& prefix);
-// Writes one imported value: sizes "Laenge1".."Laenge9" and "Breite1"..
-// "Breite9" (in text order, so "Laenge10" too) converted to millimetres.
-void SetImportedField(TDatenBank* table, const QString& name, const QString& text, int unit);
+// Writes one imported value into the current record. Sizes ("Laenge1" ..
+// "Laenge9", "Breite1" .. "Breite9" in text order, so "Laenge10" too, or
+// their text-table names) are converted from the unit to millimetres and
+// written as the table writes its numbers ("2800"); a size written with
+// another unit than the import's is none. A value a number field cannot
+// take is not written: the field keeps what it held and the reason comes
+// back ("" when the value was written).
+QString SetImportedField(TDatenBank* table, const QString& name, const QString& text, int unit);
+// The key a sheet's text gives: what no record keeps (control characters,
+// "|", line breaks) taken out, blanks around it dropped, cut to the key
+// length; *problem tells of a key that was cut. The look-up and the write
+// both use it, so a second import finds the record the first one wrote.
+QString ImportedKeyText(const QString& text, QString* problem = nullptr);
 // The file name after a read import: "Platten.xlsx" -> "Platten_Eingelesen.XLSX".
 QString ImportedFileName(const QString& fileName);
-// The 1-based field of a table for a field name, also in text tables
-// ("Laenge1" is "Länge"); -1 when none.
+// The 1-based field of a table for a field name, by the name of the
+// database or of the text table ("Laenge1" and "Länge", "Platten" and
+// "Plattenart"), in either mode; -1 when the table has no such field.
 int ImportFieldIndex(TDatenBank* table, const QString& name);
 
 // One remnant of a remnant list, and the line it stands in (1-based).

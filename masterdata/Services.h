@@ -38,9 +38,13 @@ void ShowStammdaten(TDatenBank* table, int mode, const QString& key);
 void ShowStammdatenByKind(const QString& key, const QString& kind);
 // Places the master-data editor inside the panel, filling it.
 void EmbedStammdaten(QWidget* panel);
-// Converts the text tables into the database tables; the caller then shows
-// "Konvertieren beendet!".
-void ConvertAllMasterData();
+// Converts the text tables into the database tables; what could not be
+// taken over, each with its table and line (empty when every table came
+// over whole).
+QStringList ConvertAllMasterData();
+// What the conversion tells afterwards: "Konvertieren beendet!" when every
+// table came over whole, else what did not.
+QString ConvertAllMasterDataText(const QStringList& problems);
 // The stock panel under the embedded editor.
 void ShowStockPanel();
 void UpdateStockRow(int col, int row);

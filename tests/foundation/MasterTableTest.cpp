@@ -201,10 +201,14 @@ TEST_P(DatenBankSuite, FieldsByNumberAndName)
     Service->GetFieldNames(names);
     EXPECT_EQ(names.isEmpty(), !db());
 
-    // The key is cut to 50 characters in the text tables only.
+    // The key is cut to 50 characters in both modes: a longer one would
+    // never be found again by its first 50.
     LocateKey("GRIFF", Artikel);
     Artikel->SetField(1, QString(55, u'K'));
-    EXPECT_EQ(Artikel->GetField(1).size(), db() ? 55 : 50);
+    EXPECT_EQ(Artikel->GetField(1).size(), 50);
+    Artikel->Post();
+    EXPECT_TRUE(LocateKey(QString(55, u'K'), Artikel));
+    EXPECT_EQ(Artikel->GetField(1), QString(50, u'K'));
     EXPECT_TRUE(Artikel->Modified());
 
     // Booleans read J/N in the database; text tables keep the text.

@@ -149,6 +149,71 @@ TEST_P(ImportSuite, DefaultKeyAndClearingAfterTheWorkbookWasRead)
     EXPECT_TRUE(QFileInfo::exists(home.file("Platten.xlsx")));
 }
 
+// Keys too long or holding line breaks and control characters are cleaned
+// and cut the same way for the look-up and for the write, so the next import
+// of the same sheet updates the records it wrote; a number cell that holds
+// no number of the import is named with its row and the value stays.
+TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
+{
+    const QString longKey = QString("LANG-").repeated(12);          // 60 characters
+    const QString otherLong = QString("LANG-").repeated(10) + "ANDERS"; // the same 50 first
+    auto writeSheet = [&](const QString& price) {
+        platform::XlsxWriter w;
+        w.start(home.file("Platten.xlsx"), QStringLiteral("Platten"));
+        const QList<QStringList> rows = {
+            {"Platte", "Länge", "Breite", "Stärke", "Preis"},
+            {"SP19", "zwei Meter", "2070", "dick", price},          // row 2: sizes kept, price new
+            {longKey, "2800", "2070", "19", price},                 // row 3: cut, named
+            {"  ZWEI\nZEILEN\t ", "2500", "1250", "8", price},      // row 4: a line break and a tab
+            {"HPL1", "12,5cm", "0,5 m", "19", price},               // row 5: sizes in other units
+            {otherLong, "1000", "1000", "19", price},               // row 6: cut to the key of row 3
+            {"sp19", "", "", "", "11"},                             // row 7: another spelling
+        };
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c)
+                if (!rows.at(r).at(c).isEmpty())
+                    w.setText(r, c, rows.at(r).at(c));
+        return w.finish();
+    };
+    TMasterImportSettings s;
+    s.FileName = home.file("Platten.xlsx");
+    s.StartRow = 2;
+    // The database's names for some fields, the text table's for others.
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite", "C", ""}, {"Stärke", "D", ""}, {"Preis", "E", ""}};
+    for (const QString price : {"9,5", "10,5"}) {
+        SCOPED_TRACE(price.toStdString());
+        ASSERT_TRUE(writeSheet(price));
+        home.dialogs.seam->clearAsked();
+        ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+        const QString told = home.dialogs.seam->askedTexts().join("\n");
+        EXPECT_FALSE(told.contains("Datenbank-Fehler")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 2: Laenge1 \"zwei Meter\" ist keine Zahl")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 2: Stärke \"dick\" ist keine Zahl")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 3: Schlüssel \"" + longKey + "\" ist länger als 50 Zeichen")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 5: Laenge1 \"12,5cm\" ist in \"cm\" angegeben")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 5: Breite \"0,5 m\" ist in \"m\" angegeben")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Zeile 6: Der Schlüssel \"" + longKey.left(50) + "\" ist gekürzt derselbe wie der aus Zeile 3"))
+            << told.toStdString();
+        EXPECT_EQ(keys(Platten), (QStringList{"ALT", "HPL1", longKey.left(50), "SP19", "ZWEI ZEILEN"}));
+        // The record held its sizes and thickness; its price came, the spelling of its key stayed.
+        ASSERT_TRUE(LocateKey("SP19", Platten));
+        EXPECT_EQ(Platten->GetField(1), "SP19");
+        EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+        EXPECT_EQ(ParseFloat(Platten->GetField(3), 0), 2070);
+        EXPECT_EQ(ParseFloat(Platten->GetField(4), 0), 16);
+        EXPECT_EQ(ParseFloat(Platten->GetField(12), 0), 11);
+        ASSERT_TRUE(LocateKey(longKey.left(50), Platten));
+        EXPECT_EQ(Platten->GetField(12), price);
+        EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+        ASSERT_TRUE(LocateKey("ZWEI ZEILEN", Platten));
+        EXPECT_EQ(Platten->GetField(12), price);
+        ASSERT_TRUE(LocateKey("HPL1", Platten));
+        EXPECT_EQ(Platten->GetField(2), QString());
+        EXPECT_EQ(Platten->GetField(3), QString());
+        EXPECT_EQ(ParseFloat(Platten->GetField(4), 0), 19);
+    }
+}
+
 TEST_P(ImportSuite, RemnantStockFile)
 {
     home.writeFile("Reste.csv", "\"HPL weiss\";x;2;800;600;17\r\n\"MDF\";x;0;800;600;18\r\nSpan;x;1;abc;600;19\r\nSpan;\"x\";\"1\";\"900\";\"300\";\"20\"\r\n");
@@ -303,23 +368,54 @@ TEST(MasterDataImport, RemnantListLines)
 TEST(MasterDataImport, SizeFieldsAndTheirUnits)
 {
     testsupport::ProgramHome home;
-    home.writeFile("Platten.DAT", line({{1, "SP19"}}));
+    home.writeFile("Platten.DAT", line({{1, "SP19"}, {2, "2800"}, {4, "16"}, {12, "9"}, {15, "4"}}));
     CreateTables();
     Platten->Open();
     ASSERT_TRUE(LocateKey("SP19", Platten));
+    // A value the field cannot take leaves it as it was and is named; a
+    // unit written in a size cell is the import's own or the cell is named.
     const struct {
         const char* field;
         const char* text;
         int unit;
         int column;
-        const char* stored;
-    } cases[] = {{"Laenge1", "2,5", 0, 2, "2.500,0"}, {"Laenge1", "2,5", 1, 2, "25,0"}, {"Breite1", "600", 2, 3, "600,0"},
-                 {"Laenge10", "3", 0, 34, "3.000,0"}, {"Preis", "2,5", 0, 12, "2,5"},   {"Breite2", "0", 0, 9, ""}};
+        const char* stored; // what the column holds afterwards
+        const char* problem; // part of the reason; "" when written
+    } cases[] = {
+        {"Laenge1", "2,5", 0, 2, "2500", ""},
+        {"Laenge1", "2,5", 1, 2, "25", ""},
+        {"Breite1", "600", 2, 3, "600", ""},
+        {"Laenge10", "3", 0, 34, "3000", ""},
+        {"Preis", "2,5", 0, 12, "2,5", ""},
+        {"Breite2", "0", 0, 9, "", ""},
+        {"Länge", "2.800", 2, 2, "2800", ""},               // the text table's name; a thousands mark
+        {"Laenge1", "2800,5", 2, 2, "2800,5", ""},
+        {"Laenge1", "0,5 m", 0, 2, "500", ""},              // the import's unit written out
+        {"Laenge1", "250 cm", 1, 2, "2500", ""},
+        {"Laenge1", "12,5cm", 1, 2, "125", ""},
+        {"Laenge1", "zwei Meter", 2, 2, "125", "Laenge1 \"zwei Meter\" ist keine Zahl"},
+        {"Laenge1", "0,5 m", 2, 2, "125", "Laenge1 \"0,5 m\" ist in \"m\" angegeben, eingelesen werden Größen in mm"},
+        {"Laenge1", "12,5cm", 2, 2, "125", "ist in \"cm\" angegeben"},
+        {"Staerke", "19", 2, 4, "19", ""},                  // the database's name in a text table
+        {"Stärke", "dick", 2, 4, "19", "Stärke \"dick\" ist keine Zahl"},
+        {"Preis", "12.5", 2, 12, "12,5", ""},              // a decimal point as the imports read it
+        {"Preis", "neun Euro", 2, 12, "12,5", "ist keine Zahl"},
+        {"Bestand1", "7", 2, 15, "7", ""},
+        {"Bestand", "2,5", 2, 15, "7", "Bestand \"2,5\" ist keine ganze Zahl"},
+        {"Info1", "x", 2, 0, "", "Das Feld \"Info1\" gibt es in der Tabelle Platten nicht"},
+    };
     for (const auto& c : cases) {
-        SetImportedField(Platten, c.field, c.text, c.unit);
-        EXPECT_EQ(Platten->GetField(c.column), QString::fromUtf8(c.stored)) << c.field << " " << c.unit;
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.field, QString::fromUtf8(c.text)).arg(c.unit).toStdString());
+        const QString problem = SetImportedField(Platten, QString::fromUtf8(c.field), QString::fromUtf8(c.text), c.unit);
+        if (*c.problem) {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << problem.toStdString();
+        } else {
+            EXPECT_EQ(problem, QString());
+        }
+        if (c.column > 0) {
+            EXPECT_EQ(Platten->GetField(c.column), QString::fromUtf8(c.stored));
+        }
     }
-    SetImportedField(Platten, "Hoehe1", "5", 0); // no such field: nothing
     EXPECT_EQ(ImportFieldIndex(Platten, "Hoehe1"), -1);
     EXPECT_EQ(ImportedFileName("/x/Platten.xlsx"), "/x/Platten_Eingelesen.XLSX");
     FreeTables();
@@ -331,10 +427,14 @@ TEST(MasterDataImport, ConvertAllTextTablesIntoTheDatabase)
     home.writeFile("Platten.DAT", line({{1, "SP19"}, {2, "2800"}}));
     home.writeFile("Artikel.DAT", line({{1, "Griff"}}));
     home.writeFile("Rest.DAT", line({{1, "0007"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1"}}));
+    for (const char* f : {"Stangen.DAT", "Kanten.DAT", "Service.DAT", "Kunden.DAT"})
+        home.writeFile(f, QByteArray());
     Program().DatabaseMode = true;
     Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
     CreateTables();
-    ConvertAllMasterData();
+    const QStringList problems = ConvertAllMasterData();
+    EXPECT_EQ(problems, QStringList());
+    EXPECT_EQ(ConvertAllMasterDataText(problems), "Konvertieren beendet!");
     FreeTables();
     QuorixDataModule().Disconnect();
     CreateTables();
@@ -344,6 +444,72 @@ TEST(MasterDataImport, ConvertAllTextTablesIntoTheDatabase)
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
     EXPECT_TRUE(LocateKey("Griff", Artikel));
     EXPECT_TRUE(LocateKey("7", Rest));
+    FreeTables();
+    QuorixDataModule().Disconnect();
+}
+
+// What the conversion cannot take over is named with its table and line, and
+// it reports success only when every table came over whole: a key twice keeps
+// its first line, a damaged line is no record, a missing table is named.
+TEST(MasterDataImport, ConversionNamesWhatItCouldNotTakeOver)
+{
+    testsupport::ProgramHome home;
+    const QString longKey = QString("LANG-").repeated(12);
+    home.writeFile("Platten.DAT",
+                   line({{1, "SP19"}, {2, "2800"}, {12, "9,5"}, {14, "SP-2800"}})          // 1
+                       + line({{1, "HPL1"}, {2, "3050"}})                                   // 2
+                       + line({{1, "SP19"}, {2, "1000"}})                                   // 3: twice
+                       + QByteArray("\x01\x02\xff\x03GARBAGE|\x7f\x05|\r\n")               // 4: damaged
+                       + line({{1, "sp19"}, {12, "1"}})                                     // 5: twice in another case
+                       + line({{1, longKey}, {2, "2000"}})                                  // 6
+                       + line({{1, longKey.left(50) + "ANDERS"}, {2, "2100"}})              // 7: cut to line 6's
+                       + line({{2, "500"}}));                                               // 8: no key
+    home.writeFile("Rest.DAT", line({{1, "0007"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1"}})
+                                   + line({{1, "7"}, {2, "HPL1"}, {3, "600"}, {4, "300"}, {5, "1"}}));
+    for (const char* f : {"Artikel.DAT", "Kanten.DAT", "Service.DAT", "Kunden.DAT"})
+        home.writeFile(f, QByteArray());
+    // No Stangen.DAT.
+    Program().DatabaseMode = true;
+    Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+    CreateTables();
+    const QStringList problems = ConvertAllMasterData();
+    const QString all = problems.join("\n");
+    SCOPED_TRACE(all.toStdString());
+    const QStringList expected = {
+        "Platten.DAT, Zeile 3: der Schlüssel \"SP19\" steht schon in Zeile 1; übernommen wurde die Zeile 1, diese nicht.",
+        "Platten.DAT, Zeile 4 ist kein Datensatz (sie enthält Steuerzeichen); nicht übernommen.",
+        "Platten.DAT, Zeile 5: der Schlüssel \"sp19\" steht schon in Zeile 1; übernommen wurde die Zeile 1, diese nicht.",
+        "Platten.DAT, Zeile 7: der Schlüssel \"" + longKey.left(50) + "\" steht schon in Zeile 6; übernommen wurde die Zeile 6, diese nicht.",
+        "Platten.DAT, Zeile 8 hat keinen Schlüssel; nicht übernommen.",
+        "Stangen.DAT fehlt; die Tabelle Stangen wurde nicht übernommen.",
+        "Rest.DAT, Zeile 2: der Schlüssel \"7\" steht schon in Zeile 1; übernommen wurde die Zeile 1, diese nicht.",
+    };
+    EXPECT_EQ(problems, expected);
+    const QString text = ConvertAllMasterDataText(problems);
+    EXPECT_TRUE(text.startsWith("Konvertieren beendet, aber nicht alles wurde übernommen:"));
+    EXPECT_FALSE(text.contains("Konvertieren beendet!"));
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    for (TDatenBank* t : {Platten, Rest})
+        t->Open();
+    QStringList keys;
+    if (Platten->First())
+        do
+            keys << Platten->GetField(1);
+        while (Platten->Next());
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"HPL1", longKey.left(50), "SP19"}));
+    ASSERT_TRUE(LocateKey("SP19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+    EXPECT_EQ(Platten->GetField(12), "9,5");
+    EXPECT_EQ(Platten->GetField(14), "SP-2800");
+    ASSERT_TRUE(LocateKey(longKey, Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2000);
+    ASSERT_TRUE(LocateKey("7", Rest));
+    EXPECT_EQ(Rest->GetField(2), "SP19");
+    // A second conversion updates what the first took over and names the same lines.
+    EXPECT_EQ(ConvertAllMasterData(), expected);
     FreeTables();
     QuorixDataModule().Disconnect();
 }
