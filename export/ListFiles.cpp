@@ -8,6 +8,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QListWidget>
 #include <QWidget>
@@ -51,6 +52,16 @@ QString CommaText(const QStringList& items)
             out << item;
     }
     return out.join(QLatin1Char(','));
+}
+
+QString SeparatedListField(const QString& text, QChar separator)
+{
+    const bool quoted = std::any_of(text.begin(), text.end(), [separator](QChar c) {
+        return c == separator || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+    if (!quoted)
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 QByteArray ListFileBytes(const QStringList& lines)

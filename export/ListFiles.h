@@ -25,6 +25,11 @@ QString FieldRowsHeader(const QList<ChosenField>& rows);
 // double quotes, quotes doubled), as the order list takes its fields.
 QString CommaText(const QStringList& items);
 
+// A field of a separated list as spreadsheet programs and the imports read
+// it back: in double quotes, a quote doubled, when it holds the separator, a
+// quote or a line break; else as it stands.
+QString SeparatedListField(const QString& text, QChar separator = QLatin1Char(';'));
+
 // The lines in Windows-1252, each ended by CR LF.
 QByteArray ListFileBytes(const QStringList& lines);
 // Writes the lines to the file (a path on disk) atomically; false with the

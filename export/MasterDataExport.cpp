@@ -147,7 +147,7 @@ bool ExportMasterData(int kind, const QString& fileName)
                 continue;
             QString line;
             for (const QString& v : rowValues())
-                line += v + QLatin1Char(';');
+                line += SeparatedListField(v) + QLatin1Char(';');
             lines << line;
         }
         ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), lines, &error);

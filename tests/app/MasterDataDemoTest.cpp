@@ -1,0 +1,213 @@
+// The master-data imports and exports on a copy of the demo folder, in its
+// own text tables, driven as a user drives them: the mapping of the settings
+// dialog, the import button of the master-data editor.
+
+#include "app/SettingsDialogBehaviour.h"
+#include "export/Services.h"
+#include "masterdata/MasterDataImport.h"
+#include "platform/OutsideText.h"
+#include "foundation/Grid.h"
+#include "foundation/MasterTable.h"
+#include "masterdata/MasterDataEditor.h"
+#include "masterdata/Services.h"
+#include "platform/LibText.h"
+#include "platform/Spreadsheet.h"
+#include "tests/app/DemoWorkspaceFixture.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+class MasterDataDemoTest : public DemoWindowTest {
+protected:
+    void TearDown() override
+    {
+        SetToolDialogRunner({});
+        DemoWindowTest::TearDown();
+    }
+    TFO_Grundwerte& settingsDialog() { return FO_Grundwerte() ? *FO_Grundwerte() : *CreateSettingsDialog(); }
+    // The mapping row of a field in the dialog's grid; 0 when none.
+    static int mappingRow(GridModel* m, const QString& field)
+    {
+        for (int r = 2; r <= m->Rows(); ++r)
+            if (m->CellText(1, r) == field)
+                return r;
+        return 0;
+    }
+    static bool writeSheet(const QString& path, const QList<QStringList>& rows)
+    {
+        platform::XlsxWriter w;
+        w.start(path, QStringLiteral("Platten"));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c)
+                if (!rows.at(r).at(c).isEmpty())
+                    w.setText(r, c, rows.at(r).at(c));
+        return w.finish();
+    }
+    // "Stammdaten importieren" in the master-data editor opened on the boards.
+    void importInTheEditor()
+    {
+        bool clicked = false;
+        SetToolDialogRunner([&clicked](QDialog& d) {
+            if (auto* b = d.findChild<QPushButton*>(QStringLiteral("ImportButton")); b && !b->isHidden()) {
+                b->click();
+                clicked = true;
+            }
+            return int(QDialog::Rejected);
+        });
+        ShowStammdaten(Platten, 0, QString());
+        SetToolDialogRunner({});
+        EXPECT_TRUE(clicked);
+    }
+    QStringList keys()
+    {
+        QStringList l;
+        if (Platten->First())
+            do
+                l << Platten->GetField(1);
+            while (Platten->Next());
+        return l;
+    }
+};
+
+// The dialog's own mapping names the key and every field by the text
+// table's names; a grid kept from a database names them by the database's
+// ("Platten", "Laenge1"). Either finds the key and the fields; a field the
+// text table has no column for is named once.
+TEST_F(MasterDataDemoTest, SpreadsheetImportByTheDialogsMappingInTextTables)
+{
+    TFO_Grundwerte& f = settingsDialog();
+    FillMasterDataImportGrid(f, QStringLiteral("Platten"));
+    GridModel* m = f.gridModel(QStringLiteral("SDPlattenGrid"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->CellText(1, 2), QStringLiteral("Plattenart"));
+    m->SetCellText(2, 1, QStringLiteral("2"));
+    const struct {
+        const char* field;
+        const char* column;
+    } mapped[] = {{"Plattenart", "A"}, {"Länge", "B"}, {"Preis", "C"}};
+    for (const auto& c : mapped) {
+        const int r = mappingRow(m, QString::fromUtf8(c.field));
+        ASSERT_GT(r, 0) << c.field;
+        m->SetCellText(2, r, QString::fromLatin1(c.column));
+    }
+    settings::set(QStringLiteral("SDPlattenDateiname"), home.file("Platten.xlsx"));
+    settings::set(QStringLiteral("SDPlattenEinheit"), 2);
+    const int before = int(keys().size());
+    ASSERT_TRUE(writeSheet(home.file("Platten.xlsx"),
+                           {{"Platte", "Länge", "Preis", "Info"}, {"ACRYL 3 KLAR", "3000", "31,5"}, {"NEU 1", "2500", "7"}}));
+    importInTheEditor();
+    EXPECT_EQ(keys().size(), before + 1);
+    EXPECT_FALSE(keys().contains(QString()));
+    ASSERT_TRUE(LocateKey("ACRYL 3 KLAR", Platten));
+    EXPECT_EQ(Platten->GetField(2), "3000");
+    EXPECT_EQ(Platten->GetField(12), "31,5");
+    ASSERT_TRUE(LocateKey("NEU 1", Platten));
+    EXPECT_EQ(Platten->GetField(2), "2500");
+
+    // The grid as a database names the fields, with a field the text table cannot hold.
+    m->SetCellText(1, 2, QStringLiteral("Platten"));
+    m->SetCellText(1, mappingRow(m, QStringLiteral("Länge")), QStringLiteral("Laenge1"));
+    m->SetRows(m->Rows() + 1);
+    m->SetCellText(1, m->Rows(), QStringLiteral("Info1"));
+    m->SetCellText(2, m->Rows(), QStringLiteral("D"));
+    ASSERT_TRUE(writeSheet(home.file("Platten.xlsx"), {{"Platte", "Länge", "Preis", "Info"},
+                                                       {"NEU 1", "2600", "8", "eins"},
+                                                       {"NEU 2", "1200", "9", "zwei"}}));
+    seam->clearAsked();
+    importInTheEditor();
+    EXPECT_EQ(keys().size(), before + 2);
+    EXPECT_FALSE(keys().contains(QString()));
+    ASSERT_TRUE(LocateKey("NEU 1", Platten));
+    EXPECT_EQ(Platten->GetField(2), "2600");
+    EXPECT_EQ(Platten->GetField(12), "8");
+    ASSERT_TRUE(LocateKey("NEU 2", Platten));
+    EXPECT_EQ(Platten->GetField(2), "1200");
+    const QString told = seam->askedTexts().join("\n");
+    EXPECT_EQ(told.count("Info1"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("\"Info1\" (Spalte D)")) << told.toStdString();
+    // The editor saved the text table as it closed.
+    const QString dat = QString::fromLatin1(home.readFile("Platten.DAT"));
+    EXPECT_TRUE(dat.contains("\r\nNEU 1|2600|")) << dat.left(200).toStdString();
+    EXPECT_TRUE(dat.contains("\r\nNEU 2|1200|"));
+    EXPECT_FALSE(dat.startsWith("|") || dat.contains("\r\n|"));
+
+    // A first mapping row that is not the key imports nothing and says so.
+    m->SetCellText(1, 2, QStringLiteral("Preis"));
+    seam->clearAsked();
+    importInTheEditor();
+    EXPECT_EQ(keys().size(), before + 2);
+    EXPECT_TRUE(seam->askedTexts().join("\n").contains("ist nicht das Schlüsselfeld \"Plattenart\""));
+}
+
+// The boards exported as a ";" list hold texts with the separator and
+// quotes: each is quoted, so the list reads back record for record, and
+// imported again (the table cleared first) it gives the same records.
+TEST_F(MasterDataDemoTest, ExportedTextListReadsBackRecordForRecord)
+{
+    const QStringList fields = {"Plattenart", "Länge", "Breite", "Stärke", "Preis", "Bestellnr1", "Gruppe", "Lieferant"};
+    for (int i = 0; i < fields.size(); ++i)
+        settings::set(QStringLiteral("Listbox2_Platten %1").arg(i + 1), fields.at(i) + QStringLiteral("||"));
+    settings::set(QStringLiteral("Dateiformat_Platten"), 1);
+    settings::set(QStringLiteral("Gruppe_Platten"), QString());
+    ASSERT_TRUE(LocateKey("ACRYL 3 KLAR", Platten));
+    Platten->SetField(45, QStringLiteral("Kunststoff; Meyer \"KM\""));
+    Platten->SetField(14, QStringLiteral("\"ACR3\";3050"));
+    Platten->Post();
+    auto records = [&] {
+        QList<QStringList> all;
+        if (Platten->First())
+            do {
+                QStringList r;
+                for (const QString& f : fields) {
+                    const int i = ImportFieldIndex(Platten, f);
+                    const QString v = Platten->GetFieldByIndex(i);
+                    // Numbers compare as numbers ("28,90" is read back as 28,9).
+                    r << (Platten->KindOfField(i) == TDatenBank::FieldKind::Text ? v
+                                                                                 : FloatToStrGeneral(ParseFloat(v, 0)));
+                }
+                all << r;
+            } while (Platten->Next());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const QList<QStringList> before = records();
+    ASSERT_GT(before.size(), 5);
+    seam->clearAsked();
+    ASSERT_TRUE(ExportMasterData(1, home.file("platten.csv")));
+    EXPECT_TRUE(seam->askedTexts().join("\n").contains("Platten wurde exportiert"));
+
+    // Every record one record of the list, each with as many fields as the header.
+    codepage::OutsideTextStream text;
+    ASSERT_TRUE(text.open(home.file("platten.csv")));
+    codepage::SeparatedRecords list(text, QStringLiteral(";"));
+    QStringList got;
+    int count = 0;
+    while (list.next(&got)) {
+        ++count;
+        EXPECT_EQ(got.size(), fields.size()) << got.join("|").toStdString();
+        if (got.value(0) == "ACRYL 3 KLAR") {
+            EXPECT_EQ(got.value(5), "\"ACR3\";3050");
+            EXPECT_EQ(got.value(7), "Kunststoff; Meyer \"KM\"");
+        }
+    }
+    EXPECT_EQ(count, before.size() + 1);
+    EXPECT_TRUE(home.readFile("platten.csv").contains("\"Kunststoff; Meyer \"\"KM\"\"\";"));
+
+    // Imported again into the cleared table: the same records.
+    TMasterImportSettings s;
+    s.FileName = home.file("platten.csv");
+    s.StartRow = 2;
+    s.ClearFirst = true;
+    s.Unit = 2;
+    for (int i = 0; i < fields.size(); ++i)
+        s.Fields << TImportMapping{fields.at(i), QString(QChar('A' + i)), QString()};
+    seam->clearAsked();
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    EXPECT_EQ(seam->askedTexts(), QStringList());
+    EXPECT_EQ(records(), before);
+}
+
+} // namespace
