@@ -183,7 +183,8 @@ void addBoardSizeRow(const QString& material, const QString& key, double length,
         factor = FieldNumber(Platten, 13);
         const qint64 l = whole(length), w = whole(width);
         auto match = [&](int lengthCol, int widthCol, int stockCol, int orderCol) {
-            if (TextToInt(Field(Platten, lengthCol)) == l && TextToInt(Field(Platten, widthCol)) == w) {
+            // A size as the table writes it ("2800") or with a thousands mark ("2.800,0").
+            if (whole(FieldNumber(Platten, lengthCol)) == l && whole(FieldNumber(Platten, widthCol)) == w) {
                 stock = TextToInt(Field(Platten, stockCol));
                 orderNumber = Field(Platten, orderCol);
             }
@@ -216,7 +217,7 @@ void addBarLengthRow(const QString& material, const QString& key, double length,
         factor = FieldNumber(Stangen, 8);
         const qint64 l = whole(length);
         auto match = [&](int lengthCol, int stockCol, int orderCol) {
-            if (TextToInt(Field(Stangen, lengthCol)) == l) {
+            if (whole(FieldNumber(Stangen, lengthCol)) == l) {
                 stock = FieldNumber(Stangen, stockCol);
                 orderNumber = Field(Stangen, orderCol);
             }

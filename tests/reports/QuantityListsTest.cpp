@@ -101,6 +101,26 @@ TEST_F(QuantityListsTest, MasterSizesAndOrderStock)
     EXPECT_EQ(find("ALU 3000")->Stock, 2);
 }
 
+// Sizes a table holds with a thousands mark ("2.800,0", as earlier imports
+// wrote them) match the plan's sizes as "2800" does.
+TEST_F(QuantityListsTest, MasterSizesWithAThousandsMark)
+{
+    table("Platten", {{{1, "SPAN"}, {10, "2.800,0"}, {11, "2.070,0"}, {14, "B-1"}, {15, "4"}, {17, "9"}, {51, "B-3"}}});
+    table("Stangen", {{{1, "ALU"}, {9, "S-1"}, {10, "2"}, {5, "3.000,0"}, {11, "6"}, {101, "S-11"}}});
+    openTables();
+    part("1", "SPAN", "500", "500");
+    row({{2, "1"}, {4, "ALU"}, {5, "500"}});
+    Order().OptimisationResult = {plan(Plan("SPAN")), plan(Plan("ALU", 3000, 0))};
+    BuildMengenliste(QStringLiteral("P"), s);
+    ASSERT_NE(find("SPAN 2800 x 2070"), nullptr);
+    EXPECT_EQ(find("SPAN 2800 x 2070")->OrderNumber, "B-3");
+    EXPECT_EQ(find("SPAN 2800 x 2070")->Stock, 9);
+    BuildMengenliste(QStringLiteral("S"), s);
+    ASSERT_NE(find("ALU 3000"), nullptr);
+    EXPECT_EQ(find("ALU 3000")->OrderNumber, "S-11");
+    EXPECT_EQ(find("ALU 3000")->Stock, 6);
+}
+
 // Coatings: with plans like a board, without plans one area row; a coating
 // that is also a material is not listed.
 TEST_F(QuantityListsTest, CoatingList)
