@@ -19,6 +19,7 @@
 //   bench_imports --stray COLUMN   the stray-cell workbook (AMJ or XFD)
 //   bench_imports --wide ROWS      the wide-row workbook of ROWS rows
 //   bench_imports --parts ROWS     a workbook of ROWS parts (six cells a row)
+//   bench_imports --order ROWS     an order list of ROWS parts (eleven columns, most filled)
 //   bench_imports --strings N      a workbook made to cost: N empty shared texts
 //   bench_imports --nested N       a workbook made to cost: N elements inside each other
 //   bench_imports --blanks N       a workbook made to cost: N blanks between two rows
@@ -182,7 +183,8 @@ void partRows(platform::XlsxWriter& w)
 
 const QString Definition = QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n");
 
-int sheetImport(const char* name, const std::function<void(platform::XlsxWriter&)>& fill)
+int sheetImport(const char* name, const std::function<void(platform::XlsxWriter&)>& fill,
+                const QString& definition = Definition)
 {
     Home home;
     const QString file = home.file(QStringLiteral("teile.xlsx"));
@@ -197,7 +199,7 @@ int sheetImport(const char* name, const std::function<void(platform::XlsxWriter&
             if (!w.finish(&error))
                 std::fprintf(stderr, "%s\n", qPrintable(error));
         },
-        [&] { ImportExcelWithDefinition(file, Definition); });
+        [&] { ImportExcelWithDefinition(file, definition); });
 }
 
 // A workbook no program writes, made to cost: one part, and behind it
@@ -389,6 +391,29 @@ int main(int argc, char** argv)
             }
         });
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--order") == 0) {
+        // An order list as a workshop keeps it: a part name of its own on
+        // every row, its quantity, a remark, the material, the sizes, four
+        // edges (a text or empty) and a grain flag; texts shared.
+        const int rows = std::atoi(argv[2]);
+        const QString name = QStringLiteral("%1 parts of an order list, 11 columns (.xlsx)").arg(rows);
+        return sheetImport(name.toUtf8().constData(), [rows](platform::XlsxWriter& w) {
+            const QString edges[] = {QStringLiteral("ABS 2MM WEISS"), QString(), QStringLiteral("ABS 0,5MM WEISS")};
+            const QString remarks[] = {QStringLiteral("Unterschrank"), QStringLiteral("Hängeschrank"), QStringLiteral("Front")};
+            for (int r = 2; r < rows + 1; ++r) {
+                w.setText(r, 0, QStringLiteral("Korpus %1 Seite links").arg(r));
+                w.setNumber(r, 1, 1 + r % 4);
+                w.setText(r, 2, remarks[r % 3]);
+                w.setText(r, 3, QString::fromLatin1(Materials[r % 3]));
+                w.setNumber(r, 4, 200 + r % 900);
+                w.setNumber(r, 5, 100 + r % 500);
+                for (int k = 0; k < 4; ++k)
+                    if (!edges[(r + k) % 3].isEmpty())
+                        w.setText(r, 6 + k, edges[(r + k) % 3]);
+                w.setText(r, 10, (r % 2) ? QStringLiteral("J") : QStringLiteral("N"));
+            }
+        }, QStringLiteral("2|J||0\n2-|\nA|\nB|\nC|\nD|\nE|\nF|\nG|\nH|\nI|\nJ|\n"));
+    }
     if (argc >= 3
         && (std::strcmp(argv[1], "--strings") == 0 || std::strcmp(argv[1], "--nested") == 0
             || std::strcmp(argv[1], "--blanks") == 0 || std::strcmp(argv[1], "--text") == 0
@@ -413,6 +438,7 @@ int main(int argc, char** argv)
     child({QStringLiteral("--stray"), QStringLiteral("XFD")});
     child({QStringLiteral("--wide"), QStringLiteral("200000")});
     child({QStringLiteral("--parts"), QStringLiteral("100000")});
+    child({QStringLiteral("--order"), QStringLiteral("100000")});
     child({QStringLiteral("--strings"), QStringLiteral("28000000")});
     child({QStringLiteral("--nested"), QStringLiteral("10000000")});
     child({QStringLiteral("--blanks"), QStringLiteral("500000000")});

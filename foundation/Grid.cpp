@@ -266,8 +266,17 @@ GridModel::CellData* GridModel::cellAt(int dataCol, int dataRow)
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return nullptr;
     QVector<CellData>& cells = rows_[dataRow - 1].cells;
-    if (cells.size() < dataCol)
+    if (cells.size() < dataCol) {
+        // A row takes room for the cell set, or for as many cells as the row
+        // above holds when that is more: the rows of an order are alike, so
+        // a row of a file or an import is made in one step, and none keeps
+        // room rounded up to a block (rows are many: an import brings 100,000).
+        if (cells.capacity() < dataCol) {
+            const qsizetype above = dataRow > 1 ? rows_[dataRow - 2].cells.size() : 0;
+            cells.reserve(std::max<qsizetype>(dataCol, above));
+        }
         cells.resize(dataCol);
+    }
     return &cells[dataCol - 1];
 }
 

@@ -318,6 +318,8 @@ QString readStringItem(BoundedXml& r)
 {
     QString text;
     readStringItem(r, text);
+    // Kept as long as the workbook: without the room it grew in.
+    text.squeeze();
     return text;
 }
 
@@ -589,6 +591,11 @@ void SheetData::settle() const
     }
     cells_.erase(out, cells_.end());
     sorted_ = true;
+}
+
+void SheetData::release()
+{
+    cells_.shrink_to_fit();
 }
 
 int SheetData::rowCount() const
@@ -940,8 +947,10 @@ bool Workbook::readXml(const QString& path, QString* error)
 
 void Workbook::settleSheets()
 {
-    for (const auto& sheet : sheets_)
+    for (const auto& sheet : sheets_) {
         sheet->settle();
+        sheet->release();
+    }
 }
 
 // --- writing -----------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
     // Puts the cells in order (reading does it when needed; a reader of the
     // file does it once it is done, so that the sheet is only read after).
     void settle() const;
+    // Gives back the room the list of cells kept to grow in (a reader of
+    // the file does it once it is done: a sheet is read far more than filled).
+    void release();
 
 private:
     mutable std::vector<Cell> cells_;
