@@ -311,6 +311,7 @@ EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList&
                                return true;
                            });
             out.lines << line;
+            ++out.pieces;
         }
     }
     out.lines << QString();
@@ -334,6 +335,11 @@ bool ExportEdgeData(const QString& definitionFile)
         return false;
     }
     const EdgeExportResult result = BuildEdgeData(definitionFile, definition);
+    // A file of its header alone tells the machine nothing.
+    if (result.pieces == 0) {
+        ReportExportRefused(QStringLiteral("Der Auftrag enthält kein Teil mit Kanten: keine Kantendaten geschrieben."));
+        return false;
+    }
     for (const QString& message : result.messages)
         platform::showMessage(message);
     const QString path = ToDiskPath(result.path);

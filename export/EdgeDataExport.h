@@ -29,11 +29,13 @@ struct EdgeExportResult {
     QString path;          // the file to write ("" when refused)
     QStringList lines;     // its lines: the header first, the last one empty
     QStringList messages;  // "Section fehlt" / "Fehler" notices, each once
+    int pieces = 0;        // piece lines: the edged pieces of the order
 };
 // The file of the current order by the definition text (its lines).
 EdgeExportResult BuildEdgeData(const QString& definitionName, const QStringList& definition);
 
 // Reads the definition (a relative name from the home folder), writes the
 // file into ExportPfad or the order's folder (created when missing). False
-// when nothing was written (reported).
+// when nothing was written (reported). An order without an edged piece has
+// nothing for the machine: refused, nothing written.
 bool ExportEdgeData(const QString& definitionFile);

@@ -138,3 +138,33 @@ TEST_F(EdgeDataExportTest, FileIsWrittenIntoACreatedFolder)
     EXPECT_TRUE(bytes.startsWith("KOPF  ;K\xFC" "che       ;   ;\r\n001001;"));
     EXPECT_TRUE(bytes.endsWith(";\r\n\r\n"));
 }
+
+// An order without an edged piece (rows without edges, an edged row of
+// quantity 0, one without material) has nothing for the machine: refused
+// with the reason, no file made, an earlier file left as it was.
+TEST_F(EdgeDataExportTest, AnOrderWithoutAnEdgedPieceIsRefusedAndWritesNothing)
+{
+    ASSERT_TRUE(home.writeFile("kanten.def", codepage::toAnsi(definition().join("\r\n"))));
+    Program().HomeDirectory = home.path();
+    Order().CurrentOrderFile = home.file("Leer.WOP");
+    row(1, {{ColMenge, "2"}, {ColMaterial, "SPAN19"}, {ColLaenge, "600"}, {ColBreite, "400"}});
+    row(2, {{ColMenge, "0"}, {ColMaterial, "SPAN19"}, {ColLaenge, "600"}, {ColBreite, "400"}, {ColKanteVorne, "A"}});
+    row(3, {{ColMenge, "1"}, {ColLaenge, "600"}, {ColBreite, "400"}, {ColKanteLinks, "A"}});
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier);
+        if (earlier) {
+            ASSERT_TRUE(QDir(home.path()).mkpath("out/Leer") && home.writeFile("out/Leer/Leer.KAN", "vorher"));
+        }
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        EXPECT_FALSE(ExportEdgeData("kanten.def"));
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_EQ(BatchErrors, QString::fromUtf8("Der Auftrag enthält kein Teil mit Kanten: keine Kantendaten "
+                                                 "geschrieben. \r\n"));
+        if (earlier) {
+            EXPECT_EQ(home.readFile("out/Leer/Leer.KAN"), QByteArray("vorher"));
+        } else {
+            EXPECT_FALSE(QDir(home.file("out")).exists());
+        }
+    }
+}

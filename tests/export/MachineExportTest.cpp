@@ -3,6 +3,8 @@
 
 #include "tests/export/MachineExportFixture.h"
 
+#include "platform/Codepage.h"
+
 TEST(MachineExportTable, EntriesFilterAndExtensions)
 {
     EXPECT_EQ(MachineExportEntries().size(), 13);
@@ -45,6 +47,36 @@ TEST_F(MachineExportTest, EdgeDataKeepsItsExtensionAndWithoutDefinitionOnlyTells
     // Nothing written: neither marked nor booked.
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_TRUE(bookings.isEmpty());
+    settings::set("Restplatten_verbuchen", 0);
+}
+
+// Edge data of an order whose parts have no edges: refused with the
+// reason, no file, the order neither marked nor noted nor booked. With an
+// edged part the same export writes, marks and books.
+TEST_F(MachineExportTest, EdgeDataOfAnOrderWithoutEdgedPartsIsRefused)
+{
+    ASSERT_TRUE(home.writeFile("kanten.def", codepage::toAnsi(QString::fromUtf8("[SETUP]\r\nEinheit=1mm\r\nExtension=.KAN\r\nExportPfad=kanten\r\n"
+                                             "[Kopfzeile]\r\nDateiname:8\r\n[Kante1]\r\nLFD:6\r\n[Kante2]\r\n"
+                                             "KantenBezeichnung:3\r\n[Kante3]\r\nStück:2\r\n"))));
+    MainSettings().KantenExport = "kanten.def";
+    settings::set("Restplatten_verbuchen", 1);
+    orderRow("2", "1000", "500");
+    Order().Header.setHint("ExportStatus", "vorher.PTX");
+    BatchErrors.clear();
+    EXPECT_FALSE(RunMachineExport(true, 13));
+    EXPECT_TRUE(BatchErrors.contains(QString::fromUtf8("kein Teil mit Kanten"))) << BatchErrors.toStdString();
+    EXPECT_FALSE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher.PTX");
+    EXPECT_TRUE(bookings.isEmpty());
+    EXPECT_FALSE(QFile::exists(home.file("kanten")));
+
+    Order().SG_Quorix.SetCell(ColKanteVorne, 1, "ABS");
+    BatchErrors.clear();
+    EXPECT_TRUE(RunMachineExport(true, 13)) << BatchErrors.toStdString();
+    EXPECT_EQ(home.readFile("kanten/Meier.KAN"), QByteArray("Meier   \r\n001001ABS         02\r\n001002ABS         02\r\n\r\n"));
+    EXPECT_TRUE(Order().Header.checked("ExportStatus"));
+    EXPECT_EQ(bookings, QStringList{"0 0"});
+    MainSettings().KantenExport.clear();
     settings::set("Restplatten_verbuchen", 0);
 }
 
