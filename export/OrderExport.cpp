@@ -75,44 +75,49 @@ bool ExportRawMaterialListCsv(const QString& target)
 bool ExportCutList(const QString& target, const QString& structureOverride)
 {
     const CutListSettings s = CutListSettings::fromSettings(structureOverride);
-    QString file = target;
-    QString error;
-    bool ok = false;
+    const QString file = s.format == 0 ? WithExtension(target, QStringLiteral(".XLS")) : target;
+    const QString path = ListTargetPath(ListHomeFolder(), file);
+    // A refusal or a failure names a list of an earlier export left there.
+    const SawExportFiles older([path] { return QStringList{path}; });
     bool anyField = false;
     for (const ChosenField& f : s.fields)
         anyField = anyField || !f.name.trimmed().isEmpty();
-    int lines = 0;
+    // The lines first: a list without fields or without lines is refused
+    // before anything is written, and does not count as exported.
+    QList<QStringList> rows;
+    QStringList text;
     if (s.format == 0) {
-        file = WithExtension(file, QStringLiteral(".XLS"));
-        ExcelStart(ListTargetPath(ListHomeFolder(), file));
-        ExcelSetRowFromText(FieldRowsHeader(s.fields));
         const OrderGrid& g = Order().SG_Quorix;
         for (int r = 1; r < g.RowCount(); ++r)
-            for (const QStringList& values : CutListRowLines(r, s)) {
-                ++lines;
-                ExcelNextRow();
-                for (int k = 0; k < values.size(); ++k)
-                    ExcelSetValue(k, values.at(k));
-            }
-        ok = ExcelFinish(&error);
+            rows << CutListRowLines(r, s);
     } else {
-        const QStringList text = CutListTextLines(s);
-        lines = int(text.size()) - 1;
-        ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), text, &error);
+        text = CutListTextLines(s);
     }
-    if (!ok) {
-        ReportExportError(QStringLiteral("Fehler beim Export von ")
-                          + QDir::toNativeSeparators(ListTargetPath(ListHomeFolder(), file)) + QStringLiteral("\r\n")
-                          + error);
-        return false;
-    }
-    // A list without fields or without lines is written as asked, and said
-    // to be empty: it does not count as exported.
-    if (!anyField || lines == 0) {
-        ReportExportRefused(QStringLiteral("Die Zuschnittliste ") + QDir::toNativeSeparators(ListTargetPath(ListHomeFolder(), file))
-                            + QStringLiteral(" wurde leer geschrieben: ")
+    const bool empty = s.format == 0 ? rows.isEmpty() : text.size() <= 1;
+    if (!anyField || empty) {
+        ReportExportRefused(QStringLiteral("Die Zuschnittliste ") + QDir::toNativeSeparators(path)
+                            + QStringLiteral(" wurde nicht geschrieben: ")
                             + (anyField ? QStringLiteral("keine Zeile des Auftrags gehört in die Liste.")
                                         : QStringLiteral("In den Grundwerten (Export, Zuschnittliste) ist kein Feld gewählt.")));
+        return false;
+    }
+    QString error;
+    bool ok = false;
+    if (s.format == 0) {
+        ExcelStart(path);
+        ExcelSetRowFromText(FieldRowsHeader(s.fields));
+        for (const QStringList& values : rows) {
+            ExcelNextRow();
+            for (int k = 0; k < values.size(); ++k)
+                ExcelSetValue(k, values.at(k));
+        }
+        ok = ExcelFinish(&error);
+    } else {
+        ok = WriteListFile(path, text, &error);
+    }
+    if (!ok) {
+        ReportExportError(QStringLiteral("Fehler beim Export von ") + QDir::toNativeSeparators(path)
+                          + QStringLiteral("\r\n") + error);
         return false;
     }
     return true;

@@ -242,8 +242,8 @@ TEST_F(ListExportTest, AnOrderListWhoseBookingCannotHappenSaysOnceWhatWasDone)
 }
 
 // The cut list confirmed under a ".CSV" name but set to the workbook format
-// says which file it wrote, and the note names that file; written without a
-// field it says it is empty, and the order is neither marked nor booked.
+// says which file it wrote, and the note names that file; without a field it
+// is refused unwritten, and the order is neither marked nor booked.
 TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
 {
     addRow({{1, "A1"}, {2, "2"}, {4, "SPAN19"}, {5, "600"}, {6, "400"}});
@@ -263,7 +263,7 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
         << seam->askedTexts().join('|').toStdString();
     EXPECT_EQ(bookings.count, 1);
 
-    // No field chosen: the empty workbook is named and said to be empty.
+    // No field chosen: the workbook is named and refused, nothing written.
     Order().Header.set("ExportStatus", false);
     Order().Header.setHint("ExportStatus", "vorher");
     Order().Header.set("Verbucht", false);
@@ -272,13 +272,63 @@ TEST_F(ListExportTest, ACutListNamesTheFileItWroteAndAnEmptyOneIsNotExported)
     BatchErrors.clear();
     seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("Kueche.CSV"), 3, {}});
     EXPECT_FALSE(RunOrderExport(false));
-    EXPECT_TRUE(QFile::exists(home.file("Kueche.XLS")));
-    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(home.file("Kueche.XLS")) + " wurde leer geschrieben"))
+    EXPECT_FALSE(QFile::exists(home.file("Kueche.XLS")));
+    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(home.file("Kueche.XLS")) + " wurde nicht geschrieben"))
         << BatchErrors.toStdString();
     EXPECT_TRUE(BatchErrors.contains("kein Feld gewählt")) << BatchErrors.toStdString();
     EXPECT_FALSE(Order().Header.checked("ExportStatus"));
     EXPECT_EQ(Order().Header.hint("ExportStatus"), "vorher");
     EXPECT_EQ(bookings.count, 1);
+}
+
+// A cut list refused as empty (no field chosen, or no row of the order
+// belongs in it) in either format leaves nothing on the disk: no new file,
+// no temporary, and a list of an earlier export stays byte for byte and is
+// named in the refusal.
+TEST_F(ListExportTest, ACutListRefusedAsEmptyLeavesNothingOnTheDisk)
+{
+    addRow({{1, "A1"}, {2, "2"}, {4, "ALU20"}, {5, "600"}}); // a bar
+    settings::set("ZuschnittPlatten", true);
+    settings::set("ZuschnittProfile", false);
+    struct Case {
+        const char* what;
+        int format;
+        const char* field; // the first field; the others stay empty
+        const char* written;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text, no field", 1, "||", "zl.csv", "kein Feld gewählt"},
+        {"text, no line", 1, "Plattenart||", "zl.csv", "keine Zeile des Auftrags"},
+        {"workbook, no field", 0, "||", "zl.XLS", "kein Feld gewählt"},
+        {"workbook, no line", 0, "Plattenart||", "zl.XLS", "keine Zeile des Auftrags"},
+    };
+    for (const Case& c : cases)
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", an earlier list there" : ""));
+            for (const QString& f : QDir(home.path()).entryList({"zl.*", ".zl.*"}, QDir::Files | QDir::Hidden))
+                QFile::remove(home.file(f));
+            if (earlier) {
+                ASSERT_TRUE(home.writeFile(c.written, "vorher"));
+            }
+            settings::set("ZuschnittDateiformat", c.format);
+            settings::set("ZuschnittListbox2 1", QString::fromUtf8(c.field));
+            BatchErrors.clear();
+            OrderErrorFlag = false;
+            EXPECT_FALSE(ExportCutList(home.file("zl.csv"), ""));
+            EXPECT_TRUE(OrderErrorFlag);
+            const QString path = QDir::toNativeSeparators(home.file(c.written));
+            EXPECT_TRUE(BatchErrors.startsWith("Die Zuschnittliste " + path + " wurde nicht geschrieben: "))
+                << BatchErrors.toStdString();
+            EXPECT_TRUE(BatchErrors.contains(QString::fromUtf8(c.reason))) << BatchErrors.toStdString();
+            EXPECT_EQ(BatchErrors.contains(QString::fromUtf8("bleiben unverändert liegen: ") + path + " vom "), earlier)
+                << BatchErrors.toStdString();
+            const QStringList left = QDir(home.path()).entryList({"zl.*", ".zl.*", "*.neu"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(left, earlier ? QStringList{c.written} : QStringList{});
+            if (earlier) {
+                EXPECT_EQ(home.readFile(c.written), QByteArray("vorher"));
+            }
+        }
 }
 
 // An order without a row: the lists that would hold only their heading (the
