@@ -423,6 +423,11 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
 {
     const QString folder = pdfCounterFolder(folderWhenUnset);
     const QString name = pdfCounterName(folder);
+    // The reasons name the counter with its folder: which of the users'
+    // folders it is matters to whoever mends it.
+    auto named = [&name](const QString& path) {
+        return QDir::toNativeSeparators(QFileInfo(ToDiskPath(path.isEmpty() ? name : path)).absoluteFilePath());
+    };
     if (FindFileNoCase(name).isEmpty()) {
         // A folder without a counter gets one; of two users making it at the
         // same moment one makes it, both then read it in turn below.
@@ -430,7 +435,7 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
         const int code = OpenSharedHandle(name, SharedRead | SharedWrite, SharedRead | SharedWrite, true, made);
         if (code != SharedOk) {
             if (reason)
-                *reason = QStringLiteral("PDF.LFD kann nicht angelegt werden: ") + SharedFileReason();
+                *reason = named(QString()) + QStringLiteral(" kann nicht angelegt werden: ") + SharedFileReason();
             return -1;
         }
     }
@@ -438,7 +443,7 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
     QString text;
     if (!holdPdfCounter(found.isEmpty() ? name : found, text)) {
         if (reason)
-            *reason = QStringLiteral("PDF.LFD kann nicht gelesen werden: ") + SharedFileReason();
+            *reason = named(found) + QStringLiteral(" kann nicht gelesen werden: ") + SharedFileReason();
         return -1;
     }
     // An empty counter (just made) starts after the numbers already used in
@@ -450,7 +455,7 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
     if (!number || n < 0) {
         CloseSharedFile();
         if (reason)
-            *reason = QStringLiteral("PDF.LFD enthält keine Zahl: ") + text.trimmed().left(40);
+            *reason = named(found) + QStringLiteral(" enthält keine Zahl: ") + text.trimmed().left(40);
         return -1;
     }
     return n;

@@ -75,6 +75,16 @@ bool heldByOther(int fd, off_t at)
     return fl.l_type != F_UNLCK;
 }
 
+// Whether the open file is still the file under its name: a file replaced
+// meanwhile (a new content put in its place, see WriteSharedFile) is no
+// longer what its name stands for, and an open of the old one holds nothing.
+bool stillNamed(int fd, const QString& name)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(name.toLocal8Bit().constData(), &named) == 0 &&
+           open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+}
+
 struct SharedState {
     SharedFileHandle file;
     bool readOnly = false;
@@ -182,7 +192,9 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
         return code;
     }
     file.fd_ = fd;
-    file.name_ = disk;
+    // Absolute: the file is found again under its name when the program's
+    // folder changed meanwhile.
+    file.name_ = QFileInfo(disk).absoluteFilePath();
     return SharedOk;
 }
 
@@ -190,8 +202,20 @@ bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text)
 {
     CloseSharedFile();
     SharedState& s = shared();
-    const int code = readOnly ? OpenSharedHandle(fileName, SharedRead, SharedRead | SharedWrite, false, s.file)
-                              : OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedRead, false, s.file);
+    int code = SharedOk;
+    // A file whose writer put its new content in place while this open
+    // took its marks is opened again under its name: the old one would give
+    // a number already drawn. (Replacements follow each other only as fast
+    // as users draw numbers; the bound is a guard.)
+    for (int opens = 0; opens < 100; ++opens) {
+        code = readOnly ? OpenSharedHandle(fileName, SharedRead, SharedRead | SharedWrite, false, s.file)
+                        : OpenSharedHandle(fileName, SharedRead | SharedWrite, SharedRead, false, s.file);
+        if (code != SharedOk || stillNamed(s.file.handle(), s.file.fileName()))
+            break;
+        s.file.close();
+        code = SharedHeld;
+        lastErrno = EAGAIN;
+    }
     SharedFileError = code;
     if (code != SharedOk)
         return false;
@@ -212,12 +236,20 @@ bool WriteSharedFile(const QString& text)
         SharedFileError = SharedAccessDenied;
         return false;
     }
-    if (!s.file.rewrite(codepage::toAnsi(text))) {
-        SharedFileError = failedWith(errno);
+    // Written whole beside the file and renamed over it, as every file of
+    // the program: a full disk or a failing write keeps the old content.
+    const atomicfile::WriteResult written = atomicfile::writeBytes(s.file.fileName(), codepage::toAnsi(text));
+    if (!written) {
+        SharedFileError = failedWith(written.error != 0 ? written.error : EIO);
         return false;
     }
     SharedFileError = SharedOk;
     return true;
+}
+
+QString SharedFileName()
+{
+    return shared().file.isOpen() ? shared().file.fileName() : QString();
 }
 
 void CloseSharedFile()
@@ -286,12 +318,7 @@ public:
     // Whether the open handle is still the file under its name: a lock file
     // replaced meanwhile (see replaceForEveryone) is held by whoever
     // replaced it, and an open of the old one holds nothing.
-    static bool stillNamed(const SharedFileHandle& file)
-    {
-        struct stat open {}, named {};
-        return ::fstat(file.fd_, &open) == 0 && ::stat(file.name_.toLocal8Bit().constData(), &named) == 0 &&
-               open.st_ino == named.st_ino && open.st_dev == named.st_dev;
-    }
+    static bool stillNamed(const SharedFileHandle& file) { return ::stillNamed(file.fd_, file.name_); }
 
     // A lock file this user holds for reading only cannot take its name: it
     // is replaced, while held, by one every user may write, made and held

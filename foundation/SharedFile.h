@@ -38,9 +38,15 @@ extern int SharedFileError;
 // it whole into Text. When both succeed the file stays open and true is
 // returned; on failure Text is left as it was. No retry.
 bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text);
-// Replaces the content of the file opened by ReadSharedFile with Text
-// (truncated, then written byte for byte in Windows-1252); it stays open.
+// Replaces the file opened by ReadSharedFile with Text (Windows-1252),
+// written whole beside it and renamed over it: a write that fails (a full
+// disk) keeps the old content, and the reason is SharedFileReason(). The
+// name then stands for the new file, which the next user opens at once (a
+// reader that opened the old one meanwhile opens again); the old file stays
+// open until CloseSharedFile.
 bool WriteSharedFile(const QString& text);
+// The absolute name of the file opened by ReadSharedFile; empty when none is open.
+QString SharedFileName();
 // Closes the shared file when it is open.
 void CloseSharedFile();
 bool SharedFileIsOpen();

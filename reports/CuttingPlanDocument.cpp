@@ -689,7 +689,9 @@ void writePlanFilesOfTheDocument()
 }
 
 // Holds PDF.LFD from the read to the write; the number reached is written
-// and the file released on every way out.
+// and the file released on every way out. A counter that cannot be written
+// keeps its number and fails the line: the next run gives the numbers of
+// this one again.
 class RunningNumberHold {
 public:
     explicit RunningNumberHold(int& number) : number_(number) {}
@@ -698,8 +700,10 @@ public:
     RunningNumberHold& operator=(const RunningNumberHold&) = delete;
     void release()
     {
-        if (SharedFileIsOpen())
-            WritePdfRunningNumber(number_);
+        QString reason;
+        if (SharedFileIsOpen() && !WritePdfRunningNumber(number_, &reason))
+            ReportOrderError(QStringLiteral("Die laufende Nummer der Schnittplandateien wurde nicht weitergezählt:"),
+                             reason);
     }
 
 private:

@@ -723,10 +723,15 @@ TAlignment AlignmentOfColumnFormat(int format, TAlignment current)
 
 // ----------------------------------------------------------------- others
 
-void WritePdfRunningNumber(int number)
+bool WritePdfRunningNumber(int number, QString* reason)
 {
-    WriteSharedFile(QString::number(number));
+    const QString name = SharedFileName();
+    const bool written = WriteSharedFile(QString::number(number));
+    if (!written && reason)
+        *reason = QDir::toNativeSeparators(name.isEmpty() ? QStringLiteral("PDF.LFD") : name)
+            + QStringLiteral(" kann nicht geschrieben werden: ") + SharedFileReason();
     CloseSharedFile();
+    return written;
 }
 
 void AuftragslisteNeedData(TPRPage*, bool& moreData, int detailCount) { moreData = detailCount == 1; }

@@ -174,8 +174,10 @@ int ParseColumnWidth(const QString& text);
 // ParseInt when the text consists of digits only, else def.
 int IntOrDefault(const QString& text, int def);
 
-// Writes the next running number into PDF.LFD and releases it.
-void WritePdfRunningNumber(int number);
+// Writes the next running number into PDF.LFD and releases it. False when
+// it could not be written (PDF.LFD keeps the number it had), with the file's
+// full name and the reason in `reason`.
+bool WritePdfRunningNumber(int number, QString* reason = nullptr);
 // The shared OnNeedData of the pages whose detail prints exactly once.
 void AuftragslisteNeedData(TPRPage* page, bool& moreData, int detailCount);
 

@@ -242,7 +242,8 @@ TEST_F(SettingsReachTest, PerBoardPlanFilesStartInAFolderWithoutItsCounter)
     ASSERT_TRUE(QFile::remove(home().file("PDF.LFD")));
     ASSERT_TRUE(QDir(home().path()).mkdir(QStringLiteral("PDF.LFD")));
     EXPECT_NE(run(script), 0);
-    EXPECT_TRUE(log().contains(QStringLiteral("PDF.LFD kann nicht gelesen werden"))) << log().toStdString();
+    EXPECT_TRUE(log().contains(home().file("PDF.LFD") + QStringLiteral(" kann nicht gelesen werden")))
+        << log().toStdString();
     EXPECT_TRUE(QDir(home().path()).entryList({QStringLiteral("Kueche-*_Schnittplan.PDF")}, QDir::Files).isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/LibOrder.h"
 #include "foundation/SharedFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -162,6 +164,46 @@ TEST(SharedFile, HeldForWritingOthersMayReadButNotWrite)
     EXPECT_EQ(home.readFile("PDF.LFD"), QByteArray("42"));
     // Released: another writer gets it now.
     EXPECT_EQ(OpenSharedHandle(home.file("PDF.LFD"), SharedRead | SharedWrite, SharedRead, false, other), 0);
+}
+
+// A new content that cannot be written (a full disk, injected and, where
+// a small tmpfs can be mounted, real) leaves the old content whole, says
+// why, and leaves no temporary beside it.
+TEST(SharedFile, AWriteThatFailsKeepsTheOldContent)
+{
+    TempHome home;
+    ASSERT_TRUE(home.writeFile("PDF.LFD", "41"));
+    const QString counter = QFileInfo(home.file("PDF.LFD")).absoluteFilePath();
+    QString text;
+    ASSERT_TRUE(ReadSharedFile(home.file("PDF.LFD"), false, text));
+    EXPECT_EQ(SharedFileName(), counter);
+    atomicfile::setWriteFault([counter](const QString& path) { return path == counter; });
+    EXPECT_FALSE(WriteSharedFile("42"));
+    atomicfile::setWriteFault({});
+    EXPECT_NE(SharedFileError, 0);
+    EXPECT_EQ(SharedFileReason(), QString::fromUtf8("Kein Speicherplatz mehr auf dem Gerät"));
+    CloseSharedFile();
+    EXPECT_EQ(SharedFileName(), QString());
+    EXPECT_EQ(home.readFile("PDF.LFD"), QByteArray("41"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PDF.LFD"});
+
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    {
+        QFile f(disk.file("PDF.LFD"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("99"), 2);
+    }
+    ASSERT_TRUE(ReadSharedFile(disk.file("PDF.LFD"), false, text));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(WriteSharedFile("100"));
+    EXPECT_EQ(SharedFileReason(), QString::fromUtf8("Kein Speicherplatz mehr auf dem Gerät"));
+    CloseSharedFile();
+    QFile f(disk.file("PDF.LFD"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("99"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "PDF.LFD"}));
 }
 
 TEST(SharedFile, FailuresAreReportedOnlyThroughTheCode)

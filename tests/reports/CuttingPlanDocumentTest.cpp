@@ -374,6 +374,109 @@ TEST_F(CuttingPlanTest, WithoutTheCounterFileTheBoardFilesStartAfterThoseThereAn
     EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("XII"));
 }
 
+// The counter is written as every file of the program: a write that fails
+// keeps the number it had (never an empty or cut file), fails the line and
+// names the counter with its folder. The board documents are written.
+TEST_F(CuttingPlanTest, ACounterThatCannotBeWrittenKeepsItsNumberAndIsNamed)
+{
+    rows({{"A", 2}});
+    Order().OptimisationResult = {plan("A", 2), part(1, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    Program().BatchRunning = true;
+    home.writeFile("pdf/PDF.LFD", "17");
+    const QString counter = QDir(pdfFolder).absoluteFilePath("PDF.LFD");
+    atomicfile::setWriteFault([counter](const QString& path) { return path == counter; });
+    BatchErrors.clear();
+    print();
+    atomicfile::setWriteFault({});
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("17"));
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList({"Meier-17_Schnittplan.PDF", "Meier-18_Schnittplan.PDF"}));
+    EXPECT_EQ(QDir(pdfFolder).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary left
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(counter)
+                                     + QString::fromUtf8(" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät")))
+        << BatchErrors.toStdString();
+    EXPECT_FALSE(SharedFileIsOpen());
+    // Written the next time: the counter goes on.
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    print();
+    EXPECT_FALSE(OrderErrorFlag) << BatchErrors.toStdString();
+    EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("19"));
+}
+
+// The same on a real file system without room (a small tmpfs, where this
+// test may mount one): PDF.LFD keeps its number, byte for byte.
+TEST_F(CuttingPlanTest, OnAFullDiskTheCounterKeepsItsNumber)
+{
+    testsupport::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    rows({{"A", 2}});
+    Order().OptimisationResult = {plan("A", 2), part(1, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    Program().BatchRunning = true;
+    pdfFolder = disk.path();
+    settings::set(QStringLiteral("PDF_Pfad"), pdfFolder);
+    {
+        QFile f(disk.file("PDF.LFD"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("17"), 2);
+    }
+    ASSERT_TRUE(disk.fill());
+    BatchErrors.clear();
+    print();
+    QFile f(disk.file("PDF.LFD"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("17"));
+    EXPECT_TRUE(OrderErrorFlag);
+    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(disk.file("PDF.LFD"))
+                                     + QString::fromUtf8(" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät")))
+        << BatchErrors.toStdString();
+    EXPECT_FALSE(SharedFileIsOpen());
+}
+
+// A read-only PDF folder: without a counter it cannot be made, with one it
+// cannot be held for the next number; either way the line fails naming the
+// counter with its full path, and nothing is written.
+TEST_F(CuttingPlanTest, InAReadOnlyFolderTheCounterIsNamedWithItsPath)
+{
+    testsupport::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    rows({{"A", 1}});
+    Order().OptimisationResult = {plan("A"), part(1, 1, 1)};
+    MainSettings().SchnittplanEinzelneSeiten = true;
+    PrintOutputSettings().OutputMode = 2;
+    Program().BatchRunning = true;
+    pdfFolder = disk.path();
+    settings::set(QStringLiteral("PDF_Pfad"), pdfFolder);
+    const QString counter = QDir::toNativeSeparators(disk.file("PDF.LFD"));
+    for (const bool withCounter : {false, true}) {
+        SCOPED_TRACE(withCounter ? "with PDF.LFD" : "without PDF.LFD");
+        ASSERT_TRUE(disk.setReadOnly(false));
+        if (withCounter) {
+            QFile f(disk.file("PDF.LFD"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write("17"), 2);
+        }
+        ASSERT_TRUE(disk.setReadOnly(true));
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        print();
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_TRUE(BatchErrors.contains(counter + (withCounter ? " kann nicht gelesen werden: " : " kann nicht angelegt werden: ")
+                                         + QString::fromUtf8("Das Dateisystem ist schreibgeschützt")))
+            << BatchErrors.toStdString();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  withCounter ? QStringList{"PDF.LFD"} : QStringList{});
+        EXPECT_FALSE(SharedFileIsOpen());
+    }
+    ASSERT_TRUE(disk.setReadOnly(false));
+}
+
 // Drawings that cannot be written fail the line, each board's in the order
 // of the boards, the same whether the files are written one by one or side
 // by side; the documents and the counter are still written.
