@@ -519,6 +519,34 @@ bool LocateKey(const QString& key, TDatenBank* table)
     return m->Locate(table->KeyColumn() - 1, QVariant(cut), !remnants, remnants);
 }
 
+bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool currentToo)
+{
+    if (!table)
+        return false;
+    // As LocateKey reads a key, and blanks around it not counted: a key
+    // typed with a blank after it is still the key the table holds.
+    const QString cut = CleanText(key.trimmed(), 2 | 4).left(KeyLength);
+    if (cut.isEmpty())
+        return false;
+    if (SqlTable* t = table->Table())
+        return t->HoldsKey(QVariant(cut), !currentToo);
+    const TMemoryDataBase* m = table->Memory();
+    const bool remnants = table->TableName() == QLatin1String("Rest");
+    const std::vector<int> rows = m->FindRows(table->KeyColumn() - 1, QVariant(cut), !remnants, remnants, 2);
+    for (int row : rows)
+        if (currentToo || row != m->CurrentRow())
+            return true;
+    return false;
+}
+
+QString KeyHeldMessage(const TDatenBank* table, const QString& key)
+{
+    const QString field = table && table->KeyFieldIndex() >= 1 ? table->FieldName(table->KeyFieldIndex()) : QString();
+    return QStringLiteral("Den Suchbegriff \"%1\"%2 gibt es in %3 schon: jeder Suchbegriff darf nur einmal vorkommen.")
+        .arg(key.trimmed(), field.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(field),
+             table ? table->TableName() : QString());
+}
+
 // --- fields -------------------------------------------------------------------------
 
 QString TDatenBank::GetField(int column)

@@ -159,6 +159,19 @@ inline constexpr int MasterKeyLength = 50;
 // characters removed, the first field searched ignoring case.
 bool LocateKey(const QString& key, TDatenBank* table);
 
+// A key names one record: whether a record of the table other than the
+// current one holds the key, found as LocateKey finds it (the first 50
+// characters, texts without regard to case, the remnants' ID as a number),
+// blanks around the key and control characters not counted. A record being
+// added to a database is not yet one of its records; with currentToo the
+// current record counts as well (the key is for a record not added yet).
+// The cursor stays. Every writer of a key asks it first (the master-data
+// editor, the board dialog, the imports).
+bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool currentToo = false);
+// The message for a key the table holds already, naming the key field, the
+// key and the table.
+QString KeyHeldMessage(const TDatenBank* table, const QString& key);
+
 // Remnant identifiers (on the global "Rest").
 QString FormatRemnantId(const QString& id);
 QString NextFreeRemnantId();

@@ -334,21 +334,29 @@ bool TMemoryDataBase::Locate(const QVariant& field, const QVariant& value, bool 
 
 int TMemoryDataBase::FindRow(const QVariant& field, const QVariant& value, bool upperCase, bool numeric) const
 {
+    const std::vector<int> rows = FindRows(field, value, upperCase, numeric, 1);
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> TMemoryDataBase::FindRows(const QVariant& field, const QVariant& value, bool upperCase, bool numeric,
+                                           int most) const
+{
+    std::vector<int> found;
     const int pos = FieldIndex(field);
-    if (pos < 0)
-        return -1;
+    if (pos < 0 || most <= 0)
+        return found;
     if (upperCase || numeric) {
         const bool numericMode = numeric && !upperCase;
         const Index* ix = indexFor(pos, !numericMode, numericMode);
         auto it = ix->rows.constFind(ix->prepare(value));
-        if (it == ix->rows.constEnd() || it.value().empty())
-            return -1;
-        return it.value().front();
+        if (it != ix->rows.constEnd())
+            found.assign(it.value().begin(), it.value().begin() + std::min<qsizetype>(most, qsizetype(it.value().size())));
+        return found;
     }
-    for (int r = 0; r < rows_.size(); ++r)
+    for (int r = 0; r < rows_.size() && int(found.size()) < most; ++r)
         if (variantsEqual(Cell(r, pos), value))
-            return r;
-    return -1;
+            found.push_back(r);
+    return found;
 }
 
 static int compareVariants(const QVariant& a, const QVariant& b)

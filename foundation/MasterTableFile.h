@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,6 +63,10 @@ public:
     // The row Locate would make current, without moving the cursor; -1 when
     // there is none.
     int FindRow(const QVariant& field, const QVariant& value, bool upperCase, bool numeric) const;
+    // The rows Locate compares equal to the value, from the top, at most
+    // `most` of them; the cursor stays.
+    std::vector<int> FindRows(const QVariant& field, const QVariant& value, bool upperCase, bool numeric,
+                              int most = std::numeric_limits<int>::max()) const;
     // The first row whose cell is not less than the value becomes current,
     // else the last row (-1 on an empty table).
     void FindNearest(const QVariant& field, const QVariant& value, bool upperCase);

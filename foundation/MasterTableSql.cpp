@@ -558,6 +558,46 @@ void SqlTable::rebuildKeyIndex() const
     keyIndexValid_ = true;
 }
 
+std::optional<QString> SqlTable::lookupText(int position, const QVariant& v) const
+{
+    const Kind kind = fields_[position].kind;
+    if (kind == Kind::Integer || kind == Kind::Float) {
+        const QString t = mdtext::variantText(v).trimmed();
+        double d = 0;
+        if (mdtext::isNumber(v))
+            d = v.toDouble();
+        else if (!StrictTextToFloat(t, &d))
+            return std::nullopt;
+        if (kind == Kind::Integer && double(qlonglong(d)) != d)
+            return std::nullopt;
+        return mdtext::upper(ValueText(kind == Kind::Integer ? QVariant(qlonglong(d)) : QVariant(d), kind));
+    }
+    if (kind == Kind::Boolean)
+        return JNToBool(mdtext::variantText(v), false) ? QStringLiteral("J") : QStringLiteral("N");
+    return mdtext::upper(mdtext::variantText(v));
+}
+
+bool SqlTable::HoldsKey(const QVariant& value, bool exceptCurrent) const
+{
+    if (!Active() || fields_.empty())
+        return false;
+    const std::optional<QString> wanted = lookupText(0, value);
+    if (!wanted)
+        return false;
+    if (!keyIndexValid_)
+        rebuildKeyIndex();
+    const auto it = keyIndex_.constFind(*wanted);
+    if (it == keyIndex_.constEnd())
+        return false;
+    // A row being inserted is none of the rows yet; a row being edited is
+    // the current one, whatever its buffer holds.
+    const int own = !exceptCurrent || state_ == State::Insert ? -1 : current_;
+    for (int row : it.value())
+        if (row != own)
+            return true;
+    return false;
+}
+
 bool SqlTable::LocateKeys(const QStringList& keyFields, const QVariantList& values)
 {
     ensureOpen();
@@ -577,23 +617,10 @@ bool SqlTable::LocateKeys(const QStringList& keyFields, const QVariantList& valu
     // field cannot hold finds nothing.
     QStringList wanted;
     for (int k = 0; k < cols.size(); ++k) {
-        const Kind kind = fields_[cols[k]].kind;
-        const QVariant& v = values[k];
-        if (kind == Kind::Integer || kind == Kind::Float) {
-            const QString t = mdtext::variantText(v).trimmed();
-            double d = 0;
-            if (mdtext::isNumber(v))
-                d = v.toDouble();
-            else if (!StrictTextToFloat(t, &d))
-                return false;
-            wanted.append(mdtext::upper(ValueText(kind == Kind::Integer ? QVariant(qlonglong(d)) : QVariant(d), kind)));
-            if (kind == Kind::Integer && double(qlonglong(d)) != d)
-                return false;
-        } else if (kind == Kind::Boolean) {
-            wanted.append(JNToBool(mdtext::variantText(v), false) ? QStringLiteral("J") : QStringLiteral("N"));
-        } else {
-            wanted.append(mdtext::upper(mdtext::variantText(v)));
-        }
+        const std::optional<QString> text = lookupText(cols[k], values[k]);
+        if (!text)
+            return false;
+        wanted.append(*text);
     }
     auto matches = [&](int row) {
         for (int k = 0; k < cols.size(); ++k)

@@ -104,6 +104,11 @@ public:
     // ignoring case for texts; an empty field list means the first fields.
     bool LocateKeys(const QStringList& keyFields, const QVariantList& values);
     bool LocateFirstFields(const QVariantList& values) { return LocateKeys({}, values); }
+    // Whether a row holds the value in its first field, compared as
+    // LocateFirstFields compares; with exceptCurrent a row other than the
+    // current one (a row being inserted is not yet one of the rows). The
+    // cursor stays.
+    bool HoldsKey(const QVariant& value, bool exceptCurrent) const;
     // As LocateKeys, after sorting by the key fields when the sort differs.
     bool SortedLocateKeys(const QStringList& keyFields, const QVariantList& values);
     bool SortedLocateFirstFields(const QVariantList& values) { return SortedLocateKeys({}, values); }
@@ -139,6 +144,9 @@ private:
     QVariant normalised(int position, const QVariant& value) const;
     QString quoted(const QString& identifier) const;
     QString keyLookupText(const QVariant& v) const;
+    // A search value as the field's rows are compared with it; none when
+    // the field cannot hold it.
+    std::optional<QString> lookupText(int position, const QVariant& v) const;
     void rebuildKeyIndex() const;
 
     QString component_;

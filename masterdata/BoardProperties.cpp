@@ -255,6 +255,15 @@ QString TPlatten_Eigenschaften::EntryProblem(QWidget** field, int* sizeRow, int*
             *field = Plattenart;
         return QStringLiteral("Die Plattenart darf nicht leer sein.");
     }
+    // A name another board has would hide one of the two from every run.
+    if (const QString held = Platten && Plattenart->text() != Platten->GetField(1)
+                                 ? HeldKeyProblem(Platten, Platten->KeyFieldIndex(), Plattenart->text())
+                                 : QString();
+        !held.isEmpty()) {
+        if (field)
+            *field = Plattenart;
+        return held;
+    }
     for (const QString& name : numberOrder_) {
         const NumberField& f = numbers_[name];
         // A value the user left alone is the board's own and stays as it is.

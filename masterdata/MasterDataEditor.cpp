@@ -1143,6 +1143,19 @@ void TStammdatenForm::TabelleDuplizieren()
     QStringList values;
     for (int c = 1; c < bookmarkColumn_; ++c)
         values.append(OldModel->CellText(c, source));
+    // The copy gets a key of its own: asked for as by "Datensatz
+    // duplizieren", a remnant's the first free ID.
+    const int keyField = table_->KeyFieldIndex();
+    if (keyField >= 1 && keyField < bookmarkColumn_) {
+        if (isRemnants()) {
+            values[keyField - 1] = NextFreeRemnantId();
+        } else {
+            const std::optional<QString> key = askCopyKey(values.value(keyField - 1));
+            if (!key)
+                return;
+            values[keyField - 1] = *key;
+        }
+    }
     OldDBTabelleInsertRow();
     const int row = OldModel->CurrentDataRow();
     noteNewRecord(row);
@@ -1314,8 +1327,14 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
     const QString text = DbModel->CellText(col, row);
     if (DatabaseRowBookmark(row).isEmpty()) {
         // The insertion row: a refused first cell appends no record.
-        if (const QString problem = col <= table_->FieldCount() ? FieldEditProblem(table_, col, QString(), text) : QString();
-            !problem.isEmpty()) {
+        // The record is not added yet: a key any record holds is refused.
+        QString problem;
+        if (col <= table_->FieldCount()) {
+            problem = FieldEditProblem(table_, col, QString(), text);
+            if (problem.isEmpty())
+                problem = HeldKeyProblem(table_, col, text, true);
+        }
+        if (!problem.isEmpty()) {
             DbModel->SetCellText(col, row, QString());
             platform::showMessage(problem);
             return;
@@ -1540,17 +1559,11 @@ void TStammdatenForm::Datensatzduplizieren1Click()
     QStringList values;
     for (int i = 1; i <= n; ++i)
         values.append(table_->GetFieldByIndex(i));
-    const int keyField = database_ ? table_->MapColumn(table_->KeyColumn(), false) : table_->KeyColumn();
+    const int keyField = table_->KeyFieldIndex();
     if (!isRemnants() && keyField >= 1) {
-        const std::optional<QString> key =
-            platform::inputText(QStringLiteral("Zeile duplizieren"), QStringLiteral("Neuer Suchbegriff:"), values.value(keyField - 1));
+        const std::optional<QString> key = askCopyKey(values.value(keyField - 1));
         if (!key)
             return;
-        // A copy without a key would be lost when the editor closes.
-        if (key->trimmed().isEmpty()) {
-            platform::showMessage(EmptyKeyMessage(table_));
-            return;
-        }
         values[keyField - 1] = *key;
     }
     SpeedButton4Click();
@@ -1561,6 +1574,27 @@ void TStammdatenForm::Datensatzduplizieren1Click()
         table_->SetFieldByIndex(i, values.at(i - 1));
     }
     ShowRecord();
+}
+
+std::optional<QString> TStammdatenForm::askCopyKey(const QString& proposed)
+{
+    QString offered = proposed;
+    for (;;) {
+        const std::optional<QString> key =
+            platform::inputText(QStringLiteral("Zeile duplizieren"), QStringLiteral("Neuer Suchbegriff:"), offered);
+        if (!key)
+            return std::nullopt;
+        // A copy without a key would be lost when the editor closes; one
+        // with a key another record holds would hide that record. The
+        // prompt comes again with what was typed.
+        QString problem = key->trimmed().isEmpty() ? EmptyKeyMessage(table_) : QString();
+        if (problem.isEmpty())
+            problem = HeldKeyProblem(table_, table_->KeyFieldIndex(), *key, true);
+        if (problem.isEmpty())
+            return key;
+        showMessageOutOfEdit(problem);
+        offered = *key;
+    }
 }
 
 void TStammdatenForm::SearchStringChange() { searchRestart_ = true; }

@@ -225,6 +225,9 @@ private:
     QList<int> chosenFileRows() const;
     // Whether "Datensatz löschen" meets the record added, and only it.
     bool onlyNewRecordChosen() const;
+    // The key of a copy, asked for until it is one no record holds; nullopt
+    // when the user cancels.
+    std::optional<QString> askCopyKey(const QString& proposed);
     // Back on the record that was current before the table was read again.
     bool returnToRecord(const QString& bookmark, const QString& key);
 

@@ -454,12 +454,23 @@ QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& old
     return EmptyFieldMessage(table, field);
 }
 
+QString HeldKeyProblem(const TDatenBank* table, int field, const QString& newText, bool currentToo)
+{
+    if (!table || field < 1 || field != table->KeyFieldIndex() || !KeyHeldByAnotherRecord(table, newText, currentToo))
+        return {};
+    return KeyHeldMessage(table, newText);
+}
+
 QString NewRecordProblem(const TDatenBank* table, const std::function<QString(int)>& valueOf)
 {
     QStringList problems;
     for (int field : RequiredFields(table))
         if (valueOf(field).trimmed().isEmpty())
             problems.append(EmptyFieldMessage(table, field));
+    if (table)
+        if (const int key = table->KeyFieldIndex(); key >= 1)
+            if (const QString held = HeldKeyProblem(table, key, valueOf(key)); !held.isEmpty())
+                problems.append(held);
     return problems.join(QLatin1Char('\n'));
 }
 
@@ -485,8 +496,11 @@ QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldT
     // A value left as it was stays, whatever the file holds.
     if (newText == oldText)
         return {};
-    const QString key = EmptiedKeyProblem(table, field, oldText, newText);
-    return key.isEmpty() ? FieldNumberProblem(table, field, newText) : key;
+    if (QString key = EmptiedKeyProblem(table, field, oldText, newText); !key.isEmpty())
+        return key;
+    if (QString held = HeldKeyProblem(table, field, newText); !held.isEmpty())
+        return held;
+    return FieldNumberProblem(table, field, newText);
 }
 
 bool TRecordPage::StoreRecordPage()
@@ -517,10 +531,12 @@ bool TRecordPage::StoreRecordPage()
                 changes.append({i, value});
                 continue;
             }
-            // The refused control shows the stored value again; the others
-            // keep what was typed.
             problems.append(problem);
-            SetControlValue(c, stored);
+            // The refused control shows the stored value again; the others
+            // keep what was typed. A key another record holds stays as
+            // typed, to be changed into one of its own.
+            if (HeldKeyProblem(table_, i, value).isEmpty())
+                SetControlValue(c, stored);
         }
     if (!problems.isEmpty()) {
         const QString text = problems.join(QLatin1Char('\n'));

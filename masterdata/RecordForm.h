@@ -80,9 +80,10 @@ QString EmptyFieldMessage(const TDatenBank* table, int field);
 // old one was not. The German message ("<key> darf nicht leer sein."), or
 // "" when the edit may be written.
 QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
-// A new record is kept only with every field it needs: the messages for
-// those that valueOf (a field position to the text the record will hold)
-// gives empty, one a line; "" when the record may be kept.
+// A new record is kept only with every field it needs and a key of its
+// own: the messages for those that valueOf (a field position to the text the
+// record will hold) gives empty, and for a key another record holds, one a
+// line; "" when the record may be kept.
 QString NewRecordProblem(const TDatenBank* table, const std::function<QString(int)>& valueOf);
 // A number field of a master table takes numbers only: the edit of field
 // (a field position) to newText is refused when the field holds numbers
@@ -91,8 +92,14 @@ QString NewRecordProblem(const TDatenBank* table, const std::function<QString(in
 // counts are whole).
 // The German message, or "" when the text may be written.
 QString FieldNumberProblem(const TDatenBank* table, int field, const QString& newText);
-// Every check of an edit of a master-table field: the emptied key, then the
-// number; the first message, or "".
+// A key names one record: the edit of field (a field position) to newText
+// is refused when the field is the table's key and another record than the
+// current one holds the text (KeyHeldByAnotherRecord; currentToo: the
+// current record too, for a record not added yet). The German message
+// naming the key, or "".
+QString HeldKeyProblem(const TDatenBank* table, int field, const QString& newText, bool currentToo = false);
+// Every check of an edit of a master-table field: the emptied key, the key
+// another record holds, then the number; the first message, or "".
 QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
 // The message for an empty key of the table.
 QString EmptyKeyMessage(const TDatenBank* table);

@@ -1066,6 +1066,200 @@ TEST_P(EditorSuite, ANewRecordNeverSavedIsDroppedNotDeleted)
     EXPECT_EQ(keys(Kunden), before);
 }
 
+// A key names one record, in every master table: a new record with a key
+// another record holds (case and blanks around it not counted) is refused by
+// "Speichern" with a message naming the key, and the page keeps what was
+// typed; leaving it offers to drop it; with a key of its own it is kept.
+TEST_P(EditorSuite, ANewRecordWithAKeyTheTableHoldsIsRefusedInEveryTable)
+{
+    const struct {
+        TDatenBank** table;
+        const char* held;  // as typed
+        const char* fresh;
+    } cases[] = {{&Platten, "mdf 19 ", "MDF 22"}, {&Stangen, "ALU 20", "ALU 30"}, {&Artikel, "griff", "Griff 2"},
+                 {&Kanten, " ABS 2", "ABS 3"},   {&Service, "MONTAGE", "Wartung"}, {&Kunden, "holz", "HOLZ2"},
+                 {&Rest, "1", "77"}};
+    auto keyCount = [](TDatenBank* t, const QString& key) {
+        int n = 0;
+        if (t->First())
+            do
+                n += t->TableName() == "Rest" ? ParseInt(t->GetField(1), 0) == ParseInt(key, -1)
+                                              : t->GetField(t->KeyColumn()).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0;
+            while (t->Next());
+        return n;
+    };
+    auto* seam = home.dialogs.seam;
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        TStammdatenForm& f = StammdatenForm();
+        ASSERT_TRUE(f.Prepare(t, 1, QString()));
+        f.show();
+        QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+        ASSERT_TRUE(f.NewRecordPending());
+        auto* key = qobject_cast<QLineEdit*>(f.Record->BoundControl(t->KeyFieldIndex()));
+        ASSERT_TRUE(key);
+        key->setText(c.held);
+        if (t == Kunden)
+            qobject_cast<QLineEdit*>(f.Record->BoundControl(db() ? t->MapColumn(1, false) : 1))->setText("Neu GmbH");
+        const QString held = KeyHeldMessage(t, c.held);
+        EXPECT_TRUE(held.contains(QStringLiteral("\"%1\"").arg(QString(c.held).trimmed()))) << held.toStdString();
+        seam->clearAsked();
+        QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+        EXPECT_EQ(seam->askedTexts(), QStringList{held});
+        EXPECT_EQ(key->text(), c.held);
+        EXPECT_TRUE(f.NewRecordPending());
+        // Leaving it by ">|": the record may be dropped ("Nein": it stays as typed).
+        seam->queueButton(platform::Button::No);
+        QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+        EXPECT_EQ(seam->askedTexts(), (QStringList{held, DiscardNewRecordQuestion(held)}));
+        EXPECT_TRUE(f.NewRecordPending());
+        EXPECT_EQ(key->text(), c.held);
+        key->setText(c.fresh);
+        seam->clearAsked();
+        QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+        EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("|").toStdString();
+        EXPECT_FALSE(f.NewRecordPending());
+        f.close();
+        f.CloseEditor();
+    }
+    reopenAll();
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        EXPECT_EQ(keyCount(t, c.held), 1);
+        EXPECT_EQ(keyCount(t, c.fresh), 1);
+    }
+}
+
+// A key changed into one another record holds is refused wherever a key is
+// written: the record page (which keeps what was typed), the table grid, a
+// new row of the grid, "Datensatz duplizieren" (asking again with what was
+// typed), the grid's own copy of a row and the board dialog. The board the
+// table held stays the one every run finds, with its sizes and stock.
+TEST_P(EditorSuite, AChangedKeyAnotherRecordHoldsIsRefusedEverywhere)
+{
+    auto field = [this](int column) { return db() ? Platten->MapColumn(column, false) : column; };
+    const int keyCol = Platten->KeyFieldIndex();
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 1, "SPAN 19"));
+    f.show();
+    auto* key = qobject_cast<QLineEdit*>(f.Record->BoundControl(keyCol));
+    auto* length = qobject_cast<QLineEdit*>(f.Record->BoundControl(field(2)));
+    ASSERT_TRUE(key && length);
+    ASSERT_EQ(key->text(), "SPAN 19");
+    key->setText("Hpl 19");
+    length->setText("3000");
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_EQ(seam->askedTexts(), QStringList{KeyHeldMessage(Platten, "Hpl 19")});
+    EXPECT_EQ(key->text(), "Hpl 19");
+    EXPECT_EQ(length->text(), "3000");
+    EXPECT_EQ(Platten->GetField(1), "SPAN 19");
+    EXPECT_NE(ParseFloat(Platten->GetField(2), 0), 3000);
+    // Its own key in other letters is no other record's.
+    key->setText("Span 19");
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("|").toStdString();
+    ASSERT_TRUE(LocateKey("SPAN 19", Platten));
+    EXPECT_EQ(Platten->GetField(1), "Span 19");
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 3000);
+
+    // The table grid: a key cell changed into another board's.
+    f.ShowTablePage();
+    const int mdf = rowOfKey(f, keyCol, "MDF 19");
+    ASSERT_GT(mdf, 0);
+    seam->clearAsked();
+    editCell(f, keyCol, mdf, "HPL 19");
+    EXPECT_EQ(seam->askedTexts(), QStringList{KeyHeldMessage(Platten, "HPL 19")});
+    EXPECT_EQ(grid(f)->CellText(keyCol, mdf), "MDF 19");
+    // A new row of the grid takes no key a board has either.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    const int added = grid(f)->CurrentDataRow();
+    seam->clearAsked();
+    editCell(f, keyCol, added, "mdf 19");
+    EXPECT_EQ(seam->askedTexts(), QStringList{KeyHeldMessage(Platten, "mdf 19")});
+    EXPECT_EQ(grid(f)->CellText(keyCol, added), "");
+    // Blank again, "-" drops it unasked.
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("|").toStdString();
+    EXPECT_FALSE(f.NewRecordPending());
+
+    // "Datensatz duplizieren": the key offered is the board's own; one
+    // another board has is refused and asked for again with what was typed.
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    f.SyncEditorView();
+    ASSERT_EQ(grid(f)->CurrentDataRow(), rowOfKey(f, keyCol, "HPL 19"));
+    seam->clearAsked();
+    seam->queueText("HPL 19");
+    seam->queueButton(platform::Button::Ok);
+    seam->queueText("MDF 19");
+    seam->queueButton(platform::Button::Ok);
+    seam->queueText("HPL 19 matt");
+    f.Datensatzduplizieren1Click();
+    const QList<platform::DialogRequest> asked = seam->asked();
+    ASSERT_EQ(asked.size(), 5) << seam->askedTexts().join("|").toStdString();
+    EXPECT_EQ(asked.at(0).initialText, "HPL 19");
+    EXPECT_EQ(asked.at(1).text, KeyHeldMessage(Platten, "HPL 19"));
+    EXPECT_EQ(asked.at(2).initialText, "HPL 19");
+    EXPECT_EQ(asked.at(3).text, KeyHeldMessage(Platten, "MDF 19"));
+    EXPECT_EQ(asked.at(4).initialText, "MDF 19");
+    EXPECT_TRUE(f.NewRecordPending());
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_FALSE(f.NewRecordPending());
+    if (!f.DatabaseGrid()) {
+        // The grid's own copy of a row asks for the key the same way;
+        // cancelled, no row is added.
+        const int rows = grid(f)->Rows();
+        seam->clearAsked();
+        seam->queueText("hpl 19");
+        grid(f)->DuplicateRow();
+        EXPECT_EQ(seam->askedTexts().value(1), KeyHeldMessage(Platten, "hpl 19"));
+        EXPECT_EQ(grid(f)->Rows(), rows);
+        EXPECT_FALSE(f.NewRecordPending());
+    }
+    f.close();
+    f.CloseEditor();
+
+    // The board dialog refuses another board's name and stays open with it.
+    int refused = 0;
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* b = dynamic_cast<TPlatten_Eigenschaften*>(&d)) {
+            b->setResult(QDialog::Rejected);
+            b->Plattenart->setText("Hpl 19");
+            seam->clearAsked();
+            b->BitBtn1Click();
+            refused += b->result() == QDialog::Rejected;
+            EXPECT_EQ(seam->askedTexts(), QStringList{KeyHeldMessage(Platten, "Hpl 19")});
+            EXPECT_EQ(b->Plattenart->text(), "Hpl 19");
+            // Left as it was, the board's own name is no problem.
+            b->Plattenart->setText("MDF 19");
+            b->BitBtn1Click();
+            EXPECT_EQ(b->result(), int(QDialog::Accepted));
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    ShowBoardProperties();
+    EXPECT_EQ(refused, 1);
+    Platten->TryPost();
+
+    reopenAll();
+    QStringList keys;
+    if (Platten->First())
+        do
+            keys.append(Platten->GetField(1));
+        while (Platten->Next());
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"HPL 19", "HPL 19 matt", "MDF 19", "Span 19"}));
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+    EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
 
