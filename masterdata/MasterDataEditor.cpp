@@ -883,14 +883,26 @@ void TStammdatenForm::backToNewRecordRow()
     auto back = [this, m] {
         if (!newRecord_ || newRecordRow_ > m->Rows())
             return;
-        filling_ = true;
-        m->SetCurrentCell(std::max(1, m->Selection().currentCol), m->DisplayRowOf(newRecordRow_));
-        visibleGrid()->syncSelectionToView();
-        filling_ = false;
+        markCurrentRow(newRecordRow_);
     };
     back();
     // A click that chose the other row may still be under way.
     QTimer::singleShot(0, this, back);
+}
+
+void TStammdatenForm::markCurrentRow(int row)
+{
+    GridModel* m = visibleModel();
+    TMyGrid* view = visibleGrid();
+    if (row < 1 || row > m->Rows())
+        return;
+    filling_ = true;
+    m->SelectRows({});
+    m->SetCurrentCell(std::max(1, m->Selection().currentCol), m->DisplayRowOf(row));
+    view->syncSelectionToView();
+    // Highlighted as a click on it would: the cell of the current column.
+    view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    filling_ = false;
 }
 
 void TStammdatenForm::showEvent(QShowEvent* event)
@@ -1045,15 +1057,47 @@ void TStammdatenForm::OldDBTabelleInsertRow()
     writeRowFromRecord(row);
 }
 
+bool TStammdatenForm::leaveNewRecordRow(int newRow)
+{
+    if (newRecordProblem(false).isEmpty())
+        return true;
+    // A click on another row is a way out as "|<", "<", ">", ">|" are: the
+    // record added may be dropped, else it stays the current one, and so
+    // does its row.
+    GridModel* m = visibleModel();
+    const QString target = newRow < 1 || newRow > m->Rows() ? QString()
+                           : database_                      ? DatabaseRowBookmark(newRow)
+                                                            : m->CellText(bookmarkColumn_, newRow);
+    const int dropped = ParseInt(newRecordBookmark_, -1);
+    if (!leaveRecord(false)) {
+        backToNewRecordRow();
+        return false;
+    }
+    // Dropped: the row clicked becomes current. Text tables number their
+    // records by position, and those after the one dropped moved up.
+    QString bookmark = target;
+    if (!database_ && dropped >= 0 && ParseInt(target, -1) > dropped)
+        bookmark = QString::number(ParseInt(target, -1) - 1);
+    if (!bookmark.isEmpty()) {
+        table_->SetBookmark(bookmark);
+        SyncEditorView();
+        // The click that chose the row may still be under way.
+        auto mark = [this, bookmark] {
+            if (table_ && !newRecord_ && table_->GetBookmark() == bookmark)
+                markCurrentRow(RowOfBookmark(bookmark));
+        };
+        mark();
+        QTimer::singleShot(0, this, mark);
+    }
+    return false;
+}
+
 void TStammdatenForm::OldDBTabelleRowChanged(int oldRow, int newRow)
 {
     // The record added is left only with its key.
     if (newRecord_ && newRow != newRecordRow_) {
-        if (const QString problem = newRecordProblem(false); !problem.isEmpty()) {
-            backToNewRecordRow();
-            showMessageOutOfEdit(problem);
+        if (!leaveNewRecordRow(newRow))
             return;
-        }
         keptNewRecord();
     }
     if (oldRow >= 1 && oldRow <= OldModel->Rows() && OldModel->CellText(bookmarkColumn_, oldRow).isEmpty()) {
@@ -1289,11 +1333,8 @@ void TStammdatenForm::DBTabelleRowChanged(int newRow)
         return;
     // The record added is left only with its key; then it is written.
     if (newRecord_ && newRow != newRecordRow_) {
-        if (const QString problem = newRecordProblem(false); !problem.isEmpty()) {
-            backToNewRecordRow();
-            showMessageOutOfEdit(problem);
+        if (!leaveNewRecordRow(newRow))
             return;
-        }
         table_->TryPost();
         keptNewRecord();
     }

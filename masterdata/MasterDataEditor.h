@@ -219,6 +219,13 @@ private:
     // yet written is set aside for it and taken up again afterwards.
     void showMessageOutOfEdit(const QString& text);
     void outOfEdit(const std::function<void()>& ask);
+    // A row of the table chosen while the record added cannot be saved yet:
+    // true when it may be left (it can be kept); else the user was asked
+    // whether to drop it, and the grid shows the row clicked (dropped) or
+    // the record added (kept) as current.
+    bool leaveNewRecordRow(int newRow);
+    // The data row of the visible grid becomes current and alone highlighted.
+    void markCurrentRow(int row);
     // The grid goes back to the row of the record the editor added.
     void backToNewRecordRow();
     // The data rows of the file-mode grid that "Datensatz löschen" meets.

@@ -1260,6 +1260,73 @@ TEST_P(EditorSuite, AChangedKeyAnotherRecordHoldsIsRefusedEverywhere)
     EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 5);
 }
 
+// A click on another row of the table leaves a new record as "|<", "<",
+// ">" and ">|" do: a customer with a street only may be dropped; "Nein"
+// keeps it current and its row highlighted, "Ja" drops it and the row
+// clicked becomes the current record.
+TEST_P(EditorSuite, ARowClickLeavesANewRecordAsTheButtonsDo)
+{
+    auto field = [this](TDatenBank* t, int column) { return db() ? t->MapColumn(column, false) : column; };
+    const QString missing = EmptyFieldMessage(Kunden, field(Kunden, 1)) + "\n" + EmptyFieldMessage(Kunden, field(Kunden, 5));
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kunden, 0, QString()));
+    f.show();
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    const int holz = rowOfKey(f, field(Kunden, 5), "HOLZ");
+    ASSERT_GT(holz, 0);
+    auto highlighted = [&] {
+        QList<int> rows;
+        for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
+            if (!rows.contains(grid(f)->DataRowAt(i.row() + 1)))
+                rows.append(grid(f)->DataRowAt(i.row() + 1));
+        return rows;
+    };
+    auto clickRow = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(grid(f)->DisplayRowOf(row) - 1, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    for (const platform::Button answer : {platform::Button::No, platform::Button::Yes}) {
+        QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+        ASSERT_TRUE(f.NewRecordPending());
+        const int added = grid(f)->CurrentDataRow();
+        ASSERT_NE(added, holz);
+        editCell(f, field(Kunden, 2), added, "Gartenweg 1");
+        seam->clearAsked();
+        seam->queueButton(answer);
+        clickRow(holz);
+        EXPECT_EQ(seam->askedTexts(), QStringList{DiscardNewRecordQuestion(missing)});
+        if (answer == platform::Button::No) {
+            EXPECT_TRUE(f.NewRecordPending());
+            EXPECT_EQ(grid(f)->CurrentDataRow(), added);
+            EXPECT_EQ(highlighted(), QList<int>{added});
+            EXPECT_EQ(grid(f)->CellText(field(Kunden, 2), added), "Gartenweg 1");
+            // Dropped by "-" before the next round.
+            seam->queueButton(platform::Button::Yes);
+            QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+            ASSERT_FALSE(f.NewRecordPending());
+        } else {
+            EXPECT_FALSE(f.NewRecordPending());
+            const int now = rowOfKey(f, field(Kunden, 5), "HOLZ");
+            EXPECT_EQ(grid(f)->CurrentDataRow(), now);
+            EXPECT_EQ(highlighted(), QList<int>{now});
+            EXPECT_EQ(Kunden->GetField(5), "HOLZ");
+            EXPECT_EQ(rowOfKey(f, field(Kunden, 2), "Gartenweg 1"), 0);
+        }
+    }
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    int customers = 0;
+    if (Kunden->First())
+        do
+            ++customers;
+        while (Kunden->Next());
+    EXPECT_EQ(customers, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
 
