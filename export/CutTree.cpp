@@ -125,6 +125,11 @@ private:
 
 } // namespace
 
+bool IsSliver(const resultline::BlockRecord& offcut)
+{
+    return offcut.length <= 1 || offcut.width <= 1;
+}
+
 Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts)
 {
     const resultline::PlanHeader& h = plan.header;
@@ -145,6 +150,8 @@ Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts)
     if (withOffcuts)
         for (qsizetype i = 0; i < plan.offcuts.size(); ++i) {
             const resultline::BlockRecord& r = plan.offcuts[i];
+            if (IsSliver(r))
+                continue;
             l.items.append(Item{Rect{r.x / 10.0, r.y / 10.0, r.length / 10.0, r.width / 10.0}, int(i), true});
         }
     return l;

@@ -54,8 +54,14 @@ struct Layout {
     double kerf = 0;
     QList<Item> items;
 };
+// An offcut of no width: a sliver of a tenth of a millimetre at most (the
+// result writes its width as 0), left where the last strip ends a tenth
+// short of the usable board. It holds no material: nothing is cut to take
+// it off or apart.
+bool IsSliver(const resultline::BlockRecord& offcut);
 // The layout of a result-line plan: the pieces of its T lines and, when
-// `withOffcuts`, its R lines. Usable board = board less all four trims.
+// `withOffcuts`, its R lines but slivers. Usable board = board less all four
+// trims.
 Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts);
 
 // Finds the tree: the root (the usable board) is split along x first when

@@ -1,7 +1,8 @@
 // The CPOUT, Altendorf CATS and scm saw programs free every part of every
 // plan: generated orders over a table of settings (rows, three materials,
-// trims, kerf, grain, remnants in stock, both engines) and the demo order are
-// exported and played cut by cut as the saws play them.
+// trims, kerf, grain, remnants in stock, both engines, slivers at the edge)
+// and the demo order are exported and played cut by cut as the saws play
+// them.
 
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/export/ExportTestSupport.h"
@@ -177,14 +178,19 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         // Parts as long and as wide as the board less its trims.
         {37, 30, TrimKind::Ten, true, false, false, false, true},     {38, 40, TrimKind::Unequal, true, true, true, false, true},
         {47, 30, TrimKind::Ten, true, false, false, true, true},      {48, 40, TrimKind::Unequal, false, false, true, true, true},
+        // Strips stacked to a tenth short of the usable width: a sliver at the edge.
+        {59, 10, TrimKind::None, true, false, false, false, false, 0, true},
+        {69, 10, TrimKind::Ten, true, false, false, true, false, 32, true},
+        {79, 10, TrimKind::Unequal, false, false, false, true, false, 0, true},
     };
     QStringList faults;
-    int cpoutPlans = 0, catsPlans = 0;
+    int cpoutPlans = 0, catsPlans = 0, sliverPlans = 0;
     cutplay::ScmListCounts scm;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
+        sliverPlans += cutplay::plansWithASliver(result);
         QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans);
         found << catsFaults(result, &catsPlans);
         found << scmFaults(cutplay::probeInput(result, rows), scm);
@@ -194,11 +200,29 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_GT(cpoutPlans, 40);
     EXPECT_GT(catsPlans, 60);
     EXPECT_GT(scm.plans, 60);
+    EXPECT_GE(sliverPlans, 6);
     // Pieces deeper than the saw's five cut levels are cut on recut programs.
     ::testing::Test::RecordProperty("scm_recut_pieces", scm.recutPieces);
     // With the list reversed every recut program waits for its plan's.
     EXPECT_GT(scm.deferred, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
+}
+
+// A plan whose slivers at the edge lie in a Z piece of their own: the saw
+// programs free every part and none cuts a piece for a sliver.
+TEST(MachineCutListsPlay, ASliverAtTheEdgeIsLeftOutByEveryProgram)
+{
+    testsupport::ProgramHome home;
+    const cutplay::SetOrder order = cutplay::sliverAtTheEdge();
+    int cpoutPlans = 0, catsPlans = 0;
+    cutplay::ScmListCounts scm;
+    QStringList faults = cpoutFaults(order.result, order.rows, true, &cpoutPlans);
+    faults << catsFaults(order.result, &catsPlans);
+    faults << scmFaults(cutplay::probeInput(order.result, order.rows), scm);
+    EXPECT_EQ(cpoutPlans, 1);
+    EXPECT_EQ(catsPlans, 1);
+    EXPECT_EQ(scm.plans, 1);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST(MachineCutListsPlay, ScmRecutProgramsOfManyOrdersNameTheirPieces)

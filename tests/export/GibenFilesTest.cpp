@@ -388,3 +388,28 @@ TEST_F(GibenFilesTest, ExportWritesEachFileBesideTheChosenOne)
               (QStringList{"Der Auftrag enthält keinen Plattenplan: keine GIBEN-Datei geschrieben. ",
                            "Der Auftrag wurde noch nicht optimiert! "}));
 }
+
+// Rows stacked to a tenth short of the usable width leave slivers at the
+// edge, offcuts of width 0: the file neither cuts them off nor writes a
+// recut plan for the Z piece they would make (2240 x 0,1 holding no part).
+// The rows of two parts side by side still get theirs.
+TEST_F(GibenFilesTest, ASliverAtTheEdgeIsNoPieceAndGetsNoRecutPlan)
+{
+    const QStringList result = cutplay::sliverAtTheEdge().result;
+    GibenRefusal refusal;
+    const QList<GibenFile> files = GibenFiles(result, true, true, &refusal);
+    EXPECT_FALSE(refusal.any());
+    ASSERT_EQ(files.size(), 1);
+    // Head, the full-length strip, the rest ripped and crossed: the block of
+    // the two rows is Z cut into its rows, each recut; no Z cut of 0,1 mm.
+    EXPECT_EQ(files[0].lines.mid(0, 8),
+              (QStringList{header("01") + "1000012800020700", cut("2002800001"), cut("3010500001"),
+                           cut("3001565601"), cut("4002240001"), cut("5000800001"), cut("5000756701"),
+                           cut("4040555601")}));
+    EXPECT_EQ(GibenRecutList(files, "a.AC"),
+              (QStringList{"a.AC Plan 2 (2240 x 800 mm, 1 mal): Nachschnitt aus Plan 1 Satz 5",
+                           QString::fromUtf8("a.AC Plan 3 (2240 x 756,7 mm, 1 mal): Nachschnitt aus Plan 1 Satz 6")}));
+    for (const bool sawTakesTrims : {true, false})
+        EXPECT_EQ(playFile(GibenFiles(result, sawTakesTrims, sawTakesTrims), result, sawTakesTrims, sawTakesTrims),
+                  QStringList());
+}

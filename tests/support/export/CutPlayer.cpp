@@ -25,6 +25,7 @@ namespace {
 constexpr double Touch = 0.001;   // overlaps smaller than this are contact
 constexpr double Ask = 0.05;      // a size may exceed its region by file rounding
 constexpr double Fit = 0.1;       // a piece is a part when it matches within this
+constexpr double Sliver = 0.1 + Touch; // an offcut no thicker is a sliver
 
 QString mm(double v)
 {
@@ -297,7 +298,10 @@ private:
 
 QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks, QList<Plan>* recuts)
 {
-    return Player(plan, checks, recuts).run(cuts, trims);
+    // Slivers (offcuts a tenth thin, the result's width 0) are no material.
+    Plan material = plan;
+    material.pieces.removeIf([](const Piece& p) { return !p.mustFree && std::min(p.r.w, p.r.h) <= Sliver; });
+    return Player(material, checks, recuts).run(cuts, trims);
 }
 
 Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame,
@@ -1493,6 +1497,11 @@ struct Material {
 const Material kMaterials[] = {{"SPAN19", "2800", "2070", "19"}, {"MDF16", "2620", "2070", "16"},
                                {"HPL8", "3050", "1300", "8"}};
 
+QString kerfText(const OrderSetting& s)
+{
+    return !s.kerf ? QStringLiteral("0") : s.kerfTenths > 0 ? FloatToStrGeneral(s.kerfTenths / 10.0) : QStringLiteral("4,4");
+}
+
 classic::PlainMasterData masterOf(const OrderSetting& s)
 {
     classic::PlainMasterData md;
@@ -1503,7 +1512,7 @@ classic::PlainMasterData masterOf(const OrderSetting& s)
                                              {3, m.width},
                                              {4, m.thickness},
                                              {5, s.trims == TrimKind::Ten ? "10" : "0"},
-                                             {6, s.kerf ? "4,4" : "0"},
+                                             {6, kerfText(s)},
                                              {7, s.grain ? "J" : "N"},
                                              {15, "9999"}};
         if (s.trims == TrimKind::Unequal) // left, right, bottom, top
@@ -1536,11 +1545,12 @@ QString settingLabel(const OrderSetting& s)
         .arg(s.seed)
         .arg(s.rows)
         .arg(QLatin1String(trims[int(s.trims)]))
-        .arg(s.kerf ? "4.4" : "0")
+        .arg(kerfText(s))
         .arg(s.grain)
         .arg(s.remnants)
         .arg(s.newEngine ? "new" : "classic")
-        + (s.fullLength ? QStringLiteral(", full-length rows") : QString());
+        + (s.fullLength ? QStringLiteral(", full-length rows") : QString())
+        + (s.sliverAtEdge ? QStringLiteral(", a sliver at the edge") : QString());
 }
 
 QList<QStringList> generatedRows(const OrderSetting& s)
@@ -1556,28 +1566,45 @@ QList<QStringList> generatedRows(const OrderSetting& s)
         cells[6] = FloatToStrGeneral(r.widthTenths / 10.0);
         rows << cells;
     }
-    if (s.fullLength) {
-        // Trims as masterOf gives them: left, right, top, bottom.
-        const double t[4] = {s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 5.0 : 0.0,
-                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 12.0 : 0.0,
-                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 15.0 : 0.0,
-                             s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 8.0 : 0.0};
-        for (const Material& m : kMaterials) {
-            const double length = TextToFloat(QLatin1String(m.length)) - t[0] - t[1];
-            const double width = TextToFloat(QLatin1String(m.width)) - t[2] - t[3];
-            // Full length, full width, a strip 0,1 mm wider than its part
-            // and parts a tenth apart stacked in one strip.
+    // Trims as masterOf gives them: left, right, top, bottom.
+    const double t[4] = {s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 5.0 : 0.0,
+                         s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 12.0 : 0.0,
+                         s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 15.0 : 0.0,
+                         s.trims == TrimKind::Ten ? 10.0 : s.trims == TrimKind::Unequal ? 8.0 : 0.0};
+    const double k = !s.kerf ? 0 : s.kerfTenths > 0 ? s.kerfTenths / 10.0 : 4.4;
+    auto add = [&rows](const Material& m, double l, double w, int q) {
+        QStringList cells(32);
+        cells[1] = QStringLiteral("P%1").arg(rows.size() + 1);
+        cells[2] = QString::number(q);
+        cells[4] = QLatin1String(m.name);
+        cells[5] = FloatToStrGeneral(RoundHalfAway(l * 10) / 10.0);
+        cells[6] = FloatToStrGeneral(RoundHalfAway(w * 10) / 10.0);
+        rows << cells;
+    };
+    for (const Material& m : kMaterials) {
+        const double length = TextToFloat(QLatin1String(m.length)) - t[0] - t[1];
+        const double width = TextToFloat(QLatin1String(m.width)) - t[2] - t[3];
+        // Full length, full width, a strip 0,1 mm wider than its part
+        // and parts a tenth apart stacked in one strip.
+        if (s.fullLength)
             for (const auto& [l, w, q] : {std::tuple{length, 500.0, 3}, std::tuple{450.0, width, 2},
                                           std::tuple{length - 0.1, 298.5, 1}, std::tuple{511.5, 298.5, 1},
-                                          std::tuple{511.4, 298.5, 1}, std::tuple{511.5, 298.4, 1}}) {
-                QStringList cells(32);
-                cells[1] = QStringLiteral("P%1").arg(rows.size() + 1);
-                cells[2] = QString::number(q);
-                cells[4] = QLatin1String(m.name);
-                cells[5] = FloatToStrGeneral(l);
-                cells[6] = FloatToStrGeneral(w);
-                rows << cells;
-            }
+                                          std::tuple{511.4, 298.5, 1}, std::tuple{511.5, 298.4, 1}})
+                add(m, l, w, q);
+        // Strips stacked to a tenth short of the usable width, their kerfs
+        // counted: beside a full-length strip, two rows of two parts parted
+        // at other places and a part beside them, and a stack of two.
+        if (s.sliverAtEdge) {
+            const double rest = width - 500 - 3 * k - 0.1; // the two rows above the full-length strip
+            const double pair = std::round(length * 0.8);  // each row's two parts and the kerf between
+            const double row1 = std::round(rest * 0.55);
+            for (const auto& [l, w, q] : {std::tuple{length, 500.0, 1}, std::tuple{(pair - k) / 2, row1, 2},
+                                          std::tuple{std::round(pair * 0.35), rest - row1 - k, 1},
+                                          std::tuple{pair - std::round(pair * 0.35) - k, rest - row1 - k, 1},
+                                          std::tuple{length - pair - k, rest, 1},
+                                          std::tuple{std::round(length * 0.6), 400.0, 1},
+                                          std::tuple{std::round(length * 0.6), width - 400 - 2 * k - 0.1, 1}})
+                add(m, l, w, q);
         }
     }
     return rows;
@@ -1615,6 +1642,43 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
         lines << classic::OptimiseOneMaterial(settings, order, md, services, QLatin1String(m.name)).lines;
     }
     return lines;
+}
+
+SetOrder sliverAtTheEdge()
+{
+    SetOrder o;
+    o.result = QStringList{
+        QStringLiteral("P|SPAN19|19|2800|2070|4,4|0|F|1|F|2S"),
+        QStringLiteral("T||1|P|0||P1|0|0|1|1|2800|500|F|0|F||"),
+        QStringLiteral("T||2|P|0||P2|0|504,4|2|1|1117,8|800|F|0|F||"),
+        QStringLiteral("T||3|P|0||P3|0|1308,8|1|1|800|756,7|F|0|F||"),
+        QStringLiteral("T||5|P|0||P5|804,4|1308,8|1|1|1435,6|756,7|F|0|F||"),
+        QStringLiteral("R|Rest|0||0|Rest||0|2069,9|1|1|800|0|F|0|F|"),
+        QStringLiteral("R|Rest|0||0|Rest||804,4|2069,9|1|1|1435,6|0|F|0|F|"),
+        QStringLiteral("T||4|P|0||P4|2244,4|504,4|1|1|555,6|1565,6|F|0|F||"),
+    };
+    for (const auto& [quantity, length, width] : {std::tuple{"1", "2800", "500"}, std::tuple{"2", "1117,8", "800"},
+                                                  std::tuple{"1", "800", "756,7"}, std::tuple{"1", "555,6", "1565,6"},
+                                                  std::tuple{"1", "1435,6", "756,7"}}) {
+        QStringList cells(32);
+        cells[1] = QStringLiteral("P%1").arg(o.rows.size() + 1);
+        cells[2] = QLatin1String(quantity);
+        cells[4] = QStringLiteral("SPAN19");
+        cells[5] = QLatin1String(length);
+        cells[6] = QLatin1String(width);
+        o.rows << cells;
+    }
+    return o;
+}
+
+int plansWithASliver(const QStringList& result)
+{
+    int plans = 0;
+    for (const resultline::PlanView& view : resultline::parseResult(result).plans)
+        plans += !view.header.isBar()
+            && std::any_of(view.offcuts.begin(), view.offcuts.end(),
+                           [](const resultline::BlockRecord& r) { return std::min(r.length, r.width) <= 1; });
+    return plans;
 }
 
 ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows)

@@ -90,6 +90,9 @@ struct Checks {
 // `recuts` as a plan of its own (the piece is its board, no trims, the
 // pieces inside in its frame): its parts count as out here and are to be
 // checked on it. Without `recuts` they stay in the piece (never out).
+// Slivers (offcuts a tenth thin at most, the width 0 of the result) are no
+// material: a cut may run through them, and a piece that holds nothing else
+// is waste, not handed back.
 QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks = {},
                  QList<Plan>* recuts = nullptr);
 
@@ -263,6 +266,11 @@ struct OrderSetting {
     // wide), a row a tenth shorter and rows a tenth apart, added after the
     // generated ones.
     bool fullLength = false;
+    int kerfTenths = 0;              // with kerf: this kerf in tenths of a millimetre, 0 for 4.4 mm
+    // Parts stacked in strips to a tenth short of the usable width (their
+    // kerfs counted): the plans leave a sliver at the edge, an offcut of
+    // width 0 in the result.
+    bool sliverAtEdge = false;
 };
 QString settingLabel(const OrderSetting& s);
 // The order rows as the grid holds them: rows[r - 1][c] is column c of row r
@@ -270,6 +278,19 @@ QString settingLabel(const OrderSetting& s);
 QList<QStringList> generatedRows(const OrderSetting& s);
 // The result lines of the order under the setting.
 QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& rows);
+// An order and its result as the optimiser leaves them when rows are
+// stacked to a tenth short of the usable width: on SPAN19 2800 x 2070
+// (kerf 4.4, no trims) a full-length strip, above it two rows of two parts
+// parted at other places with a part beside them, and above the rows two
+// slivers (offcuts of width 0) at the edge. The rows' block is one piece
+// across, so the slivers come off it only with the Z cuts.
+struct SetOrder {
+    QStringList result;
+    QList<QStringList> rows; // as generatedRows gives them
+};
+SetOrder sliverAtTheEdge();
+// The board plans of a result that leave a sliver (an offcut of width 0).
+int plansWithASliver(const QStringList& result);
 // The PTX/scm export input of such a result: export name "PROBE", the trims
 // taken on both sides as the materials give them.
 ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows);
