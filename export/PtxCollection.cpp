@@ -178,6 +178,10 @@ void collectPlans(const PtxInput& in, PtxCollection& c)
         const auto r = resultline::parseBlockLine(line);
         if (!r)
             continue;
+        // A sliver at the edge of the board holds no material: no offcut
+        // record, nothing cut to take it off.
+        if (kind == QLatin1Char('R') && cuttree::IsSliver(*r))
+            continue;
         PtxBlock b;
         b.column = r->stripAlongY;
         b.x = mm(r->x);

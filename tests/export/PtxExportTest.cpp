@@ -372,6 +372,50 @@ TEST(PtxPatterns, OffcutReferenceFollowsItsNumber)
     EXPECT_TRUE(lines.contains("CUTS, 1,   1,   4, 0,  91, 1666.0,   1,   X1,   1, 9"));
 }
 
+// Slivers at the edge (offcuts of width 0, where the rows end a tenth short
+// of the usable width) are no offcuts: no OFFCUTS record, no cut of 0,1 mm
+// in the pattern or the scm program, with or without the offcuts as blocks.
+TEST(PtxPatterns, ASliverAtTheEdgeIsNoOffcutAndGetsNoCut)
+{
+    const cutplay::SetOrder order = cutplay::sliverAtTheEdge();
+    for (const bool withRemnants : {false, true}) {
+        SCOPED_TRACE(withRemnants ? "offcuts as blocks" : "offcuts kept whole");
+        ptx::PtxInput in = cutplay::probeInput(order.result, order.rows);
+        in.withRemnants = withRemnants;
+        ptx::PtxCollection c = collect(in);
+        EXPECT_TRUE(c.offcuts.isEmpty());
+        const QStringList lines = ptx::PtxFileLines(in, c);
+        EXPECT_TRUE(lines.filter(QRegularExpression("^OFFCUTS")).isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_EQ(cutsOf(lines), QStringList({
+                                     "PATTERNS,1,1,1,0,1,1,1,,99,99",
+                                     "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   1, HEAD",
+                                     "CUTS, 1,   1,   2, 0,   1,  500.0,   1,    0,   1, Längsschnitt",
+                                     "CUTS, 1,   1,   3, 0,   2, 2800.0,   1,    1,   1, PART 1",
+                                     "CUTS, 1,   1,   4, 0,   1, 1565.6,   1,    0,   1, Längsschnitt",
+                                     "CUTS, 1,   1,   5, 0,   2, 2240.0,   1,    0,   1, Querschnitt",
+                                     "CUTS, 1,   1,   6, 0,   3,  800.0,   1,    0,   1, Aufteilen",
+                                     "CUTS, 1,   1,   7, 0,   4, 1117.8,   2,    2,   1, PART 2",
+                                     "CUTS, 1,   1,   8, 0,   3,  756.7,   1,    0,   1, Aufteilen",
+                                     "CUTS, 1,   1,   9, 0,   4,  800.0,   1,    3,   1, PART 3",
+                                     "CUTS, 1,   1,  10, 0,   4, 1435.6,   1,    5,   1, PART 5",
+                                     "CUTS, 1,   1,  11, 0,   2,  555.6,   1,    4,   1, PART 4",
+                                 }));
+        const QStringList program = scmProgram(c, in, 0);
+        EXPECT_TRUE(program.contains("NumeroRighe=10"));
+        EXPECT_EQ(program.filter(QRegularExpression("^\\d+=")).mid(0, 10),
+                  QStringList({"1=P*,0.000000,0,0.000000,0.000000,0.000000,0.000000",
+                               "2=Y,500.000000,1,0.000000,0.000000,0.000000,0.000000",
+                               "3=Y,1565.600000,1,0.000000,0.000000,0.000000,0.000000",
+                               "4=X,2240.000000,1,0.000000,0.000000,0.000000,0.000000",
+                               "5=U,800.000000,1,0.000000,0.000000,0.000000,0.000000",
+                               "6=V,1117.800000,2,0.000000,0.000000,0.000000,0.000000",
+                               "7=U,756.700000,1,0.000000,0.000000,0.000000,0.000000",
+                               "8=V,800.000000,1,0.000000,0.000000,0.000000,0.000000",
+                               "9=V,1435.600000,1,0.000000,0.000000,0.000000,0.000000",
+                               "10=X,555.600000,1,0.000000,0.000000,0.000000,0.000000"}));
+    }
+}
+
 TEST(PtxPatterns, BarPlansEmptyPlansAndStacks)
 {
     const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400")};

@@ -170,6 +170,10 @@ private:
                                .arg(mm(size), mm(extent), rectText(region)));
             return false;
         }
+        if (size <= Sliver && c.part.isEmpty()) {
+            fault(c.where, QStringLiteral("cuts a sliver of %1 off %2").arg(mm(size), rectText(region)));
+            return false;
+        }
         const double width = c.absolute && c.resume > 0 ? c.resume - c.size : plan_.board.kerf;
         const double kerf = std::min(width, std::max(0.0, extent - size));
         const Rect band = c.alongX ? Rect{start + size, region.y, kerf, region.h}

@@ -7,7 +7,9 @@
 //   (b) no cut asks for more than the region it splits;
 //   (c) every part comes out exactly once, at its size and place within
 //       0.1 mm, under the number the file gives it;
-//   (d) the trims come off as the format says.
+//   (d) the trims come off as the format says;
+//   (e) no cut takes off a sliver (a piece a tenth of a millimetre thin at
+//       most) that is no part.
 //
 // A format's file becomes the player's cuts through an adapter below (GIBEN,
 // PTX, CPOUT); further formats build `Cut` lists of their own.
@@ -92,7 +94,7 @@ struct Checks {
 // checked on it. Without `recuts` they stay in the piece (never out).
 // Slivers (offcuts a tenth thin at most, the width 0 of the result) are no
 // material: a cut may run through them, and a piece that holds nothing else
-// is waste, not handed back.
+// is waste, not handed back; cutting one off as a piece is a fault (e).
 QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks checks = {},
                  QList<Plan>* recuts = nullptr);
 
