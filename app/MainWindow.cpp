@@ -33,6 +33,7 @@
 #include "platform/ProgramState.h"
 #include "masterdata/Services.h"
 #include "reports/Services.h"
+#include "platform/ListRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,6 +249,7 @@ QComboBox* combo(const QString& name, QWidget* parent, bool editable = true)
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     box->setEditable(editable);
+    platform::FitRowsToAccents(*box->view());
     return box;
 }
 

@@ -88,6 +88,7 @@ public:
         auto* c = new QComboBox(host_);
         c->setObjectName(name);
         c->setEditable(editable);
+        platform::FitRowsToAccents(*c->view());
         c->addItems(items);
         if (!editable && !items.isEmpty())
             c->setCurrentIndex(0);
@@ -190,6 +191,7 @@ QListWidget* listBox(QWidget* parent, const QString& name)
     auto* l = new QListWidget(parent);
     l->setObjectName(name);
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    platform::FitRowsToAccents(*l);
     return l;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ProgramState.h"
 #include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -161,6 +162,8 @@ Tkunden_form::Tkunden_form(QWidget* parent) : QDialog(parent)
     Uhrzeit_fertig->setObjectName(QStringLiteral("Uhrzeit_fertig"));
     Uhrzeit_fertig->setEditable(true);
     Uhrzeit_fertig->setInsertPolicy(QComboBox::NoInsert);
+    for (QComboBox* box : {Kundenauswahl, Datum_fertig, Uhrzeit_fertig})
+        platform::FitRowsToAccents(*box->view());
     Uhrzeit_fertig->addItems(DueTimeItems());
     Uhrzeit_fertig->setEditText(QStringLiteral("12:00"));
 
@@ -386,6 +389,7 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        platform::FitRowsToAccents(*combo->view());
         const int row = swaps_->dataRowOfIndex(index.row());
         QObject::connect(combo, &QComboBox::textActivated, combo, [this, combo, col, row](const QString& chosen) {
             if (!chosen.startsWith(QLatin1Char('>')))

@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/EditControls.h"
 #include "foundation/Grid.h"
+#include "platform/ListRows.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -95,6 +96,7 @@ TMyListBox::TMyListBox(QWidget* parent) : QListWidget(parent)
     pal.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
     setPalette(pal);
     setFrameShape(QFrame::Box);
+    platform::FitRowsToAccents(*this);
 }
 
 void TMyListBox::MouseMove(const QPoint& pos)

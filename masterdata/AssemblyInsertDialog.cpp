@@ -11,6 +11,7 @@
 #include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,6 +118,7 @@ TFO_Baugruppe::TFO_Baugruppe(QWidget* parent) : QDialog(parent)
             Labels[i]->setObjectName(QStringLiteral("Label%1").arg(i));
             Params[i] = new QComboBox(box);
             Params[i]->setEditable(true);
+            platform::FitRowsToAccents(*Params[i]->view());
             Params[i]->setObjectName(paramNames().at(i));
             g->addWidget(Labels[i], i - first, 0);
             g->addWidget(Params[i], i - first, 1);

@@ -8,6 +8,7 @@
 #include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -85,6 +86,7 @@ TPlatten_Eigenschaften::TPlatten_Eigenschaften(QWidget* parent) : QDialog(parent
         auto* c = new TDropDownCombo(this);
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
+        platform::FitRowsToAccents(*c->view());
         c->OnDropDown = [this, c] { GruppeDropDown(c); };
         return c;
     };

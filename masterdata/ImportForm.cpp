@@ -4,6 +4,7 @@
 #include "workspace/PickLists.h"
 #include "foundation/LibFiles.h"
 #include "masterdata/OrderImport.h"
+#include "platform/ListRows.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -84,6 +85,8 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
     ExcelProfile = named(new TDropDownCombo(excel), "ExcelProfile");
     ExcelProfile->setEditable(true);
     ExcelProfile->setInsertPolicy(QComboBox::InsertAlphabetically);
+    for (QComboBox* box : {ExcelMaterial, ExcelProfile})
+        platform::FitRowsToAccents(*box->view());
     eg->addWidget(ExcelProfile, 2, 1);
     eg->addWidget(new QLabel(QStringLiteral("Genauigkeit"), excel), 3, 0);
     ExcelGenauigkeit = named(new TDropDownCombo(excel), "ExcelGenauigkeit");
@@ -92,6 +95,7 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(excel);
 
     LookupList = named(new QListWidget(this), "ImportLookupList");
+    platform::FitRowsToAccents(*LookupList);
     LookupList->hide();
 
     auto* buttons = new QHBoxLayout;

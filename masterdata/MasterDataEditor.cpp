@@ -22,6 +22,7 @@
 #include "masterdata/Services.h"
 #include "masterdata/StockPanel.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,6 +200,7 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setMaxVisibleItems(8);
+        platform::FitRowsToAccents(*combo->view());
         TStammdatenForm* form = form_;
         QObject::connect(combo, &QComboBox::textActivated, combo, [form, combo](const QString& text) {
             if (!text.startsWith(QLatin1Char('>')))

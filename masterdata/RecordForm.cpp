@@ -11,6 +11,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/ListRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +119,7 @@ QWidget* buildControl(const TRecordFormControl& c, QWidget* parent)
     } else if (c.Kind == QLatin1String("combobox")) {
         auto* cb = new QComboBox(parent);
         cb->setEditable(true);
+        platform::FitRowsToAccents(*cb->view());
         cb->addItems(c.Items);
         cb->setEditText(c.Text);
         w = cb;

@@ -1,7 +1,9 @@
 #include "platform/ListRows.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -10,16 +12,77 @@ namespace platform {
 
 namespace {
 
-class AccentRowsDelegate : public QStyledItemDelegate {
+// Stands before the view's own delegate: the rows grow to the accents' room,
+// everything else is the own delegate's (drawing, editors, check boxes).
+class AccentRowsDelegate : public QAbstractItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    AccentRowsDelegate(QAbstractItemDelegate* own, QObject* parent) : QAbstractItemDelegate(parent), own_(own)
+    {
+        connect(own, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
+        connect(own, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+        connect(own, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QSize base = QStyledItemDelegate::sizeHint(option, index);
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        return {base.width(), std::max(base.height(), RowHeightForAccents(item.font))};
+        const QSize base = own_ ? own_->sizeHint(option, index) : QSize();
+        QFont font = option.font;
+        if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>())
+            font = qvariant_cast<QFont>(f).resolve(option.font);
+        return {base.width(), std::max(base.height(), RowHeightForAccents(font))};
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->paint(painter, option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return own_ ? own_->createEditor(parent, option, index) : nullptr;
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->destroyEditor(editor, index);
+        else
+            QAbstractItemDelegate::destroyEditor(editor, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->updateEditorGeometry(editor, option, index);
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return own_ && own_->editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        return own_ && own_->helpEvent(event, view, option, index);
+    }
+    QList<int> paintingRoles() const override { return own_ ? own_->paintingRoles() : QList<int>(); }
+    // The view filters its editors' keys (Tab, Enter, Escape) through the
+    // delegate it holds: they go on to the own one.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return own_ && static_cast<QObject*>(own_.data())->eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> own_;
 };
 
 } // namespace
@@ -42,7 +105,14 @@ int RowHeightForAccents(const QFont& font)
 
 void FitRowsToAccents(QAbstractItemView& view)
 {
-    view.setItemDelegate(new AccentRowsDelegate(&view));
+    QAbstractItemDelegate* own = view.itemDelegate();
+    if (dynamic_cast<AccentRowsDelegate*>(own))
+        return;
+    if (!own)
+        own = new QStyledItemDelegate(&view);
+    // The own delegate stays the view's child (a combo box's is the combo
+    // box's): it lives as long as the view.
+    view.setItemDelegate(new AccentRowsDelegate(own, &view));
 }
 
 } // namespace platform

@@ -2,7 +2,8 @@
 // Rows of a list tall enough for every letter of its font. In many fonts the
 // dots of "Ü" and the accents of capitals ("É", "Å") reach above the font's
 // ascent, and a row only as high as the font's line cuts them off: "RÜCKWAND"
-// reads "RUCKWAND". Every check list of the program takes its rows from here.
+// reads "RUCKWAND". Every list of the program and the drop-down list of every
+// editable combo box take their rows from here.
 
 class QAbstractItemView;
 class QFont;
@@ -17,7 +18,10 @@ int RowHeightForGlyphs(int ascent, int descent, int highestRise, int lowestDrop)
 // letters with descenders and cedillas.
 int RowHeightForAccents(const QFont& font);
 // From now on the view's rows are at least RowHeightForAccents of the font
-// each item is drawn in (a row given a greater height keeps it).
+// each item is drawn in; a row its items draw higher (a row given a greater
+// height, a combo box's list drawn as a menu) keeps its height. The items are
+// still drawn, edited and ticked by the view's own item delegate. For a combo
+// box pass its view() (after it was made editable or not).
 void FitRowsToAccents(QAbstractItemView& view);
 
 } // namespace platform

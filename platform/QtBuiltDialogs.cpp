@@ -97,6 +97,7 @@ DialogAnswer comboEdit(const DialogRequest& r)
     const int width = r.width > 0 ? r.width : 300;
     auto* combo = new QComboBox(&dlg);
     combo->setEditable(true);
+    FitRowsToAccents(*combo->view());
     combo->addItems(r.items);
     combo->setEditText(r.initialText);
     combo->setMaxVisibleItems(20);

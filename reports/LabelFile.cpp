@@ -17,6 +17,7 @@
 #include "reports/PrintDispatch.h"
 #include "reports/RtfEditor.h"
 #include "reports/Services.h"
+#include "platform/ListRows.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -226,6 +227,7 @@ Tfo_etikettendef::Tfo_etikettendef(QWidget* parent) : QDialog(parent)
         box = new QComboBox(this);
         box->setObjectName(QString::fromLatin1(name));
         box->setEditable(true);
+        platform::FitRowsToAccents(*box->view());
         row->addWidget(box, 1);
         setup = formcontrols::pushButton(this, row, setupName, label + QStringLiteral(" einrichten"));
         printers->addRow(label, row);

@@ -17,6 +17,7 @@
 #include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/Services.h"
+#include "platform/ListRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -56,6 +57,7 @@ TEtikettenForm::TEtikettenForm(QWidget* parent) : QDialog(parent)
     Etikett = new TDropDownCombo(this);
     Etikett->setObjectName(QStringLiteral("Etikett"));
     Etikett->setEditable(true);
+    platform::FitRowsToAccents(*Etikett->view());
     Etikett->OnDropDown = [this] { EtikettDropDown(); };
     row->addWidget(Etikett, 1);
     auto* buttons = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/RichText.h"
+#include "platform/ListRows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -393,6 +394,7 @@ TRTFEditor::TRTFEditor(QWidget* owner) : QWidget(owner)
     FontName = new QComboBox(StandardToolBar);
     FontName->setObjectName("FontName");
     FontName->setEditable(true);
+    platform::FitRowsToAccents(*FontName->view());
     FontName->setFixedWidth(173);
     FontName->setMaxVisibleItems(10);
     FontName->setToolTip("Schriftart");

@@ -209,6 +209,30 @@ TEST_F(GrundwertTest, CheckListsDrawTheDotsOfUmlautsWhole)
     EXPECT_GE(lists, 3);
 }
 
+// The settings dialog's plain lists (the fields an export may write and
+// those it writes) draw the dots of umlauts whole too.
+TEST_F(GrundwertTest, PlainListsDrawTheDotsOfUmlautsWhole)
+{
+    form->resize(1000, 800);
+    int lists = 0;
+    for (QListWidget* list : form->findChildren<QListWidget*>()) {
+        if (list->property("checkList").toBool())
+            continue;
+        SCOPED_TRACE(list->objectName().toStdString());
+        ++lists;
+        const int rows = list->count();
+        if (rows == 0)
+            list->addItem(QStringLiteral("Länge"));
+        const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*list, 0);
+        EXPECT_GT(dots.whole, 0);
+        EXPECT_EQ(dots.inRow, dots.whole);
+        if (rows == 0)
+            delete list->takeItem(0);
+    }
+    form->hide();
+    EXPECT_GE(lists, 7);
+}
+
 TEST_F(GrundwertTest, ControlStateRoundTripKeepsEveryKind)
 {
     form->edit(QStringLiteral("TE_Schnitthoehe"))->setText(QStringLiteral("2000"));

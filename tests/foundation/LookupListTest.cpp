@@ -1,6 +1,7 @@
 // The type-ahead list and the lookup query (SQLite in memory).
 #include "foundation/LookupList.h"
 #include "foundation/Grid.h"
+#include "tests/support/UmlautDots.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,6 +131,28 @@ TEST_F(LookupListTest, TypingShowsMatchesAndKeysPickOne)
     EXPECT_EQ(LookupListBox()->width(), 150);
     LookupListExit(f.edit);
     EXPECT_FALSE(LookupListVisible());
+}
+
+// The list of keys typed ahead draws the dots of umlauts whole ("HDF 8
+// RÜCKWAND", not "RUCKWAND"): its rows were the font's line, 14 pixels in
+// the program font. The list is as high as its taller rows need.
+TEST_F(LookupListTest, EntriesDrawTheDotsOfUmlautsWhole)
+{
+    Form f;
+    f.edit->setText(QStringLiteral("HDF"));
+    ShowLookupList(f.edit, keysStartingWith({"HDF 8 RÜCKWAND WEISS", "HDF 8 RÜCKWAND BUCHE", "HDF 3 WEISS", "HDF 5 GRAU"}),
+                   false, 0);
+    ASSERT_TRUE(LookupListVisible());
+    TMyListBox* list = LookupListBox();
+    ASSERT_EQ(list->count(), 4);
+    // Every entry stands whole inside the list.
+    const QRect last = list->visualItemRect(list->item(3));
+    EXPECT_LE(last.bottom(), list->viewport()->height() - 1);
+    // Its rows are all alike: the first is the one measured.
+    const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*list, 0);
+    EXPECT_GT(dots.whole, 0);
+    EXPECT_EQ(dots.inRow, dots.whole);
+    EXPECT_EQ(list->item(0)->text(), "HDF 8 RÜCKWAND WEISS");
 }
 
 TEST_F(LookupListTest, ListStandsAboveWhenThereIsNoRoomBelow)

@@ -3,6 +3,7 @@
 // articles moved to the extra items.
 
 #include "masterdata/ExcelImport.h"
+#include "masterdata/ImportForm.h"
 #include "masterdata/ImportProgress.h"
 #include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
@@ -10,9 +11,11 @@
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Memory.h"
 #include "platform/Spreadsheet.h"
+#include "tests/support/UmlautDots.h"
 #include "tests/support/Workbooks.h"
 #include "tests/workspace/MasterDataFixture.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 
 namespace {
@@ -804,4 +807,30 @@ TEST_F(ExcelImportTest, ASizeWrittenWithAnotherUnitIsNoSize)
     EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("12 cm"));
     EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("12 cm"), 1, 0), 120);
     EXPECT_DOUBLE_EQ(ExcelSize(QStringLiteral("12 cm"), 2, 0), 0);
+}
+
+// The import dialog's "Platten-Auswahl" lists the boards of the master table
+// with the dots of their umlauts whole ("HDF 8 RÜCKWAND WEISS", not
+// "RUCKWAND"); its rows were the font's line, 14 pixels in the program font.
+TEST_F(ExcelImportTest, TheBoardChoiceOfTheImportDialogDrawsTheDotsOfUmlautsWhole)
+{
+    QByteArray boards;
+    for (const char* key : {"ARBEITSPLATTE 38 BUCHE", "HDF 8 RÜCKWAND WEISS", "MDF 19", "MELAMIN 19 ANTHRAZIT",
+                            "SPAN 19 WEISS", "SPAN 25 WEISS"})
+        boards += masterfixture::tableLine({{1, QString::fromUtf8(key)}});
+    ASSERT_TRUE(Platten->Close());
+    home.writeFile("Platten.DAT", boards);
+    ASSERT_TRUE(Platten->Open());
+
+    TImportForm form;
+    form.resize(500, 400);
+    form.show();
+    form.ExcelMaterial->showPopup(); // fills the list from the board table
+    ASSERT_EQ(form.ExcelMaterial->count(), 6);
+    ASSERT_EQ(form.ExcelMaterial->itemText(1), QStringLiteral("HDF 8 RÜCKWAND WEISS"));
+    const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*form.ExcelMaterial->view(), 1);
+    form.ExcelMaterial->hidePopup();
+    EXPECT_GT(dots.whole, 0);
+    EXPECT_EQ(dots.inRow, dots.whole);
+    EXPECT_EQ(form.ExcelMaterial->itemText(1), QStringLiteral("HDF 8 RÜCKWAND WEISS"));
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScreen>
@@ -209,6 +210,66 @@ TEST(QtBuiltDialogs, CheckListDrawsTheDotsOfUmlautsWhole)
     EXPECT_GE(rowHeight, 22);
     EXPECT_GT(dots.whole, 0);
     EXPECT_EQ(dots.inRow, dots.whole);
+}
+
+// The drop-down list of an editable combo box: its rows were the font's line
+// (14 pixels in the program font, DejaVu Sans 9) and cut the dots of "Ü" off.
+TEST(ListRows, ComboBoxListsDrawTheDotsOfUmlautsWhole)
+{
+    QWidget window;
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    FitRowsToAccents(*combo->view());
+    combo->addItems({"ABS 2 BUCHE", "ABS 2 RÜSTER", "ABS 2 WEISS", "MELAMIN 0,4 AHORN", "MELAMIN 0,4 KIRSCHE",
+                     "MELAMIN 0,4 NUSSBAUM", "PVC 1 GRAU", "PVC 2 GRAU"});
+    combo->setGeometry(10, 10, 250, 25);
+    window.resize(300, 100);
+    window.show();
+    combo->showPopup();
+    const testsupport::DotsDrawn dots = testsupport::UmlautDotsDrawn(*combo->view(), 1);
+    combo->hidePopup();
+    EXPECT_GT(dots.whole, 0);
+    EXPECT_EQ(dots.inRow, dots.whole);
+    EXPECT_EQ(combo->itemText(1), "ABS 2 RÜSTER");
+}
+
+// Fitted rows keep what the view's own items do: a combo box's list drawn
+// as a menu keeps its rows, a check list still ticks by a click on its box,
+// and a list whose font needs more room gets it.
+TEST(ListRows, FittedRowsKeepTheViewsOwnDrawingAndClicks)
+{
+    for (const bool editable : {false, true}) {
+        QComboBox combo;
+        combo.setEditable(editable);
+        combo.addItems({"HDF 8 RÜCKWAND WEISS", "MDF 19"});
+        const int own = combo.view()->sizeHintForRow(0);
+        FitRowsToAccents(*combo.view());
+        FitRowsToAccents(*combo.view()); // once is enough; again changes nothing
+        const int fitted = combo.view()->sizeHintForRow(0);
+        EXPECT_EQ(fitted, std::max(own, RowHeightForAccents(combo.view()->font()))) << editable;
+        combo.setEditable(!editable); // the rows stay fitted
+        EXPECT_GE(combo.view()->sizeHintForRow(0), RowHeightForAccents(combo.view()->font())) << editable;
+    }
+
+    QListWidget list;
+    list.resize(300, 200);
+    FitRowsToAccents(list);
+    auto* item = new QListWidgetItem("HDF 8 RÜCKWAND WEISS", &list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    list.show();
+    QCoreApplication::processEvents();
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.rect = list.visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+
+    QFont large("Serif", 30);
+    item->setFont(large);
+    EXPECT_GE(list.visualItemRect(item).height(), RowHeightForAccents(large));
 }
 
 TEST(QtBuiltDialogs, TimedMessageClosesItselfOrTakesAButton)

@@ -4,7 +4,11 @@
 // in a row three lines high, where nothing can be cut off. Font-independent:
 // both pictures come from the list's own drawing in its own font.
 
-class QListWidget;
+#include <QList>
+#include <QStringList>
+
+class QAbstractItemView;
+class QWidget;
 
 namespace testsupport {
 
@@ -14,8 +18,17 @@ struct DotsDrawn {
 };
 
 // Brings the list's page forward in every page control above it and shows
-// its window (the caller hides it again); its inside must be at least three
-// lines high. The row keeps its text, check state and height afterwards.
-DotsDrawn UmlautDotsDrawn(QListWidget& list, int row);
+// its window unless the list is shown already (a combo box's list: the test
+// drops it down first; the caller hides it again); its inside must be at
+// least three lines high. The row keeps its text, check state and height
+// afterwards.
+DotsDrawn UmlautDotsDrawn(QAbstractItemView& list, int row);
+
+// Of the widgets, the lists whose rows are lower than the accents of their
+// font need (platform::RowHeightForAccents), as their item delegates make a
+// row of "HDF 8 RÜCKWAND": every list, and the list of every editable combo
+// box. Each is named "window/list" by object names (a combo box's list by
+// the combo box's).
+QStringList ListsCuttingAccents(const QList<QWidget*>& widgets);
 
 } // namespace testsupport
