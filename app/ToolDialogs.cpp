@@ -18,6 +18,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "foundation/LookupList.h"
+#include "foundation/EditControls.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "foundation/StringGrid.h"
@@ -50,19 +51,6 @@
 #include <climits>
 
 namespace {
-
-// A combo box that is told before its list drops down.
-class DropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 const QString kAllBoards = QStringLiteral("(Alle Platten)");
 const QString kClear = QStringLiteral("----");
@@ -142,8 +130,8 @@ Tkunden_form::Tkunden_form(QWidget* parent) : QDialog(parent)
         l->setObjectName(name);
         return l;
     };
-    auto* customers = new DropDownCombo(this);
-    customers->beforePopup = [this] { FillCustomerList(); };
+    auto* customers = new TDropDownCombo(this);
+    customers->OnDropDown = [this] { FillCustomerList(); };
     Kundenauswahl = customers;
     Kundenauswahl->setObjectName(QStringLiteral("Kundenauswahl"));
     Kundenauswahl->setEditable(true);

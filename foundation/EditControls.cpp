@@ -658,3 +658,10 @@ QString NumberFieldProblem(const QString& caption, const QString& text, NumberRu
     }
     return {};
 }
+
+void TDropDownCombo::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
+}

@@ -1,8 +1,10 @@
 #pragma once
 // Small edit controls of the program's forms: an edit with a button, a
-// number edit with simple arithmetic, a panel painted by its owner through an
-// off-screen picture, and a guard that shows the hourglass while it lives.
+// number edit with simple arithmetic, a combo box that fills its list when it
+// drops down, a panel painted by its owner through an off-screen picture, and
+// a guard that shows the hourglass while it lives.
 
+#include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QPixmap>
@@ -145,6 +147,14 @@ enum class NumberRule { Any, NotNegative, WholeNotNegative, Trim };
 // given ("" when the text is right). An empty field is right; numbers are
 // read in the program's number format (a thousands separator is allowed).
 QString NumberFieldProblem(const QString& caption, const QString& text, NumberRule rule);
+
+// A combo box told just before its list drops down (to fill it).
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override;
+};
 
 // A panel whose owner paints it in OnPaint through GetCanvas().
 class TPanelCanvas : public QWidget {

@@ -16,19 +16,6 @@ class QPushButton;
 class QToolButton;
 class TMyGrid;
 
-// A combo box whose list is filled when it drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override
-    {
-        if (OnDropDown)
-            OnDropDown();
-        QComboBox::showPopup();
-    }
-};
-
 // The columns of stock size row 1 to 10 of the dialog's grid.
 struct TBoardSizeRow {
     int Length, Width, Stock, Lock, OrderNo, Place;

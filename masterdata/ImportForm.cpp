@@ -20,13 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-void TDropDownCombo::showPopup()
-{
-    if (BeforeDropDown)
-        BeforeDropDown();
-    QComboBox::showPopup();
-}
-
 namespace {
 
 template <typename T>
@@ -118,8 +111,8 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
             ImportFileTyped(t);
     });
     // Only the two material boxes are refilled; the accuracy keeps its two items.
-    ExcelMaterial->BeforeDropDown = [this] { FillMaterialList(ExcelMaterial, QStringLiteral("P")); };
-    ExcelProfile->BeforeDropDown = [this] { FillMaterialList(ExcelProfile, QStringLiteral("S")); };
+    ExcelMaterial->OnDropDown = [this] { FillMaterialList(ExcelMaterial, QStringLiteral("P")); };
+    ExcelProfile->OnDropDown = [this] { FillMaterialList(ExcelProfile, QStringLiteral("S")); };
 }
 
 void TImportForm::UpdateImportTypeLabel()

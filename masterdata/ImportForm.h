@@ -4,6 +4,8 @@
 // in OrderImport.cpp (PrepareImportForm, TakeImportFormValues); the form only
 // holds the controls and forwards its events.
 
+#include "foundation/EditControls.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QString>
@@ -17,14 +19,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
-
-// A combo box that refills its items just before it drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    explicit TDropDownCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
-    std::function<void()> BeforeDropDown;
-    void showPopup() override;
-};
 
 class TImportForm : public QDialog {
 public:

@@ -8,6 +8,8 @@
 // double quotes followed by ";", Windows-1252, CR LF; quotes inside values are
 // not doubled, as the label programs read them.
 
+#include "foundation/EditControls.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QList>
@@ -18,19 +20,6 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-
-// A combo box that asks for its entries when it drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    explicit TDropDownCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
-    std::function<void()> OnDropDown;
-    void showPopup() override
-    {
-        if (OnDropDown)
-            OnDropDown();
-        QComboBox::showPopup();
-    }
-};
 
 class TEtikettenForm : public QDialog {
 public:
