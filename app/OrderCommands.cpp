@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -59,44 +60,48 @@ QDateTime DueDateValue(const QString& text)
 
 namespace {
 
-// What is typed into the time field as its hour and minute texts: "07:30",
-// "7.30", "0730" or "730" (hour and minutes), "7" (the hour); false when it
-// has no such form.
-bool splitTypedTime(QString typed, QString& hour, QString& minute)
+// The hour and the minute of a time typed as "07:30", "7.30", "0730" or
+// "730" (hour and minutes) or "7" (the hour), blanks around it aside; false
+// when the text has no such form (letters, signs, a third part, nothing).
+bool splitTypedTime(QString typed, int& hour, int& minute)
 {
-    typed.replace(QLatin1Char('.'), QLatin1Char(':'));
-    hour = typed.section(QLatin1Char(':'), 0, 0);
-    minute = typed.section(QLatin1Char(':'), 1);
-    if (!typed.contains(QLatin1Char(':')) && hour.size() > 2) {
-        minute = hour.right(2);
-        hour.chop(2);
+    typed = typed.trimmed().replace(QLatin1Char('.'), QLatin1Char(':'));
+    QString h = typed.section(QLatin1Char(':'), 0, 0);
+    QString m = typed.section(QLatin1Char(':'), 1);
+    if (!typed.contains(QLatin1Char(':')) && h.size() > 2) {
+        m = h.right(2);
+        h.chop(2);
     }
-    return !hour.isEmpty() && !minute.contains(QLatin1Char(':')) && minute.size() <= 2;
-}
-
-QTime typedTime(const QString& typed)
-{
-    QString hour, minute;
-    if (!splitTypedTime(typed, hour, minute))
-        return {};
-    return QTime(hour.toInt(), minute.isEmpty() ? 0 : minute.toInt());
+    const auto digits = [](const QString& s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    bool number = false;
+    hour = h.toInt(&number); // a number too long for an int is none
+    minute = m.isEmpty() ? 0 : m.toInt();
+    return number && digits(h) && digits(m) && m.size() <= 2;
 }
 
 } // namespace
 
+QTime TypedTime(const QString& typed)
+{
+    int hour = 0, minute = 0;
+    if (!splitTypedTime(typed, hour, minute))
+        return {};
+    return QTime(hour, minute);
+}
+
 QString TypedTimeFault(const QString& typed)
 {
-    if (typed.isEmpty() || typedTime(typed).isValid())
+    if (typed.trimmed().isEmpty() || TypedTime(typed).isValid())
         return {};
-    const QString notTaken = QStringLiteral("Die Uhrzeit \"%1\" wurde nicht übernommen.").arg(typed);
-    QString hour, minute;
+    int hour = 0, minute = 0;
     if (!splitTypedTime(typed, hour, minute))
         return QStringLiteral("\"%1\" ist keine Uhrzeit (SS:MM). Die Uhrzeit wurde nicht übernommen.").arg(typed);
-    if (hour.toInt() > 23)
-        return QStringLiteral("Eine Stunde %1 gibt es nicht: die Stunden gehen von 0 bis 23. ").arg(hour.toInt()) +
-               notTaken;
-    return QStringLiteral("Eine Minute %1 gibt es nicht: die Minuten gehen von 0 bis 59. ").arg(minute.toInt()) +
-           notTaken;
+    const QString notTaken = QStringLiteral("Die Uhrzeit \"%1\" wurde nicht übernommen.").arg(typed);
+    if (hour > 23)
+        return QStringLiteral("Eine Stunde %1 gibt es nicht: die Stunden gehen von 0 bis 23. ").arg(hour) + notTaken;
+    return QStringLiteral("Eine Minute %1 gibt es nicht: die Minuten gehen von 0 bis 59. ").arg(minute) + notTaken;
 }
 
 namespace {
@@ -147,7 +152,7 @@ public:
             typed_.clear();
             return false;
         }
-        if (const QTime t = typedTime(typed_); t.isValid())
+        if (const QTime t = TypedTime(typed_); t.isValid())
             time_->setTime(t);
         return true;
     }

@@ -7,6 +7,7 @@
 #include "workspace/NewOrder.h"
 
 #include <QDateTime>
+#include <QTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -39,8 +40,12 @@ QDateTime DueDateValue(const QString& text);
 // "Übernehmen", Enter or a double-click on a day rolls the choice up into the
 // due date; Escape or a click elsewhere leaves it as it is.
 QWidget* ShowDueDatePicker(QWidget* anchor);
-// What typed into the picker's time field names no time of the day ("25",
-// "7:75", ":30"): the message that says why, in German; empty for a time
+// The time of the day typed into a time field: "07:30", "7.30", "0730" or
+// "730" (hour and minutes), "7" (the hour), blanks around it aside; invalid
+// for what names none ("25", "7:75", "12 Uhr").
+QTime TypedTime(const QString& typed);
+// What typed into a time field names no time of the day ("25", "7:75",
+// ":30", "zwölf"): the message that says why, in German; empty for a time
 // (and for nothing typed).
 QString TypedTimeFault(const QString& typed);
 

@@ -176,9 +176,9 @@ Tkunden_form::Tkunden_form(QWidget* parent) : QDialog(parent)
         buttons->addWidget(b);
     }
     grid->addLayout(buttons, 3, 0, 1, 3);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(ToolResultOk); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { EndWith(ToolResultOk); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(ToolResultAbort); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { done(ToolResultYes); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { EndWith(ToolResultYes); });
 
     const QDate today = wallclock::Date();
     Datum_fertig->setEditText(DueDayText(today));
@@ -209,6 +209,25 @@ void Tkunden_form::DateChosen()
     Datum_fertig->setEditText(DueDayText(datum_auswahl->date()));
 }
 
+bool Tkunden_form::EndWith(int result)
+{
+    const QString typed = Uhrzeit_fertig->currentText();
+    if (const QString fault = TypedTimeFault(typed); !fault.isEmpty()) {
+        platform::showNotice(fault, platform::Icon::Warning, QStringLiteral("Uhrzeit"));
+        // The keys go to the time again, also where the window manager gives
+        // the focus to no window once the message has gone.
+        activateWindow();
+        Uhrzeit_fertig->setFocus();
+        if (QLineEdit* edit = Uhrzeit_fertig->lineEdit())
+            edit->selectAll();
+        return false;
+    }
+    const QTime time = TypedTime(typed);
+    Uhrzeit_fertig->setEditText(time.isValid() ? time.toString(QStringLiteral("HH:mm")) : typed.trimmed());
+    done(result);
+    return true;
+}
+
 CustomerDialogResult Tkunden_form::Result(int code) const
 {
     CustomerDialogResult r;
@@ -218,6 +237,7 @@ CustomerDialogResult Tkunden_form::Result(int code) const
     r.Kundenauswahl = Kundenauswahl->currentText();
     r.Datum_fertig = Datum_fertig->currentText();
     r.Uhrzeit_fertig = Uhrzeit_fertig->currentText();
+    r.DueDateTaken = TypedTimeFault(r.Uhrzeit_fertig).isEmpty();
     return r;
 }
 

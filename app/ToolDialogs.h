@@ -55,6 +55,15 @@ public:
     void FillCustomerList();
     // Leaving datum_auswahl: its date goes into Datum_fertig.
     void DateChosen();
+    // OK (ToolResultOk) and "Neuer Kunde" (ToolResultYes): the dialog ends
+    // with the result when Uhrzeit_fertig holds a time of the day, written
+    // "HH:MM" ("730" becomes "07:30"), or nothing. An hour past 23, a minute
+    // past 59 or a text that is no time is named (TypedTimeFault, through the
+    // question seam) and the dialog stays open with what was typed, the time
+    // selected to be typed anew. True when the dialog ended.
+    bool EndWith(int result);
+    // The choice as NewOrder reads it; a time that names none takes no due
+    // date (a dialog aborted with it sets nothing).
     CustomerDialogResult Result(int code) const;
 
     QComboBox* Kundenauswahl = nullptr;

@@ -56,7 +56,8 @@ bool NewOrder(bool withCustomerDialog)
     if (withCustomerDialog && CommandHooks().ShowCustomerDialog) {
         const CustomerDialogResult r = CommandHooks().ShowCustomerDialog();
         LastCustomerChoice() = r.Kundenauswahl;
-        SetDueDate(r.Datum_fertig + QLatin1Char(' ') + r.Uhrzeit_fertig);
+        if (r.DueDateTaken)
+            SetDueDate(r.Datum_fertig + QLatin1Char(' ') + r.Uhrzeit_fertig);
         if (r.result == CustomerDialogResult::Abort)
             return true;
         order.CurrentOrderFile.clear();

@@ -15,6 +15,9 @@ struct CustomerDialogResult {
     QString Kundenauswahl;  // the chosen customer key
     QString Datum_fertig;   // date field
     QString Uhrzeit_fertig; // time field
+    // False when the time field names no time of the day: the due date
+    // stays as it was.
+    bool DueDateTaken = true;
 };
 
 struct OrderCommandHooks {

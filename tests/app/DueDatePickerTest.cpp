@@ -187,6 +187,9 @@ TEST(TypedTimeFault, NamesWhatNamesNoTimeOfTheDay)
         {"23:59", ""},     {"7.5", ""},         {"0", ""},          {"25", "Stunde 25"},
         {"2530", "Stunde 25"}, {"24:00", "Stunde 24"}, {"7:75", "Minute 75"}, {"775", "Minute 75"},
         {"12.60", "Minute 60"}, {":30", "keine Uhrzeit"},
+        // Typed into a combo box, where any text goes.
+        {" 9:15 ", ""},    {"zwoelf", "keine Uhrzeit"}, {"12:3x", "keine Uhrzeit"}, {"-1", "keine Uhrzeit"},
+        {"+7", "keine Uhrzeit"}, {"99999999999900", "keine Uhrzeit"},
     };
     for (const auto& c : cases) {
         const QString fault = TypedTimeFault(QString::fromLatin1(c.typed));

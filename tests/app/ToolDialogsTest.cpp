@@ -1,5 +1,7 @@
 #include "app/SettingsDialogBehaviour.h"
 #include "app/MainCommands.h"
+#include "workspace/NewOrder.h"
+#include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "platform/AtomicFile.h"
@@ -353,6 +355,110 @@ TEST_F(ToolDialogsTest, CustomerDialogResults)
     EXPECT_EQ(ShowCustomerDialog().result, CustomerDialogResult::Abort);
     SetToolDialogRunner([](QDialog&) { return int(ToolResultOk); });
     EXPECT_EQ(ShowCustomerDialog().result, CustomerDialogResult::Ok);
+}
+
+// "Uhrzeit" of "Kunde auswählen" becomes the due date's time: an hour past
+// 23, a minute past 59 or a text that is no time is named (the message of the
+// due date's picker, through the question seam) and the dialog stays open
+// with what was typed; a time ends it, written "HH:MM".
+TEST_F(ToolDialogsTest, TheCustomerChoiceEndsOnlyWithATimeOfTheDay)
+{
+    const struct {
+        const char* typed;
+        int button;        // OK or "Neuer Kunde"
+        const char* named; // a part of the message; empty: a time
+        const char* time;  // the time field after a time
+    } cases[] = {
+        {"25", ToolResultOk, "Stunde 25", ""},
+        {"2530", ToolResultYes, "Stunde 25", ""},
+        {"24:00", ToolResultOk, "Stunde 24", ""},
+        {"14:75", ToolResultYes, "Minute 75", ""},
+        {"12.60", ToolResultOk, "Minute 60", ""},
+        {"12:3x", ToolResultOk, "keine Uhrzeit", ""},
+        {"zwölf", ToolResultOk, "keine Uhrzeit", ""},
+        {"-1", ToolResultOk, "keine Uhrzeit", ""},
+        {"1:2:3", ToolResultOk, "keine Uhrzeit", ""},
+        {":30", ToolResultOk, "keine Uhrzeit", ""},
+        {"99999999999900", ToolResultOk, "keine Uhrzeit", ""},
+        {"08:30", ToolResultOk, "", "08:30"},
+        {"7", ToolResultYes, "", "07:00"},
+        {"1630", ToolResultOk, "", "16:30"},
+        {"7.5", ToolResultOk, "", "07:05"},
+        {" 9:15 ", ToolResultOk, "", "09:15"},
+        {"23:59", ToolResultOk, "", "23:59"},
+        {"", ToolResultOk, "", ""},
+    };
+    Tkunden_form& f = kunden_form();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        f.show();
+        f.setResult(-1);
+        dialogs->clearAsked();
+        f.Uhrzeit_fertig->setEditText(typed);
+        const bool ended = f.EndWith(c.button);
+        if (*c.named) {
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.result(), -1);
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            const platform::DialogRequest& said = dialogs->asked().first();
+            EXPECT_EQ(said.text, TypedTimeFault(typed));
+            EXPECT_TRUE(said.text.contains(QString::fromUtf8(c.named))) << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains("nicht übernommen")) << said.text.toStdString();
+            EXPECT_EQ(said.caption, "Uhrzeit");
+            EXPECT_EQ(f.Uhrzeit_fertig->currentText(), typed); // as typed, to be mended
+            EXPECT_FALSE(f.Result(f.result()).DueDateTaken);
+        } else {
+            EXPECT_TRUE(ended);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(f.result(), c.button);
+            EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join("\n").toStdString();
+            EXPECT_EQ(f.Uhrzeit_fertig->currentText(), QString::fromUtf8(c.time));
+            EXPECT_TRUE(f.Result(f.result()).DueDateTaken);
+        }
+    }
+    f.hide();
+    f.Uhrzeit_fertig->setEditText("12:00");
+}
+
+// A new order for a customer: OK with "25" in "Uhrzeit" keeps the dialog
+// open and sets nothing; aborting it then leaves the due date as it was.
+// Mended to "1630", OK sets the due date with "16:30".
+TEST_F(ToolDialogsTest, ANewOrderTakesNoDueDateWithATimeTheDayDoesNotHave)
+{
+    const OrderCommandHooks hooks = CommandHooks();
+    CommandHooks().ShowCustomerDialog = ShowCustomerDialog;
+    SetDueDate("Fr 18.12.2026 08:00");
+    bool stayedOpen = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        auto& f = static_cast<Tkunden_form&>(d);
+        f.show();
+        f.setResult(-1);
+        f.Datum_fertig->setEditText("Mo 21.12.2026");
+        f.Uhrzeit_fertig->setEditText("25");
+        f.BitBtn1->click();
+        stayedOpen = f.isVisible() && f.result() == -1;
+        f.BitBtn2->click();
+        return f.result();
+    });
+    EXPECT_TRUE(NewOrder(true));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs->asked().size(), 1);
+    EXPECT_EQ(DueDateText(), "Fr 18.12.2026 08:00");
+
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<Tkunden_form&>(d);
+        f.show();
+        f.Datum_fertig->setEditText("Mo 21.12.2026");
+        f.Uhrzeit_fertig->setEditText("1630");
+        f.BitBtn1->click();
+        return f.result();
+    });
+    EXPECT_TRUE(NewOrder(true));
+    EXPECT_EQ(DueDateText(), "Mo 21.12.2026 16:30");
+    kunden_form().Uhrzeit_fertig->setEditText("12:00");
+    CommandHooks() = hooks;
 }
 
 // ---------------------------------------------------------- take-along copy
