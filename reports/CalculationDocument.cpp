@@ -14,7 +14,7 @@ namespace {
 struct TKalkPage {
     TPRPage* Page = nullptr;
     TPRLabel* TitelMorvi = nullptr;
-    TPRLabel* LabelTitel = nullptr;
+    TPRText* LabelTitel = nullptr;
     QList<TPRLabel*> ParameterLabels;
     TPRGrid* KALK_Grid = nullptr;
 };
@@ -39,19 +39,11 @@ void buildPage(TPRPage& page)
     header->SetHeight(275);
     k.TitelMorvi = AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
     k.TitelMorvi->Name = QStringLiteral("TitelMorvi");
-    k.LabelTitel = AddBandLabel(header, 0, 34, 420, {}, 12);
+    k.LabelTitel = AddTitleTexts(header, QStringLiteral("KALK_Titelzeile"), 34, width, {}, 420, 400)->TextColumn(1);
     k.LabelTitel->Name = QStringLiteral("LabelTitel");
-    k.LabelTitel->FontBold = k.LabelTitel->FontItalic = true;
-    AddBandLabel(header, 420, 34, 400, QStringLiteral("«Dateiname»"), 12);
-    auto* customer = new TPRText(header);
-    customer->SetBounds(820, 34, width - 820, 32);
-    customer->SetFontSize(12);
-    customer->Alignment = taRightJustify;
-    customer->SetText(QStringLiteral("«Kunde»"));
-    auto* address = new TPRText(header);
-    address->SetBounds(0, 76, 560, 150);
-    address->SetFontSize(10);
-    address->SetText(QStringLiteral("«Adresse»"));
+    // The address box 560 wide; a longer word takes the room up to the
+    // figures beside it.
+    AddBandTexts(header, QStringLiteral("KALK_Adresse"), 0, 76, 640, 150, {{"«Adresse»", 560, taLeftJustify}}, 10);
     const QStringList names = {QStringLiteral("Preis"), QStringLiteral("Kalkulation"), QStringLiteral("Rest"),
                                QStringLiteral("Verschnitt")};
     const QStringList values = {QStringLiteral("«Preis1_2»"), QStringLiteral("«Kalk1_2»"), QStringLiteral("«Rest»"),
@@ -123,7 +115,7 @@ void PrintCalculation(const QString& letter, int code, const QString& name, bool
     ReadPdfPageSettings(documentName, &page);
     QString letter1, letter2;
     readCalculationColumns(letter1, letter2, title);
-    k.LabelTitel->Caption = title;
+    k.LabelTitel->SetText(title);
     TPRGrid& grid = *k.KALK_Grid;
     grid.Clear();
     for (TPRLabel* l : k.ParameterLabels)

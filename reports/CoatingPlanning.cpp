@@ -70,10 +70,7 @@ void buildPage(TPRPage& page)
     header->SetAlign(alTop);
     header->SetHeight(80);
     AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
-    TPRLabel* title = AddBandLabel(header, 0, 36, 300, QStringLiteral("Belagplanung"), 12);
-    title->FontBold = title->FontItalic = true;
-    AddBandLabel(header, 300, 36, 500, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, QStringLiteral("Belag_Titelzeile"), 36, width, QStringLiteral("Belagplanung"), 300, 500);
 
     auto* detail = new TPRLayoutPanel(&page);
     detail->Name = QStringLiteral("PRLayoutPanel40");

@@ -106,10 +106,11 @@ void buildSchnittplanPage(TPRPage& page, TSchnittplanItems& items)
         true;
     addText(header, QStringLiteral("SP_Seite"), w - 400, 84, 400, 20, 10, QStringLiteral("«Datum»    Seite «Seite»"),
             taRightJustify);
-    TPRText* title = addText(header, QStringLiteral("SP_Titel"), 0, 116, 240, 28, 12, QStringLiteral("Schnittplan"));
-    title->FontBold = title->FontItalic = true;
-    addText(header, QStringLiteral("SP_Dateiname"), 250, 118, 400, 24, 12, QStringLiteral("«Dateiname»"));
-    addText(header, QStringLiteral("SP_Kunde"), w - 420, 118, 420, 24, 12, QStringLiteral("«Kunde»"), taRightJustify);
+    TPRGrid* titleLine = AddTitleTexts(header, QStringLiteral("SP_Titelzeile"), 116, w, QStringLiteral("Schnittplan"),
+                                       250, w - 420 - 250);
+    titleLine->TextColumn(1)->Name = QStringLiteral("SP_Titel");
+    titleLine->TextColumn(2)->Name = QStringLiteral("SP_Dateiname");
+    titleLine->TextColumn(3)->Name = QStringLiteral("SP_Kunde");
 
     auto* detail = new TPRLayoutPanel(&page);
     detail->Name = QStringLiteral("SP_Detail");

@@ -41,13 +41,12 @@ void header(TPRPage& page, const QString& name, const QString& user, const QStri
     band->SetAlign(alTop);
     band->SetHeight(height);
     AddUserDateLine(band, 0, width, user);
-    TPRLabel* caption = AddBandLabel(band, 0, 36, 300, title, 12);
-    caption->FontBold = caption->FontItalic = true;
-    AddBandLabel(band, 300, 36, 500, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(band, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(band, name + QStringLiteral("_Titelzeile"), 36, width, title, 300, 500);
     AddBandText(band, 0, 72, width, 30, QStringLiteral("«?Betreff»"), 12);
+    // The address box 600 wide; a longer word takes the width of the page.
     if (height > 112)
-        AddBandText(band, 0, 106, 600, height - 110, QStringLiteral("«Adresse»"), 12);
+        AddBandTexts(band, name + QStringLiteral("_Adresse"), 0, 106, width, height - 110,
+                     {{"«Adresse»", 600, taLeftJustify}}, 12);
 }
 
 void buildPages()

@@ -55,20 +55,13 @@ void buildDeliveryNote(TDeliveryNoteItems& items, TPRPage& page)
     auto* header = AddBand(page, QStringLiteral("LieferscheinKopf"), btPageHeader, alTop, 200);
     header->AutoStretch = true;
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
-    auto* caption = new TPRLabel(header);
-    caption->SetBounds(0, 36, 300, 32);
-    caption->SetFontSize(12);
-    caption->FontBold = caption->FontItalic = true;
-    caption->Caption = QStringLiteral("Lieferschein");
-    auto* file = new TPRLabel(header);
-    file->SetBounds(300, 36, 500, 32);
-    file->SetFontSize(12);
-    file->Caption = QStringLiteral("«Dateiname»");
-    AddBandText(header, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, QStringLiteral("LieferscheinTitelzeile"), 36, width, QStringLiteral("Lieferschein"), 300,
+                  500);
     TPRText* subject = AddBandText(header, 0, 72, width, 30, QStringLiteral("«?Betreff»"), 12);
     subject->SetAutoStretch(true);
-    TPRText* address = AddBandText(header, 0, 104, 500, 90, QStringLiteral("«Adresse»"), 10);
-    address->SetAutoStretch(true);
+    // The address box 500 wide; a longer word takes the width of the page.
+    AddBandTexts(header, QStringLiteral("LieferscheinAdresse"), 0, 104, width, 90, {{"«Adresse»", 500, taLeftJustify}},
+                 10);
 
     items.LI_Grid1 = AddSummaryTable(page, QStringLiteral("LI_Grid1"));
     items.LI_Grid2 = AddSummaryTable(page, QStringLiteral("LI_Grid2"));

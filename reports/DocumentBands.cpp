@@ -55,6 +55,31 @@ TPRGrid* AddTableBand(TPRComponent* parent, const QString& name, TPRBandType typ
     return grid;
 }
 
+TPRGrid* AddBandTexts(TPRComponent* band, const QString& name, int left, int top, int width, int height,
+                      const QList<TTableColumn>& columns, double size)
+{
+    TPRGrid* table = AddTableBand(band, name, btUndefined, columns, false);
+    table->SetBounds(left, top, width, height);
+    table->SideBySideTexts = true;
+    for (int c = 1; c <= table->Cols(); ++c)
+        table->TextColumn(c)->SetFontSize(size);
+    return table;
+}
+
+TPRGrid* AddTitleTexts(TPRComponent* band, const QString& name, int top, int width, const QString& title,
+                       int titleWidth, int fileWidth)
+{
+    QList<TTableColumn> columns{{"", titleWidth, taLeftJustify}};
+    if (fileWidth > 0)
+        columns.append({"«Dateiname»", fileWidth, taLeftJustify});
+    columns.append({"«Kunde»", width - titleWidth - fileWidth, taRightJustify});
+    TPRGrid* texts = AddBandTexts(band, name, 0, top, width, 32, columns, 12);
+    TPRText* caption = texts->TextColumn(1);
+    caption->SetText(title);
+    caption->FontBold = caption->FontItalic = true;
+    return texts;
+}
+
 void FillTable(TPRGrid& grid, const QList<QStringList>& rows)
 {
     grid.Clear();
@@ -95,9 +120,6 @@ TPRLayoutPanel* AddPlanListHeader(TPRPage& page, const QString& name, const QStr
     header->AutoStretch = true;
     TPRLabel* user = AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
     user->Frame.FrameDrawTop = user->Frame.FrameDrawLeft = user->Frame.FrameDrawRight = true;
-    TPRLabel* caption = AddBandLabel(header, 0, 34, 300, title, 12);
-    caption->FontBold = caption->FontItalic = true;
-    AddBandLabel(header, 310, 34, 400, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, width - 420, 34, 420, 28, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, name + QStringLiteral("_Titelzeile"), 34, width, title, 310, width - 420 - 310);
     return header;
 }

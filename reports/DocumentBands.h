@@ -24,6 +24,24 @@ struct TTableColumn {
 // inside a band (type btUndefined); headings printed when heading is set.
 TPRGrid* AddTableBand(TPRComponent* parent, const QString& name, TPRBandType type,
                       const QList<TTableColumn>& columns, bool heading = true);
+// Texts side by side in a band (a header's title, file name and customer;
+// an address and what stands beside it): the columns of a table of one row
+// placed at left, top, width wide and height high, each column with its
+// designed text (placeholders answered whenever the table is measured),
+// width and alignment, in the type size given. The row is fitted to the
+// page like every table: a word wider than its column takes the room the
+// texts beside it leave, or a smaller type, and breaks only where it is
+// wider than the page; a right-aligned last text ends at the table's right
+// edge. The columns are the table's TextColumn(1)...
+TPRGrid* AddBandTexts(TPRComponent* band, const QString& name, int left, int top, int width, int height,
+                      const QList<TTableColumn>& columns, double size);
+// The title line of a document's header (12 pt), texts side by side
+// (AddBandTexts) from the band's left edge: the title (bold italic)
+// titleWidth wide, the order's file name fileWidth wide (none where 0), and
+// the customer right-aligned in the rest of width. The table's columns are
+// title, file name and customer in this order.
+TPRGrid* AddTitleTexts(TPRComponent* band, const QString& name, int top, int width, const QString& title,
+                       int titleWidth, int fileWidth);
 // Sets a table's columns (10 pt, headings, widths, alignments).
 void SetTableColumns(TPRGrid& grid, const QList<TTableColumn>& columns);
 // Fills a table from rows of cells (row 1 = the first list entry).
@@ -49,7 +67,7 @@ Items& PageItems(TPRPage& page, Build build)
     return items;
 }
 // The page header band of the plan lists (bar plans, cut list, edge parts):
-// the framed line "Morvi «Nutzer»" with date and page, then the title (bold
-// italic), «Dateiname» and «Kunde» at top 34. The band stretches with what a
+// the framed line "Morvi «Nutzer»" with date and page, then the title line
+// (AddTitleTexts) at top 34. The band stretches with what a
 // document adds below (from top 68). width gets the page's client width.
 TPRLayoutPanel* AddPlanListHeader(TPRPage& page, const QString& name, const QString& title, int height, int& width);

@@ -79,12 +79,10 @@ void buildPage(TPRPage& page)
     header->AutoStretch = true;
     header->SetHeight(150);
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
-    TPRLabel* caption = AddBandLabel(header, 0, 36, 300, QStringLiteral("Festpreisliste"), 12);
-    caption->FontBold = caption->FontItalic = true;
-    AddBandLabel(header, 300, 36, 500, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, QStringLiteral("FestpreisTitelzeile"), 36, width, QStringLiteral("Festpreisliste"), 300, 500);
     AddBandText(header, 0, 72, width, 30, QStringLiteral("«?Betreff»"), 12)->SetAutoStretch(true);
-    AddBandText(header, 0, 106, 600, 30, QStringLiteral("«Adresse»"), 12)->SetAutoStretch(true);
+    // The address box 600 wide; a longer word takes the width of the page.
+    AddBandTexts(header, QStringLiteral("FestpreisAdresse"), 0, 106, width, 30, {{"«Adresse»", 600, taLeftJustify}}, 12);
 
     f.Grid1 = AddTableBand(&page, QStringLiteral("FestpreisGrid1"), btSummary, Grid1Columns);
     f.Grid2 = AddTableBand(&page, QStringLiteral("FestpreisGrid2"), btSummary, Grid2Columns);

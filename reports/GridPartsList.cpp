@@ -57,10 +57,7 @@ void buildPage(TPRPage& page)
     header->AutoStretch = true;
     header->SetHeight(140);
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
-    TPRLabel* title = AddBandLabel(header, 0, 36, 300, QStringLiteral("Ablängung"), 12);
-    title->FontBold = title->FontItalic = true;
-    AddBandLabel(header, 300, 36, 500, QStringLiteral("«Dateiname»"), 12);
-    AddBandText(header, 800, 36, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, QStringLiteral("Raster_Titelzeile"), 36, width, QStringLiteral("Ablängung"), 300, 500);
     AddBandText(header, 0, 72, 800, 30, QStringLiteral("«?Betreff»"), 12);
     r.AnzahlPlatten = AddBandText(header, 800, 72, width - 800, 60, {}, 9, taRightJustify);
     r.AnzahlPlatten->Name = QStringLiteral("AnzahlPlatten");

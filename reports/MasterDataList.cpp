@@ -17,7 +17,7 @@ constexpr int ListColumns = 30;
 
 struct TMasterPage {
     TPRPage* Page = nullptr;
-    TPRLabel* StammdatenTitel = nullptr;
+    TPRText* StammdatenTitel = nullptr;
     TPRGrid* StammdatenGrid = nullptr;
 };
 
@@ -40,10 +40,9 @@ void buildPage(TPRPage& page)
     header->SetAlign(alTop);
     header->SetHeight(78);
     AddUserDateLine(header, 0, width, QStringLiteral("«Nutzer»"));
-    m.StammdatenTitel = AddBandLabel(header, 0, 36, 600, {}, 12);
+    m.StammdatenTitel =
+        AddTitleTexts(header, QStringLiteral("Stammdaten_Titelzeile"), 36, width, {}, 600, 0)->TextColumn(1);
     m.StammdatenTitel->Name = QStringLiteral("StammdatenTitel");
-    m.StammdatenTitel->FontBold = m.StammdatenTitel->FontItalic = true;
-    AddBandText(header, 600, 36, width - 600, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
 
     m.StammdatenGrid = AddTableBand(&page, QStringLiteral("StammdatenGrid"), btDetail,
                                     QList<TTableColumn>(ListColumns, TTableColumn{"", 150, taLeftJustify}));
@@ -203,7 +202,7 @@ void PrintMasterDataList(const QString& letter, int code)
     TPRGrid& grid = *m.StammdatenGrid;
     BeginPdfDocument(letter, page);
     const QString name = table->TableName();
-    m.StammdatenTitel->Caption = name;
+    m.StammdatenTitel->SetText(name);
     ReadPdfPageSettings(name, &page);
 
     // Columns.

@@ -11,10 +11,9 @@ namespace {
 constexpr int kAddressWidth = 300;   // designed widths of the header texts
 constexpr int kPanelWidth = 200;
 
-// The five header texts side by side: the columns of a table of one row, so
-// that they share the page's width the way every table does (a long word of
-// the address takes room the edge columns leave, or a smaller type, before
-// it breaks).
+// The five header texts side by side (AddBandTexts): a long word of the
+// address takes room the edge columns leave, or a smaller type, before it
+// breaks.
 struct THeaderTexts {
     TPRGrid* Table = nullptr;
     TPRText* Address = nullptr;
@@ -53,16 +52,7 @@ void titleBand(TPRPage& page, const QString& prefix, const QString& title, const
     auto* subject = AddBandText(header, 0, 0, width, 30, QStringLiteral("«?Betreff»"), 12);
     subject->SetAutoStretch(true);
     AddUserDateLine(header, 36, width, userLine);
-    auto* caption = new TPRLabel(header);
-    caption->SetBounds(0, 70, 300, 32);
-    caption->SetFontSize(12);
-    caption->FontBold = caption->FontItalic = true;
-    caption->Caption = title;
-    auto* file = new TPRLabel(header);
-    file->SetBounds(300, 70, 500, 32);
-    file->SetFontSize(12);
-    file->Caption = QStringLiteral("«Dateiname»");
-    AddBandText(header, 800, 70, width - 800, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, prefix + QStringLiteral("_Titelzeile"), 70, width, title, 300, 500);
 }
 
 THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
@@ -80,16 +70,13 @@ THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
             l << QStringLiteral("«%1%2»").arg(QLatin1String(name)).arg(i);
         return l.join(QStringLiteral("\r\n"));
     };
-    // The texts as designed are the columns' own texts; the row holds them
-    // with their placeholders answered as the band prints.
-    h.Table = AddTableBand(h.Band, prefix + QStringLiteral("Texte"), btUndefined,
+    h.Table = AddBandTexts(h.Band, prefix + QStringLiteral("Texte"), 0, 4, width, 30,
                            {{"«Adresse»", kAddressWidth, taLeftJustify},
                             {"", kPanelWidth, taLeftJustify},
                             {"", kPanelWidth, taLeftJustify},
                             {"", kPanelWidth, taLeftJustify},
                             {"", kPanelWidth, taLeftJustify}},
-                           false);
-    h.Table->SetBounds(0, 4, width, 30);
+                           10);
     h.Address = h.Table->TextColumn(1);
     h.Edge1 = h.Table->TextColumn(2);
     h.Edge2 = h.Table->TextColumn(3);
@@ -104,13 +91,6 @@ THeaderTexts headerTexts(TPRPage& page, const QString& prefix)
     h.Edge2->Name = prefix + QStringLiteral("Kante2");
     h.Surface->Name = prefix + QStringLiteral("Oberflaeche");
     h.Veneer->Name = prefix + QStringLiteral("Furnier");
-    TPRGrid* table = h.Table;
-    h.Band->BeforePrint = [table](TPRLayoutPanel*, TPRCanvas&, TRect) {
-        table->Clear();
-        for (int c = 1; c <= table->Cols(); ++c)
-            if (TPRText* text = table->TextColumn(c))
-                table->SetCells(c, 1, text->ReplacePlaceholders(text->Text()));
-    };
     return h;
 }
 

@@ -40,7 +40,7 @@ const ColumnDesign kColumns[7] = {
 
 struct TMengenPage {
     TPRPage* Page = nullptr;
-    TPRLabel* PRLabel3 = nullptr;
+    TPRText* PRLabel3 = nullptr;
     TPRText* CPOUT_Info = nullptr;
     TPRText* PRText61 = nullptr;
     TPRText* PRText68 = nullptr;
@@ -68,16 +68,8 @@ void buildPage(TPRPage& page)
     header->AutoStretch = true;
     header->SetHeight(150);
     AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
-    m.PRLabel3 = new TPRLabel(header);
+    m.PRLabel3 = AddTitleTexts(header, QStringLiteral("MENGE_Titelzeile"), 34, width, {}, 420, 400)->TextColumn(1);
     m.PRLabel3->Name = QStringLiteral("PRLabel3");
-    m.PRLabel3->SetBounds(0, 34, 420, 32);
-    m.PRLabel3->SetFontSize(12);
-    m.PRLabel3->FontBold = m.PRLabel3->FontItalic = true;
-    auto* file = new TPRLabel(header);
-    file->SetBounds(420, 34, 400, 32);
-    file->SetFontSize(12);
-    file->Caption = QStringLiteral("«Dateiname»");
-    AddBandText(header, 820, 34, width - 820, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
     m.CPOUT_Info = AddBandText(header, 0, 70, width, 30, QStringLiteral("«CPOUT»"), 10);
     m.CPOUT_Info->Name = QStringLiteral("CPOUT_Info");
     m.CPOUT_Info->SetAutoStretch(true);
@@ -402,7 +394,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
     const QString title = requirementList ? QStringLiteral("Bedarfsliste") : QStringLiteral("Mengenliste");
     m.CPOUT_Summary->Printable = doc.PlanningSummary;
     m.CPOUT_Info->Printable = doc.PlanningSummary;
-    m.PRLabel3->Caption = title;
+    m.PRLabel3->SetText(title);
     m.PRText61->SetText(QString());
     m.PRText68->SetText(QString());
     BeginPdfDocument(letter, page);
@@ -423,7 +415,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
         if (!colour.isEmpty())
             info += crlf + TranslatePrintText(QStringLiteral("Farbe")) + QLatin1Char('=') + colour;
         m.CPOUT_Info->SetText(info);
-        m.PRLabel3->Caption = TranslatePrintText(QStringLiteral("Originalplatten Bedarf"));
+        m.PRLabel3->SetText(TranslatePrintText(QStringLiteral("Originalplatten Bedarf")));
         m.PRText61->SetText(QStringLiteral("«Auftraggeber»"));
         m.PRText68->SetText(QStringLiteral("«Lieferant»"));
         if (PlanningSummaryName().isEmpty())
@@ -433,7 +425,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
                                                               PlanningSummaryName() + QStringLiteral(".PDF"));
     }
     if (code == 113) {
-        m.PRLabel3->Caption = QStringLiteral("Resteliste");
+        m.PRLabel3->SetText(QStringLiteral("Resteliste"));
         if (ownName)
             form.PDFReport.FileName =
                 absoluteInDocumentFolder(DocumentOrderName() + QStringLiteral("_ResteListe.PDF"));

@@ -477,15 +477,23 @@ bool TPRPanel::IsPrintable() const
 namespace {
 
 // The heights a band's children print with: a text as many as its lines
-// need (prepared here, on the canvas), anything else as designed.
-std::vector<int> preparedHeights(const std::vector<TPRComponent*>& children, platform::PdfCanvas* pdf)
+// need (prepared here, on the canvas), a table placed in the band as its
+// rows need (measured here when measure is set, else as last measured),
+// anything else as designed.
+std::vector<int> preparedHeights(const std::vector<TPRComponent*>& children, TPRCanvas& canvas, bool measure)
 {
+    platform::PdfCanvas* pdf = canvas.PdfCanvas;
     std::vector<int> heights;
     for (TPRComponent* child : children) {
         auto* text = dynamic_cast<TPRText*>(child);
+        auto* grid = dynamic_cast<TPRGrid*>(child);
         if (text && text->IsPrintable() && pdf) {
             text->PrepareText(*pdf, text->Text());
             heights.push_back(text->StretchHeight);
+        } else if (grid && grid->IsPrintable() && grid->Align() == alNone && pdf) {
+            if (measure)
+                grid->MeasureRows(canvas);
+            heights.push_back(grid->Measured() ? grid->MeasuredTotal() : grid->Height());
         } else {
             heights.push_back(child->Height());
         }
@@ -528,7 +536,7 @@ void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
     TPRPage* page = Page();
     int stack = 0;
     const std::vector<TPRComponent*> children = PrintOrder(*this);
-    const std::vector<int> heights = preparedHeights(children, canvas.PdfCanvas);
+    const std::vector<int> heights = preparedHeights(children, canvas, false);
     const std::vector<int> shifts = flowShifts(children, heights);
     const int pagesBefore = page && page->Report ? page->Report->PageCount : 0;
     for (size_t i = 0; i < children.size(); ++i) {
@@ -549,11 +557,12 @@ void TPRPanel::Print(TPRCanvas& canvas, TRect rect)
         r.Top += rect.Top;
         r.Bottom += rect.Top;
         if (auto* panel = dynamic_cast<TPRPanel*>(child)) {
-            // A table placed beside one this band printed before it starts at
-            // its own place on the same page, not below the other's rows.
+            // A table placed in the band starts at its own place on the same
+            // page: beside one this band printed before it, not below the
+            // other's rows; below texts, where the design put it.
             const int reached = page ? page->PrintPosition : 0;
             const bool samePage = page && page->Report && page->Report->PageCount == pagesBefore;
-            if (samePage && dynamic_cast<TPRGrid*>(child) && child->Align() == alNone && r.Top < reached)
+            if (samePage && dynamic_cast<TPRGrid*>(child) && child->Align() == alNone)
                 page->PrintPosition = r.Top;
             panel->Print(canvas, r);
             if (samePage && page->Report->PageCount == pagesBefore)
@@ -674,7 +683,7 @@ int MeasureBand(TPRPage& page, TPReport& report, TPRLayoutPanel& band)
     }
     int stack = 0;
     const std::vector<TPRComponent*> children = PrintOrder(band);
-    const std::vector<int> heights = preparedHeights(children, pdf);
+    const std::vector<int> heights = preparedHeights(children, report.Canvas(), true);
     const std::vector<int> shifts = flowShifts(children, heights);
     for (size_t i = 0; i < children.size(); ++i) {
         TPRComponent* child = children[i];
@@ -685,7 +694,9 @@ int MeasureBand(TPRPage& page, TPReport& report, TPRLayoutPanel& band)
             stack = c;
             h = std::max(h, c);
         } else if (auto* inner = dynamic_cast<TPRGrid*>(child)) {
-            const int c = (inner->Align() == alTop ? stack : inner->Top() + shifts[i]) + inner->MeasureRows(report.Canvas());
+            const bool measured = inner->Align() == alNone && inner->IsPrintable() && pdf;
+            const int rows = measured ? heights[i] : inner->MeasureRows(report.Canvas());
+            const int c = (inner->Align() == alTop ? stack : inner->Top() + shifts[i]) + rows;
             stack = c;
             h = std::max(h, c);
             if (h > room)

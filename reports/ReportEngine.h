@@ -650,6 +650,12 @@ public:
     // widest words are the widest of all share what the others leave and
     // alone break.
     bool MayFoldRows = true;
+    // Texts side by side (a header's title, file name and customer): the
+    // table's one row is its columns' own texts with their placeholders
+    // answered, made again whenever the table is measured, so that the
+    // texts share the row the way the columns of every table share the page;
+    // a right-aligned last column ends at the table's right edge.
+    bool SideBySideTexts = false;
     // What fitting changed, so that the next document starts from the table
     // as its document laid it out: per column the width and font size
     // before the fit and those the fit set (-1: not set).
@@ -673,6 +679,8 @@ public:
     // Measures the heading (with PrintHeading) and the data rows; the total.
     int MeasureRows(TPRCanvas& canvas);
     int MeasuredTotal() const { return measuredTotal_; }
+    // True when the rows as they stand were measured.
+    bool Measured() const { return int(measured_.size()) == RowCount() + 1; }
     void Print(TPRCanvas& canvas, TRect rect) override;
     // Loads the picture of an image column from the file named in the cell.
     void LoadCellPicture(TPRImage* image, const QString& fileName);

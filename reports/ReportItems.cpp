@@ -731,6 +731,12 @@ void TPRGrid::Clear()
 
 int TPRGrid::MeasureRows(TPRCanvas& canvas)
 {
+    if (SideBySideTexts) {
+        Clear();
+        for (int c = 1; c <= Cols(); ++c)
+            if (TPRText* text = TextColumn(c))
+                SetCells(c, 1, text->ReplacePlaceholders(text->Text()));
+    }
     if (FittedToPage)
         fitColumns(canvas);
     measured_.assign(size_t(RowCount() + 1), 0);
@@ -918,6 +924,14 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
     }
     if (cols.empty())
         return;
+    // Texts side by side: a right-aligned last text stays at the table's
+    // right edge (on a wider page too).
+    if (SideBySideTexts && cols.back().text && cols.back().text->Alignment == taRightJustify) {
+        int before = 0;
+        for (size_t i = 0; i + 1 < cols.size(); ++i)
+            before += cols[i].design;
+        cols.back().design = std::max(cols.back().design, Width() - before);
+    }
     // A table inside a band shares it with the band's other items: it keeps
     // to the room its design gives it.
     if (Parent() != page) {

@@ -83,16 +83,7 @@ void buildPage(TPRPage& page)
     header->AutoStretch = true;
     header->SetHeight(110);
     AddUserDateLine(header, 0, width, QStringLiteral("Morvi «Nutzer»"));
-    auto* title = new TPRLabel(header);
-    title->SetBounds(0, 34, 200, 32);
-    title->SetFontSize(12);
-    title->FontBold = title->FontItalic = true;
-    title->Caption = QStringLiteral("Statistik");
-    auto* file = new TPRLabel(header);
-    file->SetBounds(200, 34, 500, 32);
-    file->SetFontSize(12);
-    file->Caption = QStringLiteral("«Dateiname»");
-    AddBandText(header, 700, 34, width - 700, 32, QStringLiteral("«Kunde»"), 12, taRightJustify);
+    AddTitleTexts(header, QStringLiteral("Statistik_Titelzeile"), 34, width, QStringLiteral("Statistik"), 200, 500);
     auto* subject = new TPRText(header);
     subject->SetBounds(0, 70, width, 32);
     subject->SetFontSize(12);

@@ -249,6 +249,24 @@ QSet<QString> orderWords()
     return words;
 }
 
+// Where the line a word starts ends: the words after it on its line, each
+// less than a blank and a half from the one before.
+double lineEnd(const PageWords& page, const Box& first)
+{
+    double end = first.xMax;
+    for (bool more = true; more;) {
+        more = false;
+        for (const Box& w : page.words) {
+            if (std::abs(w.yMin - first.yMin) < 0.5 && std::abs(w.height() - first.height()) < 0.3 && w.xMin > end &&
+                w.xMin - end < 0.45 * first.height()) {
+                end = w.xMax;
+                more = true;
+            }
+        }
+    }
+    return end;
+}
+
 // What a document must not do with the words of the order: break a word or
 // number that fits its room over two lines of a cell, print two words over
 // one another, or print outside the page. Each finding names the page and
@@ -286,13 +304,17 @@ QStringList findingsOf(const QString& file, const QSet<QString>& source, double 
             }
             // The line right below in the same type, aligned with it at
             // the left, the right or the middle: where a cell goes on (the
-            // piece of a broken word starts its line).
+            // piece of a broken word starts its line; in a right-aligned
+            // text the line it starts ends where the piece above ends, or a
+            // blank before: a piece keeps no blank at its end).
             for (const Box& b : page.words) {
                 const double down = b.yMin - a.yMin;
                 if (down <= 0.1 || down > 1.6 * a.height() || std::abs(b.height() - a.height()) > 0.3)
                     continue;
+                const double end = lineEnd(page, b);
+                const bool rightAligned = a.xMax > end - 0.5 && a.xMax - end < 0.4 * a.height();
                 if (std::abs(a.xMin - b.xMin) > 1.5 && std::abs(a.xMax - b.xMax) > 1.5 &&
-                    std::abs(a.xMin + a.xMax - b.xMin - b.xMax) > 3)
+                    std::abs(a.xMin + a.xMax - b.xMin - b.xMax) > 3 && !rightAligned)
                     continue;
                 const QString joined = a.text + b.text;
                 const QString left = withoutBrackets(a.text);
@@ -309,6 +331,12 @@ QStringList findingsOf(const QString& file, const QSet<QString>& source, double 
                         continue;
                     if (!(s.startsWith(joined) || joined.startsWith(s)))
                         continue;
+                    // Where the line below does not end the word, the word
+                    // broke more than once: the piece below fills its line
+                    // as the one above does (a heading "Schnitt" over "m"
+                    // is no broken "Schnittmeter").
+                    if (!joined.startsWith(s) && b.width() < 0.6 * a.width())
+                        continue;
                     // A word wider than its room breaks: that is allowed.
                     const double wide = a.width() / a.text.size() * s.size();
                     if (wide > room)
@@ -322,6 +350,34 @@ QStringList findingsOf(const QString& file, const QSet<QString>& source, double 
     findings.removeDuplicates();
     return findings;
 }
+
+// A document's own print dialog (the delivery note's) answered as a user
+// who shows the document ("Anzeigen"), the user's settings in the demo's
+// home; both put back as they were when it goes.
+class DialogsShowing {
+public:
+    explicit DialogsShowing(demodocs::DemoDocuments& demo)
+        : exec_(PrintDialogExec()), userIni_(Program().UserIniPath)
+    {
+        Program().UserIniPath = demo.home.file(QStringLiteral("USER.INI"));
+        PrintDialogExec() = [](QDialog& d) {
+            if (auto* show = d.findChild<QPushButton*>(QStringLiteral("BitBtn4")))
+                show->click();
+            return 0;
+        };
+    }
+    ~DialogsShowing()
+    {
+        PrintDialogExec() = exec_;
+        Program().UserIniPath = userIni_;
+    }
+    DialogsShowing(const DialogsShowing&) = delete;
+    DialogsShowing& operator=(const DialogsShowing&) = delete;
+
+private:
+    std::function<int(QDialog&)> exec_;
+    QString userIni_;
+};
 
 // Every document of the print dialog, the labels and the remnant labels of
 // the order loaded, each read back: no word of the order broken that fits,
@@ -401,17 +457,24 @@ int expectEveryDocumentWhole(demodocs::DemoDocuments& demo)
 }
 
 // The demo order made hostile: a material and a bar of 50 letters in one
-// word, edges with "&", "<" and "%", a long customer and subject, quantities
-// of six digits and a part of 654321,5 mm that is not cut, a bar piece of
-// 2345,5 mm, a town of 31 letters in one word, umlauts and ß (not in the
-// names of materials: the optimisation does not find those).
+// word, edges with "&", "<" and "%", a long customer (found in the customer
+// table by its search word, so that the documents' headers print it) with a
+// name of 45 letters in one word, a long subject, quantities of six digits
+// and a part of 654321,5 mm that is not cut, a bar piece of 2345,5 mm, a
+// town of 31 letters in one word, an e-mail address of 62 characters in the
+// address, umlauts and ß (not in the names of materials: the optimisation
+// does not find those).
 void makeHostile(testsupport::ProgramHome& home)
 {
     const QList<std::pair<QString, QString>> swaps = {
+        {QStringLiteral("Meier|Anna Meier|"), QStringLiteral("MEIER|Anna Meier|")},
+        {QStringLiteral("|Telefon: 0751 98765"),
+         QStringLiteral("|Telefon: 0751 98765|anna.mueller-luedenscheidt@kuechenmoebelmanufaktur-sued.example")},
         {QStringLiteral("MELAMIN 19 ANTHRAZIT"), QStringLiteral("MELAMINHARZBESCHICHTETESPANPLATTEANTHRAZITÜBERLANG")},
         {QStringLiteral("SOCKELLEISTE 60 BUCHE"), QStringLiteral("SOCKELLEISTENPROFILBUCHEMASSIVGEÖLTLÄNGSVERLEIMTXL")},
         {QStringLiteral("ABS 2MM WEISS"), QStringLiteral("ABS 2MM WEISS & GRAU <RAL9016> 100 %")},
-        {QStringLiteral("Meier"), QStringLiteral("Müller-Lüdenscheidt & Söhne Großküchenmöbel <Süd> GmbH & Co. KG")},
+        {QStringLiteral("Meier"),
+         QStringLiteral("Müller-Lüdenscheidt-Großküchenmöbelmanufaktur & Söhne <Süd> GmbH & Co. KG")},
         {QStringLiteral("Zeile 3,60 m"), QStringLiteral("Zeile 3,60 m mit Hochschrankwand, Kochinsel & Theke "
                                                         "<Variante B> zu 100 % nach Aufmaß, Größe 654321,5 mm, "
                                                         "Maße über alles geprüft")},
@@ -455,17 +518,10 @@ TEST(DocumentsOnThePage, EveryWordAndNumberOfTheDemoOrderIsOnItsDocumentsWhole)
     expectWordsWhole(pdf + QStringLiteral("Kanten_BelagListe.PDF"), orderRowTexts(true));
     // The delivery note as the print dialog's tick gives it: its own dialog,
     // "Anzeigen" pressed.
-    const auto previousExec = PrintDialogExec();
-    const QString previousUserIni = Program().UserIniPath;
-    Program().UserIniPath = demo.home.file(QStringLiteral("USER.INI"));
-    PrintDialogExec() = [](QDialog& d) {
-        if (auto* show = d.findChild<QPushButton*>(QStringLiteral("BitBtn4")))
-            show->click();
-        return 0;
-    };
-    PrintDocumentByCode(QStringLiteral("A"), 14);
-    PrintDialogExec() = previousExec;
-    Program().UserIniPath = previousUserIni;
+    {
+        const DialogsShowing dialogs(demo);
+        PrintDocumentByCode(QStringLiteral("A"), 14);
+    }
     expectWordsWhole(pdf + QStringLiteral("Lieferschein.PDF"), orderRowTexts(false));
 
     // The plan's parts table: the texts of the parts on board plans, and the
@@ -624,27 +680,33 @@ TEST(DocumentsOnThePage, AHostileOrdersDocumentsKeepEveryWordInTheUsersNarrowAnd
     }
 }
 
-// The address box of the order list and of the edge and coating list
-// beside the edge bandings: a town of one long word takes the room beside
-// it (the designed widths, and the user's own narrow address box), or a
-// smaller type when the user's boxes leave no room, and stands whole on
-// every page.
-TEST(DocumentsOnThePage, TheAddressBoxKeepsALongWordWholeOnEveryPage)
+// The headers of the documents, the order hostile and long enough for a
+// second page: the address box of the order list and of the edge and
+// coating list beside the edge bandings keeps a town of one long word whole
+// on every page (the designed widths, the user's own narrow address box, or
+// a smaller type when the user's boxes leave no room); every document's
+// title line keeps the customer's long word whole at the page's right edge
+// (on a landscape page too), and every address box its e-mail address: a
+// word takes the room the texts beside it leave.
+TEST(DocumentsOnThePage, TheHeadersKeepALongWordWholeOnEveryPage)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
     SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
     const QString town = QStringLiteral("Weingarten-Überlingen-Straßberg");
+    const QString customer = QStringLiteral("Müller-Lüdenscheidt-Großküchenmöbelmanufaktur");
+    const QString mail = QStringLiteral("anna.mueller-luedenscheidt@kuechenmoebelmanufaktur-sued.example");
     demodocs::DemoDocuments demo;
     demo.run("Listendruck=1\r\n", {}, [&](testsupport::ProgramHome& home) {
         QString order = codepage::fromAnsi(home.readFile(QStringLiteral("Kueche.WOP")));
-        order.replace(QStringLiteral("|88250 Weingarten|"), QStringLiteral("|88250 ") + town + QLatin1Char('|'));
         // Enough rows for a second page of the order list.
         const QString row = QStringLiteral("Griff|15|Front|GRIFF 128 EDELSTAHL|||||||||N|N|N|||||||||||||||||\r\n");
         order.replace(row, row.repeated(60));
         ASSERT_TRUE(home.writeFile(QStringLiteral("Kueche.WOP"), codepage::toAnsi(order)));
+        makeHostile(home);
     });
     demo.load(true);
     ASSERT_TRUE(Order().Header.text(QStringLiteral("Adresse")).contains(town));
+    ASSERT_TRUE(Order().Header.text(QStringLiteral("Adresse")).contains(mail));
     const QSet<QString> source = orderWords();
     const QList<QByteArray> inis = {
         {},
@@ -682,6 +744,66 @@ TEST(DocumentsOnThePage, TheAddressBoxKeepsALongWordWholeOnEveryPage)
             }
             const QStringList findings = findingsOf(file, source, 540);
             EXPECT_TRUE(findings.isEmpty()) << name << ": " << findings.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    // Every document with a title line, portrait and (two of them)
+    // landscape: on every page the customer's long word stands whole at the
+    // right edge, under the customer's number; where the header holds the
+    // address, its e-mail address stands whole on every page.
+    const DialogsShowing dialogs(demo);
+    struct HeaderDocument {
+        int code;
+        const char* file;
+        bool address;
+    };
+    const QList<HeaderDocument> documents = {
+        {0, "Auftragsliste", true},   {100, "Kanten_BelagListe", true},     {14, "Lieferschein", true},
+        {116, "Zuschnittszeiten", true}, {117, "Rollenberechnung", false}, {114, "Festpreisliste", true},
+        {3, "Kalkulation", true},     {103, "Preisliste", true},            {4, "Mengenliste", false},
+        {110, "OriginalplattenBedarf_PV", false}, {113, "ResteListe", false}, {10, "Statistik", false},
+        {115, "GFK-Statistik", false}, {11, "RasterlisteReport", false},   {13, "Schnittliste", false},
+        {30, "SchnittplanProfile", false}, {1, "Schnittplan", false},     {15, "Belagplanung", false},
+        {200, "Stammdaten", false}};
+    for (const QByteArray& ini : {QByteArray(), QByteArray("[Lieferschein]\r\nFormat=QUER\r\n"
+                                                          "[AuftragsListe1]\r\nFormat=QUER\r\n")}) {
+        SCOPED_TRACE(ini.toStdString());
+        ASSERT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), ini));
+        for (const HeaderDocument& d : documents) {
+            if (!ini.isEmpty() && d.code != 0 && d.code != 14)
+                continue;
+            SCOPED_TRACE(d.file);
+            const QString file = demo.pdf + QStringLiteral("/Kueche_") + QLatin1String(d.file) + QStringLiteral(".PDF");
+            QFile::remove(file);
+            PrintDocumentByCode(QStringLiteral("A"), d.code);
+            const QList<PageWords> pages = pagesOf(file);
+            ASSERT_FALSE(pages.isEmpty());
+            if (!ini.isEmpty()) {
+                EXPECT_GT(pages[0].width, pages[0].height) << "landscape";
+            }
+            for (int p = 0; p < pages.size(); ++p) {
+                const PageWords& page = pages[p];
+                double right = 0;
+                for (const Box& b : page.words)
+                    right = std::max(right, b.xMax);
+                const auto number = std::find_if(page.words.begin(), page.words.end(),
+                                                  [](const Box& b) { return b.text == QStringLiteral("10002"); });
+                ASSERT_NE(number, page.words.end()) << "page " << p + 1;
+                EXPECT_GT(lineEnd(page, *number), right - 4.5) << "page " << p + 1;
+                const bool atTheEdge = std::any_of(page.words.begin(), page.words.end(), [&](const Box& b) {
+                    const bool sameLine = std::abs(b.yMin - number->yMin) < 0.5 && b.xMin > number->xMax;
+                    const bool lineBelow = b.yMin > number->yMin && b.yMin < number->yMax + 0.6 * number->height();
+                    return b.text == customer && (sameLine || lineBelow) && lineEnd(page, b) > right - 4.5;
+                });
+                EXPECT_TRUE(atTheEdge) << "page " << p + 1 << ": the customer is not whole with its number";
+                if (d.address) {
+                    EXPECT_TRUE(std::any_of(page.words.begin(), page.words.end(),
+                                            [&](const Box& b) { return b.text == mail; }))
+                        << "page " << p + 1 << ": the e-mail address is not whole";
+                }
+            }
+            const QStringList findings = findingsOf(file, source, 540);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

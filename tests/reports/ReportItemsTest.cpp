@@ -496,3 +496,64 @@ TEST_F(Items, AHeaderTextThatGrowsMovesWhatStandsBelowIt)
     EXPECT_TRUE(baseline.contains("1.195.484.640")) << "the number whole on one line";
 }
 
+
+// Texts side by side in a band are the columns of a table of one row: their
+// placeholders are answered as the band prints, a long word of one takes the
+// room the others leave, and a right-aligned last text ends at the table's
+// right edge; the row stands where the design put it (not right under the
+// text above it) and, grown to more lines, moves what stands below it down.
+TEST_F(Items, TextsSideBySideShareTheirRowAndMoveWhatStandsBelow)
+{
+    const QString customer = QStringLiteral("Müller-Lüdenscheidt-Großküchenmöbelmanufaktur");
+    page.OnReplaceVars = [&](TPRItem*, QString& name) {
+        if (name == "KUNDE")
+            name = "10002 " + customer + " & Söhne GmbH";
+        if (name == "DATEI")
+            name = "Kueche";
+    };
+    band->SetAlign(alTop);
+    band->BandType = btPageHeader;
+    band->AutoStretch = true;
+    band->SetHeight(130);
+    auto* above = new TPRText(band);
+    above->SetBounds(0, 0, 300, 24);
+    above->SetFontSize(12);
+    above->SetText("Oben");
+    auto* row = new TPRGrid(band);
+    row->SetBounds(0, 60, 1000, 30);
+    row->SideBySideTexts = true;
+    row->SetCols(3);
+    const QList<std::tuple<QString, int, TAlignment>> design = {
+        {"Titel", 200, taLeftJustify}, {"«Datei»", 300, taLeftJustify}, {"«Kunde»", 200, taRightJustify}};
+    for (int c = 1; c <= 3; ++c) {
+        TPRText* column = row->TextColumn(c);
+        column->SetFontSize(12);
+        column->Alignment = std::get<2>(design[c - 1]);
+        column->SetText(std::get<0>(design[c - 1]));
+        row->SetColWidth(column, std::get<1>(design[c - 1]));
+    }
+    auto* below = new TPRText(band);
+    below->SetBounds(0, 100, 300, 24);
+    below->SetFontSize(12);
+    below->SetText("Darunter");
+    ASSERT_TRUE(PrintPages(report, {&page}));
+
+    QHash<QString, double> baseline;
+    QStringList words;
+    double lowestCustomerLine = page.Height();
+    for (const auto& r : records(0, "text")) {
+        baseline[r.Text.trimmed()] = r.Args[1];
+        words << r.Text.split(' ', Qt::SkipEmptyParts);
+        if (r.Text.contains("10002") || r.Text.contains("Söhne") || r.Text.contains(customer))
+            lowestCustomerLine = std::min(lowestCustomerLine, r.Args[1]);
+    }
+    EXPECT_TRUE(words.contains(customer)) << words.join(" | ").toStdString();
+    EXPECT_TRUE(words.contains("Kueche"));
+    EXPECT_FALSE(words.join(' ').contains(QChar(0x00AB))) << "no placeholder prints as designed";
+    EXPECT_NEAR(baseline.value("Titel"), baseline.value("Oben") - 60, 2) << "the row at its own place";
+    EXPECT_LT(lowestCustomerLine, baseline.value("Titel") - 20) << "the customer's row has more than one line";
+    EXPECT_LT(baseline.value("Darunter"), lowestCustomerLine - 20) << "what stands below moved under the row";
+    TPRItem* last = row->Column(3);
+    EXPECT_NEAR(last->Left() + last->Width(), 1000, 3) << "the customer at the table's right edge";
+    EXPECT_LT(row->Column(2)->Width(), 300) << "the file name gave room";
+}
