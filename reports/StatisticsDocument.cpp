@@ -61,6 +61,27 @@ QStringList headingsOf(const QString& kind)
     return {};
 }
 
+// The table's twelve columns as designed: headings, widths and alignments,
+// black 10 pt Arial without frames, every column printed.
+void designColumns(TPRGrid& grid)
+{
+    grid.SetCols(12);
+    for (int c = 1; c <= 12; ++c) {
+        TPRText* column = grid.TextColumn(c);
+        column->FontName = fnArial;
+        column->SetFontSize(10);
+        column->SetFontColor(clBlack);
+        column->Frame = TPRFrame();
+        column->WordWrap = true;
+        column->SetAutoStretch(true);
+        column->SetHeight(30);
+        column->Alignment = kColumns[c - 1].alignment;
+        column->SetText(QString::fromUtf8(kColumns[c - 1].heading));
+        column->Printable = true;
+        grid.SetColWidth(column, kColumns[c - 1].width);
+    }
+}
+
 TPRGrid*& gridPointer()
 {
     static TPRGrid* grid = nullptr;
@@ -98,20 +119,20 @@ void buildPage(TPRPage& page)
     grid->SetHeight(30);
     grid->PrintHeading = true;
     grid->HeadingColor = clBtnFace;
-    grid->SetCols(12);
-    for (int c = 1; c <= 12; ++c) {
-        TPRText* column = grid->TextColumn(c);
-        column->FontName = fnArial;
-        column->SetFontSize(10);
-        column->WordWrap = true;
-        column->SetAutoStretch(true);
-        column->SetHeight(30);
-        column->Alignment = kColumns[c - 1].alignment;
-        column->SetText(QString::fromUtf8(kColumns[c - 1].heading));
-        grid->SetColWidth(column, kColumns[c - 1].width);
-    }
+    designColumns(*grid);
     gridPointer() = grid;
     BindPlanPageEvents(page);
+}
+
+// Every section starts from the designed table with the order number column
+// hidden (a section's definitions show it by giving it a width): what the
+// last section's definitions and its fit to the page set is that section's
+// own, never the layout of the next section or of the next document.
+void startSectionTable(TPRGrid& g)
+{
+    g.UndoFit();
+    designColumns(g);
+    g.SetColWidth(g.Column(12), 0);
 }
 
 // The table as the section about to print lays it out: the kind's headings,
@@ -128,17 +149,11 @@ void prepareSectionTable(TPRPage& page, TPRGrid& g)
             continue;
         g.TextColumn(c)->SetText(headings.at(c - 1));
     }
-    if (kind == QLatin1String("P") && g.Cols() >= 12)
-        g.SetColWidth(g.Column(12), 0);
     SetTextWrapAndScale(page, false);
     ReadPdfPageSettings(QStringLiteral("Statistik-") + kind, &page);
     const QStringList& lines = PdfFrame().PdfSection;
-    if (!HoldsColumnDefinitions(lines)) {
-        for (int c = 1; c <= g.Cols(); ++c)
-            g.Column(c)->Printable = true;
-    } else {
+    if (HoldsColumnDefinitions(lines))
         ApplyFieldDefinitions(g, lines, nullptr);
-    }
     // Headings and names wrap in their columns rather than being cut
     // ("Schnitt Anz" over two lines, long material names likewise); the
     // heading row is as high as its highest heading.
@@ -195,6 +210,7 @@ void printSection(TPRPage& page, TPReport& report, const QString& kind)
     statisticsKind() = kind;
     if (!hasRows)
         return;
+    startSectionTable(grid);
     const bool sealing = kind == QLatin1String("R");
     const bool edges = kind == QLatin1String("K");
     for (int e = 1; e <= table.Rows(); ++e) {
@@ -212,11 +228,13 @@ void printSection(TPRPage& page, TPReport& report, const QString& kind)
         grid.SetCells(9, e, table.GetText(8, e));
         grid.SetCells(10, e, edges ? QString() : PercentOf(table.GetText(4, e), table.GetText(12, e)));
         grid.SetCells(11, e, edges ? QString() : PercentOf(table.GetText(5, e), table.GetText(12, e)));
-        if (grid.Cols() >= 12 && grid.Column(12)->Width() > 0)
-            grid.SetCells(12, e, MaterialOrderNumber(kind, table.GetText(2, e)));
     }
     grid.SetCells(1, table.Rows() + 1, QString());
     prepareSectionTable(page, grid);
+    // The order numbers where the section's definitions show their column.
+    if (grid.Cols() >= 12 && grid.Column(12)->Width() > 0 && grid.Column(12)->Printable)
+        for (int e = 1; e <= table.Rows(); ++e)
+            grid.SetCells(12, e, MaterialOrderNumber(kind, table.GetText(2, e)));
     PrintBand(page, report, grid);
 }
 
@@ -237,6 +255,7 @@ void printWorkTimes(TPRPage& page, TPReport& report)
     TPRGrid& grid = StatisticsGrid();
     grid.Clear();
     statisticsKind() = QStringLiteral("Z");
+    startSectionTable(grid);
     setOwnHeadings(grid, QStringLiteral("Arbeitszeiten"));
     int row = 0;
     const auto add = [&](const QString& label, double hours) {
@@ -259,6 +278,7 @@ void printOptimisationTime(TPRPage& page, TPReport& report)
     TPRGrid& grid = StatisticsGrid();
     grid.Clear();
     statisticsKind() = QStringLiteral("Z");
+    startSectionTable(grid);
     setOwnHeadings(grid, QStringLiteral("Zeit: ") + FormatNumber(seconds, 1, true) + QStringLiteral(" Sek"));
     prepareSectionTable(page, grid);
     PrintBand(page, report, grid);

@@ -14,6 +14,7 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/LabelPrintDialog.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QHash>
 #include <QLineEdit>
@@ -678,6 +679,97 @@ TEST(DocumentsOnThePage, AHostileOrdersDocumentsKeepEveryWordInTheUsersNarrowAnd
             headings << g.GetCells(c, 0);
         expectWordsWhole(pdf + QStringLiteral("SchnittplanProfile.PDF"), barTexts + headings);
     }
+}
+
+// The words of a document from the first word "from" on (in reading order,
+// page by page) up to the first word "to" after it: each with its place
+// across the page and its height below "from".
+QStringList placedWords(const QString& file, const QString& from, const QString& to = {})
+{
+    const QList<PageWords> pages = pagesOf(file);
+    QStringList placed;
+    bool started = false;
+    double top = 0;
+    int firstPage = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        QList<Box> words = pages.at(p).words;
+        std::stable_sort(words.begin(), words.end(), [](const Box& a, const Box& b) {
+            return std::abs(a.yMin - b.yMin) > 0.5 ? a.yMin < b.yMin : a.xMin < b.xMin;
+        });
+        for (const Box& w : words) {
+            if (!started && w.text == from) {
+                started = true;
+                top = w.yMin;
+                firstPage = p;
+            } else if (started && w.text == to) {
+                return placed;
+            }
+            if (started)
+                placed << QStringLiteral("%1 at %2-%3 down %4 on page %5")
+                              .arg(w.text)
+                              .arg(w.xMin, 0, 'f', 1)
+                              .arg(w.xMax, 0, 'f', 1)
+                              .arg(w.yMin - top, 0, 'f', 1)
+                              .arg(p - firstPage + 1);
+        }
+    }
+    return placed;
+}
+
+// The statistics print each section with its own layout: a section without
+// column definitions has its kind's designed columns (headings, widths,
+// alignments, the order number column hidden) whatever a section before it,
+// in the same document or in an earlier one, defined.
+TEST(DocumentsOnThePage, AStatisticsSectionWithoutDefinitionsKeepsItsKindsDesignedColumns)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    demodocs::DemoDocuments demo;
+    demo.run({}, {});
+    demo.load();
+    FO_Drucken().StatistikMitArtikel->setChecked(false);
+    const QString file = demo.pdf + QStringLiteral("/Kueche_Statistik.PDF");
+    const auto print = [&](const QByteArray& ini) {
+        EXPECT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), ini));
+        QFile::remove(file);
+        PrintDocumentByCode(QStringLiteral("A"), 10);
+        expectOnThePage(file);
+    };
+    // The designed layout of every section: no definitions at all.
+    print({});
+    const QStringList designed = placedWords(file, QStringLiteral("Platten"));
+    const QStringList designedBars = placedWords(file, QStringLiteral("Stangen"), QStringLiteral("Arbeitszeiten"));
+    ASSERT_FALSE(designedBars.isEmpty()) << designed.join('\n').toStdString();
+    for (const char* heading : {"Stangen", "Schnitt", "Anz", "Teil", "A/E", "Kanten", "Länge", "Opt%"})
+        EXPECT_TRUE(designedBars.join('\n').contains(QString::fromUtf8(heading) + QStringLiteral(" at ")))
+            << heading;
+    EXPECT_FALSE(designed.join('\n').contains(QStringLiteral("BestellNr"))) << "no order number column";
+
+    // Twelve columns of the user's own for the boards only: narrow and wide,
+    // right, left and centred, the order number column shown.
+    QString boards = QStringLiteral("[Statistik-P]\r\n");
+    const char* alignments[] = {"R", "L", "M"};
+    for (int c = 1; c <= 12; ++c)
+        boards += QStringLiteral("%1=Sp%2:%3:%4\r\n")
+                      .arg(c, 2, 10, QLatin1Char('0'))
+                      .arg(c)
+                      .arg(c % 2 ? 20 : 160)
+                      .arg(QLatin1String(alignments[c % 3]));
+    print(codepage::toAnsi(boards));
+    const QStringList userBoards = placedWords(file, QStringLiteral("Sp1"), QStringLiteral("Stangen"));
+    for (const QString& heading : headingTokens(1, 12))
+        EXPECT_TRUE(userBoards.join('\n').contains(heading + QStringLiteral(" at "))) << heading.toStdString();
+    // The bars and edge bandings print as designed, word for word in place.
+    EXPECT_EQ(placedWords(file, QStringLiteral("Stangen"), QStringLiteral("Arbeitszeiten")).join('\n').toStdString(),
+              designedBars.join('\n').toStdString());
+
+    // Definitions in every section, then none: the next document is the
+    // designed one again, every word in its place.
+    print(userColumnsIni(QStringLiteral("20")));
+    EXPECT_EQ(placedWords(file, QStringLiteral("Sp1")).filter(QRegularExpression(QStringLiteral("^Sp1 "))).size(), 3)
+        << "the user's columns in the boards, bars and edge bandings tables";
+    print("[Statistik-P]\r\nFormat=HOCH\r\n");
+    EXPECT_EQ(placedWords(file, QStringLiteral("Platten")).join('\n').toStdString(), designed.join('\n').toStdString());
 }
 
 // The headers of the documents, the order hostile and long enough for a
