@@ -134,7 +134,9 @@ const MapTable& restMap()
 
 // --- schema of the database tables -------------------------------------------------
 
-enum class FT { T, I, F, B };
+// A field's type: text, whole number, number, a length in millimetres (a
+// number the imports read with a unit), "J"/"N" flag.
+enum class FT { T, I, F, L, B };
 
 struct TableSchema {
     QString object;    // "Artikel", "Platten", ...
@@ -167,15 +169,15 @@ const std::vector<TableSchema>& schemas()
                                     {10, "Arbeitszeit", FT::F}, {11, "Staffelpreise1", FT::T},
                                     {12, "Staffelpreise2", FT::T}})});
         {
-            auto f = fieldList(124, {{1, "Platten", FT::T}, {4, "Staerke", FT::F}, {5, "Gruppe", FT::T},
+            auto f = fieldList(124, {{1, "Platten", FT::T}, {4, "Staerke", FT::L}, {5, "Gruppe", FT::T},
                                      {6, "Info1", FT::T}, {7, "Info2", FT::T}, {8, "Lieferant", FT::T},
-                                     {13, "Gewicht", FT::F}, {22, "Schnittstaerke", FT::F}, {23, "Info3", FT::T},
+                                     {13, "Gewicht", FT::F}, {22, "Schnittstaerke", FT::L}, {23, "Info3", FT::T},
                                      {24, "Info4", FT::T}, {27, "Info5", FT::T}, {28, "OptStufe", FT::I},
                                      {29, "Info6", FT::T}, {30, "Optimierungsart", FT::T}, {31, "Struktur", FT::B},
-                                     {32, "Anschnitt", FT::F}, {33, "AnschnittLinks", FT::F},
-                                     {34, "AnschnittRechts", FT::F}, {35, "AnschnittHinten", FT::F},
-                                     {36, "AnschnittVorne", FT::F}, {37, "UebermassL", FT::F},
-                                     {38, "UebermassB", FT::F}, {39, "Preisgruppe", FT::T}, {40, "Preis", FT::F},
+                                     {32, "Anschnitt", FT::L}, {33, "AnschnittLinks", FT::L},
+                                     {34, "AnschnittRechts", FT::L}, {35, "AnschnittHinten", FT::L},
+                                     {36, "AnschnittVorne", FT::L}, {37, "UebermassL", FT::L},
+                                     {38, "UebermassB", FT::L}, {39, "Preisgruppe", FT::T}, {40, "Preis", FT::F},
                                      {41, "Preis2", FT::F}, {43, "Preis3", FT::F},
                                      {44, "MindestmengePreis3", FT::F}, {45, "Preis4", FT::F},
                                      {46, "Versiegeln", FT::T}, {47, "Preis5", FT::F},
@@ -184,8 +186,8 @@ const std::vector<TableSchema>& schemas()
             for (int i = 0; i < 9; ++i)
                 f[50 + i] = {QStringLiteral("Zusatz%1").arg(i + 1), FT::T};
             for (int i = 0; i < 10; ++i) {
-                f[60 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::F};
-                f[70 + i] = {QStringLiteral("Breite%1").arg(i + 1), FT::F};
+                f[60 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::L};
+                f[70 + i] = {QStringLiteral("Breite%1").arg(i + 1), FT::L};
                 f[80 + i] = {QStringLiteral("Gr%1_deaktiviert").arg(i + 1), FT::B};
                 f[90 + i] = {QStringLiteral("Bestand%1").arg(i + 1), FT::I};
                 f[100 + i] = {QStringLiteral("Bestellnr%1").arg(i + 1), FT::T};
@@ -198,14 +200,14 @@ const std::vector<TableSchema>& schemas()
         {
             auto f = fieldList(121, {{1, "Laengenwerkstoff", FT::T}, {6, "Gruppe", FT::T}, {7, "Lieferant", FT::T},
                                      {12, "Gewicht", FT::F}, {14, "Oberflaeche", FT::T}, {18, "Volumen", FT::F},
-                                     {21, "Schnittstaerke", FT::F}, {23, "Info1", FT::T}, {24, "Info2", FT::T},
+                                     {21, "Schnittstaerke", FT::L}, {23, "Info1", FT::T}, {24, "Info2", FT::T},
                                      {26, "Info3", FT::T}, {27, "OptStufe", FT::I}, {29, "Optimierungsart", FT::T},
-                                     {31, "Anschnitt", FT::F}, {36, "UebermassL", FT::F}, {39, "Preis", FT::F},
+                                     {31, "Anschnitt", FT::L}, {36, "UebermassL", FT::L}, {39, "Preis", FT::F},
                                      {40, "Preis2", FT::F}, {100, "Bestellnr", FT::T}, {110, "Lagerort", FT::T},
                                      {120, "Leer1", FT::T}, {121, "Leer2", FT::T}});
             for (int i = 0; i < 10; ++i) {
                 f[44 + i] = {QStringLiteral("Bestand%1").arg(i + 11), FT::I};
-                f[59 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::F};
+                f[59 + i] = {QStringLiteral("Laenge%1").arg(i + 1), FT::L};
                 f[79 + i] = {QStringLiteral("Gr%1_deaktiviert").arg(i + 1), FT::B};
                 f[89 + i] = {QStringLiteral("Bestand%1").arg(i + 1), FT::I};
             }
@@ -213,9 +215,9 @@ const std::vector<TableSchema>& schemas()
         }
         v.push_back({"Kanten", "Kanten", "Kante", "Kante", "Kante",
                      fieldList(13, {{1, "Kante", FT::T}, {2, "Bezeichnung", FT::T}, {3, "Gruppe", FT::T},
-                                    {4, "Staerke", FT::F}, {6, "Bestellnummer", FT::T}, {7, "Lieferant", FT::T},
+                                    {4, "Staerke", FT::L}, {6, "Bestellnummer", FT::T}, {7, "Lieferant", FT::T},
                                     {10, "Preis", FT::F}, {11, "Preis2", FT::F}, {12, "Arbeitszeit", FT::F},
-                                    {13, "Uebermass", FT::F}})});
+                                    {13, "Uebermass", FT::L}})});
         v.push_back({"Service", "Service", "Service", "Service", "Service",
                      fieldList(6, {{1, "Service", FT::T}, {2, "Bezeichnung", FT::T}, {3, "Gruppe", FT::T},
                                    {4, "Preis", FT::F}, {5, "Info", FT::T}, {6, "Einheit", FT::T}})});
@@ -226,8 +228,8 @@ const std::vector<TableSchema>& schemas()
                                     {10, "Typ", FT::T}, {11, "Ansprechpartner", FT::T}, {12, "Kalkulation", FT::T},
                                     {14, "Info1", FT::T}, {15, "Info2", FT::T}})});
         v.push_back({"Rest", "Rest", "ID", "Restmaterial", "ID",
-                     fieldList(12, {{1, "ID", FT::I}, {2, "Restmaterial", FT::T}, {3, "Laenge", FT::F},
-                                    {4, "Breite", FT::F}, {5, "Bestand", FT::I}, {8, "Lagerort", FT::T},
+                     fieldList(12, {{1, "ID", FT::I}, {2, "Restmaterial", FT::T}, {3, "Laenge", FT::L},
+                                    {4, "Breite", FT::L}, {5, "Bestand", FT::I}, {8, "Lagerort", FT::T},
                                     {9, "Ursprung", FT::T}, {10, "Gesperrt", FT::B}, {11, "Info1", FT::T},
                                     {12, "Info2", FT::T}})});
         return v;
@@ -240,7 +242,8 @@ QString sqlType(FT t, const QString& driver, bool key)
     const bool odbc = driver == QLatin1String("QODBC");
     switch (t) {
     case FT::I: return QStringLiteral("INTEGER");
-    case FT::F: return driver == QLatin1String("QSQLITE") ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+    case FT::F:
+    case FT::L: return driver == QLatin1String("QSQLITE") ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
     case FT::B: return QStringLiteral("BOOLEAN");
     case FT::T: return odbc || key ? QStringLiteral("VARCHAR(255)") : QStringLiteral("TEXT");
     }
@@ -324,6 +327,7 @@ TDatenBank::FieldKind TDatenBank::KindOfField(int position) const
     switch (schema->fields[field - 1].second) {
     case FT::I: return FieldKind::Whole;
     case FT::F: return FieldKind::Number;
+    case FT::L: return FieldKind::Length;
     case FT::B: return FieldKind::Flag;
     case FT::T: break;
     }

@@ -79,9 +79,10 @@ public:
     QString FieldName(int position) const;
     // What a field holds, after the table's database layout (the text tables
     // carry no types; their columns are those of the database fields they
-    // map to): a text, a whole number, a number or a "J"/"N" flag. A field
+    // map to): a text, a whole number, a number, a length in millimetres
+    // (thickness, kerf, trims, oversizes, sizes) or a "J"/"N" flag. A field
     // the layout does not know counts as text.
-    enum class FieldKind { Text, Whole, Number, Flag };
+    enum class FieldKind { Text, Whole, Number, Length, Flag };
     FieldKind KindOfField(int position) const;
     int FieldIndexByName(const QString& name) const;
     QString GetFieldByName(const QString& name) const;

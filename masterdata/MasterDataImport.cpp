@@ -106,13 +106,15 @@ int databaseFieldOf(const QString& tableName, const QString& name)
 }
 
 // The database name of a field of the table ("Laenge1" for the text
-// table's "Länge"); empty when it has none.
+// table's "Länge"); for a text-table column the database has no field for,
+// its own name spelt without umlauts ("Laenge11" for the bars' "Länge11").
 QString databaseNameOf(TDatenBank* table, int index)
 {
     if (table->DatabaseMode())
         return table->FieldName(index);
     const int position = table->MapColumn(index, false);
-    return TDatenBank::DatabaseFieldNames(table->TableName()).value(position - 1);
+    const QString name = TDatenBank::DatabaseFieldNames(table->TableName()).value(position - 1);
+    return name.isEmpty() ? TransliterateUmlauts(table->FieldName(index).trimmed()) : name;
 }
 
 // What a row's text reads as for a field: the text to write, or why the
@@ -122,30 +124,87 @@ struct FieldValue {
     QString problem;
 };
 
+constexpr int Millimetres = 2;
+
+// The unit index (0 m, 1 cm, 2 mm) of a unit written after a number; -1
+// when it is none of them.
+int lengthUnitOf(const QString& written)
+{
+    for (int unit = 0; unit <= Millimetres; ++unit)
+        if (written.compare(ExcelUnitName(unit), Qt::CaseInsensitive) == 0)
+            return unit;
+    return -1;
+}
+
+// A length in millimetres, written as the table writes its own. A size
+// (`importUnit` >= 0) is read in the import's unit, and a unit written in
+// the cell must be that one; any other length is in millimetres unless the
+// cell says "m", "cm" or "mm".
+FieldValue lengthValue(const QString& shown, const QString& text, int importUnit)
+{
+    const QString written = NumberUnit(text);
+    int unit = importUnit >= 0 ? importUnit : Millimetres;
+    if (!written.isEmpty() && ExcelNumberOf(TrimText(text).chopped(written.size()))) {
+        const int own = lengthUnitOf(written);
+        if (importUnit >= 0 && own != importUnit)
+            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Größen in %3; nicht eingelesen.")
+                            .arg(shown, written, ExcelUnitName(importUnit))};
+        if (own < 0)
+            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Längen in m, cm oder mm; nicht eingelesen.")
+                            .arg(shown, written)};
+        unit = own;
+    }
+    const std::optional<double> mm = ExcelSizeOf(text, unit, -1);
+    if (!mm)
+        return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
+    // No size is written as empty, as the table writes it.
+    return {*mm == 0 && importUnit >= 0 ? QString() : FloatToStrGeneral(*mm), {}};
+}
+
+// A trim as a text table holds it: one length, or a minimum and a normal
+// trim joined by "-" ("5-10"; a leading "-" is a sign).
+FieldValue trimValue(TDatenBank* table, const QString& shown, const QString& text)
+{
+    const QString t = TrimText(text);
+    const qsizetype dash = t.indexOf(QLatin1Char('-'), 1);
+    if (dash < 0)
+        return lengthValue(shown, text, -1);
+    if (table->DatabaseMode())
+        return {{}, shown + QStringLiteral(" nennt Mindest- und Normalanschnitt; die Datenbank hält einen Anschnitt als eine "
+                                           "Zahl; nicht eingelesen.")};
+    const FieldValue least = lengthValue(shown, t.left(dash), -1);
+    const FieldValue normal = lengthValue(shown, t.mid(dash + 1), -1);
+    if (!least.problem.isEmpty() || !normal.problem.isEmpty())
+        return {{}, least.problem.isEmpty() ? normal.problem : least.problem};
+    return {least.text + QLatin1Char('-') + normal.text, {}};
+}
+
 FieldValue importedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
 {
     const QString shown = QStringLiteral("%1 \"%2\"").arg(name, text.trimmed());
-    if (isSizeField(databaseNameOf(table, index))) {
-        // The unit of the import goes for a size without one; a size written
-        // in another unit is no size of this import.
-        const QString written = NumberUnit(text);
-        if (!written.isEmpty() && written.compare(ExcelUnitName(unit), Qt::CaseInsensitive) != 0
-            && ExcelNumberOf(TrimText(text).chopped(written.size())))
-            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Größen in %3; nicht eingelesen.")
-                            .arg(shown, written, ExcelUnitName(unit))};
-        const std::optional<double> mm = ExcelSizeOf(text, unit, -1);
-        if (!mm)
-            return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
-        // Written as the table writes its own sizes ("2800"), no size as empty.
-        return {*mm == 0 ? QString() : FloatToStrGeneral(*mm), {}};
-    }
-    switch (table->KindOfField(index)) {
+    const QString field = databaseNameOf(table, index);
+    // The unit of the import goes for a size without one; a size written
+    // in another unit is no size of this import.
+    if (isSizeField(field))
+        return lengthValue(shown, text, unit);
+    const TDatenBank::FieldKind kind = table->KindOfField(index);
+    switch (kind) {
+    case TDatenBank::FieldKind::Length:
+        if (field.compare(QLatin1String("Anschnitt"), Qt::CaseInsensitive) == 0)
+            return trimValue(table, shown, text);
+        return lengthValue(shown, text, -1);
     case TDatenBank::FieldKind::Number:
     case TDatenBank::FieldKind::Whole: {
+        // A price, a weight or a count carries no unit the import could
+        // honour: the cell is named rather than its unit dropped.
+        if (const QString written = NumberUnit(text);
+            !written.isEmpty() && ExcelNumberOf(TrimText(text).chopped(written.size())))
+            return {{}, QStringLiteral("%1 trägt eine Einheit (\"%2\"), das Feld nimmt nur eine Zahl; nicht eingelesen.")
+                            .arg(shown, written)};
         const std::optional<double> number = ExcelNumberOf(text);
         if (!number || !std::isfinite(*number))
             return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
-        if (table->KindOfField(index) == TDatenBank::FieldKind::Whole) {
+        if (kind == TDatenBank::FieldKind::Whole) {
             if (*number != std::round(*number) || std::abs(*number) > 2e9)
                 return {{}, shown + QStringLiteral(" ist keine ganze Zahl; nicht eingelesen.")};
             return {QString::number(qint64(*number)), {}};

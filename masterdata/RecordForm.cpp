@@ -481,7 +481,8 @@ QString FieldNumberProblem(const TDatenBank* table, int field, const QString& ne
     if (!table || field < 1)
         return {};
     const TDatenBank::FieldKind kind = table->KindOfField(field);
-    if (kind != TDatenBank::FieldKind::Number && kind != TDatenBank::FieldKind::Whole)
+    if (kind != TDatenBank::FieldKind::Number && kind != TDatenBank::FieldKind::Length
+        && kind != TDatenBank::FieldKind::Whole)
         return {};
     const QString name = table->FieldName(field);
     NumberRule rule = kind == TDatenBank::FieldKind::Whole ? NumberRule::WholeNotNegative : NumberRule::NotNegative;

@@ -161,11 +161,11 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
         platform::XlsxWriter w;
         w.start(home.file("Platten.xlsx"), QStringLiteral("Platten"));
         const QList<QStringList> rows = {
-            {"Platte", "Länge", "Breite", "Stärke", "Preis"},
+            {"Platte", "Länge", "Breite", "Stärke", "Preis", "Anschnitt"},
             {"SP19", "zwei Meter", "2070", "dick", price},          // row 2: sizes kept, price new
-            {longKey, "2800", "2070", "19", price},                 // row 3: cut, named
-            {"  ZWEI\nZEILEN\t ", "2500", "1250", "8", price},      // row 4: a line break and a tab
-            {"HPL1", "12,5cm", "0,5 m", "19", price},               // row 5: sizes in other units
+            {longKey, "2800", "2070", "19", price, "1 cm"},         // row 3: cut, named
+            {"  ZWEI\nZEILEN\t ", "2500", "1250", "8", price, "5-10"}, // row 4: a line break and a tab
+            {"HPL1", "12,5cm", "0,5 m", "1,9 cm", price},           // row 5: sizes in other units
             {otherLong, "1000", "1000", "19", price},               // row 6: cut to the key of row 3
             {"sp19", "", "", "", "11"},                             // row 7: another spelling
         };
@@ -179,7 +179,8 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
     s.FileName = home.file("Platten.xlsx");
     s.StartRow = 2;
     // The database's names for some fields, the text table's for others.
-    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite", "C", ""}, {"Stärke", "D", ""}, {"Preis", "E", ""}};
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite", "C", ""}, {"Stärke", "D", ""}, {"Preis", "E", ""},
+                {"Anschnitt", "F", ""}};
     for (const QString price : {"9,5", "10,5"}) {
         SCOPED_TRACE(price.toStdString());
         ASSERT_TRUE(writeSheet(price));
@@ -205,8 +206,16 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
         ASSERT_TRUE(LocateKey(longKey.left(50), Platten));
         EXPECT_EQ(Platten->GetField(12), price);
         EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+        EXPECT_EQ(ParseFloat(Platten->GetField(5), 0), 10);
         ASSERT_TRUE(LocateKey("ZWEI ZEILEN", Platten));
         EXPECT_EQ(Platten->GetField(12), price);
+        // A text table holds a minimum and a normal trim; a database field one number.
+        if (db()) {
+            EXPECT_TRUE(told.contains("Zeile 4: Anschnitt \"5-10\" nennt Mindest- und Normalanschnitt")) << told.toStdString();
+            EXPECT_EQ(Platten->GetField(5), QString());
+        } else {
+            EXPECT_EQ(Platten->GetField(5), "5-10");
+        }
         ASSERT_TRUE(LocateKey("HPL1", Platten));
         EXPECT_EQ(Platten->GetField(2), QString());
         EXPECT_EQ(Platten->GetField(3), QString());
@@ -369,6 +378,7 @@ TEST(MasterDataImport, SizeFieldsAndTheirUnits)
 {
     testsupport::ProgramHome home;
     home.writeFile("Platten.DAT", line({{1, "SP19"}, {2, "2800"}, {4, "16"}, {12, "9"}, {15, "4"}}));
+    home.writeFile("Stangen.DAT", QByteArray());
     CreateTables();
     Platten->Open();
     ASSERT_TRUE(LocateKey("SP19", Platten));
@@ -403,6 +413,28 @@ TEST(MasterDataImport, SizeFieldsAndTheirUnits)
         {"Bestand1", "7", 2, 15, "7", ""},
         {"Bestand", "2,5", 2, 15, "7", "Bestand \"2,5\" ist keine ganze Zahl"},
         {"Info1", "x", 2, 0, "", "Das Feld \"Info1\" gibt es in der Tabelle Platten nicht"},
+        // Any other length (thickness, kerf, trims, oversizes) is in mm
+        // whatever the import's unit; "m", "cm" or "mm" written is honoured.
+        {"Staerke", "18", 0, 4, "18", ""},
+        {"Staerke", "19 mm", 0, 4, "19", ""},
+        {"Stärke", "1,9 cm", 2, 4, "19", ""},
+        {"Staerke", "0,016 m", 1, 4, "16", ""},
+        {"Staerke", "19mm", 2, 4, "19", ""},
+        {"Staerke", "19 Zoll", 2, 4, "19", "Staerke \"19 Zoll\" ist in \"Zoll\" angegeben, eingelesen werden Längen in m, cm oder mm"},
+        {"Schnittstärke", "0,44 cm", 0, 6, "4,4", ""},
+        {"Schnittstaerke", "4,4 mm dick", 2, 6, "4,4", "ist in \"mm dick\" angegeben"},
+        {"AnschnittLinks", "1 cm", 0, 59, "10", ""},
+        {"ÜbermassL", "0,5 m", 2, 46, "500", ""},
+        {"UebermassB", "2", 0, 47, "2", ""},
+        {"Anschnitt", "1 cm", 0, 5, "10", ""},
+        {"Anschnitt", "0,5cm - 1 cm", 0, 5, "5-10", ""},    // a minimum and a normal trim
+        {"Anschnitt", "5-zehn", 2, 5, "5-10", "Anschnitt \"5-zehn\" ist keine Zahl"},
+        // A number that is no length names a unit written with it.
+        {"Preis", "12,5 €", 2, 12, "12,5", "Preis \"12,5 €\" trägt eine Einheit (\"€\")"},
+        {"Preis", "9€", 2, 12, "12,5", "trägt eine Einheit (\"€\")"},
+        {"Preis", "9", 2, 12, "9", ""},
+        {"Gewicht", "12 kg", 2, 13, "", "Gewicht \"12 kg\" trägt eine Einheit (\"kg\")"},
+        {"Bestand", "7 Stück", 2, 15, "7", "trägt eine Einheit (\"Stück\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.field, QString::fromUtf8(c.text)).arg(c.unit).toStdString());
@@ -418,6 +450,17 @@ TEST(MasterDataImport, SizeFieldsAndTheirUnits)
     }
     EXPECT_EQ(ImportFieldIndex(Platten, "Hoehe1"), -1);
     EXPECT_EQ(ImportedFileName("/x/Platten.xlsx"), "/x/Platten_Eingelesen.XLSX");
+    // The bars' text table holds lengths the database has no field for
+    // ("Länge11" to "Länge20"): sizes all the same, read in the import's unit.
+    Stangen->Open();
+    Stangen->Append();
+    Stangen->SetField(1, "ALU");
+    EXPECT_EQ(SetImportedField(Stangen, "Laenge11", "2,5", 0), QString());
+    EXPECT_EQ(Stangen->GetField(28), "2500");
+    EXPECT_TRUE(SetImportedField(Stangen, "Länge12", "250 cm", 0).contains("ist in \"cm\" angegeben"));
+    EXPECT_EQ(Stangen->GetField(29), QString());
+    EXPECT_EQ(SetImportedField(Stangen, "Schnittstärke", "0,4 cm", 0), QString());
+    EXPECT_EQ(Stangen->GetField(4), "4");
     FreeTables();
 }
 
