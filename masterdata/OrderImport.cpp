@@ -566,8 +566,12 @@ bool showImportProgress(const QString& fileName, qint64 done, qint64 total)
     static QPointer<QProgressDialog> window;
     if (done < 0) {
         if (window) {
+            // Its timer stops too: a window not shown yet would otherwise
+            // come up later over the import's notice and block it.
+            window->reset();
             window->hide();
             window->deleteLater();
+            window = nullptr;
         }
         return true;
     }

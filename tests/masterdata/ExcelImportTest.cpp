@@ -10,13 +10,17 @@
 #include "workspace/OrderErrors.h"
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Memory.h"
+#include "platform/ProgramState.h"
 #include "platform/Spreadsheet.h"
 #include "tests/support/UmlautDots.h"
 #include "tests/support/Workbooks.h"
 #include "tests/workspace/MasterDataFixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -741,6 +745,38 @@ TEST_F(ExcelImportTest, ReadingTheWorkbookShowsProgressIsBoundedAndNamesWhatItCa
     EXPECT_TRUE(seam->askedTexts().first().contains(QStringLiteral("Blatt \"Tabelle1\", Zelle A1: verweist auf einen "
                                                                    "gemeinsamen Text, den die Arbeitsmappe nicht hält")))
         << seam->askedTexts().first().toStdString();
+}
+
+// A workbook read before its progress window had time to come up leaves no
+// window behind: none comes up later over the notice that follows the
+// reading (a message waits in an event loop of its own).
+TEST_F(ExcelImportTest, AProgressWindowNotShownDuringTheReadingNeverComesUpAfterIt)
+{
+    testsupport::AttendedSeam attended;
+    ASSERT_FALSE(Unattended());
+    const auto progress = ImportHooksInForce().Progress;   // the program's own window
+    ASSERT_TRUE(progress);
+    auto progressShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ImportProgress") && w->isVisible())
+                return true;
+        return false;
+    };
+    bool shownOverTheNotice = true;
+    QEventLoop import;
+    QTimer::singleShot(0, &import, [&] {
+        EXPECT_TRUE(progress(QStringLiteral("klein.xlsx"), 0, 1000));
+        progress(QStringLiteral("klein.xlsx"), -1, 1000);
+        QEventLoop notice;
+        QTimer::singleShot(900, &notice, &QEventLoop::quit);
+        notice.exec();
+        shownOverTheNotice = progressShown();
+        import.quit();
+    });
+    import.exec();
+    EXPECT_FALSE(shownOverTheNotice);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(progressShown());
 }
 
 // A text cell whose formula the file holds without its result (a program
