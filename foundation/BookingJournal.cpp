@@ -8,10 +8,10 @@
 #include "foundation/TableMerge.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
+#include "platform/Digest.h"
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +204,7 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
             *error = QStringLiteral("die Tabelle %1 fehlt im Datenordner").arg(shortName(path));
             return false;
         }
-        const QByteArray now = Digest(bytes);
+        const QByteArray now = digest::sha256(bytes);
         if (now == change.afterHash)
             return true; // written before the booking was cut off
         const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
@@ -251,13 +251,11 @@ const QStringList& BookingTables()
 
 QString NewBookingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-
 QByteArray FileDigest(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return {};
-    return Digest(readFile(path));
+    return digest::sha256(readFile(path));
 }
 
 // ---- this program's record --------------------------------------------------------
@@ -579,7 +577,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             done = true;
         } else {
             const QByteArray now = FileDigest(j.orderFile);
-            if (now == Digest(j.orderAfter)) {
+            if (now == digest::sha256(j.orderAfter)) {
                 done = true;
             } else if (now == j.orderBeforeHash) {
                 const atomicfile::WriteResult written = atomicfile::writeBytes(j.orderFile, j.orderAfter);

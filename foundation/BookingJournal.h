@@ -59,8 +59,7 @@ struct Journal {
 
 // A new booking ID.
 QString NewBookingId();
-// SHA-256 of bytes; the digest of a missing file is empty.
-QByteArray Digest(const QByteArray& bytes);
+// The digest of a file's bytes (digest::sha256); that of a missing file is empty.
 QByteArray FileDigest(const QString& path);
 
 // A record written and held by this program.

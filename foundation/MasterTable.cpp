@@ -10,11 +10,11 @@
 #include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
 #include "platform/Clock.h"
+#include "platform/Digest.h"
 #include "foundation/TableMerge.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 #include <QDateTime>
 #include <QDir>
@@ -101,7 +101,7 @@ bool sameIdentity(const atomicfile::FileIdentity& a, const atomicfile::FileIdent
 void stampBytes(FileState& state, const QString& path, const QByteArray& bytes)
 {
     state.size = bytes.size();
-    state.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    state.hash = digest::sha256(bytes);
     state.identity = atomicfile::identityOnDisk(path);
     state.identity.digest = state.hash;
     state.modified = QDateTime::fromMSecsSinceEpoch(state.identity.modifiedNs / 1000000);
@@ -1107,7 +1107,7 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     change.beforeHash = state.hash;
     beforeHash_ = state.hash;
     merged_ = false;
-    change.afterHash = booking::Digest(bytes_);
+    change.afterHash = digest::sha256(bytes_);
     change.before = c.before;
     change.after = c.after;
     expected_ = state.identity;
@@ -1176,13 +1176,13 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     tellShortages(fileName, result.shortages);
     set_ = std::move(set);
     before_ = theirs;
-    beforeHash_ = booking::Digest(bytes);
+    beforeHash_ = digest::sha256(bytes);
     lines_ = result.lines;
     bytes_ = out;
     merged_ = true;
     const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
     change.beforeHash = beforeHash_;
-    change.afterHash = booking::Digest(bytes_);
+    change.afterHash = digest::sha256(bytes_);
     change.before = c.before;
     change.after = c.after;
     return Recheck::Merged;

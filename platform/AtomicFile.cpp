@@ -2,9 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "platform/Digest.h"
 #include "platform/FileHandle.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -266,7 +266,7 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
         identity.inode = quint64(after.st_ino);
         identity.size = qint64(bytes.size());
         identity.modifiedNs = qint64(after.st_mtim.tv_sec) * 1000000000LL + after.st_mtim.tv_nsec;
-        identity.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        identity.digest = digest::sha256(bytes);
         return true;
     }
 }
@@ -1180,7 +1180,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     entry.fresh.exists = true;
     entry.fresh.inode = quint64(written.st_ino);
     entry.fresh.size = qint64(bytes.size());
-    entry.fresh.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    entry.fresh.digest = digest::sha256(bytes);
     entry.checked = expected != nullptr;
     entry.expected = expected ? *expected : FileIdentity();
     stepDone();

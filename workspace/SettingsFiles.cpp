@@ -15,6 +15,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/Digest.h"
 #include "platform/IniFile.h"
 #include "platform/PrinterSetup.h"
 
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -208,7 +208,7 @@ void ParsePrintOrder(const QString& text)
 QString HashPassword(const QString& password, const QString& salt)
 {
     const QByteArray digest =
-        QCryptographicHash::hash((salt + UpperText(password)).toUtf8(), QCryptographicHash::Sha256).toHex();
+        digest::sha256((salt + UpperText(password)).toUtf8()).toHex();
     return QStringLiteral("SHA256:") + salt + QLatin1Char(':') + QString::fromLatin1(digest);
 }
 
