@@ -718,8 +718,9 @@ private:
         QStringList lines;
     };
     std::vector<std::vector<MeasuredCell>> measuredCells_;
-    // The text of a cell; row 0 the heading.
-    QString cellText(int col, int row) const;
+    // The text of a cell of the text column `text` (column `col`); row 0 the
+    // heading.
+    QString cellText(const TPRText& text, int col, int row) const;
     int measuredTotal_ = 0;
     int pageTop_ = -1;   // print position right after the last page break of this grid
 };

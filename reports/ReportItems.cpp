@@ -599,13 +599,26 @@ TPRGrid::TPRGrid(TPRComponent* parent) : TPRLayoutPanel(parent)
     height_ = 30;
 }
 
+namespace {
+
+// Column n (from 1) of the columns in their order, or none.
+TPRItem* columnAt(const std::vector<TPRItem*>& columns, int n)
+{
+    return n >= 1 && n <= int(columns.size()) ? columns[size_t(n - 1)] : nullptr;
+}
+
+} // namespace
+
 std::vector<TPRItem*> TPRGrid::columns() const
 {
     std::vector<TPRItem*> list;
     for (TPRComponent* child : children_)
         if (auto* item = dynamic_cast<TPRItem*>(child))
             list.push_back(item);
-    std::stable_sort(list.begin(), list.end(), [](TPRItem* a, TPRItem* b) { return a->Left() < b->Left(); });
+    // Laid out side by side, the columns mostly stand in order already.
+    const auto byLeft = [](TPRItem* a, TPRItem* b) { return a->Left() < b->Left(); };
+    if (!std::is_sorted(list.begin(), list.end(), byLeft))
+        std::stable_sort(list.begin(), list.end(), byLeft);
     return list;
 }
 
@@ -634,8 +647,7 @@ TPRItem* TPRGrid::Column(int n) const
 {
     if (n < 1 || n > Cols())
         return nullptr;
-    const std::vector<TPRItem*> list = columns();
-    return n <= int(list.size()) ? list[size_t(n - 1)] : nullptr;
+    return columnAt(columns(), n);
 }
 
 TPRText* TPRGrid::TextColumn(int n) const
@@ -733,8 +745,9 @@ int TPRGrid::MeasureRows(TPRCanvas& canvas)
 {
     if (SideBySideTexts) {
         Clear();
+        const std::vector<TPRItem*> items = columns();
         for (int c = 1; c <= Cols(); ++c)
-            if (TPRText* text = TextColumn(c))
+            if (auto* text = dynamic_cast<TPRText*>(columnAt(items, c)))
                 SetCells(c, 1, text->ReplacePlaceholders(text->Text()));
     }
     if (FittedToPage)
@@ -754,12 +767,9 @@ int TPRGrid::MeasureRows(TPRCanvas& canvas)
     return measuredTotal_;
 }
 
-QString TPRGrid::cellText(int col, int row) const
+QString TPRGrid::cellText(const TPRText& text, int col, int row) const
 {
-    if (row > 0)
-        return Cells(col, row);
-    const TPRText* text = TextColumn(col);
-    return text ? text->Text() : QString();
+    return row > 0 ? Cells(col, row) : text.Text();
 }
 
 std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
@@ -772,6 +782,8 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
     }
     std::vector<int> heights;
     const int fixed = RowHeights(row);
+    // The columns in their order, looked up once for the row.
+    const std::vector<TPRItem*> items = columns();
     std::vector<MeasuredCell>& cells = measuredCells_[size_t(row)];
     cells.assign(size_t(Cols() + 1), MeasuredCell());
     for (const std::vector<int>& line : lines) {
@@ -791,11 +803,11 @@ std::vector<int> TPRGrid::measureRow(platform::PdfCanvas* canvas, int row)
         for (int c : line) {
             // A column of no width is hidden: its text neither prints nor
             // takes room.
-            TPRText* text = TextColumn(c);
+            TPRText* text = dynamic_cast<TPRText*>(columnAt(items, c));
             if (!text || !text->Printable || text->Width() <= 0)
                 continue;
             MeasuredCell& cell = cells[size_t(c)];
-            cell.text = cellText(c, row);
+            cell.text = cellText(*text, c, row);
             {
                 HeadingType heading(*this, *text, row);
                 cell.lines = text->LinesOf(*canvas, cell.text);
@@ -842,8 +854,8 @@ void TPRGrid::fitColumns(TPRCanvas& canvas)
     // the design placed itself rather than side by side keeps their places.
     if (RowCount() == 0 && !PrintHeading)
         return;
-    for (int c = 1; c <= Cols(); ++c)
-        if (TPRItem* item = Column(c); item && item->Printable && item->Align() != alLeft)
+    for (TPRItem* item : columns())
+        if (item->Printable && item->Align() != alLeft)
             return;
     int left = 0;
     for (const TPRComponent* c = this; c && c != page; c = c->Parent())
@@ -1200,6 +1212,9 @@ void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const st
     TPRPage* page = Page();
     const bool folded = !lines_.empty();
     const size_t count = folded ? lines_.size() : 1;
+    // The columns in their order, looked up once for the row (printing a
+    // cell moves no column).
+    const std::vector<TPRItem*> items = this->columns();
     for (size_t i = 0; i < count; ++i) {
         const int h = i < heights.size() ? heights[i] : Height();
         int lowest = page->PrintPosition + h;
@@ -1207,7 +1222,7 @@ void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const st
         const int columns = folded ? int(lines_[i].size()) : Cols();
         for (int k = 0; k < columns; ++k) {
             const int c = folded ? lines_[i][size_t(k)] : k + 1;
-            TPRItem* item = Column(c);
+            TPRItem* item = columnAt(items, c);
             if (!item)
                 continue;
             const int left = folded ? places_[size_t(c)].left : item->Left();
@@ -1237,7 +1252,7 @@ void TPRGrid::printLines(TPRCanvas& canvas, const TRect& rect, int row, const st
                 }
                 // The lines the row was measured with, unless the cell
                 // changed since.
-                const QString content = cellText(c, row);
+                const QString content = cellText(*text, c, row);
                 const MeasuredCell* measured =
                     row < int(measuredCells_.size()) && c < int(measuredCells_[size_t(row)].size())
                         ? &measuredCells_[size_t(row)][size_t(c)]
