@@ -91,11 +91,16 @@ std::optional<int> BoardNumbersTakenFor(const QStringList& result)
 QStringList BoardFeedbackLines(const QStringList& result, int first, const BoardFeedbackSettings& s,
                                const std::function<QString(int row)>& remark)
 {
+    return BoardFeedbackLines(result, resultline::parseResult(result), first, s, remark);
+}
+
+QStringList BoardFeedbackLines(const QStringList& result, const resultline::ParsedResult& parsed, int first,
+                               const BoardFeedbackSettings& s, const std::function<QString(int row)>& remark)
+{
     QString header = QStringLiteral("Plattennummer;Länge;Rbreite;n,Rückmeldenummer;Restestück");
     if (!s.wasteHeading.isEmpty())
         header += QLatin1Char(';') + s.wasteHeading;
     QStringList lines{header};
-    const resultline::ParsedResult parsed = resultline::parseResult(result);
     const QList<int> numbers = BoardNumbersOf(parsed, first);
     // The boards in the order of their numbers: the board plans' boards,
     // then the bars of the bar plans.
@@ -169,7 +174,9 @@ bool ExportBoardFeedbackList(const QString& target)
         ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
         return false;
     }
-    if (resultline::parseResult(result).plans.isEmpty()) {
+    // Read once: for the check and for the lines.
+    const resultline::ParsedResult parsed = resultline::parseResult(result);
+    if (parsed.plans.isEmpty()) {
         ReportExportRefused(QStringLiteral("Der Auftrag enthält keinen Schnittplan: keine Plattenliste geschrieben."));
         return false;
     }
@@ -186,7 +193,7 @@ bool ExportBoardFeedbackList(const QString& target)
         }
         first = held;
     }
-    const QStringList lines = BoardFeedbackLines(result, *first, BoardFeedbackSettings::fromSettings(),
+    const QStringList lines = BoardFeedbackLines(result, parsed, *first, BoardFeedbackSettings::fromSettings(),
                                                  [](int row) { return Order().SG_Quorix.Cell(ColBemerkung, row); });
     const QString path = ListTargetPath(home, target);
     QString error;

@@ -53,3 +53,6 @@ std::optional<int> BoardNumbersTakenFor(const QStringList& result);
 // gives column 3 of an order row.
 QStringList BoardFeedbackLines(const QStringList& result, int first, const BoardFeedbackSettings& s,
                                const std::function<QString(int row)>& remark);
+// The same with the result already parsed (parsed is parseResult(result)).
+QStringList BoardFeedbackLines(const QStringList& result, const resultline::ParsedResult& parsed, int first,
+                               const BoardFeedbackSettings& s, const std::function<QString(int row)>& remark);
