@@ -537,27 +537,30 @@ QStringList OrderTextsNotKept()
 {
     const OrderModel& order = Order();
     QStringList found;
-    auto check = [&](const QString& where, const QString& text) {
+    // The place is named only for a text the file cannot hold (a large
+    // order has tens of thousands of cells, nearly all of them held).
+    auto check = [&](const auto& where, const QString& text) {
         if (codepage::ansiHolds(text))
             return;
-        found << QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where, text, codepage::ansiForm(text));
+        found << QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where(), text, codepage::ansiForm(text));
     };
+    auto named = [](const QString& name) { return [name] { return name; }; };
     const OrderHeader& h = order.Header;
-    check(QStringLiteral("Kunde"), CustomerLineText());
-    check(QStringLiteral("Betreff"), h.text(QStringLiteral("Betreff")));
+    check(named(QStringLiteral("Kunde")), CustomerLineText());
+    check(named(QStringLiteral("Betreff")), h.text(QStringLiteral("Betreff")));
     for (int r = 1; r < order.Notiz1.RowCount(); ++r)
-        check(QStringLiteral("Notiz 1, Zeile %1").arg(r), order.Notiz1.Cell(1, r));
+        check([r] { return QStringLiteral("Notiz 1, Zeile %1").arg(r); }, order.Notiz1.Cell(1, r));
     for (int r = 1; r < order.Notiz2.RowCount(); ++r)
-        check(QStringLiteral("Notiz 2, Zeile %1").arg(r), order.Notiz2.Cell(1, r));
-    check(QStringLiteral("Auftragstext"), h.text(QStringLiteral("auftragstext")));
+        check([r] { return QStringLiteral("Notiz 2, Zeile %1").arg(r); }, order.Notiz2.Cell(1, r));
+    check(named(QStringLiteral("Auftragstext")), h.text(QStringLiteral("auftragstext")));
     const OrderGrid& q = order.SG_Quorix;
     for (int r = 1; r < q.RowCount(); ++r)
         for (int c = 1; c < q.ColCount(); ++c)
-            check(QStringLiteral("Zeile %1, %2").arg(r).arg(q.Heading(c)), q.Cell(c, r));
+            check([&q, r, c] { return QStringLiteral("Zeile %1, %2").arg(r).arg(q.Heading(c)); }, q.Cell(c, r));
     const OrderGrid& z = order.SG_Zusatz;
     for (int r = 1; r < z.RowCount(); ++r)
         for (int c = 1; c < z.ColCount(); ++c)
-            check(QStringLiteral("Zusatzartikel Zeile %1, %2").arg(r).arg(z.Heading(c)), z.Cell(c, r));
+            check([&z, r, c] { return QStringLiteral("Zusatzartikel Zeile %1, %2").arg(r).arg(z.Heading(c)); }, z.Cell(c, r));
     // The result lines repeat the materials of the rows; they are written alike.
     return found;
 }
