@@ -819,7 +819,12 @@ void ExportReset(TFO_Grundwerte& f, const QString& page)
         TDatenBank* t = tableByName(page);
         if (t && t->DatabaseMode())
             t->GetFieldNames(fields);
-        if (page == QLatin1String("Platten") && Program().DatabaseMode)
+        // Text tables offer their own column names, as the import's grid does:
+        // the export finds its fields by them (a reserved column has none).
+        if (fields.isEmpty())
+            fields = TDatenBank::DatColumnNames(page);
+        fields.removeAll(QString());
+        if (page == QLatin1String("Platten"))
             fields << QStringLiteral("Struktur als 1/0");
     }
     if (c.chosenList)

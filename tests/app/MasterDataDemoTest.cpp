@@ -14,7 +14,12 @@
 #include "platform/Spreadsheet.h"
 #include "tests/app/DemoWorkspaceFixture.h"
 
+#include <QButtonGroup>
+#include <QFile>
+#include <QHash>
+#include <QListWidget>
 #include <QPushButton>
+#include <QAbstractButton>
 
 #include <algorithm>
 
@@ -26,6 +31,9 @@ protected:
     {
         SetToolDialogRunner({});
         DemoWindowTest::TearDown();
+        // A case that moved the tables into a database leaves no connection
+        // to the next test's folder.
+        QuorixDataModule().Disconnect();
     }
     TFO_Grundwerte& settingsDialog() { return FO_Grundwerte() ? *FO_Grundwerte() : *CreateSettingsDialog(); }
     // The mapping row of a field in the dialog's grid; 0 when none.
@@ -210,4 +218,126 @@ TEST_F(MasterDataDemoTest, ExportedTextListReadsBackRecordForRecord)
     EXPECT_EQ(records(), before);
 }
 
+// The export page set up as a user sets it up: "Rücksetzen" offers the
+// table's fields (the text table's column names on text tables, the
+// database's on a database), all of them chosen, a format picked; "Export
+// Stammdaten" writes the boards, and the import by the dialog's own grid,
+// the table cleared first, brings back every record field for field.
+TEST_F(MasterDataDemoTest, ExportPageSetUpByItsButtonsReadsBackInEveryFormat)
+{
+    TFO_Grundwerte& f = settingsDialog();
+    auto click = [&](const char* name) {
+        QPushButton* b = f.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+    auto records = [] {
+        QList<QStringList> all;
+        if (Platten->First())
+            do {
+                QStringList r;
+                for (int i = 1; i <= Platten->FieldCount(); ++i) {
+                    const QString v = Platten->GetFieldByIndex(i);
+                    // Numbers compare as numbers ("28,90" is read back as 28,9).
+                    r << (Platten->KindOfField(i) == TDatenBank::FieldKind::Text || v.isEmpty()
+                              ? v
+                              : FloatToStrGeneral(ParseFloat(v, 0)));
+                }
+                all << r;
+            } while (Platten->Next());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "SQLite" : "Textdateien");
+        if (database) {
+            FreeTables();
+            Program().DatabaseMode = true;
+            Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+            CreateTables();
+            Platten->ImportDat();
+            FreeTables();
+            QuorixDataModule().Disconnect();
+            CreateTables();
+            ASSERT_TRUE(Platten->Open());
+        }
+        click("BT_Ruecksetzen_Platten");
+        QListWidget* available = f.list(QStringLiteral("Listbox1_Platten"));
+        ASSERT_NE(available, nullptr);
+        // Every named field and the marker.
+        int named = 0;
+        for (int i = 1; i <= Platten->FieldCount(); ++i)
+            named += Platten->FieldName(i).isEmpty() ? 0 : 1;
+        ASSERT_EQ(available->count(), named + 1);
+        EXPECT_GT(named, 80);
+        EXPECT_EQ(available->item(0)->text(), database ? "Platten" : "Plattenart");
+        EXPECT_EQ(available->item(available->count() - 1)->text(), "Struktur als 1/0");
+        // Every field of the table; the marker left out (it is no field to import).
+        for (int i = 0; i + 1 < available->count(); ++i)
+            available->item(i)->setSelected(true);
+        click("BT_Hinzu_Platten");
+        GridModel* chosen = f.gridModel(QStringLiteral("Listbox2_Platten"));
+        ASSERT_EQ(chosen->Rows(), available->count() - 1);
+        // The import maps each field to the column the export wrote it in.
+        QHash<QString, QString> columnOf;
+        for (int r = 1; r <= chosen->Rows(); ++r) {
+            const int k = r - 1;
+            columnOf.insert(chosen->CellText(1, r),
+                            k < 26 ? QString(QChar('A' + k)) : QString(QChar('A' + k / 26 - 1)) + QChar('A' + k % 26));
+        }
+        const QList<QStringList> before = records();
+        ASSERT_GT(before.size(), 5);
+
+        const struct {
+            int format;
+            const char* file;
+            const char* written;
+        } cases[] = {{0, "platten", "platten.XLS"}, {1, "platten.csv", "platten.csv"}, {2, "platten.txt", "platten.txt"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            auto* formats = f.findChild<QButtonGroup*>(QStringLiteral("Dateiformat_Platten"));
+            ASSERT_NE(formats, nullptr);
+            ASSERT_EQ(formats->buttons().size(), 4);
+            formats->button(c.format)->click();
+            ASSERT_EQ(settings::index(QStringLiteral("Dateiformat_Platten")), c.format);
+            platform::DialogAnswer save;
+            save.button = platform::Button::Ok;
+            save.text = home.file(QString::fromLatin1(c.file));
+            save.index = 0;
+            seam->clearAsked();
+            seam->queue(save);
+            action("StammdatenExport1")->trigger();
+            EXPECT_TRUE(seam->askedTexts().join("\n").contains("Platten wurde exportiert")) << seam->askedTexts().join("\n").toStdString();
+            ASSERT_TRUE(QFile::exists(home.file(QString::fromLatin1(c.written))));
+
+            // Something changed since: the import must bring it back.
+            ASSERT_TRUE(Platten->First());
+            Platten->Edit();
+            Platten->SetField(12, QStringLiteral("999"));
+            Platten->Post();
+
+            GridModel* m = f.gridModel(QStringLiteral("SDPlattenGrid"));
+            m->SetRows(0);
+            FillMasterDataImportGrid(f, QStringLiteral("Platten"));
+            ASSERT_EQ(m->Rows(), Platten->FieldCount() + 1);
+            m->SetCellText(2, 1, QStringLiteral("2"));
+            int mapped = 0;
+            for (int r = 2; r <= m->Rows(); ++r)
+                if (const QString column = columnOf.value(m->CellText(1, r)); !column.isEmpty()) {
+                    m->SetCellText(2, r, column);
+                    ++mapped;
+                }
+            ASSERT_EQ(mapped, chosen->Rows());
+            settings::set(QStringLiteral("SDPlattenDateiname"), home.file(QString::fromLatin1(c.written)));
+            settings::set(QStringLiteral("SDPlattenEinheit"), 2);
+            settings::set(QStringLiteral("SDPlattenOptionen"), QStringLiteral("JN"));
+            seam->clearAsked();
+            importInTheEditor();
+            EXPECT_EQ(seam->askedTexts().join("\n").toStdString(), "");
+            EXPECT_EQ(records(), before);
+        }
+    }
+}
+
 } // namespace
+
