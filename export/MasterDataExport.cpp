@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "foundation/MasterTable.h"
 #include "foundation/LibFiles.h"
+#include "masterdata/MasterDataImport.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -41,8 +42,12 @@ QList<MasterField> MasterFields(TDatenBank* table, const QList<ChosenField>& row
             fields << MasterField{MasterField::StructureMarker, -1};
             continue;
         }
-        const int index = table->FieldIndexByName(name);
-        fields << MasterField{index < 0 ? MasterField::Missing : MasterField::Column, index};
+        // Either name of a field serves, as for the import: a choice made on
+        // text tables still exports after their conversion into a database.
+        int index = ImportFieldIndex(table, name);
+        if (index <= 0)
+            index = table->FieldIndexByName(name);   // names the field it cannot find
+        fields << MasterField{index <= 0 ? MasterField::Missing : MasterField::Column, index};
     }
     return fields;
 }

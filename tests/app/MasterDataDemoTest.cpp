@@ -260,6 +260,29 @@ TEST_F(MasterDataDemoTest, ExportPageSetUpByItsButtonsReadsBackInEveryFormat)
             QuorixDataModule().Disconnect();
             CreateTables();
             ASSERT_TRUE(Platten->Open());
+            // The choice made on the text tables exports the converted table too.
+            seam->clearAsked();
+            ASSERT_TRUE(ExportMasterData(1, home.file("umgestellt.txt")));
+            // Only the text tables' column the database has no field for is named.
+            const QString told = seam->askedTexts().join("\n");
+            EXPECT_EQ(told.count("nicht in der Datenbank"), 1) << told.toStdString();
+            EXPECT_TRUE(told.contains("Spalte \"Reserve2\" ist nicht in der Datenbank Platten enthalten")) << told.toStdString();
+            codepage::OutsideTextStream text;
+            ASSERT_TRUE(text.open(home.file("umgestellt.txt")));
+            codepage::SeparatedRecords list(text, QStringLiteral(";"));
+            QStringList header, record;
+            ASSERT_TRUE(list.next(&header));
+            const int length = int(header.indexOf(QStringLiteral("Länge"))), supplier = int(header.indexOf(QStringLiteral("Lieferant")));
+            ASSERT_GT(length, 0);
+            ASSERT_GT(supplier, 0);
+            bool found = false;
+            while (list.next(&record))
+                if (record.value(0) == QLatin1String("ACRYL 3 KLAR")) {
+                    found = true;
+                    EXPECT_EQ(record.value(length), "3050");
+                    EXPECT_EQ(record.value(supplier), "Kunststoff Meyer");
+                }
+            EXPECT_TRUE(found);
         }
         click("BT_Ruecksetzen_Platten");
         QListWidget* available = f.list(QStringLiteral("Listbox1_Platten"));
