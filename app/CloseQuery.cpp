@@ -6,6 +6,7 @@
 #include "foundation/SharedDatabase.h"
 #include "app/StartUp.h"
 #include "platform/ProgramState.h"
+#include "masterdata/MasterDataEditor.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
@@ -68,6 +69,10 @@ bool FormCloseQuery()
     // 2. View only: nothing is saved.
     if (p.ViewOnlyMode)
         return true;
+    // The master-data editor shown in the window keeps what it shows
+    // (or the person keeps the program open to mend it).
+    if (StammdatenFormExists() && !StammdatenForm().LeaveEditor())
+        return false;
     // 3. The master tables, written but kept open.
     if (ConfirmSettingsPassword()) {
         QStringList unsaved;

@@ -913,16 +913,23 @@ void TStammdatenForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool TStammdatenForm::LeaveEditor()
+{
+    if (!table_ || !isVisible())
+        return true;
+    // A running cell edit is stored first.
+    SearchString->setFocus();
+    if (newRecordBlank()) {
+        dropNewRecord();
+        return true;
+    }
+    return leaveRecord(RecordPageActive());
+}
+
 void TStammdatenForm::done(int result)
 {
-    if (table_ && !Embedded) {
-        // A running cell edit is stored first.
-        SearchString->setFocus();
-        if (newRecordBlank())
-            dropNewRecord();
-        else if (!leaveRecord(RecordPageActive()))
-            return;
-    }
+    if (!Embedded && !LeaveEditor())
+        return;
     QDialog::done(result);
 }
 
@@ -1846,6 +1853,10 @@ void ShowStammdaten(TDatenBank* table, int mode, const QString& key)
     if (!table)
         return;
     TStammdatenForm& form = StammdatenForm();
+    // Shown in the main window, the editor leaves the table it shows as
+    // its window would close.
+    if (form.Embedded && !form.LeaveEditor())
+        return;
     if (!form.Prepare(table, mode, key))
         return;
     if (form.Embedded) {

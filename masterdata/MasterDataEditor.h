@@ -76,6 +76,13 @@ public:
     bool Prepare(TDatenBank* table, int mode, const QString& key);
     // Closing steps of the modal editor.
     void CloseEditor();
+    // The editor shown is to be left (its window closes, the program ends,
+    // another table is shown in its place): a running cell edit ends, the
+    // record shown is stored after its checks, a record added and left
+    // empty goes, one that cannot be kept yet is offered to be dropped.
+    // False (nothing lost, the editor stays as it was) when a field was
+    // refused or the record added is kept. An editor not shown is left.
+    bool LeaveEditor();
 
     TDatenBank* Table() const { return table_; }
     bool DatabaseGrid() const { return database_; }

@@ -3,6 +3,9 @@
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
 #include "foundation/DataModule.h"
+#include "foundation/MasterTable.h"
+#include "masterdata/MasterDataEditor.h"
+#include "masterdata/RecordForm.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "tests/app/DemoWorkspaceFixture.h"
@@ -169,6 +172,45 @@ TEST_F(MainWindowTest, MasterDataOnlyShowsTheMasterDataPage)
     EXPECT_FALSE(w.findChild<QLabel*>("ExeVersion")->isVisibleTo(&w));
     EXPECT_FALSE(w.findChild<QWidget*>("PanelToolBar")->isVisibleTo(&w));
     EXPECT_TRUE(w.findChild<QWidget*>("StammdatenPanel")->isVisibleTo(&w));
+}
+
+// Started for the master data only, the program is closed while the
+// editor's record page holds an edit: a refused field keeps the program
+// open and says why; the edit mended, the close stores it into the record
+// and saves it with the tables.
+TEST_F(MainWindowTest, ClosingTheMasterDataWindowKeepsTheRecordPagesEdit)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path(), "/Stammdaten"});
+    w.show(); // as the program shows it after its start
+    auto* boards = w.findChild<QPushButton*>(QStringLiteral("Button2"));
+    ASSERT_TRUE(boards);
+    boards->click();
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_EQ(f.Table(), Platten);
+    ASSERT_TRUE(f.isVisible());
+    ASSERT_TRUE(LocateKey(QStringLiteral("MDF 19"), Platten));
+    f.SyncEditorView();
+    f.ShowRecordPage();
+    QCoreApplication::processEvents();
+    auto* stock = qobject_cast<QLineEdit*>(f.Record->BoundControl(15));
+    ASSERT_TRUE(stock);
+    ASSERT_EQ(stock->text(), "12");
+    const QByteArray file = home.readFile("Platten.DAT");
+    stock->setText("viele");
+    seam->clearAsked();
+    QCloseEvent refused;
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(seam->askedTexts(), QStringList{"Bestand: \"viele\" ist keine Zahl."});
+    EXPECT_EQ(home.readFile("Platten.DAT"), file);
+    stock->setText("77");
+    seam->clearAsked();
+    QCloseEvent close;
+    QApplication::sendEvent(&w, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    EXPECT_TRUE(home.readFile("Platten.DAT").contains("\nMDF 19|2800|2070|19|10|4,4|N|3050|2070|||8,40|14,8|MDF19-2800|77|"));
 }
 
 TEST_F(MainWindowTest, CloseCancelledAtTheOrderQuestionKeepsTheWindow)

@@ -1331,3 +1331,72 @@ INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, B
                          testsupport::backendName);
 
 } // namespace
+// Shown in the main window (the program started for the master data only),
+// the editor is left when another table is shown there: an edit on the
+// record page is stored after its checks; a refused one keeps the editor
+// on its table and says why; a record added that cannot be kept is
+// offered to be dropped, "Nein" staying with it.
+TEST_P(EditorSuite, TheEditorInTheMainWindowStoresItsRecordPageWhenAnotherTableIsShown)
+{
+    auto field = [this](TDatenBank* t, int column) { return db() ? t->MapColumn(column, false) : column; };
+    auto* seam = home.dialogs.seam;
+    QWidget window;
+    EmbedStammdaten(&window);
+    window.show();
+    ShowStammdaten(Platten, 0, QString());
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_EQ(f.Table(), Platten);
+    ASSERT_TRUE(f.isVisible());
+    auto onRecordPage = [&](const QString& key) {
+        f.ShowTablePage();
+        const int row = rowOfKey(f, field(Platten, 1), key);
+        ASSERT_GT(row, 0);
+        grid(f)->SetCurrentCell(1, grid(f)->DisplayRowOf(row));
+        (f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle)->syncSelectionToView();
+        f.ShowRecordPage();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Platten->GetField(1), key);
+    };
+    onRecordPage("MDF 19");
+    auto* stock = qobject_cast<QLineEdit*>(f.Record->BoundControl(field(Platten, 15)));
+    ASSERT_TRUE(stock);
+    stock->setText("77");
+    seam->clearAsked();
+    ShowStammdaten(Artikel, 0, QString());
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+    EXPECT_EQ(f.Table(), Artikel);
+
+    // A refused field: the editor stays on the boards.
+    ShowStammdaten(Platten, 0, QString());
+    onRecordPage("HPL 19");
+    auto* length = qobject_cast<QLineEdit*>(f.Record->BoundControl(field(Platten, 2)));
+    ASSERT_TRUE(length);
+    length->setText("lang");
+    seam->clearAsked();
+    ShowStammdaten(Artikel, 0, QString());
+    EXPECT_EQ(seam->askedTexts(), QStringList{Platten->FieldName(field(Platten, 2)) + ": \"lang\" ist keine Zahl."});
+    EXPECT_EQ(f.Table(), Platten);
+    EXPECT_TRUE(f.RecordPageActive());
+
+    // A board added with a length only: "Nein" stays with it, "Ja" drops it.
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    ASSERT_TRUE(f.NewRecordPending());
+    length->setText("1000");
+    for (const platform::Button answer : {platform::Button::No, platform::Button::Yes}) {
+        seam->clearAsked();
+        seam->queueButton(answer);
+        ShowStammdaten(Artikel, 0, QString());
+        EXPECT_EQ(seam->askedTexts(), QStringList{DiscardNewRecordQuestion(EmptyKeyMessage(Platten))});
+        EXPECT_EQ(f.Table(), answer == platform::Button::No ? Platten : Artikel);
+    }
+    window.hide();
+    reopenAll();
+    QStringList boards;
+    if (Platten->First())
+        do
+            boards << Platten->GetField(1) + "|" + QString::number(ParseFloat(Platten->GetField(2), 0)) + "|" +
+                          Platten->GetField(15);
+        while (Platten->Next());
+    boards.sort();
+    EXPECT_EQ(boards, (QStringList{"HPL 19|2800|10", "MDF 19|2800|77", "SPAN 19|2800|-1"}));
+}
