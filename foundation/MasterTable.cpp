@@ -274,14 +274,16 @@ bool TDatenBank::Open()
     return ok;
 }
 
-bool TDatenBank::Close()
+bool TDatenBank::Close(bool tellFailure)
 {
     bool ok = true;
     if (modified_) {
         if (table_) {
             TryPost();
         } else {
+            const bool told = std::exchange(tellSaveFailure_, tellFailure);
             ok = SaveToDat(fileName_);
+            tellSaveFailure_ = told;
         }
     }
     if (table_)
@@ -336,14 +338,16 @@ bool TDatenBank::SaveToDat(const QString& fileName)
     }
     QString error;
     lastSaveError_.clear();
+    lastSaveReason_.clear();
     // Another program may have written the file since it was read: its
     // changes are merged in, not written over.
     if (fileName == fileName_ && fileStates().count(this)) {
         if (!SyncTableFile(*this, true, &error)) {
-            lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
+            lastSaveReason_ = QStringLiteral("%1: %2").arg(path, error);
+            lastSaveError_ = QStringLiteral("Fehler beim Speichern von ") + lastSaveReason_;
             // Given up with the rest of an operation whose wait the person
             // ended: the operation names it when it ends.
-            if (TableWaitOperation::GivenUp(name_))
+            if (TableWaitOperation::GivenUp(name_) || !tellSaveFailure_)
                 return false;
             platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2\r\n"
                                                  "Die Änderungen an der Tabelle sind nicht gespeichert; sie bleiben "
@@ -354,7 +358,10 @@ bool TDatenBank::SaveToDat(const QString& fileName)
         return true;
     }
     if (!mastertable::saveTable(*memory_, path, isRemnantTable(), &error)) {
-        lastSaveError_ = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, error);
+        lastSaveReason_ = QStringLiteral("%1: %2").arg(path, error);
+        lastSaveError_ = QStringLiteral("Fehler beim Speichern von ") + lastSaveReason_;
+        if (!tellSaveFailure_)
+            return false;
         platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
         return false;
     }

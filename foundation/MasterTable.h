@@ -57,8 +57,9 @@ public:
     bool Open();
     // Writes the file (text tables) or applies the pending changes (database)
     // when the table was changed. False when the text table could not be
-    // written (a notice names the file; the table stays modified).
-    bool Close();
+    // written (the table stays modified): a notice names the file and why,
+    // unless tellFailure is false (the caller names LastSaveReason).
+    bool Close(bool tellFailure = true);
 
     bool First();
     bool Last();
@@ -107,6 +108,8 @@ public:
     // Why the last save of the text table failed ("Fehler beim Speichern von
     // <path>: <reason>"); empty after a save that worked.
     QString LastSaveError() const { return lastSaveError_; }
+    // The same without its heading: "<path>: <reason>".
+    QString LastSaveReason() const { return lastSaveReason_; }
     // The path of the text table on disk: found in the data folder without
     // regard to case, else the name as it stands.
     QString DatPath() const;
@@ -149,6 +152,8 @@ private:
     // The file the table was read from (saved back to the same file).
     QString loadedPath_;
     QString lastSaveError_;
+    QString lastSaveReason_;
+    bool tellSaveFailure_ = true;
 };
 
 // The length a key of a master table is cut to.

@@ -755,6 +755,13 @@ bool TStammdatenForm::saveRecord(bool recordPage)
     return kept;
 }
 
+QString SaveDataFailedMessage(const QString& reason)
+{
+    return QStringLiteral("Fehler beim Speichern der Daten:\r\n") + reason +
+           QStringLiteral("\r\nDie Änderungen an der Tabelle sind nicht gespeichert; sie bleiben im Programm, bis "
+                          "die Tabelle gespeichert werden kann.");
+}
+
 QString DiscardNewRecordQuestion(const QString& problem)
 {
     return problem + QStringLiteral("\n\nDer neue Datensatz ist noch nicht gespeichert. Soll er verworfen werden?");
@@ -1711,10 +1718,12 @@ void TStammdatenForm::SpeedButtonSaveClick()
     }
     const QString bookmark = table_->GetBookmark();
     const QString key = table_->GetField(table_->KeyColumn());
-    if (!table_->Close()) {
+    if (!table_->Close(false)) {
         if (SqlTable* t = table_->Table(); t && t->HasPendingChange())
             t->Cancel();
-        ShowError(QStringLiteral("Fehler beim Speichern der Daten:"));
+        // One message, saying why (who holds the table, a wait ended, a
+        // full disk) and that the edit is kept.
+        ShowError(SaveDataFailedMessage(table_->LastSaveReason()));
         // A text table keeps what was not saved (the save said why): read
         // again from its file, the edit would be gone.
         if (!database_) {

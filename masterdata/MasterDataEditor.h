@@ -62,6 +62,9 @@ QSize EditorOpeningSize(const QList<int>& columnWidths, const QSize& screenSpace
 // The order of two cells of the file-mode grid: texts of digits, "-", "."
 // and "," compare as numbers, anything else as texts.
 int CompareTableCells(const QString& a, const QString& b);
+// The message when "Speichern" could not write the table: why (reason:
+// "<file>: <why>"), and that the changes stay.
+QString SaveDataFailedMessage(const QString& reason);
 // The question when the editor is to leave a record it added that cannot be
 // saved yet (`problem` says why): "Ja" drops the record.
 QString DiscardNewRecordQuestion(const QString& problem);

@@ -3,6 +3,7 @@
 
 #include "tests/masterdata/MasterDataEditorFixture.h"
 #include "foundation/SharedDatabase.h"
+#include "foundation/SharedFile.h"
 #include "platform/Codepage.h"
 #include "tests/support/foundation/LockHolder.h"
 
@@ -1331,6 +1332,63 @@ INSTANTIATE_TEST_SUITE_P(Backends, EditorSuite, testing::Values(Backend::Text, B
                          testsupport::backendName);
 
 } // namespace
+
+// "Speichern" while another program holds the table: when the wait is
+// ended, or runs out, one message says why (the file, who holds it, the
+// wait ended or run out) and that the changes stay; the edit stays.
+TEST_P(EditorSuite, ASaveThatCannotWaitForTheTableSaysWhy)
+{
+    if (db())
+        GTEST_SKIP() << "text tables only: a database keeps its own locks";
+    testsupport::AttendedSeam attended;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const int row = rowOfKey(f, 1, "MDF 19");
+    ASSERT_GT(row, 0);
+    const QByteArray file = home.readFile("Platten.DAT");
+    testsupport::LockHeldElsewhere other(home.file("Platten.LOCK"));
+    ASSERT_TRUE(other.held());
+    const QString holder = LockFileHolder(home.file("Platten.LOCK"));
+    ASSERT_FALSE(holder.isEmpty());
+    const TableLockWaitSeam before = TableLockWait();
+    const int waitBefore = MasterTableLockWait();
+    const struct {
+        bool endsTheWait;
+        const char* why;
+    } cases[] = {{true, "; das Warten wurde abgebrochen"}, {false, " nicht frei."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TableLockWait().waiting = [&](const QString&, const QString&) { return !c.endsTheWait; };
+        TableLockWait().over = [] {};
+        MasterTableLockWait() = 300;
+        editCell(f, 15, row, c.endsTheWait ? "7" : "8");
+        attended.seam->clearAsked();
+        f.SpeedButtonSaveClick();
+        const QStringList told = attended.seam->askedTexts();
+        ASSERT_EQ(told.size(), 1) << told.join("\n---\n").toStdString();
+        const QString said = told.first();
+        EXPECT_TRUE(said.startsWith("Fehler beim Speichern der Daten:\r\n" + home.file("Platten.DAT") + ": "))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("gesperrt von " + holder)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.why))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QString::fromUtf8("\r\nDie Änderungen an der Tabelle sind nicht gespeichert; sie bleiben "
+                                                    "im Programm, bis die Tabelle gespeichert werden kann.")))
+            << said.toStdString();
+        EXPECT_EQ(home.readFile("Platten.DAT"), file);
+        EXPECT_EQ(grid(f)->CellText(15, rowOfKey(f, 1, "MDF 19")).toStdString(), c.endsTheWait ? "7" : "8");
+    }
+    TableLockWait() = before;
+    MasterTableLockWait() = waitBefore;
+    other.release();
+    attended.seam->clearAsked();
+    f.SpeedButtonSaveClick();
+    EXPECT_TRUE(attended.seam->askedTexts().isEmpty()) << attended.seam->askedTexts().join("\n").toStdString();
+    f.CloseEditor();
+    reopenAll();
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(Platten->GetField(15).toStdString(), "8");
+}
+
 // Shown in the main window (the program started for the master data only),
 // the editor is left when another table is shown there: an edit on the
 // record page is stored after its checks; a refused one keeps the editor
