@@ -935,6 +935,10 @@ QString GridModel::SelectionText() const
 
 void GridModel::DeleteSelection()
 {
+    if (OnDeleteSelection) {
+        OnDeleteSelection();
+        return;
+    }
     if (selection_.hasBlock()) {
         for (int r = selection_.blockTop; r <= selection_.blockBottom; ++r)
             for (int c = selection_.blockLeft; c <= selection_.blockRight; ++c)
@@ -980,39 +984,65 @@ void GridModel::PasteFromClipboard()
     PasteText(mime->text());
 }
 
-void GridModel::PasteText(QString text)
+QList<GridCellPut> GridModel::PastedCells(const QString& text, bool* insertsRows) const
 {
-    if (OnPasteFromClipboard)
-        OnPasteFromClipboard(text);
+    QList<GridCellPut> cells;
+    const bool block = text.contains(QLatin1Char('\t'));
+    if (insertsRows)
+        *insertsRows = block && text.contains(QLatin1Char('\n'));
     if (text.isEmpty())
-        return;
-    if (!text.contains(QLatin1Char('\t'))) {
-        SetCellText(CurrentDataCol(), CurrentDataRow(), text);
-        return;
+        return cells;
+    // A text without a tab is one cell, the current one.
+    if (!block) {
+        cells.append({selection_.currentCol, selection_.currentRow, text});
+        return cells;
     }
-    const bool insert = text.contains(QLatin1Char('\n'));
     const int startRow = std::max(1, selection_.currentRow);
     const int startCol = std::max(1, selection_.currentCol);
-    const int keepCol = selection_.currentCol;
     const QStringList lines = text.split(QLatin1Char('\r'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.startsWith(QLatin1Char('\n')))
             line.remove(0, 1);
-        if (line.isEmpty())
-            continue;
-        const int displayRow = startRow + i;
-        if (insert)
-            InsertRowAt(displayRow, keepCol);
         int col = startCol;
         while (!line.isEmpty()) {
             const int tab = line.indexOf(QLatin1Char('\t'));
             QString field = tab < 0 ? line : line.left(tab);
             line = tab < 0 ? QString() : line.mid(tab + 1);
             field.replace(QStringLiteral("¶"), QLatin1String("\r\n"));
-            SetCellText(DataColAt(col), DataRowAt(displayRow), field);
+            cells.append({col, startRow + i, field});
             ++col;
         }
+    }
+    return cells;
+}
+
+void GridModel::PasteText(QString text)
+{
+    if (OnPasteFromClipboard)
+        OnPasteFromClipboard(text);
+    if (text.isEmpty())
+        return;
+    bool insert = false;
+    const QList<GridCellPut> cells = PastedCells(text, &insert);
+    if (OnPutCells) {
+        OnPutCells(cells, insert);
+        return;
+    }
+    if (!text.contains(QLatin1Char('\t'))) {
+        SetCellText(CurrentDataCol(), CurrentDataRow(), text);
+        return;
+    }
+    const int startRow = std::max(1, selection_.currentRow);
+    const int keepCol = selection_.currentCol;
+    int insertedRow = 0;
+    for (const GridCellPut& c : cells) {
+        // A row is inserted for each line, before its first cell.
+        if (insert && c.displayRow != insertedRow) {
+            InsertRowAt(c.displayRow, keepCol);
+            insertedRow = c.displayRow;
+        }
+        SetCellText(DataColAt(c.displayCol), DataRowAt(c.displayRow), c.text);
     }
     selection_.currentRow = std::min(startRow, Rows());
     selection_.currentCol = keepCol;
@@ -1020,6 +1050,10 @@ void GridModel::PasteText(QString text)
 
 void GridModel::InsertEmptyRow()
 {
+    if (OnInsertEmptyRow) {
+        OnInsertEmptyRow();
+        return;
+    }
     InsertRowAt(selection_.currentRow > 0 ? selection_.currentRow : 1, selection_.currentCol);
 }
 
@@ -1046,40 +1080,47 @@ QString GridModel::DeleteCaption() const
     return QStringLiteral("Markierte Zeilen löschen");
 }
 
-void GridModel::DropCellsFrom(const GridModel& source, int targetCol, int targetRow)
+QList<GridCellPut> GridModel::DroppedCells(const GridModel& source, int targetCol, int targetRow) const
 {
+    QList<GridCellPut> cells;
     if (targetCol < 1 || targetCol > Cols() || targetRow < 1 || targetRow > Rows())
-        return;
+        return cells;
     const GridSelection& s = source.Selection();
     int top = s.currentRow, left = s.currentCol, bottom = s.currentRow, right = s.currentCol;
     if (s.hasBlock()) {
         top = s.blockTop; left = s.blockLeft; bottom = s.blockBottom; right = s.blockRight;
     }
     if (top < 1 || left < 1)
-        return;
+        return cells;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c) {
+            const int displayCol = targetCol + c - left;
+            if (DataColAt(displayCol) <= 0)
+                continue;
+            cells.append({displayCol, targetRow + r - top, source.CellText(source.DataColAt(c), source.DataRowAt(r))});
+        }
+    return cells;
+}
+
+void GridModel::DropCellsFrom(const GridModel& source, int targetCol, int targetRow)
+{
     // The cells are read first: the source may be this grid.
-    QVector<QStringList> block;
-    for (int r = top; r <= bottom; ++r) {
-        QStringList line;
-        for (int c = left; c <= right; ++c)
-            line.append(source.CellText(source.DataColAt(c), source.DataRowAt(r)));
-        block.append(line);
+    const QList<GridCellPut> cells = DroppedCells(source, targetCol, targetRow);
+    if (OnPutCells) {
+        if (!cells.isEmpty())
+            OnPutCells(cells, false);
+        return;
     }
     const int keepCol = selection_.currentCol;
-    for (int i = 0; i < block.size(); ++i) {
-        const int displayRow = targetRow + i;
-        while (displayRow > Rows())
+    for (const GridCellPut& c : cells) {
+        while (c.displayRow > Rows())
             AppendRow();
-        for (int j = 0; j < block[i].size(); ++j) {
-            const int dc = DataColAt(targetCol + j);
-            const int dr = DataRowAt(displayRow);
-            if (dc <= 0)
-                continue;
-            selection_.currentCol = targetCol + j;
-            selection_.currentRow = displayRow;
-            SetCellText(dc, dr, block[i][j]);
-            EndCellEdit(dc, dr);
-        }
+        const int dc = DataColAt(c.displayCol);
+        const int dr = DataRowAt(c.displayRow);
+        selection_.currentCol = c.displayCol;
+        selection_.currentRow = c.displayRow;
+        SetCellText(dc, dr, c.text);
+        EndCellEdit(dc, dr);
     }
     selection_.currentCol = keepCol;
 }
@@ -1089,6 +1130,10 @@ void GridModel::DropText(const QString& text, int targetCol, int targetRow)
     const int dc = DataColAt(targetCol), dr = DataRowAt(targetRow);
     if (dc <= 0 || dr <= 0)
         return;
+    if (OnPutCells) {
+        OnPutCells({{targetCol, targetRow, text}}, false);
+        return;
+    }
     const int keepCol = selection_.currentCol;
     selection_.currentCol = targetCol;
     selection_.currentRow = targetRow;

@@ -118,6 +118,13 @@ struct GridSelection {
     void clearBlock() { blockTop = blockLeft = blockBottom = blockRight = 0; }
 };
 
+// A cell a paste or a drop puts into a grid: its display position and text.
+struct GridCellPut {
+    int displayCol = 0;
+    int displayRow = 0;
+    QString text;
+};
+
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -237,6 +244,15 @@ public:
     void PasteFromClipboard();
     // The paste of a text (what PasteFromClipboard does after reading it).
     void PasteText(QString text);
+    // The cells a paste of the text puts in, from the current cell on, in
+    // the order they are stored (row by row); *insertsRows: whether a row is
+    // inserted for each line first (rows copied with CR LF). Cells may lie
+    // beyond the grid's rows or columns.
+    QList<GridCellPut> PastedCells(const QString& text, bool* insertsRows) const;
+    // The cells a drop of the source's selected block (or current cell) puts
+    // in from the target cell on (display positions); cells beyond the last
+    // row are in it, those beyond the last column are not.
+    QList<GridCellPut> DroppedCells(const GridModel& source, int targetDisplayCol, int targetDisplayRow) const;
     void InsertEmptyRow();
     void DuplicateRow();
     // Caption of context item 0 for the present selection.
@@ -253,6 +269,16 @@ public:
     // A cell the user may not change though its column can be edited.
     std::function<bool(int dataCol, int dataRow)> CellReadOnly;
     std::function<void()> OnDuplicate;
+    // When set, these replace the built-in deletion (context item 0) and
+    // the insertion of an empty row (item 3), as OnDuplicate replaces the
+    // built-in duplication.
+    std::function<void()> OnDeleteSelection;
+    std::function<void()> OnInsertEmptyRow;
+    // When set, a paste or a drop changes no cell and adds no row itself:
+    // the cells it would store go to the hook, which stores or refuses them
+    // (insertsRows: each pasted line goes into a row inserted for it;
+    // otherwise cells below the last row lie in rows that would be added).
+    std::function<void(const QList<GridCellPut>& cells, bool insertsRows)> OnPutCells;
     std::function<void(QString& data)> OnCopyToClipboard;
     std::function<void(QString& data)> OnPasteFromClipboard;
     std::function<void(int dataCol, int dataRow)> OnEndCellEdit;

@@ -387,6 +387,14 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
             OldDBTabelleEndCellEdit(c, r);
     };
     OldModel->OnDuplicate = [this] { TabelleDuplizieren(); };
+    // What the grid's own keys paste, drop, delete or insert goes into the
+    // table as the editor's commands do it, never into the grid alone.
+    OldModel->OnPutCells = [this](const QList<GridCellPut>& cells, bool insertsRows) {
+        if (!filling_)
+            OldDBTabellePutCells(cells, insertsRows);
+    };
+    OldModel->OnDeleteSelection = [this] { SpeedButton3Click(); };
+    OldModel->OnInsertEmptyRow = [this] { SpeedButton4Click(); };
     DbModel->OnEndCellEdit = [this](int c, int r) {
         if (!filling_)
             DBTabelleEndCellEdit(c, r);
@@ -1129,23 +1137,89 @@ void TStammdatenForm::OldDBTabelleRowChanged(int oldRow, int newRow)
     }
 }
 
+QString TStammdatenForm::storeFileCell(int col, int row)
+{
+    const QString b = OldModel->CellText(bookmarkColumn_, row);
+    if (!b.isEmpty())
+        table_->SetBookmark(b);
+    // A key emptied by an edit, a key another record holds or a wrong
+    // number is refused: the cell shows the stored value again.
+    const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
+    if (!problem.isEmpty()) {
+        OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+        return problem;
+    }
+    table_->Edit();
+    table_->SetFieldByIndex(col, OldModel->CellText(col, row));
+    return {};
+}
+
 void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
 {
     if (col < 1 || col >= bookmarkColumn_ || row < 1 || row > OldModel->Rows())
         return;
-    const QString b = OldModel->CellText(bookmarkColumn_, row);
-    if (!b.isEmpty())
-        table_->SetBookmark(b);
-    // A key emptied by an edit or a wrong number is refused: the cell shows
-    // the stored value again.
-    const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
-    if (!problem.isEmpty()) {
+    if (const QString problem = storeFileCell(col, row); !problem.isEmpty())
         platform::showMessage(problem);
-        OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+}
+
+void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows)
+{
+    if (!table_ || database_ || cells.isEmpty())
         return;
+    // Cells in other rows than a record added that cannot be kept yet
+    // leave it: it is kept first, or nothing is put.
+    if (newRecord_) {
+        const bool otherRows = std::any_of(cells.begin(), cells.end(), [this, insertsRows](const GridCellPut& c) {
+            return insertsRows || OldModel->DataRowAt(c.displayRow) != newRecordRow_;
+        });
+        if (otherRows && !SaveEditorRecord())
+            return;
     }
-    table_->Edit();
-    table_->SetFieldByIndex(col, OldModel->CellText(col, row));
+    const int current = OldModel->CurrentDataRow();
+    QStringList refused;
+    int refusedCount = 0;
+    int outside = 0;
+    {
+        // Each cell as if typed, one after the other: a key put into one
+        // row is held when the next row is checked.
+        HookPause pause(table_);
+        filling_ = true;
+        for (const GridCellPut& c : cells) {
+            const int col = OldModel->DataColAt(c.displayCol);
+            const int row = insertsRows || c.displayRow > OldModel->Rows() ? 0 : OldModel->DataRowAt(c.displayRow);
+            const QString bookmark = row >= 1 ? OldModel->CellText(bookmarkColumn_, row) : QString();
+            if (col < 1 || col >= bookmarkColumn_ || bookmark.isEmpty()) {
+                ++outside;
+                continue;
+            }
+            const QString before = OldModel->CellText(col, row);
+            OldModel->SetCellText(col, row, c.text);
+            if (OldModel->CellText(col, row) == before)
+                continue;
+            const QString problem = storeFileCell(col, row);
+            if (problem.isEmpty())
+                continue;
+            if (++refusedCount <= 8)
+                refused << QStringLiteral("Zeile %1 (%2): %3")
+                               .arg(c.displayRow)
+                               .arg(table_->GetField(table_->KeyColumn()), problem);
+        }
+        table_->TryPost();
+        // The record of the current row stays the current one.
+        if (current >= 1 && current <= OldModel->Rows())
+            if (const QString b = OldModel->CellText(bookmarkColumn_, current); !b.isEmpty())
+                table_->SetBookmark(b);
+        filling_ = false;
+    }
+    if (refusedCount > 8)
+        refused << QStringLiteral("... und %1 weitere.").arg(refusedCount - 8);
+    if (outside > 0)
+        refused << QStringLiteral("%1 Zelle(n) außerhalb der Zeilen und Spalten der Tabelle (ein neuer Datensatz wird mit "
+                                  "\"+\" angelegt).")
+                       .arg(outside);
+    if (!refused.isEmpty())
+        platform::showMessage(QStringLiteral("Nicht alles wurde eingefügt; diese Zellen bleiben, wie sie waren:\n") +
+                              refused.join(QLatin1Char('\n')));
 }
 
 void TStammdatenForm::OldDBTabelleHeadingClick(int col)

@@ -21,6 +21,7 @@
 #include <optional>
 
 class GridModel;
+struct GridCellPut;
 class QAction;
 class QLineEdit;
 class QListWidget;
@@ -113,6 +114,12 @@ public:
     void OldDBTabelleInsertRow();
     void OldDBTabelleRowChanged(int oldRow, int newRow);
     void OldDBTabelleEndCellEdit(int col, int row);
+    // Cells pasted or dropped into the grid: each checked and written as a
+    // typed cell is, one after the other; the refused ones keep what they
+    // showed and are named in one message. Cells of rows the paste would
+    // add, or right of the last column, are refused too (a new record is
+    // added with "+").
+    void OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows);
     void OldDBTabelleHeadingClick(int col);
     void OldDBTabelleDblClickCell();
     void TabelleDuplizieren();
@@ -212,6 +219,9 @@ private:
     // The width (layout units) a column needs for its heading and texts.
     int contentWidth(int col) const;
     void refreshAfterChange();
+    // A cell of the file-mode grid written into its record: "" when it was,
+    // else why not (the cell shows the stored value again).
+    QString storeFileCell(int col, int row);
     bool storeRecordPage();
     bool saveRecord(bool recordPage);
     // Saves the record shown before the editor leaves it (for another

@@ -8,7 +8,9 @@
 #include "tests/support/foundation/LockHolder.h"
 
 #include <QEventLoop>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <QTimer>
@@ -1387,6 +1389,143 @@ TEST_P(EditorSuite, ASaveThatCannotWaitForTheTableSaysWhy)
     reopenAll();
     ASSERT_TRUE(LocateKey("MDF 19", Platten));
     EXPECT_EQ(Platten->GetField(15).toStdString(), "8");
+}
+
+// Cells pasted or dropped into the table go into the records as typed
+// cells do, one after the other, each checked: a number that is none, a
+// key another board holds and an emptied key are refused, named in one
+// message by row and key, and show what they showed; cells for rows the
+// paste would add are refused as well. The grid's own keys for an empty
+// row and for deleting go through "+" and "-".
+TEST_P(EditorSuite, PastedAndDroppedCellsAreCheckedAndWrittenAsTypedOnes)
+{
+    if (db())
+        GTEST_SKIP() << "the database grid takes no paste and no drop";
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.show();
+    GridModel* m = f.OldModel;
+    TMyGrid* view = f.OldDBTabelle;
+    const int hpl = rowOfKey(f, 1, "HPL 19"), mdf = rowOfKey(f, 1, "MDF 19"), span = rowOfKey(f, 1, "SPAN 19");
+    ASSERT_TRUE(hpl > 0 && mdf > 0 && span > 0);
+    const int rows = m->Rows();
+    auto action = [&](const QString& caption) {
+        for (QAction* a : view->actions())
+            if (a->text() == caption)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(action("Einfügen") && action("Ausschneiden") && action("Leerzeile einfügen"));
+    // A click on the cell.
+    auto choose = [&](int col, int row) {
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, m->DisplayColOf(col) - 1);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QCoreApplication::processEvents();
+    };
+    auto paste = [&](int col, int row, const QString& text) {
+        choose(col, row);
+        QGuiApplication::clipboard()->setText(text);
+        action("Einfügen")->trigger();
+    };
+    const QString head = QString::fromUtf8("Nicht alles wurde eingefügt; diese Zellen bleiben, wie sie waren:\n");
+    auto rowOf = [&](int row, const char* key) { return QStringLiteral("Zeile %1 (%2): ").arg(m->DisplayRowOf(row)).arg(key); };
+    const QString outside = QString::fromUtf8(" außerhalb der Zeilen und Spalten der Tabelle (ein neuer Datensatz wird mit "
+                                              "\"+\" angelegt).");
+    const struct {
+        int col;
+        int row;
+        QString text;
+        QString told;
+    } pastes[] = {
+        {2, mdf, "2500\tabc", head + rowOf(mdf, "MDF 19") + Platten->FieldName(3) + ": \"abc\" ist keine Zahl."},
+        {1, span, "hpl 19", head + rowOf(span, "SPAN 19") + KeyHeldMessage(Platten, "hpl 19")},
+        {1, hpl, " ", head + rowOf(hpl, "HPL 19") + EmptyKeyMessage(Platten)},
+        {1, hpl, "NEU 1\t100\r\nNEU 2\t200\r\n", head + "4 Zelle(n)" + outside},
+        {15, hpl, "11\t-3", head + rowOf(hpl, "HPL 19") + Platten->FieldName(16) + " darf nicht negativ sein."},
+    };
+    for (const auto& c : pastes) {
+        SCOPED_TRACE(c.text.toStdString());
+        seam->clearAsked();
+        paste(c.col, c.row, c.text);
+        EXPECT_EQ(seam->askedTexts(), QStringList{c.told});
+        EXPECT_EQ(m->Rows(), rows);
+        EXPECT_FALSE(f.NewRecordPending());
+    }
+    // What was refused shows what it showed; what was right is in the record.
+    EXPECT_EQ(m->CellText(2, mdf), "2500");
+    EXPECT_EQ(m->CellText(3, mdf), "2070");
+    EXPECT_EQ(m->CellText(1, span), "SPAN 19");
+    EXPECT_EQ(m->CellText(1, hpl), "HPL 19");
+    EXPECT_EQ(m->CellText(15, hpl), "11");
+    EXPECT_EQ(m->CellText(16, hpl), "4");
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2500);
+    EXPECT_EQ(Platten->GetField(3), "2070");
+
+    // A drop: the keys of HPL 19 and MDF 19 onto SPAN 19's: the first is
+    // another board's, the second would be a new row.
+    auto dropOn = [&](int col, int row) {
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, m->DisplayColOf(col) - 1);
+        view->scrollTo(cell);
+        view->DropCells(view, view->visualRect(cell).center());
+    };
+    auto chooseBlock = [&](int col, int fromRow, int toRow) {
+        QAbstractItemModel* vm = view->model();
+        view->setCurrentIndex(vm->index(m->DisplayRowOf(fromRow) - 1, m->DisplayColOf(col) - 1));
+        view->selectionModel()->select(QItemSelection(vm->index(m->DisplayRowOf(fromRow) - 1, m->DisplayColOf(col) - 1),
+                                                      vm->index(m->DisplayRowOf(toRow) - 1, m->DisplayColOf(col) - 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+    };
+    ASSERT_EQ(m->DisplayRowOf(span), m->Rows());
+    chooseBlock(1, hpl, mdf);
+    seam->clearAsked();
+    dropOn(1, span);
+    EXPECT_EQ(seam->askedTexts(),
+              QStringList{head + rowOf(span, "SPAN 19") + KeyHeldMessage(Platten, "HPL 19") + "\n1 Zelle(n)" + outside});
+    EXPECT_EQ(m->Rows(), rows);
+    EXPECT_EQ(m->CellText(1, span), "SPAN 19");
+    // The stock of HPL 19 dropped onto MDF 19's, and a new key typed in
+    // by a paste: no message, both in the record.
+    choose(15, hpl);
+    view->selectionModel()->select(QItemSelection(view->currentIndex(), view->currentIndex().siblingAtColumn(
+                                                                             m->DisplayColOf(16) - 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+    seam->clearAsked();
+    dropOn(15, mdf);
+    paste(1, mdf, "MDF 19 ROH");
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+
+    // "Leerzeile einfügen" adds a record as "+" does; "Ausschneiden" drops
+    // it unasked while blank, and asks before it deletes a record.
+    choose(1, hpl);
+    action("Leerzeile einfügen")->trigger();
+    EXPECT_TRUE(f.NewRecordPending());
+    EXPECT_EQ(m->Rows(), rows + 1);
+    seam->clearAsked();
+    action("Ausschneiden")->trigger();
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+    EXPECT_FALSE(f.NewRecordPending());
+    EXPECT_EQ(m->Rows(), rows);
+    choose(1, hpl);
+    seam->queueButton(platform::Button::No);
+    action("Ausschneiden")->trigger();
+    EXPECT_EQ(seam->askedTexts(), QStringList{QString::fromUtf8("Soll der Datensatz gelöscht werden?")});
+    EXPECT_EQ(m->Rows(), rows);
+
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    QStringList boards;
+    if (Platten->First())
+        do
+            boards << QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(Platten->GetField(1), Platten->GetField(2), Platten->GetField(3), Platten->GetField(15),
+                               Platten->GetField(16));
+        while (Platten->Next());
+    boards.sort();
+    EXPECT_EQ(boards, (QStringList{"HPL 19|2800|2070|11|4", "MDF 19 ROH|2500|2070|11|4", "SPAN 19|2800|2070|-1|"}));
 }
 
 // Shown in the main window (the program started for the master data only),
