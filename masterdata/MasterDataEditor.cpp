@@ -650,7 +650,12 @@ void TStammdatenForm::CloseEditor()
             int position = 1;
             do {
                 if (table_->GetField(keyCol).isEmpty()) {
-                    table_->SetField(keyCol, QStringLiteral("KUNDE %1").arg(position));
+                    // Named by its position, unless another customer holds
+                    // that name: then the next number no customer holds.
+                    int number = position;
+                    while (KeyHeldByAnotherRecord(table_, QStringLiteral("KUNDE %1").arg(number)))
+                        ++number;
+                    table_->SetField(keyCol, QStringLiteral("KUNDE %1").arg(number));
                     table_->TryPost();
                 }
                 ++position;

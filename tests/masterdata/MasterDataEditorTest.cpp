@@ -355,6 +355,41 @@ TEST(EditorFileMode, CloseNamesCustomersAndDropsKeylessRecords)
     FreeTables();
 }
 
+// A customer without a key is named "KUNDE <n>" by its place as the editor
+// closes, unless another customer holds that name (its letters' case not
+// counted): then by the next number no customer holds.
+TEST(EditorFileMode, AKeylessCustomerGetsANameNoCustomerHolds)
+{
+    testsupport::ProgramHome home;
+    const struct {
+        const char* name;
+        const char* key;
+        const char* named;
+    } customers[] = {{"Anton", "K1", "K1"},           {"Berta", "", "KUNDE 4"}, {"Carl", "", "KUNDE 5"},
+                     {"Dora", "kunde 2", "kunde 2"}, {"Emil", "Kunde 3", "Kunde 3"}, {"Frida", "", "KUNDE 6"}};
+    QByteArray file;
+    for (const auto& c : customers)
+        file += line({{1, QString::fromUtf8(c.name)}, {5, QString::fromUtf8(c.key)}});
+    home.writeFile("Kunden.DAT", file);
+    CreateTables();
+    Kunden->Open();
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    ShowStammdaten(Kunden, 0, QString());
+    SetToolDialogRunner({});
+    delete &StammdatenForm();
+    FreeTables();
+    // As the next run reads them.
+    CreateTables();
+    Kunden->Open();
+    for (const auto& c : customers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LocateKey(QString::fromUtf8(c.named), Kunden));
+        EXPECT_EQ(Kunden->GetField(1).toStdString(), c.name);
+        EXPECT_EQ(Kunden->GetField(5).toStdString(), c.named);
+    }
+    FreeTables();
+}
+
 TEST_P(EditorSuite, TheEditorLetsGoOfTablesThatAreReadAnew)
 {
     // The editor outlives the tables it worked on: once they are freed it
