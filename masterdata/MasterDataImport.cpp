@@ -12,6 +12,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "foundation/MasterTableFile.h"
+#include "foundation/SharedDatabase.h"
 #include "platform/Settings.h"
 #include "platform/ProgramState.h"
 #include "masterdata/Services.h"
@@ -653,10 +654,7 @@ bool ReadRestbestand(const QString& fileName)
         platform::showMessage(report);
         return false;
     }
-    if (Rest->DatabaseMode())
-        Rest->Open();
-    clearTable(Rest);
-    for (const TListedRemnant& r : list.Remnants) {
+    auto append = [](const TListedRemnant& r) {
         const QString id = QString::number(r.Id);
         Rest->Append();
         Rest->SetField(1, id);
@@ -665,12 +663,57 @@ bool ReadRestbestand(const QString& fileName)
         Rest->SetField(4, FloatToStrGeneral(r.Width));
         Rest->SetField(5, QString::number(r.Count));
         Rest->SetField(6, id);
-        try {
-            Rest->Post();
-        } catch (const SqlError&) {
-            if (SqlTable* t = Rest->Table())
-                t->Cancel();
-            ShowError(QStringLiteral("Material=") + r.Material + QStringLiteral("\r\nID=") + id);
+    };
+    SqlTable* t = Rest->DatabaseMode() ? Rest->Table() : nullptr;
+    if (!t) {
+        // A text table is written whole when it is saved.
+        clearTable(Rest);
+        for (const TListedRemnant& r : list.Remnants) {
+            append(r);
+            Rest->TryPost();
+        }
+    } else {
+        Rest->Open();
+        Rest->TryPost();
+        // The remnants are replaced in one transaction: a remnant the
+        // database refuses, or a failure on the way, leaves them all as
+        // they were.
+        QString failure;
+        MasterDataWriteTransaction transaction;
+        if (!transaction.Begin(&failure, t->TableName())) {
+            failure = QStringLiteral("Datenbank: ") + failure;
+        } else {
+            try {
+                t->First();
+                while (!t->IsEmpty()) {
+                    t->First();
+                    t->Delete();
+                }
+                for (const TListedRemnant& r : list.Remnants) {
+                    failure = QStringLiteral("Material=%1, ID=%2").arg(r.Material).arg(r.Id);
+                    append(r);
+                    Rest->Post();
+                }
+                failure.clear();
+                if (!transaction.Commit(&failure))
+                    failure = QStringLiteral("Datenbank: ") + failure;
+            } catch (const SqlError& e) {
+                if (t->HasPendingChange())
+                    t->Cancel();
+                failure = (failure.isEmpty() ? QString() : failure + QStringLiteral(": ")) + e.text;
+                transaction.Rollback();
+            }
+        }
+        if (!failure.isEmpty()) {
+            // The rows as the database holds them again.
+            try {
+                t->Refresh();
+            } catch (const SqlError&) {
+            }
+            platform::showMessage(QStringLiteral("Der Restbestand aus %1 wurde nicht eingelesen: %2\n"
+                                                 "Die Reste bleiben, wie sie waren.")
+                                      .arg(name, failure));
+            return false;
         }
     }
     if (!report.isEmpty())

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using testsupport::Backend;
@@ -79,6 +82,23 @@ protected:
         s.Fields = {{key, "A", ""}, {"Laenge1", "B", ""}, {"Breite1", "C", ""}, {"Preis", "D", ""},
                     {db() ? "Staerke" : "Stärke", "E", ""}, {"Hoehe1", "E", ""}};
         return s;
+    }
+    // The remnants as "ID|material|length|width|count|origin", sorted.
+    static QStringList remnants()
+    {
+        QStringList l;
+        if (Rest->First())
+            do
+                l.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                             .arg(ParseInt(Rest->GetField(1), 0))
+                             .arg(Rest->GetField(2))
+                             .arg(ParseFloat(Rest->GetField(3), 0))
+                             .arg(ParseFloat(Rest->GetField(4), 0))
+                             .arg(ParseInt(Rest->GetField(5), 0))
+                             .arg(ParseInt(Rest->GetField(6), 0)));
+            while (Rest->Next());
+        l.sort();
+        return l;
     }
     QStringList keys(TDatenBank* t)
     {
@@ -257,21 +277,6 @@ TEST_P(ImportSuite, RemnantStockFile)
 // main settings file, as the editor's button reads it.
 TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
 {
-    auto remnants = [] {
-        QStringList l;
-        if (Rest->First())
-            do
-                l.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
-                             .arg(ParseInt(Rest->GetField(1), 0))
-                             .arg(Rest->GetField(2))
-                             .arg(ParseFloat(Rest->GetField(3), 0))
-                             .arg(ParseFloat(Rest->GetField(4), 0))
-                             .arg(ParseInt(Rest->GetField(5), 0))
-                             .arg(ParseInt(Rest->GetField(6), 0)));
-            while (Rest->Next());
-        l.sort();
-        return l;
-    };
     const QStringList before = remnants();
     ASSERT_EQ(before, QStringList{"1|ALT|500|400|1|0"});
     home.writeFile("Komma.csv", "\"HPL weiss\",x,2,800,600,17\r\nMDF,x,1,900,300,18\r\n");
@@ -324,6 +329,67 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
                                             "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.")});
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
+}
+
+// On a database a remnant list replaces the remnants in one transaction:
+// a remnant the database refuses halfway through the list (here a rule of
+// the database against one material) leaves every remnant as it was, in
+// this run and the next, and the message names the remnant, the reason and
+// the file. Without the rule the same list replaces them.
+TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
+{
+    if (!db())
+        GTEST_SKIP() << "a text table is written whole when it is saved";
+    ASSERT_TRUE(LocateKey("1", Rest));
+    Rest->Edit();
+    Rest->SetField(5, "4");
+    Rest->Post();
+    const QStringList before = remnants();
+    ASSERT_EQ(before, QStringList{"1|ALT|500|400|4|0"});
+    QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+    if (GetParam() == Backend::Postgres) {
+        ASSERT_TRUE(q.exec("CREATE FUNCTION kein_bruch() RETURNS trigger AS $$ BEGIN "
+                           "IF NEW.\"Restmaterial\" = 'BRUCH' THEN RAISE EXCEPTION 'Bruch gesperrt'; END IF; "
+                           "RETURN NEW; END $$ LANGUAGE plpgsql"))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "Rest" FOR EACH ROW EXECUTE FUNCTION kein_bruch())"))
+            << q.lastError().text().toStdString();
+    } else {
+        ASSERT_TRUE(q.exec(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "Rest" WHEN NEW."Restmaterial" = 'BRUCH' )"
+                           R"(BEGIN SELECT RAISE(ABORT, 'Bruch gesperrt'); END)"))
+            << q.lastError().text().toStdString();
+    }
+    home.writeFile("Reste.csv", "HPL;x;2;800;600;17\r\n"
+                                "MDF;x;1;900;300;18\r\n"
+                                "BRUCH;x;1;700;300;19\r\n"
+                                "Span;x;3;600;500;20\r\n");
+    home.dialogs.seam->clearAsked();
+    EXPECT_FALSE(ReadRestbestand(home.file("Reste.csv")));
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+    const QString said = home.dialogs.seam->askedTexts().first();
+    EXPECT_TRUE(said.startsWith("Der Restbestand aus " + home.file("Reste.csv") +
+                                " wurde nicht eingelesen: Material=BRUCH, ID=19: "))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Bruch gesperrt")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("\nDie Reste bleiben, wie sie waren.")) << said.toStdString();
+    EXPECT_EQ(remnants(), before);
+    QSqlQuery count(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+    ASSERT_TRUE(count.exec(R"(SELECT COUNT(*) FROM "Rest")") && count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1);
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), before);
+
+    // The database takes every remnant of the list: they replace the old.
+    q = QSqlQuery(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+    ASSERT_TRUE(q.exec(R"(DROP TRIGGER kein_bruch)" + QString(GetParam() == Backend::Postgres ? R"( ON "Rest")" : "")))
+        << q.lastError().text().toStdString();
+    home.dialogs.seam->clearAsked();
+    EXPECT_TRUE(ReadRestbestand(home.file("Reste.csv")));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    const QStringList after{"17|HPL|800|600|2|17", "18|MDF|900|300|1|18", "19|BRUCH|700|300|1|19", "20|Span|600|500|3|20"};
+    EXPECT_EQ(remnants(), after);
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
