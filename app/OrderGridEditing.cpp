@@ -6,6 +6,7 @@
 #include "workspace/OrderFile.h"
 #include "app/OrderHeader.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/PickLists.h"
 #include "workspace/SettingsFiles.h"
 #include "app/ToolDialogs.h"
@@ -554,6 +555,10 @@ QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
     // A length of 0 beside a width, typed in either cell.
     if (problem.isEmpty() && col != ColMenge)
         problem = cutsize::OrderZeroLengthProblem(length, width);
+    // A part of a board material without a width: a width of 0 typed in
+    // either cell, a width emptied. A length typed before its width is not.
+    if (problem.isEmpty() && (col == ColBreite || (col == ColLaenge && !width.trimmed().isEmpty())))
+        problem = cutsize::OrderZeroWidthProblem(grid.Cell(ColMaterial, row), length, width, orderreading::Lookup());
     // A length that makes the row a part: its quantity is judged now.
     if (problem.isEmpty() && col == ColLaenge && !article)
         problem = cutsize::OrderQuantityProblem(QStringLiteral("Stück"), grid.Cell(ColMenge, row));

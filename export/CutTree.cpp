@@ -1,4 +1,5 @@
 #include "export/CutTree.h"
+#include "workspace/Sliver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ private:
 
 bool IsSliver(const resultline::BlockRecord& offcut)
 {
-    return offcut.length <= 1 || offcut.width <= 1;
+    return resultline::IsSliver(offcut.length, offcut.width, false);
 }
 
 Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts)

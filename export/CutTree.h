@@ -54,10 +54,11 @@ struct Layout {
     double kerf = 0;
     QList<Item> items;
 };
-// An offcut of no width: a sliver of a tenth of a millimetre at most (the
-// result writes its width as 0), left where the last strip ends a tenth
+// An offcut of a board plan that is a sliver (resultline::IsSliver): a
+// tenth of a millimetre at most, left where the last strip ends a tenth
 // short of the usable board. It holds no material: nothing is cut to take
-// it off or apart.
+// it off or apart. The engines write no such R line; one in an older result
+// is left out here.
 bool IsSliver(const resultline::BlockRecord& offcut);
 // The layout of a result-line plan: the pieces of its T lines and, when
 // `withOffcuts`, its R lines but slivers. Usable board = board less all four

@@ -87,7 +87,29 @@ QString OrderZeroLengthProblem(const QString& lengthText, const QString& widthTe
     return QStringLiteral("Länge \"") + lengthText.trimmed() + QStringLiteral("\" muss größer als 0 sein.");
 }
 
-QStringList OrderRowSizeProblems(const OrderRows& order, int row)
+bool IsBarOnlyMaterial(const QString& material)
+{
+    return UpperText(material.trimmed()).startsWith(QLatin1String("PFG"));
+}
+
+QString OrderZeroWidthProblem(const QString& material, const QString& lengthText, const QString& widthText,
+                              const Lookup& lookup)
+{
+    if (OrderSizeTenths(lengthText).value_or(0) <= 0 || OrderSizeTenths(widthText).value_or(-1) != 0)
+        return {};
+    if (IsBarOnlyMaterial(material) || material.trimmed().isEmpty() || !lookup.isBoardMaterial(material.trimmed()))
+        return {};
+    if (widthText.trimmed().isEmpty())
+        return QStringLiteral("Breite fehlt.");
+    return QStringLiteral("Breite \"") + widthText.trimmed() + QStringLiteral("\" muss größer als 0 sein.");
+}
+
+bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup)
+{
+    return !OrderZeroWidthProblem(order.cell(row, 4), order.cell(row, 5), order.cell(row, 6), lookup).isEmpty();
+}
+
+QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup)
 {
     QStringList problems;
     const QString lengthText = order.cell(row, 5), widthText = order.cell(row, 6);
@@ -101,6 +123,9 @@ QStringList OrderRowSizeProblems(const OrderRows& order, int row)
     const QString width = OrderSizeProblem(QStringLiteral("Breite"), widthText);
     if (!width.isEmpty())
         problems.append(width);
+    else if (const QString missing = OrderZeroWidthProblem(order.cell(row, 4), lengthText, widthText, lookup);
+             !missing.isEmpty())
+        problems.append(missing);
     return problems;
 }
 
@@ -167,13 +192,13 @@ QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& 
     return OrderQuantityProblem(caption, order.cell(row, 2));
 }
 
-QStringList OrderRowPartProblems(const OrderRows& order, int row, const QString& quantityCaption)
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup, const QString& quantityCaption)
 {
     if (const QString p = OrderRowQuantityProblem(order, row, quantityCaption); !p.isEmpty())
         return {p};
     if (OrderQuantity(order.cell(row, 2)).value_or(0) == 0)
         return {};
-    return OrderRowSizeProblems(order, row);
+    return OrderRowSizeProblems(order, row, lookup);
 }
 
 QString PlainOrderRows::cell(int row, int column) const
@@ -218,6 +243,7 @@ std::optional<QString> Lookup::edgeThicknessText(const QString&) const { return 
 std::optional<std::pair<QString, QString>> Lookup::boardOversizeText(const QString&) const { return std::nullopt; }
 QString Lookup::edgeNameOfCode(const QString& text) const { return text; }
 QString Lookup::coatingNameOfCode(const QString& text) const { return text; }
+bool Lookup::isBoardMaterial(const QString&) const { return false; }
 
 double EdgeThicknessMm(const QString& cell, const Lookup& lookup)
 {

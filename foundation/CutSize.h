@@ -58,11 +58,13 @@ QString OrderSizeProblem(const QString& caption, const QString& text);
 // Length and width of an order row (columns 5 and 6) in tenths; nullopt when
 // either is refused.
 std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& order, int row);
+class Lookup;
 // The refused sizes of an order row, one text each ("Länge \"-5\" darf
 // nicht negativ sein."). An article row (IsArticleSize) has none: its width
 // is not judged; a length of 0 beside a width is refused
-// (OrderZeroLengthProblem).
-QStringList OrderRowSizeProblems(const OrderRows& order, int row);
+// (OrderZeroLengthProblem), and so is a part of a board material without a
+// width (OrderZeroWidthProblem).
+QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup);
 
 // No row asks for more pieces than this.
 constexpr int32_t MaxQuantity = 1000000;
@@ -87,13 +89,27 @@ bool IsArticleSize(const QString& lengthText, const QString& widthText);
 // Why a length of 0 beside a width is refused ("Länge \"0\" muss größer als
 // 0 sein."); "" for any other length and for an article row.
 QString OrderZeroLengthProblem(const QString& lengthText, const QString& widthText);
+// A material whose parts are always bar parts, whatever width a row gives
+// ("PFG..."; letter case aside).
+bool IsBarOnlyMaterial(const QString& material);
+// A length beside a width that is empty or 0 ("0", "0,0", "-0") reads as a
+// bar part. Only a bar material has bar parts: on a board material
+// (Lookup::isBoardMaterial, not IsBarOnlyMaterial) the part has no width and
+// no engine cuts it. Why it is refused ("Breite \"0\" muss größer als 0
+// sein.", "Breite fehlt."); "" for any other row.
+QString OrderZeroWidthProblem(const QString& material, const QString& lengthText, const QString& widthText,
+                              const Lookup& lookup);
+// The same for an order row (columns 4, 5 and 6): true when no engine places
+// its part for want of a width.
+bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup);
 // The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
 // Zahl."); "" for a quantity that is taken and for an article row
 // (IsArticleSize).
 QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption = QStringLiteral("Stück"));
 // What the engines refuse of a row: its quantity, else (when it asks for
 // pieces) its sizes; empty when its part is cut or it asks for nothing.
-QStringList OrderRowPartProblems(const OrderRows& order, int row, const QString& quantityCaption = QStringLiteral("Stück"));
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup,
+                                 const QString& quantityCaption = QStringLiteral("Stück"));
 
 // The settings the rule reads (check boxes and the per-material grid of the
 // optimisation set-up dialog).
@@ -121,6 +137,9 @@ public:
     virtual QString edgeNameOfCode(const QString& text) const;
     // Coating code to the order header's coating name; other text unchanged.
     virtual QString coatingNameOfCode(const QString& text) const;
+    // The material is in the board table (as the engines look a material
+    // up: the board table first), so its parts need a width.
+    virtual bool isBoardMaterial(const QString& material) const;
 };
 
 // Thickness of one edge cell in mm (0 for an empty cell).

@@ -3,6 +3,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "workspace/ToolDialogRunner.h"
+#include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/LibDialogs.h"
@@ -234,9 +235,11 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
         return true;
     const QString length = parts().Cell(ColLaenge, row).trimmed();
     const QString width = parts().Cell(ColBreite, row).trimmed();
+    // The kind as the engines read the sizes: no length (or 0 without a
+    // width) an article, a width of 0 or none beside a length a bar.
     QChar kind = QLatin1Char('A');
-    if (!length.isEmpty())
-        kind = width.isEmpty() ? QLatin1Char('S') : QLatin1Char('P');
+    if (!cutsize::IsArticleSize(length, width))
+        kind = cutsize::OrderSizeTenths(width).value_or(-1) == 0 ? QLatin1Char('S') : QLatin1Char('P');
     const QString upper = UpperText(material);
     if (upper.startsWith(QLatin1String("PFG")) || upper.startsWith(QLatin1String("POST")))
         kind = QLatin1Char('S');

@@ -503,7 +503,7 @@ QStringList ImportedRowProblems(int row)
     const cutsize::OrderRows& rows = orderreading::Rows();
     if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
         return {};
-    return cutsize::OrderRowPartProblems(rows, row, QStringLiteral("Menge"));
+    return cutsize::OrderRowPartProblems(rows, row, orderreading::Lookup(), QStringLiteral("Menge"));
 }
 
 void NameImportedRowProblems(int row, const QString& where)

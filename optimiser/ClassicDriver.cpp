@@ -254,7 +254,7 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::Ord
         if (s.truckMode)
             q -= ParseInt(order.cell(row, 20), 0);
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-        if (q == 0 || !size || size->first == 0)
+        if (q == 0 || !size || size->first == 0 || cutsize::OrderRowMissesWidth(order, row, master))
             continue;
         const QString m = RowRunMaterial(s, order, master, row);
         if (m.isEmpty())
@@ -911,7 +911,7 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
         // A row to cut that no part table took would be on no plan without a
         // word: name it, so that the run does not pass as complete.
         for (int row = 1; row <= ctx.order.lastRow(); ++row) {
-            if (rowsAccounted.contains(row) || !RowToCut(base, ctx.order, row))
+            if (rowsAccounted.contains(row) || !RowToCut(base, ctx.order, ctx.master, row))
                 continue;
             ReportOrderError(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": Teil wurde nicht optimiert (Material ") +
                                  RowRunMaterial(base, ctx.order, ctx.master, row) + QStringLiteral(")"),

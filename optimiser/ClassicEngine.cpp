@@ -7,6 +7,7 @@
 #include "foundation/Logs.h"
 #include "optimiser/ClassicNumbers.h"
 #include "workspace/ResultLine.h"
+#include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
 #include "platform/LibText.h"
 
@@ -89,6 +90,11 @@ std::optional<std::pair<QString, QString>> ClassicMasterData::boardOversizeText(
     if (auto r = board(material))
         return std::make_pair(r->field(46), r->field(47));
     return std::nullopt;
+}
+
+bool ClassicMasterData::isBoardMaterial(const QString& material) const
+{
+    return board(UpperText(material.trimmed())).has_value();
 }
 
 namespace {
@@ -619,7 +625,7 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
     e.length = size ? size->first : 0;
     e.width = size ? size->second : 0;
-    if (e.material.startsWith(QLatin1String("PFG")))
+    if (cutsize::IsBarOnlyMaterial(e.material))
         e.width = 0;
     if (e.width == 0)
         e.width = 1;
@@ -671,6 +677,10 @@ void ClassicEngine::BuildPartTypeTable(const QString& materialIn)
                 continue;
             if (kind == QLatin1Char('P')) {
                 if (RowRunMaterial(settings, order, master, j) != m)
+                    continue;
+                // A part of a board material without a width is no bar
+                // part: it is on no plan, and the run names it.
+                if (e.width == 1 && cutsize::OrderRowMissesWidth(order, j, master))
                     continue;
             }
             if (PartTypeCount >= MaxPartTypes) {
@@ -928,13 +938,14 @@ QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterD
     return c.size() == 1 ? UpperText(master.coatingNameOfCode(c).trimmed()) : c;
 }
 
-bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, int row)
+bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master, int row)
 {
     int64_t q = cutsize::OrderQuantity(order.cell(row, 2)).value_or(0);
     if (s.truckMode)
         q -= textToInt(order.cell(row, 20));
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-    return q > 0 && size && size->first != 0 && UpperText(order.cell(row, 15).trimmed()) != QLatin1String("J");
+    return q > 0 && size && size->first != 0 && UpperText(order.cell(row, 15).trimmed()) != QLatin1String("J") &&
+           !cutsize::OrderRowMissesWidth(order, row, master);
 }
 
 void ClassicEngine::DropOversizedParts(int32_t largest)
@@ -1411,6 +1422,10 @@ void ClassicEngine::PlaceBlock(bool vertical, int32_t a, int32_t b, bool turned,
 
 inline bool ClassicEngine::KeepsOffcut(const Rect& r) const
 {
+    // A sliver (the tenth where the last strip ends short of the board) is
+    // no offcut, neither a remnant nor a region for series parts.
+    if (resultline::IsSliver(r.dx, r.dy, ctx_.width <= 1))
+        return false;
     const bool keep = r.dy > 1 ? QualifiesAsRemnant(r.dx, r.dy, rec.turnable) : r.dx >= minRemnantBarLength;
     return keep || (settings.seriesParts && !seriesFill);
 }
@@ -2415,9 +2430,10 @@ void ClassicEngine::WritePlanLines(const TPlanRec& plan, int count, int32_t L, i
                     continue;
                 if (int64_t(e.x) + len > L)
                     len = L - e.x - plan.trims[Left];
-                if (len <= 0)
-                    continue;
             }
+            // An offcut cut back (roll, trims) to a sliver is none.
+            if (resultline::IsSliver(len, e.width, W <= 1))
+                continue;
             result.append(resultline::remnantLine(resultline::Engine::Classic, QString(), e.x, e.y, len, e.width));
         } else {
             const QStringList row = settings.seriesTable.value(-e.partType - 1); // series row n is seriesTable[n - 1]

@@ -89,6 +89,8 @@ public:
     virtual QList<OrderStockItem> orderStock(const QString& material) const { (void)material; return {}; }
     // Board columns 46/47 for the cut-size rule.
     std::optional<std::pair<QString, QString>> boardOversizeText(const QString& material) const override;
+    // The material has a board record.
+    bool isBoardMaterial(const QString& material) const override;
 };
 
 // Master data held in memory (tests, benchmarks, and the adapter target).

@@ -1,6 +1,7 @@
 #include "optimiser/NewEngine.h"
 
 #include "platform/LibText.h"
+#include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
 
 #include <QColor>
@@ -85,7 +86,10 @@ double TOptimierung::PartsArea(const TMengenliste& quantities) const
 
 bool TOptimierung::IsRemnantSize(const TPlatte& rect) const
 {
-    if (rect.length <= 0 || rect.width <= 0)
+    // A sliver (the tenth where the last strip ends short of the board) is
+    // no offcut; a bar's rectangles are as wide as the bar.
+    const bool bar = !Material.boards.empty() && Material.boards.front().width <= 1;
+    if (rect.width <= 0 || resultline::IsSliver(rect.length, rect.width, bar))
         return false;
     const bool straight = rect.length >= MinRemnantLength && rect.width >= MinRemnantWidth;
     const bool turned = rect.width >= MinRemnantLength && rect.length >= MinRemnantWidth;

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "foundation/Logs.h"
 #include "workspace/ResultLine.h"
+#include "workspace/Sliver.h"
 #include "optimiser/WorkerPool.h"
 #include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
@@ -290,7 +291,7 @@ QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const New
     };
     for (int row = 1; row <= order.lastRow(); ++row) {
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-        if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0)
+        if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0 || cutsize::OrderRowMissesWidth(order, row, master))
             continue;
         QString m = UpperText(order.cell(row, ColMaterial).trimmed());
         if (m.isEmpty()) {
@@ -521,10 +522,10 @@ void Run::addParts(const QString& material)
             p.quantity = OpenQuantity(order, row, s);
             // A size the engine cannot take leaves the row out; the run names it.
             const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-            if (!size)
+            if (!size || cutsize::OrderRowMissesWidth(order, row, master))
                 continue;
             p.length = size->first;
-            p.width = material.startsWith(QStringLiteral("PFG")) ? 0 : size->second;
+            p.width = cutsize::IsBarOnlyMaterial(material) ? 0 : size->second;
             if (p.width == 0)
                 p.width = 1;
             const QString rot = UpperText(order.cell(row, ColDrehung).trimmed());
@@ -658,7 +659,8 @@ void Run::writePlan()
     for (const TPlatzierung& p : e.Best.placements) {
         const qint64 x = p.x - m.trimLeft, y = p.y - m.trimTop;
         if (p.part == kOffcutPart) {
-            result.append(resultline::remnantLine(ne, QString(), x, y, p.length, p.width));
+            if (!resultline::IsSliver(p.length, p.width, bar))
+                result.append(resultline::remnantLine(ne, QString(), x, y, p.length, p.width));
             continue;
         }
         if (p.part == kSeriesPart) {

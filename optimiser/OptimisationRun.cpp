@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
 #include "optimiser/ClassicEngine.h"
+#include "optimiser/ClassicMaterialRun.h"
 #include "optimiser/FlawData.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptimisationSetupDialog.h"
@@ -247,7 +248,7 @@ bool CheckOrderEdges()
     return true;
 }
 
-QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode)
+QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, const cutsize::Lookup& lookup)
 {
     QStringList problems;
     for (int row = 1; row <= rows.lastRow(); ++row) {
@@ -262,7 +263,7 @@ QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode)
             q -= ParseInt(rows.cell(row, ColGefertigt), 0);
         if (q <= 0)
             continue;
-        for (const QString& p : cutsize::OrderRowSizeProblems(rows, row))
+        for (const QString& p : cutsize::OrderRowSizeProblems(rows, row, lookup))
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
     }
     return problems;
@@ -283,9 +284,10 @@ cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid)
     return cutsize::PlainOrderRows(std::move(rows));
 }
 
-int CountPiecesToCut()
+int CountPiecesToCut(const cutsize::Lookup& lookup)
 {
     const OrderGrid& g = Order().SG_Quorix;
+    const classic::OrderGridRows rows(g);
     const bool coatings = settings::checked(QStringLiteral("CB_furnier_optimieren"));
     int64_t total = 0;
     for (int row = 1; row <= g.DataRowCount(); ++row) {
@@ -293,7 +295,7 @@ int CountPiecesToCut()
         if (Program().TruckMode)
             q -= ParseInt(g.Cell(ColGefertigt, row), 0);
         if (g.Cell(ColMaterial, row).isEmpty() || cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0 ||
-            !cutsize::OrderSizeTenths(g.Cell(ColBreite, row)) || q == 0)
+            !cutsize::OrderSizeTenths(g.Cell(ColBreite, row)) || q == 0 || cutsize::OrderRowMissesWidth(rows, row, lookup))
             continue;
         total += q;
         if (coatings) {
@@ -321,16 +323,15 @@ void runClassic(RunProgress& window, double start, const classic::RunSettings& s
     st.searchEnded = false;
     if (!isBatch() && !CheckOrderEdges())
         return;
-    const int total = CountPiecesToCut();
-    st.progressTotal = total;
-    window.setPiecesToCut(total);
-
     const classic::ClassicMasterData* programMaster = RunHooksInUse().master ? RunHooksInUse().master() : nullptr;
     if (!programMaster) {
         ReportNotAvailable(QStringLiteral("Stammdaten"));
         return;
     }
     OrderMasterData master(*programMaster);
+    const int total = CountPiecesToCut(master);
+    st.progressTotal = total;
+    window.setPiecesToCut(total);
     std::unique_ptr<classic::MaterialEngine> engine = RunHooksInUse().classicEngine(order, master, window);
     classic::DriverContext ctx{snapshot, classic::ReadDriverSettings(), order, master, window, *engine, 0, {}, {}};
     ctx.progressTotal = total;
@@ -429,7 +430,10 @@ void RunOptimisation()
     classic::PlainRunOrder runOrder(rows);
     // A part whose size no engine can take is on no plan: it is named, in
     // the window before the run starts.
-    if (const QStringList problems = PartSizeProblems(rows, program.TruckMode); !problems.isEmpty()) {
+    const classic::ClassicMasterData* master = RunHooksInUse().master ? RunHooksInUse().master() : nullptr;
+    const cutsize::Lookup noMasterData;
+    if (const QStringList problems = PartSizeProblems(rows, program.TruckMode, master ? *master : noMasterData);
+        !problems.isEmpty()) {
         for (const QString& p : problems)
             ReportOrderError(p, QStringLiteral("Das Teil wird nicht optimiert."));
         if (!isBatch())

@@ -286,7 +286,7 @@ double AdjustCsvWidth(const QString& cellText, int row, double value)
 
 QString RefusedLabelRow(int row)
 {
-    const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row);
+    const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row, orderreading::Lookup());
     return p.isEmpty() ? QString() : QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
 }
 

@@ -57,6 +57,7 @@ public:
     }
     QString edgeNameOfCode(const QString& text) const override { return ::EdgeNameOfCode(text); }
     QString coatingNameOfCode(const QString& text) const override { return ::CoatingNameOfCode(text); }
+    bool isBoardMaterial(const QString& material) const override { return Locate(Platten, material.trimmed()); }
 };
 
 class GridRows : public cutsize::OrderRows {

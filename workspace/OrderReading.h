@@ -33,9 +33,9 @@ QString Field(TDatenBank* table, int column);
 QString FieldOf(TDatenBank* table, const QString& key, int column);
 double FieldNumberOf(TDatenBank* table, const QString& key, int column);
 
-// The program's lookups for the cut-size rule: edge thickness and board
-// oversize from the master tables, edge and coating codes of the order
-// header.
+// The program's lookups for the cut-size rule: edge thickness, board
+// oversize and whether a material is a board's from the master tables, edge
+// and coating codes of the order header.
 const cutsize::Lookup& Lookup();
 // The order grid as rows for the cut-size rule.
 const cutsize::OrderRows& Rows();

@@ -1,6 +1,6 @@
 // The CPOUT, Altendorf CATS and scm saw programs free every part of every
 // plan: generated orders over a table of settings (rows, three materials,
-// trims, kerf, grain, remnants in stock, both engines, slivers at the edge)
+// trims, kerf, grain, remnants in stock, both engines, strips a tenth short of the edge)
 // and the demo order are exported and played cut by cut as the saws play
 // them.
 
@@ -178,19 +178,20 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
         // Parts as long and as wide as the board less its trims.
         {37, 30, TrimKind::Ten, true, false, false, false, true},     {38, 40, TrimKind::Unequal, true, true, true, false, true},
         {47, 30, TrimKind::Ten, true, false, false, true, true},      {48, 40, TrimKind::Unequal, false, false, true, true, true},
-        // Strips stacked to a tenth short of the usable width: a sliver at the edge.
+        // Strips stacked to a tenth short of the usable width: a tenth left at the edge.
         {59, 10, TrimKind::None, true, false, false, false, false, 0, true},
         {69, 10, TrimKind::Ten, true, false, false, true, false, 32, true},
         {79, 10, TrimKind::Unequal, false, false, false, true, false, 0, true},
     };
     QStringList faults;
-    int cpoutPlans = 0, catsPlans = 0, sliverPlans = 0;
+    int cpoutPlans = 0, catsPlans = 0, sliverPlans = 0, tenthShort = 0;
     cutplay::ScmListCounts scm;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         sliverPlans += cutplay::plansWithASliver(result);
+        tenthShort += cutplay::plansEndingATenthShort(result);
         QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans);
         found << catsFaults(result, &catsPlans);
         found << scmFaults(cutplay::probeInput(result, rows), scm);
@@ -200,7 +201,9 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_GT(cpoutPlans, 40);
     EXPECT_GT(catsPlans, 60);
     EXPECT_GT(scm.plans, 60);
-    EXPECT_GE(sliverPlans, 6);
+    // Plans end a tenth short of the board; no sliver is written there.
+    EXPECT_GE(tenthShort, 6);
+    EXPECT_EQ(sliverPlans, 0);
     // Pieces deeper than the saw's five cut levels are cut on recut programs.
     ::testing::Test::RecordProperty("scm_recut_pieces", scm.recutPieces);
     // With the list reversed every recut program waits for its plan's.
@@ -208,8 +211,8 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 
-// A plan whose slivers at the edge lie in a Z piece of their own: the saw
-// programs free every part and none cuts a piece for a sliver.
+// A plan whose slivers at the edge lie in a Z piece of their own (a result
+// written before the engines left slivers out): the saw programs free every part and none cuts a piece for a sliver.
 TEST(MachineCutListsPlay, ASliverAtTheEdgeIsLeftOutByEveryProgram)
 {
     testsupport::ProgramHome home;

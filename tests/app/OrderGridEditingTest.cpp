@@ -726,6 +726,49 @@ TEST_F(GridViewEditingTest, KeysTypedWhileTheCalculatorOpensGoToItInOrder)
     }
 }
 
+// A width of 0 (or none) beside a length makes a bar part: on a board
+// material that is a part no engine cuts, warned about as a length of 0 is;
+// a length typed before its width is not. On a bar material it is a bar.
+TEST_F(GridViewEditingTest, AWidthOfZeroOnABoardMaterialIsWarnedAbout)
+{
+    Stangen->Append();
+    Stangen->SetField(1, "ALU 20");
+    Stangen->SetField(2, "6000");
+    Stangen->Post();
+    rows({{{ColMenge, "2"}, {ColMaterial, "MDF 19"}}, {{ColMenge, "1"}, {ColMaterial, "ALU 20"}}});
+    const struct {
+        int col, row;
+        const char* text;
+        const char* warning;
+    } cases[] = {{ColLaenge, 1, "700", ""},   // the width comes next
+                 {ColBreite, 1, "0", "Breite \"0\" muss größer als 0 sein."},
+                 {ColLaenge, 1, "720", "Breite \"0\" muss größer als 0 sein."},
+                 {ColBreite, 1, "0,0", "Breite \"0,0\" muss größer als 0 sein."},
+                 {ColBreite, 1, "-0", "Breite \"-0\" muss größer als 0 sein."},
+                 {ColBreite, 1, "", "Breite fehlt."},
+                 {ColLaenge, 1, "700", ""},
+                 {ColBreite, 1, "400", ""},
+                 {ColLaenge, 2, "900", ""},
+                 {ColBreite, 2, "0", ""},   // a bar
+                 {ColLaenge, 2, "1200", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.col) + ": " + c.text);
+        seam->clearAsked();
+        QLineEdit* e = edit(c.col, c.row);
+        ASSERT_NE(e, nullptr);
+        e->clear();
+        type(e, QString::fromUtf8(c.text));
+        enter(e);
+        EXPECT_EQ(g().Cell(c.col, c.row), QString::fromUtf8(c.text));
+        if (*c.warning) {
+            ASSERT_EQ(seam->asked().size(), 1);
+            EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(c.warning) + "\r\nSo wird das Teil nicht optimiert.");
+        } else {
+            EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
+        }
+    }
+}
+
 TEST_F(GridViewEditingTest, ContextMenuCommands)
 {
     rows({{{ColMenge, "3"}, {ColMaterial, "SPAN"}}});

@@ -1,6 +1,6 @@
 // Saw programs free every part of every plan: generated orders over a table
 // of settings (rows, three materials, trims, kerf, grain, remnants in stock,
-// both engines, slivers at the edge) and the demo order are exported and played cut by cut, the
+// both engines, strips a tenth short of the edge) and the demo order are exported and played cut by cut, the
 // GIBEN files, the PTX files and the DXF saw plans under both readings of
 // the trims.
 
@@ -65,19 +65,20 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
         // Parts as long and as wide as the board less its trims.
         {17, 30, TrimKind::Ten, true, false, false, false, true},     {18, 40, TrimKind::Unequal, true, true, true, false, true},
         {27, 30, TrimKind::Ten, true, false, false, true, true},      {28, 40, TrimKind::Unequal, false, false, true, true, true},
-        // Strips stacked to a tenth short of the usable width: a sliver at the edge.
+        // Strips stacked to a tenth short of the usable width: a tenth left at the edge.
         {19, 10, TrimKind::None, true, false, false, false, false, 0, true},
         {29, 10, TrimKind::Ten, true, false, false, true, false, 32, true},
         {39, 10, TrimKind::Ten, true, true, false, false, true, 32, true},
         {49, 10, TrimKind::Unequal, false, false, false, true, false, 0, true},
     };
     QStringList faults;
-    int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0, sliverPlans = 0;
+    int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0, sliverPlans = 0, tenthShort = 0;
     for (const OrderSetting& s : table) {
         const QList<QStringList> rows = cutplay::generatedRows(s);
         const QStringList result = cutplay::optimiseGenerated(s, rows);
         ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
         sliverPlans += cutplay::plansWithASliver(result);
+        tenthShort += cutplay::plansEndingATenthShort(result);
         // The saw takes the trims, or the file cuts them off as waste.
         for (const bool sawTakesTrims : {true, false})
             for (const QString& f : gibenFaults(result, sawTakesTrims, sawTakesTrims, &giben, &recuts))
@@ -93,13 +94,15 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_GT(recuts, 100);
     ::testing::Test::RecordProperty("giben_recut_plans", recuts);
     EXPECT_GT(ptxPlans, 40);
-    // The optimiser left slivers (offcuts of width 0) at the edge of plans.
-    EXPECT_GE(sliverPlans, 8);
+    // Plans end a tenth short of the board; the optimiser wrote no sliver
+    // (an offcut of width 0) there.
+    EXPECT_GE(tenthShort, 8);
+    EXPECT_EQ(sliverPlans, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 
-// A plan whose slivers at the edge lie in a Z piece of their own: the saw
-// files free every part and none cuts a piece for a sliver, the GIBEN files
+// A plan whose slivers at the edge lie in a Z piece of their own (a result
+// written before the engines left slivers out): the saw files free every part and none cuts a piece for a sliver, the GIBEN files
 // under both readings of the trims with recut plans for the two rows only.
 TEST(SawProgramsPlay, ASliverAtTheEdgeIsLeftOutByEveryFile)
 {

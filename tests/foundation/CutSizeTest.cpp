@@ -160,10 +160,10 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
     rows.addRow({{5, ""}, {6, "abc"}});
     rows.addRow({{5, "x"}, {6, "y"}});
     rows.addRow({{5, "900"}, {6, ""}});
-    EXPECT_EQ(OrderRowSizeProblems(rows, 1), QStringList{"Breite \"-1\" darf nicht negativ sein."});
-    EXPECT_TRUE(OrderRowSizeProblems(rows, 2).isEmpty());
-    EXPECT_EQ(OrderRowSizeProblems(rows, 3), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
-    EXPECT_TRUE(OrderRowSizeProblems(rows, 4).isEmpty());
+    EXPECT_EQ(OrderRowSizeProblems(rows, 1, Lookup()), QStringList{"Breite \"-1\" darf nicht negativ sein."});
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 2, Lookup()).isEmpty());
+    EXPECT_EQ(OrderRowSizeProblems(rows, 3, Lookup()), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 4, Lookup()).isEmpty());
     // A length of 0 is an article's only without a width; beside one it is
     // a part no engine cuts, named as a negative size is.
     const struct {
@@ -183,11 +183,54 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
         SCOPED_TRACE(std::string(z.length) + " x " + z.width);
         PlainOrderRows one;
         one.addRow({{5, QString::fromUtf8(z.length)}, {6, QString::fromUtf8(z.width)}});
-        EXPECT_EQ(OrderRowSizeProblems(one, 1), z.problems);
+        EXPECT_EQ(OrderRowSizeProblems(one, 1, Lookup()), z.problems);
         EXPECT_EQ(IsArticleSize(QString::fromUtf8(z.length), QString::fromUtf8(z.width)), z.article);
     }
     EXPECT_EQ(OrderRowSizeTenths(rows, 4), std::make_optional(std::make_pair(int32_t(9000), int32_t(0))));
     EXPECT_EQ(OrderRowSizeTenths(rows, 1), std::nullopt);
+}
+
+// A width of 0 or none beside a length reads as a bar part: on a bar
+// material (or one whose parts are always bars) it is one, on a board
+// material it is a part without a width, which no engine cuts and every
+// check names. Sizes the check refuses on their own are named as before.
+TEST(CutSize, APartOfABoardMaterialHasAWidth)
+{
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    struct Boards : Lookup {
+        bool isBoardMaterial(const QString& m) const override
+        {
+            return m.compare(QLatin1String("MDF 19"), Qt::CaseInsensitive) == 0 || m == QLatin1String("PFG 40");
+        }
+    } boards;
+    const struct {
+        const char *material, *length, *width;
+        bool missesWidth;
+        QStringList problems;
+    } cases[] = {{"MDF 19", "700", "0", true, {"Breite \"0\" muss größer als 0 sein."}},
+                 {" mdf 19 ", "700", " 0,0 ", true, {"Breite \"0,0\" muss größer als 0 sein."}},
+                 {"MDF 19", "700", "-0", true, {"Breite \"-0\" muss größer als 0 sein."}},
+                 {"MDF 19", "700", "", true, {"Breite fehlt."}},
+                 {"MDF 19", "700", "0,04", true, {"Breite \"0,04\" muss größer als 0 sein."}},
+                 {"MDF 19", "700", "400", false, {}},
+                 {"MDF 19", "700", "-3", false, {"Breite \"-3\" darf nicht negativ sein."}},
+                 {"MDF 19", "-5", "0", false, {"Länge \"-5\" darf nicht negativ sein."}},
+                 {"MDF 19", "0", "0", false, {}},     // an article
+                 {"MDF 19", "", "", false, {}},
+                 {"ALU 20", "700", "0", false, {}},   // a bar
+                 {"ALU 20", "700", "", false, {}},
+                 {"PFG 40", "700", "0", false, {}},   // always bars
+                 {"", "700", "0", false, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
+        PlainOrderRows one;
+        one.addRow({{2, "3"}, {4, QString::fromUtf8(c.material)}, {5, QString::fromUtf8(c.length)}, {6, QString::fromUtf8(c.width)}});
+        EXPECT_EQ(OrderRowSizeProblems(one, 1, boards), c.problems);
+        EXPECT_EQ(OrderRowPartProblems(one, 1, boards), c.problems);
+        EXPECT_EQ(OrderRowMissesWidth(one, 1, boards), c.missesWidth);
+        // Without master data no material is known to be a board's.
+        EXPECT_FALSE(OrderRowMissesWidth(one, 1, Lookup()));
+    }
 }
 
 // Quantities the engines take: empty is 0 (nothing to cut), a whole number

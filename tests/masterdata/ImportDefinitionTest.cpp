@@ -376,6 +376,27 @@ TEST_F(ImportDefinitionTest, AQuantityThatIsNoNumberIsNamed)
                            "Datei-Zeile 4: Menge \"1,5\" ist keine ganze Zahl. Das Teil wird nicht optimiert."}));
 }
 
+// A part of a board material without a width (0 or none beside a length)
+// is named as a length of 0 is: no engine cuts it. On a bar material a width
+// of 0 or none is the bar it reads as; the rows stay as the file gives them.
+TEST_F(ImportDefinitionTest, APartOfABoardMaterialWithoutAWidthIsNamed)
+{
+    home.writeFile("breite.txt", "Seite;2;MDF19;700;0\r\nLeiste;1;ALU20;900;0\r\nFach;1;sp19;500;\r\n"
+                                 "Sockel;1;ALU20;900;\r\nBoden;1;SP19;500;300\r\nTraverse;1;MDF19;560;-0\r\n");
+    const QString def = definition(QStringLiteral("breite.IMP"), home.file("breite.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(ImportState().ImportRowCursor, 7);
+    EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF19"));
+    EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("700,0"));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"Datei-Zeile 1: Breite \"" + cell(ColBreite, 1) + "\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 3: Breite fehlt. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 6: Breite \"" + cell(ColBreite, 6) + "\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
+}
+
 // The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order
 // mark) is read as text; a data file without parts is named, not the
 // definition that names it.

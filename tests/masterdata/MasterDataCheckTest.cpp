@@ -245,6 +245,27 @@ TEST_P(MasterDataCheckSuite, ABatchAsksNothingAndCreatesNothing)
     EXPECT_EQ(recordCount(Kanten), 1);
 }
 
+// A row's kind is read from its sizes as the engines read them: a width of 0
+// (or none) beside a length is a bar, not a board without a width; a length
+// of 0 without a width is an article; a length of 0 beside a width is a
+// board (whose length the run refuses).
+TEST_P(MasterDataCheckSuite, ARowsKindFollowsItsSizesAsTheEnginesReadThem)
+{
+    testsupport::AttendedSeam attended;
+    rows({{"NEU1", "900", "0"}, {"NEU2", "700", "0,0"}, {"NEU3", "600", ""}, {"NEU4", "0", ""},
+          {"NEU5", "0", "400"}, {"NEU6", "600", "-0"}, {"NEU7", "600", "400"}});
+    Program().BatchRunning = true;
+    QStringList log;
+    SetBatchLogWriter([&log](const QString& l) { log.append(l); });
+    for (int r = 1; r <= 7; ++r)
+        CheckRowMasterData(r, true, true, {});
+    SetBatchLogWriter({});
+    EXPECT_EQ(log, (QStringList{"FEHLER: Stange \"NEU1\" nicht vorhanden! ", "FEHLER: Stange \"NEU2\" nicht vorhanden! ",
+                                "FEHLER: Stange \"NEU3\" nicht vorhanden! ", "FEHLER: Artikel \"NEU4\" nicht vorhanden! ",
+                                "FEHLER: Platte \"NEU5\" nicht vorhanden! ", "FEHLER: Stange \"NEU6\" nicht vorhanden! ",
+                                "FEHLER: Platte \"NEU7\" nicht vorhanden! "}));
+}
+
 TEST_P(MasterDataCheckSuite, EdgesAreAskedForTheirThickness)
 {
     testsupport::AttendedSeam attended;

@@ -48,8 +48,13 @@ void checkResult(const QStringList& lines, const std::map<int, int>& ordered, co
             boxes.append(box);
             placed[t.row()] += plan.piecesOf(t);
         }
-        // Offcuts are free rectangles: inside the board, clear of every block.
+        // Offcuts are free rectangles: inside the board, clear of every block,
+        // and never a sliver of a tenth (no R line 0 mm wide or long).
         for (const auto& r : plan.offcuts) {
+            EXPECT_GE(r.length, 2) << context.toStdString() << " offcut at " << r.x << "," << r.y;
+            if (!plan.header.isBar()) {
+                EXPECT_GE(r.width, 2) << context.toStdString() << " offcut at " << r.x << "," << r.y;
+            }
             const qint64 w = plan.header.isBar() ? 1 : r.width;
             EXPECT_LE(r.x + r.length, usableL) << context.toStdString();
             EXPECT_LE(r.y + w, plan.header.isBar() ? 1 : usableW) << context.toStdString();
@@ -140,4 +145,54 @@ TEST(ClassicProperty, CutDirectionsModesAndBarsKeepTheRules)
     const MaterialResult res = OptimiseOneMaterial(defaults(), order, md, sv, "ROHR");
     ASSERT_TRUE(res.ok) << res.batchErrors.toStdString();
     checkResult(res.lines, ordered, QStringLiteral("bars"));
+}
+
+// The last strip of a plan may end a tenth short of the board: the tenth is
+// no offcut (the saw files cut nothing there either), across the board or
+// along it, and whatever the remnant minimums. Generated orders with sizes
+// in tenths meet such strips now and then.
+TEST(ClassicProperty, ATenthLeftAtTheBoardEdgeIsNoOffcut)
+{
+    ScopedNumberFormat fmt(QStringLiteral(",."));
+    const struct {
+        const char *length, *width;
+    } edges[] = {{"2780", "2045,5"}, {"2775,5", "2050"}};
+    for (const auto& edge : edges) {
+        PlainMasterData md;
+        md.boards.append(board("SPAN", 2800, 2070, 20, "10", "4,4", "J"));
+        cutsize::PlainOrderRows order;
+        addPart(order, "Seite", 1, "SPAN", edge.length, edge.width);
+        for (const bool series : {false, true}) {
+            RunSettings s = defaults();
+            s.barRemnantMinLength = 1000;
+            s.seriesParts = series;
+            FixedClockServices sv(500);
+            const MaterialResult res = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+            ASSERT_TRUE(res.ok) << res.batchErrors.toStdString();
+            for (const QString& line : res.lines)
+                EXPECT_FALSE(line.startsWith(QLatin1String("R|"))) << edge.length << " x " << edge.width << ": "
+                                                                    << line.toStdString();
+            checkResult(res.lines, {{1, 1}}, QString::fromUtf8(edge.length));
+        }
+    }
+    // Generated orders, sizes with tenths, remnants kept from 1 mm on.
+    for (uint32_t seed = 40; seed < 52; ++seed) {
+        const benchorders::Order o = benchorders::generate(seed, 50, seed % 2 == 1);
+        PlainMasterData md;
+        md.boards.append(board("SPAN", 2800, 2070, 200, "10", "4,4", seed % 2 ? "J" : "N"));
+        cutsize::PlainOrderRows order;
+        std::map<int, int> ordered;
+        for (const auto& r : o.rows)
+            ordered[addPart(order, "P", r.quantity, "SPAN", FloatToStrGeneral((r.lengthTenths + r.row * 7 % 10) / 10.0),
+                            FloatToStrGeneral((r.widthTenths + r.row * 3 % 10) / 10.0))] = r.quantity;
+        RunSettings s = defaults();
+        s.remnantMinLength = s.remnantMinWidth = 10;
+        s.barRemnantMinLength = 10;
+        s.precision[8].countdown = 1;
+        FixedClockServices sv(500);
+        const MaterialResult res = OptimiseOneMaterial(s, order, md, sv, "SPAN");
+        const QString context = QStringLiteral("seed %1").arg(seed);
+        ASSERT_TRUE(res.ok) << context.toStdString() << res.batchErrors.toStdString();
+        checkResult(res.lines, ordered, context);
+    }
 }

@@ -455,6 +455,50 @@ TEST_F(NewEngineDriver, PropertyGeneratedOrdersAndLineRoundTrip)
     }
 }
 
+// A tenth left where the last strip ends short of the board (or of a bar)
+// is no offcut: no R line 0 mm wide or long, whatever the remnant
+// minimums, in the generated orders with sizes in tenths either.
+TEST_F(NewEngineDriver, ATenthLeftAtTheEdgeIsNoOffcut)
+{
+    s.remnantMinLength = s.remnantMinWidth = 0;
+    s.barRemnantMinLength = 0;
+    const auto noSliver = [](const QStringList& lines, const std::string& context) {
+        for (const resultline::PlanView& plan : resultline::parseResult(lines).plans)
+            for (const resultline::BlockRecord& r : plan.offcuts) {
+                EXPECT_GE(r.length, 2) << context << ": " << resultline::blockLine(r).toStdString();
+                if (!plan.header.isBar()) {
+                    EXPECT_GE(r.width, 2) << context << ": " << resultline::blockLine(r).toStdString();
+                }
+            }
+    };
+    env.addBoard("SPAN", "2800", "2070", "", "10", "4,4", true);
+    env.master.bars.append(classic::PlainMasterData::record({{1, "ALU"}, {2, "6000"}, {4, "3"}}));
+    const QList<QList<Row>> orders = {{{"1", "SPAN", "2780", "2045,5", {}}},
+                                      {{"1", "SPAN", "2775,5", "2050", {}}},
+                                      {{"1", "ALU", "5996,9", "", {}}},
+                                      {{"2", "ALU", "2998,4", "", {}}}};
+    for (const QList<Row>& rows : orders) {
+        ResetNewEngine();
+        const QStringList lines = run(rows);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(checkLines(lines).at(1), rows[0].qty.toInt());
+        noSliver(lines, rows[0].length.toStdString());
+    }
+    for (std::uint32_t seed = 40; seed < 52; ++seed) {
+        ResetNewEngine();
+        const benchorders::Order o = benchorders::generate(seed, 50, seed % 2 == 1);
+        QList<Row> rows;
+        for (const benchorders::Row& r : o.rows)
+            rows.append({QString::number(r.quantity), "SPAN", FloatToStrGeneral((r.lengthTenths + r.row * 7 % 10) / 10.0),
+                         FloatToStrGeneral((r.widthTenths + r.row * 3 % 10) / 10.0), {}});
+        const QStringList lines = run(rows);
+        const auto placed = checkLines(lines);
+        for (const benchorders::Row& r : o.rows)
+            EXPECT_EQ(placed.count(r.row) ? placed.at(r.row) : 0, r.quantity) << "seed " << seed << " row " << r.row;
+        noSliver(lines, "seed " + std::to_string(seed));
+    }
+}
+
 // Materials optimised side by side give the lines of the run one material
 // after another, byte for byte apart from the run time, with the same order
 // errors and end messages in the same order; the kept engine holds the last

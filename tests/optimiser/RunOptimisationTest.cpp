@@ -467,11 +467,11 @@ TEST_F(RunTest, PiecesToCutCountCoatingsAndTruckProduction)
     rows({{"3", "Buche", "500", "400"}, {"2", "", "500", "400"}, {"4", "Buche", "", "400"}});
     Order().SG_Quorix.SetCell(ColBelagOben, 1, QStringLiteral("HPL"));
     Order().SG_Quorix.SetCell(ColGefertigt, 1, QStringLiteral("1"));
-    EXPECT_EQ(CountPiecesToCut(), 3);
+    EXPECT_EQ(CountPiecesToCut(master), 3);
     settings::set(QStringLiteral("CB_furnier_optimieren"), true);
-    EXPECT_EQ(CountPiecesToCut(), 6);
+    EXPECT_EQ(CountPiecesToCut(master), 6);
     Program().TruckMode = true;
-    EXPECT_EQ(CountPiecesToCut(), 4);
+    EXPECT_EQ(CountPiecesToCut(master), 4);
 }
 
 TEST_F(RunTest, GfkRunSwitchesClusteringOffForItselfOnly)
@@ -605,7 +605,7 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
                                "Zeile 7: Länge \"0\" muss größer als 0 sein.", "Zeile 7: Breite \"abc\" ist keine Zahl.",
                                "Zeile 8: Breite \"abc\" ist keine Zahl.", "Zeile 9: Länge \"0\" muss größer als 0 sein.",
                                "Zeile 10: Länge \"-0\" muss größer als 0 sein."};
-    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         // Only the first row is cut.
         const QMap<int, qint64> pieces = piecesCutPerRow();
@@ -620,6 +620,48 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
         if (batch) {
             EXPECT_TRUE(dialogs->asked().isEmpty());
         } else {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
+        }
+    });
+}
+
+// A width of 0 or none beside a length reads as a bar part. On a board
+// material such a part has no width: both engines leave it off every plan
+// (no 700 x 0 part on a board, no cut of a tenth) and the run names it once,
+// as it names a length of 0. On a bar material it is the bar it always was.
+TEST_F(RunTest, APartOfABoardMaterialWithoutAWidthIsNamedAndNotCut)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    useRealEnginesOnSpan19();
+    master.bars.append(classictest::bar(QStringLiteral("ALU 20"), 6000, 10, QStringLiteral("3")));
+    rows({{"2", "Span 19", "600", "400"},
+          {"3", "Span 19", "700", "0"},
+          {"1", "Span 19", "700", "0,0"},
+          {"1", "span 19", "700", "-0"},
+          {"1", "Span 19", "700", ""},
+          {"2", "ALU 20", "700", "0"},
+          {"1", "ALU 20", "900", ""}});
+    const QStringList named = {"Zeile 2: Breite \"0\" muss größer als 0 sein.",
+                               "Zeile 3: Breite \"0,0\" muss größer als 0 sein.",
+                               "Zeile 4: Breite \"-0\" muss größer als 0 sein.", "Zeile 5: Breite fehlt."};
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
+    runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
+        EXPECT_EQ(piecesCutPerRow(), (QMap<int, qint64>{{1, 2}, {6, 2}, {7, 1}})) << BatchErrors.toStdString();
+        for (const QString& line : named)
+            EXPECT_EQ(BatchErrors.count(line), 1) << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("Teil wurde nicht optimiert"))) << BatchErrors.toStdString();
+        for (const char* quiet : {"Zeile 1", "Zeile 6", "Zeile 7"})
+            EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
+        // The board plans hold the one part of row 1 and nothing a tenth wide.
+        for (const auto& plan : resultline::parseResult(Order().OptimisationResult).plans) {
+            if (plan.header.isBar())
+                continue;
+            for (const auto& t : plan.parts) {
+                EXPECT_EQ(t.row(), 1);
+            }
+        }
+        if (!batch) {
             ASSERT_EQ(dialogs->asked().size(), 1);
             EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
         }
@@ -643,7 +685,7 @@ TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
           {"3", "Span 19", "300", "200"}});
     const QStringList named = {"Zeile 2: Stück \"x\" ist keine Zahl.", "Zeile 3: Stück \"-2\" darf nicht negativ sein.",
                                "Zeile 4: Stück \"1,5\" ist keine ganze Zahl."};
-    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false), named);
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         const QMap<int, qint64> pieces = piecesCutPerRow();
         EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}, {8, 3}})) << BatchErrors.toStdString();

@@ -1685,6 +1685,22 @@ int plansWithASliver(const QStringList& result)
     return plans;
 }
 
+int plansEndingATenthShort(const QStringList& result)
+{
+    int plans = 0;
+    for (const resultline::PlanView& view : resultline::parseResult(result).plans) {
+        const resultline::PlanHeader& h = view.header;
+        if (h.isBar())
+            continue;
+        const qint64 usableL = h.length - h.trimLeft() - h.trimRight(), usableW = h.width - h.trimTop() - h.trimBottom();
+        plans += std::any_of(view.parts.begin(), view.parts.end(), [&](const resultline::BlockRecord& b) {
+            const qint64 a = b.turned ? b.width : b.length, c = b.turned ? b.length : b.width;
+            return b.x + b.nx * (a + h.kerf) == usableL - 1 || b.y + b.ny * (c + h.kerf) == usableW - 1;
+        });
+    }
+    return plans;
+}
+
 ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows)
 {
     ptx::PtxInput in;

@@ -293,6 +293,10 @@ struct SetOrder {
 SetOrder sliverAtTheEdge();
 // The board plans of a result that leave a sliver (an offcut of width 0).
 int plansWithASliver(const QStringList& result);
+// The board plans of a result where a block of parts, with the kerf after
+// it, ends a tenth short of the usable board: the tenth left there is a
+// sliver, which the engines write as no offcut.
+int plansEndingATenthShort(const QStringList& result);
 // The PTX/scm export input of such a result: export name "PROBE", the trims
 // taken on both sides as the materials give them.
 ptx::PtxInput probeInput(const QStringList& result, const QList<QStringList>& rows);
