@@ -293,7 +293,7 @@ bool Speichern1Click() { return OrderFileWrite(false, false, false); }
 
 bool SaveOrderAs() { return OrderFileWrite(false, false, true); }
 
-bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
+bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool replaceRows)
 {
     OrderModel& order = Order();
     QString fileName = chosenFile;
@@ -315,10 +315,6 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
     }
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));
     file.close();
-    // What an assembly file could not give as written is named when the file is in.
-    std::optional<AssemblyInsertion> named;
-    if (assembly)
-        named.emplace(fileName);
     const QChar a5(0x00A5);
     qsizetype i = 0;
     // Customer and subject are not used; then on to the "|" line.
@@ -326,13 +322,37 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
         ++i;
     while (i < lines.size() && lines.at(i) != QLatin1String("|"))
         ++i;
-    if (i < lines.size())
-        ++i;
+    if (i == lines.size()) {
+        // Without it no line of the file can be told to be a part.
+        platform::showMessage(QStringLiteral("Die Datei ") + fileName +
+                              QStringLiteral(" enthält keine Zeile \"|\", nach der die Teile stehen. "
+                                             "Es wurde nichts eingefügt."));
+        return false;
+    }
+    ++i;
+    // "Daten in neuem Auftrag speichern": the order's rows give way when the
+    // first row of the file comes in, not before.
+    bool cleared = !replaceRows;
+    const auto clearOnce = [&order, &cleared] {
+        if (cleared)
+            return;
+        cleared = true;
+        for (OrderGrid* g : {&order.SG_Quorix, &order.SG_Zusatz}) {
+            g->ClearData();
+            g->SetRowCount(2);
+            g->SetCurrent(1, 1);
+        }
+    };
+    // What an assembly file could not give as written is named when the file is in.
+    std::optional<AssemblyInsertion> named;
+    if (assembly)
+        named.emplace(fileName);
+    int partLines = 0, inserted = 0;
     // Part rows.
     OrderGrid& q = order.SG_Quorix;
     const bool withName = !settings::checked(QStringLiteral("AuftragEinfuegenOhneDateiiname"));
     const QString prefix = baseName(fileName) + QLatin1Char(' ');
-    int j = qBound(1, q.CurrentRow(), q.RowCount());
+    int j = 0;
     for (; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('"'))) {
@@ -344,8 +364,12 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
             fields.removeLast();
         for (QString& f : fields)
             f = f.trimmed();
+        ++partLines;
         if (named && !named->evaluate(fields, int(i) + 1))
             continue;
+        clearOnce();
+        if (j == 0)
+            j = qBound(1, q.CurrentRow(), q.RowCount());
         q.InsertDataRows(j, 1);
         const int n = int(fields.size());
         for (int f = 0; f < n && f + 1 < q.ColCount(); ++f)
@@ -355,16 +379,20 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
             q.SetCell(ColKennung, j, prefix + q.Cell(ColKennung, j));
         if (named)
             named->inserted(j);
+        ++inserted;
         ++j;
         q.SetCurrent(q.CurrentCol(), j);
     }
     // Extra items.
     OrderGrid& z = order.SG_Zusatz;
-    int k = qBound(1, z.CurrentRow(), z.RowCount());
+    int k = 0;
     for (; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('"')))
             break;
+        clearOnce();
+        if (k == 0)
+            k = qBound(1, z.CurrentRow(), z.RowCount());
         z.InsertDataRows(k, 1);
         const QStringList fields = line.split(QLatin1Char('|'));
         const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
@@ -379,8 +407,16 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
             z.SetCell(f + 1, k, cell);
         }
         z.SetCell(2, k, multiplied(z.Cell(2, k), multiplier));
+        ++inserted;
         ++k;
         z.SetCurrent(z.CurrentCol(), k);
+    }
+    if (inserted == 0) {
+        // An assembly's rows left out are each named ("... wird nicht eingefügt").
+        if (!named || partLines == 0)
+            platform::showMessage(QStringLiteral("Die Datei ") + fileName +
+                                  QStringLiteral(" enthält keine Teile. Es wurde nichts eingefügt."));
+        return false;
     }
     order.MarkOrderModified(true);
     return true;
@@ -388,7 +424,6 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier)
 
 void InsertOrderFile()
 {
-    OrderModel& order = Order();
     const std::optional<QString> file =
         ChooseOrderFile(false, OrderDirectory(), QStringLiteral("*.WOP"), OrderOpenFilter());
     if (!file || file->isEmpty())
@@ -401,18 +436,14 @@ void InsertOrderFile()
     int result = 0;
     do {
         double multiplier = 1;
+        bool replaceRows = false;
         result = ShowImportDialog(data);
         if (result == 1 || result == 6) {
             multiplier = data.Quantity;
-            if (!data.Append) {
-                for (OrderGrid* g : {&order.SG_Quorix, &order.SG_Zusatz}) {
-                    g->ClearData();
-                    g->SetRowCount(2);
-                    g->SetCurrent(1, 1);
-                }
-            }
+            // "Daten in neuem Auftrag speichern": the rows go once the file's are read.
+            replaceRows = !data.Append;
         }
-        if (!InsertOrderFileRows(*file, multiplier))
+        if (!InsertOrderFileRows(*file, multiplier, replaceRows))
             return;
     } while (result == 6);
 }

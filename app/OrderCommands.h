@@ -24,9 +24,12 @@ bool SaveOrderAs();
 // Inserts the rows and extra items of another order file into the current
 // order: file dialog, then the import dialog ("Übernahme" inserts again).
 void InsertOrderFile();
-// One insertion of a file with a quantity multiplier; false (with the
-// message) when the file cannot be opened.
-bool InsertOrderFileRows(const QString& fileName, double multiplier);
+// One insertion of a file with a quantity multiplier; with replaceRows the
+// rows of both grids give way when the file's first row comes in. False, the
+// order unchanged, with the message, when the file cannot be opened, has no
+// "|" line before its parts or gives no row at all (an assembly's rows left
+// out are named each).
+bool InsertOrderFileRows(const QString& fileName, double multiplier, bool replaceRows = false);
 
 // "DDD DD.MM.YYYY HH:NN" with the German short day names.
 QString DueDateFormat(const QDateTime& value);

@@ -386,6 +386,9 @@ class Parser {
 public:
     Parser(const QString& text, const EvaluatorCallback& callback) : s_(text), n_(int(text.size())), cb_(callback) {}
 
+    // A number was divided by 0 on the way.
+    bool dividedByZero() const { return dividedByZero_; }
+
     bool run(QVariant& result)
     {
         QVariant value;
@@ -412,6 +415,7 @@ private:
     int cur_ = -1;          // index of the current character; n_ at the end
     const EvaluatorCallback& cb_;
     QString message_;
+    bool dividedByZero_ = false;
     bool stopped_ = false;  // a failure that ends the parse
     int depth_ = -1;        // levels open inside the top level
     bool tooDeep_ = false;
@@ -585,10 +589,12 @@ private:
                 if (stopped_)
                     return left;
                 double a = 0, b = 0;
-                if (tryDouble(left, a) && tryDouble(right, b) && b != 0) {
+                const bool numbers = tryDouble(left, a) && tryDouble(right, b);
+                if (numbers && b != 0) {
                     double q = a / b;
                     left = fromDouble(std::isfinite(q) ? q : 0.0);
                 } else {
+                    dividedByZero_ = dividedByZero_ || numbers;
                     left = fromDouble(0.0);
                 }
             } else {
@@ -1044,8 +1050,10 @@ private:
 
 } // namespace
 
-bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCallback& callback)
+bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCallback& callback, ExpressionNotes* notes)
 {
+    if (notes)
+        *notes = ExpressionNotes();
     QString formula = text;
     int comment = formula.indexOf(QLatin1String("//"));
     if (comment >= 0)
@@ -1055,7 +1063,10 @@ bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCa
         return true;
     }
     Parser parser(formula, callback);
-    return parser.run(result);
+    const bool ok = parser.run(result);
+    if (notes)
+        notes->dividedByZero = ok && parser.dividedByZero();
+    return ok;
 }
 
 QString ExpressionValueText(const QVariant& value) { return valueText(value); }

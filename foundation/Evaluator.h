@@ -34,10 +34,18 @@ using EvaluatorCallback = std::function<void(const QString& name, QVariant& valu
 // The formulas of the assembly insert dialog keep the same bound.
 constexpr int MaxFormulaDepth = 256;
 
+// What a formula did that its value does not show.
+struct ExpressionNotes {
+    // A number was divided by 0; that division counts as 0.
+    bool dividedByZero = false;
+};
+
 // Evaluates a formula. True and the value in result on success; false and the
 // error text in result otherwise. An empty formula (also one that is only a
-// comment after "//") gives true and the empty text.
-bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCallback& callback = {});
+// comment after "//") gives true and the empty text. With notes, what the
+// value does not show is said there.
+bool EvaluateExpression(const QString& text, QVariant& result, const EvaluatorCallback& callback = {},
+                        ExpressionNotes* notes = nullptr);
 
 // The text of a value as "&" joins it: doubles rounded half away from zero to
 // five decimals and written in general format; other values in their plain

@@ -284,7 +284,7 @@ void AssemblyVariableValue(const QString& name, QVariant& value, bool& found)
     }
 }
 
-QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why)
+QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why, bool* dividedByZero)
 {
     QVariant result;
     const EvaluatorCallback callback = [](const QString& name, QVariant& value, bool& found) {
@@ -292,7 +292,11 @@ QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QStri
         if (!name.endsWith(QLatin1Char('(')))
             AssemblyVariableValue(name, value, found);
     };
-    if (!EvaluateExpression(formula, result, callback)) {
+    ExpressionNotes notes;
+    const bool ok = EvaluateExpression(formula, result, callback, &notes);
+    if (dividedByZero)
+        *dividedByZero = notes.dividedByZero;
+    if (!ok) {
         if (why)
             *why = result.toString();
         return formula;
@@ -353,13 +357,15 @@ int& ExpansionLevel()
 namespace {
 
 // What an expansion could not take as written, told in one notice when the
-// outermost expansion is done: rows left out, and formulas that could not
-// be read (their text is in the order).
+// outermost expansion is done: rows left out, formulas that could not be
+// read (their text is in the order), and formulas that divided by 0 (their
+// value, that division counted as 0, is in the order).
 struct ExpansionNotes {
     int open = 0;            // expansions running, the outermost included
     QStringList libraries;   // the libraries being expanded, by name
     QStringList skipped;
     QStringList kept;
+    QStringList divided;
     int more = 0;
 };
 
@@ -375,7 +381,7 @@ constexpr int MaxNamedRows = 30;
 void note(QStringList& list, const QString& line)
 {
     ExpansionNotes& n = notes();
-    if (n.skipped.size() + n.kept.size() < MaxNamedRows)
+    if (n.skipped.size() + n.kept.size() + n.divided.size() < MaxNamedRows)
         list << line;
     else
         ++n.more;
@@ -388,6 +394,7 @@ struct SizeValue {
     QString text;
     std::optional<double> number;
     QString why;
+    bool dividedByZero = false;   // the number counts a division by 0 as 0
 };
 
 SizeValue evaluateSize(const QString& formula)
@@ -396,7 +403,7 @@ SizeValue evaluateSize(const QString& formula)
     if (formula.trimmed().isEmpty())
         return v;
     QString why;
-    v.text = EvaluateAssemblyFormula(formula, false, &why);
+    v.text = EvaluateAssemblyFormula(formula, false, &why, &v.dividedByZero);
     if (!why.isEmpty()) {
         v.why = FormulaAsNamed(why, 200);
         return v;
@@ -409,6 +416,12 @@ SizeValue evaluateSize(const QString& formula)
         v.text = formula;
     }
     return v;
+}
+
+// " (\"formula\" teilt durch 0)" after a value that counts a division by 0.
+QString divisionText(const QString& formula, const SizeValue& v)
+{
+    return v.dividedByZero ? QStringLiteral(" (\"") + FormulaAsNamed(formula) + QStringLiteral("\" teilt durch 0)") : QString();
 }
 
 } // namespace
@@ -469,13 +482,16 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
             if (quantity.number) {
                 const double v = *quantity.number;
                 if (v <= 0 || v != std::round(v)) {
-                    note(named.skipped, where + QStringLiteral(": Menge ") + quantity.text +
+                    note(named.skipped, where + QStringLiteral(": Menge ") + quantity.text + divisionText(quantityFormula, quantity) +
                                             (v <= 0 ? QStringLiteral(" ist nicht größer als 0; ")
                                                     : QStringLiteral(" ist keine ganze Zahl; ")) +
                                             library + QStringLiteral(" wird nicht übernommen"));
                     continue;
                 }
                 times = int(v);
+                if (quantity.dividedByZero)
+                    note(named.divided, where + QStringLiteral(": Menge \"") + FormulaAsNamed(quantityFormula) +
+                                            QStringLiteral("\" = ") + quantity.text);
             }
             // The library starts at row b: the rows from b on are empty ones.
             q.SetRowCount(b);
@@ -489,14 +505,21 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
         const QString material = ResolveMaterialSlot(cell(BgrMaterial));
         // A value of 0 or less, or no material: the row is left out. A
         // formula that cannot be read is taken over as written.
-        QStringList reasons, unread;
-        const std::pair<QString, const SizeValue*> values[] = {
-            {QStringLiteral("Menge"), &quantity}, {QStringLiteral("Länge"), &length}, {QStringLiteral("Breite"), &width}};
-        for (const auto& [caption, v] : values) {
+        QStringList reasons, unread, divided;
+        const struct {
+            QString caption;
+            QString formula;
+            const SizeValue* v;
+        } values[] = {{QStringLiteral("Menge"), quantityFormula, &quantity},
+                      {QStringLiteral("Länge"), cell(BgrLaenge), &length},
+                      {QStringLiteral("Breite"), cell(BgrBreite), &width}};
+        for (const auto& [caption, formula, v] : values) {
             if (v->number && *v->number <= 0)
-                reasons << caption + QLatin1Char(' ') + v->text + QStringLiteral(" ist nicht größer als 0");
+                reasons << caption + QLatin1Char(' ') + v->text + divisionText(formula, *v) + QStringLiteral(" ist nicht größer als 0");
             else if (!v->why.isEmpty())
                 unread << caption + QStringLiteral(" \"") + FormulaAsNamed(v->text) + QStringLiteral("\": ") + v->why;
+            else if (v->dividedByZero)
+                divided << caption + QStringLiteral(" \"") + FormulaAsNamed(formula) + QStringLiteral("\" = ") + v->text;
         }
         if (material.isEmpty())
             reasons << QStringLiteral("kein Material");
@@ -504,6 +527,9 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
             note(named.skipped, where + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")));
             continue;
         }
+        // The row comes in with the values its formulas gave.
+        if (!divided.isEmpty())
+            note(named.divided, where + QStringLiteral(": ") + divided.join(QStringLiteral("; ")));
         if (toExtraItems && !quantity.text.isEmpty() && cell(BgrLaenge).isEmpty() && cell(BgrBreite).isEmpty()) {
             for (const QString& u : unread)
                 note(named.kept, where + QStringLiteral(": ") + u);
@@ -555,6 +581,9 @@ void ExpandAssemblyFormulas(const GridModel& grid, int count, const QString& hea
                   << named.skipped;
         if (!named.kept.isEmpty())
             lines << QStringLiteral("Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:") << named.kept;
+        if (!named.divided.isEmpty())
+            lines << QStringLiteral("Diese Formeln teilen durch 0; die Division zählt als 0, die Werte stehen so im Auftrag:")
+                  << named.divided;
         if (named.more > 0)
             lines << QStringLiteral("... und %1 weitere Zeilen.").arg(named.more);
         named = ExpansionNotes();

@@ -45,8 +45,10 @@ bool AssemblyInputMaterial(const QString& slot, QString& material);
 // The evaluator's callback: the input dialog's value, else the values grid's.
 void AssemblyVariableValue(const QString& name, QVariant& value, bool& found);
 // A formula that cannot be read comes back as written; *why then holds the
-// evaluator's message.
-QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why = nullptr);
+// evaluator's message. *dividedByZero: the formula divided a number by 0,
+// which counted as 0.
+QString EvaluateAssemblyFormula(const QString& formula, bool wholeNumbers, QString* why = nullptr,
+                                bool* dividedByZero = nullptr);
 // Each formula in angle brackets that cannot be read stays as written
 // (without its brackets) and is said in *why.
 QString ExpandTextFormulas(const QString& text, bool wholeNumbers, QStringList* why = nullptr);

@@ -415,6 +415,7 @@ public:
         return !failed_;
     }
     QString why;
+    bool dividedByZero = false;   // a term divided by 0 (and counted as 0)
 
 private:
     QChar peek() const { return at_ < s_.size() ? s_.at(at_) : QChar(); }
@@ -461,10 +462,14 @@ private:
                 break;
             ++at_;
             const double f = factor();
-            if (o == QLatin1Char('*'))
+            if (o == QLatin1Char('*')) {
                 v *= f;
-            else
-                v = f == 0 ? 0 : v / f;
+            } else if (f == 0) {
+                v = 0;
+                dividedByZero = true;
+            } else {
+                v /= f;
+            }
         }
         return v;
     }
@@ -557,13 +562,15 @@ QString FormulaAsNamed(const QString& text, int length)
     return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
 }
 
-bool TryEvaluateFormula(const QString& text, double& value, QString* why)
+bool TryEvaluateFormula(const QString& text, double& value, QString* why, bool* dividedByZero)
 {
     FormulaReader reader(text, why != nullptr);
     double v = 0;
     const bool ok = reader.read(v);
     if (why)
         *why = reader.why;
+    if (dividedByZero)
+        *dividedByZero = ok && reader.dividedByZero;
     value = ok ? v : 0;
     return ok;
 }
@@ -649,8 +656,13 @@ int ShowAssemblyInsertDialog(QString& fileName)
     return result;
 }
 
-bool EvaluateAssemblyRow(QStringList& fields, QStringList* named)
+namespace {
+
+// EvaluateAssemblyRow; *keptAsWritten: a size formula that cannot be read
+// stays in its cell as written (the run names that size again).
+bool evaluateAssemblyRow(QStringList& fields, QStringList* named, bool* keptAsWritten)
 {
+    *keptAsWritten = false;
     TFO_Baugruppe& f = FO_Baugruppe();
     while (fields.size() < ColBreite)
         fields << QString();
@@ -674,20 +686,29 @@ bool EvaluateAssemblyRow(QStringList& fields, QStringList* named)
         double v = ParseFloat(cell, std::nan(""));
         const bool number = size.index == quantity ? std::isfinite(v) : cutsize::OrderSizeTenths(cell).has_value();
         QString why;
-        if (!number && !TryEvaluateFormula(cell, v, &why)) {
+        bool dividedByZero = false;
+        if (!number && !TryEvaluateFormula(cell, v, &why, &dividedByZero)) {
             name(caption + QStringLiteral(" \"") + FormulaAsNamed(cell) + QStringLiteral("\" kann nicht berechnet werden (") +
                  why + QStringLiteral(") und steht so in der Zeile; das Teil wird so nicht optimiert."));
+            *keptAsWritten = true;
             continue;
         }
         if (size.index == quantity)
             v *= f.Menge->value();
         const double rounded = tenths(v);
+        // A division by 0 counts as 0: the size is the formula's, but
+        // never taken unseen.
+        const QString formula = caption + QStringLiteral(" \"") + FormulaAsNamed(cell) + QLatin1Char('"');
+        const QString division = dividedByZero ? QStringLiteral(" teilt durch 0; die Division zählt als 0, die ") +
+                                                     caption + QStringLiteral(" ist so ")
+                                               : QStringLiteral(" ergibt ");
         if (rounded <= 0) {
-            name(caption + QStringLiteral(" \"") + FormulaAsNamed(cell) + QStringLiteral("\" ergibt ") + FloatToStrGeneral(rounded) +
-                 QStringLiteral("; die Zeile wird nicht eingefügt."));
+            name(formula + division + FloatToStrGeneral(rounded) + QStringLiteral("; die Zeile wird nicht eingefügt."));
             return false;
         }
         cell = FloatToStrGeneral(rounded);
+        if (dividedByZero)
+            name(formula + division + cell + QLatin1Char('.'));
     }
     QStringList missing;
     for (int i = 0; i < fields.size(); ++i)
@@ -701,6 +722,14 @@ bool EvaluateAssemblyRow(QStringList& fields, QStringList* named)
     return true;
 }
 
+} // namespace
+
+bool EvaluateAssemblyRow(QStringList& fields, QStringList* named)
+{
+    bool keptAsWritten = false;
+    return evaluateAssemblyRow(fields, named, &keptAsWritten);
+}
+
 // ------------------------------------------------- the insertion's report
 
 AssemblyInsertion::AssemblyInsertion(const QString& fileName) : report_(std::make_unique<ImportReport>(fileName)) {}
@@ -712,18 +741,17 @@ bool AssemblyInsertion::evaluate(QStringList& fields, int line)
     const QString id = fields.value(ColKennung - 1).trimmed();
     where_ = QStringLiteral("Datei-Zeile %1").arg(line) + (id.isEmpty() ? QString() : QStringLiteral(" (") + id + QLatin1Char(')'));
     QStringList named;
-    const bool taken = EvaluateAssemblyRow(fields, &named);
+    const bool taken = evaluateAssemblyRow(fields, &named, &formulaNamed_);
     for (const QString& n : named)
         ImportReport::row(where_, n);
-    formulaNamed_ = !named.isEmpty();
     return taken;
 }
 
 void AssemblyInsertion::inserted(int row)
 {
     // A size the formula gave that the run cannot cut (too large, a
-    // quantity that is no whole number) is named as an import names it; a
-    // formula kept as written was named above.
+    // quantity that is no whole number, no width on a board) is named as an
+    // import names it; a formula kept as written was named above.
     if (!formulaNamed_)
         NameImportedRowProblems(row, where_);
 }

@@ -7,7 +7,8 @@
 // Its arithmetic is deliberately small (it is what assembly files were
 // written for): + - * / and parentheses over numbers and parameter names,
 // blanks between them; numbers are read as every reader of the program reads
-// them ("2.5" is 2,5, "1.200,5" is 1200,5), x/0 gives 0, and results are
+// them ("2.5" is 2,5, "1.200,5" is 1200,5), x/0 gives 0 (and the insertion
+// names the formula that divided by 0), and results are
 // rounded to tenths with halves to the even neighbour. A formula is read
 // whole or refused with its reason. The foundation's evaluator is a
 // different language and is not used here.
@@ -63,7 +64,8 @@ void ResolvePlaceholders(QString& text);
 // False for a formula that cannot be read whole; *why then says why (a
 // name no parameter answers: "keine Eingabe für <BREIT> gefunden!"). Without
 // why, such a name is told in a notice as ResolvePlaceholder tells it.
-bool TryEvaluateFormula(const QString& text, double& value, QString* why = nullptr);
+// *dividedByZero: a term of the formula divided by 0 and counted as 0.
+bool TryEvaluateFormula(const QString& text, double& value, QString* why = nullptr, bool* dividedByZero = nullptr);
 void EvaluateFormula(QString& text);
 // A formula or a reason as a notice names it: at most `length` characters,
 // "..." after a text cut there (a formula can be a page long).

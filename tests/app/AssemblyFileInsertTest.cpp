@@ -153,4 +153,58 @@ TEST_F(AssemblyFileInsertTest, EveryRowOfAWholeFileComesInOrIsNamedAndTheRunName
     EXPECT_TRUE(named.at(2).endsWith(": Stück \"abc\" ist keine Zahl.")) << named.at(2).toStdString();
 }
 
+// A formula that divides by 0 counts that division as 0: the row comes in
+// with that value and the notice names it with its formula; a file without
+// its "|" line inserts nothing, changes nothing and says so by name.
+TEST_F(AssemblyFileInsertTest, ADivisionByZeroIsNamedAndAFileWithoutItsBarLineInsertsNothing)
+{
+    ASSERT_TRUE(home.writeFile("Platte.WOG", "Meier\r\nRegal\r\n|\r\n"
+                                             "Seite|2|Seite|MDF 19|M01 - 100/0|M02|\r\n"
+                                             "Boden|1|Boden|MDF 19|500|100 + 10/0|\r\n"
+                                             "Fach|1|Fach|MDF 19|M01/(M02-320)|300|\r\n"));
+    ASSERT_TRUE(home.writeFile("Ohne.WOG", "Meier\r\nRegal\r\nSeite|2|Seite|MDF 19|M01|M02|\r\n"));
+    OrderGrid& q = Order().SG_Quorix;
+    const int before = q.DataRowCount();
+    q.SetCurrent(1, q.RowCount());
+    ImportHooksInForce().ExecImportForm = [](TImportForm&) { return 1; };
+    AssemblyInsertExec() = [](TFO_Baugruppe& f) {
+        f.RealEdits[1]->setText("600");
+        f.RealEdits[2]->setText("320");
+        return 1;
+    };
+    seam->queueText(home.file("Platte.WOG"));
+    seam->clearAsked();
+    action("Baugruppeeinfgen1")->trigger();
+    ASSERT_EQ(q.DataRowCount(), before + 2);
+    int r = 0;
+    for (int row = 1; row <= q.DataRowCount() && r == 0; ++row)
+        if (q.Cell(ColKennung, row) == "Platte Seite")
+            r = row;
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(QStringList({q.Cell(ColMenge, r), q.Cell(ColLaenge, r), q.Cell(ColBreite, r)}), QStringList({"2", "600", "320"}));
+    EXPECT_EQ(QStringList({q.Cell(ColMenge, r + 1), q.Cell(ColLaenge, r + 1), q.Cell(ColBreite, r + 1)}),
+              QStringList({"1", "500", "100"}));
+    ASSERT_EQ(seam->asked().size(), 2) << seam->askedTexts().join("\n---\n").toStdString();
+    EXPECT_EQ(seam->asked().last().text.split('\n'),
+              QStringList({"Import aus \"Platte.WOG\":",
+                           "Datei-Zeile 4 (Seite): Länge \"M01 - 100/0\" teilt durch 0; die Division zählt als 0, die "
+                           "Länge ist so 600.",
+                           "Datei-Zeile 5 (Boden): Breite \"100 + 10/0\" teilt durch 0; die Division zählt als 0, die "
+                           "Breite ist so 100.",
+                           "Datei-Zeile 6 (Fach): Länge \"M01/(M02-320)\" teilt durch 0; die Division zählt als 0, die "
+                           "Länge ist so 0; die Zeile wird nicht eingefügt."}));
+
+    // Without its "|" line: nothing inserted, the order as it was.
+    Order().OrderModified = false;
+    const int rows = q.DataRowCount();
+    seam->queueText(home.file("Ohne.WOG"));
+    seam->clearAsked();
+    action("Baugruppeeinfgen1")->trigger();
+    EXPECT_EQ(q.DataRowCount(), rows);
+    EXPECT_FALSE(Order().OrderModified);
+    ASSERT_EQ(seam->asked().size(), 2) << seam->askedTexts().join("\n---\n").toStdString();
+    EXPECT_EQ(seam->asked().last().text, "Die Datei " + home.file("Ohne.WOG") +
+                                             " enthält keine Zeile \"|\", nach der die Teile stehen. Es wurde nichts eingefügt.");
+}
+
 } // namespace

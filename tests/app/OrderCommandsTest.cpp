@@ -255,6 +255,62 @@ TEST_F(AssemblyInsertTest, AssemblyFileInsertedWithItsParameters)
     EXPECT_EQ(q.RowCount(), 4);
 }
 
+// A file that gives no row changes nothing and says so by name: without
+// its "|" line no line can be told to be a part; a file without parts; an
+// assembly whose every row was left out names each row as not inserted.
+// "Daten in neuem Auftrag speichern" empties the order only for rows that
+// came in.
+TEST_F(AssemblyInsertTest, AFileThatGivesNoRowChangesNothingAndSaysSo)
+{
+    home.writeFile("OhneStrich.WOG", "Kunde\r\nBetreff\r\nBoden|2||SPAN19|500|300|\r\n");
+    home.writeFile("OhneStrich.WOP", "Kunde\r\nBetreff\r\nBoden|2||SPAN19|500|300|\r\n\"---\"\r\n");
+    home.writeFile("Leer.WOP", "Kunde\r\nBetreff\r\n|\r\n\"---\"\r\nGriff|4|\r\n");
+    home.writeFile("Keine.WOP", "Kunde\r\n|\r\n\"---\"\r\n\"---\"\r\n-\r\n");
+    home.writeFile("Null.WOG", "|\r\nBoden|1||SPAN19|M01-600|300|\r\nDeckel|0||SPAN19|500|300|\r\n");
+    OrderGrid& q = Order().SG_Quorix;
+    q.SetRowCount(2);
+    q.SetCell(ColKennung, 1, "vorher");
+    q.SetCurrent(1, 1);
+    Order().OrderModified = false;
+    const auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [](TFO_Baugruppe&) { return 1; };
+    const struct {
+        const char* file;
+        QStringList told;
+    } cases[] = {
+        {"OhneStrich.WOG",
+         {"Die Datei " + home.file("OhneStrich.WOG") +
+          " enthält keine Zeile \"|\", nach der die Teile stehen. Es wurde nichts eingefügt."}},
+        {"OhneStrich.WOP",
+         {"Die Datei " + home.file("OhneStrich.WOP") +
+          " enthält keine Zeile \"|\", nach der die Teile stehen. Es wurde nichts eingefügt."}},
+        {"Keine.WOP", {"Die Datei " + home.file("Keine.WOP") + " enthält keine Teile. Es wurde nichts eingefügt."}},
+        {"Null.WOG",
+         {"Import aus \"Null.WOG\":\n"
+          "Datei-Zeile 2 (Boden): Länge \"M01-600\" ergibt 0; die Zeile wird nicht eingefügt.\n"
+          "Datei-Zeile 3 (Deckel): Menge \"0\" ergibt 0; die Zeile wird nicht eingefügt."}},
+    };
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (replace ? " replacing" : ""));
+            dialogs->clearAsked();
+            EXPECT_FALSE(InsertOrderFileRows(home.file(c.file), 1, replace));
+            EXPECT_EQ(dialogs->askedTexts(), c.told);
+            EXPECT_EQ(q.RowCount(), 2);
+            EXPECT_EQ(q.Cell(ColKennung, 1), "vorher");
+            EXPECT_FALSE(Order().OrderModified);
+        }
+    }
+    // Extra items alone are rows that came in.
+    dialogs->clearAsked();
+    EXPECT_TRUE(InsertOrderFileRows(home.file("Leer.WOP"), 1, true));
+    AssemblyInsertExec() = old;
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_EQ(q.Cell(ColKennung, 1), "");
+    EXPECT_EQ(Order().SG_Zusatz.Cell(1, 1), "Griff");
+    EXPECT_TRUE(Order().OrderModified);
+}
+
 TEST_F(AssemblyInsertTest, DimensionLabelsAndAnotherFileChosenInTheDialog)
 {
     TFO_Baugruppe& f = FO_Baugruppe();

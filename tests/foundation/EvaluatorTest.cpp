@@ -184,6 +184,39 @@ TEST_F(Evaluator, FormulaTable)
     }
 }
 
+// A division by 0 counts as 0 and the formula is read on; the notes say
+// that it happened (so a size from such a formula is never taken unseen),
+// also inside a function or a parenthesis, but not for a branch WENN skips.
+TEST_F(Evaluator, ADivisionByZeroIsNoted)
+{
+    const struct {
+        const char* formula;
+        const char* value;
+        bool divided;
+    } cases[] = {{"600 - 100/0", "600", true},
+                 {"100 + 10/0", "100", true},
+                 {"MAX(3; 6/(2-2))", "3", true},
+                 {"0/0", "0", true},
+                 {"6/3", "2", false},
+                 {"0/5", "0", false},
+                 {"WENN(1 > 2; 1/0; 4)", "4", false},
+                 {"'abc'/2", "0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        QVariant result;
+        ExpressionNotes notes;
+        notes.dividedByZero = !c.divided;
+        ASSERT_TRUE(EvaluateExpression(QString::fromUtf8(c.formula), result, {}, &notes));
+        EXPECT_EQ(ExpressionPlainText(result), QString::fromUtf8(c.value));
+        EXPECT_EQ(notes.dividedByZero, c.divided);
+    }
+    // A formula that fails says nothing of its divisions.
+    QVariant result;
+    ExpressionNotes notes;
+    EXPECT_FALSE(EvaluateExpression(QStringLiteral("1/0 + (2"), result, {}, &notes));
+    EXPECT_FALSE(notes.dividedByZero);
+}
+
 TEST_F(Evaluator, ValueKinds)
 {
     QVariant v;

@@ -255,6 +255,7 @@ TEST_F(AssemblyTest, RowsComeInAsWrittenOrAreNamed)
         QStringList formulas;   // Anzahl, Länge, Breite, Material
         QStringList order;      // Menge, Länge, Breite as they come in; empty: left out
         const char* named;      // the line of the notice, after "Formelzeile n (remark): "
+        bool divided = false;   // named as a formula that divided by 0
     } cases[] = {
         {{"1", "1/2", "100", "SPAN19"}, {"1,0", "0,5", "100,0"}, ""},
         {{"1", "Breite/2.5", "562.5", "SPAN19"}, {"1,0", "240,0", "562,5"}, ""},
@@ -277,12 +278,18 @@ TEST_F(AssemblyTest, RowsComeInAsWrittenOrAreNamed)
         {{"1", deep, "100", "SPAN19"}, {"1,0", deep, "100,0"},
          "Länge \"(((...\": Die Formel ist zu tief verschachtelt (mehr als 256 Klammern, Funktionen oder "
          "Vorzeichen ineinander)"},
+        // A division by 0 counts as 0: the row comes in with that value and
+        // is named, or is left out for it and named so.
+        {{"1", "Breite - 100/0", "100 + 10/0", "SPAN19"}, {"1,0", "600,0", "100,0"},
+         "Länge \"Breite - 100/0\" = 600,0; Breite \"100 + 10/0\" = 100,0", true},
+        {{"2/(Breite-600)+1", "100", "100", "SPAN19"}, {"1,0", "100,0", "100,0"}, "Menge \"2/(Breite-600)+1\" = 1,0", true},
+        {{"1", "10/0", "100", "SPAN19"}, {}, "Länge 0,0 (\"10/0\" teilt durch 0) ist nicht größer als 0"},
     };
     // Values typed with a decimal point, and one that is no number.
     row(AssemblyWorkspace().BgrWerteGrid, {"Maß", "Mass", "562.5", "0", ""});
     row(AssemblyWorkspace().BgrWerteGrid, {"Ausführung", "Text", "abc", "0", ""});
     f.SetRows(0);
-    QStringList skipped, kept;
+    QStringList skipped, kept, divided;
     int n = 0;
     for (const auto& c : cases) {
         ++n;
@@ -293,6 +300,8 @@ TEST_F(AssemblyTest, RowsComeInAsWrittenOrAreNamed)
         const QString line = QStringLiteral("Formelzeile %1 (%2): %3").arg(n).arg(remark, named);
         if (c.order.isEmpty())
             skipped << line;
+        else if (c.divided)
+            divided << line;
         else if (*c.named)
             kept << line;
     }
@@ -314,7 +323,9 @@ TEST_F(AssemblyTest, RowsComeInAsWrittenOrAreNamed)
     ASSERT_EQ(dialogs->askedTexts().size(), 1);
     EXPECT_EQ(dialogs->askedTexts().first().split("\r\n"),
               QStringList({"Es wurden nicht alle Materialen übernommen", "(Menge/Länge/Breite/Material leer)"}) + skipped +
-                  QStringList({"Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:"}) + kept);
+                  QStringList({"Diese Formeln können nicht berechnet werden; sie stehen so im Auftrag:"}) + kept +
+                  QStringList({"Diese Formeln teilen durch 0; die Division zählt als 0, die Werte stehen so im Auftrag:"}) +
+                  divided);
 }
 
 // A parts library is expanded as often as its row's quantity says: never
@@ -526,6 +537,14 @@ TEST_F(AssemblyInsertTest, FormulasAreReadWholeOrRefusedWithTheReason)
     }
     // With a reason to give, nothing is asked.
     EXPECT_TRUE(dialogs->asked().isEmpty());
+    // A division by 0 is read (it counts as 0) and told apart.
+    for (const auto& [formula, divided] : {std::pair<const char*, bool>{"10/0", true}, {"M01 - 100/(M01-600)", true},
+                                           {"(M01+10)/2", false}, {"0/5", false}}) {
+        double v = -1;
+        bool byZero = !divided;
+        ASSERT_TRUE(TryEvaluateFormula(QString::fromUtf8(formula), v, nullptr, &byZero)) << formula;
+        EXPECT_EQ(byZero, divided) << formula;
+    }
     // The cell keeps what cannot be read.
     EXPECT_EQ(evaluated("BREIT-38"), "BREIT-38");
     EXPECT_EQ(dialogs->askedTexts(), QStringList({"keine Eingabe für <BREIT> gefunden!"}));
@@ -579,6 +598,16 @@ TEST_F(AssemblyInsertTest, RowsAreTakenKeptAsWrittenOrLeftOutAndNamed)
         {{"J", "1", "", "SPAN19", "100", "-5"}, false, {}, {"Breite \"-5\" ergibt -5; die Zeile wird nicht eingefügt."}},
         {{"K", "0", "", "SPAN19", "100", "100"}, false, {}, {"Menge \"0\" ergibt 0; die Zeile wird nicht eingefügt."}},
         {{"L", "", "", "SPAN19", "", ""}, true, {"L", "", "", "SPAN19", "", ""}, {}},
+        // A division by 0 counts as 0, as the formulas of assemblies always
+        // had it; the row keeps that value and is named with its formula.
+        {{"M", "1", "", "SPAN19", "M01 - 100/0", "100 + 10/0"}, true, {"M", "2", "", "SPAN19", "600", "100"},
+         {"Länge \"M01 - 100/0\" teilt durch 0; die Division zählt als 0, die Länge ist so 600.",
+          "Breite \"100 + 10/0\" teilt durch 0; die Division zählt als 0, die Breite ist so 100."}},
+        {{"N", "1", "", "SPAN19", "10/(M01-600)", "300"}, false, {},
+         {"Länge \"10/(M01-600)\" teilt durch 0; die Division zählt als 0, die Länge ist so 0; die Zeile wird nicht "
+          "eingefügt."}},
+        {{"O", "1+4/0", "", "SPAN19", "100", "100"}, true, {"O", "2", "", "SPAN19", "100", "100"},
+         {"Menge \"1+4/0\" teilt durch 0; die Division zählt als 0, die Menge ist so 2."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row.join('|').toStdString());
