@@ -187,9 +187,13 @@ void TPRComponent::Realign()
         child->setBoundsQuiet(c.Left, c.Bottom - child->height_, c.Width(), child->height_);
         c.Bottom -= child->height_;
     }
-    for (TPRComponent* child : sortedBy(of(alLeft), [](TPRComponent* x) { return x->left_; })) {
+    // Side by side from the left: an item of no width stands before the one
+    // that starts where it does (it was laid out first), so that the order
+    // of the items never changes however their widths do.
+    for (TPRComponent* child :
+         sortedBy(of(alLeft), [](TPRComponent* x) { return std::pair(x->left_, x->width_ > 0 ? 1 : 0); })) {
         child->setBoundsQuiet(c.Left, c.Top, child->width_, c.Height());
-        c.Left += child->width_;
+        c.Left += std::max(0, child->width_);
     }
     for (TPRComponent* child : sortedBy(of(alRight), [](TPRComponent* x) { return -(x->left_ + x->width_); })) {
         child->setBoundsQuiet(c.Right - child->width_, c.Top, child->width_, c.Height());

@@ -615,8 +615,12 @@ std::vector<TPRItem*> TPRGrid::columns() const
     for (TPRComponent* child : children_)
         if (auto* item = dynamic_cast<TPRItem*>(child))
             list.push_back(item);
-    // Laid out side by side, the columns mostly stand in order already.
-    const auto byLeft = [](TPRItem* a, TPRItem* b) { return a->Left() < b->Left(); };
+    // Laid out side by side, the columns mostly stand in order already; a
+    // hidden column (no width) stands before the one that starts where it
+    // does, as the layout placed it.
+    const auto byLeft = [](TPRItem* a, TPRItem* b) {
+        return std::pair(a->Left(), a->Width() > 0 ? 1 : 0) < std::pair(b->Left(), b->Width() > 0 ? 1 : 0);
+    };
     if (!std::is_sorted(list.begin(), list.end(), byLeft))
         std::stable_sort(list.begin(), list.end(), byLeft);
     return list;
@@ -657,8 +661,10 @@ TPRText* TPRGrid::TextColumn(int n) const
 
 void TPRGrid::SetColWidth(TPRItem* column, int width)
 {
+    // A width below 0 (a user's column definition) hides the column as 0
+    // does; it never moves the columns after it.
     if (column)
-        column->SetWidth(width);
+        column->SetWidth(std::max(0, width));
     Realign();
 }
 

@@ -8,6 +8,7 @@
 #include "workspace/OrderModel.h"
 #include "foundation/StringGrid.h"
 #include "foundation/MasterTable.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/LibText.h"
 #include "platform/Codepage.h"
@@ -770,6 +771,73 @@ TEST(DocumentsOnThePage, AStatisticsSectionWithoutDefinitionsKeepsItsKindsDesign
         << "the user's columns in the boards, bars and edge bandings tables";
     print("[Statistik-P]\r\nFormat=HOCH\r\n");
     EXPECT_EQ(placedWords(file, QStringLiteral("Platten")).join('\n').toStdString(), designed.join('\n').toStdString());
+}
+
+// A user's column of a width below 0 ("02=Sp2:-40") is hidden as one of
+// width 0: the other columns keep their order and every heading stands over
+// its own values, word for word where they stand without that column (the
+// order list, the plan parts table, the delivery note and the statistics,
+// whose columns go by position: there a width of 0 hides a column).
+TEST(DocumentsOnThePage, AColumnOfNegativeWidthIsHiddenAndTheHeadingsStayOverTheirValues)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
+    demodocs::DemoDocuments demo;
+    demo.run("Listendruck=1\r\n", {});
+    demo.load(true);
+    const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    const DialogsShowing dialogs(demo);
+    // width: that of column 2 of every section; none leaves the order grid's
+    // sections without it.
+    const auto ini = [](const QString& width) {
+        QString text;
+        for (const char* name : {"AuftragsListe1", "Schnittplan", "Lieferschein"}) {
+            text += QStringLiteral("[%1]\r\n00=Sp0:60\r\n01=Sp1:250\r\n").arg(QLatin1String(name));
+            if (!width.isNull())
+                text += QStringLiteral("02=Sp2:%1\r\n").arg(width);
+            text += QStringLiteral("03=Sp3:200\r\n04=Sp4:300\r\n05=Sp5:120:R\r\n06=Sp6:120:R\r\n");
+        }
+        text += QStringLiteral("[Statistik-P]\r\n01=Sp1:250\r\n02=Sp2:%1\r\n").arg(width.isNull() ? QStringLiteral("0") : width);
+        for (int c = 3; c <= 11; ++c)
+            text += QStringLiteral("%1=Sp%2:100:R\r\n").arg(c, 2, 10, QLatin1Char('0')).arg(c);
+        return codepage::toAnsi(text);
+    };
+    struct Document {
+        int code;
+        const char* file;
+        const char* first;   // the first heading the table prints
+    };
+    const QList<Document> documents = {{0, "Auftragsliste", "Sp0"}, {1, "Schnittplan", "Sp0"},
+                                       {14, "Lieferschein", "Sp0"}, {10, "Statistik", "Sp1"}};
+    const auto print = [&](const QString& width) {
+        EXPECT_TRUE(demo.home.writeFile(QStringLiteral("PDF.INI"), ini(width)));
+        QHash<int, QStringList> placed;
+        for (const Document& d : documents) {
+            const QString file = demo.pdf + QStringLiteral("/Kueche_") + QLatin1String(d.file) + QStringLiteral(".PDF");
+            QFile::remove(file);
+            PrintDocumentByCode(QStringLiteral("A"), d.code);
+            expectOnThePage(file);
+            placed[d.code] = placedWords(file, QLatin1String(d.first));
+        }
+        return placed;
+    };
+    const QHash<int, QStringList> without = print(QString());
+    for (const Document& d : documents) {
+        SCOPED_TRACE(d.file);
+        const QString headings = without.value(d.code).join('\n');
+        ASSERT_FALSE(without.value(d.code).isEmpty());
+        for (const char* heading : {"Sp1", "Sp3", "Sp4", "Sp5", "Sp6"})
+            EXPECT_TRUE(headings.contains(QLatin1String(heading) + QStringLiteral(" at "))) << heading;
+    }
+    for (const char* width : {"-40", "-2mm", "-1"}) {
+        SCOPED_TRACE(width);
+        const QHash<int, QStringList> negative = print(QString::fromLatin1(width));
+        for (const Document& d : documents) {
+            SCOPED_TRACE(d.file);
+            EXPECT_EQ(negative.value(d.code).join('\n').toStdString(), without.value(d.code).join('\n').toStdString());
+            EXPECT_FALSE(negative.value(d.code).join('\n').contains(QStringLiteral("Sp2 at ")));
+        }
+    }
 }
 
 // The headers of the documents, the order hostile and long enough for a
