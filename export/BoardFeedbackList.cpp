@@ -200,7 +200,7 @@ bool ExportBoardFeedbackList(const QString& target)
     const bool ok = WriteListFile(path, lines, &error);
     // The running-number file is released unchanged, also after a failure.
     if (SharedFileIsOpen())
-        CloseSharedFile();
+        ReleasePdfRunningNumber();
     if (!ok)
         ReportFileWriteError(path, error);
     return ok;

@@ -39,7 +39,7 @@ int HighestPlanFileNumberAfter(const QString& folder);
 // (which is then made), the number after the highest plan file there, so no
 // board of an earlier order has it. PDF.LFD stays held: the caller writes
 // the next number (WritePdfRunningNumber) or releases it unchanged
-// (CloseSharedFile). -1 and the reason when the counter cannot be made or
+// (ReleasePdfRunningNumber). -1 and the reason when the counter cannot be made or
 // read, or holds no number; then nothing is held.
 int HoldFirstBoardNumber(const QString& folderWhenUnset, QString* reason);
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -418,9 +419,22 @@ int ReadPdfRunningNumber(const QString& folderWhenUnset)
     return TextToInt(text);
 }
 
+namespace {
+
+// The counter this program made for the hold in force (absolute), while it
+// may still be empty; empty when the hold found one.
+QString& madeCounter()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
 int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
                          QString* reason)
 {
+    madeCounter().clear();
     const QString folder = pdfCounterFolder(folderWhenUnset);
     const QString name = pdfCounterName(folder);
     // The reasons name the counter with its folder: which of the users'
@@ -428,28 +442,50 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
     auto named = [&name](const QString& path) {
         return QDir::toNativeSeparators(QFileInfo(ToDiskPath(path.isEmpty() ? name : path)).absoluteFilePath());
     };
-    if (FindFileNoCase(name).isEmpty()) {
-        // A folder without a counter gets one; of two users making it at the
-        // same moment one makes it, both then read it in turn below.
-        SharedFileHandle made;
-        const int code = OpenSharedHandle(name, SharedRead | SharedWrite, SharedRead | SharedWrite, true, made);
-        if (code != SharedOk) {
-            if (reason)
-                *reason = named(QString()) + QStringLiteral(" kann nicht angelegt werden: ") + SharedFileReason();
-            return -1;
-        }
-    }
-    const QString found = FindFileNoCase(name);
+    QString found;
     QString text;
-    if (!holdPdfCounter(found.isEmpty() ? name : found, text)) {
-        if (reason)
-            *reason = named(found) + QStringLiteral(" kann nicht gelesen werden: ") + SharedFileReason();
+    bool made = false;
+    // A counter another user made and took away again (its number could not
+    // be written) is made anew; a few rounds of that are a guard.
+    for (int round = 0;; ++round) {
+        made = false;
+        if (FindFileNoCase(name).isEmpty()) {
+            // A folder without a counter gets one; of two users making it at
+            // the same moment one makes it, both then read it in turn below.
+            SharedFileHandle handle;
+            const int code = OpenSharedHandle(name, SharedRead | SharedWrite, SharedRead | SharedWrite, true, handle);
+            if (code != SharedOk) {
+                if (reason)
+                    *reason = named(QString()) + QStringLiteral(" kann nicht angelegt werden: ") + SharedFileReason();
+                return -1;
+            }
+            made = true;
+        }
+        found = FindFileNoCase(name);
+        if (holdPdfCounter(found.isEmpty() ? name : found, text))
+            break;
+        if (SharedFileError == SharedNotFound && round < 3)
+            continue;
+        if (reason) {
+            // Held for writing, the counter may fail where it could be read
+            // (a read-only folder): the reason then names the write.
+            const QString why = SharedFileReason();
+            QFile probe(ToDiskPath(found.isEmpty() ? name : found));
+            const bool readable = SharedFileError == SharedAccessDenied && probe.open(QIODevice::ReadOnly);
+            *reason = named(found)
+                      + (readable ? QStringLiteral(" kann nicht geschrieben werden: ")
+                                  : QStringLiteral(" kann nicht gelesen werden: "))
+                      + why;
+        }
         return -1;
     }
     // An empty counter (just made) starts after the numbers already used in
     // the folder, taken now that the file is held.
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
+        if (made)
+            madeCounter() = SharedFileName();
         return firstFree ? firstFree(folder.isEmpty() ? QDir::currentPath() : folder) : 0;
+    }
     bool number = false;
     const int n = text.trimmed().toInt(&number);
     if (!number || n < 0) {
@@ -459,4 +495,15 @@ int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int
         return -1;
     }
     return n;
+}
+
+void ReleasePdfRunningNumber()
+{
+    // A counter made for this hold that never got its number goes again: the
+    // folder is left as it was found, and the next hold starts after the
+    // files there as this one did.
+    if (!madeCounter().isEmpty() && SharedFileName() == madeCounter())
+        RemoveSharedFileWhenEmpty();
+    madeCounter().clear();
+    CloseSharedFile();
 }

@@ -139,6 +139,10 @@ int ReadPdfRunningNumber(const QString& folderWhenUnset = QString());
 // the reason, and is not held.
 int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
                          QString* reason);
+// Releases the counter held by HoldPdfRunningNumber, written or not: a
+// counter that hold made and that got no number is removed again (never an
+// empty PDF.LFD left where there was none).
+void ReleasePdfRunningNumber();
 // The wait between two reads of a held file (the notice's 10 seconds);
 // tests shorten it.
 void SetPdfRetryWaitMs(int ms);

@@ -27,10 +27,14 @@ namespace {
 
 // The system's error of the last failed operation.
 int lastErrno = 0;
+// The reason of a failed write of the shared file as the save of every
+// file words it (a full disk names the missing space); empty otherwise.
+QString lastWriteReason;
 
 int failedWith(int err)
 {
     lastErrno = err;
+    lastWriteReason.clear();
     switch (err) {
     case ENOENT: return SharedNotFound;
     case ENOTDIR: return SharedPathNotFound;
@@ -146,6 +150,7 @@ int takeMarks(int fd, int access, int share)
         const int err = errno;
         if (err == EAGAIN || err == EACCES) {
             lastErrno = EAGAIN;
+            lastWriteReason.clear();
             return SharedHeld;
         }
         return failedWith(err);
@@ -156,9 +161,11 @@ int takeMarks(int fd, int access, int share)
                           || (!(share & SharedWrite) && heldByOther(fd, kHasWrite));
     if (conflict) {
         lastErrno = EAGAIN;
+        lastWriteReason.clear();
         return SharedHeld;
     }
     lastErrno = 0;
+    lastWriteReason.clear();
     return SharedOk;
 }
 
@@ -215,6 +222,7 @@ bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text)
         s.file.close();
         code = SharedHeld;
         lastErrno = EAGAIN;
+        lastWriteReason.clear();
     }
     SharedFileError = code;
     if (code != SharedOk)
@@ -241,10 +249,22 @@ bool WriteSharedFile(const QString& text)
     const atomicfile::WriteResult written = atomicfile::writeBytes(s.file.fileName(), codepage::toAnsi(text));
     if (!written) {
         SharedFileError = failedWith(written.error != 0 ? written.error : EIO);
+        lastWriteReason = written.reason;
         return false;
     }
     SharedFileError = SharedOk;
     return true;
+}
+
+bool RemoveSharedFileWhenEmpty()
+{
+    SharedState& s = shared();
+    if (!s.file.isOpen() || s.readOnly)
+        return false;
+    struct stat st {};
+    if (::fstat(s.file.handle(), &st) != 0 || st.st_size != 0 || !stillNamed(s.file.handle(), s.file.fileName()))
+        return false;
+    return ::unlink(s.file.fileName().toLocal8Bit().constData()) == 0;
 }
 
 QString SharedFileName()
@@ -279,6 +299,8 @@ int OpenSharedFile(const QString& fileName, SharedFileHandle& file, bool retry)
 
 QString SharedFileReason()
 {
+    if (!lastWriteReason.isEmpty())
+        return lastWriteReason;
     if (lastErrno == 0)
         return {};
     if (lastErrno == EAGAIN)

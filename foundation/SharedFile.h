@@ -45,6 +45,11 @@ bool ReadSharedFile(const QString& fileName, bool readOnly, QString& text);
 // reader that opened the old one meanwhile opens again); the old file stays
 // open until CloseSharedFile.
 bool WriteSharedFile(const QString& text);
+// Removes the file opened by ReadSharedFile from its folder while it holds
+// nothing and is still the file under its name (a counter made for a number
+// that could not be written); it stays open until CloseSharedFile. True
+// when removed.
+bool RemoveSharedFileWhenEmpty();
 // The absolute name of the file opened by ReadSharedFile; empty when none is open.
 QString SharedFileName();
 // Closes the shared file when it is open.

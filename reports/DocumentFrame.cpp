@@ -7,6 +7,7 @@
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
 #include "foundation/CutSize.h"
+#include "foundation/LibOrder.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -730,7 +731,7 @@ bool WritePdfRunningNumber(int number, QString* reason)
     if (!written && reason)
         *reason = QDir::toNativeSeparators(name.isEmpty() ? QStringLiteral("PDF.LFD") : name)
             + QStringLiteral(" kann nicht geschrieben werden: ") + SharedFileReason();
-    CloseSharedFile();
+    ReleasePdfRunningNumber();
     return written;
 }
 

@@ -175,8 +175,9 @@ int ParseColumnWidth(const QString& text);
 int IntOrDefault(const QString& text, int def);
 
 // Writes the next running number into PDF.LFD and releases it. False when
-// it could not be written (PDF.LFD keeps the number it had), with the file's
-// full name and the reason in `reason`.
+// it could not be written (PDF.LFD keeps the number it had; one made for
+// this run is removed again), with the file's full name and the reason in
+// `reason`.
 bool WritePdfRunningNumber(int number, QString* reason = nullptr);
 // The shared OnNeedData of the pages whose detail prints exactly once.
 void AuftragslisteNeedData(TPRPage* page, bool& moreData, int detailCount);

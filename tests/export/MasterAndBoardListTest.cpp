@@ -206,6 +206,10 @@ TEST_F(ListExportTest, BoardListStartsWhereThePlanFilesOfTheRunStart)
     ASSERT_EQ(l.size(), 3);
     EXPECT_TRUE(l[1].startsWith("42;"));
     EXPECT_TRUE(l[2].startsWith("43;"));
+    // The counter made for the list got no number: the folder is left
+    // without one, as the list found it.
+    EXPECT_FALSE(QFile::exists(home.file("PDF.LFD")));
+    EXPECT_FALSE(SharedFileIsOpen());
     EXPECT_EQ(HoldFirstBoardNumber(home.path(), nullptr), 42);
     CloseSharedFile();
     // Once the plan files of the result are numbered, the list names them.

@@ -206,6 +206,40 @@ TEST(SharedFile, AWriteThatFailsKeepsTheOldContent)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "PDF.LFD"}));
 }
 
+// A counter made for a number that could not be written goes again: the
+// held file is removed while it holds nothing and is still the file under
+// its name, never one that holds a number or was replaced by a new content.
+TEST(SharedFile, AnEmptyHeldFileIsRemovedOnlyWhileEmptyAndUnderItsName)
+{
+    TempHome home;
+    QString text;
+    ASSERT_TRUE(home.writeFile("leer.LFD", ""));
+    ASSERT_TRUE(ReadSharedFile(home.file("leer.LFD"), false, text));
+    EXPECT_TRUE(RemoveSharedFileWhenEmpty());
+    EXPECT_FALSE(QFile::exists(home.file("leer.LFD")));
+    CloseSharedFile();
+
+    ASSERT_TRUE(home.writeFile("voll.LFD", "7"));
+    ASSERT_TRUE(ReadSharedFile(home.file("voll.LFD"), false, text));
+    EXPECT_FALSE(RemoveSharedFileWhenEmpty());
+    CloseSharedFile();
+    EXPECT_EQ(home.readFile("voll.LFD"), QByteArray("7"));
+
+    ASSERT_TRUE(home.writeFile("neu.LFD", ""));
+    ASSERT_TRUE(ReadSharedFile(home.file("neu.LFD"), false, text));
+    ASSERT_TRUE(WriteSharedFile("8"));
+    EXPECT_FALSE(RemoveSharedFileWhenEmpty());
+    CloseSharedFile();
+    EXPECT_EQ(home.readFile("neu.LFD"), QByteArray("8"));
+
+    // Opened for reading only, nothing is removed.
+    ASSERT_TRUE(home.writeFile("nur.LFD", ""));
+    ASSERT_TRUE(ReadSharedFile(home.file("nur.LFD"), true, text));
+    EXPECT_FALSE(RemoveSharedFileWhenEmpty());
+    CloseSharedFile();
+    EXPECT_TRUE(QFile::exists(home.file("nur.LFD")));
+}
+
 TEST(SharedFile, FailuresAreReportedOnlyThroughTheCode)
 {
     TempHome home;

@@ -407,7 +407,9 @@ TEST_F(CuttingPlanTest, ACounterThatCannotBeWrittenKeepsItsNumberAndIsNamed)
 }
 
 // The same on a real file system without room (a small tmpfs, where this
-// test may mount one): PDF.LFD keeps its number, byte for byte.
+// test may mount one): PDF.LFD keeps its number, byte for byte, and a
+// folder that had none is left without one (never an empty counter); the
+// line names the missing room as for every other file.
 TEST_F(CuttingPlanTest, OnAFullDiskTheCounterKeepsItsNumber)
 {
     testsupport::SmallDisk disk(256);
@@ -420,27 +422,39 @@ TEST_F(CuttingPlanTest, OnAFullDiskTheCounterKeepsItsNumber)
     Program().BatchRunning = true;
     pdfFolder = disk.path();
     settings::set(QStringLiteral("PDF_Pfad"), pdfFolder);
-    {
-        QFile f(disk.file("PDF.LFD"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write("17"), 2);
+    for (const bool withCounter : {true, false}) {
+        SCOPED_TRACE(withCounter ? "with PDF.LFD" : "without PDF.LFD");
+        disk.unfill();
+        QFile::remove(disk.file("PDF.LFD"));
+        if (withCounter) {
+            QFile f(disk.file("PDF.LFD"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write("17"), 2);
+        }
+        ASSERT_TRUE(disk.fill());
+        BatchErrors.clear();
+        OrderErrorFlag = false;
+        print();
+        if (withCounter) {
+            QFile f(disk.file("PDF.LFD"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("17"));
+        }
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  withCounter ? QStringList({".filler", "PDF.LFD"}) : QStringList{".filler"});
+        EXPECT_TRUE(OrderErrorFlag);
+        EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(disk.file("PDF.LFD"))
+                                         + QString::fromUtf8(" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät")))
+            << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QString::fromUtf8("Ein-/Ausgabefehler"))) << BatchErrors.toStdString();
+        EXPECT_FALSE(SharedFileIsOpen());
     }
-    ASSERT_TRUE(disk.fill());
-    BatchErrors.clear();
-    print();
-    QFile f(disk.file("PDF.LFD"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("17"));
-    EXPECT_TRUE(OrderErrorFlag);
-    EXPECT_TRUE(BatchErrors.contains(QDir::toNativeSeparators(disk.file("PDF.LFD"))
-                                     + QString::fromUtf8(" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Gerät")))
-        << BatchErrors.toStdString();
-    EXPECT_FALSE(SharedFileIsOpen());
 }
 
 // A read-only PDF folder: without a counter it cannot be made, with one it
-// cannot be held for the next number; either way the line fails naming the
-// counter with its full path, and nothing is written.
+// can be read but not written with the next number; either way the line
+// fails naming the counter with its full path and what failed, and nothing
+// is written.
 TEST_F(CuttingPlanTest, InAReadOnlyFolderTheCounterIsNamedWithItsPath)
 {
     testsupport::SmallDisk disk(256);
@@ -467,7 +481,7 @@ TEST_F(CuttingPlanTest, InAReadOnlyFolderTheCounterIsNamedWithItsPath)
         OrderErrorFlag = false;
         print();
         EXPECT_TRUE(OrderErrorFlag);
-        EXPECT_TRUE(BatchErrors.contains(counter + (withCounter ? " kann nicht gelesen werden: " : " kann nicht angelegt werden: ")
+        EXPECT_TRUE(BatchErrors.contains(counter + (withCounter ? " kann nicht geschrieben werden: " : " kann nicht angelegt werden: ")
                                          + QString::fromUtf8("Das Dateisystem ist schreibgeschützt")))
             << BatchErrors.toStdString();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
