@@ -95,7 +95,10 @@ QString withoutTrailingControls(const QString& s)
 
 void createFittingArticle(const Fitting& f)
 {
-    if (EnsureArticleWithText(f.Key, f.Text, f.OrderNumber, f.Supplier, QStringLiteral("Stück")) && !Unattended())
+    if (!EnsureArticleWithText(f.Key, f.Text, f.OrderNumber, f.Supplier, QStringLiteral("Stück")))
+        return;
+    NoteImportedMasterRecord(QStringLiteral("Artikel \"%1\"").arg(f.Key));
+    if (!Unattended())
         ShowStammdaten(Artikel, 0, f.Key);
 }
 
@@ -246,6 +249,9 @@ void ImportSmartWop(const QString& fileName)
         return;
     }
     const QString edgeOversize = x.CellByAddress(QStringLiteral("AY9")).trimmed();
+    // The rows this import brings start here; the rows the order held
+    // before (a file added to an order) are neither renamed nor checked.
+    const int firstRow = ImportRow();
     QList<EdgeDefinition> edges;
     QList<Fitting> fittings;
     x.First();
@@ -324,18 +330,22 @@ void ImportSmartWop(const QString& fileName)
     x.FreeCursor();
     OrderGrid& grid = Order().SG_Quorix;
     if (!edges.isEmpty()) {
-        for (int r = 1; r < grid.GetRowCount(); ++r)
+        for (int r = firstRow; r < grid.GetRowCount(); ++r)
             for (int c : {ColKanteVorne, ColKanteHinten, ColKanteLinks, ColKanteRechts})
                 for (const EdgeDefinition& e : edges)
                     if (grid.GetCells(c, r) == e.Code) {
                         grid.SetCells(c, r, ImportCellText(e.Name));
                         break;
                     }
-        for (const EdgeDefinition& e : edges)
-            if (EnsureEdgeWithSupplier(e.Name, edgeOversize, e.OrderNumber, e.Supplier) && !Unattended())
+        for (const EdgeDefinition& e : edges) {
+            if (!EnsureEdgeWithSupplier(e.Name, edgeOversize, e.OrderNumber, e.Supplier))
+                continue;
+            NoteImportedMasterRecord(QStringLiteral("Kante \"%1\"").arg(e.Name));
+            if (!Unattended())
                 ShowStammdaten(Kanten, 0, e.Name);
+        }
     }
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
+    for (int r = firstRow; r < grid.GetRowCount(); ++r) {
         CheckRowEdges(r, QString());
         CheckRowMasterData(r, false, true, QStringList());
     }

@@ -225,6 +225,11 @@ bool partRow(const OrderGrid& g, int row)
 
 } // namespace
 
+void NoteImportedMasterRecord(const QString& record)
+{
+    ImportState().MasterRecordsAdded << record;
+}
+
 void DropEmptyImportRows(int firstRow)
 {
     OrderGrid& g = Order().SG_Quorix;
@@ -320,6 +325,7 @@ bool RunImportEntry(int entry, const QString& fileName)
         ImportReport report(fileName);
         ImportState().RowsNamed = false;
         ImportState().RowsByNumber = false;
+        ImportState().MasterRecordsAdded.clear();
         reader(fileName);
         DropEmptyImportRows(firstRow);
         if (!ImportState().RowsNamed)
@@ -328,10 +334,18 @@ bool RunImportEntry(int entry, const QString& fileName)
         report.tell();
         if (filledRows() > before)
             return true;
-        // Nothing came of the file: say so, unless the reader has said why.
-        if (platform::dialogRequestCount() == told)
-            platform::showMessage(QStringLiteral("Die Datei ") + fileName
-                                  + QStringLiteral(" enthält keine Teile. Es wurde nichts importiert."));
+        // Nothing came of the file into the order: say so, unless the reader
+        // has said why, and name what it made in the master data.
+        if (platform::dialogRequestCount() == told) {
+            const QStringList& made = ImportState().MasterRecordsAdded;
+            platform::showMessage(made.isEmpty()
+                                      ? QStringLiteral("Die Datei ") + fileName
+                                            + QStringLiteral(" enthält keine Teile. Es wurde nichts importiert.")
+                                      : QStringLiteral("Die Datei ") + fileName
+                                            + QStringLiteral(" enthält keine Teile; in den Auftrag wurde nichts "
+                                                             "übernommen. Neu in den Stammdaten: ")
+                                            + made.join(QStringLiteral(", ")) + QLatin1Char('.'));
+        }
         return false;
     }
     const QString head = ImportTypeTable().value(entry).section(QLatin1Char('|'), 0, 0);
@@ -753,6 +767,7 @@ void RunOrderImport()
             SetOrderNameFromFile(data.FileName);
         }
         const QStringList beforeReading = OrderFileLines();
+        const int rowsBefore = order.SG_Quorix.GetRowCount();
         const bool brought = RunImportEntry(entry, data.FileName);
         if (!brought || OrderFileLines() == beforeReading) {
             // Nothing was read (the reader has said why): the open order
@@ -761,11 +776,19 @@ void RunOrderImport()
                 ApplyOrderFileLines(keptLines, keptName, false);
                 order.CurrentOrderFile = keptName;
             } else {
+                // Rows a reader began without a part go again.
+                if (order.SG_Quorix.GetRowCount() > rowsBefore)
+                    DropImportedRows(rowsBefore, rowsBefore);
                 order.CurrentOrderFile = remembered;
             }
             ShowOrderFileName();
-            order.OrderModified = keptModified;
-            emit order.modifiedChanged(keptModified);
+            // Whatever else a reader changed in the order stays and marks it.
+            if (data.Append && OrderFileLines() != beforeReading) {
+                order.MarkOrderModified(false);
+            } else {
+                order.OrderModified = keptModified;
+                emit order.modifiedChanged(keptModified);
+            }
             return;
         }
         if (data.Append) {

@@ -25,6 +25,9 @@ struct TImportState {
     // The reader put each part in the row its number names (web orders):
     // rows it left without a part stay, so that no part moves up.
     bool RowsByNumber = false;
+    // Records the reader made in the master data ("Kante \"ABS 2\""), for
+    // the notice of a file that brought no part.
+    QStringList MasterRecordsAdded;
     // The last file and type chosen are the import file dialog's
     // (import_dialog(), workspace/SettingsFiles.h).
 };
@@ -49,6 +52,8 @@ ImportReader& ImportReaderOfEntry(int entry);
 // quantity nor size are dropped; false when the file gave no row (the user
 // has been told why).
 bool RunImportEntry(int entry, const QString& fileName);
+// A record the reader made in the master data, named for the import's notice.
+void NoteImportedMasterRecord(const QString& record);
 // Drops the rows without identifier, quantity and size from firstRow on
 // (the import cursor follows).
 void DropEmptyImportRows(int firstRow);

@@ -9,6 +9,7 @@
 #include "platform/LibText.h"
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
+#include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
@@ -29,6 +30,47 @@ const QStringList& noteRowKeys()
     static const QStringList keys = {QStringLiteral("Farbe"), QStringLiteral("ARSB"), QStringLiteral("ZuordnungPalette"),
                                      QStringLiteral("VPR"),   QStringLiteral("Reste"), QStringLiteral("BDM")};
     return keys;
+}
+
+// A display row of the notes takes a value of the file while it is empty or
+// holds that key's value already.
+bool noteRowFree(const OrderGrid& notes, int row, const QString& key)
+{
+    return notes.GetCells(2, row) == key
+           || (notes.GetCells(1, row).trimmed().isEmpty() && notes.GetCells(2, row).trimmed().isEmpty());
+}
+
+// The order's values of a web order in the notes: the display rows 1 to 6
+// (value and key), eight rows in all, then every value of WebOrderNoteKeys
+// appended as "key=value". Notes the order holds stay: rows beyond the
+// eighth are kept, and a display row holding another text keeps it (its
+// value is among those appended).
+void writeOrderValues(OrderGrid& notes, const QList<std::pair<QString, QString>>& values)
+{
+    if (notes.GetColCount() < 3)
+        notes.SetColCount(3);
+    int noteRows = 9;
+    for (int r = notes.GetRowCount() - 1; r >= noteRows; --r) {
+        bool filled = false;
+        for (int c = 0; c < notes.GetColCount() && !filled; ++c)
+            filled = !notes.GetCells(c, r).trimmed().isEmpty();
+        if (filled)
+            noteRows = r + 1;
+    }
+    notes.SetRowCount(noteRows);
+    for (const auto& [key, value] : values) {
+        if (const int at = int(noteRowKeys().indexOf(key)); at >= 0 && noteRowFree(notes, at + 1, key)) {
+            notes.SetCells(1, at + 1, ImportCellText(value));
+            notes.SetCells(2, at + 1, key);
+        }
+        for (const QString& noteKey : WebOrderNoteKeys()) {
+            if (noteKey != key)
+                continue;
+            const int row = notes.GetRowCount();
+            notes.SetRowCount(row + 1);
+            notes.SetCells(1, row, ImportCellText(key + QLatin1Char('=') + value));
+        }
+    }
 }
 
 bool savesAtOnce()
@@ -58,16 +100,18 @@ void ImportWebOrder(const QString& fileName)
         platform::showMessage(QStringLiteral("IMPORT Tessavo:") + fileName);
     OrderModel& order = Order();
     OrderGrid& grid = order.SG_Quorix;
-    OrderGrid& notes = order.Notiz1;
-    if (notes.GetColCount() < 3)
-        notes.SetColCount(3);
-    notes.SetRowCount(9);
-    if (grid.GetRowCount() < 2)
-        grid.SetRowCount(2);
-    grid.SetCells(ColPosition, 1, QStringLiteral("1"));
+    // Part numbers count from the first row of this import: a new order's
+    // part 1 is row 1, and an order the file is added to keeps its rows,
+    // the file's parts following them.
+    const int first = std::max(ImportRow(), RowAfterLastFilledRow());
+    const int offset = first - 1;
     // Each part goes into the row its number names; a row without a part
     // (part 1 missing) stays, so that no part moves up.
     ImportState().RowsByNumber = true;
+    // The order's values go into the notes once the file has brought a
+    // part: a file without parts changes nothing.
+    QList<std::pair<QString, QString>> orderValues;
+    bool anyPart = false;
 
     QString boardType;
     // A missing board is asked for (or logged) once per row and material.
@@ -89,17 +133,7 @@ void ImportWebOrder(const QString& fileName)
         if (underscore < 0) {
             if (key == QLatin1String("Plattentyp"))
                 boardType = value;
-            if (const int at = int(noteRowKeys().indexOf(key)); at >= 0) {
-                notes.SetCells(1, at + 1, ImportCellText(value));
-                notes.SetCells(2, at + 1, key);
-            }
-            for (const QString& noteKey : WebOrderNoteKeys()) {
-                if (noteKey != key)
-                    continue;
-                const int row = notes.GetRowCount();
-                notes.SetRowCount(row + 1);
-                notes.SetCells(1, row, ImportCellText(key + QLatin1Char('=') + value));
-            }
+            orderValues.append({key, value});
             continue;
         }
         const QString name = key.left(underscore);
@@ -113,11 +147,13 @@ void ImportWebOrder(const QString& fileName)
                 tooLarge << number;
             continue;
         }
-        if (part >= grid.GetRowCount()) {
-            grid.SetRowCount(part + 1);
-            grid.SetCells(ColPosition, part, QString::number(part));
+        const int row = offset + part;
+        anyPart = true;
+        if (row >= grid.GetRowCount()) {
+            grid.SetRowCount(row + 1);
+            grid.SetCells(ColPosition, row, QString::number(part));
         }
-        auto set = [&](int column, const QString& text) { grid.SetCells(column, part, ImportCellText(text)); };
+        auto set = [&](int column, const QString& text) { grid.SetCells(column, row, ImportCellText(text)); };
         if (name == QLatin1String("Anzahl") || name == QLatin1String("Cell5"))
             set(ColMenge, value);
         else if (name == QLatin1String("Laenge") || name == QLatin1String("Cell6"))
@@ -159,7 +195,7 @@ void ImportWebOrder(const QString& fileName)
         else if (name.startsWith(QLatin1String("WelleBohrung"))) {
             const int p = ParseInt(name.mid(12, 2), 0);
             if (p > 0) {
-                QString text = grid.GetCells(ColFlags, part);
+                QString text = grid.GetCells(ColFlags, row);
                 if (text.size() < p)
                     text = text.leftJustified(p, QLatin1Char(' '));
                 text[p - 1] = value.at(0);
@@ -167,15 +203,19 @@ void ImportWebOrder(const QString& fileName)
             }
         } else if ((name.startsWith(QLatin1String("CellW")) || name.startsWith(QLatin1String("CellH")))
                    && name != QLatin1String("CellWGes") && name != QLatin1String("CellHGes")) {
-            set(ColCnc, grid.GetCells(ColCnc, part) + name + QLatin1Char('=') + value + QLatin1Char(';'));
+            set(ColCnc, grid.GetCells(ColCnc, row) + name + QLatin1Char('=') + value + QLatin1Char(';'));
         }
-        if (!grid.GetCells(ColLaenge, part).isEmpty() && !grid.GetCells(ColBreite, part).isEmpty()) {
-            const QString material = grid.GetCells(ColMaterial, part).trimmed();
+        if (!grid.GetCells(ColLaenge, row).isEmpty() && !grid.GetCells(ColBreite, row).isEmpty()) {
+            const QString material = grid.GetCells(ColMaterial, row).trimmed();
             const QString asked = QString::number(part) + QLatin1Char('|') + material.toUpper();
             if (!material.isEmpty() && !boardsAsked.contains(asked)
                 && !CreateMissingBoard(material, QStringList(), true) && !LocateKey(material, Platten))
                 boardsAsked.insert(asked);
         }
+    }
+    if (anyPart) {
+        grid.SetCells(ColPosition, first, QStringLiteral("1"));
+        writeOrderValues(order.Notiz1, orderValues);
     }
     if (!tooLarge.isEmpty()) {
         const QString text = QStringLiteral("Die Datei %1 enthält Teile mit einer Teilenummer über %2; sie wurden nicht "
@@ -203,20 +243,20 @@ void ImportWebOrder(const QString& fileName)
     if (TestMode())
         platform::showMessage(QStringLiteral("BAZÜbermaß=") + FloatToStrGeneral(oversize));
     if (oversize > 0)
-        MarkCncParts();
+        MarkCncParts(first);
     if (savesAtOnce()) {
         order.CurrentOrderFile = FolderPart(fileName) + FileNameNoExt(FileNameOnly(fileName)) + QStringLiteral(".WOP");
         OrderFileWrite(false, false, false);
     }
 }
 
-void MarkCncParts()
+void MarkCncParts(int firstRow)
 {
     const double oversize = MainSettings().BAZUebermass;
     OrderGrid& grid = Order().SG_Quorix;
     static const QString mark = QStringLiteral("/(BAZ)");
     const QChar decimal = CurrentNumberFormat().DecimalSeparator;
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
+    for (int r = std::max(1, firstRow); r < grid.GetRowCount(); ++r) {
         QString cnc = grid.GetCells(ColCnc, r);
         if (NeedsCncMachining(r)) {
             if (TestMode())

@@ -9,8 +9,10 @@
 
 void ImportWebOrder(const QString& fileName);
 void ImportPellomarSheet(const QString& fileName);
-// Widens every part that needs the machining centre by twice [Grundwerte]
-// "BAZ-Übermaß" and marks it "/(BAZ)" in column 24; other rows lose the mark.
-void MarkCncParts();
+// Widens every part from firstRow on that needs the machining centre by
+// twice [Grundwerte] "BAZ-Übermaß" and marks it "/(BAZ)" in column 24; other
+// rows from there lose the mark. An import passes its first row: the rows
+// the order held before stay as they are.
+void MarkCncParts(int firstRow = 1);
 // The order keys appended to the notes as "key=value", in this order.
 const QStringList& WebOrderNoteKeys();

@@ -232,6 +232,67 @@ TEST_F(CadSheetImportTest, SmartWopOpensTheEditorOnWhatItCreated)
     EXPECT_TRUE(person.seam->askedTexts().filter(QStringLiteral("Kante neu")).isEmpty()); // known by then: not asked
 }
 
+// A parts list added to an open order renames and checks the edges of its
+// own rows only: the order's rows, whose edge cells hold the sheet's code
+// and an edge the master data do not know, stay as they were and are not
+// asked about. A sheet with an edge definition alone brings no part: the
+// order stays unmodified and the notice names what came into the master
+// data; a sheet with a part brings it after the order's rows.
+TEST_F(CadSheetImportTest, SmartWopAddedToAnOrderLeavesTheOrdersRowsAlone)
+{
+    struct Case {
+        const char* file;
+        bool part;
+    };
+    for (const Case& c : {Case{"kanten.xlsx", false}, Case{"teil.xlsx", true}}) {
+        SCOPED_TRACE(c.file);
+        Order().Reset();
+        if (LocateKey(QStringLiteral("ABS Weiß"), Kanten))
+            Kanten->Delete();
+        platform::XlsxWriter w;
+        w.start(home.file(QString::fromLatin1(c.file)));
+        QList<QVariantList> sheet;
+        for (int r = 1; r <= 11; ++r)
+            sheet << (r == 9 ? row({{"AY", "1,5"}}) : QVariantList());
+        if (c.part)
+            sheet << row({{"A", "Neu"}, {"H", 1.0}, {"G", "SP19"}, {"L", 300.0}, {"M", 200.0}, {"U", "K1"}});
+        sheet << row({{"AW", "K1"}, {"AX", "ABS Weiß"}, {"AY", "EK-1"}});
+        fillSheet(w, sheet);
+        ASSERT_TRUE(w.finish());
+
+        OrderGrid& grid = Order().SG_Quorix;
+        grid.ReplaceRows({QStringList{"Front", "8", "", "SP19", "720", "560", "K1", "K1"},
+                          QStringList{"Seite", "2", "", "MDF19", "600", "300", "ABS2", "XY unbekannt"}});
+        Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+        Order().OrderModified = false;
+        const int first = grid.GetRowCount();
+        const QList<QStringList> before = orderRows(first - 1);
+        testsupport::AttendedSeam person;
+        SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+        addToOrder(QStringLiteral("SmartWOP"), home.file(QString::fromLatin1(c.file)));
+        if (StammdatenFormExists())
+            delete &StammdatenForm();
+
+        EXPECT_EQ(orderRows(first - 1), before);
+        for (const QString& t : person.seam->askedTexts())
+            EXPECT_FALSE(t.contains(QStringLiteral("XY unbekannt")) || t.contains(QStringLiteral("K1"))) << t.toStdString();
+        EXPECT_TRUE(hasKey(Kanten, QStringLiteral("ABS Weiß")));
+        EXPECT_EQ(Order().OrderModified, c.part);
+        if (c.part) {
+            ASSERT_EQ(grid.GetRowCount(), first + 1);
+            EXPECT_EQ(cell(ColKennung, first), QStringLiteral("Neu"));
+            EXPECT_EQ(cell(ColKanteVorne, first), QStringLiteral("ABS Weiß"));
+        } else {
+            EXPECT_EQ(grid.GetRowCount(), first);
+            ASSERT_FALSE(person.seam->askedTexts().isEmpty());
+            EXPECT_EQ(person.seam->askedTexts().last(),
+                      QStringLiteral("Die Datei ") + home.file(QString::fromLatin1(c.file))
+                          + QStringLiteral(" enthält keine Teile; in den Auftrag wurde nichts übernommen. Neu in den "
+                                           "Stammdaten: Kante \"ABS Weiß\"."));
+        }
+    }
+}
+
 TEST(FittingKey, WordsUntilLongerThanTwenty)
 {
     EXPECT_EQ(FittingArticleKey(QStringLiteral("4711"), QStringLiteral("Topfband 110 Grad mit Feder")),

@@ -7,11 +7,14 @@
 #include "workspace/ToolDialogRunner.h"
 #include "platform/Codepage.h"
 #include "masterdata/MasterDataCheck.h"
+#include "masterdata/ImportForm.h"
 #include "masterdata/OrderImport.h"
+#include "workspace/FrameState.h"
 #include "platform/Spreadsheet.h"
 #include "tests/workspace/MasterDataFixture.h"
 
 #include <QFile>
+#include <QRadioButton>
 #include <QVariant>
 
 namespace foreignfixture {
@@ -55,6 +58,42 @@ protected:
         return -1;
     }
     void runImport(const QString& type, const QString& file) { RunImportEntry(entryOf(type), file); }
+    // The import command as the worker gives it: the dialog answered with
+    // the file, its type and "Daten zum Auftrag hinzufügen", then OK.
+    void addToOrder(const QString& type, const QString& file)
+    {
+        Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+        const ImportHooks kept = ImportHooksInForce();
+        const QStringList pairs = Frame().ImportFilter.split(QLatin1Char('|'));
+        int filterIndex = -1;
+        for (int i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs.at(i) == type)
+                filterIndex = i / 2 + 1;
+        ASSERT_GT(filterIndex, 0) << type.toStdString();
+        ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+            form.FullFileName = file;
+            form.FilterIndex = filterIndex;
+            form.AuftragHinzufuegen->setChecked(true);
+            form.NeuerAuftrag->setChecked(false);
+            return 1;
+        };
+        RunOrderImport();
+        ImportHooksInForce() = kept;
+        Frame().ImportFilter.clear();
+    }
+    // Every cell of the order grid's rows 1 to last.
+    static QList<QStringList> orderRows(int last)
+    {
+        QList<QStringList> rows;
+        const OrderGrid& g = Order().SG_Quorix;
+        for (int r = 1; r <= last; ++r) {
+            QStringList cells;
+            for (int c = 0; c < g.GetColCount(); ++c)
+                cells << g.GetCells(c, r);
+            rows << cells;
+        }
+        return rows;
+    }
     // Every filled cell of the order grid, "row/column=text", row by row.
     static QString dump()
     {

@@ -164,6 +164,65 @@ TEST_F(WebOrderImportTest, CncPartsAreWidenedAndMarked)
     EXPECT_EQ(cell(ColCnc, 1), QStringLiteral("CAT 7 /(BAZ)"));
 }
 
+// A web order added to an open order: its parts follow the order's rows,
+// numbered from there, and the order's rows, notes and widened parts stay
+// as they were; the order is modified and nothing says that nothing came.
+TEST_F(WebOrderImportTest, AddedToAnOpenOrderItsPartsFollowTheOrdersRows)
+{
+    testsupport::AttendedSeam person;
+    MainSettings().BAZUebermass = 2;
+    OrderGrid& grid = Order().SG_Quorix;
+    grid.ReplaceRows({QStringList{"Front", "8", "", "SP19", "720", "560"},
+                      QStringList{"Seite", "2", "", "MDF19", "600", "300"}});
+    grid.SetCells(ColCnc, 2, QStringLiteral("CAT 3"));   // not widened by the order's own import
+    Order().Notiz1.SetRowCount(13);
+    Order().Notiz1.SetCells(1, 1, QStringLiteral("Lieferung Montag"));
+    Order().Notiz1.SetCells(1, 11, QStringLiteral("Anruf vorher"));
+    Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+    Order().OrderModified = false;
+    const int first = grid.GetRowCount();
+    const QList<QStringList> before = orderRows(first - 1);
+    const QString file = writeAnsi(QStringLiteral("W1.WEB"),
+                                   {QStringLiteral("Farbe=Weiss"), QStringLiteral("Anzahl_1=99"),
+                                    QStringLiteral("Material_1=MDF19"), QStringLiteral("Laenge_1=500"),
+                                    QStringLiteral("Breite_1=300"), QStringLiteral("Anzahl_3=2"),
+                                    QStringLiteral("Material_3=SP19"), QStringLiteral("Laenge_3=400"),
+                                    QStringLiteral("Breite_3=200"), QStringLiteral("CAT_3=CAT 7")});
+    addToOrder(QStringLiteral("Online (.WEB)"), file);
+
+    EXPECT_EQ(orderRows(first - 1), before);
+    EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
+    ASSERT_EQ(grid.GetRowCount(), first + 3);
+    EXPECT_EQ(cell(ColMenge, first), QStringLiteral("99"));
+    EXPECT_EQ(cell(ColMaterial, first), QStringLiteral("MDF19"));
+    EXPECT_EQ(cell(ColPosition, first), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColMenge, first + 1), QString());
+    EXPECT_EQ(cell(ColMenge, first + 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(ColPosition, first + 2), QStringLiteral("3"));
+    EXPECT_EQ(cell(ColLaenge, first + 2), QStringLiteral("404,0"));   // the file's CNC part widened
+    EXPECT_EQ(cell(ColCnc, first + 2), QStringLiteral("CAT 7 /(BAZ)"));
+    // The order's notes stay; the file's value comes after them.
+    EXPECT_EQ(note(1, 1), QStringLiteral("Lieferung Montag"));
+    EXPECT_EQ(note(1, 11), QStringLiteral("Anruf vorher"));
+    EXPECT_EQ(note(1, Order().Notiz1.GetRowCount() - 1), QStringLiteral("Farbe=Weiss"));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_TRUE(person.seam->askedTexts().filter(QStringLiteral("enthält keine Teile")).isEmpty())
+        << person.seam->askedTexts().join('\n').toStdString();
+
+    // A file of order values alone brings no part: the order stays as it
+    // was, notes and all, and is not modified.
+    Order().OrderModified = false;
+    const QList<QStringList> now = orderRows(grid.GetRowCount() - 1);
+    const int notes = Order().Notiz1.GetRowCount();
+    const QString values = writeAnsi(QStringLiteral("W2.WEB"), {QStringLiteral("Farbe=Rot"), QStringLiteral("Projekt=Bad")});
+    addToOrder(QStringLiteral("Online (.WEB)"), values);
+    EXPECT_EQ(orderRows(grid.GetRowCount() - 1), now);
+    EXPECT_EQ(Order().Notiz1.GetRowCount(), notes);
+    EXPECT_FALSE(Order().OrderModified);
+    ASSERT_FALSE(person.seam->askedTexts().isEmpty());
+    EXPECT_TRUE(person.seam->askedTexts().last().contains(QStringLiteral("enthält keine Teile. Es wurde nichts importiert.")));
+}
+
 TEST_F(WebOrderImportTest, CuttingServiceSheet)
 {
     platform::XlsxWriter w;
