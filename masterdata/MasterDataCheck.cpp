@@ -2,6 +2,7 @@
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/ToolDialogRunner.h"
 #include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
@@ -236,10 +237,14 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
     const QString length = parts().Cell(ColLaenge, row).trimmed();
     const QString width = parts().Cell(ColBreite, row).trimmed();
     // The kind as the engines read the sizes: no length (or 0 without a
-    // width) an article, a width of 0 or none beside a length a bar.
+    // width) an article; a width of 0 or none beside a length a bar, unless
+    // the material is a board's (a board part without a width, which the
+    // run names).
     QChar kind = QLatin1Char('A');
-    if (!cutsize::IsArticleSize(length, width))
-        kind = cutsize::OrderSizeTenths(width).value_or(-1) == 0 ? QLatin1Char('S') : QLatin1Char('P');
+    if (!cutsize::IsArticleSize(length, width)) {
+        const bool noWidth = cutsize::OrderSizeTenths(width).value_or(-1) == 0;
+        kind = noWidth && !orderreading::Lookup().isBoardMaterial(material) ? QLatin1Char('S') : QLatin1Char('P');
+    }
     const QString upper = UpperText(material);
     if (upper.startsWith(QLatin1String("PFG")) || upper.startsWith(QLatin1String("POST")))
         kind = QLatin1Char('S');

@@ -246,19 +246,24 @@ TEST_P(MasterDataCheckSuite, ABatchAsksNothingAndCreatesNothing)
 }
 
 // A row's kind is read from its sizes as the engines read them: a width of 0
-// (or none) beside a length is a bar, not a board without a width; a length
-// of 0 without a width is an article; a length of 0 beside a width is a
-// board (whose length the run refuses).
+// (or none) beside a length is a bar, not a board without a width, unless
+// the material is a board's (no bar of its name is looked for or made: the
+// run names the part without a width); a length of 0 without a width is an
+// article; a length of 0 beside a width is a board (whose length the run
+// refuses).
 TEST_P(MasterDataCheckSuite, ARowsKindFollowsItsSizesAsTheEnginesReadThem)
 {
     testsupport::AttendedSeam attended;
     rows({{"NEU1", "900", "0"}, {"NEU2", "700", "0,0"}, {"NEU3", "600", ""}, {"NEU4", "0", ""},
-          {"NEU5", "0", "400"}, {"NEU6", "600", "-0"}, {"NEU7", "600", "400"}});
+          {"NEU5", "0", "400"}, {"NEU6", "600", "-0"}, {"NEU7", "600", "400"}, {"SP19", "700", "0"},
+          {"SP19", "700", ""}});
+    const int bars = recordCount(Stangen);
     Program().BatchRunning = true;
     QStringList log;
     SetBatchLogWriter([&log](const QString& l) { log.append(l); });
-    for (int r = 1; r <= 7; ++r)
+    for (int r = 1; r <= 9; ++r)
         CheckRowMasterData(r, true, true, {});
+    EXPECT_EQ(recordCount(Stangen), bars);
     SetBatchLogWriter({});
     EXPECT_EQ(log, (QStringList{"FEHLER: Stange \"NEU1\" nicht vorhanden! ", "FEHLER: Stange \"NEU2\" nicht vorhanden! ",
                                 "FEHLER: Stange \"NEU3\" nicht vorhanden! ", "FEHLER: Artikel \"NEU4\" nicht vorhanden! ",
