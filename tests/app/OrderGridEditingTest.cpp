@@ -491,6 +491,33 @@ protected:
         view->edit(idx);
         return openEditor();
     }
+    // A cell typed as a user types it, and the warning after Enter ("" none).
+    struct Typed {
+        int col, row;
+        const char* text;
+        const char* warning;
+    };
+    // Types each text into its cell: the cell keeps it, and the warning is
+    // the one notice asked (with its closing line), or none.
+    void typeAndCheckWarnings(const QList<Typed>& cases)
+    {
+        for (const Typed& c : cases) {
+            SCOPED_TRACE(std::to_string(c.col) + ": " + c.text);
+            seam->clearAsked();
+            QLineEdit* e = edit(c.col, c.row);
+            ASSERT_NE(e, nullptr);
+            e->clear();
+            type(e, QString::fromUtf8(c.text));
+            enter(e);
+            EXPECT_EQ(g().Cell(c.col, c.row), QString::fromUtf8(c.text));
+            if (*c.warning) {
+                ASSERT_EQ(seam->asked().size(), 1);
+                EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(c.warning) + "\r\nSo wird das Teil nicht optimiert.");
+            } else {
+                EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
+            }
+        }
+    }
     QLineEdit* openEditor()
     {
         for (QLineEdit* e : view->findChildren<QLineEdit*>())
@@ -559,11 +586,7 @@ TEST_F(GridViewEditingTest, TypedRowWithMaterialLookupAndEdgeCodes)
 TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
 {
     rows({{{ColLaenge, "600"}}, {}});
-    const struct {
-        int col, row;
-        const char* text;
-        const char* warning;
-    } cases[] = {{ColLaenge, 1, "abc", "Länge \"abc\" ist keine Zahl."},
+    const QList<Typed> cases = {{ColLaenge, 1, "abc", "Länge \"abc\" ist keine Zahl."},
                  {ColLaenge, 1, "-5", "Länge \"-5\" darf nicht negativ sein."},
                  {ColLaenge, 1, "1e9", "Länge \"1e9\" ist zu groß (höchstens 100.000)."},
                  {ColLaenge, 1, "2800", ""},
@@ -581,22 +604,7 @@ TEST_F(GridViewEditingTest, ASizeNoEngineCanTakeIsWarnedAboutAndKept)
                  {ColMenge, 1, "3", ""},
                  {ColMenge, 2, "1,5", ""},     // an article may be a fraction
                  {ColLaenge, 2, "720", "Stück \"1,5\" ist keine ganze Zahl."}};   // now a part
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        seam->clearAsked();
-        QLineEdit* e = edit(c.col, c.row);
-        ASSERT_NE(e, nullptr);
-        e->clear();
-        type(e, QString::fromUtf8(c.text));
-        enter(e);
-        EXPECT_EQ(g().Cell(c.col, c.row), QString::fromUtf8(c.text));
-        if (*c.warning) {
-            ASSERT_EQ(seam->asked().size(), 1);
-            EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(c.warning) + "\r\nSo wird das Teil nicht optimiert.");
-        } else {
-            EXPECT_TRUE(seam->asked().isEmpty());
-        }
-    }
+    typeAndCheckWarnings(cases);
 }
 
 TEST_F(GridViewEditingTest, TypingKeepsOrDiscardsTheResult)
@@ -736,11 +744,7 @@ TEST_F(GridViewEditingTest, AWidthOfZeroOnABoardMaterialIsWarnedAbout)
     Stangen->SetField(2, "6000");
     Stangen->Post();
     rows({{{ColMenge, "2"}, {ColMaterial, "MDF 19"}}, {{ColMenge, "1"}, {ColMaterial, "ALU 20"}}});
-    const struct {
-        int col, row;
-        const char* text;
-        const char* warning;
-    } cases[] = {{ColLaenge, 1, "700", ""},   // the width comes next
+    const QList<Typed> cases = {{ColLaenge, 1, "700", ""},   // the width comes next
                  {ColBreite, 1, "0", "Breite \"0\" muss größer als 0 sein."},
                  {ColLaenge, 1, "720", "Breite \"0\" muss größer als 0 sein."},
                  {ColBreite, 1, "0,0", "Breite \"0,0\" muss größer als 0 sein."},
@@ -751,22 +755,7 @@ TEST_F(GridViewEditingTest, AWidthOfZeroOnABoardMaterialIsWarnedAbout)
                  {ColLaenge, 2, "900", ""},
                  {ColBreite, 2, "0", ""},   // a bar
                  {ColLaenge, 2, "1200", ""}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.col) + ": " + c.text);
-        seam->clearAsked();
-        QLineEdit* e = edit(c.col, c.row);
-        ASSERT_NE(e, nullptr);
-        e->clear();
-        type(e, QString::fromUtf8(c.text));
-        enter(e);
-        EXPECT_EQ(g().Cell(c.col, c.row), QString::fromUtf8(c.text));
-        if (*c.warning) {
-            ASSERT_EQ(seam->asked().size(), 1);
-            EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(c.warning) + "\r\nSo wird das Teil nicht optimiert.");
-        } else {
-            EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
-        }
-    }
+    typeAndCheckWarnings(cases);
 }
 
 TEST_F(GridViewEditingTest, ContextMenuCommands)
