@@ -236,6 +236,34 @@ private:
     GridModel* model_;
 };
 
+// Opens the editor of a grid cell again once the edit under way has ended,
+// holding the text: a key the cell refused (the model keeps the stored one)
+// stays before the user to be changed; Escape leaves the cell as it is.
+// Nothing happens while the grid is not shown.
+void editCellAgain(TMyGrid* view, int dataCol, int dataRow, const QString& text)
+{
+    // The edit that ended is closed only after its end was handled.
+    QTimer::singleShot(0, view, [view, dataCol, dataRow, text] {
+        GridModel* m = view->Model();
+        if (!m || !view->isVisible() || !m->ValidCol(dataCol) || !m->ValidRow(dataRow))
+            return;
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(dataRow) - 1, m->DisplayColOf(dataCol) - 1);
+        if (!cell.isValid())
+            return;
+        view->setCurrentIndex(cell);
+        view->scrollTo(cell);
+        view->edit(cell);
+        if (auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell))) {
+            line->setText(text);
+            line->selectAll();
+        } else if (auto* combo = qobject_cast<QComboBox*>(view->indexWidget(cell))) {
+            combo->setEditText(text);
+            if (combo->lineEdit())
+                combo->lineEdit()->selectAll();
+        }
+    });
+}
+
 TStammdatenForm* theForm = nullptr;
 
 } // namespace
@@ -365,7 +393,8 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     connect(SearchString, &QLineEdit::returnPressed, this, [this] { SpeedButton7Click(); });
     connect(Datensatzeinfgen1, &QAction::triggered, this, [this] { SpeedButton4Click(); });
     connect(Datensatzduplizieren1, &QAction::triggered, this, [this] { Datensatzduplizieren1Click(); });
-    connect(Datensatzlschen1, &QAction::triggered, this, [this] { Datensatzlschen1Click(); });
+    // The menu item and Ctrl+Del ask as "-" does.
+    connect(Datensatzlschen1, &QAction::triggered, this, [this] { SpeedButton3Click(); });
     connect(ZugangAbgangeingeben1, &QAction::triggered, this, [this] { ZugangAbgangeingeben1Click(); });
     shownPage_ = PageControl->currentWidget();
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
@@ -780,6 +809,50 @@ QString DiscardNewRecordQuestion(const QString& problem)
     return problem + QStringLiteral("\n\nDer neue Datensatz ist noch nicht gespeichert. Soll er verworfen werden?");
 }
 
+namespace {
+// The first eight texts of a list, then how many more there are.
+QStringList firstEight(const QStringList& texts)
+{
+    QStringList shown = texts.mid(0, 8);
+    if (texts.size() > 8)
+        shown << QStringLiteral("... und %1 weitere").arg(texts.size() - 8);
+    return shown;
+}
+} // namespace
+
+QString DeleteRecordsQuestion(const QStringList& keys)
+{
+    if (keys.size() <= 1)
+        return QStringLiteral("Soll der Datensatz gelöscht werden?");
+    QStringList named;
+    for (const QString& key : keys)
+        named << (key.trimmed().isEmpty() ? QStringLiteral("(ohne Suchbegriff)") : key);
+    return QStringLiteral("Sollen die %1 markierten Datensätze gelöscht werden?\n\n").arg(keys.size()) +
+           firstEight(named).join(QLatin1Char('\n'));
+}
+
+QString ClearCellsQuestion(int cells, int records, const QStringList& refused)
+{
+    QString text = cells == 1 ? QStringLiteral("Soll die markierte Zelle geleert werden?")
+                              : QStringLiteral("Sollen %1 markierte Zellen in %2 %3 geleert werden?")
+                                    .arg(cells)
+                                    .arg(records)
+                                    .arg(records == 1 ? QStringLiteral("Datensatz") : QStringLiteral("Datensätzen"));
+    text += records == 1 ? QStringLiteral("\nDer Datensatz bleibt; nur die Inhalte der Zellen werden gelöscht.")
+                         : QStringLiteral("\nDie Datensätze bleiben; nur die Inhalte der Zellen werden gelöscht.");
+    if (!refused.isEmpty())
+        text += QStringLiteral("\n\nDiese Zellen bleiben, wie sie sind:\n") + firstEight(refused).join(QLatin1Char('\n'));
+    return text;
+}
+
+QString ZeroStockQuestion(const QStringList& ids)
+{
+    return QStringLiteral("Sollen alle Reste mit Null-Bestand gelöscht werden?\n\n") +
+           (ids.size() == 1 ? QStringLiteral("1 Rest wird gelöscht: ")
+                            : QStringLiteral("%1 Reste werden gelöscht: ").arg(ids.size())) +
+           firstEight(ids).join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 bool TStammdatenForm::leaveRecord(bool recordPage)
 {
     if (!table_)
@@ -1023,6 +1096,9 @@ void TStammdatenForm::DefineTableGridColumns()
     const int n = table_->FieldCount();
     filling_ = true;
     OldModel->SetRows(0);
+    // Every table starts with its columns in their own order (its layout
+    // moves them afterwards), never in the order the last table was shown in.
+    OldModel->SetCols(0);
     OldModel->SetCols(n + 1);
     for (int c = 1; c <= n; ++c) {
         OldModel->SetHeading(c, table_->FieldName(c));
@@ -1032,6 +1108,9 @@ void TStammdatenForm::DefineTableGridColumns()
     bookmarkColumn_ = n + 1;
     OldModel->SetHeading(bookmarkColumn_, QString());
     OldModel->Column(bookmarkColumn_).readOnly = true;
+    // Width 0: the column stays hidden whenever the grid's layout is
+    // applied again (a column with a width is shown).
+    OldModel->Column(bookmarkColumn_).width = 0;
     OldModel->ColumnChanged(bookmarkColumn_);
     OldDBTabelle->setColumnHidden(OldModel->DisplayColOf(bookmarkColumn_) - 1, true);
     filling_ = false;
@@ -1142,14 +1221,19 @@ void TStammdatenForm::OldDBTabelleRowChanged(int oldRow, int newRow)
     }
 }
 
-QString TStammdatenForm::storeFileCell(int col, int row)
+QString TStammdatenForm::fileCellProblem(int col, int row, const QString& text)
 {
     const QString b = OldModel->CellText(bookmarkColumn_, row);
     if (!b.isEmpty())
         table_->SetBookmark(b);
+    return FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
+}
+
+QString TStammdatenForm::storeFileCell(int col, int row)
+{
     // A key emptied by an edit, a key another record holds or a wrong
     // number is refused: the cell shows the stored value again.
-    const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), OldModel->CellText(col, row));
+    const QString problem = fileCellProblem(col, row, OldModel->CellText(col, row));
     if (!problem.isEmpty()) {
         OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
         return problem;
@@ -1163,8 +1247,15 @@ void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
 {
     if (col < 1 || col >= bookmarkColumn_ || row < 1 || row > OldModel->Rows())
         return;
-    if (const QString problem = storeFileCell(col, row); !problem.isEmpty())
+    const QString typed = OldModel->CellText(col, row);
+    if (const QString problem = storeFileCell(col, row); !problem.isEmpty()) {
+        const bool heldKey = !HeldKeyProblem(table_, col, typed).isEmpty();
         platform::showMessage(problem);
+        // A key another record holds stays in the cell's editor, to be
+        // changed into one of its own (Escape: the stored key again).
+        if (heldKey)
+            editCellAgain(OldDBTabelle, col, row, typed);
+    }
 }
 
 void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows)
@@ -1180,6 +1271,14 @@ void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool
         if (otherRows && !SaveEditorRecord())
             return;
     }
+    const QStringList refused = putFileCells(cells, insertsRows);
+    if (!refused.isEmpty())
+        platform::showMessage(QStringLiteral("Nicht alles wurde eingefügt; diese Zellen bleiben, wie sie waren:\n") +
+                              refused.join(QLatin1Char('\n')));
+}
+
+QStringList TStammdatenForm::putFileCells(const QList<GridCellPut>& cells, bool insertsRows)
+{
     const int current = OldModel->CurrentDataRow();
     QStringList refused;
     int refusedCount = 0;
@@ -1222,9 +1321,69 @@ void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool
         refused << QStringLiteral("%1 Zelle(n) außerhalb der Zeilen und Spalten der Tabelle (ein neuer Datensatz wird mit "
                                   "\"+\" angelegt).")
                        .arg(outside);
-    if (!refused.isEmpty())
-        platform::showMessage(QStringLiteral("Nicht alles wurde eingefügt; diese Zellen bleiben, wie sie waren:\n") +
-                              refused.join(QLatin1Char('\n')));
+    return refused;
+}
+
+QList<GridCellPut> TStammdatenForm::BlockCells() const
+{
+    QList<GridCellPut> cells;
+    const GridSelection& s = OldModel->Selection();
+    if (database_ || !s.hasBlock())
+        return cells;
+    for (int r = s.blockTop; r <= std::min(s.blockBottom, OldModel->Rows()); ++r)
+        for (int c = s.blockLeft; c <= std::min(s.blockRight, OldModel->Cols()); ++c)
+            if (const int col = OldModel->DataColAt(c); col >= 1 && col < bookmarkColumn_)
+                cells.append({c, r, QString()});
+    return cells;
+}
+
+void TStammdatenForm::clearBlockCells(bool ask)
+{
+    if (!table_ || database_)
+        return;
+    // A record added that cannot be kept yet is kept first, or nothing is cleared.
+    if (newRecord_ && !SaveEditorRecord())
+        return;
+    // Every cell is judged before anything is asked or cleared, as a cell
+    // emptied by typing would be: a key and a customer's name stay.
+    QList<GridCellPut> clearable;
+    QStringList refused;
+    QSet<int> records;
+    {
+        HookPause pause(table_);
+        const QString current = table_->GetBookmark();
+        for (const GridCellPut& c : BlockCells()) {
+            const int col = OldModel->DataColAt(c.displayCol), row = OldModel->DataRowAt(c.displayRow);
+            if (row < 1 || OldModel->CellText(bookmarkColumn_, row).isEmpty() || OldModel->CellText(col, row).isEmpty())
+                continue;
+            if (const QString problem = fileCellProblem(col, row, QString()); !problem.isEmpty()) {
+                refused << QStringLiteral("Zeile %1 (%2): %3")
+                               .arg(c.displayRow)
+                               .arg(table_->GetField(table_->KeyColumn()), problem);
+                continue;
+            }
+            clearable.append(c);
+            records.insert(row);
+        }
+        table_->SetBookmark(current);
+    }
+    if (clearable.isEmpty()) {
+        if (!refused.isEmpty())
+            showMessageOutOfEdit(QStringLiteral("Keine der markierten Zellen wird geleert; diese Zellen bleiben, wie sie "
+                                                "sind:\n") +
+                                 firstEight(refused).join(QLatin1Char('\n')));
+        return;
+    }
+    if (ask && platform::confirm(ClearCellsQuestion(int(clearable.size()), int(records.size()), refused),
+                                 platform::Icon::Question, {platform::Button::Yes, platform::Button::No},
+                                 platform::Button::No) != platform::Button::Yes)
+        return;
+    // Unasked, the cells that stay are named after the others were cleared.
+    QStringList told = ask ? QStringList() : refused;
+    told << putFileCells(clearable, false);
+    if (!told.isEmpty())
+        platform::showMessage(QStringLiteral("Nicht alles wurde geleert; diese Zellen bleiben, wie sie waren:\n") +
+                              firstEight(told).join(QLatin1Char('\n')));
 }
 
 void TStammdatenForm::OldDBTabelleHeadingClick(int col)
@@ -1309,18 +1468,8 @@ void TStammdatenForm::deleteFileSelection()
 {
     const GridSelection& s = OldModel->Selection();
     if (s.hasBlock()) {
-        for (int r = s.blockTop; r <= s.blockBottom; ++r) {
-            const int row = OldModel->DataRowAt(r);
-            table_->SetBookmark(OldModel->CellText(bookmarkColumn_, row));
-            table_->Edit();
-            for (int c = s.blockLeft; c <= s.blockRight; ++c) {
-                const int col = OldModel->DataColAt(c);
-                if (col >= 1 && col < bookmarkColumn_) {
-                    OldModel->SetCellText(col, row, QString());
-                    table_->SetFieldByIndex(col, QString());
-                }
-            }
-        }
+        // Cells are cleared as typed ones are emptied, never a key.
+        clearBlockCells(false);
         return;
     }
     QList<int> rows;
@@ -1465,14 +1614,20 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         // The insertion row: a refused first cell appends no record.
         // The record is not added yet: a key any record holds is refused.
         QString problem;
+        bool heldKey = false;
         if (col <= table_->FieldCount()) {
             problem = FieldEditProblem(table_, col, QString(), text);
-            if (problem.isEmpty())
+            if (problem.isEmpty()) {
                 problem = HeldKeyProblem(table_, col, text, true);
+                heldKey = !problem.isEmpty();
+            }
         }
         if (!problem.isEmpty()) {
             DbModel->SetCellText(col, row, QString());
             platform::showMessage(problem);
+            // A key another record holds stays in the cell's editor.
+            if (heldKey)
+                editCellAgain(DBTabelle, col, row, text);
             return;
         }
         table_->Append();
@@ -1493,11 +1648,16 @@ void TStammdatenForm::DBTabelleEndCellEdit(int col, int row)
         // shows the stored value again.
         const QString problem = FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
         if (!problem.isEmpty()) {
+            const bool heldKey = !HeldKeyProblem(table_, col, text).isEmpty();
             DbModel->SetCellText(col, row, table_->GetFieldByIndex(col));
             // The cells of the row taken before are posted (a record added
             // and not yet complete is set aside): no message runs while the
             // table is in edit.
             showMessageOutOfEdit(problem);
+            // A key another record holds stays in the cell's editor, to be
+            // changed into one of its own (Escape: the stored key again).
+            if (heldKey)
+                editCellAgain(DBTabelle, col, row, text);
             return;
         }
         table_->SetFieldByIndex(col, text);
@@ -1616,6 +1776,8 @@ void TStammdatenForm::SpeedButton4Click()
 
 void TStammdatenForm::SpeedButton3Click()
 {
+    if (!table_)
+        return;
     // The record added and never stored is dropped, not deleted: a blank one
     // unasked, one with something typed into it after a question.
     if (onlyNewRecordChosen()) {
@@ -1625,8 +1787,27 @@ void TStammdatenForm::SpeedButton3Click()
             Datensatzlschen1Click();
         return;
     }
-    if (platform::confirm(QStringLiteral("Soll der Datensatz gelöscht werden?"), platform::Icon::Error,
-                          {platform::Button::Yes, platform::Button::No}) == platform::Button::Yes)
+    // A block of cells is cleared, not deleted: judged, asked, then cleared.
+    if (!database_ && !RecordPageActive() && OldModel->Selection().hasBlock()) {
+        clearBlockCells(true);
+        return;
+    }
+    // The question says how many records go, and which when more than one.
+    QStringList keys;
+    if (database_ || RecordPageActive()) {
+        keys << table_->GetField(table_->KeyColumn());
+    } else {
+        QList<int> rows = chosenFileRows();
+        std::sort(rows.begin(), rows.end(),
+                  [this](int a, int b) { return OldModel->DisplayRowOf(a) < OldModel->DisplayRowOf(b); });
+        for (int row : rows)
+            if (row >= 1 && row <= OldModel->Rows())
+                keys << OldModel->CellText(table_->KeyFieldIndex(), row);
+    }
+    if (keys.isEmpty())
+        return;
+    if (platform::confirm(DeleteRecordsQuestion(keys), platform::Icon::Error, {platform::Button::Yes, platform::Button::No},
+                          platform::Button::No) == platform::Button::Yes)
         Datensatzlschen1Click();
 }
 
@@ -1871,10 +2052,27 @@ void TStammdatenForm::ZugangAbgangeingeben1Click()
 
 void TStammdatenForm::NullBestandLoeschenClick()
 {
-    if (!isRemnants())
+    if (!isRemnants() || !SaveEditorRecord())
         return;
-    if (platform::confirm(QStringLiteral("Sollen alle Reste mit Null-Bestand gelöscht werden?"), platform::Icon::Question,
-                          {platform::Button::Yes, platform::Button::Abort}) != platform::Button::Yes)
+    // The remnants that would go are counted first; the question names them.
+    QStringList ids;
+    {
+        HookPause pause(table_);
+        const QString current = table_->GetBookmark();
+        if (table_->First() && recordCount(table_) > 0) {
+            do
+                if (ParseInt(table_->GetField(5), 0) == 0)
+                    ids << table_->GetField(1);
+            while (table_->Next());
+        }
+        table_->SetBookmark(current);
+    }
+    if (ids.isEmpty()) {
+        showMessageOutOfEdit(QStringLiteral("Es gibt keine Reste mit Null-Bestand."));
+        return;
+    }
+    if (platform::confirm(ZeroStockQuestion(ids), platform::Icon::Question,
+                          {platform::Button::Yes, platform::Button::Abort}, platform::Button::Abort) != platform::Button::Yes)
         return;
     // Exactly the walked records whose stock is 0 (empty and non-numeric
     // stock too) are deleted, whatever the grid has selected.

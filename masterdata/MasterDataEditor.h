@@ -69,6 +69,16 @@ QString SaveDataFailedMessage(const QString& reason);
 // The question when the editor is to leave a record it added that cannot be
 // saved yet (`problem` says why): "Ja" drops the record.
 QString DiscardNewRecordQuestion(const QString& problem);
+// The question before records are deleted: how many, and their keys (the
+// first eight of them) when there are more than one.
+QString DeleteRecordsQuestion(const QStringList& keys);
+// The question before the cells of a block are cleared: how many cells in
+// how many records, that the records stay, and the cells that stay as they
+// are (one line each, why).
+QString ClearCellsQuestion(int cells, int records, const QStringList& refused);
+// The question before the remnants without stock are deleted: how many, and
+// their IDs (the first eight of them).
+QString ZeroStockQuestion(const QStringList& ids);
 
 
 class TStammdatenForm : public QDialog {
@@ -120,6 +130,9 @@ public:
     // add, or right of the last column, are refused too (a new record is
     // added with "+").
     void OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows);
+    // The cells of the selected block (display positions, the hidden
+    // bookmark column left out) with an empty text: what clearing it puts.
+    QList<GridCellPut> BlockCells() const;
     void OldDBTabelleHeadingClick(int col);
     void OldDBTabelleDblClickCell();
     void TabelleDuplizieren();
@@ -222,6 +235,19 @@ private:
     // A cell of the file-mode grid written into its record: "" when it was,
     // else why not (the cell shows the stored value again).
     QString storeFileCell(int col, int row);
+    // Why the record of a file-mode row does not take the text into field
+    // col ("" when it does), as storeFileCell judges it; the table is moved
+    // to the row's record.
+    QString fileCellProblem(int col, int row, const QString& text);
+    // Cells put into the file-mode grid through storeFileCell, one after the
+    // other; the lines naming those refused or outside the table's rows and
+    // columns.
+    QStringList putFileCells(const QList<GridCellPut>& cells, bool insertsRows);
+    // "Datensatz löschen" over a block of cells: every cell is judged first
+    // (a key, a customer's name are never emptied by a block), then the
+    // user is asked (ask) with "Nein" as the default, then the cells that
+    // may be emptied are, through putFileCells.
+    void clearBlockCells(bool ask);
     bool storeRecordPage();
     bool saveRecord(bool recordPage);
     // Saves the record shown before the editor leaves it (for another
