@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -350,6 +351,32 @@ void TDatenBank::BindTable()
         }
 }
 
+namespace {
+
+// The text is a whole number as the number reader reads one.
+bool wholeNumber(const QString& text)
+{
+    return ParseInt(text, 0) == ParseInt(text, 1);
+}
+
+// Why a field of the kind cannot take the text ("" when it can): a number
+// field takes only a number, a whole-number field a whole number.
+QString numberFieldProblem(SqlTable::Kind kind, const QString& text)
+{
+    switch (kind) {
+    case SqlTable::Kind::Integer:
+        return wholeNumber(text) ? QString() : QStringLiteral("ist keine ganze Zahl");
+    case SqlTable::Kind::Float:
+        return std::isfinite(ParseFloat(text, std::nan(""))) ? QString() : QStringLiteral("ist keine Zahl");
+    case SqlTable::Kind::Text:
+    case SqlTable::Kind::Boolean:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 bool TDatenBank::ImportDat(QStringList* problems)
 {
     if (!table_)
@@ -410,6 +437,15 @@ bool TDatenBank::ImportDat(QStringList* problems)
                 whole = false;
                 continue;
             }
+            // A remnant's ID is a whole number from 1 on: a remnant with any
+            // other (a word, digits beyond what the database holds) is named,
+            // as the remnant list names it, and not given another one.
+            if (remnants && !key.isEmpty() && !(wholeNumber(key) && ParseInt(key, 0) >= 1)) {
+                told << name(line)
+                            + QStringLiteral(": die ID \"%1\" ist keine ganze Zahl von 1 bis 2147483647; nicht übernommen.").arg(key);
+                whole = false;
+                continue;
+            }
             const QString same = remnants ? QString::number(ParseInt(key, 0)) : mdtext::upper(key);
             if (!(remnants && ParseInt(key, 0) == 0)) {
                 if (const auto it = taken.constFind(same); it != taken.constEnd()) {
@@ -431,20 +467,38 @@ bool TDatenBank::ImportDat(QStringList* problems)
                 else
                     Append();
                 const int columns = std::max(memory.FieldCount(), memory.RowSize(memory.CurrentRow()));
+                // The record as the problems name it: its line and key.
+                const QString record = name(line) + (key.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(key));
                 // A column that shares its field with an earlier one writes it
                 // only when it holds a value, so the earlier value stays.
                 QMap<int, bool> written;
+                QStringList cells;
                 for (int i = 1; i <= columns; ++i) {
                     const int pos = MapColumn(i, false);
                     if (pos <= 0)
                         continue;
-                    const QString value = i == keyColumn ? key : memory.AsText(i - 1);
+                    QString value = i == keyColumn ? key : memory.AsText(i - 1);
                     if (written.value(pos) && value.isEmpty())
                         continue;
+                    // A number field takes a number only: any other text is
+                    // named, and the field stays empty.
+                    if (i != keyColumn && !value.isEmpty()) {
+                        const QString problem = numberFieldProblem(table_->FieldKind(pos - 1), value);
+                        if (!problem.isEmpty()) {
+                            const QString column = i <= names.size() && !names.at(i - 1).isEmpty() ? names.at(i - 1)
+                                                                                                     : table_->FieldName(pos - 1);
+                            cells << record + QStringLiteral(", %1: \"%2\" %3; das Feld bleibt leer.").arg(column, value, problem);
+                            value.clear();
+                        }
+                    }
                     SetFieldByIndex(pos, value);
                     written[pos] = written.value(pos) || !value.isEmpty();
                 }
                 Post();
+                if (!cells.isEmpty()) {
+                    told << cells;
+                    whole = false;
+                }
             } catch (const SqlError& e) {
                 table_->Cancel();
                 told << name(line) + QStringLiteral(" (\"%1\"): %2").arg(key, e.text);

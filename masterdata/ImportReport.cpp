@@ -43,10 +43,10 @@ void ImportReport::nameFile(const QString& fileName)
         r->file_ = fileName;
 }
 
-void ImportReport::note(const QString& line)
+void ImportReport::note(const QString& line, bool first)
 {
     if (ImportReport* r = fileReport(); r && !r->notes_.contains(line))
-        r->notes_ << line;
+        r->notes_.insert(first ? 0 : r->notes_.size(), line);
 }
 
 void ImportReport::row(const QString& where, const QString& what)
@@ -67,9 +67,23 @@ void ImportReport::ambiguous(const QString& text, const QString& readAs, const Q
         return;
     r->numberTexts_.insert(text);
     if (r->numbers_.size() < MaxNumbers)
-        r->numbers_ << QStringLiteral("\"%1\" als %2 (%3)").arg(text, readAs, where);
+        r->numbers_ << ambiguousItem(text, readAs, where);
     else
         ++r->moreNumbers_;
+}
+
+QString ImportReport::ambiguousItem(const QString& text, const QString& readAs, const QString& where)
+{
+    return QStringLiteral("\"%1\" als %2 (%3)").arg(text, readAs, where);
+}
+
+QString ImportReport::ambiguousLine(QStringList items, int more)
+{
+    if (more > 0)
+        items << QStringLiteral("und %1 weitere").arg(more);
+    return QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; "
+                          "sie wurden so gelesen: ")
+           + items.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 void ImportReport::setPlace(const QString& where)
@@ -116,14 +130,8 @@ QString ImportReport::text() const
     lines << rows_;
     if (moreRows_ > 0)
         lines << QStringLiteral("... und %1 weitere Zeilen.").arg(moreRows_);
-    if (!numbers_.isEmpty()) {
-        QStringList shown = numbers_;
-        if (moreNumbers_ > 0)
-            shown << QStringLiteral("und %1 weitere").arg(moreNumbers_);
-        lines << QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; "
-                                "sie wurden so gelesen: ")
-                     + shown.join(QStringLiteral(", ")) + QLatin1Char('.');
-    }
+    if (!numbers_.isEmpty())
+        lines << ambiguousLine(numbers_, moreNumbers_);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -32,14 +32,20 @@ public:
     static ImportReport* current();
     // The file the report names (a definition's data file, say).
     static void nameFile(const QString& fileName);
-    // A line about the file ("Das Blatt Nr. 100 fehlt ..."), told once.
-    static void note(const QString& line);
+    // A line about the file ("Das Blatt Nr. 100 fehlt ..."), told once;
+    // first: before the lines noted so far (what the import did).
+    static void note(const QString& line, bool first = false);
     // A row left out or changed: where it stands ("Zeile 7", "Blatt Teile,
     // Zeile 7") and what became of it and why.
     static void row(const QString& where, const QString& what);
     // A number whose reading nothing in the file decided: its text, what it
     // was read as, and where it stands. Each text is named once.
     static void ambiguous(const QString& text, const QString& readAs, const QString& where);
+    // How such a number is named ("\"1.250\" als 1250 (Zeile 7)"), and the
+    // line that names them all; a reader that tells in its own message
+    // (the remnant list) names them alike.
+    static QString ambiguousItem(const QString& text, const QString& readAs, const QString& where);
+    static QString ambiguousLine(QStringList items, int more = 0);
     // Where the reader is in its file ("Datei-Zeile 7"), for what is told
     // without a place of its own (control characters taken out).
     static void setPlace(const QString& where);

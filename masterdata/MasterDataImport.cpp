@@ -229,6 +229,137 @@ QString writeImportedValue(TDatenBank* table, int index, const QString& name, co
     return v.problem;
 }
 
+// A field that holds a number (a size, a length, a price, a count).
+bool isNumberField(TDatenBank* table, int index)
+{
+    if (isSizeField(databaseNameOf(table, index)))
+        return true;
+    const TDatenBank::FieldKind kind = table->KindOfField(index);
+    return kind == TDatenBank::FieldKind::Length || kind == TDatenBank::FieldKind::Number
+        || kind == TDatenBank::FieldKind::Whole;
+}
+
+// A cell of the file: its text, and whether it came as a text (a number
+// cell of a workbook is a number, whatever decimal mark the file shows).
+struct SourceCell {
+    QString text;
+    bool isText = false;
+};
+
+// A row of the file as the mapping reads it: per mapping row its cell, the
+// default where the cell is empty.
+struct SourceRow {
+    int row = 0;
+    QList<SourceCell> cells;
+};
+
+// A record the file gives, checked: its key and the values its fields take.
+struct CheckedRecord {
+    int row = 0;
+    QString key;
+    QList<QPair<int, QString>> fields;
+};
+
+// How a list separates its fields: ";", as the program writes its lists;
+// a list whose records ";" does not split, by the tab or the "," that
+// splits most of them, as spreadsheet programs take such a file; "" when
+// nothing splits any record (each line one field). faultLine: a line too
+// long for a list (0 when none).
+struct ListSeparator {
+    QString text;
+    int faultLine = 0;
+};
+
+ListSeparator listSeparator(codepage::OutsideTextStream& text)
+{
+    ListSeparator found;
+    qint64 best = 0;
+    for (const char* c : {";", "\t", ","}) {
+        const QString candidate = QString::fromLatin1(c);
+        if (!text.rewind())
+            return found;
+        codepage::SeparatedRecords records(text, candidate);
+        QStringList fields;
+        qint64 split = 0;
+        while (records.next(&fields))
+            if (fields.size() > 1)
+                ++split;
+        if (records.fault() == codepage::SeparatedRecords::Fault::LineTooLong) {
+            found.faultLine = records.faultLine();
+            return found;
+        }
+        if (split > best) {
+            best = split;
+            found.text = candidate;
+        }
+    }
+    return found;
+}
+
+// Row numbers for a message: the first eight, "..." for more.
+QString rowNumbersText(const QList<int>& rows)
+{
+    constexpr int shown = 8;
+    QStringList numbers;
+    for (int i = 0; i < std::min<int>(shown, int(rows.size())); ++i)
+        numbers.append(QString::number(rows.at(i)));
+    if (rows.size() > shown)
+        numbers.append(QStringLiteral("..."));
+    return numbers.join(QStringLiteral(", "));
+}
+
+// Writes records into a master table as one step, after they were read and
+// checked: with clearFirst every record of the table goes first. In a
+// database it is one transaction: a record the database refuses, or a
+// failure on the way, leaves the table as it was (its rows read again) and
+// *failure says what was being done ("*doing" as write set it) and why. A
+// text table is written whole when it is saved.
+bool writeAsOneStep(TDatenBank* table, bool clearFirst, const std::function<void(QString* doing)>& write,
+                    QString* failure)
+{
+    failure->clear();
+    QString doing;
+    SqlTable* t = table->DatabaseMode() ? table->Table() : nullptr;
+    if (!t) {
+        if (clearFirst)
+            clearTable(table);
+        write(&doing);
+        return true;
+    }
+    table->Open();
+    table->TryPost();
+    MasterDataWriteTransaction transaction;
+    if (!transaction.Begin(failure, t->TableName())) {
+        *failure = QStringLiteral("Datenbank: ") + *failure;
+    } else {
+        try {
+            if (clearFirst) {
+                t->First();
+                while (!t->IsEmpty()) {
+                    t->First();
+                    t->Delete();
+                }
+            }
+            write(&doing);
+            doing.clear();
+            if (!transaction.Commit(failure))
+                *failure = QStringLiteral("Datenbank: ") + *failure;
+        } catch (const SqlError& e) {
+            if (t->HasPendingChange())
+                t->Cancel();
+            *failure = (doing.isEmpty() ? QString() : doing + QStringLiteral(": ")) + e.text;
+            transaction.Rollback();
+        }
+    }
+    if (failure->isEmpty())
+        return true;
+    try {
+        t->Refresh();
+    } catch (const SqlError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 int ImportFieldIndex(TDatenBank* table, const QString& name)
@@ -381,116 +512,240 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         ImportReport::note(QStringLiteral("Diese Felder der Zuordnung gibt es in der Tabelle %1 nicht; sie wurden nicht "
                                           "eingelesen: %2.")
                                .arg(table->TableName(), missing.join(QStringLiteral(", "))));
-    table->First();
+    // The whole file is read and checked before the table changes: a file
+    // that gives no record leaves the table as it was.
     QProgressBar* bar = progress();
     if (StammdatenFormExists())
         StammdatenForm().ShowTablePage();
-    if (bar)
-        bar->show();
-    if (s.ClearFirst)
-        clearTable(table);
     if (bar) {
         bar->setValue(0);
-        bar->setMaximum(list ? 1000 : reader.RowCount());
+        bar->setMaximum(1000);
+        bar->show();
     }
-    // The keys this import wrote, upper-cased, with the row and the key as
-    // the sheet writes it: two keys cut to one are not one record.
-    QHash<QString, QPair<int, QString>> written;
-    auto importRow = [&](int row, const std::function<QString(const QString& letters)>& cell) {
-        const QString where = QStringLiteral("Zeile %1").arg(row);
-        ImportReport::setPlace(where);
-        QStringList values;
-        for (const TImportMapping& f : s.Fields) {
-            QString v = f.Column.isEmpty() ? QString() : cell(f.Column).trimmed();
-            if (v.isEmpty())
-                v = f.Default;
-            values.append(v);
+    struct BarHider {
+        QProgressBar* bar;
+        ~BarHider()
+        {
+            if (bar)
+                bar->hide();
         }
-        if (values.first().trimmed().isEmpty())
-            return;
+    } hideBar{bar};
+    const QString shownFile = FileNameOnly(found);
+    auto refuse = [&](const QString& why) {
+        ImportReport::note(QStringLiteral("Es wurde nichts eingelesen: %1\nDie Tabelle %2 bleibt, wie sie war.")
+                               .arg(why, table->TableName()),
+                           true);
+        return false;
+    };
+    // The mapped columns holding numbers: their texts tell the file's decimal mark.
+    QSet<int> numberColumns;
+    for (int i = 1; i < s.Fields.size(); ++i)
+        if (targets.at(i) > 0 && isNumberField(table, targets.at(i)))
+            numberColumns.insert(ExcelZugriff::TExcel::ColumnNumber(s.Fields.at(i).Column));
+    OutsideNumbers numbers;
+    QList<SourceRow> rows;
+    auto takeRow = [&](int row, const std::function<SourceCell(int column)>& cell) {
+        SourceRow r;
+        r.row = row;
+        for (const TImportMapping& f : s.Fields) {
+            const int column = f.Column.isEmpty() ? -1 : ExcelZugriff::TExcel::ColumnNumber(f.Column);
+            SourceCell c = column > 0 ? cell(column) : SourceCell{};
+            c.text = c.text.trimmed();
+            if (c.text.isEmpty())
+                c = {f.Default, false};
+            else if (c.isText && numberColumns.contains(column))
+                numbers.observe(c.text, column);
+            r.cells << c;
+        }
+        rows << r;
+    };
+    if (list) {
+        // The fields are separated as the file separates them.
+        const ListSeparator separator = listSeparator(text);
+        if (separator.faultLine > 0)
+            return refuse(QStringLiteral("Zeile %1 ist länger als %2 Zeichen und keine Zeile einer Liste.")
+                              .arg(separator.faultLine)
+                              .arg(codepage::SeparatedRecords::MaxLine));
+        if (text.failed() || !text.rewind()) {
+            ShowCannotOpenFile(found);
+            return false;
+        }
+        if (!separator.text.isEmpty() && separator.text != QLatin1String(";")) {
+            ImportReport::note(QStringLiteral("Die Liste trennt ihre Felder durch %1; sie wurde so gelesen.")
+                                   .arg(separator.text == QLatin1String("\t") ? QStringLiteral("Tabulatoren")
+                                                                              : QStringLiteral("\"%1\"").arg(separator.text)));
+        }
+        codepage::SeparatedRecords records(text, separator.text.isEmpty() ? QStringLiteral(";") : separator.text);
+        QStringList fields;
+        while (records.next(&fields)) {
+            const bool blank = std::all_of(fields.begin(), fields.end(), [](const QString& f) { return TrimText(f).isEmpty(); });
+            if (records.record() >= s.StartRow && !blank)
+                takeRow(records.firstLine(), [&fields](int column) { return SourceCell{fields.value(column - 1), true}; });
+            if (bar && text.size() > 0)
+                bar->setValue(int(text.position() * 500 / text.size()));
+        }
+        if (text.failed()) {
+            ShowCannotOpenFile(found);
+            return false;
+        }
+        if (separator.text.isEmpty() && !rows.isEmpty()) {
+            // A line without a separator is one field: the mapping's other
+            // columns would be read from nothing, its key a whole line.
+            QStringList beyond;
+            for (const TImportMapping& f : s.Fields)
+                if (ExcelZugriff::TExcel::ColumnNumber(f.Column) > 1 && !beyond.contains(f.Column))
+                    beyond << f.Column;
+            if (!beyond.isEmpty())
+                return refuse(QStringLiteral("%1 trennt in keiner Zeile Felder durch \";\", \",\" oder einen Tabulator; "
+                                             "die Zuordnung liest aber die Spalten %2.")
+                                  .arg(shownFile, beyond.join(QStringLiteral(", "))));
+        }
+    } else if (reader.First()) {
+        bool more = true;
+        for (int r = 1; r < s.StartRow && more; ++r)
+            more = reader.Next();
+        const int last = std::max(1, reader.RowCount());
+        while (more) {
+            ExcelZugriff::TExcel* cursor = reader.Cursor();
+            const int row = cursor->CurrentRow;
+            if (!cursor->RowIsEmpty())
+                takeRow(row, [cursor](int column) {
+                    const QVariant v = cursor->CellValue(column);
+                    return SourceCell{cursor->CellText(column), v.typeId() == QMetaType::QString};
+                });
+            if (bar)
+                bar->setValue(int(qint64(row) * 500 / last));
+            more = reader.Next();
+        }
+    }
+
+    // Each row checked: its key, and every value as the field takes it.
+    // The keys of the file, upper-cased, with their first row and the key
+    // as the file writes it: two keys cut to one are not one record.
+    QHash<QString, QPair<int, QString>> keys;
+    QList<CheckedRecord> records;
+    QList<int> withoutKey, leftOut;
+    for (const SourceRow& r : std::as_const(rows)) {
+        const QString where = QStringLiteral("Zeile %1").arg(r.row);
+        ImportReport::setPlace(where);
+        const QString keyText = r.cells.first().text;
+        if (keyText.trimmed().isEmpty()) {
+            withoutKey << r.row;
+            continue;
+        }
         QString keyProblem;
-        const QString key = ImportedKeyText(values.first(), &keyProblem);
+        const QString key = ImportedKeyText(keyText, &keyProblem);
         if (key.isEmpty()) {
             ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" enthält nichts, was ein Schlüssel halten kann; "
                                                     "die Zeile wurde nicht eingelesen.")
-                                         .arg(values.first().trimmed()));
-            return;
+                                         .arg(keyText.trimmed()));
+            leftOut << r.row;
+            continue;
         }
-        const QString full = TrimText(values.first());
-        if (const auto it = written.constFind(UpperText(key)); it != written.constEnd() && UpperText(it->second) != UpperText(full)) {
+        const QString full = TrimText(keyText);
+        if (const auto it = keys.constFind(UpperText(key)); it != keys.constEnd() && UpperText(it->second) != UpperText(full)) {
             ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" ist gekürzt derselbe wie der aus Zeile %2; "
                                                     "die Zeile wurde nicht eingelesen.")
                                          .arg(key)
                                          .arg(it->first));
-            return;
+            leftOut << r.row;
+            continue;
         }
         if (!keyProblem.isEmpty())
             ImportReport::row(where, keyProblem);
-        written.insert(UpperText(key), {row, full});
-        // A key found in another spelling keeps the spelling the table holds.
-        const bool found = LocateKey(key, table);
-        if (!found) {
-            table->Append();
-            table->SetFieldByIndex(keyIndex, key);
-        }
+        keys.insert(UpperText(key), {r.row, full});
+        CheckedRecord record{r.row, key, {}};
         for (int i = 1; i < s.Fields.size(); ++i) {
-            if (values.at(i).isEmpty() || targets.at(i) <= 0)
+            const SourceCell& c = r.cells.at(i);
+            if (c.text.isEmpty() || targets.at(i) <= 0)
                 continue;
-            const QString problem = writeImportedValue(table, targets.at(i), s.Fields.at(i).Field, values.at(i), s.Unit);
-            if (!problem.isEmpty())
-                ImportReport::row(where, problem);
+            QString value = c.text;
+            const int column = ExcelZugriff::TExcel::ColumnNumber(s.Fields.at(i).Column);
+            if (c.isText && numberColumns.contains(column)) {
+                // Read by the decimal mark the file shows; named where it shows none.
+                bool ambiguous = false;
+                value = numbers.localText(c.text, column, &ambiguous);
+                if (ambiguous)
+                    ImportReport::ambiguous(c.text, FloatToStrGeneral(ParseFloat(value, 0)), where);
+            }
+            const FieldValue v = importedValue(table, targets.at(i), s.Fields.at(i).Field, value, s.Unit);
+            if (v.problem.isEmpty())
+                record.fields << qMakePair(targets.at(i), v.text);
+            else
+                ImportReport::row(where, v.problem);
         }
-        try {
-            table->Post();
-        } catch (const SqlError& e) {
-            if (SqlTable* t = table->Table())
-                t->Cancel();
-            ImportReport::row(where, QStringLiteral("Der Datensatz \"%1\" konnte nicht gespeichert werden: %2").arg(key, e.text));
-        }
-    };
-    if (list) {
-        codepage::SeparatedRecords records(text, QStringLiteral(";"));
-        QStringList fields;
-        while (records.next(&fields)) {
-            if (records.record() >= s.StartRow)
-                importRow(records.firstLine(), [&fields](const QString& letters) {
-                    return fields.value(ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
-                });
-            if (bar && text.size() > 0)
-                bar->setValue(int(text.position() * 1000 / text.size()));
-        }
-        if (records.fault() == codepage::SeparatedRecords::Fault::LineTooLong)
-            ImportReport::note(QStringLiteral("Zeile %1 ist länger als %2 Zeichen und keine Zeile einer Liste; "
-                                              "sie und die Zeilen nach ihr wurden nicht eingelesen.")
-                                   .arg(records.faultLine())
-                                   .arg(codepage::SeparatedRecords::MaxLine));
-        else if (text.failed())
-            ImportReport::note(QStringLiteral("Die Datei konnte nicht zu Ende gelesen werden."));
-    } else if (reader.First()) {
-        bool more = true;
-        for (int r = 1; r < s.StartRow && more; ++r) {
-            more = reader.Next();
-            if (bar)
-                bar->setValue(bar->value() + 1);
-        }
-        while (more) {
-            ExcelZugriff::TExcel* cursor = reader.Cursor();
-            const int row = cursor->CurrentRow;
-            importRow(row, [cursor, row](const QString& letters) { return cursor->CellByLetters(letters, row); });
-            if (bar)
-                bar->setValue(bar->value() + 1);
-            more = reader.Next();
-        }
+        records << record;
+        if (bar)
+            bar->setValue(500 + int(records.size() * 250 / std::max<qsizetype>(rows.size(), 1)));
     }
-    if (bar)
-        bar->hide();
+    ImportReport::setPlace(QString());
+    if (records.isEmpty()) {
+        QString why;
+        if (rows.isEmpty())
+            why = QStringLiteral("%1 hat ab Zeile %2 keine Zeile mit Werten.").arg(shownFile).arg(s.StartRow);
+        else if (!withoutKey.isEmpty() && leftOut.isEmpty())
+            why = QStringLiteral("Keine Zeile ab Zeile %1 hat einen Schlüssel (%2, Spalte %3).")
+                      .arg(s.StartRow)
+                      .arg(s.Fields.first().Field, s.Fields.first().Column.isEmpty() ? QStringLiteral("keine") : s.Fields.first().Column);
+        else
+            why = QStringLiteral("%1 ergibt keinen Datensatz.").arg(shownFile);
+        return refuse(why);
+    }
+
+    // Now the table: cleared when asked, then each record written, as one step.
+    int added = 0, updated = 0;
+    QSet<QString> writtenKeys;
+    QString failure;
+    const bool written = writeAsOneStep(table, s.ClearFirst, [&](QString* doing) {
+        int done = 0;
+        if (bar)
+            bar->setMaximum(1000); // clearing a text table counted its records
+        for (const CheckedRecord& r : std::as_const(records)) {
+            *doing = QStringLiteral("Zeile %1, Datensatz \"%2\"").arg(r.row).arg(r.key);
+            // A key found in another spelling keeps the spelling the table holds.
+            if (LocateKey(r.key, table)) {
+                if (!writtenKeys.contains(UpperText(r.key)))
+                    ++updated;
+            } else {
+                table->Append();
+                table->SetFieldByIndex(keyIndex, r.key);
+                ++added;
+            }
+            writtenKeys.insert(UpperText(r.key));
+            for (const auto& [index, value] : r.fields)
+                table->SetFieldByIndex(index, value);
+            table->Post();
+            if (bar)
+                bar->setValue(750 + int(++done * 250 / std::max<qsizetype>(records.size(), 1)));
+        }
+    }, &failure);
+    if (!written) {
+        ImportReport::note(QStringLiteral("Es wurde nichts eingelesen: %1\nDie Tabelle %2 bleibt, wie sie war.")
+                               .arg(failure, table->TableName()));
+        return false;
+    }
+    QStringList counts{QStringLiteral("%1 neu").arg(added), QStringLiteral("%1 aktualisiert").arg(updated)};
+    const int skipped = int(withoutKey.size() + leftOut.size());
+    if (skipped > 0)
+        counts << QStringLiteral("%1 %2 ausgelassen").arg(skipped).arg(skipped == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"));
+    QString summary = QStringLiteral("%1 aus %2 eingelesen: %3.").arg(table->TableName(), shownFile, counts.join(QStringLiteral(", ")));
+    if (s.ClearFirst)
+        summary += QStringLiteral(" Die Tabelle wurde vorher geleert.");
+    if (!withoutKey.isEmpty())
+        summary += QStringLiteral("\n%1 ohne Schlüssel: %2.")
+                       .arg(withoutKey.size() == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"), rowNumbersText(withoutKey));
     if (s.RenameAfter) {
         const QString target = ImportedFileName(found);
         if (QFileInfo::exists(target))
             QFile::remove(target);
         if (!QFile::rename(found, target))
-            platform::showMessage(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden.").arg(found));
+            ImportReport::note(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden.").arg(found));
     }
+    // What came in is told with what was named, in one notice.
+    if (report.text().isEmpty())
+        platform::showMessage(summary);
+    else
+        ImportReport::note(summary, true);
     return true;
 }
 
@@ -539,6 +794,7 @@ TRemnantList ParseRemnantList(const QStringList& lines)
     }
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     QSet<int> ids;
+    QSet<QString> ambiguousTexts;
     QList<int> withoutId;
     for (int i = 0; i < int(fields.size()); ++i) {
         const QStringList& f = fields.at(i);
@@ -550,14 +806,26 @@ TRemnantList ParseRemnantList(const QStringList& lines)
         r.Line = line;
         r.Material = f.value(0);
         r.Count = ParseInt(f.value(2), 0);
-        r.Length = numbers.parse(f.value(3), 0, 3);
-        r.Width = numbers.parse(f.value(4), 0, 4);
+        // A size of a remnant whose reading nothing in the list decided is
+        // named, as the order imports name it.
+        QStringList ambiguous;
+        auto size = [&](int column) {
+            const QString text = f.value(column);
+            bool undecided = false;
+            const double value = numbers.parse(text, 0, column, &undecided);
+            if (undecided)
+                ambiguous << text << FloatToStrGeneral(value);
+            return value;
+        };
+        r.Length = size(3);
+        r.Width = size(4);
         if (!(r.Count > 0 && r.Length > 0 && r.Width > 0)) {
             list.NoRemnant.append(line);
             continue;
         }
         const QString id = f.value(5);
-        if (!id.isEmpty() && !whole.match(id).hasMatch()) {
+        // Digits beyond what an ID holds are no ID either.
+        if (!id.isEmpty() && (!whole.match(id).hasMatch() || ParseInt(id, -1) < 0)) {
             list.BadId.append(line);
             continue;
         }
@@ -572,6 +840,12 @@ TRemnantList ParseRemnantList(const QStringList& lines)
             withoutId.append(int(list.Remnants.size()));
         }
         list.Remnants.append(r);
+        for (int k = 0; k + 1 < ambiguous.size(); k += 2)
+            if (!ambiguousTexts.contains(ambiguous.at(k))) {
+                ambiguousTexts.insert(ambiguous.at(k));
+                list.Ambiguous << ImportReport::ambiguousItem(ambiguous.at(k), ambiguous.at(k + 1),
+                                                              QStringLiteral("Zeile %1").arg(line));
+            }
     }
     int next = 1;
     for (int k : std::as_const(withoutId)) {
@@ -609,9 +883,13 @@ QString RemnantListReport(const TRemnantList& list, const QString& fileName)
                      QStringLiteral(": Anzahl, Länge und Breite müssen Zahlen über 0 sein, die Felder durch \";\" getrennt "
                                     "(Material;;Anzahl;Länge;Breite;ID)."));
     if (!list.BadId.isEmpty())
-        parts.append(linesText(list.BadId) + QStringLiteral(": die ID ist keine ganze Zahl."));
+        parts.append(linesText(list.BadId) + QStringLiteral(": die ID ist keine ganze Zahl (höchstens 2147483647)."));
     if (!list.TakenId.isEmpty())
         parts.append(linesText(list.TakenId) + QStringLiteral(": die ID steht schon in einer Zeile davor."));
+    if (!list.Ambiguous.isEmpty() && !list.Remnants.isEmpty()) {
+        constexpr int shown = ImportReport::MaxNumbers;
+        parts.append(ImportReport::ambiguousLine(list.Ambiguous.mid(0, shown), std::max(0, int(list.Ambiguous.size()) - shown)));
+    }
     if (list.Remnants.isEmpty()) {
         if (list.Blank)
             parts.append(QStringLiteral("Die Datei ist leer."));
@@ -664,57 +942,20 @@ bool ReadRestbestand(const QString& fileName)
         Rest->SetField(5, QString::number(r.Count));
         Rest->SetField(6, id);
     };
-    SqlTable* t = Rest->DatabaseMode() ? Rest->Table() : nullptr;
-    if (!t) {
-        // A text table is written whole when it is saved.
-        clearTable(Rest);
-        for (const TListedRemnant& r : list.Remnants) {
-            append(r);
-            Rest->TryPost();
-        }
-    } else {
-        Rest->Open();
-        Rest->TryPost();
-        // The remnants are replaced in one transaction: a remnant the
-        // database refuses, or a failure on the way, leaves them all as
-        // they were.
-        QString failure;
-        MasterDataWriteTransaction transaction;
-        if (!transaction.Begin(&failure, t->TableName())) {
-            failure = QStringLiteral("Datenbank: ") + failure;
-        } else {
-            try {
-                t->First();
-                while (!t->IsEmpty()) {
-                    t->First();
-                    t->Delete();
-                }
-                for (const TListedRemnant& r : list.Remnants) {
-                    failure = QStringLiteral("Material=%1, ID=%2").arg(r.Material).arg(r.Id);
-                    append(r);
-                    Rest->Post();
-                }
-                failure.clear();
-                if (!transaction.Commit(&failure))
-                    failure = QStringLiteral("Datenbank: ") + failure;
-            } catch (const SqlError& e) {
-                if (t->HasPendingChange())
-                    t->Cancel();
-                failure = (failure.isEmpty() ? QString() : failure + QStringLiteral(": ")) + e.text;
-                transaction.Rollback();
+    // The remnants are replaced as one step: a remnant the database
+    // refuses, or a failure on the way, leaves them all as they were.
+    QString failure;
+    if (!writeAsOneStep(Rest, true, [&](QString* doing) {
+            for (const TListedRemnant& r : list.Remnants) {
+                *doing = QStringLiteral("Material=%1, ID=%2").arg(r.Material).arg(r.Id);
+                append(r);
+                Rest->Post();
             }
-        }
-        if (!failure.isEmpty()) {
-            // The rows as the database holds them again.
-            try {
-                t->Refresh();
-            } catch (const SqlError&) {
-            }
-            platform::showMessage(QStringLiteral("Der Restbestand aus %1 wurde nicht eingelesen: %2\n"
-                                                 "Die Reste bleiben, wie sie waren.")
-                                      .arg(name, failure));
-            return false;
-        }
+        }, &failure)) {
+        platform::showMessage(QStringLiteral("Der Restbestand aus %1 wurde nicht eingelesen: %2\n"
+                                             "Die Reste bleiben, wie sie waren.")
+                                  .arg(name, failure));
+        return false;
     }
     if (!report.isEmpty())
         platform::showMessage(report);

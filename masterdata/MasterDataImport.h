@@ -30,7 +30,18 @@ struct TMasterImportSettings {
 // The settings of the import of a table ("SDPlatten" or "SDStangen").
 TMasterImportSettings MasterImportSettings(const QString& prefix);
 
-// Imports the spreadsheet into the table; true when the workbook was read.
+// Imports a workbook (.xls, .xlsx) or a list (.csv, .txt) into the table;
+// true when records came in. The whole file is read and checked before the
+// table changes: a file that gives no record (a key mapped to an empty
+// column, a start row past the data, lines without separators where the
+// mapping reads further columns) changes nothing and says so, naming the
+// file and why. Only then is the table cleared (when the settings ask) and
+// every record written, as one step: in a database one transaction, which a
+// record the database refuses rolls back whole. A list is read with the
+// separator it writes: ";", else the tab or "," that separates its fields.
+// Number texts are read by the decimal mark the file shows, and named where
+// it shows none. The import says how many records came in new, how many it
+// updated and how many rows it left out.
 bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& settings);
 // The editor's import for a table ("Platten" or "Stangen") with its settings.
 void ImportStammdatenExcel(const QString& prefix);
@@ -68,13 +79,19 @@ struct TListedRemnant {
 struct TRemnantList {
     QList<TListedRemnant> Remnants;
     QList<int> NoRemnant;   // count, length or width not a number above 0
-    QList<int> BadId;       // an ID that is no whole number
+    QList<int> BadId;       // an ID that is no whole number (or too large for one)
     QList<int> TakenId;     // an ID an earlier line has
     bool Blank = true;      // no line holds anything
+    // The lengths and widths whose decimal mark nothing in the list told,
+    // each text once, as the order imports name them ("\"1.000\" als 1000
+    // (Zeile 2)").
+    QStringList Ambiguous;
 };
 // Reads the lines of a remnant list (";" between the fields, double quotes
-// ignored): material; (not read); count; length; width; ID. A line without
-// an ID (empty or 0) gets the lowest ID no line of the list has.
+// ignored): material; (not read); count; length; width; ID. Lengths and
+// widths are read as the order imports read numbers of other programs: by
+// the decimal mark their column, else the list, shows. A line without an ID
+// (empty or 0) gets the lowest ID no line of the list has.
 TRemnantList ParseRemnantList(const QStringList& lines);
 // What the user is told of a remnant list named fileName: nothing when
 // every line gave a remnant; the lines that gave none (how many, the first

@@ -13,6 +13,7 @@
 #include "platform/LibText.h"
 #include "platform/Spreadsheet.h"
 #include "tests/app/DemoWorkspaceFixture.h"
+#include "tests/support/foundation/MasterBackend.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -68,6 +69,19 @@ protected:
         ShowStammdaten(Platten, 0, QString());
         SetToolDialogRunner({});
         EXPECT_TRUE(clicked);
+    }
+    // The demo's boards moved into a database by the program's own conversion.
+    void convertIntoSqlite()
+    {
+        FreeTables();
+        Program().DatabaseMode = true;
+        Program().DatabaseString = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
+        CreateTables();
+        ASSERT_EQ(ConvertAllMasterData(), QStringList());
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        CreateTables();
+        ASSERT_TRUE(Platten->Open());
     }
     QStringList keys()
     {
@@ -214,7 +228,10 @@ TEST_F(MasterDataDemoTest, ExportedTextListReadsBackRecordForRecord)
         s.Fields << TImportMapping{fields.at(i), QString(QChar('A' + i)), QString()};
     seam->clearAsked();
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
-    EXPECT_EQ(seam->askedTexts(), QStringList());
+    // Nothing named; what came in is said.
+    EXPECT_EQ(seam->askedTexts(), QStringList{QStringLiteral("Platten aus platten.csv eingelesen: %1 neu, 0 aktualisiert. Die "
+                                                             "Tabelle wurde vorher geleert.")
+                                                  .arg(before.size())});
     EXPECT_EQ(records(), before);
 }
 
@@ -356,11 +373,105 @@ TEST_F(MasterDataDemoTest, ExportPageSetUpByItsButtonsReadsBackInEveryFormat)
             settings::set(QStringLiteral("SDPlattenOptionen"), QStringLiteral("JN"));
             seam->clearAsked();
             importInTheEditor();
-            EXPECT_EQ(seam->askedTexts().join("\n").toStdString(), "");
+            // Nothing named; what came in is said.
+            EXPECT_EQ(seam->askedTexts().join("\n"), QStringLiteral("Platten aus %1 eingelesen: %2 neu, 0 aktualisiert. Die "
+                                                                    "Tabelle wurde vorher geleert.")
+                                                         .arg(QString::fromLatin1(c.written))
+                                                         .arg(before.size()));
             EXPECT_EQ(records(), before);
         }
     }
 }
 
-} // namespace
+// The import set up as a workshop sets it up, "Stammdaten vor Import
+// löschen" ticked, on the demo's text tables and on the same boards moved
+// into SQLite: a workbook whose key is mapped to a column it leaves empty,
+// one read from a row past its data and a list of lines without separators
+// delete nothing, the table stays record for record (Platten.DAT byte for
+// byte) and the notice names the file; a "," list, and lists in cp1252 and
+// UTF-8, come in as written, replacing the boards.
+TEST_F(MasterDataDemoTest, AnImportThatReadsNothingDeletesNothingInEitherMode)
+{
+    ASSERT_TRUE(writeSheet(home.file("Platten.xlsx"),
+                           {{"Platte", "Länge", "Breite"}, {"NEU 1", "2800", "2070"}, {"NEU 2", "3050", "1300"}}));
+    home.writeFile("zeilen.csv", "NEU 1 2800 2070\r\nNEU 2 3050 1300\r\n");
+    home.writeFile("komma.csv", "Platte,Länge,Breite\r\nMDF 19,2800,2070\r\n\"HPL, weiß\",3050.5,1300\r\n");
+    home.writeFile("ansi.csv", QByteArray("Platte;L\xe4nge;Breite\r\nR\xdc" "CKWAND 8;2800;2070\r\n"));
+    home.writeFile("utf8.csv", QByteArray("Platte;L\xc3\xa4nge;Breite\r\nT\xc3\x9c" "R 19;2500;1250\r\n"));
+    TFO_Grundwerte& f = settingsDialog();
+    const QByteArray demoBoards = home.readFile("Platten.DAT");
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "SQLite" : "Textdateien");
+        if (database) {
+            // The demo's own boards again, moved into the database.
+            FreeTables();
+            home.writeFile("Platten.DAT", demoBoards);
+            convertIntoSqlite();
+        }
+        GridModel* m = f.gridModel(QStringLiteral("SDPlattenGrid"));
+        m->SetRows(0);
+        FillMasterDataImportGrid(f, QStringLiteral("Platten"));
+        const QString keyName = m->CellText(1, 2);
+        const int length = mappingRow(m, database ? QStringLiteral("Laenge1") : QStringLiteral("Länge"));
+        const int width = mappingRow(m, database ? QStringLiteral("Breite1") : QStringLiteral("Breite"));
+        ASSERT_GT(length, 0);
+        ASSERT_GT(width, 0);
+        m->SetCellText(2, length, QStringLiteral("B"));
+        m->SetCellText(2, width, QStringLiteral("C"));
+        settings::set(QStringLiteral("SDPlattenEinheit"), 2);
+        settings::set(QStringLiteral("SDPlattenOptionen"), QStringLiteral("JN"));
+        const QStringList before = testsupport::TableRecords(Platten);
+        ASSERT_GT(before.size(), 5);
+        const QByteArray dat = home.readFile("Platten.DAT");
+        const struct {
+            const char* file;
+            const char* keyColumn;
+            const char* startRow;
+            const char* why;
+        } nothing[] = {{"Platten.xlsx", "H", "2", "Keine Zeile ab Zeile 2 hat einen Schlüssel"},
+                       {"Platten.xlsx", "A", "9", "Platten.xlsx hat ab Zeile 9 keine Zeile mit Werten."},
+                       {"zeilen.csv", "A", "1", "zeilen.csv trennt in keiner Zeile Felder durch"}};
+        for (const auto& c : nothing) {
+            SCOPED_TRACE(c.file);
+            m->SetCellText(2, 2, QString::fromLatin1(c.keyColumn));
+            m->SetCellText(2, 1, QString::fromLatin1(c.startRow));
+            settings::set(QStringLiteral("SDPlattenDateiname"), home.file(QString::fromLatin1(c.file)));
+            seam->clearAsked();
+            importInTheEditor();
+            const QString told = seam->askedTexts().join("\n");
+            EXPECT_TRUE(told.contains(QStringLiteral("Import aus \"%1\":\nEs wurde nichts eingelesen: ").arg(c.file)))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.why))) << told.toStdString();
+            EXPECT_TRUE(told.contains("Die Tabelle Platten bleibt, wie sie war.")) << told.toStdString();
+            EXPECT_EQ(testsupport::TableRecords(Platten), before);
+            if (!database) {
+                EXPECT_EQ(home.readFile("Platten.DAT"), dat);
+            }
+        }
+        // Lists that give records replace the boards, each read as written.
+        m->SetCellText(2, 2, QStringLiteral("A"));
+        m->SetCellText(2, 1, QStringLiteral("2"));
+        const struct {
+            const char* file;
+            QStringList keys;
+            const char* said;
+        } lists[] = {{"komma.csv", {"HPL, weiß", "MDF 19"}, "Platten aus komma.csv eingelesen: 2 neu, 0 aktualisiert."},
+                     {"ansi.csv", {"RÜCKWAND 8"}, "Platten aus ansi.csv eingelesen: 1 neu, 0 aktualisiert."},
+                     {"utf8.csv", {"TÜR 19"}, "Platten aus utf8.csv eingelesen: 1 neu, 0 aktualisiert."}};
+        for (const auto& c : lists) {
+            SCOPED_TRACE(c.file);
+            settings::set(QStringLiteral("SDPlattenDateiname"), home.file(QString::fromLatin1(c.file)));
+            seam->clearAsked();
+            importInTheEditor();
+            EXPECT_TRUE(seam->askedTexts().join("\n").contains(QString::fromUtf8(c.said)))
+                << seam->askedTexts().join("\n").toStdString();
+            EXPECT_EQ(keys(), c.keys);
+        }
+        ASSERT_TRUE(LocateKey("TÜR 19", Platten));
+        EXPECT_EQ(Platten->GetField(2), "2500");
+        EXPECT_EQ(Platten->GetField(3), "1250");
+        EXPECT_FALSE(keyName.isEmpty());
+    }
+}
 
+} // namespace

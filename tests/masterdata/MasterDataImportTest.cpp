@@ -100,6 +100,28 @@ protected:
         l.sort();
         return l;
     }
+    // A rule of the database against inserting a record whose field is
+    // "BRUCH": the database refuses it halfway through a file.
+    void refuseBruch(const QString& table, const QString& field)
+    {
+        QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+        if (GetParam() == Backend::Postgres) {
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE FUNCTION kein_bruch() RETURNS trigger AS $$ BEGIN "
+                                              "IF NEW.\"%1\" = 'BRUCH' THEN RAISE EXCEPTION 'Bruch gesperrt'; END IF; "
+                                              "RETURN NEW; END $$ LANGUAGE plpgsql")
+                                   .arg(field)))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "%1" FOR EACH ROW )"
+                                              R"(EXECUTE FUNCTION kein_bruch())")
+                                   .arg(table)))
+                << q.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(q.exec(QStringLiteral(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "%1" WHEN NEW."%2" = 'BRUCH' )"
+                                              R"(BEGIN SELECT RAISE(ABORT, 'Bruch gesperrt'); END)")
+                                   .arg(table, field)))
+                << q.lastError().text().toStdString();
+        }
+    }
     QStringList keys(TDatenBank* t)
     {
         QStringList l;
@@ -243,6 +265,155 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
     }
 }
 
+// A file that gives no record changes nothing, the table cleared first or
+// not, and says so naming the file and why: a workbook whose key is mapped
+// to an empty column or read from a row past its data, a list of its header
+// alone, an empty list, lines without a separator where the mapping reads
+// further columns. The table stays record for record, also for the next run.
+TEST_P(ImportSuite, AFileThatGivesNoRecordKeepsTheTable)
+{
+    ASSERT_TRUE(writeBoardWorkbook(home.file("Platten.xlsx")));
+    home.writeFile("Kopf.csv", "Platte;Länge;Breite;Preis;Stärke\r\n");
+    home.writeFile("Leer.csv", "");
+    home.writeFile("Zeilen.txt", "MDF 19 2800 2070\r\nHPL 3050 1300\r\n");
+    const QStringList before = testsupport::TableRecords(Platten);
+    ASSERT_EQ(keys(Platten), (QStringList{"ALT", "SP19"}));
+    const struct {
+        const char* file;
+        const char* keyColumn;
+        int startRow;
+        const char* why;
+    } cases[] = {
+        {"Platten.xlsx", "H", 3, "Keine Zeile ab Zeile 3 hat einen Schlüssel ("},
+        {"Platten.xlsx", "A", 50, "Platten.xlsx hat ab Zeile 50 keine Zeile mit Werten."},
+        {"Kopf.csv", "A", 2, "Kopf.csv hat ab Zeile 2 keine Zeile mit Werten."},
+        {"Leer.csv", "A", 1, "Leer.csv hat ab Zeile 1 keine Zeile mit Werten."},
+        {"Zeilen.txt", "A", 1, "Zeilen.txt trennt in keiner Zeile Felder durch \";\", \",\" oder einen Tabulator; "
+                               "die Zuordnung liest aber die Spalten B, C, D, E."},
+    };
+    for (const bool clearFirst : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString("%1 %2").arg(c.file).arg(clearFirst).toStdString());
+            TMasterImportSettings s = boardSettings(QString::fromUtf8(c.file));
+            s.ClearFirst = clearFirst;
+            s.RenameAfter = true;
+            s.StartRow = c.startRow;
+            s.Fields[0].Column = QString::fromLatin1(c.keyColumn);
+            home.dialogs.seam->clearAsked();
+            EXPECT_FALSE(ImportStammdatenExcel(Platten, s));
+            ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+            const QString said = home.dialogs.seam->askedTexts().first();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Import aus \"%1\":\nEs wurde nichts eingelesen: ").arg(c.file)))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.why))) << said.toStdString();
+            EXPECT_TRUE(said.contains("Die Tabelle Platten bleibt, wie sie war.")) << said.toStdString();
+            EXPECT_EQ(testsupport::TableRecords(Platten), before);
+            // Not read, so not renamed.
+            EXPECT_TRUE(QFileInfo::exists(home.file(c.file)));
+        }
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(testsupport::TableRecords(Platten), before);
+}
+
+// A list is read with the separator it writes: ";", or where no record has
+// one, the tab or the "," that separates its fields (as spreadsheet programs
+// read such a list), never a whole line as a key. The import says how many
+// records came in new, how many it changed and how many rows it left out;
+// a number whose decimal mark nothing in the list tells is named.
+TEST_P(ImportSuite, ListsInOtherSeparatorsSayWhatCameIn)
+{
+    home.writeFile("komma.csv", "Platte,Länge,Breite,Stärke,Preis\r\n"
+                                "MDF 19,2800,2070,19,11.5\r\n"
+                                "\"HPL, weiss\",3050,1300,8,\"12,5\"\r\n"
+                                "SP19,2800,2070,19,9.5\r\n"
+                                ",1000,1000,1,1\r\n");
+    QByteArray tabs = home.readFile("komma.csv");
+    tabs.replace("\"HPL, weiss\"", "HPL; weiss").replace(',', '\t').replace("\"12\t5\"", "12,5");
+    home.writeFile("tab.txt", tabs);
+    home.writeFile("punkt.csv", "Platte;Länge;Breite;Stärke;Preis\r\nNEU;1.000;2070;19;7\r\n");
+    TMasterImportSettings s;
+    s.StartRow = 2;
+    s.Unit = 2;
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite1", "C", ""}, {"Staerke", "D", ""}, {"Preis", "E", ""}};
+    auto board = [](const QString& key) {
+        if (!LocateKey(key, Platten))
+            return QString("fehlt");
+        return QStringList{Platten->GetField(1), Platten->GetField(2), Platten->GetField(3), Platten->GetField(4),
+                           Platten->GetField(12)}
+            .join('|');
+    };
+    const struct {
+        const char* file;
+        bool clearFirst;
+        const char* said;
+    } cases[] = {
+        {"komma.csv", false,
+         "Import aus \"komma.csv\":\nPlatten aus komma.csv eingelesen: 2 neu, 1 aktualisiert, 1 Zeile ausgelassen.\n"
+         "Zeile ohne Schlüssel: 5.\nDie Liste trennt ihre Felder durch \",\"; sie wurde so gelesen."},
+        {"tab.txt", true,
+         "Import aus \"tab.txt\":\nPlatten aus tab.txt eingelesen: 3 neu, 0 aktualisiert, 1 Zeile ausgelassen. Die Tabelle "
+         "wurde vorher geleert.\nZeile ohne Schlüssel: 5.\nDie Liste trennt ihre Felder durch Tabulatoren; sie wurde so gelesen."},
+        {"punkt.csv", false,
+         "Import aus \"punkt.csv\":\nPlatten aus punkt.csv eingelesen: 1 neu, 0 aktualisiert.\nBei diesen Zahlen zeigt die "
+         "Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie wurden so gelesen: \"1.000\" als 1000 (Zeile 2)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.FileName = home.file(c.file);
+        s.ClearFirst = c.clearFirst;
+        home.dialogs.seam->clearAsked();
+        ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+        EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{QString::fromUtf8(c.said)});
+    }
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(keys(Platten), (QStringList{"HPL; weiss", "MDF 19", "NEU", "SP19"}));
+    EXPECT_EQ(board("MDF 19"), "MDF 19|2800|2070|19|11,5");
+    EXPECT_EQ(board("HPL; weiss"), "HPL; weiss|3050|1300|8|12,5");
+    EXPECT_EQ(board("SP19"), "SP19|2800|2070|19|9,5");
+    EXPECT_EQ(board("NEU"), "NEU|1000|2070|19|7");
+
+    // Without the table cleared, the "," list adds and changes only its own records.
+    s.FileName = home.file("komma.csv");
+    s.ClearFirst = false;
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 1 neu, 2 aktualisiert, 1 Zeile ausgelassen."))
+        << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(keys(Platten), (QStringList{"HPL, weiss", "HPL; weiss", "MDF 19", "NEU", "SP19"}));
+}
+
+// On a database the import writes as one transaction: a record the
+// database refuses halfway through the file (here a rule of the database
+// against one key) leaves the table as it was, cleared first or not, and
+// the message names the row, the record and the reason.
+TEST_P(ImportSuite, AnImportTheDatabaseRefusesHalfwayKeepsTheTable)
+{
+    if (!db())
+        GTEST_SKIP() << "a text table is written whole when it is saved";
+    ASSERT_NO_FATAL_FAILURE(refuseBruch("Platten", "Platten"));
+    home.writeFile("Platten.csv", "SP19;3000\r\nNEU;2500\r\nBRUCH;1000\r\nMDF;2800\r\n");
+    TMasterImportSettings s;
+    s.FileName = home.file("Platten.csv");
+    s.Unit = 2;
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
+    const QStringList before = testsupport::TableRecords(Platten);
+    for (const bool clearFirst : {true, false}) {
+        SCOPED_TRACE(clearFirst);
+        s.ClearFirst = clearFirst;
+        home.dialogs.seam->clearAsked();
+        EXPECT_FALSE(ImportStammdatenExcel(Platten, s));
+        ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+        const QString said = home.dialogs.seam->askedTexts().first();
+        EXPECT_TRUE(said.startsWith("Import aus \"Platten.csv\":\nEs wurde nichts eingelesen: Zeile 3, Datensatz \"BRUCH\": "))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("Bruch gesperrt")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith("Die Tabelle Platten bleibt, wie sie war.")) << said.toStdString();
+        EXPECT_EQ(testsupport::TableRecords(Platten), before);
+        ASSERT_TRUE(testsupport::ReopenBackendTables());
+        EXPECT_EQ(testsupport::TableRecords(Platten), before);
+    }
+}
+
 TEST_P(ImportSuite, RemnantStockFile)
 {
     home.writeFile("Reste.csv", "\"HPL weiss\";x;2;800;600;17\r\n\"MDF\";x;0;800;600;18\r\nSpan;x;1;abc;600;19\r\nSpan;\"x\";\"1\";\"900\";\"300\";\"20\"\r\n");
@@ -304,14 +475,16 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
     EXPECT_EQ(remnants(), before);
 
     // The settings name the list; its header, a count of 0 and an ID that
-    // is no number give nothing, a line without an ID gets the lowest free.
+    // is no number (or too large for one) give nothing, a line without an
+    // ID gets the lowest free.
     home.writeFile("Reste.csv", "Material;Frei;Anzahl;Länge;Breite;ID\r\n"
                                 "\"HPL weiss\";x;2;800;600;17\r\n"
                                 "MDF;x;0;800;600;18\r\n"
                                 "\r\n"
                                 "Span;x;1;900;300;A7\r\n"
                                 "Eiche;x;3;1200,5;400;\r\n"
-                                "Buche;x;1;700;500;17\r\n");
+                                "Buche;x;1;700;500;17\r\n"
+                                "Kiefer;x;1;800;600;99999999999\r\n");
     home.writeFile("QUORIX.INI", ("[Version]\r\nQuorix_Version=STD\r\nDatenbank=" + Program().DatabaseString.toUtf8() +
                                   "\r\n[Grundwerte]\r\nResteDateiname=Reste.csv\r\n"));
     Program().MainIniPath = home.file("QUORIX.INI");
@@ -325,7 +498,8 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
               QStringList{QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 1, 3): Anzahl, Länge und Breite müssen Zahlen "
                                             "über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
-                                            "1 Zeile ergibt keinen Rest (Zeile 5): die ID ist keine ganze Zahl.\n"
+                                            "2 Zeilen ergeben keinen Rest (Zeilen 5, 8): die ID ist keine ganze Zahl "
+                                            "(höchstens 2147483647).\n"
                                             "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.")});
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
@@ -346,19 +520,7 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
     Rest->Post();
     const QStringList before = remnants();
     ASSERT_EQ(before, QStringList{"1|ALT|500|400|4|0"});
-    QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
-    if (GetParam() == Backend::Postgres) {
-        ASSERT_TRUE(q.exec("CREATE FUNCTION kein_bruch() RETURNS trigger AS $$ BEGIN "
-                           "IF NEW.\"Restmaterial\" = 'BRUCH' THEN RAISE EXCEPTION 'Bruch gesperrt'; END IF; "
-                           "RETURN NEW; END $$ LANGUAGE plpgsql"))
-            << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "Rest" FOR EACH ROW EXECUTE FUNCTION kein_bruch())"))
-            << q.lastError().text().toStdString();
-    } else {
-        ASSERT_TRUE(q.exec(R"(CREATE TRIGGER kein_bruch BEFORE INSERT ON "Rest" WHEN NEW."Restmaterial" = 'BRUCH' )"
-                           R"(BEGIN SELECT RAISE(ABORT, 'Bruch gesperrt'); END)"))
-            << q.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(refuseBruch("Rest", "Restmaterial"));
     home.writeFile("Reste.csv", "HPL;x;2;800;600;17\r\n"
                                 "MDF;x;1;900;300;18\r\n"
                                 "BRUCH;x;1;700;300;19\r\n"
@@ -380,7 +542,7 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
     EXPECT_EQ(remnants(), before);
 
     // The database takes every remnant of the list: they replace the old.
-    q = QSqlQuery(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+    QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
     ASSERT_TRUE(q.exec(R"(DROP TRIGGER kein_bruch)" + QString(GetParam() == Backend::Postgres ? R"( ON "Rest")" : "")))
         << q.lastError().text().toStdString();
     home.dialogs.seam->clearAsked();
@@ -423,6 +585,25 @@ TEST(MasterDataImport, RemnantListLines)
          {1, 2, 3}, {4, 5}, {}, {"6:1:F:1:800:600"}, nullptr},
         {{"A;x;1;800;600;5", "B;x;1;800;600;5", "C;x;1;800;600;05"}, {}, {}, {2, 3}, {"1:5:A:1:800:600"},
          "Restbestand aus R.csv eingelesen: 1 Rest.\n2 Zeilen ergeben keinen Rest (Zeilen 2, 3): die ID steht schon in einer Zeile davor."},
+        // An ID beyond what an ID holds is no ID, however many digits it has.
+        {{"A;x;1;800;600;99999999999", "B;x;1;800;600;", "C;x;1;800;600;2147483647", "D;x;1;800;600;2147483648"},
+         {}, {1, 4}, {}, {"2:1:B:1:800:600", "3:2147483647:C:1:800:600"},
+         "Restbestand aus R.csv eingelesen: 2 Reste.\n2 Zeilen ergeben keinen Rest (Zeilen 1, 4): die ID ist keine ganze Zahl "
+         "(höchstens 2147483647)."},
+        // Sizes are read as the order imports read numbers of other
+        // programs: what nothing in the list decides is read as the number
+        // format in force reads it and named, each text once ...
+        {{"A;x;1;1.000;600;1", "B;x;1;2.070;800;2", "C;x;1;1.000;500;3", "D;x;0;1.250;500;4"}, {4}, {}, {},
+         {"1:1:A:1:1000:600", "2:2:B:1:2070:800", "3:3:C:1:1000:500"},
+         "Restbestand aus R.csv eingelesen: 3 Reste.\n1 Zeile ergibt keinen Rest (Zeile 4): Anzahl, Länge und Breite müssen "
+         "Zahlen über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\nBei diesen Zahlen zeigt "
+         "die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie wurden so gelesen: \"1.000\" als 1000 (Zeile 1), "
+         "\"2.070\" als 2070 (Zeile 2)."},
+        // ... and what the list decides, by its column or else by all its
+        // sizes, is read so: a list that writes "1.234,5" groups thousands
+        // with ".", one that writes "600.5" has "." as its decimal point.
+        {{"A;x;1;1.000;600;1", "B;x;1;1.234,5;800;2"}, {}, {}, {}, {"1:1:A:1:1000:600", "2:2:B:1:1234.5:800"}, ""},
+        {{"A;x;1;1.000;600.5;1"}, {}, {}, {}, {"1:1:A:1:1:600.5"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(" / ").toStdString());
@@ -572,9 +753,13 @@ TEST(MasterDataImport, ConversionNamesWhatItCouldNotTakeOver)
                        + line({{1, "sp19"}, {12, "1"}})                                     // 5: twice in another case
                        + line({{1, longKey}, {2, "2000"}})                                  // 6
                        + line({{1, longKey.left(50) + "ANDERS"}, {2, "2100"}})              // 7: cut to line 6's
-                       + line({{2, "500"}}));                                               // 8: no key
+                       + line({{2, "500"}})                                                 // 8: no key
+                       + line({{1, "MDF19"}, {2, "zwei"}, {3, "2070"}, {4, "neunzehn"}, {12, "elf"}, {15, "2,5"}})); // 9
     home.writeFile("Rest.DAT", line({{1, "0007"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1"}})
-                                   + line({{1, "7"}, {2, "HPL1"}, {3, "600"}, {4, "300"}, {5, "1"}}));
+                                   + line({{1, "7"}, {2, "HPL1"}, {3, "600"}, {4, "300"}, {5, "1"}})
+                                   + line({{1, "abc"}, {2, "MDF19"}, {3, "700"}, {4, "300"}, {5, "1"}})
+                                   + line({{1, "99999999999"}, {2, "MDF19"}, {3, "800"}, {4, "300"}, {5, "2"}})
+                                   + line({{1, "8"}, {2, "MDF19"}, {3, "900"}, {4, "zwei"}, {5, "1"}}));
     for (const char* f : {"Artikel.DAT", "Kanten.DAT", "Service.DAT", "Kunden.DAT"})
         home.writeFile(f, QByteArray());
     // No Stangen.DAT.
@@ -590,8 +775,15 @@ TEST(MasterDataImport, ConversionNamesWhatItCouldNotTakeOver)
         "Platten.DAT, Zeile 5: der Schlüssel \"sp19\" steht schon in Zeile 1; übernommen wurde die Zeile 1, diese nicht.",
         "Platten.DAT, Zeile 7: der Schlüssel \"" + longKey.left(50) + "\" steht schon in Zeile 6; übernommen wurde die Zeile 6, diese nicht.",
         "Platten.DAT, Zeile 8 hat keinen Schlüssel; nicht übernommen.",
+        "Platten.DAT, Zeile 9 (\"MDF19\"), Länge: \"zwei\" ist keine Zahl; das Feld bleibt leer.",
+        "Platten.DAT, Zeile 9 (\"MDF19\"), Stärke: \"neunzehn\" ist keine Zahl; das Feld bleibt leer.",
+        "Platten.DAT, Zeile 9 (\"MDF19\"), Preis: \"elf\" ist keine Zahl; das Feld bleibt leer.",
+        "Platten.DAT, Zeile 9 (\"MDF19\"), Bestand: \"2,5\" ist keine ganze Zahl; das Feld bleibt leer.",
         "Stangen.DAT fehlt; die Tabelle Stangen wurde nicht übernommen.",
         "Rest.DAT, Zeile 2: der Schlüssel \"7\" steht schon in Zeile 1; übernommen wurde die Zeile 1, diese nicht.",
+        "Rest.DAT, Zeile 3: die ID \"abc\" ist keine ganze Zahl von 1 bis 2147483647; nicht übernommen.",
+        "Rest.DAT, Zeile 4: die ID \"99999999999\" ist keine ganze Zahl von 1 bis 2147483647; nicht übernommen.",
+        "Rest.DAT, Zeile 5 (\"8\"), Breite: \"zwei\" ist keine Zahl; das Feld bleibt leer.",
     };
     EXPECT_EQ(problems, expected);
     const QString text = ConvertAllMasterDataText(problems);
@@ -608,15 +800,26 @@ TEST(MasterDataImport, ConversionNamesWhatItCouldNotTakeOver)
             keys << Platten->GetField(1);
         while (Platten->Next());
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{"HPL1", longKey.left(50), "SP19"}));
+    EXPECT_EQ(keys, (QStringList{"HPL1", longKey.left(50), "MDF19", "SP19"}));
     ASSERT_TRUE(LocateKey("SP19", Platten));
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
     EXPECT_EQ(Platten->GetField(12), "9,5");
     EXPECT_EQ(Platten->GetField(14), "SP-2800");
     ASSERT_TRUE(LocateKey(longKey, Platten));
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2000);
+    ASSERT_TRUE(LocateKey("MDF19", Platten));
+    EXPECT_EQ(Platten->GetField(2), QString());
+    EXPECT_EQ(ParseFloat(Platten->GetField(3), 0), 2070);
+    EXPECT_EQ(Platten->GetField(4), QString());
+    EXPECT_EQ(Platten->GetField(12), QString());
     ASSERT_TRUE(LocateKey("7", Rest));
     EXPECT_EQ(Rest->GetField(2), "SP19");
+    ASSERT_TRUE(LocateKey("8", Rest));
+    EXPECT_EQ(ParseFloat(Rest->GetField(3), 0), 900);
+    EXPECT_EQ(Rest->GetField(4), QString());
+    // The remnants without a whole-number ID did not come in under another.
+    EXPECT_FALSE(LocateKey("1", Rest));
+    EXPECT_FALSE(LocateKey("2", Rest));
     // A second conversion updates what the first took over and names the same lines.
     EXPECT_EQ(ConvertAllMasterData(), expected);
     FreeTables();

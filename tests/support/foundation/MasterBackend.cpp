@@ -129,4 +129,18 @@ void FreeBackendTables(const QString& pgDatabase)
         adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgDatabase));
 }
 
+QStringList TableRecords(TDatenBank* table)
+{
+    QStringList all;
+    if (table->First())
+        do {
+            QStringList fields;
+            for (int i = 1; i <= table->FieldCount(); ++i)
+                fields << table->GetFieldByIndex(i);
+            all << fields.join(QLatin1Char('|'));
+        } while (table->Next());
+    all.sort();
+    return all;
+}
+
 } // namespace testsupport

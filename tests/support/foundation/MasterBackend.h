@@ -4,8 +4,11 @@
 // QUORIX_PG_*; source scripts/pg-test-server to start one).
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <string>
+
+class TDatenBank;
 
 namespace testsupport {
 
@@ -37,6 +40,10 @@ void CreateBackendTables(Backend backend);
 bool ReopenBackendTables();
 // Frees the tables, disconnects, drops a PostgreSQL test database.
 void FreeBackendTables(const QString& pgDatabase);
+
+// Every record of a table as its fields joined by "|", sorted: a table
+// compared record for record, before and after.
+QStringList TableRecords(TDatenBank* table);
 
 } // namespace testsupport
 
