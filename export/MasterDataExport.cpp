@@ -11,6 +11,8 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/Codepage.h"
+#include "workspace/OrderErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,21 +142,45 @@ bool ExportMasterData(int kind, const QString& fileName)
                 ExcelSetValue(k, values.at(k));
         }
         ok = ExcelFinish(&error);
-    } else if (format == 3 && kind == 1) {
-        file = WithExtension(file, QStringLiteral(".STD"));
-        ok = WriteListFile(ListTargetPath(ListHomeFolder(), file),
-                           StdFileLines(table, group, FileNameNoExt(file), settings::text(QStringLiteral("TE_Schnitthoehe"))),
-                           &error);
     } else {
-        QStringList lines{header};
-        for (bool more = table->First(); more && !table->Eof(); more = table->Next()) {
-            if (!MasterRowInGroup(table, group))
-                continue;
-            QString line;
-            for (const QString& v : rowValues())
-                line += SeparatedListField(v) + QLatin1Char(';');
-            lines << line;
+        // A text file is Windows-1252: a text it cannot hold is named with
+        // its record and field before the file is written, and written in
+        // its close Latin form, as an order file writes it.
+        QStringList lines, lost;
+        const int key = table->KeyFieldIndex();
+        auto check = [&](const QString& where, const QString& text) {
+            if (const QString line = TextNotKeptLine(where, text); !line.isEmpty())
+                lost << line;
+        };
+        const bool stockFile = format == 3 && kind == 1;
+        if (stockFile) {
+            file = WithExtension(file, QStringLiteral(".STD"));
+            lines = StdFileLines(table, group, FileNameNoExt(file), settings::text(QStringLiteral("TE_Schnitthoehe")));
+            for (bool more = table->First(); more && !table->Eof(); more = table->Next())
+                if (MasterRowInGroup(table, group))
+                    check(QStringLiteral("Datensatz \"%1\"").arg(table->GetFieldByIndex(key)), table->GetFieldByIndex(key));
+        } else {
+            lines << codepage::ansiForm(header);
+            check(QStringLiteral("Kopfzeile"), header);
+            for (bool more = table->First(); more && !table->Eof(); more = table->Next()) {
+                if (!MasterRowInGroup(table, group))
+                    continue;
+                const QStringList values = rowValues();
+                QString line;
+                for (int k = 0; k < values.size(); ++k) {
+                    check(QStringLiteral("Datensatz \"%1\", %2").arg(table->GetFieldByIndex(key), rows.at(k).name.trimmed()),
+                          values.at(k));
+                    // Each value in its own form, so that no character of it
+                    // becomes a separator or a quote.
+                    line += SeparatedListField(codepage::ansiForm(values.at(k))) + QLatin1Char(';');
+                }
+                lines << line;
+            }
         }
+        TellTextsNotKept(QStringLiteral("Die Liste ") + FileNameOnly(file), lost);
+        if (stockFile)
+            for (QString& line : lines)
+                line = codepage::ansiForm(line);
         ok = WriteListFile(ListTargetPath(ListHomeFolder(), file), lines, &error);
     }
     if (!ok) {

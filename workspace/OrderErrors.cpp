@@ -1,6 +1,7 @@
 #include "workspace/OrderErrors.h"
 
 #include "platform/ProgramState.h"
+#include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 
 #include <QSet>
@@ -115,4 +116,33 @@ void ReportNotAvailable(const QString& function)
         return;
     }
     platform::showNotice(NotAvailableText(function), platform::Icon::Information);
+}
+
+QString TextNotKeptLine(const QString& where, const QString& text)
+{
+    if (codepage::ansiHolds(text))
+        return {};
+    return QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where, text, codepage::ansiForm(text));
+}
+
+void TellTextsNotKept(const QString& fileText, const QStringList& lost)
+{
+    if (lost.isEmpty())
+        return;
+    constexpr int shown = 20;
+    QStringList lines = lost.mid(0, shown);
+    if (lost.size() > shown)
+        lines << QStringLiteral("... und %1 weitere Felder").arg(lost.size() - shown);
+    const QString head = QStringLiteral("%1 hält ihre Texte in der Codepage Windows-1252; "
+                                        "diese Zeichen kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen "
+                                        "Form wird in dieser gespeichert, jedes andere als \"?\":")
+                             .arg(fileText);
+    if (Program().BatchRunning) {
+        // The log is Windows-1252 as well: it names the characters by their codes.
+        WriteBatchLogLine(head);
+        for (const QString& l : lines)
+            WriteBatchLogLine(codepage::ansiWithCodes(l));
+        return;
+    }
+    platform::showNotice(head + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);
 }

@@ -28,6 +28,15 @@ void WriteBatchLogLine(const QString& line);
 // there to read it, so it goes to the batch log.
 void TellOrLog(const QString& text);
 
+// Texts a Windows-1252 file cannot hold. TextNotKeptLine names one with its
+// place ("Zeile 2, Material: \"Łódź\" wird als \"Lódz\" gespeichert": a
+// character with a close Latin form is written in that form, any other as
+// "?"); "" when the file holds the text. TellTextsNotKept tells the lines
+// of a file (fileText: "Die Auftragsdatei Kueche.WOP") once, before it is
+// written: a notice, or in a batch the log with the characters by code.
+QString TextNotKeptLine(const QString& where, const QString& text);
+void TellTextsNotKept(const QString& fileText, const QStringList& lost);
+
 // A function whose part of the program is not built yet says so: a notice
 // when a person is there, an error line (as ReportOrderError) in a batch.
 void ReportNotAvailable(const QString& function);

@@ -542,7 +542,7 @@ QStringList OrderTextsNotKept()
     auto check = [&](const auto& where, const QString& text) {
         if (codepage::ansiHolds(text))
             return;
-        found << QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where(), text, codepage::ansiForm(text));
+        found << TextNotKeptLine(where(), text);
     };
     auto named = [](const QString& name) { return [name] { return name; }; };
     const OrderHeader& h = order.Header;
@@ -830,30 +830,6 @@ QString ReadLastFileName()
     return v.isValid() ? v.toString() : QString();
 }
 
-namespace {
-
-void tellTextsNotKept(const QString& file, const QStringList& lost)
-{
-    constexpr int shown = 20;
-    QStringList lines = lost.mid(0, shown);
-    if (lost.size() > shown)
-        lines << QStringLiteral("... und %1 weitere Felder").arg(lost.size() - shown);
-    const QString head = QStringLiteral("Die Auftragsdatei %1 hält ihre Texte in der Codepage Windows-1252; "
-                                        "diese Zeichen kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen "
-                                        "Form wird in dieser gespeichert, jedes andere als \"?\":")
-                             .arg(file);
-    if (Program().BatchRunning) {
-        // The log is Windows-1252 as well: it names the characters by their codes.
-        WriteBatchLogLine(head);
-        for (const QString& l : lines)
-            WriteBatchLogLine(codepage::ansiWithCodes(l));
-        return;
-    }
-    platform::showNotice(head + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);
-}
-
-} // namespace
-
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
 {
     OrderModel& order = Order();
@@ -908,7 +884,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
 
     // Texts the file's code page cannot hold are named before the file is written; it is written all the same.
     if (const QStringList lost = OrderTextsNotKept(); !lost.isEmpty())
-        tellTextsNotKept(FileNameOnly(order.CurrentOrderFile), lost);
+        TellTextsNotKept(QStringLiteral("Die Auftragsdatei ") + FileNameOnly(order.CurrentOrderFile), lost);
     const atomicfile::WriteResult written = atomicfile::writeBytes(path, OrderFileContent());
     const bool ok = written.ok;
     const QString error = written.reason;

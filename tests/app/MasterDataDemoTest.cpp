@@ -474,4 +474,59 @@ TEST_F(MasterDataDemoTest, AnImportThatReadsNothingDeletesNothingInEitherMode)
     }
 }
 
+// A board of a database whose texts Windows-1252 cannot hold ("Łódź
+// Płyty"), exported as a ";" list (CSV and TXT): the notice names each such
+// text with its record and field before the file is written, the file holds
+// the close Latin form ("Lódz Plyty") and no "?", and the list reads back as
+// it was written.
+TEST_F(MasterDataDemoTest, TextsAListCannotHoldAreNamedWithRecordAndField)
+{
+    convertIntoSqlite();
+    Platten->Append();
+    Platten->SetField(1, QStringLiteral("Łódź Płyty"));
+    Platten->SetField(2, QStringLiteral("2800"));
+    Platten->SetField(45, QStringLiteral("Zakład Stolarski"));
+    Platten->Post();
+    const QStringList fields = {"Platten", "Laenge1", "Lieferant"};
+    for (int i = 0; i < fields.size(); ++i)
+        settings::set(QStringLiteral("Listbox2_Platten %1").arg(i + 1), fields.at(i) + QStringLiteral("||"));
+    settings::set(QStringLiteral("Gruppe_Platten"), QString());
+    for (const int format : {1, 2}) {
+        const QString file = format == 1 ? QStringLiteral("platten.csv") : QStringLiteral("platten.txt");
+        SCOPED_TRACE(file.toStdString());
+        settings::set(QStringLiteral("Dateiformat_Platten"), format);
+        seam->clearAsked();
+        ASSERT_TRUE(ExportMasterData(1, home.file(file)));
+        const QStringList told = seam->askedTexts();
+        ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+        EXPECT_EQ(told.at(0), QStringLiteral("Die Liste %1 hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann "
+                                             "sie nicht halten. Ein Zeichen mit einer nahen lateinischen Form wird in dieser "
+                                             "gespeichert, jedes andere als \"?\":\r\n"
+                                             "Datensatz \"Łódź Płyty\", Platten: \"Łódź Płyty\" wird als \"Lódz Plyty\" gespeichert\r\n"
+                                             "Datensatz \"Łódź Płyty\", Lieferant: \"Zakład Stolarski\" wird als \"Zaklad "
+                                             "Stolarski\" gespeichert")
+                                  .arg(file));
+        EXPECT_TRUE(told.at(1).startsWith("Platten wurde exportiert"));
+        const QByteArray bytes = home.readFile(file);
+        EXPECT_FALSE(bytes.contains('?'));
+        EXPECT_TRUE(bytes.contains(QByteArray("L\xf3" "dz Plyty;2800;Zaklad Stolarski;\r\n"))) << bytes.toStdString();
+
+        // Read back, the list gives the board as it was written.
+        TMasterImportSettings s;
+        s.FileName = home.file(file);
+        s.StartRow = 2;
+        s.Unit = 2;
+        for (int i = 0; i < fields.size(); ++i)
+            s.Fields << TImportMapping{fields.at(i), QString(QChar('A' + i)), QString()};
+        ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+        ASSERT_TRUE(LocateKey(QStringLiteral("Lódz Plyty"), Platten));
+        EXPECT_EQ(Platten->GetField(2), "2800");
+        EXPECT_EQ(Platten->GetField(45), "Zaklad Stolarski");
+        ASSERT_TRUE(LocateKey(QStringLiteral("Łódź Płyty"), Platten));
+        Platten->Edit();
+        Platten->SetField(45, QStringLiteral("Zakład Stolarski"));
+        Platten->Post();
+    }
+}
+
 } // namespace
