@@ -582,24 +582,6 @@ bool identityFromField(const QByteArray& field, FileIdentity& id)
     return id.exists;
 }
 
-// Whether the file under `path` is the one a record describes: there or
-// not, its size and time, and its bytes where the record has their digest.
-bool matchesRecorded(const QString& path, const FileIdentity& recorded)
-{
-    const FileIdentity now = identityOf(path);
-    if (now.exists != recorded.exists)
-        return false;
-    if (!now.exists)
-        return true;
-    if (now.size != recorded.size || now.modifiedNs != recorded.modifiedNs)
-        return false;
-    if (recorded.digest.isEmpty())
-        return true;
-    QByteArray bytes;
-    FileIdentity read;
-    return readIdentified(path, bytes, read) && read.digest == recorded.digest;
-}
-
 using filehandle::Lock;
 
 struct SetRecord {
@@ -670,6 +652,53 @@ SetRecord readRecord(const QString& folder, const QByteArray& content)
 }
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// What stands at a name of an interrupted set, by the bytes of the file:
+// the set's new file, the file the switch found at the target (the old
+// one), or a file of another program.
+enum class Stands { Nothing, New, Old, Other };
+
+Stands standsAt(const QString& path, const SetRecord::Switch& s)
+{
+    if (!present(path))
+        return Stands::Nothing;
+    QByteArray bytes;
+    FileIdentity now;
+    // A file that cannot be read is never taken for one of the set's own.
+    if (!readIdentified(path, bytes, now) || !now.exists)
+        return Stands::Other;
+    auto is = [&](const FileIdentity& recorded) {
+        if (!recorded.exists)
+            return false;
+        if (!recorded.digest.isEmpty())
+            return now.digest == recorded.digest;
+        return now.size == recorded.size && now.modifiedNs == recorded.modifiedNs;
+    };
+    if (is(s.fresh))
+        return Stands::New;
+    if (is(s.old))
+        return Stands::Old;
+    return Stands::Other;
+}
+
+// "14.12.2026 10:15:00,123": when a file was last changed.
+QString changedAt(const QString& path)
+{
+    const FileIdentity id = identityOf(path);
+    return QDateTime::fromMSecsSinceEpoch(id.modifiedNs / 1000000).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss,zzz"));
+}
+
+// Two files of other programs for one name, the one beside it moved there
+// now: which one is newer (by its time of change), for the user.
+QString twoVersionsNote(const QString& target, const QString& aside)
+{
+    const bool asideNewer = identityOf(aside).modifiedNs > identityOf(target).modifiedNs;
+    return QStringLiteral("%1 wurde von einem anderen Programm mehrmals gespeichert, während es ersetzt wurde. "
+                          "An ihrem Namen steht die Fassung vom %2; die Fassung vom %3 ist als %4 erhalten, "
+                          "sie ist die %5.")
+        .arg(shownPath(target), changedAt(target), changedAt(aside), shownPath(aside),
+             asideNewer ? QStringLiteral("neuere") : QStringLiteral("ältere"));
+}
 
 // Puts the set of one record in order; the record goes once the set is
 // wholly old or wholly new on the disk. What cannot be done is told in
@@ -754,23 +783,46 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                 continue; // in its place already
             if (!s.identified) {
                 act(renameOver(s.temporary, s.target), s.target);
-            } else if (matchesRecorded(s.temporary, s.fresh)) {
-                // Not in place yet: put there only over the file the switch
-                // found. One changed since the switch began is never
-                // written over.
-                if (matchesRecorded(s.target, s.old))
+                if (failedError != 0)
+                    break;
+                continue;
+            }
+            // A file is put at the target's name only over the set's own
+            // old or new file (or where nothing stands): what another
+            // program saved there stays, and no file of another program is
+            // dropped.
+            const Stands beside = standsAt(s.temporary, s);
+            const Stands at = standsAt(s.target, s);
+            const bool atIsOwn = at == Stands::New || at == Stands::Old || at == Stands::Nothing;
+            if (beside == Stands::New) {
+                // Not in place yet: put there over the file the switch found.
+                if (at == Stands::Old || at == Stands::Nothing)
                     act(renameOver(s.temporary, s.target), s.target);
-                else if (act(removeName(s.temporary), s.temporary))
+                else if (act(removeName(s.temporary), s.temporary) && at == Stands::Other)
                     keptOutside(s.target);
-            } else if (s.old.exists && matchesRecorded(s.temporary, s.old)) {
+            } else if (beside == Stands::Old) {
                 // The switch swapped the names and was cut off before it
                 // looked at what it took out of the target's place: the old
                 // file, kept under its second name anyway.
                 act(removeName(s.temporary), s.temporary);
-            } else if (act(renameOver(s.temporary, s.target), s.target)) {
+            } else if (atIsOwn) {
                 // What another program saved there a moment before the swap
                 // goes back.
-                keptOutside(s.target);
+                if (act(renameOver(s.temporary, s.target), s.target))
+                    keptOutside(s.target);
+            } else {
+                // Another program's file at the name and another one taken
+                // out of it: the one at the name stays, the other is kept
+                // beside it, and both are named.
+                QByteArray a, b;
+                FileIdentity ia, ib;
+                if (readIdentified(s.temporary, a, ia) && readIdentified(s.target, b, ib) && ia.digest == ib.digest) {
+                    act(removeName(s.temporary), s.temporary);
+                } else {
+                    const QString aside = asideName(s.target);
+                    if (act(renameToFree(s.temporary, aside), aside))
+                        out.notes << twoVersionsNote(s.target, aside);
+                }
             }
             if (failedError != 0)
                 break;
@@ -792,8 +844,8 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
             touch(s->target);
             // The target holds the set's new file, the old one, or nothing:
             // anything else another program saved there meanwhile stays.
-            const bool ours = !s->identified || !present(s->target) || matchesRecorded(s->target, s->fresh) ||
-                              matchesRecorded(s->target, s->old);
+            const Stands at = s->identified ? standsAt(s->target, *s) : Stands::Nothing;
+            const bool ours = at != Stands::Other;
             if (!s->kept.isEmpty()) {
                 if (present(s->kept)) {
                     if (ours)
@@ -894,7 +946,8 @@ namespace {
 // why (`changed` when the other program's file stays); `placed` and
 // `keptDone` say what the undo has to take back.
 bool placeExpected(const QString& target, const QString& temporary, const QString& kept, const FileIdentity& expected,
-                   const FileIdentity& fresh, bool& placed, bool& keptDone, WriteResult& result)
+                   const FileIdentity& fresh, bool& placed, bool& keptDone, bool& shown, QStringList& notes,
+                   FileIdentity& restored, WriteResult& result)
 {
     auto failedWith = [&](int error) {
         result = failed(target, systemReason(error));
@@ -916,6 +969,7 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
         if (error != 0)
             return failedWith(error);
         placed = true;
+        shown = true;
         stepDone();
         return true;
     }
@@ -927,12 +981,14 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
         if (error != 0)
             return failedWith(error);
         placed = true;
+        shown = true;
         stepDone();
         return true;
     }
     if (error != 0)
         return failedWith(error);
     placed = true;
+    shown = true;
     stepDone();
     if (swappedHook())
         swappedHook()(target);
@@ -975,12 +1031,36 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
         stepDone();
         if (swappedHook())
             swappedHook()(target);
-        if (!present(temporary) || holdsExpected(temporary, out, true))
-            break; // what was meant to go: the new file, or an older save
+        if (!present(temporary))
+            break;
+        if (holdsExpected(temporary, out, true)) {
+            // What was meant to go: the new file, or a save of the other
+            // program that a newer save of it has taken the place of - kept
+            // beside the file, never dropped.
+            if (out.inode == fresh.inode && out.digest == fresh.digest) {
+                removeName(temporary);
+                // The save put back stood at the name before the new file.
+                if (round == 0)
+                    restored = in;
+            } else {
+                const QString aside = asideName(target);
+                if (const int moved = renameToFree(temporary, aside); moved != 0)
+                    return failedWith(moved);
+                notes << QStringLiteral("%1 wurde während des Speicherns mehrmals von einem anderen Programm "
+                                        "gespeichert; an ihrem Namen steht die neueste Fassung, eine ältere ist "
+                                        "als %2 erhalten.")
+                             .arg(shownPath(target), shownPath(aside));
+            }
+            stepDone();
+            break;
+        }
         FileIdentity newer;
         if (round + 1 >= kReplaceAttempts || !readIdentified(temporary, bytes, newer)) {
-            // Another program keeps saving: its file taken out last is
-            // kept beside the table under a name of its own, and said.
+            // Another program keeps saving: its file taken out last is kept
+            // beside the file under a name of its own. It is newer than the
+            // one this swap put back - unless the other program saved once
+            // more since, over that one - and the message says which is
+            // the newest.
             const QString aside = asideName(target);
             if (const int moved = renameToFree(temporary, aside); moved != 0)
                 return failedWith(moved);
@@ -989,16 +1069,21 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 removeName(kept);
                 keptDone = false;
             }
-            result = failed(target, QStringLiteral("Die Datei wurde während des Speicherns mehrmals von einem anderen "
-                                                   "Programm gespeichert; eine ältere Fassung davon ist als %1 "
-                                                   "erhalten")
+            const bool newestAtName = !holdsExpected(target, in, true);
+            result = failed(target, (newestAtName ? QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
+                                                                   "einem anderen Programm gespeichert; an ihrem Namen "
+                                                                   "steht die neueste Fassung, eine ältere ist als %1 "
+                                                                   "erhalten")
+                                                  : QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
+                                                                   "einem anderen Programm gespeichert; die neueste "
+                                                                   "Fassung ist als %1 erhalten, an ihrem Namen steht "
+                                                                   "eine ältere"))
                                         .arg(shownPath(aside)));
             return false;
         }
         out = in;
         in = newer;
     }
-    removeName(temporary);
     if (keptDone) {
         removeName(kept);
         keptDone = false;
@@ -1283,8 +1368,16 @@ WriteResult FileSet::commit()
             s.kept = besideName(e.target, id_, "alt");
         // Its time as it is written: what the record says of it.
         s.fresh.modifiedNs = identityOf(e.temporary).modifiedNs;
-        if (s.expected && s.old.exists)
+        if (s.expected && s.old.exists) {
             s.old.digest = s.expected->digest;
+        } else if (s.old.exists) {
+            // Its bytes tell it apart from another program's file later, in
+            // whatever folder and with whatever times the record is met.
+            QByteArray bytes;
+            FileIdentity read;
+            if (readIdentified(e.target, bytes, read) && read.exists)
+                s.old.digest = read.digest;
+        }
         // Saved by another program since the caller read it: nothing is
         // switched.
         if (s.expected && !sameEntry(s.old, *s.expected)) {
@@ -1337,6 +1430,8 @@ WriteResult FileSet::commit()
         result = atomicfile::failed(path, systemReason(error));
         result.error = error;
     };
+    bool shown = false; // a new file stood at its target's name
+    FileIdentity restored; // see WriteResult::putBack
 
     if (::fdatasync(recordHandle_) != 0)
         failedAt(record_, errno);
@@ -1364,7 +1459,8 @@ WriteResult FileSet::commit()
             stepDone();
         }
         if (s.expected) {
-            if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.fresh, s.placed, s.keptDone, result))
+            if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.fresh, s.placed, s.keptDone, shown,
+                               notes_, restored, result))
                 break;
             continue;
         }
@@ -1373,6 +1469,7 @@ WriteResult FileSet::commit()
             break;
         }
         s.placed = true;
+        shown = true;
         stepDone();
     }
     for (Leaving& l : leaving) {
@@ -1426,6 +1523,8 @@ WriteResult FileSet::commit()
             closeRecord(false);
         }
         discard();
+        result.shown = shown;
+        result.putBack = restored;
         firstFailure_ = result;
         return result;
     }
@@ -1449,6 +1548,7 @@ WriteResult FileSet::commit()
     stepDone();
     entries_.clear();
     discard();
+    result.shown = shown;
     return result;
 }
 

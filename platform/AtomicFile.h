@@ -21,6 +21,19 @@ class QIODevice;
 
 namespace atomicfile {
 
+// What a file on the disk was when it was read: which file (its inode), its
+// size, its time of change and the digest of its bytes. A program that
+// saves a file without taking the program's locks (a text editor, by
+// renaming its new file over the old or by writing into it) changes at
+// least one of them.
+struct FileIdentity {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    QByteArray digest; // SHA-256 of the bytes
+};
+
 struct WriteResult {
     bool ok = false;
     // Empty when ok. `reason` is the system's reason in German ("Kein
@@ -36,23 +49,19 @@ struct WriteResult {
     // The file was no longer what the caller had read (see FileIdentity):
     // another program saved it meanwhile, and nothing was written over it.
     bool changed = false;
+    // The new file stood at the target's name, for a moment at least (also
+    // when it was taken out again): a program that read the file then may
+    // have read the new one.
+    bool shown = false;
+    // With `changed` and `shown`: the file the switch put back at the name
+    // when it stood there before the new file did (saved by the other
+    // program before the switch, so it cannot hold the new file); none
+    // (exists false) when what stands there now was saved after.
+    FileIdentity putBack;
     // For the user, also when ok: what putting an interrupted set of the
     // folder in order left to tell (see FinishedSets::notes).
     QStringList notes;
     explicit operator bool() const { return ok; }
-};
-
-// What a file on the disk was when it was read: which file (its inode), its
-// size, its time of change and the digest of its bytes. A program that
-// saves a file without taking the program's locks (a text editor, by
-// renaming its new file over the old or by writing into it) changes at
-// least one of them.
-struct FileIdentity {
-    bool exists = false;
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    QByteArray digest; // SHA-256 of the bytes
 };
 
 // What the name `path` stands for on the disk now, without the digest (a
@@ -137,8 +146,15 @@ WriteResult copyFile(const QString& from, const QString& to);
 // into its folder (finishInterruptedSets), by whichever user: a record
 // without a complete switch means no target was touched, and the set's
 // temporaries are removed; a complete switch is finished (temporaries
-// renamed over their targets that are still as the record found them, kept
-// old files removed); a switch being undone is undone to the end. A record
+// renamed over their targets that still hold the set's old file, kept old
+// files removed); a switch being undone is undone to the end. What stands at
+// a target's name and in its temporary's place is told apart by its bytes:
+// the set's old file, its new one, or a file of another program. A file is
+// put at a name only over the set's own old or new file: another program's
+// save there stays, one the switch had taken out of its place goes back
+// over the set's own file, and where both are another program's, the one
+// taken out is kept beside the file and a note names both and which is the
+// newer. No file of another program is dropped. A record
 // that cannot be read or finished is told, never passed over. So
 // the files of a set are, to everyone who reads them after that, either the
 // whole old set or the whole new one. A record still locked belongs to a
@@ -236,8 +252,9 @@ struct FinishedSets {
     // reads or writes those files may go on as if they were.
     QStringList errors;
     // For the user: a file that another program saved after the switch of
-    // an interrupted set began keeps that program's version; the set's new
-    // file for it was not put in its place.
+    // an interrupted set began keeps that program's version (the set's new
+    // file for it was not put in its place), or another version of it by
+    // that program is kept beside it.
     QStringList notes;
     bool ok() const { return errors.isEmpty(); }
 };

@@ -784,30 +784,35 @@ TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
 // Another program saves the file right after one of the switch's swaps -
 // over the new file just put in place, or over its own save just put back
 // (after it saved in the moment of the switch, so that the switch takes its
-// new file out again). Whatever stands at the file's name then is never
-// dropped: its latest save ends in the file's place and the commit says the
-// file changed (the caller merges again); one that keeps saving at every
-// swap has its last save there and the one taken out last kept beside it,
-// and the commit says so.
+// new file out again). Nothing another program saved is dropped or put
+// under an older one: its latest save ends in the file's place and the
+// commit says the file changed (the caller merges again); an earlier save
+// the switch took out once more is kept beside the file, with a note. One
+// that keeps saving at every swap has a save at the name and the one taken
+// out last beside it, and the message says truly which is the newest.
 TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
 {
     const auto renameInto = editorRenamesInto;
     const auto writeInto = [](const QString& target, const QByteArray& bytes) { editorWritesInto(target, bytes, true); };
     const int always = 1000;
+    const int lastSwap = 1 + atomicfile::kReplaceAttempts;
     const struct {
         const char* name;
         bool inTheSwitch; // a save in the moment of the switch, too
         int atSwap; // the save after this swap (1: the first), `always`: after every one
+        int stopAt; // no save after this swap and later ones (0: none left out)
         std::function<void(const QString&, const QByteArray&)> save;
         int swaps;
+        bool olderBeside; // an older save of the other program kept beside
     } cases[] = {
-        {"renamed over the new file right after the swap", true, 1, renameInto, 3},
-        {"written into the new file right after the swap", true, 1, writeInto, 3},
-        {"renamed over its save right after the swap back", true, 2, renameInto, 2},
-        {"written into its save right after the swap back", true, 2, writeInto, 2},
-        {"saved after every swap", true, always, renameInto, 1 + atomicfile::kReplaceAttempts},
-        {"only renamed over the new file right after the swap", false, 1, renameInto, 1},
-        {"only written into the new file right after the swap", false, 1, writeInto, 1},
+        {"renamed over the new file right after the swap", true, 1, 0, renameInto, 3, true},
+        {"written into the new file right after the swap", true, 1, 0, writeInto, 3, true},
+        {"renamed over its save right after the swap back", true, 2, 0, renameInto, 2, false},
+        {"written into its save right after the swap back", true, 2, 0, writeInto, 2, false},
+        {"saved after every swap", true, always, 0, renameInto, lastSwap, true},
+        {"saved after every swap but the last", true, always, lastSwap, renameInto, lastSwap, false},
+        {"only renamed over the new file right after the swap", false, 1, 0, renameInto, 1, false},
+        {"only written into the new file right after the swap", false, 1, 0, writeInto, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -828,7 +833,7 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
         atomicfile::setSwappedHook([&](const QString& at) {
             EXPECT_EQ(at, target);
             ++swaps;
-            if (swaps == c.atSwap || c.atSwap == always)
+            if ((swaps == c.atSwap || c.atSwap == always) && (c.stopAt == 0 || swaps < c.stopAt))
                 c.save(target, "edi " + QByteArray::number(++saves));
         });
         const atomicfile::WriteResult r = set.commit();
@@ -836,21 +841,111 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
         atomicfile::setSwappedHook({});
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(swaps, c.swaps);
-        // The latest save stands in the file's place.
-        EXPECT_EQ(home.readFile("Platten.DAT"), "edi " + QByteArray::number(saves));
+        const QByteArray newest = "edi " + QByteArray::number(saves);
         const QStringList aside = QDir(home.path()).entryList({QStringLiteral("Platten_*.DAT")}, QDir::Files);
         if (c.atSwap != always) {
+            // The latest save stands in the file's place.
+            EXPECT_EQ(home.readFile("Platten.DAT"), newest);
             EXPECT_TRUE(r.changed) << r.message.toStdString();
-            EXPECT_TRUE(aside.isEmpty()) << aside.join(' ').toStdString();
+            ASSERT_EQ(aside.size(), c.olderBeside ? 1 : 0) << aside.join(' ').toStdString();
+            if (c.olderBeside) {
+                EXPECT_EQ(home.readFile(aside.first()), QByteArray("edi 1"));
+                ASSERT_EQ(set.notes().size(), 1);
+                EXPECT_TRUE(set.notes()[0].contains(aside.first()) && set.notes()[0].contains(QStringLiteral("ältere")))
+                    << set.notes()[0].toStdString();
+            }
         } else {
-            // The one taken out last is kept, and named.
+            // The one taken out last is kept, and the message says which of
+            // the two is the newest save.
             EXPECT_FALSE(r.changed);
             ASSERT_EQ(aside.size(), 1);
-            EXPECT_TRUE(home.readFile(aside.first()).startsWith("edi ")) << home.readFile(aside.first()).toStdString();
-            EXPECT_NE(home.readFile(aside.first()), home.readFile("Platten.DAT"));
+            const bool newestAside = c.stopAt != 0;
+            EXPECT_EQ(home.readFile(newestAside ? aside.first() : QStringLiteral("Platten.DAT")), newest);
+            EXPECT_TRUE(home.readFile(newestAside ? QStringLiteral("Platten.DAT") : aside.first()).startsWith("edi "));
             EXPECT_TRUE(r.message.contains(aside.first()) && r.message.contains(QStringLiteral("Platten.DAT")))
+                << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains(newestAside ? QStringLiteral("die neueste Fassung ist als")
+                                                       : QStringLiteral("an ihrem Namen steht die neueste Fassung")))
                 << r.message.toStdString();
         }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
     }
+}
+
+// A switch killed at any of its steps while another program (which takes no
+// lock) saves the file in the moment of the switch and again right after the
+// first swap, and - in half of the rounds - once more after the kill: once
+// the set is put in order, no save of that program is lost. A file goes to
+// the file's name only over the set's own old or new file; another
+// program's save standing there stays, another one taken out of its place
+// is kept beside it, and the note names both and says which is newer. The
+// newest save stands at the name, or the note says that the one beside it
+// is the newer.
+TEST(FileSet, AnInterruptedSwitchAmongAnotherProgramsSavesKeepsTheNewestAndDropsNone)
+{
+    int killed = 0;
+    for (const bool saveAfterKill : {false, true}) {
+        for (long step = 1; step < 20; ++step) {
+            SCOPED_TRACE((saveAfterKill ? "saved after the kill, killed at step " : "killed at step ") +
+                         std::to_string(step));
+            TempHome home;
+            const QString target = home.file("Platten.DAT");
+            const QString log = home.file("saves.txt");
+            ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+            // Each save of the other program is noted, so the parent knows
+            // which were made before the kill.
+            auto saveAs = [&](int n) {
+                editorRenamesInto(target, "edi " + QByteArray::number(n));
+                QFile f(log);
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                f.write(QByteArray::number(n) + "\n");
+            };
+            const Ended ended = runKilledAt(step, [&] {
+                QByteArray read;
+                atomicfile::FileIdentity identity;
+                if (!atomicfile::readIdentified(target, read, identity))
+                    ::_exit(3);
+                atomicfile::setSwitchHook([&](const QString&) { saveAs(1); });
+                int swaps = 0;
+                atomicfile::setSwappedHook([&](const QString&) {
+                    if (++swaps == 1)
+                        saveAs(2);
+                });
+                writeOne(target, "neu", &identity);
+            });
+            if (ended == Ended::Finished)
+                break;
+            ++killed;
+            int last = 0;
+            for (const QByteArray& n : home.readFile("saves.txt").split('\n'))
+                last = std::max(last, n.toInt());
+            if (saveAfterKill)
+                saveAs(last = 3);
+            const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+            ASSERT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+            EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+            const QByteArray atName = home.readFile("Platten.DAT");
+            const QStringList aside = QDir(home.path()).entryList({QStringLiteral("Platten_*.DAT")}, QDir::Files);
+            const QString notes = finished.notes.join('\n');
+            if (last == 0) {
+                // Nothing saved beside the switch: the whole old or new file.
+                EXPECT_TRUE(atName == "alt" || atName == "neu") << atName.toStdString();
+                EXPECT_TRUE(aside.isEmpty());
+                continue;
+            }
+            // Never the set's own file over a save of the other program.
+            EXPECT_TRUE(atName.startsWith("edi ")) << atName.toStdString();
+            const QByteArray newest = "edi " + QByteArray::number(last);
+            if (atName != newest) {
+                ASSERT_EQ(aside.size(), 1) << atName.toStdString();
+                EXPECT_EQ(home.readFile(aside.first()), newest);
+                EXPECT_TRUE(notes.contains(aside.first()) && notes.contains(QStringLiteral("die neuere")))
+                    << notes.toStdString();
+            }
+            // (One kept beside by the killed switch itself was told by it.)
+            for (const QString& a : aside)
+                EXPECT_TRUE(home.readFile(a).startsWith("edi ")) << a.toStdString();
+        }
+    }
+    EXPECT_GE(killed, 8);
 }
