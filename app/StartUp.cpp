@@ -20,6 +20,7 @@
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
 #include "foundation/MasterTableSql.h"
+#include "foundation/SharedDatabase.h"
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -285,10 +286,18 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
         const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
         const bool wasBatch = p.BatchRunning;
         p.BatchRunning = p.BatchRunning || batch;
+        // The run's log is not open yet: its waits for the tables (with the
+        // holder, and how long) are kept for it, ahead of the notes.
+        QStringList waits;
+        const std::function<void(const QString&)> waitLog = TableLockWaitLog();
+        if (batch)
+            TableLockWaitLog() = [&waits](const QString& text) { waits << text; };
         const booking::FinishedBeforeReading finished = h.FinishInterruptedWrites();
+        if (batch)
+            TableLockWaitLog() = waitLog;
         p.BatchRunning = wasBatch;
         if (batch) {
-            BatchStartNotes() = finished.notes;
+            BatchStartNotes() = waits + finished.notes;
             BatchStartErrors() = finished.errors;
         } else {
             for (const QString& error : finished.errors)

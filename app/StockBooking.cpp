@@ -725,8 +725,9 @@ bool RunStockBooking(bool unbook, bool quiet)
             QString error;
             // A table changed meanwhile by a program that takes no lock gets
             // the booking merged in, and the record says so first; one it
-            // saves in the moment of the switch is seen by the switch, and
-            // the booking is merged into it again.
+            // saves in the moment of the switch, or right after it, is seen
+            // by the switch, and the booking goes into it again - record by
+            // record, none taken twice.
             bool done = false;
             for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts && !done; ++attempt) {
                 bool ready = true;
@@ -738,11 +739,14 @@ bool RunStockBooking(bool unbook, bool quiet)
                     if (ready)
                         booking::DurableStep();
                     break;
+                case MasterTableWrite::Recheck::Held:
+                    done = true;
+                    break;
                 case MasterTableWrite::Recheck::Refused:
                     ready = false;
                     break;
                 }
-                if (!ready)
+                if (!ready || done)
                     break;
                 const MasterTableWrite::Committed committed = writes[i].Commit(&error);
                 done = committed == MasterTableWrite::Committed::Done;
@@ -759,14 +763,22 @@ bool RunStockBooking(bool unbook, bool quiet)
                 booking::DurableStep();
                 continue;
             }
-            // The tables written so far go back; when one cannot, the record
-            // stays and the booking is finished later instead.
+            // The tables written so far go back, and so does what a save of
+            // another program made after this booking's file stood at the
+            // name holds of the booking; when one cannot, the record stays
+            // and the booking is finished later instead.
             QStringList notUndone;
-            for (size_t k = i; k-- > 0;) {
+            QStringList unsure;
+            for (size_t k = i + 1; k-- > 0;) {
                 QString undoError;
                 if (!writes[k].Undo(&undoError))
                     notUndone << writes[k].Table()->FileName();
+                unsure << writes[k].Unsure();
             }
+            if (!unsure.isEmpty())
+                error += QStringLiteral("\r\nNicht zurückgenommen, der Bestand ist weder der gelesene noch der "
+                                        "gebuchte; bitte prüfen: ") +
+                         unsure.join(QStringLiteral("; "));
             if (!notUndone.isEmpty()) {
                 record.Release();
                 for (const MasterTableSnapshot& snapshot : snapshots)

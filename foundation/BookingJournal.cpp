@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -185,7 +186,7 @@ void removeIfLeftOver(const QString& path)
 
 // Brings one table's file to the state the booking meant. False with the
 // reason when it could not be written.
-bool finishTable(const TableChange& change, QString* error, QString* note)
+bool finishTable(const TableChange& change, QString* error, QString* note, QStringList* unsureRecords)
 {
     const QString path = tablePath(change.table);
     // A program that takes no lock (a text editor) may save the table while
@@ -207,17 +208,38 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
         const QByteArray now = digest::sha256(bytes);
         if (now == change.afterHash)
             return true; // written before the booking was cut off
+        // Each record of the booking decides for itself, by its stock: as
+        // the booking read it, the booking goes in; as the booking wrote it,
+        // it is in already (also in a file another program saved after
+        // reading the booked table, whatever else it changed); neither, it
+        // is named and left to the user.
         const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
         const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
-        tablemerge::Change left{change.before, change.after};
         const bool changedMeanwhile = now != change.beforeHash;
-        if (changedMeanwhile) {
-            // Written meanwhile by a program that does not finish bookings:
-            // records already as the booking meant them count as done.
-            left = tablemerge::pendingRecords(left, current, columns);
+        const tablemerge::Applied applied =
+            tablemerge::applyChange({change.before, change.after}, current, columns);
+        QString unsure;
+        for (const tablemerge::Unsure& u : applied.unsure)
+            unsure += QStringLiteral(" Nicht nachgetragen, der Bestand ist weder der gelesene noch der gebuchte; "
+                                     "bitte prüfen: %1.")
+                          .arg(tablemerge::describe(change.table, u));
+        if (note)
+            *note += unsure;
+        auto tellUnsure = [&] {
+            for (const tablemerge::Unsure& u : applied.unsure)
+                if (unsureRecords)
+                    *unsureRecords << tablemerge::describe(change.table, u);
+        };
+        if (applied.applied.isEmpty()) {
+            tellUnsure();
+            return true; // nothing of it is missing
         }
-        const QStringList merged = tablemerge::merge(left.before, left.after, current, columns).lines;
-        const atomicfile::WriteResult written = atomicfile::replaceShared(path, mastertable::fileBytes(merged), &read);
+        const atomicfile::WriteResult written =
+            atomicfile::replaceShared(path, mastertable::fileBytes(applied.lines), &read);
+        if (written.changed && attempt < atomicfile::kReplaceAttempts) {
+            if (note)
+                note->chop(unsure.size()); // told as the last look finds it
+        }
         for (const QString& n : written.notes)
             if (note)
                 *note += QLatin1Char(' ') + n;
@@ -232,6 +254,7 @@ bool finishTable(const TableChange& change, QString* error, QString* note)
                          : written.message;
             return false;
         }
+        tellUnsure();
         if (changedMeanwhile && note)
             *note += QStringLiteral(" %1 war inzwischen von einem anderen Programm geändert worden; "
                                     "nur die noch fehlenden Datensätze wurden nachgetragen.")
@@ -471,6 +494,89 @@ Finished blockedBy(const Journal& j, bool known, const QStringList& tablesLeft, 
     return f;
 }
 
+// A record that cannot be read names its booking's ID in its own name; its
+// order file is its first entry, still there when only its end is lost.
+const QString CheckSuffix = QStringLiteral(".pruefen");
+
+QString idOfRecord(const QString& path)
+{
+    QString name = shortName(path);
+    if (name.endsWith(CheckSuffix))
+        name.chop(CheckSuffix.size());
+    return name.mid(Prefix.size(), name.size() - Prefix.size() - Suffix.size());
+}
+
+QString orderOfDamaged(const QByteArray& bytes)
+{
+    static const QRegularExpression entry(QStringLiteral("\"auftrag\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\")"));
+    const QRegularExpressionMatch m = entry.match(QString::fromUtf8(bytes));
+    if (!m.hasMatch())
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + m.captured(1).toUtf8() + "]");
+    const QString order = doc.isArray() ? doc.array().at(0).toString() : QString();
+    return QFileInfo(order).isAbsolute() ? QDir::cleanPath(order) : QString();
+}
+
+enum class Damaged { NothingBooked, Unknown, MayHaveHappened };
+
+// What a record that cannot be read may stand for. On a database its ID
+// says whether its booking was committed; text tables cannot say.
+Damaged judgeDamaged(const QString& path, QString& reason)
+{
+    if (!Program().DatabaseMode)
+        return Damaged::MayHaveHappened;
+    QString error;
+    const int recorded = BookingIdRecorded(idOfRecord(path), &error);
+    if (recorded < 0) {
+        reason = QStringLiteral("das Buchungsprotokoll %1 kann nicht gelesen werden, und die Datenbank kann nicht "
+                                "sagen, ob seine Buchung stattgefunden hat (%2)")
+                     .arg(shortName(path), error);
+        return Damaged::Unknown;
+    }
+    return recorded == 0 ? Damaged::NothingBooked : Damaged::MayHaveHappened;
+}
+
+// Whether an order file says it is booked (its header's booked state).
+bool orderMarkedBooked(const QString& orderFile)
+{
+    const QString text = QString::fromLatin1(readFile(orderFile));
+    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).contains(QStringLiteral("Verbucht"));
+}
+
+// A record set aside whose booking may have happened: its order (every
+// order when it cannot be told which) is neither booked nor returned while
+// the record lies there; the user decides.
+Finished heldForCheck(const QString& path)
+{
+    Finished f;
+    f.blocked = true;
+    f.journal.id = idOfRecord(path);
+    f.journal.path = path;
+    f.journal.orderFile = orderOfDamaged(readFile(path));
+    if (f.journal.orderFile.isEmpty() && Program().DatabaseMode) {
+        QString error, order;
+        if (BookingIdRecorded(f.journal.id, &error, &order) > 0 && QFileInfo(order).isAbsolute())
+            f.journal.orderFile = QDir::cleanPath(order);
+    }
+    const QString happened = Program().DatabaseMode
+                                 ? QStringLiteral("seine Buchung %1 steht in der Datenbank").arg(f.journal.id)
+                                 : QStringLiteral("seine Buchung kann in den Tabellen stehen");
+    if (f.journal.orderFile.isEmpty()) {
+        f.note = QStringLiteral("Das Buchungsprotokoll %1 ist beschädigt und nennt keinen Auftrag mehr; %2. "
+                                "Es wird kein Auftrag gebucht oder zurückgebucht, bis der Bestand geprüft und %1 "
+                                "gelöscht ist.")
+                     .arg(shortName(path), happened);
+    } else {
+        f.note = QStringLiteral("Das Buchungsprotokoll %1 des Auftrags %2 ist beschädigt; %3, der Auftrag ist als "
+                                "%4 gespeichert. Er wird nicht gebucht oder zurückgebucht, bis der Bestand geprüft "
+                                "und %1 gelöscht ist.")
+                     .arg(shortName(path), shortName(f.journal.orderFile), happened,
+                          orderMarkedBooked(f.journal.orderFile) ? QStringLiteral("verbucht")
+                                                                 : QStringLiteral("nicht verbucht"));
+    }
+    return f;
+}
+
 } // namespace
 
 QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder)
@@ -491,13 +597,27 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         Journal& j = r.journal();
         f.journal = j;
         if (!r.Valid()) {
-            // Not a record of this program's (or damaged beyond reading):
-            // put aside, never taken for a booking.
-            const QString aside = path + QStringLiteral(".defekt");
-            std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
-            f.note = QStringLiteral("Das Buchungsprotokoll %1 kann nicht gelesen werden; es wurde in %2 umbenannt.")
-                         .arg(shortName(path), shortName(aside));
-            out << f;
+            // Not whole (or not a record of this program's): judged by what
+            // can still be known, never taken for a booking nor passed over.
+            QString reason;
+            switch (judgeDamaged(path, reason)) {
+            case Damaged::NothingBooked: {
+                const QString aside = path + QStringLiteral(".defekt");
+                std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
+                f.note = QStringLiteral("Das Buchungsprotokoll %1 kann nicht gelesen werden; seine Buchung steht nicht "
+                                        "in der Datenbank, es wurde nichts verbucht. Es wurde in %2 umbenannt.")
+                             .arg(shortName(path), shortName(aside));
+                out << f;
+                break;
+            }
+            case Damaged::Unknown:
+                out << blockedBy(j, false, {}, reason);
+                break;
+            case Damaged::MayHaveHappened:
+                // Set aside for the user to decide; its order waits (below).
+                std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
+                break;
+            }
             continue;
         }
         const QString order = shortName(j.orderFile);
@@ -540,7 +660,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 }
             }
             for (const TableChange& t : std::as_const(j.tables)) {
-                if (!finishTable(t, &error, &tableNote)) {
+                if (!finishTable(t, &error, &tableNote, &f.unsure)) {
                     ok = false;
                     break;
                 }
@@ -553,6 +673,13 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             }
             f.stockBooked = true;
             f.note = tableNote.trimmed();
+            // Records left to the user are told where the program's table
+            // troubles go (in a batch: an error of the run).
+            if (!f.unsure.isEmpty() && MasterTableNoticeSink())
+                MasterTableNoticeSink()(
+                    QStringLiteral("Die unterbrochene %1 des Auftrags %2 wurde ohne diese Datensätze abgeschlossen; ihr "
+                                   "Bestand ist weder der gelesene noch der gebuchte, bitte prüfen: %3")
+                        .arg(what, order, f.unsure.join(QStringLiteral("; "))));
             if (!j.tables.isEmpty()) {
                 j.tables.clear();
                 if (!withOrders) {
@@ -608,6 +735,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         }
         out << f;
     }
+    // Records set aside whose booking may have happened hold up their
+    // orders until the user has looked at the stock and removed them.
+    const QDir dir(folder());
+    for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name))
+        out << heldForCheck(dir.filePath(name));
     return out;
 }
 

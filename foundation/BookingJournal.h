@@ -12,13 +12,20 @@
 //
 // A record that is found without a holder belongs to a booking that was cut
 // off (a kill, a crash, a full disk). It is finished, never done twice:
-//   - text tables: each table's file is either as the booking read it or as
-//     it wrote it, because every program that writes one of these tables
-//     first finishes the records that name it; the first gets the booking's
-//     records, the second is left as it is;
+//   - text tables: each record of the booking is decided by its stock in
+//     the table's file as it is now (tablemerge::applyChange): as the
+//     booking read it, the booking's record goes in; as the booking wrote it,
+//     it is booked already (also when a program that takes no lock saved the
+//     table since, changing other fields); neither, it is left as it is and
+//     named for the user (Finished::unsure), never guessed at;
 //   - database: the booking's ID is written in the same transaction as the
 //     stock; the ID in the database means the stock is booked, no ID means
 //     nothing was booked and the record is dropped;
+//   - a record that cannot be read is judged by what can still be known:
+//     on a database its ID (in its name) says whether its booking was
+//     committed; one whose booking may have happened is set aside
+//     ("Buchung-<id>.JNL.pruefen") and holds up its order (named in it, or
+//     recorded with the ID) until the user removes it;
 //   - the order file gets the bytes the booking meant to write when it is
 //     still as the booking found it; an order that has been changed since is
 //     marked when it is next booked or returned in a program that has it
@@ -97,6 +104,10 @@ struct Finished {
     bool stockBooked = false;  // its stock is booked (text tables written, database ID found)
     bool orderDone = false;    // the order file holds the booking; the record is gone
     QString note;              // for the user: what was finished, or what is left and why
+    // Records whose stock the table held neither as the booking read it nor
+    // as it booked it: left as they are and named (describe of TableMerge.h),
+    // for the user to look at.
+    QStringList unsure;
     // The record cannot be finished now (it cannot be opened for writing,
     // a table of it cannot be written or is missing, the database cannot
     // say): until it is, its order is not booked again and the text tables

@@ -1108,12 +1108,15 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     FileState& state = fileStates()[&table];
     before_ = state.base;
     lines_ = mastertable::tableLines(*table.Memory(), remnants);
+    fileLines_ = lines_;
     bytes_ = mastertable::fileBytes(lines_);
     const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table.TableName()));
     change.table = table.TableName();
     change.beforeHash = state.hash;
     beforeHash_ = state.hash;
     merged_ = false;
+    shown_ = false;
+    putBack_ = atomicfile::FileIdentity();
     change.afterHash = digest::sha256(bytes_);
     change.before = c.before;
     change.after = c.after;
@@ -1133,6 +1136,15 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
             *error = reason;
         return Recheck::Refused;
     };
+    // The file as the booking read it gets the booking as it was made.
+    const auto asBooked = [&] {
+        if (fileLines_ != lines_) {
+            fileLines_ = lines_;
+            bytes_ = mastertable::fileBytes(lines_);
+            change.afterHash = digest::sha256(bytes_);
+            set_.reset();
+        }
+    };
     QByteArray bytes;
     FileState now;
     if (QFileInfo::exists(path_)) {
@@ -1140,6 +1152,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
         if (!readStamped(path_, now, bytes, &readError, !before_.isEmpty()))
             return refuse(unreadable(path_, readError));
         if (now.hash == beforeHash_) {
+            asBooked();
             // The switch compares the file with this look.
             if (!set_ || !sameIdentity(now.identity, expected_)) {
                 expected_ = now.identity;
@@ -1151,6 +1164,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
             return Recheck::Unchanged;
         }
     } else if (beforeHash_.isEmpty()) {
+        asBooked();
         if (!set_ || expected_.exists) {
             expected_ = atomicfile::FileIdentity();
             auto set = std::make_unique<atomicfile::FileSet>();
@@ -1163,13 +1177,60 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
         return refuse(QStringLiteral("Die Tabelle %1 fehlt im Datenordner %2")
                           .arg(fileName, QDir::toNativeSeparators(QFileInfo(path_).absolutePath())));
     }
-    // Changed since the booking read it, by a program that takes no lock:
-    // the booking's records go into the file as it is now. A record the
-    // other changed differently, or a new record under a key the booking
-    // gave too, refuses the booking: what it books must be booked whole.
     const bool remnants = table_->TableName() == QLatin1String("Rest");
     const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
     const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
+    const bool savedBefore = putBack_.exists && now.identity.inode == putBack_.inode &&
+                             now.identity.digest == putBack_.digest;
+    if (shown_ && !savedBefore) {
+        // Saved after this booking's file stood at the name: the other
+        // program may have read the booked table. Each record of the booking
+        // is decided by its stock; the booking itself stays as it was made.
+        const tablemerge::Applied applied =
+            tablemerge::applyChange(tablemerge::changedRecords(before_, lines_, columns), theirs, columns);
+        if (!applied.unsure.isEmpty()) {
+            QStringList named;
+            for (const tablemerge::Unsure& u : applied.unsure)
+                named << tablemerge::describe(table_->TableName(), u);
+            return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
+                                         "gespeichert; bei einem Datensatz, den die Buchung ändert, ist der Bestand "
+                                         "weder der gelesene noch der gebuchte: %2")
+                              .arg(fileName, named.join(QStringLiteral("; "))));
+        }
+        FileState& state = fileStates()[table_];
+        if (applied.applied.isEmpty()) {
+            // The other program's save holds the whole booking: it stays as
+            // it is, and the table shows it.
+            state = now;
+            state.base = theirs;
+            TMemoryDataBase* memory = table_->Memory();
+            memory->ClearRows();
+            for (const QString& line : theirs)
+                memory->AppendLine(line);
+            memory->First();
+            table_->SetModified(false);
+            set_.reset();
+            fileLines_ = theirs;
+            return Recheck::Held;
+        }
+        const QByteArray out = mastertable::fileBytes(applied.lines);
+        auto set = std::make_unique<atomicfile::FileSet>();
+        if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
+            return refuse(added.message);
+        expected_ = now.identity;
+        set_ = std::move(set);
+        fileLines_ = applied.lines;
+        bytes_ = out;
+        merged_ = true;
+        change.afterHash = digest::sha256(bytes_);
+        return Recheck::Merged;
+    }
+    // Changed since the booking read it, by a program that takes no lock,
+    // before the booking's file stood at the name: that program read the
+    // table as the booking did, and the booking's records go into the file
+    // as it is now, stock as differences. A record the other changed
+    // differently, or a new record under a key the booking gave too, refuses
+    // the booking: what it books must be booked whole.
     const tablemerge::Result result = tablemerge::merge(before_, lines_, theirs, columns);
     if (!result.conflicts.isEmpty())
         return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm geändert, "
@@ -1185,6 +1246,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     before_ = theirs;
     beforeHash_ = digest::sha256(bytes);
     lines_ = result.lines;
+    fileLines_ = lines_;
     bytes_ = out;
     merged_ = true;
     const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
@@ -1203,6 +1265,8 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
         return Committed::Failed;
     }
     const atomicfile::WriteResult done = set_->commit();
+    shown_ = shown_ || done.shown;
+    putBack_ = done.putBack;
     for (const QString& note : set_->notes())
         tellTableNotice(note);
     if (!done) {
@@ -1213,12 +1277,12 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
     }
     FileState& state = fileStates()[table_];
     stampBytes(state, path_, bytes_);
-    state.base = lines_;
+    state.base = fileLines_;
     if (merged_) {
         // The table shows what was written: the booking and the other's change.
         TMemoryDataBase* memory = table_->Memory();
         memory->ClearRows();
-        for (const QString& line : std::as_const(lines_))
+        for (const QString& line : std::as_const(fileLines_))
             memory->AppendLine(line);
         memory->First();
     }
@@ -1228,18 +1292,54 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
 
 bool MasterTableWrite::Undo(QString* error)
 {
-    const QByteArray bytes = mastertable::fileBytes(before_);
-    // Only over the file the booking wrote: one another program saved since
-    // keeps its version, and the booking is finished instead.
-    const atomicfile::FileIdentity written = fileStates()[table_].identity;
-    const atomicfile::WriteResult done = atomicfile::replaceShared(path_, bytes, &written);
-    if (!done) {
-        if (error)
-            *error = done.message;
-        return false;
+    unsure_.clear();
+    // A booking's file that never stood at the name is in no file.
+    if (!table_ || !shown_)
+        return true;
+    const bool remnants = table_->TableName() == QLatin1String("Rest");
+    const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
+    // Every record of the booking that holds the booked stock gets the stock
+    // it was read with; whatever else the file holds stays - the booking's
+    // own file gives the file it read, another program's save keeps its
+    // changes.
+    const tablemerge::Change back = tablemerge::reversed(tablemerge::changedRecords(before_, lines_, columns));
+    for (int attempt = 1;; ++attempt) {
+        if (beforeHash_.isEmpty() && !QFileInfo::exists(path_))
+            return true; // made by the booking and gone again
+        QByteArray bytes;
+        FileState now;
+        QString readError;
+        if (!readStamped(path_, now, bytes, &readError, true)) {
+            if (error)
+                *error = unreadable(path_, readError);
+            return false;
+        }
+        if (now.hash == beforeHash_)
+            return true; // nothing of the booking in it
+        const tablemerge::Applied applied =
+            tablemerge::applyChange(back, linesOfFile(*table_->Memory(), bytes, remnants), columns);
+        unsure_.clear();
+        for (tablemerge::Unsure u : applied.unsure) {
+            for (tablemerge::Unsure::Value& v : u.values)
+                std::swap(v.read, v.written); // told as the booking read and booked it
+            unsure_ << tablemerge::describe(table_->TableName(), u);
+        }
+        if (applied.applied.isEmpty())
+            return true;
+        const QByteArray out = mastertable::fileBytes(applied.lines);
+        const atomicfile::WriteResult done = atomicfile::replaceShared(path_, out, &now.identity);
+        for (const QString& note : done.notes)
+            tellTableNotice(note);
+        if (done.changed && attempt < atomicfile::kReplaceAttempts)
+            continue;
+        if (!done) {
+            if (error)
+                *error = done.message;
+            return false;
+        }
+        FileState& state = fileStates()[table_];
+        stampBytes(state, path_, out);
+        state.base = applied.lines;
+        return true;
     }
-    FileState& state = fileStates()[table_];
-    stampBytes(state, path_, bytes);
-    state.base = before_;
-    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
+#include "foundation/SharedDatabase.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -336,8 +337,8 @@ void SqlTable::Post()
             throw SqlError(q.lastError().text());
         for (const QVariant& v : values)
             q.addBindValue(v);
-        if (!q.exec())
-            throw SqlError(q.lastError().text());
+        if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
+            throw SqlError(refused);
         Row row;
         row.values = buffer_;
         row.id = nextId_++;
@@ -384,8 +385,8 @@ void SqlTable::Post()
                 q.addBindValue(v);
             if (!nullKey)
                 q.addBindValue(bindValue(editKey_, fields_[0].kind));
-            if (!q.exec())
-                throw SqlError(q.lastError().text());
+            if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
+                throw SqlError(refused);
             if (q.numRowsAffected() == 0)
                 throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."));
         }
@@ -438,8 +439,8 @@ void SqlTable::Delete()
         throw SqlError(q.lastError().text());
     if (!nullKey)
         q.addBindValue(bindValue(key, fields_[0].kind));
-    if (!q.exec())
-        throw SqlError(q.lastError().text());
+    if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
+        throw SqlError(refused);
     rows_.erase(rows_.begin() + current_);
     if (current_ >= int(rows_.size()))
         current_ = int(rows_.size()) - 1;
@@ -491,8 +492,8 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
         if (!q.prepare(sql))
             throw SqlError(q.lastError().text());
         bindKey(q);
-        if (!q.exec())
-            throw SqlError(q.lastError().text());
+        if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
+            throw SqlError(refused);
         if (!q.next())
             throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
         return q.value(0);
@@ -507,8 +508,8 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
             throw SqlError(q.lastError().text());
         q.addBindValue(difference);
         bindKey(q);
-        if (!q.exec())
-            throw SqlError(q.lastError().text());
+        if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
+            throw SqlError(refused);
         if (q.numRowsAffected() == 0)
             throw SqlError(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht."));
     }
@@ -525,9 +526,13 @@ qlonglong SqlTable::HighestKey(bool lockWriters)
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (lockWriters && db.driverName() == QLatin1String("QPSQL")
-        && !q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(escapedTable)))
-        throw SqlError(q.lastError().text());
+    if (lockWriters && db.driverName() == QLatin1String("QPSQL")) {
+        const QString refused = ExecWaitingForLocks(db, q, table_, [&] {
+            return q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(escapedTable));
+        });
+        if (!refused.isEmpty())
+            throw SqlError(refused);
+    }
     if (!q.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(fields_.empty() ? QStringLiteral("ID") : fields_[0].name),
                                                              escapedTable)))
         throw SqlError(q.lastError().text());

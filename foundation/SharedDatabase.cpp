@@ -27,6 +27,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDeadlineTimer>
+#include <QDateTime>
 
 namespace {
 
@@ -51,6 +53,75 @@ MasterDataWriteTransaction::~MasterDataWriteTransaction()
 
 bool MasterDataWriteTransaction::AnyOpen() { return anyOpen(); }
 
+namespace {
+
+// A wait for another client's lock is given up after this long, tried
+// again until MasterTableLockWait() has passed.
+constexpr int kServerLockTry = 200;
+
+// Who holds locks on a table of the server (the oldest transaction among
+// them): "Benutzer <name> an <address> (Prozess <pid>, seit <time>)", empty
+// when the server does not say.
+QString serverLockHolder(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT a.usename, COALESCE(host(a.client_addr), 'lokal'), a.pid, a.xact_start "
+                                  "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                  "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.relation = to_regclass(?) "
+                                  "ORDER BY a.xact_start LIMIT 1")))
+        return {};
+    q.addBindValue(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    if (!q.exec() || !q.next())
+        return {};
+    const QString since = q.value(3).toDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return QStringLiteral("Benutzer %1 an %2 (Prozess %3, seit %4)")
+        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), since);
+}
+
+bool onServerInTransaction(const QSqlDatabase& db)
+{
+    return anyOpen() && db.driverName() == QLatin1String("QPSQL");
+}
+
+} // namespace
+
+QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec)
+{
+    if (!onServerInTransaction(db))
+        return exec() ? QString() : query.lastError().text();
+    const QString what = QStringLiteral("die Datenbanktabelle %1").arg(table);
+    LockWaitLog told(what, TableLockWaitLog());
+    QDeadlineTimer deadline(MasterTableLockWait());
+    QSqlQuery mark(db);
+    for (;;) {
+        // A statement that fails ends the server's transaction unless it is
+        // taken back to a mark made before it.
+        if (!mark.exec(QStringLiteral("SAVEPOINT quorix_sperre")))
+            return mark.lastError().text();
+        if (exec()) {
+            mark.exec(QStringLiteral("RELEASE SAVEPOINT quorix_sperre"));
+            told.ended(SharedOk);
+            return {};
+        }
+        const QSqlError error = query.lastError();
+        mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT quorix_sperre"));
+        if (error.nativeErrorCode() != QLatin1String("55P03")) { // not a lock the wait gave up on
+            told.ended(SharedOk);
+            return error.text();
+        }
+        const QString holder = serverLockHolder(db, table);
+        told.held(holder);
+        if (deadline.hasExpired()) {
+            told.ended(SharedHeld);
+            return QStringLiteral("Die Datenbanktabelle %1 ist %2; sie wurde in %3 Sekunden nicht frei.")
+                .arg(table, holder.isEmpty() ? QStringLiteral("von einem anderen Programm gesperrt")
+                                             : QStringLiteral("gesperrt von ") + holder)
+                .arg(MasterTableLockWait() / 1000);
+        }
+    }
+}
+
 bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseOn)
 {
     if (open_ || !Program().DatabaseMode)
@@ -65,20 +136,58 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
     if (db.driverName() == QLatin1String("QSQLITE")) {
         // A plain BEGIN would read first and fail when another program
         // wrote in between; IMMEDIATE waits for the write lock (busy timeout).
+        // Another program's write is waited for as a table file's lock is:
+        // a moment at a time, told in the log, at most MasterTableLockWait().
         QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!ok && error)
-            *error = q.lastError().text();
+        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
+        LockWaitLog told(QStringLiteral("die Datenbank"), TableLockWaitLog());
+        QDeadlineTimer deadline(MasterTableLockWait());
+        for (;;) {
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (ok) {
+                told.ended(SharedOk);
+                break;
+            }
+            const QString code = q.lastError().nativeErrorCode();
+            const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
+            if (!busy || deadline.hasExpired()) {
+                told.ended(busy ? SharedHeld : SharedOk);
+                if (error)
+                    *error = busy ? QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; sie "
+                                                   "wurde in %1 Sekunden nicht frei.")
+                                        .arg(MasterTableLockWait() / 1000)
+                                  : q.lastError().text();
+                break;
+            }
+            told.held(QString());
+        }
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     } else {
         ok = db.transaction();
         if (!ok && error)
             *error = db.lastError().text();
-        if (ok && !serialiseOn.isEmpty() && db.driverName() == QLatin1String("QPSQL")) {
+        if (ok && db.driverName() == QLatin1String("QPSQL")) {
+            // A lock another client holds is waited for a moment at a time,
+            // so that the wait can be told and has an end (ExecWaitingForLocks).
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
-                            .arg(db.driver()->escapeIdentifier(serialiseOn, QSqlDriver::TableName)))) {
+            if (!q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
                 if (error)
                     *error = q.lastError().text();
+                db.rollback();
+                ok = false;
+            }
+        }
+        open_ = ok;
+        anyOpen() = ok;
+        if (ok && !serialiseOn.isEmpty() && db.driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery q(db);
+            const QString refused = ExecWaitingForLocks(db, q, serialiseOn, [&] {
+                return q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+                                  .arg(db.driver()->escapeIdentifier(serialiseOn, QSqlDriver::TableName)));
+            });
+            if (!refused.isEmpty()) {
+                if (error)
+                    *error = refused;
                 db.rollback();
                 ok = false;
             }
@@ -184,7 +293,7 @@ bool RecordBookingId(const QString& id, const QString& orderFile, QString* error
     return true;
 }
 
-int BookingIdRecorded(const QString& id, QString* error)
+int BookingIdRecorded(const QString& id, QString* error, QString* order)
 {
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
@@ -195,15 +304,19 @@ int BookingIdRecorded(const QString& id, QString* error)
     if (!hasBookingTable(db))
         return 0;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"ID\" = ?")
+    q.prepare(QStringLiteral("SELECT \"Auftrag\" FROM %1 WHERE \"ID\" = ?")
                   .arg(db.driver()->escapeIdentifier(BookingTable, QSqlDriver::TableName)));
     q.addBindValue(id);
-    if (!q.exec() || !q.next()) {
+    if (!q.exec()) {
         if (error)
             *error = q.lastError().text();
         return -1;
     }
-    return q.value(0).toLongLong() > 0 ? 1 : 0;
+    if (!q.next())
+        return 0;
+    if (order)
+        *order = q.value(0).toString();
+    return 1;
 }
 
 // ---- table locks -------------------------------------------------------------------------

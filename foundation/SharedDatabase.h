@@ -36,14 +36,28 @@ private:
     bool open_ = false;
 };
 
+class QSqlDatabase;
+class QSqlQuery;
+#include <functional>
+
+// Runs `exec` (a statement of `query` on `db` that changes or locks rows of
+// `table`). Within a write transaction on a server, a row or table another
+// client holds locked is waited for as a table file's lock is: at most
+// MasterTableLockWait(), the wait told through TableLockWaitLog() with the
+// holder and how long it lasted; then the statement is given up and the
+// transaction stays usable. Empty when the statement ran, else the reason in
+// German (the holder named when the wait ran out).
+QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec);
+
 // The ID of a booking, written in the open write transaction together with
 // its stock: once the transaction is committed the database says the
 // booking happened ("QuorixBuchungen", created when missing). False with
 // the reason.
 bool RecordBookingId(const QString& id, const QString& orderFile, QString* error);
 // 1 when the booking's ID is in the database, 0 when not, -1 when the
-// database cannot say (error set).
-int BookingIdRecorded(const QString& id, QString* error);
+// database cannot say (error set). With `order`, the order file the booking
+// was recorded with.
+int BookingIdRecorded(const QString& id, QString* error, QString* order = nullptr);
 
 #include <QStringList>
 
@@ -181,13 +195,22 @@ public:
 
     bool Prepare(TDatenBank& table, booking::TableChange& change, QString* error);
     // Right before Commit the file is looked at once more: a writer that
-    // takes no lock (a text editor) may have changed it since Prepare. Then
-    // this booking's records are merged into the file as it is now and
-    // `change` says what the booking's record must say instead (Merged: the
-    // caller writes its record again before Commit). A record both changed,
-    // or a file that cannot be read or is gone, refuses the booking
-    // (Refused, error says why); nothing is written then.
-    enum class Recheck { Unchanged, Merged, Refused };
+    // takes no lock (a text editor) may have changed it since Prepare.
+    // Saved before this booking's file ever stood at the table's name (also
+    // a save the switch took out and put back), the other program read the
+    // table as the booking did: the booking's records are merged into the
+    // file as it is now, stock as differences. Saved after (a Commit that
+    // met the other program's save), the save may have been read from the
+    // booked table: each record counts as booked when its stock holds the
+    // booked values, gets the booking when it holds the values read, and
+    // refuses the booking when it holds neither. Merged: `change` says what
+    // the booking's record must say instead (the caller writes its record
+    // again before Commit). Held: the file holds the whole booking already;
+    // nothing is to be written. A record both changed, or a file that cannot
+    // be read or is gone, refuses the booking (Refused, error says why and
+    // names the records); nothing is written then, and Undo takes the
+    // booking out of the file again where the other program's save holds it.
+    enum class Recheck { Unchanged, Merged, Held, Refused };
     Recheck RecheckFile(booking::TableChange& change, QString* error);
     // Puts the file in place. Changed: the other program saved the file
     // between RecheckFile and the switch (the switch itself sees it): nothing
@@ -195,19 +218,35 @@ public:
     // commits once more. Failed: error says why.
     enum class Committed { Done, Changed, Failed };
     Committed Commit(QString* error);
-    // Only while the file is still the one Commit put in place; false
-    // otherwise (the booking's record then finishes the booking).
+    // Takes the booking out of the file again, as Commit or another
+    // program's save after it left it: the file this booking wrote is
+    // replaced by the one it read; in a file another program saved, every
+    // record that holds the booked stock gets the stock read back, the rest
+    // of that program's save stays. A record holding neither is left as it
+    // is and named (Unsure). Nothing is done while this booking's file never
+    // stood at the name. False when the file could not be written (the
+    // booking's record then finishes the booking).
     bool Undo(QString* error);
+    // The records Undo left as another program saved them, each named.
+    QStringList Unsure() const { return unsure_; }
     TDatenBank* Table() const { return table_; }
 
 private:
     TDatenBank* table_ = nullptr;
     QString path_;
-    QByteArray bytes_;
-    QStringList lines_;
-    QStringList before_;
+    QByteArray bytes_;       // what the set writes
+    QStringList fileLines_;  // the same as lines
+    QStringList lines_;      // the table as booked
+    QStringList before_;     // the table as the booking read it
     QByteArray beforeHash_;
     atomicfile::FileIdentity expected_; // the file as last looked at
     bool merged_ = false;
+    // This booking's file stood at the table's name (for a moment at
+    // least): another program may have read the booked table.
+    bool shown_ = false;
+    // The file a switch put back at the name that stood there before this
+    // booking's file did: a save read as the booking read the table.
+    atomicfile::FileIdentity putBack_;
+    QStringList unsure_;
     std::unique_ptr<atomicfile::FileSet> set_;
 };

@@ -1,5 +1,6 @@
 #include "foundation/TableMerge.h"
 
+#include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 
 #include <QHash>
@@ -160,24 +161,146 @@ Change changedRecords(const QStringList& before, const QStringList& after, const
     return c;
 }
 
-Change pendingRecords(const Change& change, const QStringList& current, const Columns& columns)
+namespace {
+
+// Whether two values of a column are the same: stock columns as numbers.
+bool sameValue(const QString& a, const QString& b, int column, const Columns& columns)
+{
+    if (columns.counts.contains(column))
+        return ParseFloat(a, 0) == ParseFloat(b, 0);
+    return a == b;
+}
+
+} // namespace
+
+Applied applyChange(const Change& change, const QStringList& current, const Columns& columns)
 {
     const Table b = tableOf(change.before, columns);
     const Table a = tableOf(change.after, columns);
     const Table c = tableOf(current, columns);
-    auto done = [&](const QString& key) {
-        if (!a.lines.contains(key))
-            return !c.lines.contains(key);
-        return c.lines.contains(key) && fieldsOf(c.lines.value(key)) == fieldsOf(a.lines.value(key));
-    };
-    Change left;
-    for (const QString& key : b.keys)
-        if (!done(key))
-            left.before << b.lines.value(key);
-    for (const QString& key : a.keys)
-        if (!done(key))
-            left.after << a.lines.value(key);
-    return left;
+    Applied out;
+    QHash<QString, QString> replaced; // key -> the line that takes the file's place
+    QStringList removed;
+    QStringList added; // lines of records the change adds
+    QStringList keys = b.keys;
+    for (const QString& k : a.keys)
+        if (!b.lines.contains(k))
+            keys << k;
+    for (const QString& key : keys) {
+        const bool inBefore = b.lines.contains(key), inAfter = a.lines.contains(key), inFile = c.lines.contains(key);
+        const QStringList bf = inBefore ? fieldsOf(b.lines.value(key)) : QStringList();
+        const QStringList af = inAfter ? fieldsOf(a.lines.value(key)) : QStringList();
+        const QStringList cf = inFile ? fieldsOf(c.lines.value(key)) : QStringList();
+        const int width = int(std::max({bf.size(), af.size(), cf.size()}));
+        auto unsure = [&](const QList<int>& cols) {
+            Unsure u{shownKey(key), !inFile, {}};
+            for (int col : cols)
+                u.values.append({col, field(bf, col), field(af, col), field(cf, col)});
+            out.unsure.append(u);
+        };
+        // The columns the change touched; its stock columns decide where it
+        // touched any.
+        QList<int> touched;
+        for (int col = 1; col <= width; ++col)
+            if (field(bf, col) != field(af, col))
+                touched << col;
+        QList<int> deciding;
+        for (int col : std::as_const(touched))
+            if (columns.counts.contains(col))
+                deciding << col;
+        if (deciding.isEmpty())
+            deciding = touched;
+        if (deciding.isEmpty())
+            continue;
+        if (!inFile) {
+            if (!inAfter)
+                out.already << shownKey(key); // removed, as the change did
+            else if (!inBefore) {
+                added << a.lines.value(key);
+                out.applied << shownKey(key);
+            } else {
+                unsure(deciding); // removed by the other program
+            }
+            continue;
+        }
+        auto holds = [&](const QStringList& version) {
+            for (int col : std::as_const(deciding))
+                if (!sameValue(field(cf, col), field(version, col), col, columns))
+                    return false;
+            return true;
+        };
+        if (inAfter && holds(af)) {
+            out.already << shownKey(key);
+            continue;
+        }
+        if (!inBefore || !holds(bf)) {
+            // Neither as read nor as written: named, never guessed at.
+            unsure(deciding);
+            continue;
+        }
+        if (!inAfter) {
+            if (cf == bf) {
+                removed << key;
+                out.applied << shownKey(key);
+            } else {
+                QList<int> differing;
+                for (int col = 1; col <= width; ++col)
+                    if (field(cf, col) != field(bf, col))
+                        differing << col;
+                unsure(differing);
+            }
+            continue;
+        }
+        // As read: the change's columns take what it wrote, the others stay
+        // as the other program saved them. A column the change touched that
+        // the other changed to a third value is not written over.
+        QStringList merged = cf;
+        while (merged.size() < width)
+            merged << QString();
+        int conflict = 0;
+        for (int col : std::as_const(touched)) {
+            const QString now = field(cf, col);
+            if (!sameValue(now, field(bf, col), col, columns) && !sameValue(now, field(af, col), col, columns)) {
+                conflict = col;
+                break;
+            }
+            merged[col - 1] = field(af, col);
+        }
+        if (conflict != 0) {
+            unsure({conflict});
+            continue;
+        }
+        while (!merged.isEmpty() && merged.last().isEmpty())
+            merged.removeLast();
+        replaced.insert(key, lineOf(merged));
+        out.applied << shownKey(key);
+    }
+    for (const QString& key : c.keys) {
+        if (removed.contains(key))
+            continue;
+        out.lines << replaced.value(key, c.lines.value(key));
+    }
+    out.lines << added;
+    return out;
+}
+
+Change reversed(const Change& change) { return {change.after, change.before}; }
+
+QString describe(const QString& tableName, const Unsure& u)
+{
+    const QStringList names = TDatenBank::DatColumnNames(tableName);
+    auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("leer") : v; };
+    QStringList values;
+    for (const Unsure::Value& v : u.values) {
+        const QString column = v.column >= 1 && v.column <= names.size() && !names.at(v.column - 1).isEmpty()
+                                   ? names.at(v.column - 1)
+                                   : QStringLiteral("Spalte %1").arg(v.column);
+        values << QStringLiteral("%1: gelesen %2, gebucht %3").arg(column, shown(v.read), shown(v.written)) +
+                      (u.gone ? QString() : QStringLiteral(", vorgefunden ") + shown(v.found));
+    }
+    return QStringLiteral("%1.DAT, Datensatz %2%3, %4")
+        .arg(tableName, u.key, u.gone ? QStringLiteral(" (fehlt in der Datei)") : QString(),
+             values.join(QStringLiteral(", ")));
 }
 
 Columns columnsOf(const QString& name)

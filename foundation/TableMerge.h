@@ -39,11 +39,42 @@ struct Change {
     QStringList after;
 };
 Change changedRecords(const QStringList& before, const QStringList& after, const Columns& columns);
-// The part of a change not yet in a version of the table: the records
-// whose line there differs from the change's after.
-Change pendingRecords(const Change& change, const QStringList& current, const Columns& columns);
 
 // The key and stock columns of a master table (text-table columns).
 Columns columnsOf(const QString& tableName);
+
+// Bringing a change (records as this program read them and as it wrote
+// them) into a version of the table another program saved, which may have
+// been read from a file that already held the change: each record of the
+// change is decided by the columns it touched - its stock columns where it
+// touched any, else every column it touched. The file holds them as written:
+// the record is done already, whatever else the other program changed in
+// it. As read: the change is brought in, the other program's changes of
+// columns the change left alone are kept. Neither: the record is not
+// guessed at; it stays as the file has it and is named.
+struct Unsure {
+    QString key;       // as shown
+    bool gone = false; // the record is not in the file at all
+    // The columns that decided it.
+    struct Value {
+        int column = 0; // 1-based
+        QString read;   // as the change read it ("" for a record it added)
+        QString written;
+        QString found;  // as the file holds it
+    };
+    QList<Value> values;
+};
+struct Applied {
+    QStringList lines;      // the file's version with the change where it was missing
+    QStringList applied;    // keys the change was brought into
+    QStringList already;    // keys that held the change already
+    QList<Unsure> unsure;   // keys left as the file has them
+};
+Applied applyChange(const Change& change, const QStringList& current, const Columns& columns);
+// The change that takes `change` back.
+Change reversed(const Change& change);
+// "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294,
+// vorgefunden 290".
+QString describe(const QString& tableName, const Unsure& unsure);
 
 } // namespace tablemerge

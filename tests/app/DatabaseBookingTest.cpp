@@ -9,6 +9,7 @@
 #include "platform/Codepage.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
+#include "foundation/SharedDatabase.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -20,6 +21,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,6 +219,57 @@ TEST_P(DatabaseBookingTest, ARefusedWriteFailsTheWholeBooking)
             << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("Datenbank-Fehler")));
     }
+}
+
+// Another client holds rows of the board table locked (PostgreSQL) or the
+// database's write lock (SQLite) while a batch books: the wait goes into the
+// batch's log with the holder (where the database names it) and how long it
+// lasted, it ends as a table lock's wait does, and then the booking is
+// refused and nothing of it is booked. Once the other lets go, it books.
+TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsLoggedBoundedAndBooksNothing)
+{
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    const bool server = GetParam() == Backend::Postgres;
+    ASSERT_TRUE(other.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) << other.error();
+    if (server) {
+        ASSERT_TRUE(other.exec(R"(SELECT * FROM "Platten" FOR UPDATE)")) << other.error();
+    }
+    const int pid = server ? other.value(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    Program().BatchRunning = true;
+    const int waitBefore = MasterTableLockWait();
+    MasterTableLockWait() = 1500;
+    TableLockWaitLog() = [this](const QString& line) { batchLog << line; };
+    const bool booked = book(KitchenResult);
+    const QString log = batchLog.join('\n');
+    ASSERT_TRUE(other.exec(server ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK"))) << other.error();
+    EXPECT_FALSE(booked);
+    const QString waited = server ? QStringLiteral("Warten auf die Datenbanktabelle Platten: gesperrt von Benutzer ")
+                                  : QStringLiteral("Warten auf die Datenbank: von einem anderen Programm gesperrt");
+    const qsizetype at = log.indexOf(waited);
+    ASSERT_GE(at, 0) << log.toStdString();
+    if (server) {
+        EXPECT_TRUE(log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).contains(QStringLiteral("(Prozess %1,").arg(pid)))
+            << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QRegularExpression(
+        QStringLiteral("Warten auf die Datenbank(tabelle Platten)? nach \\d+,\\d Sekunden beendet, nicht frei"))))
+        << log.toStdString();
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                BatchErrors.contains(QStringLiteral("nicht frei")))
+        << BatchErrors.toStdString();
+    // Nothing booked.
+    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
+    EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+    EXPECT_EQ(other.value(R"(SELECT COUNT(*) FROM "Rest")").toInt(), 3);
+    // The other has let go: the same booking is booked.
+    batchLog.clear();
+    BatchErrors.clear();
+    EXPECT_TRUE(book(KitchenResult)) << BatchErrors.toStdString();
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 4);
+    TableLockWaitLog() = {};
+    MasterTableLockWait() = waitBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBookingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

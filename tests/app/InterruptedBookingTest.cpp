@@ -510,6 +510,160 @@ TEST_P(InterruptedBookingTest, ARunStoppedByASetRecordItCannotReadNamesItInItsEr
     EXPECT_EQ(QDir(home->path()).entryList({QStringLiteral(".*.neu")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// An outside program that takes no lock changes a field other than the
+// stock in every record of the boards and the bars (the supplier text) and
+// saves - by renaming its file into place, or by writing into the file.
+void supplierEditedOutside(const testsupport::ProgramHome& home, bool inPlace)
+{
+    for (const auto& [table, column] : {std::pair{"Platten.DAT", 45}, std::pair{"Stangen.DAT", 20}}) {
+        const QString edit =
+            QStringLiteral("awk -F'|' -v OFS='|' -v ORS='\\r\\n' '{ sub(/\\r$/, \"\"); if (NF > 1) $%1 = \"Holz Meier\"; "
+                           "print }' \"$1\" > \"$1.ed\" && ")
+                .arg(column) +
+            (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
+                     : QStringLiteral("chmod 666 \"$1.ed\" && mv \"$1.ed\" \"$1\""));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), edit, QStringLiteral("editor"), home.file(table)}),
+                  0);
+    }
+}
+
+// Lines of tables compared by their records: trailing empty fields are no
+// difference.
+QString byRecords(const QString& state)
+{
+    QStringList lines = state.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (!line.contains(QLatin1Char('|')))
+            continue;
+        QStringList f = line.split(QLatin1Char('|'));
+        while (!f.isEmpty() && f.last().isEmpty())
+            f.removeLast();
+        line = f.join(QLatin1Char('|'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A booking killed at any of its writes and at any step of the sets that
+// replace its tables; then an outside program changes the supplier text of
+// every board and bar and saves; then another user's run books its order,
+// finishing the killed booking. Each record counts as booked when its stock
+// holds the booked values, whatever else changed: the stock of every record
+// is as the two bookings alone leave it - none taken twice - and the
+// outside program's texts stand.
+TEST_P(InterruptedBookingTest, AKillThenAnOutsideEditThenAnotherUsersRunBooksEveryRecordOnce)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "text tables only";
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
+    auto sharedFolder = [&] {
+        auto home = freshFolder();
+        addSecondOrder(*home);
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        return home;
+    };
+    auto logOf = [](const testsupport::ProgramHome& home) {
+        return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Kueche.ERR")) +
+                codepage::fromAnsi(home.readFile("Zweiter.ERR")))
+            .toStdString();
+    };
+    QString reference;
+    {
+        const auto home = sharedFolder();
+        ASSERT_FALSE(HasFailure());
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("w.bat")));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        supplierEditedOutside(*home, true);
+        reference = byRecords(state(*home, orders, true));
+        ASSERT_TRUE(reference.contains(QStringLiteral("Holz Meier")));
+    }
+    for (const char* seam : {"QUORIX_KILL_AT_BOOKING_STEP", "QUORIX_FILESET_KILL_STEP"}) {
+        int steps = 0;
+        for (int killAt = 1; killAt < 80; ++killAt) {
+            SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
+            const auto home = sharedFolder();
+            ASSERT_FALSE(HasFailure());
+            if (!runBooking(*home, killAt, nullptr, nullptr, seam))
+                break;
+            steps = killAt;
+            supplierEditedOutside(*home, killAt % 2 == 0);
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, &other, seam, -1, QStringLiteral("w.bat")));
+            EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+            // The first user's run again (it books the kitchen order where
+            // the kill came before its booking's record).
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, seam));
+            EXPECT_EQ(code, 0) << "the first user's run again: " << logOf(*home);
+            EXPECT_EQ(byRecords(state(*home, orders, true)).toStdString(), reference.toStdString()) << logOf(*home);
+            EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        }
+        EXPECT_GE(steps, 4) << seam;
+    }
+}
+
+// A booking killed once its stock was booked (the database committed, or
+// the text tables written) and before its order was saved, whose record is
+// then cut in half: the record cannot be read, but its booking may have
+// happened. The next run never books the order again unseen: it names the
+// order, its booked mark and the record set aside, refuses its booking, and
+// the stock stays booked once. Once the user has looked and removed the
+// record, the order can be booked again.
+TEST_P(InterruptedBookingTest, ADamagedRecordOfABookingThatMayHaveHappenedHoldsItsOrder)
+{
+    REQUIRE_SERVER();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    QString booked;
+    {
+        const auto home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0);
+        booked = state(*home, {});
+    }
+    // Killed at the first of its writes after which the stock is booked
+    // whole: before the order is saved.
+    std::unique_ptr<testsupport::ProgramHome> home;
+    QString before;
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        before = state(*home, {});
+        ASSERT_TRUE(runBooking(*home, killAt)) << "the booking ended before its stock was booked";
+        if (state(*home, {}) == booked)
+            break;
+    }
+    ASSERT_EQ(state(*home, {}), booked) << "the stock is booked";
+    ASSERT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
+    const QStringList left = records(*home);
+    ASSERT_EQ(left.size(), 1);
+    const QByteArray whole = home->readFile(left[0]);
+    ASSERT_TRUE(home->writeFile(left[0], whole.left(whole.size() / 2)));
+    int code = -1;
+    ASSERT_FALSE(runBooking(*home, 0, &code));
+    const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(errors.contains(left[0] + QStringLiteral(".pruefen")) && errors.contains(QStringLiteral("Kueche.WOP")) &&
+                errors.contains(QStringLiteral("nicht verbucht gespeichert")))
+        << errors.toStdString();
+    EXPECT_EQ(state(*home, {}), booked) << "not booked a second time";
+    EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
+    // The user has looked at the stock and decided: the record goes, and
+    // the order can be booked again.
+    ASSERT_TRUE(QFile::remove(home->file(left[0] + QStringLiteral(".pruefen"))));
+    ASSERT_FALSE(runBooking(*home, 0, &code));
+    EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+    EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+    EXPECT_NE(state(*home, {}), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,
                          ::testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
 

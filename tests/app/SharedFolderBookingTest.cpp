@@ -441,14 +441,20 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 // An editor (a real second process, saving by renaming its file into place
 // or by writing into the file) saves the boards in the moment of the
 // booking's switch and again right after the switch's swap - over the new
-// file just put there. Its last save is kept and the booking merged into
-// it: the booking happens, the editor's changes stand, nothing lies beside.
-TEST_F(SharedFolderBookingTest, AnEditorSavingRightAfterTheSwitchsSwapKeepsItsLastSaveAndTheBooking)
+// file just put there - both times with 5 boards more than the table it
+// read first. Its second save may have been read from the booked table, and
+// its stock of the booked boards is neither as the booking read it nor as it
+// booked it: the booking is not guessed into it but refused, naming the
+// records, and nothing of it stays. The editor's last save stands at the
+// name, its earlier one is kept beside it and said to be the older.
+TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapRefusesTheBookingAndKeepsEverySave)
 {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
         if (inPlace)
             demoTablesAgain();
+        const QByteArray tablesBefore[] = {home.readFile("Stangen.DAT"), home.readFile("Rest.DAT"),
+                                           home.readFile("Artikel.DAT")};
         const QStringList first = boardsEditedElsewhere();
         QStringList second = first;
         for (QString& line : second) {
@@ -484,8 +490,27 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingRightAfterTheSwitchsSwapKeepsItsLa
         atomicfile::setSwitchHook({});
         atomicfile::setSwappedHook({});
         ASSERT_EQ(saves, 2);
-        ASSERT_TRUE(booked) << seam->askedTexts().join('\n').toStdString();
-        expectKitchenBookedOverEditedBoards(int(first.size()), "88,00");
+        const QString told = seam->askedTexts().join('\n');
+        EXPECT_FALSE(booked);
+        EXPECT_TRUE(told.contains(QStringLiteral("weder der gelesene noch der gebuchte")) &&
+                    told.contains(QStringLiteral("Platten.DAT, Datensatz ")))
+            << told.toStdString();
+        EXPECT_EQ(home.readFile("Platten.DAT"), tableBytes(second)) << "the editor's last save stands";
+        const QStringList aside = QDir(home.path()).entryList({"Platten_*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(home.readFile(aside.first()), tableBytes(first));
+        EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("ältere"))) << told.toStdString();
+        EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
+        EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
+        EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
+        OrderFileRead(home.file("Kueche.WOP"));
+        EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        QFile::remove(home.file(aside.first()));
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
     }
 }
 
@@ -764,6 +789,172 @@ TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
     EXPECT_TRUE(told.contains(QStringLiteral("Artikel.DAT")) && told.contains(QStringLiteral("GRIFF 128 EDELSTAHL")) &&
                 told.contains(beside[0]))
         << told.toStdString();
+}
+
+// Another program (a real second process that takes no lock) reads the
+// board table and saves it with a supplier text changed in every record, at
+// points of the booking's switch of Platten.DAT: in the moment of the switch
+// (it read the table as the booking did), right after the swap that put the
+// booking's table in place (it read the booked table: its save holds the
+// booking already), by renaming or by writing into the file, and after every
+// swap. Each record's stock ends as the booking alone leaves it - taken once,
+// never twice - and the other program's supplier texts stand. A save whose
+// stock of a booked record is neither as read nor as booked refuses the
+// booking: the record is named with the three values, and nothing of the
+// booking stays in the tables.
+TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesTheBookingOnce)
+{
+    // The stock of every record of a table, slot by slot.
+    auto stockByRecord = [&](const char* file, const QList<StockSlot>& slotsOf) {
+        QMap<QString, QStringList> stock;
+        for (const QString& line : fileLines(file)) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            QStringList counts;
+            for (const StockSlot& slot : slotsOf)
+                counts << QString::number(slot.stockCol <= f.size() ? f[slot.stockCol - 1].toInt() : 0);
+            stock.insert(f[0], counts);
+        }
+        return stock;
+    };
+    const int supplier = 45; // "Lieferant"
+    // The other program: reads the table, changes every record's supplier
+    // (and with `stockOf`, the first stock of that record to 999), saves.
+    auto otherSaves = [&](const QString& target, bool inPlace, const QString& stockOf = {}) {
+        const QString edit = QStringLiteral(
+            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" '{ sub(/\\r$/, \"\"); if (NF > 1) { $%1 = \"Holz Meier\"; "
+            "if ($1 == key) $15 = 999 } print }' \"$1\" > \"$1.ed\" && ")
+                                 .arg(supplier) +
+                             (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
+                                      : QStringLiteral("mv \"$1.ed\" \"$1\""));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), edit, QStringLiteral("editor"), target, QStringLiteral("x"),
+                                     stockOf}),
+                  0);
+    };
+    // The booking alone.
+    optimiseKitchenInWindow();
+    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
+    const auto bookedBars = stockByRecord("Stangen.DAT", BarSlots());
+    closeWindowTables();
+    demoWindow.reset();
+    demoInfo.reset();
+    demoTablesAgain();
+    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
+    ASSERT_NE(readBoards, bookedBoards);
+    QString touched; // a board the booking takes stock of
+    for (auto it = readBoards.begin(); it != readBoards.end(); ++it)
+        if (bookedBoards.value(it.key()) != it.value() && bookedBoards.value(it.key()).first() != it.value().first())
+            touched = it.key();
+    ASSERT_FALSE(touched.isEmpty());
+
+    enum class When { InTheSwitch, AfterTheFirstSwap, AfterEverySwap };
+    const struct {
+        const char* name;
+        When when;
+        bool inPlace;
+        bool stockChanged; // the other also sets the stock of a booked record
+    } cases[] = {
+        {"in the moment of the switch, renamed", When::InTheSwitch, false, false},
+        {"right after the swap, renamed", When::AfterTheFirstSwap, false, false},
+        {"right after the swap, written into", When::AfterTheFirstSwap, true, false},
+        {"after every swap", When::AfterEverySwap, false, false},
+        {"right after the swap, a booked record's stock changed", When::AfterTheFirstSwap, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        demoTablesAgain();
+        const QByteArray tablesBefore[] = {home.readFile("Stangen.DAT"), home.readFile("Rest.DAT"),
+                                           home.readFile("Artikel.DAT")};
+        optimiseKitchenInWindow();
+        int saves = 0;
+        const QString stockOf = c.stockChanged ? touched : QString();
+        atomicfile::setSwitchHook([&](const QString& target) {
+            if (c.when == When::InTheSwitch && saves == 0 && target.endsWith(QLatin1String("/Platten.DAT"))) {
+                ++saves;
+                otherSaves(target, c.inPlace, stockOf);
+            }
+        });
+        atomicfile::setSwappedHook([&](const QString& target) {
+            if (!target.endsWith(QLatin1String("/Platten.DAT")))
+                return;
+            if ((c.when == When::AfterTheFirstSwap && saves == 0) || c.when == When::AfterEverySwap) {
+                ++saves;
+                otherSaves(target, c.inPlace, stockOf);
+            }
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        atomicfile::setSwappedHook({});
+        ASSERT_GE(saves, 1);
+        const QString told = seam->askedTexts().join('\n');
+        for (const QString& line : fileLines("Platten.DAT"))
+            EXPECT_EQ(line.section(QLatin1Char('|'), supplier - 1, supplier - 1).toStdString(), "Holz Meier")
+                << line.toStdString();
+        EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        if (!c.stockChanged) {
+            ASSERT_TRUE(booked) << told.toStdString();
+            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards);
+            EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
+            EXPECT_TRUE(bookedResult("Kueche.WOP").size() > 0);
+        } else {
+            EXPECT_FALSE(booked);
+            EXPECT_TRUE(told.contains(QStringLiteral("Platten.DAT, Datensatz %1, Bestand: gelesen %2, gebucht %3, "
+                                                     "vorgefunden 999")
+                                          .arg(touched, readBoards.value(touched).first(),
+                                               bookedBoards.value(touched).first())))
+                << told.toStdString();
+            // Nothing of the booking stays: every other record as read.
+            auto expected = readBoards;
+            expected[touched][0] = QStringLiteral("999");
+            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected);
+            EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
+            EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
+            EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+            OrderFileRead(home.file("Kueche.WOP"));
+            EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        }
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
+// A batch run starting while a booking another run left cut off waits to
+// be finished, and another program (a real second process) holds a table
+// of it: the wait at the run's start - before its log is open - goes into
+// its log with the holder and how long it lasted, as every wait of a batch
+// does.
+TEST_F(SharedFolderBookingTest, ABatchsWaitAtItsStartForTheTablesIsLoggedWithTheHolder)
+{
+    // A booking killed once its record was written, before any table.
+    qputenv("QUORIX_KILL_AT_BOOKING_STEP", "1");
+    QProcess* killed = startBatch("k.bat", "Kueche.WOP");
+    qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+    ASSERT_TRUE(killed->waitForFinished(180000));
+    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(QDir(home.path()).entryList({"Buchung-*.JNL"}, QDir::Files).size(), 1);
+    QFile::remove(home.file("QUORIX.LOG"));
+
+    auto holder = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Artikel.LOCK"));
+    ASSERT_TRUE(holder->held());
+    const QString held = QStringLiteral("(Prozess %1,").arg(holder->pid());
+    QProcess* batch = startBatch("z.bat", "Zweiter.WOP");
+    EXPECT_FALSE(batch->waitForFinished(2000)); // waits at its start for the tables
+    holder.reset();
+    finish(batch);
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    const qsizetype at = log.indexOf(QStringLiteral("Warten auf Artikel.DAT: gesperrt von Benutzer "));
+    ASSERT_GE(at, 0) << log.toStdString();
+    EXPECT_TRUE(log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).contains(held)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Artikel\\.DAT nach \\d+,\\d Sekunden frei"))))
+        << log.toStdString();
+    // And the booking cut off was finished, the second order booked.
+    EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(bookedResult("Kueche.WOP").size() > 0);
+    EXPECT_TRUE(bookedResult("Zweiter.WOP").size() > 0);
 }
 
 } // namespace

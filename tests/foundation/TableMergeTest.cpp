@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct MergeCase {
@@ -87,6 +89,104 @@ TEST(TableMergeTest, RemnantsByIdAndBoardStockSlots)
     const QStringList f = boards.lines[0].split('|');
     EXPECT_EQ(f[15], "4");
     EXPECT_EQ(f[35], "3");
+}
+
+// A booking's change brought into a save of another program that may have
+// been read from the booked table: each record is decided by its stock -
+// as read: booked now; as booked: booked already, whatever else the other
+// program changed; neither: left as it is and named, never guessed at.
+TEST(TableMergeTest, AChangeGoesIntoASaveRecordByRecordByItsStock)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    const tablemerge::Columns articles = tablemerge::columnsOf(QStringLiteral("Artikel"));
+    struct Case {
+        const char* name;
+        QStringList before, after, file, result;
+        QStringList applied, already;
+        QStringList unsure; // "key:column:read:written:found"
+    };
+    const Case cases[] = {
+        {"the file as read: the booking goes in, the other's price stays",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|74|"}, {"GRIFF|Griff|5|80|", "LEIM|Leim|3|5|"},
+         {"GRIFF|Griff|5|74|", "LEIM|Leim|3|5|"}, {"GRIFF"}, {}, {}},
+        {"read from the booked table, another field changed: booked already",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|74|"}, {"GRIFF|Griff neu|5|74|"},
+         {"GRIFF|Griff neu|5|74|"}, {}, {"GRIFF"}, {}},
+        {"stock written in another form of the same number: booked already",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|74|"}, {"GRIFF|Griff|4,20|74,0|"},
+         {"GRIFF|Griff|4,20|74,0|"}, {}, {"GRIFF"}, {}},
+        {"stock neither: named, the file's record stays, the others are booked",
+         {"GRIFF|Griff|4,20|80|", "LEIM|Leim|3|5|"}, {"GRIFF|Griff|4,20|74|", "LEIM|Leim|3|4|"},
+         {"GRIFF|Griff|4,20|90|", "LEIM|Leim|3|5|"}, {"GRIFF|Griff|4,20|90|", "LEIM|Leim|3|4|"}, {"LEIM"}, {},
+         {"GRIFF:4:80:74:90"}},
+        {"the record is gone from the file: named",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|74|"}, {"LEIM|Leim|3|5|"}, {"LEIM|Leim|3|5|"}, {}, {},
+         {"GRIFF:4:80:74:"}},
+        {"a record the change adds: added, or there already",
+         {}, {"DUEBEL|Dübel|0,1|500|"}, {"DUEBEL|Dübel neu|0,1|500|"}, {"DUEBEL|Dübel neu|0,1|500|"}, {},
+         {"DUEBEL"}, {}},
+        {"a record the change adds under a key another record took: named",
+         {}, {"DUEBEL|Dübel|0,1|500|"}, {"DUEBEL|Dübel|0,1|20|"}, {"DUEBEL|Dübel|0,1|20|"}, {}, {},
+         {"DUEBEL:4::500:20"}},
+        {"as read, but a column the change touched changed to a third value: named",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff alt|4,20|74|"}, {"GRIFF|Griff neu|4,20|80|"},
+         {"GRIFF|Griff neu|4,20|80|"}, {}, {}, {"GRIFF:2:Griff:Griff alt:Griff neu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tablemerge::Change change = tablemerge::changedRecords(c.before, c.after, articles);
+        const tablemerge::Applied a = tablemerge::applyChange(change, c.file, articles);
+        EXPECT_EQ(a.lines, c.result);
+        EXPECT_EQ(a.applied, c.applied);
+        EXPECT_EQ(a.already, c.already);
+        QStringList unsure;
+        for (const tablemerge::Unsure& u : a.unsure)
+            for (const tablemerge::Unsure::Value& v : u.values)
+                unsure << QStringLiteral("%1:%2:%3:%4:%5").arg(u.key).arg(v.column).arg(v.read, v.written, v.found);
+        EXPECT_EQ(unsure, c.unsure);
+        // Applied once more to its own result, the change finds itself done.
+        const tablemerge::Applied again = tablemerge::applyChange(change, a.lines, articles);
+        EXPECT_EQ(again.lines, a.lines);
+        EXPECT_TRUE(again.applied.isEmpty());
+        // Taken back, every record booked here or before gets what was read
+        // - except an added record another program changed since, which is
+        // not removed unasked.
+        const tablemerge::Applied back = tablemerge::applyChange(tablemerge::reversed(change), a.lines, articles);
+        for (const QString& key : a.applied)
+            EXPECT_TRUE(back.applied.contains(key)) << key.toStdString();
+        for (const QString& key : a.already) {
+            const bool named = std::any_of(back.unsure.begin(), back.unsure.end(),
+                                           [&](const tablemerge::Unsure& u) { return u.key == key; });
+            EXPECT_TRUE(back.applied.contains(key) || named) << key.toStdString();
+        }
+    }
+}
+
+// A board of several size slots: the booked slots decide together, and the
+// message names the table, the record and the slot's column.
+TEST(TableMergeTest, BoardSlotsDecideTogetherAndTheUnsureOneIsNamed)
+{
+    QStringList read(60), booked, file;
+    read[0] = "EICHE-FU-19";
+    read[14] = "300";
+    read[15] = "12";
+    booked = read;
+    booked[14] = "294";
+    booked[15] = "10";
+    file = booked;
+    file[15] = "12"; // one slot as read, the other as booked
+    file[28] = "Holz Meier";
+    const tablemerge::Columns boards = tablemerge::columnsOf(QStringLiteral("Platten"));
+    const tablemerge::Change change = tablemerge::changedRecords({read.join('|')}, {booked.join('|')}, boards);
+    const tablemerge::Applied mixed = tablemerge::applyChange(change, {file.join('|')}, boards);
+    ASSERT_EQ(mixed.unsure.size(), 1);
+    EXPECT_EQ(tablemerge::describe(QStringLiteral("Platten"), mixed.unsure.first()).toStdString(),
+              "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 294, "
+              "Bestand2: gelesen 12, gebucht 10, vorgefunden 12");
+    file[15] = "10";
+    const tablemerge::Applied held = tablemerge::applyChange(change, {file.join('|')}, boards);
+    EXPECT_EQ(held.already, QStringList{"EICHE-FU-19"});
+    EXPECT_EQ(held.lines, QStringList{file.join('|')});
 }
 
 } // namespace
