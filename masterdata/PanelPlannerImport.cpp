@@ -194,14 +194,16 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
         }
         NextImportRow();
     }
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
+    // The front pairs of this import's rows; the rows the order held before
+    // (a file added to an order) are neither read nor marked.
+    for (int r = start; r < grid.GetRowCount(); ++r) {
         const QString identifier = grid.GetCells(ColKennung, r);
         if (identifier.startsWith(QLatin1String("FN=Front"), Qt::CaseInsensitive))
-            MarkFrontPairs(identifier);
+            MarkFrontPairs(identifier, start);
     }
 }
 
-void MarkFrontPairs(const QString& identifier)
+void MarkFrontPairs(const QString& identifier, int firstRow)
 {
     static const QString head = QStringLiteral("FN=Front,");
     static const QString second = QStringLiteral("/FN=Front,");
@@ -215,7 +217,7 @@ void MarkFrontPairs(const QString& identifier)
     OrderGrid& grid = Order().SG_Quorix;
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i) {
         const QString pair = a.at(i) + QLatin1Char('/') + b.at(i);
-        for (int r = 1; r < grid.GetRowCount(); ++r)
+        for (int r = std::max(1, firstRow); r < grid.GetRowCount(); ++r)
             if (grid.GetCells(ColKennung, r) == pair)
                 grid.SetCells(ColNichtOptimieren, r, QStringLiteral("J"));
     }

@@ -21,5 +21,7 @@ std::array<QString, 4> ParseKuhnleEdges(const QString& edgeText, const QString& 
 std::array<QString, 2> ParseKuhnleCoatings(const QString& coatingText);
 // Pairs of blanks become one blank (one pass), trailing blanks go.
 QString TidyBlanks(const QString& text);
-// "FN=Front,A1,A2/FN=Front,B1,B2": the rows "A1/B1" and "A2/B2" are not optimised.
-void MarkFrontPairs(const QString& identifier);
+// "FN=Front,A1,A2/FN=Front,B1,B2": the rows "A1/B1" and "A2/B2" from
+// firstRow on are not optimised. An import passes its first row: the rows
+// the order held before stay as they are.
+void MarkFrontPairs(const QString& identifier, int firstRow = 1);

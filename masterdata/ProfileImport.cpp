@@ -99,12 +99,15 @@ void ImportVisioProfile2(const QString& fileName)
         x.FreeCursor();
         return;
     }
-    const int firstRow = std::max(2, MainSettings().XlsStart);
+    const int firstSheetRow = std::max(2, MainSettings().XlsStart);
+    // The rows this import brings start here; the rows the order held
+    // before (a file added to an order) are not offered whole bars.
+    const int firstRow = ImportRow();
     const double tolerance = settingNumber(QStringLiteral("Stangendifferenz"));
     QList<TProfilePiece> list;
     x.First();
     do {
-        if (x.CurrentRow() < firstRow)
+        if (x.CurrentRow() < firstSheetRow)
             continue;
         const QString a = x.CellText(0);
         TProfilePiece work;
@@ -165,7 +168,7 @@ void ImportVisioProfile2(const QString& fileName)
     }
     SetOrderNameFromFile(file);
     if (settings::checked(QStringLiteral("Ueberlaenge999")))
-        ShowLongBarDialog();
+        ShowLongBarDialog(firstRow);
 }
 
 // ------------------------------------------------------------ long bars
@@ -291,12 +294,12 @@ void ApplyLongBarChoices(const TFormStangen999& form)
     }
 }
 
-void ShowLongBarDialog()
+void ShowLongBarDialog(int firstRow)
 {
     TFormStangen999& form = FormStangen999();
     form.Clear();
     const OrderGrid& grid = Order().SG_Quorix;
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
+    for (int r = std::max(1, firstRow); r < grid.GetRowCount(); ++r) {
         const QString material = grid.GetCells(ColMaterial, r);
         if (material.contains(QLatin1String("999")))
             AddLongBarRow(form, r, grid.GetCells(ColMenge, r), grid.GetCells(ColLaenge, r), material);

@@ -54,5 +54,7 @@ void AddLongBarRow(TFormStangen999& form, int row, const QString& quantity, cons
                    const QString& material);
 // The choices of "Auswahl" written into the order rows.
 void ApplyLongBarChoices(const TFormStangen999& form);
-// Fills the dialog from the rows of "999" materials, shows it and applies OK.
-void ShowLongBarDialog();
+// Fills the dialog from the rows of "999" materials from firstRow on, shows
+// it and applies OK. An import passes its first row: the rows the order held
+// before stay as they are.
+void ShowLongBarDialog(int firstRow = 1);

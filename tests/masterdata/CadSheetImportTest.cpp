@@ -10,21 +10,7 @@ namespace {
 
 using foreignfixture::ForeignImportTest;
 
-class CadSheetImportTest : public ForeignImportTest {
-protected:
-    // A sheet row given by column letters.
-    static QVariantList row(const QMap<QString, QVariant>& cells)
-    {
-        QVariantList r;
-        for (auto it = cells.begin(); it != cells.end(); ++it) {
-            const int c = ExcelZugriffColumn(it.key().toLatin1().constData()) - 1;
-            while (r.size() <= c)
-                r << QVariant();
-            r[c] = it.value();
-        }
-        return r;
-    }
-};
+class CadSheetImportTest : public ForeignImportTest {};
 
 } // namespace
 

@@ -140,6 +140,26 @@ protected:
         const QString s = QString::fromLatin1(letters);
         return s.size() == 1 ? s.at(0).unicode() - 64 : 26 * (s.at(0).unicode() - 64) + s.at(1).unicode() - 64;
     }
+    // A line of tab-separated fields given by their numbers (from 1).
+    static QString tabs(const QMap<int, QString>& fields)
+    {
+        QStringList f;
+        for (int i = 1; i <= fields.lastKey(); ++i)
+            f << fields.value(i);
+        return f.join(QLatin1Char('\t'));
+    }
+    // A sheet row given by column letters.
+    static QVariantList row(const QMap<QString, QVariant>& cells)
+    {
+        QVariantList r;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const int c = ExcelZugriffColumn(it.key().toLatin1().constData()) - 1;
+            while (r.size() <= c)
+                r << QVariant();
+            r[c] = it.value();
+        }
+        return r;
+    }
     bool hasKey(TDatenBank* table, const QString& key) { return LocateKey(key, table); }
 };
 

@@ -21,13 +21,6 @@ protected:
         Order().SG_Quorix.SetCells(ColKennung, 1, QStringLiteral("alt"));
         Order().SG_Quorix.SetCells(ColMaterial, 1, QStringLiteral("SP19"));
     }
-    QString tabs(const QMap<int, QString>& fields)
-    {
-        QStringList f;
-        for (int i = 1; i <= fields.lastKey(); ++i)
-            f << fields.value(i);
-        return f.join(QLatin1Char('\t'));
-    }
 };
 
 } // namespace

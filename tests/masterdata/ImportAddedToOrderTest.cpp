@@ -1,0 +1,261 @@
+// Every reader of the import command with its file added to an open order:
+// the order's rows stay as they were, whatever the steps after reading look
+// for in them (front pairs, "999" bars, edge codes, unknown edges, parts for
+// the machining centre), and the file's parts follow them.
+
+#include "workspace/SettingsFiles.h"
+#include "masterdata/ProfileImport.h"
+#include "masterdata/Services.h"
+#include "tests/masterdata/ForeignImportFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardItemModel>
+#include <functional>
+
+namespace {
+
+using foreignfixture::ForeignImportTest;
+
+class ImportAddedToOrderTest : public ForeignImportTest {
+protected:
+    void SetUp() override
+    {
+        ForeignImportTest::SetUp();
+        keptExcelDefinition = MasterDataCalls().ExcelImportSettingsText;
+        // A "999" bar with two stock lengths shorter than the order's part.
+        home.writeFile("Stangen.DAT", masterfixture::tableLine({{1, "ALU20"}})
+                                          + masterfixture::tableLine({{1, "PROF999"}, {2, "6000"}, {5, "3000"}}));
+        ASSERT_TRUE(Stangen->Open());
+    }
+    void TearDown() override
+    {
+        MasterDataCalls().ExcelImportSettingsText = keptExcelDefinition;
+        MainSettings().BAZUebermass = 0;
+        MainSettings().KuhnleImportSortiert = false;
+        ForeignImportTest::TearDown();
+    }
+    // The open order: rows that every step after reading would take up if
+    // it ran over the whole order.
+    static void openOrder()
+    {
+        Order().Reset();
+        OrderGrid& grid = Order().SG_Quorix;
+        grid.ReplaceRows({// a front pair's part and a "999" bar longer than its stock lengths
+                          QStringList{"A1/B1", "8", "", "PROF999", "7000", "", "K1", "K1"},
+                          // a front pair of the order's own
+                          QStringList{"FN=Front,X1/FN=Front,Y1", "1", "", "SP19", "700", "500"},
+                          QStringList{"X1/Y1", "2", "", "SP19", "600", "300", "XY unbekannt"},
+                          QStringList{"Seite", "2", "", "MDF19", "600", "300"}});
+        grid.SetCells(ColCnc, 4, QStringLiteral("CAT 3")); // a part for the machining centre, not widened
+        Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
+        Order().OrderModified = false;
+    }
+    // A workbook of named sheets, each given by its rows.
+    QString workbook(const QString& name, const QList<std::pair<QString, QList<QVariantList>>>& sheets)
+    {
+        QDir().mkpath(QFileInfo(home.file(name)).absolutePath());
+        platform::XlsxWriter w;
+        w.start(home.file(name), sheets.first().first);
+        for (int i = 0; i < sheets.size(); ++i) {
+            if (i > 0)
+                w.addSheet(sheets.at(i).first);
+            fillSheet(w, sheets.at(i).second);
+        }
+        EXPECT_TRUE(w.finish()) << name.toStdString();
+        return home.file(name);
+    }
+    QString text(const QString& name, const QByteArray& content)
+    {
+        EXPECT_TRUE(home.writeFile(name, content)) << name.toStdString();
+        return home.file(name);
+    }
+
+    // The rows 1 to 4, a line each, cells between "|", to read in a failure.
+    static std::string orderText()
+    {
+        QStringList lines;
+        for (const QStringList& cells : orderRows(4))
+            lines << cells.join(QLatin1Char('|'));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::function<QString()> keptExcelDefinition;
+};
+
+} // namespace
+
+TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
+{
+    struct Case {
+        const char* type;
+        std::function<QString()> file;    // writes the file, gives its name as the dialog gives it
+        int column;                       // a cell of the file's first part
+        const char* value;
+        std::function<void()> check = {}; // what the steps after reading did to the file's own rows
+    };
+    int longBarRows = -1;
+    const QList<Case> cases = {
+        {"Andere Auftragsdateien",
+         [&] {
+             const QString data = text("imp/daten.txt", "N1;1;SP19;300;200\r\n");
+             return text("imp/neu.IMP", ("[System]\r\nDatei=" + data + "\r\nTrennzeichen=;\r\nStartzeile=1\r\n"
+                                         "[Felder]\r\nFeld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n")
+                                            .toUtf8());
+         },
+         ColKennung, "N1"},
+        {"AO/TP-Files", [&] { return text("aotp/NEU.CSV", "Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\nNeu;N1;1;SP19;;200;300;\r\n"); },
+         ColKennung, "N1"},
+        {"Excel-Import",
+         [&] {
+             MasterDataCalls().ExcelImportSettingsText = [] {
+                 return QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n");
+             };
+             return workbook("excel/neu.xlsx", {{"Teile", {{"Teil", "Anzahl", "Material", "L", "B"},
+                                                           {"N1", 1.0, "SP19", 300.0, 200.0}}}});
+         },
+         ColKennung, "N1"},
+        {"Visio Aufträge", [&] { return text("visio/SPlaner.OPT", "Kopf;Kunde\r\nN1;;Neu;300;200;;SP19\r\n"); },
+         ColKennung, "N1"},
+        {"Visio Profile2",
+         [&] {
+             settings::set("Ueberlaenge999", true);
+             settings::set("Stangendifferenz", QStringLiteral("5"));
+             settings::set("Stangenabzug", QStringLiteral("0"));
+             MainSettings().XlsStart = 3;
+             return workbook("profile/neu.xlsx", {{"Profile", {{"Art"}, {}, {"S", "PROF999", "Neu", "N1", 7.0}}}});
+         },
+         ColKennung, "N1",
+         [&] {
+             // Only the file's bar was offered; its stock length was taken.
+             EXPECT_EQ(longBarRows, 1);
+             EXPECT_EQ(cell(ColLaenge, 5), QStringLiteral("3000"));
+             EXPECT_EQ(cell(ColMenge, 5), QStringLiteral("3"));
+             EXPECT_EQ(cell(ColNichtOptimieren, 5), QStringLiteral("N"));
+             settings::set("Ueberlaenge999", false);
+         }},
+        {"Kuhnle Fertigmaß",
+         [&] {
+             QString line(120, QLatin1Char(' '));
+             line.replace(8, 4, QStringLiteral("SP19"));
+             line.replace(48, 1, QStringLiteral("1"));
+             line.replace(74, 3, QStringLiteral("300"));
+             line.replace(79, 3, QStringLiteral("200"));
+             line.replace(104, 2, QStringLiteral("N1"));
+             return text("kuhnle/NEU.OPT", line.toLatin1() + "\r\n");
+         },
+         ColKennung, "N1"},
+        {"Kuhnle 2008 Zuschnittsmaß",
+         [&] {
+             // The file's front pair names the order's part A1/B1 and a part of its own.
+             return text("k2008/NEU.OPT", ";SP19;;;1;;;;700;500;;;;FN=Front,A1/FN=Front,B1\r\n"
+                                          ";SP19;;;1;;;;600;300;;;;A1/B1\r\n");
+         },
+         ColKennung, "FN=Front,A1/FN=Front,B1",
+         [&] { EXPECT_EQ(cell(ColNichtOptimieren, 6), QStringLiteral("J")); }},
+        {"HSP-Aufträge", [&] { return text("hsp/NEU.TLL", "Kopf,x,Kunde\r\nN1 Neu,SP19,200,300,1\r\n"); }, ColKennung,
+         "N1"},
+        {"OSD-Aufträge Teile",
+         [&] {
+             return text("osd/KATeile.TXT",
+                         tabs({{2, "A"}, {3, "1"}, {6, "SP19"}, {8, "1"}, {9, "300"}, {10, "200"}}).toLatin1() + "\r\n");
+         },
+         ColKennung, "A 1"},
+        {"OSD-Aufträge Pos",
+         [&] {
+             text("osdpos/KATeile.txt",
+                  tabs({{2, "B"}, {3, "2"}, {6, "SP19"}, {8, "1"}, {9, "300"}, {10, "200"}}).toLatin1() + "\r\n");
+             return text("osdpos/KAPos.TXT", tabs({{1, "B"}, {2, "2"}, {3, "x"}, {4, "3"}}).toLatin1() + "\r\n");
+         },
+         ColKennung, "B 2"},
+        {"DYNALOG", [&] { return text("dyn/neu.bzf", "K\r\nK\r\n1;Seite;300;200;19\r\n"); }, ColKennung, "neu"},
+        {"DYNALOG Projekt", [&] { return text("Projekt/teil.bzf", "K\r\nK\r\n1;Seite;300;200;19\r\n"); }, ColKennung,
+         "teil"},
+        {"MegaCAD ZM",
+         [&] {
+             return workbook("mega/neu.xlsx", {{"Teile", {row({{"A", "Material:"}, {"D", "SP19"}}),
+                                                         row({{"A", "1"}, {"B", "Neu"}, {"N", 1.0}, {"O", 300.0},
+                                                              {"R", 200.0}})}}});
+         },
+         ColKennung, "1 Neu"},
+        {"Palette CAD",
+         [&] {
+             return text("palette/neu.txt",
+                         "Kopf\r\n"
+                             + tabs({{2, "Neu"}, {4, "1"}, {6, "300"}, {7, "200"}, {12, "SP19"}, {35, "N1"}}).toLatin1()
+                             + "\r\n");
+         },
+         ColKennung, "N1"},
+        {"Vectorworks interiorcad", [&] { return text("icad/NEU.CSV", "1;300;200;SP19;;Neu\r\n"); }, ColBemerkung,
+         "Neu"},
+        {"TrunCAD (F)",
+         [&] {
+             return workbook("trunf/neu.xlsx",
+                             {{"Stückliste", {row({{"A", 1.0}, {"B", "N1"}, {"C", "Neu"}, {"D", 300.0}, {"E", 200.0},
+                                                   {"G", "SP19"}})}}});
+         },
+         ColKennung, "N1"},
+        {"TrunCAD (Z2)",
+         [&] {
+             return workbook("trunz/neu.xlsx",
+                             {{"Zuschnitt (2)", {row({{"A", 1.0}, {"B", "N1"}, {"C", "Neu"}, {"D", "SP19"}, {"G", 300.0},
+                                                      {"H", 200.0}})}}});
+         },
+         ColKennung, "N1"},
+        {"SmartWOP",
+         [&] {
+             // The file's edge code is the code the order's first row holds.
+             QList<QVariantList> sheet;
+             for (int r = 1; r <= 11; ++r)
+                 sheet << (r == 9 ? row({{"AY", "1,5"}}) : QVariantList());
+             sheet << row({{"A", "N1"}, {"H", 1.0}, {"G", "SP19"}, {"L", 300.0}, {"M", 200.0}, {"U", "K1"}});
+             sheet << row({{"AW", "K1"}, {"AX", "ABS Weiß"}});
+             return workbook("wop/neu.xlsx", {{"Teile", sheet}});
+         },
+         ColKennung, "N1", [&] { EXPECT_EQ(cell(ColKanteVorne, 5), QStringLiteral("ABS Weiß")); }},
+        {"Online (.WEB)",
+         [&] {
+             MainSettings().BAZUebermass = 2;
+             return text("web/NEU.WEB", "Anzahl_1=1\r\nMaterial_1=SP19\r\nLaenge_1=300\r\nBreite_1=200\r\n");
+         },
+         ColMaterial, "SP19",
+         [&] {
+             EXPECT_EQ(cell(ColPosition, 5), QStringLiteral("1"));
+             MainSettings().BAZUebermass = 0;
+         }},
+        {"Pellomar",
+         [&] {
+             return workbook("pello/neu.xlsx", {{"Liste", {{"Morvi-Pellomar 2.1"},
+                                                           {"Zuschnittsliste:"},
+                                                           {"SP19", 300.0, 200.0, 1.0, "Neu", "N1"}}}});
+         },
+         ColKennung, "N1"},
+    };
+    SetToolDialogRunner([&](QDialog& d) {
+        if (auto* form = dynamic_cast<TFormStangen999*>(&d)) {
+            longBarRows = form->Model->rowCount();
+            return int(ToolResultOk);
+        }
+        return int(QDialog::Rejected);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        openOrder();
+        const std::string before = orderText();
+        const QString file = c.file();
+        BatchErrors.clear();
+        longBarRows = -1;
+        addToOrder(QString::fromUtf8(c.type), file);
+
+        EXPECT_EQ(orderText(), before);
+        EXPECT_GE(rows(), 5);
+        EXPECT_EQ(cell(c.column, 5), QString::fromUtf8(c.value));
+        // The order's unknown edges and edge codes are not asked about again.
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("XY unbekannt"))) << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains(QStringLiteral("\"K1\""))) << BatchErrors.toStdString();
+        EXPECT_EQ(Order().CurrentOrderFile, QStringLiteral("Kueche.WOP"));
+        EXPECT_TRUE(Order().OrderModified);
+        if (c.check)
+            c.check();
+    }
+}
