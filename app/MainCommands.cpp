@@ -37,6 +37,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include "platform/FileHandle.h"
+#include <unistd.h>
 
 MainCommandHooks& MainHooks()
 {
@@ -362,13 +364,15 @@ bool EditDrawing(const QString& fileName)
     if (fileName.isEmpty())
         return false;
     const QString disk = ToDiskPath(fileName);
-    if (!QFileInfo::exists(disk)) {
-        QFile f(disk);
-        if (!f.open(QIODevice::WriteOnly)) {
-            platform::showNotice(f.errorString() + QStringLiteral("\r\n") + fileName, platform::Icon::Error);
-            return false;
-        }
+    // A missing drawing is made empty; a link found at its name is no
+    // drawing of this order and is not opened.
+    int handle = -1;
+    if (const int error = filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Create, &handle);
+        error != 0) {
+        platform::showNotice(filehandle::openReason(error) + QStringLiteral("\r\n") + fileName, platform::Icon::Error);
+        return false;
     }
+    ::close(handle);
     const QString editor = ImageEditorProgram();
     if (editor.isEmpty() || platform::findProgram(editor).isEmpty()) {
         platform::showNotice(QStringLiteral("Kein Bildbearbeitungsprogramm gefunden (anstelle von MSPAINT.EXE).\r\n")

@@ -13,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/ZipArchive.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,15 @@ QString ServicePackageName(const QDate& date)
 
 QString RedactSettingsText(const QString& text)
 {
-    static const QRegularExpression secretKey(QStringLiteral("passw|kennw|pwd|secret|token"),
+    static const QRegularExpression secretKey(QStringLiteral("passw|kennw|pwd|secret|token|geheim|credential"),
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression connectionSecret(QStringLiteral("((?:password|pwd)\\s*=)[^;]*"),
-                                                     QRegularExpression::CaseInsensitiveOption);
+    // A secret inside a connection text: "Password=xyz;", "PWD = 'a;b'".
+    static const QRegularExpression connectionSecret(
+        QStringLiteral("((?:password|passwd|pwd)\\s*=\\s*)(?:\"[^\"]*\"?|'[^']*'?|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // What stands before a key: blanks, and the marks of a line commented
+    // out (";", "#", "//"), which keep nothing from being read by a person.
+    static const QRegularExpression lead(QStringLiteral("^[\\s;#/]*"));
     // Keep the line ends exactly as they are: split after each LF.
     QStringList lines;
     qsizetype start = 0;
@@ -52,8 +58,13 @@ QString RedactSettingsText(const QString& text)
             eol.prepend(body.back());
             body.chop(1);
         }
-        const qsizetype eq = body.indexOf(QLatin1Char('='));
-        if (eq <= 0 || body.startsWith(QLatin1Char('[')) || body.startsWith(QLatin1Char(';')))
+        const QString before = lead.match(body).captured(0);
+        body = body.mid(before.size());
+        qsizetype eq = body.indexOf(QLatin1Char('='));
+        // A note commented out may give a secret as "Passwort: ...".
+        if (eq <= 0 && !before.trimmed().isEmpty())
+            eq = body.indexOf(QLatin1Char(':'));
+        if (eq <= 0 || body.startsWith(QLatin1Char('[')))
             continue;
         const QString key = body.left(eq);
         QString value = body.mid(eq + 1);
@@ -63,7 +74,7 @@ QString RedactSettingsText(const QString& text)
         } else {
             value.replace(connectionSecret, QStringLiteral("\\1***"));
         }
-        line = key + QLatin1Char('=') + value + eol;
+        line = before + key + body.at(eq) + value + eol;
     }
     return lines.join(QString());
 }
@@ -102,7 +113,11 @@ bool SaveScreenshot(const QString& file)
         return false;
     const QRect desktop = screen->virtualGeometry();
     const QPixmap shot = screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height());
-    return !shot.isNull() && shot.save(file, "BMP");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (shot.isNull() || !buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "BMP"))
+        return false;
+    return atomicfile::writeBytes(file, bytes).ok;
 }
 
 namespace {
@@ -122,13 +137,19 @@ ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
         return r;
     }
     QStringList files;
-    auto add = [&files](const QString& path) {
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+    // Plain files only: a link found in the folder (another user's, to a
+    // file elsewhere) is not packed.
+    auto plainFile = [](const QString& path) {
+        const QFileInfo info(path);
+        return !path.isEmpty() && info.isFile() && !info.isSymLink();
+    };
+    auto add = [&](const QString& path) {
+        if (plainFile(path))
             files << QFileInfo(path).absoluteFilePath();
     };
     // Settings go in as redacted copies of the same name.
     auto addRedacted = [&](const QString& path) {
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (!plainFile(path))
             return;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))

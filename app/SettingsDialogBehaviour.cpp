@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <algorithm>
+#include "platform/FileHandle.h"
+#include <unistd.h>
 
 namespace {
 
@@ -860,11 +862,13 @@ void OpenHomeFile(const QString& fileName)
     QString disk = FindFileNoCase(path);
     if (disk.isEmpty()) {
         disk = ToDiskPath(path);
-        QFile file(disk);
-        if (!file.open(QIODevice::WriteOnly)) {
+        // Made empty; a link found at the name is not followed.
+        int handle = -1;
+        if (filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Create, &handle) != 0) {
             platform::showMessage(QStringLiteral("Datei ") + path + QStringLiteral(" kann nicht angelegt werden"));
             return;
         }
+        ::close(handle);
     }
     ExecuteFile(disk, QString(), Program().HomeDirectory, true);
 }

@@ -405,18 +405,28 @@ public:
     Taking Take()
     {
         const QByteArray name = QFile::encodeName(path_);
-        file_.fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        if (file_.fd_ < 0) {
-            if (errno == ENOENT)
+        // The record itself, never a link planted at its name (that one is
+        // no record: read as none, it is put aside).
+        int opened = filehandle::openPlain(path_, filehandle::Open::Write, filehandle::Missing::Fail, &file_.fd_);
+        if (opened == ELOOP || opened == ENXIO || opened == EISDIR) {
+            file_.fd_ = -1;
+            file_.path_ = path_;
+            journal_.path = path_;
+            return Taking::Taken;
+        }
+        if (opened != 0) {
+            file_.fd_ = -1;
+            if (opened == ENOENT)
                 return Taking::Busy;
             // Only a program that may write the record can lock it and
             // finish it; one that may read it can still tell whether its
             // booking runs, and which order and tables it holds up.
-            const int writeError = errno;
-            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
+            const int writeError = opened;
+            int fd = -1;
+            if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Fail, &fd);
+                error != 0) {
                 reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gelesen werden: %2")
-                              .arg(shortName(path_), reasonOf(errno));
+                              .arg(shortName(path_), reasonOf(error));
                 return Taking::Blocked;
             }
             if (heldElsewhere(fd)) {
@@ -445,9 +455,14 @@ public:
         QByteArray bytes;
         valid_ = filehandle::readAll(file_.fd_, bytes) == 0 && decode(bytes, journal_);
         journal_.path = path_;
+        struct stat st {};
+        if (::fstat(file_.fd_, &st) == 0)
+            owner_ = st.st_uid;
         return Taking::Taken;
     }
     bool Valid() const { return valid_; }
+    // The Unix user who wrote the record.
+    uid_t Owner() const { return owner_; }
     QString Reason() const { return reason_; }
     Journal& journal() { return journal_; }
     JournalFile& file() { return file_; }
@@ -458,9 +473,57 @@ private:
     Journal journal_;
     bool valid_ = false;
     QString reason_;
+    uid_t owner_ = 0;
 };
 
 namespace {
+
+// Why a record found in the data folder is not acted on, or empty when it
+// may be. A record is data that any user of the folder may have put there,
+// so it does only what its own user could have done and what the tables
+// bear out: its tables are the booking's tables of this folder; its order
+// is a plain file (the finishing never makes one) that the record's user
+// could have written itself; and a booking of text
+// tables still to be written holds, for every record it changes, the stock
+// the table has now before or after the booking (nothing is booked that the
+// table does not bear out).
+QString refusedRecord(const Journal& j, uid_t owner)
+{
+    for (const TableChange& t : j.tables)
+        if (!BookingTables().contains(t.table))
+            return QStringLiteral("es nennt die Tabelle \"%1\", die keine Buchung schreibt").arg(t.table);
+    const QString order = j.orderFile;
+    if (order.isEmpty() || !QDir::isAbsolutePath(order) || QDir::cleanPath(order) != order)
+        return QStringLiteral("es nennt keinen vollständigen Auftragsdateinamen (\"%1\")").arg(order);
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(order).constData(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode))
+        return QStringLiteral("unter dem Namen der Auftragsdatei %1 steht keine gewöhnliche Datei")
+            .arg(QDir::toNativeSeparators(order));
+    if (owner != ::geteuid() && !there)
+        return QStringLiteral("es wurde von einem anderen Benutzer geschrieben, und die Auftragsdatei %1 ist nicht "
+                              "vorhanden; es bleibt für diesen Benutzer liegen")
+            .arg(QDir::toNativeSeparators(order));
+    if (owner != ::geteuid() && !filehandle::userMayWrite(owner, order))
+        return QStringLiteral("es wurde von einem anderen Benutzer geschrieben, der die Auftragsdatei %1 nicht "
+                              "schreiben darf; es bleibt für diesen Benutzer liegen")
+            .arg(QDir::toNativeSeparators(order));
+    if (!j.database) {
+        for (const TableChange& t : j.tables) {
+            QByteArray bytes;
+            atomicfile::FileIdentity read;
+            if (!atomicfile::readIdentified(tablePath(t.table), bytes, read))
+                continue; // said when the table is finished
+            const QStringList unchecked = tablemerge::uncheckedRecords(
+                {t.before, t.after}, mastertable::splitLines(mdtext::decode1252(bytes)), tablemerge::columnsOf(t.table));
+            if (!unchecked.isEmpty())
+                return QStringLiteral("der Bestand in %1.DAT entspricht bei %2 weder dem Stand vor noch dem nach der "
+                                      "Buchung")
+                    .arg(t.table, unchecked.join(QStringLiteral(", ")));
+        }
+    }
+    return {};
+}
 
 QStringList tableNames(const QList<TableChange>& tables)
 {
@@ -622,6 +685,14 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         }
         const QString order = shortName(j.orderFile);
         const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
+        // 0. Nothing is done that the record's user could not have done or
+        // that the tables do not bear out: the record stays as it is.
+        if (const QString why = refusedRecord(j, r.Owner()); !why.isEmpty()) {
+            f.note = QStringLiteral("Das Buchungsprotokoll %1 (%2 des Auftrags %3) wird nicht ausgeführt: %4.")
+                         .arg(shortName(path), what, order, why);
+            out << f;
+            continue;
+        }
         // 1. The stock.
         if (j.database) {
             QString error;
@@ -704,7 +775,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             done = true;
         } else {
             const QByteArray now = FileDigest(j.orderFile);
-            if (now == digest::sha256(j.orderAfter)) {
+            if (!QFileInfo::exists(j.orderFile)) {
+                // Never made by the finishing: the order is the user's.
+                orderNote = QStringLiteral("die Auftragsdatei %1 ist nicht vorhanden; sie wird nicht angelegt")
+                                .arg(QDir::toNativeSeparators(j.orderFile));
+            } else if (now == digest::sha256(j.orderAfter)) {
                 done = true;
             } else if (now == j.orderBeforeHash) {
                 const atomicfile::WriteResult written = atomicfile::writeBytes(j.orderFile, j.orderAfter);

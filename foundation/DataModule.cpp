@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 // --- column map ------------------------------------------------------------------
 
@@ -958,17 +959,21 @@ void WriteDatabaseLog(const QString& text)
     QString path = ToDiskPath(file);
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
-    QFile f(path);
-    filehandle::ensureForEveryone(path); // appended to by every user of the data
-    const QByteArray bytes = mdtext::encode1252(line);
-    const bool written =
-        f.open(QIODevice::Append | QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    // Appended to by every user of the data; the name itself, never a link
+    // planted there.
+    int handle = -1;
+    int error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+    if (error == 0) {
+        error = filehandle::writeAll(handle, mdtext::encode1252(line));
+        ::close(handle);
+    }
+    const bool written = error == 0;
     // A log that cannot be written is said once, not at every table.
     static QString failedFile;
     if (!written && failedFile != path) {
         failedFile = path;
         platform::showMessage(QStringLiteral("Das Datenbank-Protokoll %1 kann nicht geschrieben werden:\n%2")
-                                  .arg(path, f.errorString()));
+                                  .arg(path, filehandle::openReason(error)));
     } else if (written && failedFile == path) {
         failedFile.clear();
     }

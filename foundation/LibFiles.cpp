@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/LibDialogs.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -26,6 +27,8 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -302,11 +305,9 @@ bool ExecuteAndWait(const QString& fileName, const QString& params, const QStrin
 void OpenInWordPad(const QString& fileName, bool wait)
 {
     const QString disk = ToDiskPath(fileName);
-    if (!QFileInfo::exists(disk)) {
-        QFile f(disk);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    }
+    // A missing file is made empty (a link found there is left as it is).
+    if (int handle = -1; filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Create, &handle) == 0)
+        ::close(handle);
     if (wait)
         ExecuteAndWait(disk);
     else
@@ -736,13 +737,18 @@ QString ToDiskPath(const QString& path)
             if (!QFileInfo::exists(probe + c)) {
                 // The folder is read unsorted (a folder of thousands of
                 // files is read once per new file); of several spellings
-                // the first in the order of character codes is taken.
+                // the first in the order of character codes is taken. A
+                // link is never taken for another spelling: in a folder
+                // other users write into, a link planted under another
+                // letter case would lead a write (or a folder of the path)
+                // elsewhere.
                 QString match;
                 QDirIterator names(probe, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
                 while (names.hasNext()) {
                     names.next();
                     const QString n = names.fileName();
-                    if (n.compare(c, Qt::CaseInsensitive) == 0 && (match.isEmpty() || n < match))
+                    if (n.compare(c, Qt::CaseInsensitive) == 0 && (match.isEmpty() || n < match) &&
+                        !names.fileInfo().isSymLink())
                         match = n;
                 }
                 if (match.isEmpty())
@@ -786,17 +792,18 @@ bool WriteFileText(const QString& fileName, const QString& text, bool append)
 {
     const QString disk = ToDiskPath(fileName);
     QString error;
-    if (append && QFileInfo::exists(disk)) {
-        // Appending cannot cost what the file held before.
-        QFile f(disk);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            error = atomicfile::germanReason(f.errorString());
-        } else {
-            const QByteArray bytes = codepage::toAnsi(text);
-            if (f.write(bytes) != bytes.size() || !f.flush())
-                error = atomicfile::germanReason(f.errorString());
-            f.close();
+    struct stat st {};
+    if (append && ::lstat(QFile::encodeName(disk).constData(), &st) == 0) {
+        // Appending cannot cost what the file held before. The name itself
+        // is appended to: a link found there is refused, not followed.
+        int handle = -1;
+        int code = filehandle::openPlain(disk, filehandle::Open::Append, filehandle::Missing::Fail, &handle);
+        if (code == 0) {
+            code = filehandle::writeAll(handle, codepage::toAnsi(text));
+            ::close(handle);
         }
+        if (code != 0)
+            error = filehandle::openReason(code);
     } else if (const atomicfile::WriteResult written = atomicfile::writeText(disk, text); !written) {
         error = written.reason;
     }

@@ -148,7 +148,9 @@ void SetHeldModifiersOverride(const std::optional<Qt::KeyboardModifiers>& mods);
 
 // The path on disk for a stored path: "\" becomes "/", and each folder and file
 // name is looked up without regard to case. Names that do not exist are kept
-// as written, so a new file lands in the right (existing) folder.
+// as written, so a new file lands in the right (existing) folder. A name is
+// taken as written, or found under another letter case only when that entry
+// is no link.
 QString ToDiskPath(const QString& path);
 // The existing file or folder a stored path names, found without regard to
 // case; "" when there is none.

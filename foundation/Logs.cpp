@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 // ------------------------------------------------------------ log files
 
@@ -36,6 +37,7 @@ struct LogState {
     bool prefixUser = false;
     QString lastLine;
     QString name;
+    QString openError; // why the last start left no log open
 };
 
 LogState& logState()
@@ -52,14 +54,26 @@ void startLog(const QString& fileName, bool prefixDateTime, bool prefixUser, boo
     s.prefixDateTime = prefixDateTime;
     s.prefixUser = prefixUser;
     s.name = fileName;
+    s.openError.clear();
     if (fileName.isEmpty())
         return;
-    s.file.setFileName(ToDiskPath(fileName));
-    // A log of the data folder is written by every user who runs there.
-    filehandle::ensureForEveryone(s.file.fileName());
-    const QIODevice::OpenMode mode =
-        append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    s.open = s.file.open(mode);
+    const QString disk = ToDiskPath(fileName);
+    s.file.setFileName(disk);
+    // A log of the data folder is written by every user who runs there; the
+    // name itself is opened, never a link another user planted there.
+    int handle = -1;
+    const int error = filehandle::openPlain(disk, append ? filehandle::Open::Append : filehandle::Open::Truncate,
+                                            filehandle::Missing::ForEveryone, &handle);
+    if (error != 0) {
+        s.openError = filehandle::openReason(error);
+        return;
+    }
+    s.open = s.file.open(handle, append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly,
+                         QFileDevice::AutoCloseHandle);
+    if (!s.open) {
+        s.openError = s.file.errorString();
+        ::close(handle);
+    }
 }
 
 } // namespace
@@ -121,6 +135,11 @@ void AppendLogLine(const QString& fileName, const QString& text, bool skipRepeat
 bool LogFileIsOpen()
 {
     return logState().open;
+}
+
+QString LogOpenError()
+{
+    return logState().openError;
 }
 
 QString LogFileName()

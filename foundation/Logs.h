@@ -34,10 +34,17 @@ public:
 };
 
 // Closes an open log and creates the file anew (an existing one is emptied).
-// Failures leave no log open and are not reported.
+// Failures leave no log open; LogOpenError says why. A log is made for every
+// user of its folder, and only the name itself is opened: a link found there
+// (another user's, to a file elsewhere) or anything but a plain file is
+// refused, never written through.
 void OpenLogFile(const QString& fileName, bool prefixDateTime, bool prefixUser);
-// Closes an open log and opens the file for appending, creating it when missing.
+// Closes an open log and opens the file for appending, creating it when
+// missing; the same rules.
 void AppendLogFile(const QString& fileName, bool prefixDateTime, bool prefixUser);
+// Why the last OpenLogFile or AppendLogFile left no log open, in German
+// ("Unter diesem Namen steht eine Verknüpfung ..."); empty when it opened.
+QString LogOpenError();
 // Writes one line to the open log: nothing when none is open, or when
 // SkipRepeats is set and the text equals the last line written. Throws
 // LogWriteError when the line cannot be written.

@@ -175,24 +175,14 @@ int OpenSharedHandle(const QString& fileName, int access, int share, bool create
 {
     file.close();
     const QString disk = ToDiskPath(fileName);
-    const QByteArray path = disk.toLocal8Bit();
-    const int mode = (access & SharedWrite) ? O_RDWR : O_RDONLY;
+    // The name itself, never a link planted there: a lock or a shared file
+    // opened through a link would truncate or mark the file it points to.
     int fd = -1;
-    if (create) {
-        // A file made here is for every user of the folder: the umask of
-        // the one who happened to create it must not lock the others out.
-        if (const int error = filehandle::createForEveryone(disk, &fd); error != 0 && error != EEXIST)
-            return failedWith(error);
-    }
-    if (fd < 0)
-        fd = ::open(path.constData(), mode | O_CLOEXEC);
-    if (fd < 0)
-        return failedWith(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return failedWith(EISDIR);
-    }
+    if (const int error = filehandle::openPlain(disk, (access & SharedWrite) ? filehandle::Open::Write
+                                                                             : filehandle::Open::Read,
+                                                create ? filehandle::Missing::ForEveryone : filehandle::Missing::Fail, &fd);
+        error != 0)
+        return failedWith(error);
     const int code = takeMarks(fd, access, share);
     if (code != SharedOk) {
         ::close(fd);
@@ -325,10 +315,15 @@ QByteArray holderRecord()
 QString LockFileHolder(const QString& fileName)
 {
     // Read past the sharing marks: they bind opens, not this look.
-    QFile file(ToDiskPath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    int fd = -1;
+    if (filehandle::openPlain(ToDiskPath(fileName), filehandle::Open::Read, filehandle::Missing::Fail, &fd) != 0)
         return {};
-    const QStringList f = QString::fromUtf8(file.read(4096)).split(QLatin1Char('\n'));
+    char buffer[4096];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    const QStringList f = QString::fromUtf8(buffer, qsizetype(n)).split(QLatin1Char('\n'));
     if (f.size() < 4 || f.at(0).isEmpty())
         return {};
     return QStringLiteral("Benutzer %1 an %2 (Prozess %3, seit %4)").arg(f.at(0), f.at(1), f.at(2), f.at(3));

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace classic {
 
@@ -2369,18 +2370,20 @@ void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double best
     // The trace of a data folder is written by every user who runs there in
     // test mode, whatever the umask of the one who made it; one that cannot
     // be written is said once.
+    // The name itself is appended to, never a link planted there.
     int error = filehandle::makeFolderForEveryone(QFileInfo(path).absolutePath());
+    int handle = -1;
     if (error == 0)
-        error = filehandle::ensureForEveryone(path);
-    QFile f(path);
-    const QByteArray bytes = codepage::toAnsi(t);
-    const bool written = error == 0 && f.open(QIODevice::WriteOnly | QIODevice::Append) &&
-                         f.write(bytes) == bytes.size() && f.flush();
+        error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+    if (error == 0) {
+        error = filehandle::writeAll(handle, codepage::toAnsi(t));
+        ::close(handle);
+    }
+    const bool written = error == 0;
     static QString failedPath;
     if (!written && failedPath != path) {
         failedPath = path;
-        const QString reason = error != 0 ? atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)))
-                                          : atomicfile::germanReason(f.errorString());
+        const QString reason = filehandle::openReason(error);
         services.tell(QStringLiteral("Die Testdatei %1 kann nicht geschrieben werden: %2")
                           .arg(QDir::toNativeSeparators(path), reason),
                       settings.batchRunning);

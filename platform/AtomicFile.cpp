@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -65,6 +64,8 @@ const ReasonText kReasons[] = {
     {EMFILE, "Zu viele offene Dateien"},
     {EBUSY, "Das Gerät oder die Datei ist belegt"},
     {EXDEV, "Umbenennen über Laufwerksgrenzen nicht möglich"},
+    {ELOOP, "Unter diesem Namen steht eine Verknüpfung (symbolischer Link); ihr wird nicht gefolgt"},
+    {ENXIO, "Unter diesem Namen steht keine gewöhnliche Datei"},
 };
 
 // Texts Qt's own file classes give without a system error behind them.
@@ -114,34 +115,136 @@ QString deviceReason(const QFileDevice& file, int code)
     return reason;
 }
 
-// Drops the temporary of a failed save; errno must still be that of the
-// failing call.
-WriteResult cancelled(QSaveFile& file, const QString& path)
-{
-    const QString reason = deviceReason(file, errno);
-    file.cancelWriting();
-    return failed(path, reason);
-}
+// A whole file on its way to its name: written to a temporary beside the
+// name (".<name>.<8 hex digits>.neu", the name the next set that replaces
+// the file clears away should the program stop on the way), flushed,
+// synced and checked, and then renamed over the name itself. Whatever stands
+// at the name - the old file, or a link another user planted there, also one
+// found without regard to case - is replaced; a link is never followed, so
+// the file it points to is never written. A new file gets the rights the
+// umask leaves, a replaced one keeps its own.
+class Replacement {
+public:
+    explicit Replacement(const QString& path) : path_(path) {}
+    ~Replacement() { drop(); }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
 
-// QSaveFile::write only fills Qt's buffer: the real write of a small file
-// happens in commit(), and a failure there (a full disk) still renames the
-// short temporary file over the target. So the buffer is flushed and checked
-// here, while cancelling still keeps the old file.
-WriteResult finish(QSaveFile& file, const QString& path)
-{
-    errno = 0;
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return cancelled(file, path);
-    if (writeFault() && writeFault()(path)) {
-        file.cancelWriting();
-        return failed(path, systemReason(ENOSPC));
+    // Makes the temporary; false with the reason in `result`.
+    bool begin(WriteResult& result)
+    {
+        if (path_.isEmpty()) {
+            result = failed(path_, QStringLiteral("Kein Dateiname"));
+            return false;
+        }
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat old {};
+        bool keepRights = false;
+        if (::lstat(name.constData(), &old) == 0) {
+            if (S_ISDIR(old.st_mode)) {
+                result = failed(path_, systemReason(EISDIR));
+                return false;
+            }
+            if (S_ISREG(old.st_mode)) {
+                if (::access(name.constData(), W_OK) != 0 && errno == EACCES) {
+                    result = failed(path_, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
+                    return false;
+                }
+                keepRights = true;
+            }
+        }
+        const QFileInfo info(path_);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
+                                                 .arg(info.fileName())
+                                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            handle_ = ::open(QFile::encodeName(temporary_).constData(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            error = handle_ < 0 ? errno : 0;
+        }
+        if (error != 0) {
+            handle_ = -1;
+            temporary_.clear();
+            result = failed(path_, systemReason(error));
+            return false;
+        }
+        if (keepRights)
+            ::fchmod(handle_, old.st_mode & 07777);
+        return true;
     }
+    int handle() const { return handle_; }
+
+    // Syncs the temporary and renames it over the name; false with the
+    // reason in `result` (the old file stays then).
+    bool commit(WriteResult& result)
+    {
+        int error = 0;
+        if (writeFault() && writeFault()(path_))
+            error = ENOSPC;
+        if (error == 0 && ::fdatasync(handle_) != 0)
+            error = errno;
+        if (::close(handle_) != 0 && error == 0)
+            error = errno;
+        handle_ = -1;
+        if (error == 0 && std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) != 0)
+            error = errno;
+        if (error != 0) {
+            result = failed(path_, systemReason(error));
+            result.error = error;
+            return false;
+        }
+        temporary_.clear();
+        result = WriteResult();
+        result.ok = true;
+        return true;
+    }
+    // Drops the temporary; the old file stays.
+    void drop()
+    {
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = -1;
+        if (!temporary_.isEmpty())
+            ::unlink(QFile::encodeName(temporary_).constData());
+        temporary_.clear();
+    }
+
+private:
+    QString path_;
+    QString temporary_;
+    int handle_ = -1;
+};
+
+// Fills a replacement through a Qt device on its handle: `write` puts the
+// content in; false with the reason in `result` when it or the device
+// failed.
+bool fillThroughDevice(Replacement& file, const QString& path,
+                       const std::function<bool(QIODevice& out, QString& reason)>& write, WriteResult& result)
+{
+    QFile device;
+    if (!device.open(file.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        result = failed(path, germanReason(device.errorString()));
+        return false;
+    }
+    QString reason;
     errno = 0;
-    if (!file.commit())
-        return failed(path, deviceReason(file, errno));
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    const bool made = write(device, reason);
+    const int code = errno;
+    // The buffer goes to the disk now, while a failure still keeps the old
+    // file: a full disk shows here.
+    errno = 0;
+    const bool flushed = device.flush() && device.error() == QFileDevice::NoError;
+    const int flushCode = errno;
+    if (!made && !reason.isEmpty()) {
+        result = failed(path, reason);
+        return false;
+    }
+    if (!made || !flushed) {
+        result = failed(path, deviceReason(device, flushed ? code : flushCode));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -164,37 +267,27 @@ QString germanReason(const QString& errorString)
 
 WriteResult writeBytes(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return failed(path, QStringLiteral("Kein Dateiname"));
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(path, deviceReason(file, errno));
-    errno = 0;
-    if (file.write(bytes) != bytes.size())
-        return cancelled(file, path);
-    return finish(file, path);
+    Replacement file(path);
+    WriteResult result;
+    if (!file.begin(result))
+        return result;
+    if (const int error = filehandle::writeAll(file.handle(), bytes); error != 0) {
+        result = failed(path, systemReason(error));
+        result.error = error;
+        return result;
+    }
+    file.commit(result);
+    return result;
 }
 
 WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevice& out, QString& reason)>& write)
 {
-    if (path.isEmpty())
-        return failed(path, QStringLiteral("Kein Dateiname"));
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(path, deviceReason(file, errno));
-    QString reason;
-    errno = 0;
-    if (!write(file, reason)) {
-        if (reason.isEmpty())
-            return cancelled(file, path);
-        file.cancelWriting();
-        return failed(path, reason);
-    }
-    if (file.error() != QFileDevice::NoError)
-        return cancelled(file, path);
-    return finish(file, path);
+    Replacement file(path);
+    WriteResult result;
+    if (!file.begin(result) || !fillThroughDevice(file, path, write, result))
+        return result;
+    file.commit(result);
+    return result;
 }
 
 WriteResult copyFile(const QString& from, const QString& to)
@@ -205,25 +298,19 @@ WriteResult copyFile(const QString& from, const QString& to)
         r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
         return r;
     }
-    if (to.isEmpty())
-        return failed(to, QStringLiteral("Kein Dateiname"));
-    QSaveFile file(to);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(to, deviceReason(file, errno));
-    constexpr qint64 kChunk = 1 << 20;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(kChunk);
-        if (source.error() != QFileDevice::NoError) {
-            WriteResult r = failed(to, germanReason(source.errorString()));
-            file.cancelWriting();
-            return r;
+    return writeStreamed(to, [&](QIODevice& out, QString& reason) {
+        constexpr qint64 kChunk = 1 << 20;
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(kChunk);
+            if (source.error() != QFileDevice::NoError) {
+                reason = germanReason(source.errorString());
+                return false;
+            }
+            if (out.write(chunk) != chunk.size())
+                return false;
         }
-        errno = 0;
-        if (file.write(chunk) != chunk.size())
-            return cancelled(file, to);
-    }
-    return finish(file, to);
+        return true;
+    });
 }
 
 bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identity, QString* reason, bool wasFilled)
@@ -359,7 +446,7 @@ int keepOld(const QString& target, const QString& kept)
         return 0;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
         return errno;
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return errno;
     struct stat st {};
@@ -551,6 +638,9 @@ QByteArray recordField(const QString& recordFolder, const QString& path)
     return QDir(recordFolder).relativeFilePath(path).toUtf8().toPercentEncoding("/");
 }
 
+// A file of the record's own folder: its plain name.
+QByteArray plainField(const QString& path) { return QFileInfo(path).fileName().toUtf8().toPercentEncoding(); }
+
 QString recordPath(const QString& recordFolder, const QByteArray& field)
 {
     return QDir::cleanPath(QDir(recordFolder).absoluteFilePath(QString::fromUtf8(QByteArray::fromPercentEncoding(field))));
@@ -586,7 +676,11 @@ using filehandle::Lock;
 
 struct SetRecord {
     bool ours = false; // written in this form by this program
+    // Folders of the set with records of their own (in the first folder's
+    // record), or the first folder (in each other folder's record): looked
+    // at, never acted on.
     QStringList folders;
+    QString firstFolder; // empty: this is the first folder's record
     struct Switch {
         QString target;
         QString temporary;
@@ -605,9 +699,14 @@ struct SetRecord {
     QList<Leaving> leaving;
     bool switched = false; // the switch is written whole
     bool backward = false; // and is being undone
+    bool directed = false; // its direction is written
 };
 
-SetRecord readRecord(const QString& folder, const QByteArray& content)
+QString fieldText(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
+
+// Reads a record as it is written: the names stand as the record gives
+// them (see checkRecord before any is used).
+SetRecord readRecord(const QByteArray& content)
 {
     SetRecord record;
     QList<QByteArray> lines = content.split('\n');
@@ -625,23 +724,26 @@ SetRecord readRecord(const QString& folder, const QByteArray& content)
         const QList<QByteArray> f = lines[i].split(' ');
         const QByteArray& word = f.first();
         if (!inSwitch && word == "ordner" && f.size() == 2) {
-            record.folders << recordPath(folder, f[1]);
+            record.folders << fieldText(f[1]);
+        } else if (!inSwitch && word == "haupt" && f.size() == 2) {
+            record.firstFolder = fieldText(f[1]);
         } else if (!inSwitch && word == "umschalten") {
             inSwitch = true;
         } else if (inSwitch && entries < 0 && word == "datei" && (f.size() == 4 || f.size() == 6)) {
             SetRecord::Switch sw;
-            sw.target = recordPath(folder, f[1]);
-            sw.temporary = recordPath(folder, f[2]);
-            sw.kept = f[3] == "-" ? QString() : recordPath(folder, f[3]);
+            sw.target = fieldText(f[1]);
+            sw.temporary = fieldText(f[2]);
+            sw.kept = f[3] == "-" ? QString() : fieldText(f[3]);
             if (f.size() == 6)
                 sw.identified = identityFromField(f[4], sw.old) && identityFromField(f[5], sw.fresh) && sw.fresh.exists;
             record.files.append(sw);
         } else if (inSwitch && entries < 0 && word == "weg" && f.size() == 3) {
-            record.leaving.append({recordPath(folder, f[1]), recordPath(folder, f[2])});
+            record.leaving.append({fieldText(f[1]), fieldText(f[2])});
         } else if (inSwitch && entries < 0 && word == "ende" && f.size() == 2) {
             entries = f[1].toLongLong();
-        } else if (entries >= 0 && (lines[i] == kForward || lines[i] == kBackward)) {
             record.switched = entries == record.files.size() + record.leaving.size();
+        } else if (entries >= 0 && (lines[i] == kForward || lines[i] == kBackward)) {
+            record.directed = true;
             record.backward = lines[i] == kBackward;
             break;
         } else {
@@ -649,6 +751,122 @@ SetRecord readRecord(const QString& folder, const QByteArray& content)
         }
     }
     return record;
+}
+
+// A plain name of a file in the record's own folder: no folder, no "..".
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// Whether `name` is the name this program gives a temporary or a kept old
+// file of `target` in the set `set` (see besideName).
+bool ownName(const QString& name, const QString& target, const QString& set, const char* kind)
+{
+    const QString stem = QLatin1Char('.') + target + QLatin1Char('.') + set;
+    if (!name.startsWith(stem) || !name.endsWith(QLatin1Char('.') + QLatin1String(kind)))
+        return false;
+    const QString between = name.mid(stem.size(), name.size() - stem.size() - qsizetype(std::strlen(kind)) - 1);
+    static const QRegularExpression number(QStringLiteral("^(-[0-9]+)?$"));
+    return number.match(between).hasMatch();
+}
+
+// Why a record found in `folder` is not acted on, or empty when it may be:
+// it names plain names of its own folder only, its temporaries and kept
+// files carry this program's names for the set, a temporary there was made
+// by the record's own user, and that user could have replaced or removed
+// every file it names itself (in a folder whose sticky bit keeps the files
+// of others, only its own).
+QString checkRecord(const QString& folder, const QString& set, const SetRecord& record, uid_t owner)
+{
+    auto named = [](const QString& what, const QString& name) {
+        return QStringLiteral("%1 \"%2\"").arg(what, name);
+    };
+    struct stat dir {};
+    if (::stat(diskName(folder).constData(), &dir) != 0)
+        return QStringLiteral("der Ordner kann nicht geprüft werden");
+    const bool sticky = (dir.st_mode & S_ISVTX) && owner != 0 && owner != dir.st_uid;
+    // What stands at a name of the folder: nothing, or a file of the
+    // record's user where that matters.
+    auto fileAt = [&](const QString& name, bool mustBeOwn, bool plainFile) -> QString {
+        struct stat st {};
+        if (name.isEmpty() || ::lstat(diskName(QDir(folder).filePath(name)).constData(), &st) != 0)
+            return {};
+        if (plainFile && !S_ISREG(st.st_mode))
+            return named(QStringLiteral("keine gewöhnliche Datei:"), name);
+        if (mustBeOwn && st.st_uid != owner)
+            return named(QStringLiteral("eine Datei eines anderen Benutzers:"), name);
+        return {};
+    };
+    for (const SetRecord::Switch& sw : record.files) {
+        for (const QString& name : {sw.target, sw.temporary})
+            if (!plainName(name))
+                return named(QStringLiteral("ein Name außerhalb seines Ordners:"), name);
+        if (!sw.kept.isEmpty() && !plainName(sw.kept))
+            return named(QStringLiteral("ein Name außerhalb seines Ordners:"), sw.kept);
+        if (!ownName(sw.temporary, sw.target, set, "neu"))
+            return named(QStringLiteral("keine eigene Zwischendatei:"), sw.temporary);
+        if (!sw.kept.isEmpty() && !ownName(sw.kept, sw.target, set, "alt"))
+            return named(QStringLiteral("keine eigene aufbewahrte Datei:"), sw.kept);
+        for (const QString& why : {fileAt(sw.temporary, true, true), fileAt(sw.kept, sticky, true),
+                                   fileAt(sw.target, sticky, false)})
+            if (!why.isEmpty())
+                return why;
+    }
+    for (const SetRecord::Leaving& l : record.leaving) {
+        for (const QString& name : {l.old, l.kept})
+            if (!plainName(name))
+                return named(QStringLiteral("ein Name außerhalb seines Ordners:"), name);
+        if (!ownName(l.kept, l.old, set, "alt"))
+            return named(QStringLiteral("keine eigene aufbewahrte Datei:"), l.kept);
+        for (const QString& why : {fileAt(l.kept, sticky, true), fileAt(l.old, sticky, false)})
+            if (!why.isEmpty())
+                return why;
+    }
+    return {};
+}
+
+// The names of a checked record as paths of its folder.
+SetRecord inFolder(const QString& folder, SetRecord record)
+{
+    const QDir dir(folder);
+    for (SetRecord::Switch& sw : record.files) {
+        sw.target = dir.filePath(sw.target);
+        sw.temporary = dir.filePath(sw.temporary);
+        if (!sw.kept.isEmpty())
+            sw.kept = dir.filePath(sw.kept);
+    }
+    for (SetRecord::Leaving& l : record.leaving) {
+        l.old = dir.filePath(l.old);
+        l.kept = dir.filePath(l.kept);
+    }
+    // Only the first folder's record names the others.
+    if (!record.firstFolder.isEmpty())
+        record.folders.clear();
+    for (QString& f : record.folders)
+        f = recordPath(folder, f.toUtf8().toPercentEncoding("/"));
+    if (!record.firstFolder.isEmpty())
+        record.firstFolder = recordPath(folder, record.firstFolder.toUtf8().toPercentEncoding("/"));
+    return record;
+}
+
+// What the first folder's record of a set says, for the record of another
+// folder of it: read only, and only a plain file of the set's own name.
+// False when there is none.
+bool firstRecordOf(const QString& firstFolder, const QString& name, SetRecord& first)
+{
+    int handle = -1;
+    if (filehandle::openPlain(QDir(firstFolder).filePath(name), filehandle::Open::Read, filehandle::Missing::Fail,
+                              &handle) != 0)
+        return false;
+    QByteArray content;
+    const int error = filehandle::readAll(handle, content);
+    ::close(handle);
+    if (error != 0)
+        return false;
+    first = readRecord(content);
+    return first.ours;
 }
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -710,15 +928,36 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
         out.errors << QStringLiteral("Der unterbrochene Dateisatz %1 %2: %3")
                           .arg(shownPath(path), what, systemReason(error));
     };
+    // A record is data any user of the folder may have put there: it is
+    // checked before anything it names is touched, and one that is no
+    // record of this program's making is put aside and named.
+    auto refuse = [&](const QString& why) {
+        const QString aside = path + QStringLiteral(".abgelehnt");
+        QString kept = aside;
+        int moved = renameToFree(path, kept);
+        for (int n = 2; moved == EEXIST && n < 100; ++n)
+            moved = renameToFree(path, kept = aside + QLatin1Char('-') + QString::number(n));
+        out.notes << QStringLiteral("Der Eintrag %1 eines unterbrochenen Speicherns wird nicht ausgeführt: %2. %3")
+                         .arg(shownPath(path), why,
+                              moved == 0 ? QStringLiteral("Er wurde als %1 beiseitegelegt.").arg(shownPath(kept))
+                                         : QStringLiteral("Er bleibt liegen und wird übergangen (%1).")
+                                               .arg(systemReason(moved)));
+    };
     bool exclusive = true;
-    int handle = ::open(diskName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    int handle = -1;
+    int opened = filehandle::openPlain(path, filehandle::Open::Write, filehandle::Missing::Fail, &handle);
+    if (opened == EACCES || opened == EPERM || opened == EROFS) {
         exclusive = false;
-        handle = ::open(diskName(path).constData(), O_RDONLY | O_CLOEXEC);
+        opened = filehandle::openPlain(path, filehandle::Open::Read, filehandle::Missing::Fail, &handle);
     }
-    if (handle < 0) {
-        if (errno != ENOENT) // gone: finished meanwhile
-            cannot(QStringLiteral("kann nicht gelesen werden"), errno);
+    if (opened == ELOOP || opened == ENXIO || opened == EISDIR) {
+        refuse(QStringLiteral("unter dem Namen steht keine Datei, sondern %1")
+                   .arg(opened == ELOOP ? QStringLiteral("eine Verknüpfung") : QStringLiteral("etwas anderes")));
+        return;
+    }
+    if (opened != 0) {
+        if (opened != ENOENT) // gone: finished meanwhile
+            cannot(QStringLiteral("kann nicht gelesen werden"), opened);
         return;
     }
     struct Close {
@@ -731,19 +970,43 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     case Lock::Held: return;
     case Lock::Unavailable: cannot(QStringLiteral("kann nicht gesperrt werden"), errno); return;
     }
-    struct stat opened {}, named {};
-    if (::fstat(handle, &opened) != 0 || ::stat(diskName(path).constData(), &named) != 0 ||
-        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
+    struct stat openedFile {}, named {};
+    if (::fstat(handle, &openedFile) != 0 || ::lstat(diskName(path).constData(), &named) != 0 ||
+        openedFile.st_ino != named.st_ino || openedFile.st_dev != named.st_dev)
         return; // finished and removed meanwhile
     QByteArray content;
     if (const int error = filehandle::readAll(handle, content); error != 0) {
         cannot(QStringLiteral("kann nicht gelesen werden"), error);
         return;
     }
-    const SetRecord record = readRecord(folder, content);
-    if (!record.ours)
+    const SetRecord found = readRecord(content);
+    if (!found.ours)
         return;
     const QString set = recordPattern().match(name).captured(1);
+    if (const QString why = checkRecord(folder, set, found, openedFile.st_uid); !why.isEmpty()) {
+        refuse(QStringLiteral("er nennt %1").arg(why));
+        return;
+    }
+    SetRecord record = inFolder(folder, found);
+    // Whether the set goes forward, back, or was never switched: the first
+    // folder's record decides for the other folders while it is there.
+    bool switched = record.switched && record.directed;
+    bool backward = record.backward;
+    if (!record.firstFolder.isEmpty()) {
+        SetRecord first;
+        if (firstRecordOf(record.firstFolder, name, first)) {
+            switched = record.switched && first.switched && first.directed;
+            backward = first.backward;
+        }
+    }
+    record.switched = switched;
+    record.backward = backward;
+    // The record's user made its temporaries; no other user's file of such
+    // a name is removed.
+    auto ownTemporary = [&](const QString& file) {
+        struct stat st {};
+        return ::lstat(diskName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == openedFile.st_uid;
+    };
     QStringList touched{folder};
     auto touch = [&](const QString& p) {
         if (!touched.contains(folderOf(p)))
@@ -767,15 +1030,12 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                          .arg(shownPath(target));
     };
     if (!record.switched) {
-        // Nothing was renamed yet: the set's temporaries go.
+        // Nothing was renamed yet: the set's temporaries in this folder go
+        // (those of its other folders go with their own records).
         const QRegularExpression temporary = temporaryPattern(set);
-        QStringList folders{folder};
-        folders << record.folders;
-        for (const QString& f : folders) {
-            for (const QString& n : QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                if (temporary.match(n).hasMatch())
-                    act(removeName(QDir(f).filePath(n)), QDir(f).filePath(n));
-        }
+        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (temporary.match(n).hasMatch() && ownTemporary(QDir(folder).filePath(n)))
+                act(removeName(QDir(folder).filePath(n)), QDir(folder).filePath(n));
     } else if (!record.backward) {
         for (const SetRecord::Switch& s : record.files) {
             touch(s.target);
@@ -878,7 +1138,18 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                           .arg(shownPath(path), shownPath(failedFile), systemReason(failedError));
         return; // tried again next time
     }
-    act(removeName(path), path);
+    // The set's records in its other folders are finished now too, each by
+    // what it names in its own folder (checked there as this one was here),
+    // following this one; it stays while one of them is there.
+    bool others = false;
+    for (const QString& f : std::as_const(record.folders)) {
+        if (f == folder || !present(QDir(f).filePath(name)))
+            continue;
+        finishRecord(f, name, out);
+        others = others || present(QDir(f).filePath(name));
+    }
+    if (!others)
+        act(removeName(path), path);
 }
 
 struct FolderScan {
@@ -1104,6 +1375,14 @@ WriteResult FileSet::fail(const QString& path, const QString& reason, int error)
 
 void FileSet::closeRecord(bool remove)
 {
+    // The other folders' records go first: the first folder's record
+    // decides for them while it is there.
+    for (const FolderRecord& r : std::as_const(folderRecords_)) {
+        if (remove)
+            removeName(r.path);
+        ::close(r.handle);
+    }
+    folderRecords_.clear();
     if (recordHandle_ < 0)
         return;
     if (remove)
@@ -1159,6 +1438,31 @@ bool FileSet::makeRecord(const QString& folder, const QString& forPath)
     return false;
 }
 
+bool FileSet::makeFolderRecord(const QString& folder, const QString& forPath)
+{
+    // The same number as the first folder's record, so that each finds the
+    // other; the name is the set's own, so one taken is no record of it.
+    const QString path = QDir(folder).filePath(recordName(id_));
+    int handle = -1;
+    if (const int error = filehandle::createForEveryone(path, &handle); error != 0) {
+        fail(forPath, systemReason(error), error);
+        return false;
+    }
+    if (filehandle::lockWhole(handle, true) != Lock::Taken) {
+        ::close(handle);
+        fail(forPath, systemReason(EAGAIN), EAGAIN);
+        return false;
+    }
+    folderRecords_.append({folder, path, handle, -1});
+    const QByteArray lines = kRecordHeader + '\n' + "haupt " + recordField(folder, folderOf(record_)) + '\n';
+    if (const int error = filehandle::writeAll(handle, lines); error != 0) {
+        fail(forPath, systemReason(error), error);
+        return false;
+    }
+    stepDone();
+    return true;
+}
+
 bool FileSet::meetFolder(const QString& folder, const QString& forPath)
 {
     if (folders_.contains(folder))
@@ -1187,7 +1491,8 @@ bool FileSet::meetFolder(const QString& folder, const QString& forPath)
     if (record_.isEmpty()) {
         if (!makeRecord(folder, forPath))
             return false;
-    } else if (!appendToRecord("ordner " + recordField(folderOf(record_), folder) + '\n', false, forPath)) {
+    } else if (!appendToRecord("ordner " + recordField(folderOf(record_), folder) + '\n', false, forPath) ||
+               !makeFolderRecord(folder, forPath)) {
         return false;
     }
     folders_ << folder;
@@ -1226,7 +1531,8 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     // rights.
     struct stat old {};
     const unsigned rights =
-        ::stat(diskName(path).constData(), &old) == 0 ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+        ::lstat(diskName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777)
+                                                                           : filehandle::kEveryone;
     int handle = -1;
     int made = filehandle::createForEveryone(temporary, &handle, rights);
     if (outOfHandles(made)) {
@@ -1405,21 +1711,48 @@ WriteResult FileSet::commit()
         discard();
         return done();
     }
-    const QString recordFolder = folderOf(record_);
-    QByteArray lines = "umschalten\n";
-    for (const Switch& s : switches)
-        lines += "datei " + recordField(recordFolder, s.target) + ' ' + recordField(recordFolder, s.temporary) + ' ' +
-                 (s.kept.isEmpty() ? QByteArray("-") : recordField(recordFolder, s.kept)) + ' ' +
-                 identityField(s.old) + ' ' + identityField(s.fresh) + '\n';
-    for (const Leaving& l : leaving)
-        lines += "weg " + recordField(recordFolder, l.old) + ' ' + recordField(recordFolder, l.kept) + '\n';
-    lines += "ende " + QByteArray::number(switches.size() + leaving.size()) + '\n';
+    // Each folder's record gets the switch of its own files, by their plain
+    // names; the first folder's record is written last and decides.
+    auto switchOf = [&](const QString& folder) {
+        QByteArray lines = "umschalten\n";
+        qsizetype count = 0;
+        for (const Switch& s : switches) {
+            if (folderOf(s.target) != folder)
+                continue;
+            lines += "datei " + plainField(s.target) + ' ' + plainField(s.temporary) + ' ' +
+                     (s.kept.isEmpty() ? QByteArray("-") : plainField(s.kept)) + ' ' + identityField(s.old) + ' ' +
+                     identityField(s.fresh) + '\n';
+            ++count;
+        }
+        for (const Leaving& l : leaving) {
+            if (folderOf(l.old) != folder)
+                continue;
+            lines += "weg " + plainField(l.old) + ' ' + plainField(l.kept) + '\n';
+            ++count;
+        }
+        return lines + "ende " + QByteArray::number(count) + '\n';
+    };
+    const QString firstTarget = switches.isEmpty() ? leaving.first().old : switches.first().target;
+    // A switch not written whole is no switch: the old set stays.
+    for (FolderRecord& r : folderRecords_) {
+        int error = filehandle::writeAll(r.handle, switchOf(r.folder));
+        if (error == 0 && ::fdatasync(r.handle) != 0)
+            error = errno;
+        if (error != 0) {
+            fail(firstTarget, systemReason(error), error);
+            return failWhole();
+        }
+        r.directionAt = ::lseek(r.handle, 0, SEEK_CUR);
+    }
+    QByteArray lines = switchOf(folderOf(record_));
     // (The record is only ever written on from its end, by this set.)
     const off_t directionAt = ::lseek(recordHandle_, 0, SEEK_CUR) + off_t(lines.size());
-    lines += kForward + '\n';
-    // A switch not written whole is no switch: the old set stays.
+    // With records in other folders, the direction is written once their
+    // switches are synced, and theirs after it; else with the switch.
+    if (folderRecords_.isEmpty())
+        lines += kForward + '\n';
     if (const int error = filehandle::writeAll(recordHandle_, lines); error != 0) {
-        fail(switches.isEmpty() ? leaving.first().old : switches.first().target, systemReason(error), error);
+        fail(firstTarget, systemReason(error), error);
         return failWhole();
     }
 
@@ -1439,7 +1772,23 @@ WriteResult FileSet::commit()
         if (!result.ok)
             break;
         if (const int error = filehandle::syncFolder(folder); error != 0)
-            failedAt(switches.isEmpty() ? leaving.first().old : switches.first().target, error);
+            failedAt(firstTarget, error);
+    }
+    if (result.ok && !folderRecords_.isEmpty()) {
+        const QByteArray forward = kForward + '\n';
+        int error = filehandle::writeAll(recordHandle_, forward);
+        if (error == 0 && ::fdatasync(recordHandle_) != 0)
+            error = errno;
+        if (error != 0) {
+            // The direction not written whole (a full disk): no switch.
+            fail(firstTarget, systemReason(error), error);
+            return failWhole();
+        }
+        for (const FolderRecord& r : std::as_const(folderRecords_))
+            if (result.ok && (::pwrite(r.handle, forward.constData(), size_t(forward.size()), r.directionAt) !=
+                                  forward.size() ||
+                              ::fdatasync(r.handle) != 0))
+                failedAt(r.path, errno);
     }
     if (result.ok)
         stepDone(); // the set is switched
@@ -1496,6 +1845,10 @@ WriteResult FileSet::commit()
         bool undone = ::pwrite(recordHandle_, kBackward.constData(), size_t(kBackward.size()), directionAt) ==
                           kBackward.size() &&
                       ::fdatasync(recordHandle_) == 0;
+        for (const FolderRecord& r : std::as_const(folderRecords_))
+            undone = ::pwrite(r.handle, kBackward.constData(), size_t(kBackward.size()), r.directionAt) ==
+                         kBackward.size() &&
+                     ::fdatasync(r.handle) == 0 && undone;
         for (auto l = leaving.rbegin(); l != leaving.rend(); ++l) {
             if (l->keptDone) {
                 undone = renameOver(l->kept, l->old) == 0 && undone;
@@ -1583,7 +1936,8 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         return failed(path, systemReason(EISDIR));
     struct stat old {};
     const unsigned rights =
-        ::stat(diskName(path).constData(), &old) == 0 ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+        ::lstat(diskName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777)
+                                                                           : filehandle::kEveryone;
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.
     QString temporary;

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/types.h>
 
 class QIODevice;
 
@@ -125,13 +126,16 @@ WriteResult copyFile(const QString& from, const QString& to);
 // Only when every one is written and synced is the set switched:
 //  1. The set's record ".<set>.satz" (made beside the first target when the
 //     first file is added, for every user of the folder, and held locked by
-//     this program while the set lives) gets the whole switch: every target
-//     with its temporary, the name its old file is kept under
-//     (".<name>.<set>.alt") and what the target and the temporary are on
-//     the disk (size, time, digest), and every file of the old set the new
-//     one leaves out. The record is synced, and the folders too, so that the
-//     temporaries' names last. From here on the set is switched, whatever
-//     happens.
+//     this program while the set lives; every other folder the set writes
+//     into gets a record of the same name of its own) gets the whole switch
+//     of its folder: every target with its temporary, the name its old file
+//     is kept under (".<name>.<set>.alt") and what the target and the
+//     temporary are on the disk (size, time, digest), and every file of the
+//     old set the new one leaves out. A record names files of its own
+//     folder only, by their plain names. The records are synced, and the
+//     folders too, so that the temporaries' names last; then the first
+//     folder's record gets the direction "forward" (the others after it).
+//     From here on the set is switched, whatever happens.
 //  2. Each old file gets its kept name as a second name (a hard link, or a
 //     copy where the file system has no links) and the temporary is renamed
 //     over the target in one step, so the target's name always holds the
@@ -154,8 +158,17 @@ WriteResult copyFile(const QString& from, const QString& to);
 // save there stays, one the switch had taken out of its place goes back
 // over the set's own file, and where both are another program's, the one
 // taken out is kept beside the file and a note names both and which is the
-// newer. No file of another program is dropped. A record
-// that cannot be read or finished is told, never passed over. So
+// newer. No file of another program is dropped. The record of another
+// folder of the set follows the first folder's record while that is there,
+// which stays until the others are gone. A record that cannot be read or
+// finished is told, never passed over. A record found in a folder is data
+// that any user of the folder may have put there: one that names anything
+// but plain names of its own folder, a temporary or kept file not of this
+// program's naming for its set, a temporary another user made than the
+// record's, or a file its user could not have replaced itself (a folder
+// whose sticky bit keeps the files of others) is not acted on at all; it is
+// put aside (".<set>.satz.abgelehnt") and named in the notes. Nothing is
+// ever renamed or removed outside the record's own folder. So
 // the files of a set are, to everyone who reads them after that, either the
 // whole old set or the whole new one. A record still locked belongs to a
 // set being written by a running program and is left alone, as are files
@@ -236,9 +249,21 @@ private:
     QList<Entry> entries_;
     QStringList retired_;
     WriteResult firstFailure_;
+    // The record of every other folder the set writes into: each names the
+    // files of its own folder only, and the first folder's record (the one
+    // above) decides for all of them whether the set goes forward or back.
+    struct FolderRecord {
+        QString folder;
+        QString path;
+        int handle = -1;
+        off_t directionAt = -1; // where its direction line is written
+    };
+    bool makeFolderRecord(const QString& folder, const QString& forPath);
+
     QString id_;          // the set's number, in the names of its files
     QString record_;      // the record's path; empty until it is made
     int recordHandle_ = -1;
+    QList<FolderRecord> folderRecords_;
     QStringList folders_; // folders met
     QList<Leftover> leftovers_;
     QStringList notes_;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <unistd.h>
+#include "platform/FileHandle.h"
 
 namespace platform {
 
@@ -105,11 +106,13 @@ QString WriteCrashReport(const QString& reason)
                              .arg(wallclock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(QCoreApplication::applicationPid());
     const QString path = QDir(CrashReportFolder()).filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file of its own name; a link found there is not written through.
+    int handle = -1;
+    if (filehandle::openPlain(path, filehandle::Open::Truncate, filehandle::Missing::Create, &handle) != 0)
         return {};
-    f.write(CrashReportText(reason, CurrentBacktrace()).toUtf8());
-    return path;
+    const int error = filehandle::writeAll(handle, CrashReportText(reason, CurrentBacktrace()).toUtf8());
+    ::close(handle);
+    return error == 0 ? path : QString();
 }
 
 void InstallCrashHandler(bool batch)

@@ -1,10 +1,17 @@
 #include "platform/FileHandle.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <vector>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -101,6 +108,102 @@ int ensureForEveryone(const QString& path)
 {
     const int error = createForEveryone(path);
     return error == EEXIST ? 0 : error;
+}
+
+int openPlain(const QString& path, Open how, Missing missing, int* handle)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    switch (how) {
+    case Open::Read: flags |= O_RDONLY; break;
+    case Open::Write: flags |= O_RDWR; break;
+    case Open::Append: flags |= O_WRONLY | O_APPEND; break;
+    case Open::Truncate: flags |= O_WRONLY; break;
+    }
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        fd = ::open(name.constData(), flags);
+        if (fd >= 0 || errno != ENOENT || missing == Missing::Fail)
+            break;
+        // Made here: O_EXCL never follows a link either. A name taken in
+        // the meantime is opened as found.
+        int error = 0;
+        if (missing == Missing::ForEveryone) {
+            error = createForEveryone(path);
+        } else {
+            const int made = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            error = made < 0 ? errno : 0;
+            if (made >= 0)
+                ::close(made);
+        }
+        if (error != 0 && error != EEXIST)
+            return error;
+    }
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    // Opened without waiting for a pipe; the file itself is written as any.
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0 && how == Open::Truncate && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    *handle = fd;
+    return 0;
+}
+
+namespace {
+
+// Whether the user (with its groups) has a right the mode bits give.
+bool granted(unsigned uid, const std::vector<gid_t>& groups, const struct stat& st, mode_t owner, mode_t group,
+             mode_t other)
+{
+    if (st.st_uid == uid)
+        return st.st_mode & owner;
+    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        return st.st_mode & group;
+    return st.st_mode & other;
+}
+
+} // namespace
+
+bool userMayWrite(unsigned uid, const QString& path)
+{
+    if (uid == 0)
+        return true;
+    struct stat file {}, folder {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return false;
+    std::vector<gid_t> groups;
+    if (const struct passwd* user = ::getpwuid(uid)) {
+        int count = 64;
+        groups.resize(size_t(count));
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(size_t(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(size_t(std::max(count, 0)));
+    }
+    const bool ownFile = file.st_uid == uid;
+    const bool mayWriteFile = ownFile || granted(uid, groups, file, S_IWUSR, S_IWGRP, S_IWOTH);
+    const bool mayWriteFolder = granted(uid, groups, folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
+                                granted(uid, groups, folder, S_IXUSR, S_IXGRP, S_IXOTH);
+    const bool sticky = (folder.st_mode & S_ISVTX) && !ownFile && folder.st_uid != uid;
+    // Written into, or replaced by a file of its own in the folder.
+    return mayWriteFile || (mayWriteFolder && !sticky);
+}
+
+QString openReason(int error)
+{
+    return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 namespace {

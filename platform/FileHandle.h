@@ -45,6 +45,41 @@ int createForEveryone(const QString& path, int* handle = nullptr, unsigned right
 // else the error.
 int ensureForEveryone(const QString& path);
 
+// How openPlain opens a file.
+enum class Open {
+    Read,      // read only
+    Write,     // write (and read), the file as it is
+    Append,    // every write at its end
+    Truncate,  // emptied first
+};
+enum class Missing {
+    Fail,      // ENOENT
+    Create,    // made with the rights the umask leaves
+    ForEveryone, // made for every user of the folder (see createForEveryone)
+};
+
+// The one way the program opens a file of a folder other users may write
+// into (lock files, logs, traces, files appended to or rewritten in place):
+// the name itself is opened, never a link found there (ELOOP: a link, also
+// one that points nowhere), and only a plain file is taken (EISDIR for a
+// folder, ENXIO for anything else: a pipe, a device, a socket), so that a
+// name planted there never makes the program write into a file elsewhere
+// or wait for a pipe. 0 and the open handle in `handle`, or the error.
+int openPlain(const QString& path, Open how, Missing missing, int* handle);
+
+// Whether the user `uid` could have written the file `path` itself, by the
+// rights the file and its folder show (owner, group and other bits, and the
+// sticky bit of the folder): a plain file (no link) that the user may write
+// into, or may replace by a file of its own (a folder it may write into
+// whose sticky bit does not keep the file from it). Root may write anything.
+// For a record another user left in a shared folder: what it names is done
+// only where its user could have done it.
+bool userMayWrite(unsigned uid, const QString& path);
+
+// The German reason for an error of openPlain or createForEveryone as a
+// user reads it: a link or a file that is none is said in its own words.
+QString openReason(int error);
+
 // Makes a folder, and the folders above it that are missing, that every
 // user may write into, whatever the umask: 0 when made or already there,
 // else the error.

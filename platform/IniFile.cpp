@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "platform/OutsideText.h"
 #include "platform/LibText.h"
 
@@ -11,6 +12,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -285,13 +287,22 @@ bool IniFile::commit(const LineEdit& edit)
     // The new content is renamed into place (a full disk or a kill leaves the
     // old file whole); a writer that waited for the lock of a file replaced
     // meanwhile takes the lock again on the file now in place.
+    // Only the name itself is read and replaced: a link found there is
+    // refused, so that neither the file it points to nor its content ends
+    // up in the settings file written in its place.
     QFile file;
     bool created = false;
     for (;;) {
-        file.setFileName(path_);
-        const bool exists = QFileInfo::exists(path_);
-        if (!file.open(exists ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+        struct stat before {};
+        const bool exists = ::lstat(QFile::encodeName(path_).constData(), &before) == 0;
+        int handle = -1;
+        if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Create, &handle);
+            error != 0)
+            return fail(filehandle::openReason(error));
+        if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(handle);
             return fail(atomicfile::germanReason(file.errorString()));
+        }
         created = !exists;
         ::flock(file.handle(), LOCK_EX);
         if (stillInPlace(file.handle(), path_))

@@ -40,6 +40,37 @@ TEST(ServicePackage, SettingsCopiesLoseSecretsOnly)
     EXPECT_EQ(RedactSettingsText("a=1\nb=2"), "a=1\nb=2"); // nothing else changes, line ends kept
 }
 
+// Every form a password takes in a settings file is masked, also on a
+// line commented out: a key of its own, a connection text, a note "key:
+// value". Lines without a secret stay as they are.
+TEST(ServicePackage, EveryPasswordFormIsMaskedCommentedOutOrNot)
+{
+    const struct {
+        const char* line;
+        const char* masked;
+    } cases[] = {
+        {";Passwort=Geheim4Alt", ";Passwort=***"},
+        {"; Passwort = Geheim4Alt", "; Passwort =***"},
+        {"#Kennwort=alt", "#Kennwort=***"},
+        {";;  MailPasswort=alt", ";;  MailPasswort=***"},
+        {"//Passwort=alt", "//Passwort=***"},
+        {";DatenbankString=Provider=PG;User ID=q;Password=alt;Port=5432",
+         ";DatenbankString=Provider=PG;User ID=q;Password=***;Port=5432"},
+        {"DatenbankString=Driver=x;PWD='a;b';Server=s", "DatenbankString=Driver=x;PWD=***;Server=s"},
+        {"; Passwort: Geheim4Alt", "; Passwort:***"},
+        {"  Token=abc", "  Token=***"},
+        {"; ein Kommentar ohne Geheimnis", "; ein Kommentar ohne Geheimnis"},
+        {";Pfad=C:\\Quorix", ";Pfad=C:\\Quorix"},
+        {"[Passwort]", "[Passwort]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RedactSettingsText(QString::fromUtf8(c.line) + QStringLiteral("\r\n")).toStdString(),
+                  std::string(c.masked) + "\r\n");
+        EXPECT_FALSE(RedactSettingsText(QString::fromUtf8(c.line)).contains(QStringLiteral("Geheim4Alt")));
+    }
+}
+
 TEST(ServicePackage, PackageHoldsTheFilesWithRedactedSettings)
 {
     testsupport::TempHome home, docs;

@@ -86,14 +86,18 @@ TEST(LogFiles, AppendLogLineNeverSkipsAndNeedsAName)
     EXPECT_TRUE(h.g.seam->asked().isEmpty());
 }
 
+// (A log is a plain file: a full disk, not a device, is what fails a line.)
 TEST(LogFiles, AWriteFailurePassesToTheCaller)
 {
-    if (!QFile::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    testsupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
     LogHome h;
-    AppendLogFile("/dev/full", false, false);
+    AppendLogFile(disk.file("QUORIX.LOG"), false, false);
     ASSERT_TRUE(LogFileIsOpen());
-    EXPECT_THROW(WriteLogLine("voll"), LogWriteError);
+    ASSERT_TRUE(disk.fill());
+    EXPECT_THROW(WriteLogLine(QString(8192, QLatin1Char('x'))), LogWriteError);
+    CloseLogFile();
 }
 
 TEST(TestModeAtStart, SwitchesAsWholeParametersAndTheAltQuestion)

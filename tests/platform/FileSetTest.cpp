@@ -576,32 +576,6 @@ QStringList leftoversIn(const QString& folder)
                                   QDir::Files | QDir::Hidden);
 }
 
-// Runs `work` in a child process of the other user and gives back the text
-// it returns.
-QString asOtherUser(const testsupport::OtherUser& other, const std::function<QString()>& work)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return QStringLiteral("no pipe");
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        const QByteArray text = other.become() ? work().toUtf8() : QByteArray("cannot become the other user");
-        (void)!::write(pipe[1], text.constData(), size_t(text.size()));
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    QByteArray text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return QString::fromUtf8(text);
-}
-
 } // namespace
 
 // A set's record the next user of the folder cannot read (here: one made
@@ -623,7 +597,7 @@ TEST(FileSet, ARecordTheNextUserCannotReadStopsEveryWriteIntoItsFolder)
     ASSERT_EQ(records.size(), 1);
     ASSERT_EQ(::chmod(QFile::encodeName(home.file(records[0])).constData(), 0600), 0);
 
-    const QString seen = asOtherUser(other, [&] {
+    const QString seen = other.run([&] {
         const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
         atomicfile::FileSet set;
         const atomicfile::WriteResult added = set.add(home.file("Rest.DAT"), "andere");

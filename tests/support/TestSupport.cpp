@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QDirIterator>
 #include <QFile>
@@ -167,6 +168,65 @@ bool OtherUser::share(const QString& folder)
 bool OtherUser::become() const
 {
     return available_ && ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0;
+}
+
+QString OtherUser::run(const std::function<QString()>& work) const
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return QStringLiteral("no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const QByteArray text = become() ? work().toUtf8() : QByteArray("cannot become the other user");
+        (void)!::write(pipe[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+QString OtherUser::plant(const QString& folder, const QList<std::pair<QString, QByteArray>>& names) const
+{
+    return run([&] {
+        for (const auto& [name, content] : names) {
+            const QString at = QDir(folder).filePath(name);
+            QFile f(at);
+            const bool made = content.startsWith("->")
+                                  ? ::symlink(content.constData() + 2, QFile::encodeName(at).constData()) == 0
+                                  : f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+            if (!made)
+                return QStringLiteral("cannot plant ") + name;
+        }
+        return QStringLiteral("ok");
+    });
+}
+
+PrivateFile::PrivateFile()
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    dir.writeFile(QStringLiteral("geheim.txt"), "nur für mich");
+    ::chmod(QFile::encodeName(path()).constData(), 0600);
+}
+
+void PrivateFile::expectUntouched() const
+{
+    EXPECT_EQ(dir.readFile(QStringLiteral("geheim.txt")), QByteArray("nur für mich"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("geheim.txt")});
 }
 
 void OtherUser::startBatchProgram(QProcess& process, const QString& home, const QString& script,

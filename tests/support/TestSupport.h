@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -58,6 +59,13 @@ public:
     // In a child process (after fork): becomes the user; false when the
     // system refused.
     bool become() const;
+    // Runs `work` as this user in a child process and returns what it
+    // returned ("cannot become the other user" when the system refused).
+    QString run(const std::function<QString()>& work) const;
+    // Plants names in `folder` as this user: each a file with the content,
+    // or, for a content "->target", a link to the target. "ok", or what
+    // could not be planted.
+    QString plant(const QString& folder, const QList<std::pair<QString, QByteArray>>& names) const;
     // startBatchProgram as this user; its user folders lie in a folder of
     // its own under userRoot.
     void startBatchProgram(QProcess& process, const QString& home, const QString& script,
@@ -89,6 +97,18 @@ public:
     QByteArray readFile(const QString& name) const;
 private:
     QTemporaryDir dir_;
+};
+
+// A folder only the test's user may enter, with one file of that user's in
+// it ("geheim.txt", mode 0600): what a name another user plants in a shared
+// folder points to.
+class PrivateFile {
+public:
+    PrivateFile();
+    QString path() const { return dir.file(QStringLiteral("geheim.txt")); }
+    // Still there with its content, rights and owner, nothing beside it.
+    void expectUntouched() const;
+    TempHome dir;
 };
 
 // A tiny file system of its own (tmpfs, needs the right to mount) for the

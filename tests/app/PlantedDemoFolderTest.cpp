@@ -1,0 +1,127 @@
+// The demo folder shared by two Unix users, as a workshop sets it up: the
+// other user plants names there, the test's user runs the demo batch. The
+// run writes its documents, lists and order as ever, and no file outside
+// the folder is written, made, emptied, renamed or removed.
+#include "platform/Codepage.h"
+#include "platform/Digest.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+class PlantedDemoFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!other.available())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+    }
+    // The other user plants each name: "->target" makes a link, anything
+    // else a file with that content.
+    void plant(const QList<std::pair<QString, QByteArray>>& names)
+    {
+        const QString planted = other.plant(home.path(), names);
+        ASSERT_EQ(planted, QStringLiteral("ok"));
+    }
+    int runDemo()
+    {
+        QProcess p;
+        startBatchProgram(p, home.path(), QStringLiteral("Demo.BAT"), home.path());
+        if (!p.waitForFinished(180000))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+    QString log() const { return codepage::fromAnsi(home.readFile("QUORIX.LOG")); }
+    bool isLink(const QString& name) const
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(home.file(name)).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    bool isPlainFile(const QString& name) const
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(home.file(name)).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    QByteArray secretFile(const char* name) const { return "->" + secret.dir.file(name).toUtf8(); }
+
+    const OtherUser other;
+    TempHome home;
+    PrivateFile secret;
+};
+
+} // namespace
+
+// Links planted at the names of the run's documents and lists (also under
+// another letter case), a record of an interrupted set that names root's
+// file, and a booking record that names a new file in root's folder: the
+// run writes its files in the shared folder in place of the links, follows
+// none, leaves what the records name alone and says so in its log.
+TEST_F(PlantedDemoFolder, TheDemoBatchWritesNothingOutsideItsFolder)
+{
+    const QByteArray outside = secret.path().toUtf8().toPercentEncoding("/");
+    QJsonObject booking;
+    booking[QStringLiteral("id")] = QStringLiteral("fremd");
+    booking[QStringLiteral("auftrag")] = secret.dir.file("neu.WOP");
+    booking[QStringLiteral("auftragNachher")] = QString::fromLatin1(QByteArray("fremde Bytes").toBase64());
+    plant({
+        {QStringLiteral("Kueche_Schnittplan.PDF"), secretFile("geheim.txt")},
+        {QStringLiteral("kueche_teileliste.csv"), secretFile("teile.csv")},
+        {QStringLiteral(".Kueche.SAW.0000000000000abc.neu"), "fremd"},
+        {QStringLiteral(".0000000000000abc.satz"),
+         "RV QUORIX Dateisatz 1\numschalten\ndatei " + outside + " .Kueche.SAW.0000000000000abc.neu -\nende 1\nvor    \n"},
+        {QStringLiteral("Buchung-fremd.JNL"), QJsonDocument(booking).toJson()},
+    });
+    const int code = runDemo();
+    const QString text = log();
+    EXPECT_EQ(code, 0) << text.toStdString();
+    secret.expectUntouched();
+    // The documents and lists stand in the folder, as plain files.
+    EXPECT_TRUE(isPlainFile(QStringLiteral("Kueche_Schnittplan.PDF")));
+    EXPECT_TRUE(home.readFile("Kueche_Schnittplan.PDF").startsWith("%PDF"));
+    EXPECT_TRUE(isPlainFile(QStringLiteral("Kueche_Teileliste.csv")));
+    EXPECT_FALSE(home.readFile("Kueche_Teileliste.csv").isEmpty());
+    // The link under another letter case is no spelling of the list.
+    EXPECT_TRUE(isLink(QStringLiteral("kueche_teileliste.csv")));
+    // Both records are named in the log and left alone.
+    EXPECT_TRUE(text.contains(QStringLiteral(".0000000000000abc.satz")) &&
+                text.contains(QStringLiteral("beiseitegelegt")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Buchung-fremd.JNL")) &&
+                text.contains(QStringLiteral("wird nicht ausgeführt")))
+        << text.toStdString();
+    EXPECT_TRUE(QFile::exists(home.file("Buchung-fremd.JNL")));
+    EXPECT_EQ(home.readFile(".Kueche.SAW.0000000000000abc.neu"), QByteArray("fremd"));
+}
+
+// The batch's lock and its log planted as links to root's file: the lock
+// is not taken through the link (the run fails and says why on its error
+// file), and the log is not written through it.
+TEST_F(PlantedDemoFolder, ALinkAtTheLockOrTheLogIsNeverWrittenThrough)
+{
+    plant({{QStringLiteral("PDF.LOCK"), secretFile("geheim.txt")}});
+    EXPECT_NE(runDemo(), 0);
+    secret.expectUntouched();
+    EXPECT_TRUE(isLink(QStringLiteral("PDF.LOCK")));
+    const QString error = codepage::fromAnsi(home.readFile("Demo.ERR"));
+    EXPECT_TRUE(error.contains(QStringLiteral("PDF.LOCK")) && error.contains(QStringLiteral("Verknüpfung")))
+        << error.toStdString();
+
+    QFile::remove(home.file("PDF.LOCK"));
+    QFile::remove(home.file("QUORIX.LOG")); // the failed run's
+    plant({{QStringLiteral("QUORIX.LOG"), secretFile("geheim.txt")}});
+    runDemo();
+    secret.expectUntouched();
+    EXPECT_TRUE(isLink(QStringLiteral("QUORIX.LOG")));
+}

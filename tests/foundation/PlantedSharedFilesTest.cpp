@@ -1,0 +1,235 @@
+// Lock files, logs and booking records of a data folder that other Unix
+// users share: what another user plants there is a name, never a way to
+// make the program write, truncate or make a file outside the folder.
+#include "foundation/BookingJournal.h"
+#include "foundation/DataModule.h"
+#include "foundation/Logs.h"
+#include "foundation/SharedFile.h"
+#include "platform/Digest.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+bool link(const QString& to, const QString& at)
+{
+    return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+// What another user may plant at a name: a link to a file of the test's
+// user, a link to a name not there yet, a pipe.
+struct Planted {
+    const char* what;
+    std::function<bool(const QString& at, const PrivateFile& secret)> plant;
+};
+const Planted kPlanted[] = {
+    {"a link to another user's file", [](const QString& at, const PrivateFile& s) { return link(s.path(), at); }},
+    {"a link to a name not there",
+     [](const QString& at, const PrivateFile& s) { return link(s.dir.file("neu.txt"), at); }},
+    {"a pipe", [](const QString& at, const PrivateFile&) { return ::mkfifo(QFile::encodeName(at).constData(), 0666) == 0; }},
+};
+
+} // namespace
+
+// A lock file (the batch's PDF.LOCK, a table's lock) found as a link or a
+// pipe is not taken through it: the lock is refused at once, the reason
+// says what stands there, and the file the link points to keeps its bytes.
+TEST(PlantedSharedFiles, ALockIsNeverTakenThroughWhatStandsAtItsName)
+{
+    for (const Planted& p : kPlanted) {
+        SCOPED_TRACE(p.what);
+        PrivateFile secret;
+        TempHome shared;
+        ASSERT_TRUE(p.plant(shared.file("PDF.LOCK"), secret));
+        SharedFileHandle lock;
+        QString reason;
+        EXPECT_NE(TakeLockFile(shared.file("PDF.LOCK"), lock, 0, &reason), SharedOk);
+        EXPECT_FALSE(lock.isOpen());
+        EXPECT_TRUE(reason.contains(QStringLiteral("Verknüpfung")) ||
+                    reason.contains(QStringLiteral("keine gewöhnliche Datei")))
+            << reason.toStdString();
+        EXPECT_TRUE(LockFileHolder(shared.file("PDF.LOCK")).isEmpty());
+        secret.expectUntouched();
+    }
+    // A plain lock file is taken as ever.
+    TempHome shared;
+    SharedFileHandle lock;
+    EXPECT_EQ(TakeLockFile(shared.file("PDF.LOCK"), lock, 0), SharedOk);
+    EXPECT_FALSE(LockFileHolder(shared.file("PDF.LOCK")).isEmpty());
+}
+
+// A log (the batch log, the truncating log, the database log) found as a
+// link or a pipe is not opened: nothing is appended to or cut from the
+// file it points to, and the reason is there to be told.
+TEST(PlantedSharedFiles, ALogIsNeverWrittenThroughWhatStandsAtItsName)
+{
+    for (const Planted& p : kPlanted) {
+        for (const bool append : {true, false}) {
+            SCOPED_TRACE(std::string(p.what) + (append ? " (appended)" : " (emptied)"));
+            PrivateFile secret;
+            TempHome shared;
+            ASSERT_TRUE(p.plant(shared.file("QUORIX.LOG"), secret));
+            if (append)
+                AppendLogFile(shared.file("QUORIX.LOG"), true, false);
+            else
+                OpenLogFile(shared.file("QUORIX.LOG"), true, false);
+            EXPECT_FALSE(LogFileIsOpen());
+            EXPECT_TRUE(LogOpenError().contains(QStringLiteral("Verknüpfung")) ||
+                        LogOpenError().contains(QStringLiteral("keine gewöhnliche Datei")))
+                << LogOpenError().toStdString();
+            WriteLogLine(QStringLiteral("Zeile der Stapelverarbeitung"));
+            CloseLogFile();
+            secret.expectUntouched();
+        }
+        SCOPED_TRACE(std::string(p.what) + " (database log)");
+        ProgramHome home;
+        PrivateFile secret;
+        ASSERT_TRUE(p.plant(home.file("Datenbank.LOG"), secret));
+        SetDatabaseLogFile(home.file("Datenbank.LOG"));
+        WriteDatabaseLog(QStringLiteral("Tabelle Platten geschrieben"));
+        SetDatabaseLogFile(QString());
+        secret.expectUntouched();
+        ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
+        EXPECT_TRUE(home.dialogs.seam->askedTexts().last().contains(QStringLiteral("Datenbank.LOG")));
+    }
+    TempHome shared;
+    AppendLogFile(shared.file("QUORIX.LOG"), false, false);
+    ASSERT_TRUE(LogFileIsOpen());
+    EXPECT_TRUE(LogOpenError().isEmpty());
+    WriteLogLine(QStringLiteral("eins"));
+    CloseLogFile();
+    EXPECT_EQ(shared.readFile("QUORIX.LOG"), QByteArray("eins\r\n"));
+}
+
+// ---- booking records -------------------------------------------------------------
+
+namespace {
+
+class PlantedBookingRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!other.available())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        // The shared order, made by the test's user as the program makes
+        // it (its rights as the umask leaves them).
+        ASSERT_TRUE(home.writeFile("Kueche.WOP", "Auftrag, nicht verbucht"));
+        ::chmod(QFile::encodeName(home.file("Kueche.WOP")).constData(), 0644);
+    }
+    // The other user leaves the record of a booking of `orderFile` cut off
+    // before the order was saved: the order is to hold "verbucht".
+    void plant(const QString& orderFile, const QByteArray& orderBefore, const QList<booking::TableChange>& tables = {})
+    {
+        booking::Journal j;
+        j.id = booking::NewBookingId();
+        j.orderFile = orderFile;
+        j.orderBeforeHash = orderBefore.isNull() ? QByteArray() : digest::sha256(orderBefore);
+        j.orderAfter = "verbucht";
+        j.tables = tables;
+        const QString written = other.run([&] {
+            booking::JournalFile record;
+            QString error;
+            return record.Write(j, &error) ? QStringLiteral("ok") : error;
+        });
+        ASSERT_EQ(written, QStringLiteral("ok"));
+    }
+    QStringList recover()
+    {
+        QStringList notes;
+        for (const booking::Finished& f : booking::RecoverInterruptedBookings(true))
+            notes << f.note;
+        return notes;
+    }
+    const OtherUser other;
+    ProgramHome home;
+    PrivateFile secret;
+};
+
+} // namespace
+
+// A record another user left is finished only for what that user could
+// have written itself: an order file outside the shared folder (a new one
+// in a folder only the running user may enter, or that user's own file) is
+// neither made nor overwritten, a name that is no plain full path or a table
+// no booking writes is refused, and the record stays for its owner, named.
+// A record naming the shared order is finished as before.
+TEST_F(PlantedBookingRecords, ARecordIsFinishedOnlyWhereItsUserCouldHaveWritten)
+{
+    const QString up = QStringLiteral("%1/../%2/geheim.txt").arg(home.path(), QFileInfo(secret.dir.path()).fileName());
+    booking::TableChange foreignTable;
+    foreignTable.table = QStringLiteral("../../etc/Platten");
+    const struct {
+        const char* name;
+        QString orderFile;
+        QByteArray orderBefore;
+        QList<booking::TableChange> tables;
+        const char* why;
+    } cases[] = {
+        {"a new file in a folder of the running user's", secret.dir.file("neu.WOP"), QByteArray(), {}, "nicht vorhanden"},
+        {"a file of the running user's", secret.path(), "nur für mich", {}, "nicht schreiben darf"},
+        {"a path through \"..\"", up, "nur für mich", {}, "keinen vollständigen"},
+        {"a relative path", QStringLiteral("Kueche.WOP"), "Auftrag, nicht verbucht", {}, "keinen vollständigen"},
+        {"a table no booking writes", home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {foreignTable}, "keine Buchung"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant(c.orderFile, c.orderBefore, c.tables);
+        const QStringList notes = recover();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes[0].contains(QStringLiteral("wird nicht ausgeführt")) &&
+                    notes[0].contains(QString::fromUtf8(c.why)))
+            << notes[0].toStdString();
+        secret.expectUntouched();
+        EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
+        const QStringList left = booking::JournalPaths();
+        ASSERT_EQ(left.size(), 1); // left for its owner
+        QFile::remove(left[0]);
+    }
+    // The shared order the other user could replace in the shared folder.
+    plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht");
+    const QStringList notes = recover();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("wurde abgeschlossen"))) << notes[0].toStdString();
+    EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("verbucht"));
+    EXPECT_TRUE(booking::JournalPaths().isEmpty());
+}
+
+// A record of text tables books nothing the tables do not bear out: a
+// record whose stock is neither what the table holds nor what the booking
+// would make of it is not applied, and the table keeps its bytes.
+TEST_F(PlantedBookingRecords, ARecordBooksNothingTheTablesDoNotBearOut)
+{
+    ASSERT_TRUE(home.writeFile("Artikel.DAT", "A1|Schraube|Stk|10|\r\n"));
+    OtherUser::share(home.path());
+    booking::TableChange change;
+    change.table = QStringLiteral("Artikel");
+    change.before = QStringList{QStringLiteral("A1|Schraube|Stk|3|")};
+    change.after = QStringList{QStringLiteral("A1|Schraube|Stk|999|")};
+    plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
+    QStringList notes = recover();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("Artikel.DAT")) && notes[0].contains(QStringLiteral("A1")))
+        << notes[0].toStdString();
+    EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|10|\r\n"));
+    EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
+    for (const QString& left : booking::JournalPaths())
+        QFile::remove(left);
+
+    // The same change where the table holds the stock it found is booked.
+    change.before = QStringList{QStringLiteral("A1|Schraube|Stk|10|")};
+    change.after = QStringList{QStringLiteral("A1|Schraube|Stk|7|")};
+    plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
+    notes = recover();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("wurde abgeschlossen"))) << notes[0].toStdString();
+    EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|7|\r\n"));
+    EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("verbucht"));
+}

@@ -1,0 +1,256 @@
+// A folder other users may write into (a shared data folder, an exchange
+// folder for exports): whatever another user plants there - a link, a pipe,
+// a record of an interrupted set of files - never makes the program write,
+// truncate, rename or remove a file outside that folder.
+#include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool link(const QString& to, const QString& at)
+{
+    return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+} // namespace
+
+// The one open of files in shared folders takes the name itself: a link
+// (to a file, or to nowhere), a pipe or a folder planted at the name is
+// refused with its own error, whatever the open would do, and nothing is
+// made or emptied through it.
+TEST(PlantedNames, TheOneOpenTakesOnlyAPlainFileAtTheName)
+{
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(link(secret.path(), shared.file("Link.LOCK")));
+    ASSERT_TRUE(link(secret.dir.file("neu.txt"), shared.file("Leer.LOCK")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(shared.file("Rohr.LOCK")).constData(), 0666), 0);
+    ASSERT_TRUE(QDir().mkpath(shared.file("Ordner.LOCK")));
+    ASSERT_TRUE(shared.writeFile("Datei.LOCK", "alt"));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"Link.LOCK", ELOOP}, {"Leer.LOCK", ELOOP}, {"Rohr.LOCK", ENXIO}, {"Ordner.LOCK", EISDIR}, {"Datei.LOCK", 0},
+    };
+    for (const auto& c : cases) {
+        for (const filehandle::Open how : {filehandle::Open::Read, filehandle::Open::Write, filehandle::Open::Append,
+                                           filehandle::Open::Truncate}) {
+            for (const filehandle::Missing missing :
+                 {filehandle::Missing::Fail, filehandle::Missing::Create, filehandle::Missing::ForEveryone}) {
+                SCOPED_TRACE(std::string(c.name) + " open " + std::to_string(int(how)) + " missing " +
+                             std::to_string(int(missing)));
+                if (c.error == 0)
+                    shared.writeFile("Datei.LOCK", "alt");
+                int handle = -1;
+                EXPECT_EQ(filehandle::openPlain(shared.file(c.name), how, missing, &handle), c.error);
+                if (handle >= 0)
+                    ::close(handle);
+                secret.expectUntouched();
+            }
+        }
+    }
+    EXPECT_TRUE(isLink(shared.file("Link.LOCK")));
+    EXPECT_TRUE(filehandle::openReason(ELOOP).contains(QStringLiteral("Verknüpfung")));
+    EXPECT_TRUE(filehandle::openReason(ENXIO).contains(QStringLiteral("keine gewöhnliche Datei")));
+}
+
+// Every whole file the program writes replaces what stands at its name: a
+// link planted there (to another user's file, or to a name that is not
+// there yet) is replaced by the new file; the file it points to is neither
+// written nor made.
+TEST(PlantedNames, AWrittenFileReplacesALinkAtItsNameNeverItsTarget)
+{
+    PrivateFile secret;
+    const QString missing = secret.dir.file("neu.txt");
+    const struct {
+        const char* name;
+        std::function<atomicfile::WriteResult(const QString&)> write;
+    } writers[] = {
+        {"writeBytes", [](const QString& p) { return atomicfile::writeBytes(p, "Schnittplan"); }},
+        {"writeText", [](const QString& p) { return atomicfile::writeText(p, QStringLiteral("Schnittplan")); }},
+        {"writeStreamed",
+         [](const QString& p) {
+             return atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; });
+         }},
+        {"copyFile",
+         [](const QString& p) {
+             TempHome from;
+             from.writeFile("quelle", "Schnittplan");
+             return atomicfile::copyFile(from.file("quelle"), p);
+         }},
+        {"replaceShared", [](const QString& p) { return atomicfile::replaceShared(p, "Schnittplan"); }},
+        {"replaceAlone", [](const QString& p) { return atomicfile::replaceAlone(p, "Schnittplan"); }},
+    };
+    for (const auto& w : writers) {
+        for (const QString& to : {secret.path(), missing}) {
+            SCOPED_TRACE(std::string(w.name) + " over a link to " + to.toStdString());
+            TempHome shared;
+            const QString target = shared.file("Kueche_Schnittplan.PDF");
+            ASSERT_TRUE(link(to, target));
+            const atomicfile::WriteResult written = w.write(target);
+            ASSERT_TRUE(written.ok) << written.message.toStdString();
+            EXPECT_FALSE(isLink(target));
+            EXPECT_EQ(shared.readFile("Kueche_Schnittplan.PDF"), QByteArray("Schnittplan"));
+            EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("Kueche_Schnittplan.PDF")});
+            secret.expectUntouched();
+        }
+    }
+}
+
+// ---- records of interrupted sets -------------------------------------------------
+
+namespace {
+
+const QByteArray kHeader = "RV QUORIX Dateisatz 1\n";
+
+// A record of a set switched forward: its lines between "umschalten" and
+// "ende".
+QByteArray switchedRecord(const QList<QByteArray>& lines)
+{
+    QByteArray record = kHeader + "umschalten\n";
+    for (const QByteArray& l : lines)
+        record += l + '\n';
+    return record + "ende " + QByteArray::number(lines.size()) + "\nvor    \n";
+}
+
+class PlantedSetRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!other.available())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_TRUE(OtherUser::share(shared.path()));
+        ASSERT_TRUE(shared.writeFile("K.SAW", "von root"));
+        ::chmod(QFile::encodeName(shared.file("K.SAW")).constData(), 0644);
+    }
+    // The other user plants files (name, content; a content starting with
+    // "->" makes a link to the rest) in the shared folder.
+    void plant(const QList<std::pair<QString, QByteArray>>& files)
+    {
+        ASSERT_EQ(other.plant(shared.path(), files), QStringLiteral("ok"));
+    }
+    const OtherUser other;
+    TempHome shared;
+    PrivateFile secret;
+};
+
+} // namespace
+
+// A record another user planted that names anything but plain names of its
+// own folder, or a temporary or kept file not of the program's naming for
+// its set, is not acted on: no file outside the folder and none in it is
+// renamed or removed, the record is put aside and named, and the folder's
+// next set is written as ever.
+TEST_F(PlantedSetRecords, ARecordNamingFilesOutsideItsFolderIsPutAsideUntouched)
+{
+    const QString set = QStringLiteral("00000000000000a1");
+    const QString record = QStringLiteral(".%1.satz").arg(set);
+    const QByteArray secretPath = secret.path().toUtf8().toPercentEncoding("/");
+    const QByteArray secretUp =
+        ("../" + QFileInfo(secret.dir.path()).fileName() + "/geheim.txt").toUtf8().toPercentEncoding("/.");
+    const QByteArray temp = ".K.SAW." + set.toUtf8() + ".neu";
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool tempPlanted;
+    } cases[] = {
+        {"a target by its absolute path", switchedRecord({"datei " + secretPath + " " + temp + " -"}), true},
+        {"a target above the folder", switchedRecord({"datei " + secretUp + " " + temp + " -"}), true},
+        {"a temporary outside the folder", switchedRecord({"datei K.SAW " + secretPath + " -"}), false},
+        {"a temporary not of the program's naming", switchedRecord({"datei K.SAW fremd.txt -"}), false},
+        {"a temporary of another set", switchedRecord({"datei K.SAW .K.SAW.00000000000000b2.neu -"}), false},
+        {"a kept file outside the folder", switchedRecord({"datei K.SAW " + temp + " " + secretPath}), true},
+        {"a file retired above the folder", switchedRecord({"weg " + secretUp + " .geheim.txt." + set.toUtf8() + ".alt"}),
+         false},
+        {"a file retired by its absolute path", switchedRecord({"weg " + secretPath + " .x." + set.toUtf8() + ".alt"}),
+         false},
+        {"a retired file kept under a foreign name", switchedRecord({"weg K.SAW fremd.txt"}), false},
+        {"a link in the record's place", "->" + secret.path().toUtf8(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::pair<QString, QByteArray>> files{{record, c.content}};
+        if (c.tempPlanted)
+            files.append({QString::fromUtf8(temp), "vom anderen Benutzer"});
+        files.append({QStringLiteral("fremd.txt"), "vom anderen Benutzer"});
+        plant(files);
+        const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(shared.path());
+        secret.expectUntouched();
+        EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+        ASSERT_EQ(finished.notes.size(), 1) << finished.notes.join('\n').toStdString();
+        EXPECT_TRUE(finished.notes[0].contains(record) && finished.notes[0].contains(QStringLiteral("nicht ausgeführt")) &&
+                    finished.notes[0].contains(QStringLiteral("beiseitegelegt")))
+            << finished.notes[0].toStdString();
+        secret.expectUntouched();
+        EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
+        EXPECT_FALSE(QFile::exists(shared.file(record)));
+        EXPECT_TRUE(QFileInfo::exists(shared.file(record + ".abgelehnt")) || isLink(shared.file(record + ".abgelehnt")));
+        // The next set into the folder is written, and puts nothing aside.
+        const atomicfile::WriteResult written = atomicfile::replaceShared(shared.file("L.SAW"), "neu");
+        EXPECT_TRUE(written.ok) << written.message.toStdString();
+        EXPECT_TRUE(written.notes.isEmpty()) << written.notes.join('\n').toStdString();
+        for (const QString& name : {record + ".abgelehnt", QString::fromUtf8(temp), QStringLiteral("fremd.txt")})
+            QFile::remove(shared.file(name));
+    }
+}
+
+// What a record's user could not have done itself is not done for it: a
+// temporary another user made, and, in a folder whose sticky bit keeps the
+// files of others (an exchange folder like /tmp), a file of another user.
+// The same record naming its user's own files is finished.
+TEST_F(PlantedSetRecords, ARecordDoesOnlyWhatItsUserCouldHaveDone)
+{
+    const QString set = QStringLiteral("00000000000000c3");
+    const QString record = QStringLiteral(".%1.satz").arg(set);
+    const QString temp = QStringLiteral(".K.SAW.%1.neu").arg(set);
+    const QByteArray line = "datei K.SAW " + temp.toUtf8() + " -";
+
+    // A temporary of the program's naming that another user (here the
+    // test's) made: not renamed by the other user's record.
+    ASSERT_TRUE(shared.writeFile(temp, "von root"));
+    plant({{record, switchedRecord({line})}});
+    atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(shared.path());
+    ASSERT_EQ(finished.notes.size(), 1);
+    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("eines anderen Benutzers"))) << finished.notes[0].toStdString();
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
+    EXPECT_EQ(shared.readFile(temp), QByteArray("von root"));
+    QFile::remove(shared.file(temp));
+    QFile::remove(shared.file(record + ".abgelehnt"));
+
+    // A sticky folder: the other user could not replace the test user's
+    // file there, so its record does not either.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    plant({{record, switchedRecord({line})}, {temp, "vom anderen Benutzer"}});
+    finished = atomicfile::finishInterruptedSets(shared.path());
+    ASSERT_EQ(finished.notes.size(), 1);
+    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("K.SAW"))) << finished.notes[0].toStdString();
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
+    QFile::remove(shared.file(temp));
+    QFile::remove(shared.file(record + ".abgelehnt"));
+
+    // Its own file there: the record is finished.
+    ASSERT_EQ(::chown(QFile::encodeName(shared.file("K.SAW")).constData(), other.uid(), uid_t(-1)), 0);
+    plant({{record, switchedRecord({line})}, {temp, "vom anderen Benutzer"}});
+    finished = atomicfile::finishInterruptedSets(shared.path());
+    EXPECT_TRUE(finished.ok() && finished.notes.isEmpty()) << (finished.errors + finished.notes).join('\n').toStdString();
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("vom anderen Benutzer"));
+    EXPECT_FALSE(QFile::exists(shared.file(record)));
+    EXPECT_FALSE(QFile::exists(shared.file(temp)));
+}
