@@ -261,6 +261,14 @@ bool CommitExportFiles(atomicfile::FileSet& set)
 {
     const QStringList targets = set.targets();
     const atomicfile::WriteResult placed = set.commit();
+    // What putting the folder's interrupted sets in order left to say (a
+    // record another user planted there, put aside) is told, not dropped.
+    for (const QString& note : set.notes()) {
+        if (Unattended())
+            WriteBatchLogLine(note);
+        else
+            platform::showNotice(note, platform::Icon::Warning);
+    }
     if (placed) {
         for (const QString& target : targets)
             RecordWrittenExportFile(target);
