@@ -4,6 +4,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/PathMacros.h"
 #include "foundation/PathLookup.h"
 #include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
@@ -56,15 +57,69 @@ QString homeFolder()
     return home.isEmpty() ? QDir::currentPath() : DiskPath(home);
 }
 
+// A log line; a log that cannot be written is closed, said on the error
+// channel and counts as an error of the run (which goes on).
 void logLine(const QString& text)
 {
     if (!LogFileIsOpen())
         return;
     try {
         WriteLogLine(text, true);
-    } catch (const LogWriteError&) {
-        // A log that cannot be written does not stop the run.
+    } catch (const LogWriteError& e) {
+        CloseLogFile();
+        const QString reason = QString::fromStdString(e.what());
+        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        AddOrderErrorLine(BatchErrors, QStringLiteral("Das Protokoll kann nicht weiter geschrieben werden: ") + reason);
     }
+}
+
+// A text of several lines as one log line.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line.trimmed();
+}
+
+// What a batch run answered without anyone seeing it goes into its log; a
+// message (anything but an information) is an error of the run: into the
+// log and the error lines, with the script line it came from.
+void tellUnattended(const platform::DialogRequest& r, const platform::DialogAnswer& a)
+{
+    using Kind = platform::DialogRequest::Kind;
+    const QString caption = r.caption.isEmpty() ? QString() : r.caption + QStringLiteral(": ");
+    const bool notice = r.kind == Kind::Message || r.kind == Kind::TimedNotice
+                        || (r.kind == Kind::Confirm && r.buttons.size() <= 1);
+    if (notice) {
+        if (r.icon == platform::Icon::Information) {
+            logLine(QStringLiteral("Hinweis: ") + caption + oneLine(r.text));
+            return;
+        }
+        OrderErrorFlag = true;
+        logLine(QStringLiteral("FEHLER: ") + caption + oneLine(r.text));
+        AddOrderErrorLine(BatchErrors, QString(caption + r.text).replace(QLatin1Char('\n'), QLatin1String("\r\n"))
+                                           .replace(QLatin1String("\r\r\n"), QLatin1String("\r\n")));
+        return;
+    }
+    QString answer;
+    switch (r.kind) {
+    case Kind::Confirm:
+        answer = platform::buttonCaption(a.button);
+        break;
+    case Kind::OpenFile:
+    case Kind::SaveFile:
+    case Kind::Folder:
+        logLine(QStringLiteral("Dateiauswahl ohne Anzeige abgebrochen: ") + caption
+                + QDir::toNativeSeparators(JoinDiskPath(r.folder, r.fileName)));
+        return;
+    default:
+        answer = a.accepted() ? (a.text.isEmpty() && a.index >= 0 ? r.items.value(a.index) : a.text)
+                              : QStringLiteral("abgebrochen");
+        break;
+    }
+    logLine(QStringLiteral("Ohne Anzeige beantwortet: ") + caption + oneLine(r.text) + QStringLiteral(" -> ") + answer);
 }
 
 void showProgress()
@@ -189,16 +244,6 @@ bool defaultBookStock(bool unbook, bool quiet)
 #endif
 }
 
-bool orderHasPartRow()
-{
-    const OrderGrid& g = Order().SG_Quorix;
-    for (int r = 1; r < g.RowCount(); ++r) {
-        if (!g.Cell(ColMaterial, r).trimmed().isEmpty() || ParseInt(g.Cell(ColMenge, r), 0) > 0)
-            return true;
-    }
-    return false;
-}
-
 // Runs an operation that reports its errors through ReportOrderError; the
 // line fails when it reported one.
 bool withoutReportedError(const std::function<void()>& operation)
@@ -208,7 +253,7 @@ bool withoutReportedError(const std::function<void()>& operation)
     return !OrderErrorFlag;
 }
 
-bool runCommand(const QString& command, const QString& argument)
+bool runCommand(const QString& command, const QString& argument, const QString& line)
 {
     BatchState& b = Batch();
     OrderModel& order = Order();
@@ -241,9 +286,18 @@ bool runCommand(const QString& command, const QString& argument)
         if (BatchHooks().HideProgress)
             BatchHooks().HideProgress();
         ImportQuantityFactor() = 1;
-        ImportByDefinition(argument, b.CsvFile);
+        const qsizetype errorsBefore = BatchErrors.size();
+        // The line is judged by what the import brought, not by the rows an
+        // order opened before it holds.
+        const int rows = ImportByDefinition(argument, b.CsvFile);
         b.ProgressText += QStringLiteral(" ") + b.CsvFile;
-        return orderHasPartRow();
+        if (rows > 0)
+            return true;
+        if (BatchErrors.size() == errorsBefore)
+            ReportOrderError(QStringLiteral("Import ohne Teile:"),
+                             QStringLiteral("%1 mit der Import-Definition %2 ergab keine Auftragszeile")
+                                 .arg(b.CsvFile.isEmpty() ? QStringLiteral("Die Datei der Import-Definition") : b.CsvFile, argument));
+        return false;
     }
     if (command == QLatin1String("OPTIMIEREN")) {
         OrderErrorFlag = false;
@@ -321,21 +375,34 @@ bool runCommand(const QString& command, const QString& argument)
     if (command == QLatin1String("EXPORT HOLZMA"))
         return RunBatchExport(exportLine, [&] { ExportPtxOrScm(argument, QStringLiteral("PTX"), true); });
     if (command == QLatin1String("PDF DIR")) {
-        settings::set(QStringLiteral("PDF_Pfad"),
-                      argument == QLatin1String("$USER") ? Program().UserDirectory : argument);
+        // A folder the documents cannot go to is refused, and never stored
+        // in the settings for later runs.
+        const QString folder = argument == QLatin1String("$USER") ? Program().UserDirectory : argument;
+        const QString resolved = ResolvePathMacros(folder);
+        const QString disk = ToDiskPath(IsRelativePath(resolved) ? JoinPath(homeFolder(), resolved) : resolved);
+        if (folder.trimmed().isEmpty() || !QFileInfo(disk).isDir()) {
+            ReportOrderError(QStringLiteral("PDF-Pfad nicht gefunden:"), folder.isEmpty() ? argument : folder);
+            return false;
+        }
+        settings::set(QStringLiteral("PDF_Pfad"), folder);
         return true;
     }
     if (command == QLatin1String("PDF SCHNITTPLAN")) {
+        // Plans are drawn from the optimisation's result: without one there
+        // is nothing to print, as for the board list.
+        if (order.OptimisationResult.isEmpty()) {
+            ReportOrderError(QStringLiteral("Keine Schnittpläne:"), QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+            return false;
+        }
+        if (!OrderHasPartKind(QStringLiteral("P")) && !OrderHasPartKind(QStringLiteral("S"))) {
+            ReportOrderError(QStringLiteral("Keine Schnittpläne:"),
+                             QStringLiteral("Der Auftrag enthält weder Platten- noch Profilteile."));
+            return false;
+        }
         // The plan files "EXPORT DXF" and "EXPORT JPG" asked for come with the
         // board plans; without any, the log says why there are none.
-        if (!b.DxfExportDir.isEmpty() || !b.JpgExportDir.isEmpty()) {
-            if (order.OptimisationResult.isEmpty()) {
-                logLine(QStringLiteral("Fehler: Keine DXF-/JPG-Schnittpläne, der Auftrag ist nicht optimiert"));
-                return false;
-            }
-            if (!OrderHasPartKind(QStringLiteral("P")))
-                logLine(QStringLiteral("Keine DXF-/JPG-Schnittpläne: der Auftrag hat keine Plattenschnittpläne"));
-        }
+        if ((!b.DxfExportDir.isEmpty() || !b.JpgExportDir.isEmpty()) && !OrderHasPartKind(QStringLiteral("P")))
+            logLine(QStringLiteral("Keine DXF-/JPG-Schnittpläne: der Auftrag hat keine Plattenschnittpläne"));
         return withoutReportedError([&] {
             if (OrderHasPartKind(QStringLiteral("P")))
                 PrintCuttingPlans(-1, QStringLiteral("$"));
@@ -360,8 +427,12 @@ bool runCommand(const QString& command, const QString& argument)
         // The booking reports what happened itself when it got that far.
         OrderErrorFlag = false;
         if (!BatchHooks().BookStock || !BatchHooks().BookStock(false, true)) {
-            if (!OrderErrorFlag)
-                logLine(QStringLiteral("Fehler: Lagerbestand wurde nicht verbucht"));
+            // A quiet booking tells nobody why it did not book: the run does.
+            if (!OrderErrorFlag) {
+                const QString hindrance = StockBookingHindrance();
+                ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                                 hindrance.isEmpty() ? QStringLiteral("Die Buchung wurde nicht ausgeführt.") : hindrance);
+            }
             return false;
         }
         return true;
@@ -379,7 +450,11 @@ bool runCommand(const QString& command, const QString& argument)
             BatchHooks().CloseMainWindow();
         return true;
     }
-    // Unknown commands and empty lines do nothing.
+    // An empty line does nothing; a line that names no command does nothing
+    // either, but is named: the run did not do what its script says.
+    if (command.isEmpty() && argument.isEmpty())
+        return true;
+    ReportOrderError(QStringLiteral("Unbekannter Befehl:"), line);
     return true;
 }
 
@@ -464,17 +539,21 @@ bool CopyFileCommand(const QString& argument)
     QString source;
     QString target;
     const QString arg = argument.trimmed();
+    const auto refused = [&](const QString& reason) {
+        ReportOrderError(QStringLiteral("Datei kopieren nicht möglich:"), reason + QStringLiteral(" (") + argument + QLatin1Char(')'));
+        return false;
+    };
     if (arg.startsWith(QLatin1Char('"'))) {
         // A name in double quotes may hold blanks.
         const int close = arg.indexOf(QLatin1Char('"'), 1);
         if (close < 0)
-            return false;
+            return refused(QStringLiteral("Das Anführungszeichen um die Quelle wird nicht geschlossen."));
         source = arg.mid(1, close - 1);
         target = arg.mid(close + 1).trimmed();
     } else {
         const int blank = argument.indexOf(QLatin1Char(' '));
         if (blank < 0)
-            return false;
+            return refused(QStringLiteral("Nach der Quelle fehlt das Ziel."));
         source = argument.left(blank);
         target = argument.mid(blank + 1);
     }
@@ -482,8 +561,12 @@ bool CopyFileCommand(const QString& argument)
         target = target.mid(1, target.size() - 2);
     const QString from = DiskPath(source);
     const QString to = DiskPath(target);
-    if (source.isEmpty() || target.isEmpty() || !QFileInfo(from).isFile())
-        return false;
+    if (source.isEmpty())
+        return refused(QStringLiteral("Die Quelle fehlt."));
+    if (target.trimmed().isEmpty())
+        return refused(QStringLiteral("Das Ziel fehlt."));
+    if (!QFileInfo(from).isFile())
+        return refused(QStringLiteral("Die Quelle %1 ist nicht vorhanden.").arg(source));
     // The copy replaces the target only once it is complete: a failed copy
     // keeps the old target.
     const atomicfile::WriteResult copied = atomicfile::copyFile(from, to);
@@ -551,11 +634,10 @@ QString BatchErrorFilePath(const QString& orderFile, const QString& scriptFile)
     return OrderFileDiskPath(WithExtension(orderFile, QStringLiteral(".ERR")));
 }
 
-bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile)
+namespace {
+
+bool writeErrorFileAt(const QString& path, const QString& text, QString* reason)
 {
-    const QString path = BatchErrorFilePath(orderFile, scriptFile);
-    if (path.isEmpty())
-        return false;
     // Read by whoever looks after the runs on this folder, whatever the
     // umask of the user the run ran as.
     atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
@@ -564,9 +646,51 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
     // run failed: the error file, which names it, is written alone.
     if (!written && !written.changed && atomicfile::setRecordsIn(QFileInfo(path).absolutePath()))
         written = atomicfile::replaceAlone(path, codepage::toAnsi(text));
-    if (!written)
-        std::fprintf(stderr, "%s\n", written.message.toLocal8Bit().constData());
+    if (!written && reason)
+        *reason = written.message;
     return written.ok;
+}
+
+} // namespace
+
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile, QString* writtenTo)
+{
+    const QString path = BatchErrorFilePath(orderFile, scriptFile);
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (writeErrorFileAt(path, text, &reason)) {
+        if (writtenTo)
+            *writtenTo = path;
+        return true;
+    }
+    std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+    // An order folder that cannot take it (missing, read-only, a name too
+    // long): the error file stands beside the script, as for a run without
+    // an order, and says where it belonged.
+    const QString besideScript = BatchErrorFilePath(QString(), scriptFile);
+    if (besideScript.isEmpty() || QFileInfo(besideScript).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return false;
+    const QString moved = QStringLiteral("Die Fehlerdatei %1 kann nicht geschrieben werden: %2").arg(path, reason)
+                          + CrLf + text;
+    QString second;
+    if (!writeErrorFileAt(besideScript, moved, &second)) {
+        std::fprintf(stderr, "%s\n", second.toLocal8Bit().constData());
+        return false;
+    }
+    if (writtenTo)
+        *writtenTo = besideScript;
+    return true;
+}
+
+BatchScriptLine ParseScriptLine(const QString& line)
+{
+    // Blanks around the command word and around "=" are no part of either.
+    BatchScriptLine parsed;
+    const int eq = int(line.indexOf(QLatin1Char('=')));
+    parsed.command = (eq >= 0 ? line.left(eq) : line).trimmed().toUpper();
+    parsed.argument = eq >= 0 ? line.mid(eq + 1).trimmed() : QString();
+    return parsed;
 }
 
 QStringList& BatchStartNotes()
@@ -656,22 +780,45 @@ bool RunBatchScript(const QString& scriptFile)
     const bool locked = lockCode == SharedOk;
     b.ProgressText += (locked ? QStringLiteral("[OK]") : QStringLiteral("[FEHLER]")) + CrLf;
     showProgress();
-    // A run that cannot start fails before its first line; the log opens as
-    // that line would open it.
+    // The log opens before the first line: "QUORIX.LOG" unless that line is
+    // "LOGFILE". Its first line names the script; a log that cannot be opened
+    // is said on the error channel and the run does not start its lines.
+    if (!lines.isEmpty()) {
+        const BatchScriptLine first = ParseScriptLine(lines.first());
+        if (first.command == QLatin1String("LOGFILE"))
+            b.LogFile = first.argument.isEmpty() ? first.argument : ReplaceBatchPlaceholders(first.argument);
+    }
+    QString logError;
+    if (!b.LogFile.isEmpty() && b.LogFile.toUpper() != QLatin1String("N")) {
+        const QString name = ToDiskPath(b.LogFile);
+        const QString path = IsRelativePath(name) ? JoinDiskPath(homeFolder(), name) : name;
+        AppendLogFile(path, true, false);
+        if (!LogFileIsOpen()) {
+            logError = QStringLiteral("Protokolldatei %1 kann nicht geöffnet werden: %2").arg(path, LogOpenError());
+            std::fprintf(stderr, "%s\n", logError.toLocal8Bit().constData());
+        }
+    }
+    logLine(QStringLiteral("START QuorixBatch=") + scriptPath);
+    writeKept();
+    // A run that cannot start fails before its first line.
     const auto failBeforeLines = [&](const QString& text, const QString& detail) {
-        if (!lines.isEmpty() && lines.first().section(QLatin1Char('='), 0, 0).toUpper() == QLatin1String("LOGFILE"))
-            b.LogFile = lines.first().section(QLatin1Char('='), 1);
-        if (!LogFileIsOpen() && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
-            AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
-        writeKept();
         ReportOrderError(text, detail);
         b.Stop = true;
         b.Failed = true;
     };
-    if (!locked)
+    if (!logError.isEmpty())
+        failBeforeLines(QStringLiteral("Der Ablauf wurde nicht gestartet:"), logError);
+    else if (!locked)
         failBeforeLines(QStringLiteral("PDF.LOCK kann nicht gesperrt werden:"), lockReason);
     else if (Program().DatabaseMode && !DatabaseOpenError().isEmpty())
         failBeforeLines(QStringLiteral("Die Datenbank kann nicht geöffnet werden:"), DatabaseOpenError());
+    // Every message answered without anyone seeing it is told in the log
+    // and, but for an information, counts as an error of its line.
+    struct RestoreUnattended {
+        platform::UnattendedAnswers before = platform::unattendedAnswers();
+        ~RestoreUnattended() { platform::unattendedAnswers() = before; }
+    } restoreUnattended;
+    platform::unattendedAnswers() = tellUnattended;
     const std::function<void(const QString&)> screenNotices = MasterTableNoticeSink();
     MasterTableNoticeSink() = [](const QString& text) {
         ReportOrderError(QStringLiteral("Stammdaten:"), text);
@@ -706,77 +853,125 @@ bool RunBatchScript(const QString& scriptFile)
     // that was there, does not go on.
     if (locked && !b.Failed) {
         QString error;
-        if (!RefreshMasterTablesFromDatabase(&error)) {
+        if (!RefreshMasterTablesFromDatabase(&error))
             failBeforeLines(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
-            for (const QString& note : std::as_const(recoveryNotes))
-                logLine(note);
-        }
     }
+    for (const QString& note : std::as_const(recoveryNotes))
+        logLine(note);
+
+    // Every place this run's error file would have stood: a good run leaves
+    // no error file of an earlier run there.
+    QStringList errorFiles{BatchErrorFilePath(QString(), scriptPath)};
+    const auto noteErrorFile = [&] {
+        const QString path = BatchErrorFilePath(order.CurrentOrderFile, scriptPath);
+        if (!path.isEmpty() && !errorFiles.contains(path))
+            errorFiles << path;
+    };
 
     // 4. The lines.
     for (int i = 0; i < lines.size() && !b.Stop; ++i) {
         const QString& line = lines.at(i);
         b.ProgressText += line + QStringLiteral(" ...");
         showProgress();
-        const int eq = line.indexOf(QLatin1Char('='));
-        const QString command = (eq >= 0 ? line.left(eq) : line).toUpper();
-        QString argument = eq >= 0 ? line.mid(eq + 1) : QString();
-        if (!argument.isEmpty())
-            argument = ReplaceBatchPlaceholders(argument);
+        const BatchScriptLine parsed = ParseScriptLine(line);
+        const QString& command = parsed.command;
+        const QString argument = parsed.argument.isEmpty() ? parsed.argument : ReplaceBatchPlaceholders(parsed.argument);
         if (!Frame().BatchOrderNumber.isEmpty()) {
             order.CurrentOrderFile = Frame().BatchOrderNumber;
             order.Header.set(QStringLiteral("Auftragsdatei"), OrderFileShortName(order.CurrentOrderFile));
         }
         logLine(command + QLatin1Char('=') + argument);
-        if (command == QLatin1String("LOGFILE"))
-            b.LogFile = argument;
-        if (i == 0 && !b.LogFile.isEmpty() && b.LogFile != QLatin1String("N"))
-            AppendLogFile(JoinDiskPath(homeFolder(), b.LogFile), true, false);
-        if (i == 0) {
-            writeKept();
-            for (const QString& note : std::as_const(recoveryNotes))
-                logLine(note);
-        }
+        // What this line reports goes into the error lines under its number.
+        const qsizetype errorsBefore = BatchErrors.size();
         bool ok = true;
         try {
-            ok = command == QLatin1String("LOGFILE") || runCommand(command, argument);
+            ok = command == QLatin1String("LOGFILE") || runCommand(command, argument, line);
         } catch (const std::exception& e) {
-            logLine(QStringLiteral("FEHLER: ") + QString::fromLocal8Bit(e.what()));
+            const QString what = QString::fromLocal8Bit(e.what());
+            logLine(QStringLiteral("FEHLER: ") + what);
+            AddOrderErrorLine(BatchErrors, what);
             ok = false;
         }
         ++b.LinesRun;
-        if (ok) {
-            b.ProgressText += QStringLiteral(" [OK]") + CrLf;
-            logLine(QStringLiteral("[OK] ") + LastReportFileName());
-        } else {
+        noteErrorFile();
+        const bool reported = BatchErrors.size() > errorsBefore;
+        if (reported || !ok)
+            BatchErrors.insert(errorsBefore, QStringLiteral("Fehler in Zeile %1: %2").arg(i + 1).arg(line) + CrLf);
+        if (!ok) {
             b.ProgressText += QStringLiteral(" [FEHLER]") + CrLf;
             logLine(QStringLiteral("[FEHLER]"));
-            // The error file never stays empty: a line that failed without
-            // an error line of its own is named.
-            if (BatchErrors.trimmed().isEmpty())
-                AddOrderErrorLine(BatchErrors, QStringLiteral("Fehler in Zeile %1: %2").arg(i + 1).arg(line));
             b.Stop = true;
             b.Failed = true;
+        } else if (reported) {
+            // The script goes on; the run has failed all the same.
+            b.ProgressText += QStringLiteral(" [MIT FEHLERN]") + CrLf;
+            logLine(QStringLiteral("[MIT FEHLERN] ") + LastReportFileName());
+        } else {
+            b.ProgressText += QStringLiteral(" [OK]") + CrLf;
+            logLine(QStringLiteral("[OK] ") + LastReportFileName());
         }
         showProgress();
     }
 
-    // 5. End of the run; the next waiting run may start. The end saves what
-    // the close query saves without asking for the settings password; the
-    // log says so while it is still open.
+    // 5. End of the run, while the log is open and the lock held: what it
+    // saves and what fails there still counts. The end saves what the close
+    // query saves without asking for the settings password; the log says so.
+    const qsizetype errorsBeforeEnd = BatchErrors.size();
     if (!Frame().SettingsPassword.isEmpty())
         logLine(QStringLiteral("Passwortabfrage zum Speichern der Grund-Daten im automatischen Ablauf übergangen"));
     // The tables are saved while the lock is held, so the next run reads
     // what this one booked.
     if (locked && !Program().ViewOnlyMode)
         saveMasterTables();
+    // A list imported by a run that did all it was asked goes into the
+    // archive; one that cannot be archived fails the run (the next run
+    // would import it again).
+    if (!b.Failed && BatchErrors.isEmpty() && !b.CsvFile.isEmpty())
+        ArchiveImportedFile(b.CsvFile, false);
+    // The close of the main window: its saving (settings files among it)
+    // without questions.
+    const QString orderFile = order.CurrentOrderFile;
+    order.OrderModified = false;
+    order.CurrentOrderFile.clear();
+    if (BatchHooks().CloseMainWindow)
+        BatchHooks().CloseMainWindow();
+    if (BatchErrors.size() > errorsBeforeEnd)
+        BatchErrors.insert(errorsBeforeEnd, QStringLiteral("Fehler am Ende des Ablaufs:") + CrLf);
     MasterTableNoticeSink() = screenNotices;
     booking::RecoveryNoticeSink() = screenRecoveryNotes;
+
+    // 6. The report: the exit code, the log and the error file agree.
+    if (!BatchErrors.isEmpty())
+        b.Failed = true;
+    if (!b.Failed) {
+        // An error file of an earlier run would be read as this run's.
+        for (const QString& path : std::as_const(errorFiles)) {
+            if (path.isEmpty() || !QFileInfo(path).exists())
+                continue;
+            if (QFile stale(path); !stale.remove()) {
+                AddOrderErrorLine(BatchErrors, QStringLiteral("Die Fehlerdatei eines früheren Ablaufs kann nicht "
+                                                              "entfernt werden: %1: %2")
+                                                   .arg(path, atomicfile::germanReason(stale.errorString())));
+                b.Failed = true;
+            } else {
+                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path);
+            }
+        }
+    }
+    if (b.Failed) {
+        QString written;
+        if (WriteBatchErrorFile(orderFile, BatchErrors, scriptPath, &written))
+            logLine(QStringLiteral("Fehlerdatei: ") + written);
+        else
+            logLine(QStringLiteral("FEHLER: Die Fehlerdatei kann nicht geschrieben werden"));
+        exitCode = 1;
+    }
+    logLine(b.Failed ? QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")
+                     : QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)"));
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);
     CloseLogFile();
+    // The next waiting run may start.
     lock.close();
-
-    // 6. The report.
     if (b.Failed) {
         const QString text = QStringLiteral("In der automatischen Optimierung ist ein Fehler aufgetreten.") + CrLf +
                              QStringLiteral("Der automatische Ablauf wird beendet") + CrLf + BatchErrors;
@@ -784,17 +979,9 @@ bool RunBatchScript(const QString& scriptFile)
             TimedMessageDlg(text, platform::Icon::Error, {platform::Button::Ok}, 4, true);
         else
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        WriteBatchErrorFile(order.CurrentOrderFile, BatchErrors, scriptPath);
-        exitCode = 1;
-    } else if (!b.CsvFile.isEmpty()) {
-        ArchiveImportedFile(b.CsvFile, false);
     }
 
     // 7. The program ends.
     HideHint();
-    order.OrderModified = false;
-    order.CurrentOrderFile.clear();
-    if (BatchHooks().CloseMainWindow)
-        BatchHooks().CloseMainWindow();
     return !b.Failed;
 }

@@ -65,8 +65,19 @@ QString BatchLogSubject(const QString& name);
 // extension ".ERR"; for a run without an order file (one that failed before
 // its first line) the script's own name with ".ERR", beside the script.
 QString BatchErrorFilePath(const QString& orderFile, const QString& scriptFile);
-// Writes Text into that file, for every user of the folder.
-bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile = {});
+// Writes Text into that file, for every user of the folder; when the
+// order's folder cannot take it, beside the script (naming where it
+// belonged). False, said on the error channel, when neither could be
+// written; writtenTo gets the file written.
+bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile = {},
+                         QString* writtenTo = nullptr);
+// A script line's command (upper case) and argument, blanks around the
+// command word and around "=" left out.
+struct BatchScriptLine {
+    QString command;
+    QString argument;
+};
+BatchScriptLine ParseScriptLine(const QString& line);
 // The placeholders "<AUFTRAGSNUMMER>", "<DATEINAME>" and "<CSV_DATEINAME>"
 // replaced, without regard to case.
 QString ReplaceBatchPlaceholders(const QString& argument);

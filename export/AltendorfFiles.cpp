@@ -841,6 +841,8 @@ QStringList DeleteOldSawFiles(const QString& fileName)
 
 void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirrorVertical, bool batch)
 {
+    if (!ExportNameGiven(fileName))
+        return;
     const QString target = ExportPathInHome(fileName);
     const SawExportFiles older([target] { return OldSawFiles(target); });
     const QStringList& result = Order().OptimisationResult;

@@ -169,6 +169,8 @@ QStringList BoardFeedbackLines(const QStringList& result, const resultline::Pars
 
 bool ExportBoardFeedbackList(const QString& target)
 {
+    if (!ExportNameGiven(target))
+        return false;
     const QStringList& result = Order().OptimisationResult;
     if (result.isEmpty()) {
         ReportExportRefused(QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));

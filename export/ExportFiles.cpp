@@ -257,6 +257,18 @@ QString ExportPathInHome(const QString& path)
     return JoinPath(Program().HomeDirectory, path);
 }
 
+bool ExportNameGiven(const QString& fileName)
+{
+    const QString name = FileNameOnly(fileName.trimmed());
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (!(dot < 0 ? name : name.left(dot)).trimmed().isEmpty())
+        return true;
+    ReportExportRefused(QStringLiteral("Der Dateiname \"%1\" nennt keine Datei (leer oder nur eine Endung): "
+                                       "nichts geschrieben.")
+                            .arg(fileName));
+    return false;
+}
+
 bool CommitExportFiles(atomicfile::FileSet& set)
 {
     const QStringList targets = set.targets();

@@ -18,6 +18,11 @@ class FileSet;
 // moves an export's files.
 QString ExportPathInHome(const QString& path);
 
+// An export's file name that names no file (empty, a folder, or only an
+// extension: "out/.csv", "<CSV_DATEINAME>" left empty) is refused with
+// ReportExportRefused: nothing is written, no hidden ".csv" or ".0001.SAW".
+bool ExportNameGiven(const QString& fileName);
+
 // Makes the folder with the folders above it that are missing; false and
 // the system's reason (in German) for the first that cannot be made.
 bool MakeExportFolder(const QString& folder, QString* reason);

@@ -47,7 +47,7 @@ bool orderHoldsARow(const QString& list)
 
 bool writePurchaseHeader(const QString& target, const QString& header)
 {
-    if (!orderHoldsARow(QStringLiteral("Bestellliste")))
+    if (!ExportNameGiven(target) || !orderHoldsARow(QStringLiteral("Bestellliste")))
         return false;
     PurchaseListCsvFile() = target;
     const bool ok = writeHomeList(target, {header});
@@ -59,7 +59,7 @@ bool writePurchaseHeader(const QString& target, const QString& header)
 
 bool ExportPartsListCsv(const QString& target)
 {
-    return orderHoldsARow(QStringLiteral("Auftragsliste")) && writeHomeList(target, PartsListLines(Order().SG_Quorix));
+    return ExportNameGiven(target) && orderHoldsARow(QStringLiteral("Auftragsliste")) && writeHomeList(target, PartsListLines(Order().SG_Quorix));
 }
 
 bool ExportPurchaseListCsv(const QString& target)

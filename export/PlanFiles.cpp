@@ -13,6 +13,7 @@
 #include "optimiser/PlanDrawing.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "platform/AtomicFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +23,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -495,8 +498,11 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
             ReportFileWriteError(fileName, reason);
         return false;
     };
+    PlanFileSet* set = PlanFileSet::inForce();
     auto write = [&](const QString& fileName, const QByteArray& bytes) {
         QString error;
+        if (set)
+            return set->add(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
         return WriteExportFile(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
     };
     bool ok = true;
@@ -517,12 +523,92 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
         } else if (!files.jpegDrawn) {
             ok = false; // the plan asked for does not exist
         } else if (!files.jpegError.isEmpty()) {
+            if (set)
+                set->fail();
             ok = failed(fileName, files.jpegError) && ok;
         } else {
             ok = write(fileName, files.jpegBytes) && ok;
         }
     }
     return ok;
+}
+
+struct PlanFileSet::State {
+    std::mutex guard;
+    atomicfile::FileSet files;
+    bool failed = false; // a file could not be written: none is put in place
+    bool added = false;
+};
+
+namespace {
+PlanFileSet*& planFileSetInForce()
+{
+    static PlanFileSet* set = nullptr;
+    return set;
+}
+} // namespace
+
+PlanFileSet::PlanFileSet() : state_(std::make_unique<State>()), outer_(planFileSetInForce())
+{
+    planFileSetInForce() = this;
+}
+
+PlanFileSet::~PlanFileSet()
+{
+    planFileSetInForce() = outer_;
+    state_->files.discard();
+}
+
+PlanFileSet* PlanFileSet::inForce()
+{
+    return planFileSetInForce();
+}
+
+bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    State& s = *state_;
+    s.added = true;
+    atomicfile::WriteResult written;
+    if (!s.failed) {
+        written = s.files.add(path, bytes);
+        s.failed = !written;
+    } else {
+        // The set is lost already; the file is tried alone, so that it is
+        // told exactly when it cannot be written itself, whichever file of
+        // the set came first.
+        atomicfile::FileSet alone;
+        written = alone.add(path, bytes);
+        alone.discard();
+    }
+    if (!written && reason)
+        *reason = written.reason;
+    errno = written.error;
+    return written.ok;
+}
+
+void PlanFileSet::fail()
+{
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    state_->added = true;
+    state_->failed = true;
+}
+
+bool PlanFileSet::commit()
+{
+    State& s = *state_;
+    const std::lock_guard<std::mutex> lock(s.guard);
+    if (!s.added)
+        return true;
+    s.added = false;
+    // Each file that cannot be written has been told with its board; the set
+    // is named once.
+    if (!s.failed && CommitExportFiles(s.files))
+        return true;
+    s.files.discard();
+    ReportExportError(QStringLiteral("Die Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht geschrieben: sie gehören "
+                                     "zusammen, und nicht jede konnte geschrieben werden."));
+    return false;
 }
 
 void ReportFileWriteFailures(const QList<FileWriteFailure>& failures)

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // How the drawings are laid out (the settings "Vertikal", "Horizontal" of the
 // plan mirroring and the variant "RIR").
@@ -92,3 +93,33 @@ struct FileWriteFailure {
 bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
                          QList<FileWriteFailure>* failures = nullptr);
 void ReportFileWriteFailures(const QList<FileWriteFailure>& failures);
+
+// The DXF and JPEG files of one print of the cutting plans, written as one
+// set, as the saw files are: while a PlanFileSet stands, WriteBoardPlanFiles
+// (on any thread) writes each file beside its target, and commit() puts them
+// all in place, or, when one of them could not be written, none of them.
+// Without a commit nothing is put in place.
+class PlanFileSet {
+public:
+    PlanFileSet();
+    ~PlanFileSet();
+    PlanFileSet(const PlanFileSet&) = delete;
+    PlanFileSet& operator=(const PlanFileSet&) = delete;
+    // On the main thread: true when every file is in place (or none was
+    // asked for); else the reason is reported and no file is.
+    bool commit();
+
+    // The set in force, or none.
+    static PlanFileSet* inForce();
+    // Adds a file; false, with the reason, when it cannot be written (the
+    // set is lost then). A file added after the set was lost is written
+    // nowhere, but is tried, so that false says it cannot be written itself.
+    bool add(const QString& path, const QByteArray& bytes, QString* reason);
+    // A file that could not even be made loses the set.
+    void fail();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    PlanFileSet* outer_ = nullptr;
+};

@@ -251,6 +251,8 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
 
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic)
 {
+    if (!ExportNameGiven(target))
+        return;
     const QString fileName = ExportPathInHome(target);
     const bool scm = format.compare(QLatin1String("scm"), Qt::CaseInsensitive) == 0;
     const SawExportFiles older([&] { return sawFilesOf(fileName, scm, FileNameNoExt(fileName)); });

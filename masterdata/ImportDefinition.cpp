@@ -428,7 +428,7 @@ void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget
     applyField(fieldValue, parseTarget(fieldTarget), FieldPlace());
 }
 
-void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
+int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
 {
     QString definition = definitionFile;
     if (!definition.contains(QLatin1Char('\\')) && !definition.contains(QLatin1Char('/')))
@@ -436,7 +436,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     const QString definitionOnDisk = FindFileNoCase(definition);
     if (definitionOnDisk.isEmpty() || !QFileInfo(definitionOnDisk).isFile()) {
         platform::showMessage(QFileInfo(ToDiskPath(definition)).absoluteFilePath() + QStringLiteral(" nicht vorhanden"));
-        return;
+        return 0;
     }
     // The definition is read as data files are: in UTF-8 or the DOS code page when it was saved so.
     const platform::IniFile ini(definitionOnDisk, platform::IniFile::Text::Outside);
@@ -445,7 +445,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         file = dataFile;
     if (file.isEmpty()) {
         platform::showMessage(QStringLiteral("Import-Definition ") + definition + QStringLiteral(" ist nicht in Ordnung"));
-        return;
+        return 0;
     }
     QString separator = ini.ReadString(QStringLiteral("System"), QStringLiteral("Trennzeichen"), QString());
     // A tab is lost at the end of a value unless quoted: it is also written as a word.
@@ -457,7 +457,7 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         const auto& choose = ImportHooksInForce().ChooseOpenFile;
         const auto chosen = choose ? choose(QString(), QString(), FolderPart(file), FileNameOnly(file), 0) : std::nullopt;
         if (!chosen)
-            return;
+            return 0;
         file = chosen->first;
     }
     // The file is read as a stream, three times: its bytes for their code
@@ -479,11 +479,11 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
             cancelled();
         else
             ShowCannotOpenFile(file);
-        return;
+        return 0;
     }
     if (text.info().Binary) {
         ShowNoTextFile(file);
-        return;
+        return 0;
     }
     // The definition is read once: its targets are not looked up again while the lines are read.
     const QHash<int, QString> texts = fieldTargets(ini);
@@ -529,23 +529,23 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
             }
         }
         if (refusedLine(records))
-            return;
+            return 0;
     } catch (const std::bad_alloc&) {
         TellImportOutOfMemory(file);
-        return;
+        return 0;
     }
     if (progress.cancelled()) {
         cancelled();
-        return;
+        return 0;
     }
     if (text.failed() || !text.rewind()) {
         ShowCannotOpenFile(file);
-        return;
+        return 0;
     }
     // A file whose rows do not fit in the memory left is refused whole,
     // before a row comes in.
     if (!ImportRowsFit(file, rows))
-        return;
+        return 0;
 
     // An import not started from the dialog begins after the last filled row.
     TImportState& state = ImportState();
@@ -587,28 +587,30 @@ void ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         ImportReport::setPlace(QString());
         if (refusedLine(records)) {
             DropImportedRows(firstRow, rowsBefore);
-            return;
+            return 0;
         }
     } catch (const std::bad_alloc&) {
         DropImportedRows(firstRow, rowsBefore);
         TellImportOutOfMemory(file);
-        return;
+        return 0;
     }
     if (progress.cancelled()) {
         DropImportedRows(firstRow, rowsBefore);
         cancelled();
-        return;
+        return 0;
     }
     if (text.failed()) {
         DropImportedRows(firstRow, rowsBefore);
         ShowCannotOpenFile(file);
-        return;
+        return 0;
     }
     if (state.ImportRowCursor > firstRow)
         ShowImportedFileName(file);
     DropEmptyImportRows(firstRow);
-    if (PartRowsFrom(firstRow) == 0)
+    const int parts = PartRowsFrom(firstRow);
+    if (parts == 0)
         ImportReport::note(QStringLiteral("Die Datei %1 enthält keine Teile. Es wurde nichts importiert.").arg(file));
+    return parts;
 }
 
 void QuickImportByDefinition()

@@ -1,4 +1,5 @@
 #include "masterdata/OrderImport.h"
+#include "platform/AtomicFile.h"
 #include "platform/OutsideText.h"
 #include "platform/DialogCount.h"
 
@@ -444,20 +445,34 @@ bool CheckImportFile(const QString& fileName)
     return true;
 }
 
-void ArchiveImportedFile(const QString& file, bool ask)
+bool ArchiveImportedFile(const QString& file, bool ask)
 {
     const QString archive = settings::text(QStringLiteral("Archivpfad"));
     if (archive.trimmed().isEmpty())
-        return;
+        return true;
     if (ask && !platform::confirmYesNo(QStringLiteral("In Archiv verschieben")))
-        return;
+        return true;
     // The sheets chosen behind the name are no part of the file's name.
     const QString plain = SplitSheetSuffix(file);
     const QString source = ToDiskPath(plain);
+    const QString folder = ToDiskPath(ResolvePathMacros(archive));
     const QString target = ToDiskPath(JoinPath(ResolvePathMacros(archive), FileNameOnly(plain)));
     // An archived file of the same name is never overwritten.
-    if (!QFileInfo::exists(source) || QFileInfo::exists(target) || !QFile::rename(source, target))
-        platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!"));
+    QString reason;
+    if (!QFileInfo(source).isFile())
+        reason = QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
+    else if (!QFileInfo(folder).isDir())
+        reason = QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(folder));
+    else if (QFileInfo::exists(target))
+        reason = QStringLiteral("Im Archiv steht schon eine Datei %1.").arg(QDir::toNativeSeparators(target));
+    else if (QFile move(source); !move.rename(target))
+        reason = QStringLiteral("%1 kann nicht nach %2 verschoben werden: %3")
+                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
+                          atomicfile::germanReason(move.errorString()));
+    if (reason.isEmpty())
+        return true;
+    platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!\r\n") + reason);
+    return false;
 }
 
 // --- the grid -------------------------------------------------------------------

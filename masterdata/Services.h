@@ -110,7 +110,10 @@ private:
 // Order import.
 void RunOrderImport();
 void QuickImportByDefinition();
-void ImportByDefinition(const QString& definitionFile, const QString& file);
+// The rows of `file` (empty: the definition's own file) by the definition;
+// the part rows it brought into the order (0 when it read none: the reason
+// has been told).
+int ImportByDefinition(const QString& definitionFile, const QString& file);
 // Factor for imported quantities; the batch runner sets it to 1.
 double& ImportQuantityFactor();
 // The import types: "-" (a separator) or a two-digit code, a blank, a display
@@ -125,7 +128,11 @@ struct TImportData {
 // Modal result: 1 OK, 6 "Übernahme", 2 Cancel; the record is written back
 // only for 1 and 6.
 int ShowImportDialog(TImportData& data);
-void ArchiveImportedFile(const QString& file, bool ask);
+// Moves an imported file into the archive folder ([Grundwerte] Archivpfad),
+// with ask first asking "In Archiv verschieben". True when it was moved, or
+// when nothing was to be done (no archive folder, the answer No); a move
+// that failed says "Datei kann nicht archiviert werden!" with the reason.
+bool ArchiveImportedFile(const QString& file, bool ask);
 // Forgets the answer "Platte nicht erfassen und keine weitere Abfrage" of the
 // board question; the order-file reader calls it before it checks its rows.
 void ClearBoardQuestionAnswer();

@@ -38,13 +38,22 @@ int requestsMade = 0;
 
 int dialogRequestCount() { return requestsMade; }
 
+UnattendedAnswers& unattendedAnswers()
+{
+    static UnattendedAnswers told;
+    return told;
+}
+
 DialogAnswer Dialogs::exec(const DialogRequest& request)
 {
     ++requestsMade;
     // A batch run with a display: nothing waits but what the script asks for.
-    if (interactive() && Unattended() && !request.askedByScript)
-        return ScriptedDialogs::unattendedAnswer(request);
-    return answer(request);
+    const DialogAnswer given = interactive() && Unattended() && !request.askedByScript
+                                   ? ScriptedDialogs::unattendedAnswer(request)
+                                   : answer(request);
+    if (Program().BatchRunning && !request.askedByScript && unattendedAnswers())
+        unattendedAnswers()(request, given);
+    return given;
 }
 
 ScriptedDialogs::ScriptedDialogs() : fallback_(&ScriptedDialogs::unattendedAnswer) {}

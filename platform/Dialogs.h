@@ -85,6 +85,12 @@ protected:
     virtual DialogAnswer answer(const DialogRequest& request) = 0;
 };
 
+// Told of every request a batch run answers without showing it to anyone
+// (all but what the script asks for), with the answer it took: the batch
+// runner puts them into its log and its error lines. Empty: nobody is told.
+using UnattendedAnswers = std::function<void(const DialogRequest& request, const DialogAnswer& answer)>;
+UnattendedAnswers& unattendedAnswers();
+
 // The seam in force. Defaults to ScriptedDialogs with the batch fallback until
 // the application installs the Qt implementation.
 Dialogs& dialogs();

@@ -755,13 +755,18 @@ void PrintCuttingPlans(const QString& letter)
         return;
     walk.PlanNumber = 1;
     const PlanPicturesAheadScope ahead;
+    // The drawing files of the plans ("EXPORT DXF", "EXPORT JPG") are one
+    // set: all of them new, or, when one cannot be written, all as they were.
+    PlanFileSet planFiles;
     if (MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2) {
         PrintPlansAsSeparateFiles();
+        planFiles.commit();
         return;
     }
     const bool written = PrintPages(form.PDFReport, {&page});
     FinishPdfDocument(page, letter, false, written);
     writePlanFilesOfTheDocument();
+    planFiles.commit();
 }
 
 void SchnittplanBeforePrintPage(TPRPage* page, TPRCanvas&)

@@ -185,6 +185,19 @@ void FrameNotice(const QString& text)
         platform::showMessage(text);
 }
 
+namespace {
+// A document folder that is not there: the document goes to the home
+// folder. A batch run did not put it where its job looks for it: an error
+// of the run, not only a line of its log.
+void folderMissing(const QString& text, const QString& setting)
+{
+    if (Program().BatchRunning)
+        ReportOrderError(text, setting);
+    else
+        platform::showMessage(text + crlf + setting);
+}
+} // namespace
+
 QString PdfIniPath() { return JoinPath(Program().HomeDirectory, QStringLiteral("PDF.INI")); }
 
 // ------------------------------------------------------- begin and finish
@@ -244,7 +257,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     if (tablet && !mobile.isEmpty()) {
         const QString folder = settingFolder(mobile);
         if (folder.isEmpty())
-            FrameNotice(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:") + crlf + mobile);
+            folderMissing(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:"), mobile);
         else
             target = folder;
     } else {
@@ -260,7 +273,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
         if (!setting.isEmpty()) {
             const QString folder = settingFolder(setting);
             if (folder.isEmpty())
-                FrameNotice(QStringLiteral("PDF-Pfad nicht gefunden:") + crlf + setting);
+                folderMissing(QStringLiteral("PDF-Pfad nicht gefunden:"), setting);
             else
                 target = folder;
         }

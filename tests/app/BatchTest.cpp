@@ -284,14 +284,18 @@ TEST_F(BatchProgramTest, CopiedOrderNumberNamesTheSavedFile)
     ASSERT_EQ(run("a.bat"), 0);
     EXPECT_TRUE(QFileInfo::exists(home.file("BCD.WOP")));
     const QStringList log = logLines();
-    // The first line is not logged: the log opens with it.
-    ASSERT_EQ(log.size(), 5) << log.join('\n').toStdString();
-    EXPECT_TRUE(log[0].endsWith(QStringLiteral("  [OK] ")));
-    EXPECT_TRUE(log[1].endsWith(QStringLiteral("  SPEICHERN=")));
+    // The log opens before the first line and names the script first; the
+    // first line is logged as every other.
+    ASSERT_EQ(log.size(), 8) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("  START QuorixBatch=") + QFileInfo(home.file("a.bat")).absoluteFilePath()));
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("  AUFTRAGSNUMMER=COPY(ABCDEF,2,3)")));
+    EXPECT_TRUE(log[2].endsWith(QStringLiteral("  [OK] ")));
+    EXPECT_TRUE(log[3].endsWith(QStringLiteral("  SPEICHERN=")));
     // Every save logs the full path it writes.
-    EXPECT_TRUE(log[2].endsWith(QStringLiteral("  Auftrag speichern: ") + QFileInfo(home.file("BCD.WOP")).absoluteFilePath()))
-        << log[2].toStdString();
-    EXPECT_TRUE(log[4].contains(QStringLiteral("ENDE QuorixBatch=")));
+    EXPECT_TRUE(log[4].endsWith(QStringLiteral("  Auftrag speichern: ") + QFileInfo(home.file("BCD.WOP")).absoluteFilePath()))
+        << log[4].toStdString();
+    EXPECT_TRUE(log[6].endsWith(QStringLiteral("  Ablauf ohne Fehler beendet (Exit-Code 0)")));
+    EXPECT_TRUE(log[7].contains(QStringLiteral("ENDE QuorixBatch=")));
     EXPECT_FALSE(QFileInfo::exists(home.file("BCD.ERR")));
 }
 
@@ -302,12 +306,16 @@ TEST_F(BatchProgramTest, OptimisingAnEmptyOrderFailsAndStops)
     const QStringList log = logLines();
     const QString all = log.join('\n');
     EXPECT_TRUE(all.contains(QStringLiteral(":   Fehler in der Optimierung"))) << all.toStdString();
-    EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].endsWith(QStringLiteral("  [FEHLER]"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("  [FEHLER]\n"))) << all.toStdString();
+    EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].endsWith(QStringLiteral("  Ablauf mit Fehlern beendet (Exit-Code 1)")))
+        << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("AUFTRAGSNUMMER")));
     EXPECT_FALSE(QFileInfo::exists(home.file("NIE.WOP")));
     // An unnamed order leaves its reason in the script's name with ".ERR",
     // beside the script, not in a hidden ".ERR".
-    EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR")).startsWith(QStringLiteral("Keine Daten zum Optimieren gefunden!")));
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR"))
+                    .startsWith(QStringLiteral("Fehler in Zeile 2: OPTIMIEREN\r\nKeine Daten zum Optimieren gefunden!")))
+        << codepage::fromAnsi(home.readFile("a.ERR")).toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.file(".ERR")));
 }
 
@@ -319,8 +327,9 @@ TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
         const char* line;
         const char* error;
     } cases[] = {
-        {"ÖFFNEN=fehlt.WOP", "Datei ist nicht vorhanden: fehlt.WOP\r\n"},
-        {"DATEI KOPIEREN=fehlt.txt", "Fehler in Zeile 2: DATEI KOPIEREN=fehlt.txt\r\n"},
+        {"ÖFFNEN=fehlt.WOP", "Fehler in Zeile 2: ÖFFNEN=fehlt.WOP\r\nDatei ist nicht vorhanden: fehlt.WOP\r\n"},
+        {"DATEI KOPIEREN=fehlt.txt", "Fehler in Zeile 2: DATEI KOPIEREN=fehlt.txt\r\nDatei kopieren nicht möglich: "
+                                     "Nach der Quelle fehlt das Ziel. (fehlt.txt)\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -360,7 +369,8 @@ TEST_F(BatchProgramTest, EveryUserOfTheFolderAppendsToItsLog)
     EXPECT_EQ(made.st_mode & 0777, 0666u);
     // The second user's error file, made under its private umask, is for
     // whoever looks after the runs.
-    EXPECT_EQ(codepage::fromAnsi(home.readFile("b.ERR")).toStdString(), "Datei ist nicht vorhanden: fehlt.WOP\r\n");
+    EXPECT_EQ(codepage::fromAnsi(home.readFile("b.ERR")).toStdString(),
+              "Fehler in Zeile 2: ÖFFNEN=fehlt.WOP\r\nDatei ist nicht vorhanden: fehlt.WOP\r\n");
     ASSERT_EQ(::stat(QFile::encodeName(home.file("b.ERR")).constData(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0666u);
 }
@@ -774,10 +784,16 @@ TEST_F(BatchWithDisplayTest, AQuestionOnTheWayIsNotShownAndCreatesNoMasterData)
     const bool ok = RunBatchScript(home.file("a.bat"));
     const QStringList shown = person->askedTexts();
 
-    EXPECT_TRUE(ok);
-    // Only the script's own message reached the display; the edge question
-    // was not asked and created nothing.
-    EXPECT_EQ(shown, QStringList{"Fertig"});
+    // The edge the table lacks is an error of the run: the script goes on
+    // to its message, and the run ends failed, with its report.
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Kante \"Eiche 2\" nicht vorhanden!"))) << BatchErrors.toStdString();
+    // Only what the script asks for reached the display (its message and
+    // the run's report); the edge question was not asked and created
+    // nothing.
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.first(), QStringLiteral("Fertig"));
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("In der automatischen Optimierung ist ein Fehler aufgetreten.")));
     EXPECT_FALSE(LocateKey("Eiche 2", Kanten));
 
     // Outside a batch the person is asked and may say Yes.
@@ -823,6 +839,8 @@ TEST_F(DocumentFrameTest, BatchWritesQuietlyIntoItsPdfFolderAndLogsTheFile)
     g.SetCell(5, 1, "500");
     g.SetCell(6, 1, "300");
     writing = {{1, "Schnittplan"}};
+    // Plans are printed from a result.
+    Order().OptimisationResult = QStringList{QStringLiteral("P|SPAN|19|2800|2070|4|10|0|1|F|0")};
     ResetBatchHooks();
     BatchHooks().CloseMainWindow = [] {};
     Frame().reset();

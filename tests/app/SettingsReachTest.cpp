@@ -329,7 +329,7 @@ TEST_F(SettingsReachTest, PlanFilesOfTheBatchComeWithThePlansInOneDocument)
     // Not optimised: the line says why no plan file is written.
     fresh();
     EXPECT_NE(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nEXPORT DXF=dxf\r\nPDF SCHNITTPLAN\r\n")), 0);
-    EXPECT_TRUE(log().contains(QStringLiteral("Keine DXF-/JPG-Schnittpläne, der Auftrag ist nicht optimiert")))
+    EXPECT_TRUE(log().contains(QStringLiteral("FEHLER: Keine Schnittpläne: Der Auftrag wurde noch nicht optimiert!")))
         << log().toStdString();
 }
 

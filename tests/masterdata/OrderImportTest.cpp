@@ -277,14 +277,16 @@ TEST_F(OrderImportTest, ArchiveMovesTheFileWithoutItsSheetSuffix)
     EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("In Archiv verschieben"));
 
     home.dialogs.seam->queueButton(platform::Button::Yes);
-    ArchiveImportedFile(home.file(QStringLiteral("x.XLS#0#2")), true);
+    EXPECT_TRUE(ArchiveImportedFile(home.file(QStringLiteral("x.XLS#0#2")), true));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
     EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
 
     // A second file of that name stays where it is, and says so.
     ASSERT_TRUE(home.writeFile(QStringLiteral("x.XLS"), "neu"));
-    ArchiveImportedFile(home.file(QStringLiteral("x.XLS")), false);
-    EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Datei kann nicht archiviert werden!"));
+    EXPECT_FALSE(ArchiveImportedFile(home.file(QStringLiteral("x.XLS")), false));
+    EXPECT_EQ(home.dialogs.seam->asked().last().text,
+              QStringLiteral("Datei kann nicht archiviert werden!\r\nIm Archiv steht schon eine Datei ")
+                  + home.file(QStringLiteral("archiv/x.XLS")) + QLatin1Char('.'));
     EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
     EXPECT_EQ(home.readFile(QStringLiteral("x.XLS")), QByteArray("neu"));
 }

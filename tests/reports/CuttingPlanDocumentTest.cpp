@@ -493,7 +493,8 @@ TEST_F(CuttingPlanTest, InAReadOnlyFolderTheCounterIsNamedWithItsPath)
 
 // Drawings that cannot be written fail the line, each board's in the order
 // of the boards, the same whether the files are written one by one or side
-// by side; the documents and the counter are still written.
+// by side; the documents and the counter are still written, and no picture
+// of the set is.
 TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
 {
     rows({{"A", 2}, {"B", 1}});
@@ -515,7 +516,8 @@ TEST_F(CuttingPlanTest, AFailedDrawingFailsTheLineAndTheCounterIsStillWritten)
         EXPECT_TRUE(OrderErrorFlag);
         EXPECT_EQ(pdfFiles(pdfFolder),
                   QStringList({"Meier-5_Schnittplan.PDF", "Meier-6_Schnittplan.PDF", "Meier-7_Schnittplan.PDF"}));
-        EXPECT_TRUE(QFile::exists(home.file("jpg/Meier-7.JPG")));
+        // The drawings are one set: none of the pictures is written either.
+        EXPECT_TRUE(QDir(home.file("jpg")).entryList(QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_EQ(home.readFile("pdf/PDF.LFD"), QByteArray("8"));
         EXPECT_FALSE(SharedFileIsOpen());
         int at = -1;
