@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -298,8 +299,43 @@ private:
     std::function<void(QComboBox*)> fill_;
 };
 
+// A header field keeps what the worker wrote. An editable combo box swaps
+// the text of its line for a list entry that matches it in other letters'
+// case as soon as the line loses the focus, and reports that as a choice
+// (activated). The line loses the focus when the list opens, too: a click on
+// the arrow would write "MEIER" for "Meier", rebuild the address over the
+// lines the worker added or discard the plans, with nothing chosen. Here the
+// line leaves the focus quietly; typing and a choice from the list (a click,
+// Return, the arrow keys) go on as they did.
+class TypedTextKeeper : public QObject {
+public:
+    explicit TypedTextKeeper(QComboBox* combo) : QObject(combo), combo_(combo) { combo->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The combo box holds the focus and hands its focus events to the line.
+        QLineEdit* line = combo_->lineEdit();
+        if (watched != combo_ || e->type() != QEvent::FocusOut || !line || delivering_)
+            return false;
+        // The combo box's own handling of the focus, the line's signals quiet.
+        delivering_ = true;
+        {
+            const QSignalBlocker quiet(line);
+            QCoreApplication::sendEvent(combo_, e);
+        }
+        delivering_ = false;
+        return true;
+    }
+
+private:
+    QComboBox* combo_;
+    bool delivering_ = false;
+};
+
 void connectGroupCombo(QComboBox* combo, bool edge)
 {
+    new TypedTextKeeper(combo);
     new DropDownFiller(combo, [edge](QComboBox* c) {
         if (edge)
             FillEdgeItems(c, QString());
@@ -330,6 +366,7 @@ void ConnectOrderHeader(QWidget* page)
     if (!page)
         return;
     if (auto* kunde = page->findChild<QComboBox*>(QStringLiteral("Kunde"))) {
+        new TypedTextKeeper(kunde);
         new DropDownFiller(kunde, [](QComboBox* c) { setItemsKeepingText(c, CustomerItems()); });
         if (kunde->lineEdit())
             QObject::connect(kunde->lineEdit(), &QLineEdit::textEdited, kunde,

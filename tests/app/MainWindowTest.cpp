@@ -1,4 +1,5 @@
 #include "app/CloseQuery.h"
+#include "app/OrderCommands.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
@@ -247,4 +248,77 @@ TEST_F(MainWindowTest, TheInfoWindowShowsTheVersionAndCloses)
     EXPECT_EQ(close->text(), "Schließen");
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(info.isVisible());
+}
+
+// The customer list of the order header opened with a click on its arrow and
+// closed with Escape or a click outside it changes nothing: the customer's
+// name stays as it was written ("Meier", not the key "MEIER"), a line the
+// worker put into the address stays, and so does the file saved then. Only
+// choosing another customer from the list builds the address anew.
+TEST_F(MainWindowTest, OpeningTheCustomerListChangesNothing)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    auto* kunde = w.findChild<QComboBox*>(QStringLiteral("Kunde"));
+    auto* adresse = w.findChild<QPlainTextEdit*>(QStringLiteral("Adresse"));
+    ASSERT_TRUE(kunde && adresse);
+    ASSERT_EQ(kunde->currentText(), "Meier");
+    QApplication::setActiveWindow(&w);
+    // The worker adds a line to the address.
+    adresse->setFocus();
+    adresse->moveCursor(QTextCursor::End);
+    QTest::keyClick(adresse, Qt::Key_Return);
+    QTest::keyClicks(adresse, "Lieferung Baustelle Hauptstr 9");
+    const QString address = Order().Header.text(QStringLiteral("Adresse"));
+    ASSERT_TRUE(address.startsWith("Anna Meier")) << address.toStdString();
+    ASSERT_TRUE(address.endsWith("\nLieferung Baustelle Hauptstr 9")) << address.toStdString();
+
+    const QPoint arrow(kunde->width() - 6, kunde->height() / 2);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "a click outside");
+        QTest::mouseClick(kunde, Qt::LeftButton, Qt::NoModifier, arrow);
+        ASSERT_TRUE(kunde->view()->isVisible());
+        EXPECT_EQ(kunde->currentText(), "Meier");
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Kunde")), "Meier");
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Adresse")), address);
+        if (escape)
+            QTest::keyClick(kunde->view(), Qt::Key_Escape);
+        else
+            kunde->hidePopup(); // what a click outside the list does
+        EXPECT_FALSE(kunde->view()->isVisible());
+        adresse->setFocus(); // and on to another field
+        EXPECT_EQ(kunde->currentText(), "Meier");
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Kunde")), "Meier");
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Adresse")), address);
+        EXPECT_EQ(adresse->toPlainText(), QString(address).replace("\r", ""));
+    }
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    Speichern1Click();
+    const QString saved = QString::fromLatin1(home.readFile("Kueche.WOP")).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_EQ(saved, "Meier|Anna Meier|Lindenweg 3|88250 Weingarten|Telefon: 0751 98765|Lieferung Baustelle Hauptstr 9\r");
+
+    // The same for the order's edges: the plans stay.
+    auto* kante = w.findChild<QComboBox*>(QStringLiteral("Kante3"));
+    ASSERT_NE(kante, nullptr);
+    Order().Header.set(QStringLiteral("Kante3"), QStringLiteral("abs 2mm weiss"));
+    Order().OptimisationResult = {QStringLiteral("P|1|")};
+    QTest::mouseClick(kante, Qt::LeftButton, Qt::NoModifier, QPoint(kante->width() - 6, kante->height() / 2));
+    ASSERT_TRUE(kante->view()->isVisible());
+    ASSERT_GT(kante->count(), 0);
+    QTest::keyClick(kante->view(), Qt::Key_Escape);
+    adresse->setFocus();
+    EXPECT_EQ(Order().Header.text(QStringLiteral("Kante3")), "abs 2mm weiss");
+    EXPECT_EQ(Order().OptimisationResult, QStringList{"P|1|"});
+
+    // Choosing a customer from the list is a choice: its address.
+    QTest::mouseClick(kunde, Qt::LeftButton, Qt::NoModifier, arrow);
+    ASSERT_TRUE(kunde->view()->isVisible());
+    const int lange = kunde->findText("LANGE");
+    ASSERT_GE(lange, 0);
+    kunde->view()->setCurrentIndex(kunde->model()->index(lange, 0));
+    QTest::keyClick(kunde->view(), Qt::Key_Return);
+    EXPECT_EQ(kunde->currentText(), "LANGE");
+    EXPECT_TRUE(Order().Header.text(QStringLiteral("Adresse")).startsWith("Möbelwerkstatt Lange"))
+        << Order().Header.text(QStringLiteral("Adresse")).toStdString();
 }
