@@ -596,14 +596,12 @@ void PasteIntoOrderGrid(OrderGrid& grid, const QString& text)
         view->syncSelectionToView();
 }
 
-std::optional<QString> OrderCellDisplayText(const OrderGrid& grid, int col, int row)
+std::optional<QString> OrderCellDisplayText(const OrderGrid& /*grid*/, int col, int row)
 {
     if (row < 1)
         return std::nullopt;
     if (col == 0)
         return QString::number(row);
-    if (&grid == &Order().SG_Quorix && col == ColNichtOptimieren && grid.Cell(col, row).isEmpty())
-        return grid.CheckedLetter(col + 1);
     return std::nullopt;
 }
 
@@ -719,7 +717,7 @@ bool currentCell(const TMyGrid* view, int& col, int& row)
     return col >= 0 && row >= 1;
 }
 
-// Cells show the running number and the checked letter; the editor of a
+// Cells show the running number; the editor of a
 // cell checks the entry and passes its keys on.
 class OrderCellDelegate : public TGridCellDelegate {
 public:
@@ -773,12 +771,8 @@ protected:
         const std::optional<QString> shown = OrderCellDisplayText(gridOf(view_), col, row);
         if (!shown)
             return;
-        if (m->Column(col + 1).checkBox) {
-            option->checkState = Qt::Checked;
-        } else {
-            option->text = *shown;
-            option->features |= QStyleOptionViewItem::HasDisplay;
-        }
+        option->text = *shown;
+        option->features |= QStyleOptionViewItem::HasDisplay;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -128,8 +128,9 @@ QString OrderCellEntryProblem(const OrderGrid& grid, int col, const QString& tex
 // warning for its quantity. The cell keeps the text (an order
 // file may hold it); the run names the row again.
 QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row);
-// Texts shown for cells: column 0 the data row number, an empty cell of
-// column 15 the column's checked letter; nullopt: the cell's own text.
+// Texts shown for cells: column 0 the data row number; nullopt: the cell's
+// own text. (The check box of "Teil nicht Optimieren" shows what the run
+// does with the row: OrderGrid's check state, PartNotOptimised.)
 std::optional<QString> OrderCellDisplayText(const OrderGrid& grid, int col, int row);
 
 // ---- the order font ----------------------------------------------------------

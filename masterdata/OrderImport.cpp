@@ -530,7 +530,7 @@ QString ImportQuantityText(const QString& quantity)
 QStringList ImportedRowProblems(int row)
 {
     const cutsize::OrderRows& rows = orderreading::Rows();
-    if (rows.cell(row, ColNichtOptimieren).trimmed().toUpper() == QLatin1String("J"))
+    if (PartNotOptimised(rows.cell(row, ColNichtOptimieren)))
         return {};
     return cutsize::OrderRowPartProblems(rows, row, orderreading::Lookup(), QStringLiteral("Menge"));
 }

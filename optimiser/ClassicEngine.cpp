@@ -1,6 +1,7 @@
 #include "optimiser/ClassicEngine.h"
 
 #include "workspace/OrderErrors.h"
+#include "workspace/OrderModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/FileHandle.h"
@@ -651,7 +652,7 @@ void ClassicEngine::FillPartTypeFromRow(TPartTypeRec& e, int row, QChar kind, in
     e.priority = order.cell(row, 13) == QLatin1String("J");
     const QString tc = order.cell(row, 29);
     e.turnCode = tc.isEmpty() ? QLatin1Char(' ') : tc[0].toUpper();
-    if (UpperText(order.cell(row, 15)) == QLatin1String("J") || e.length == 0 || role == 2)
+    if (PartNotOptimised(order.cell(row, ColNichtOptimieren)) || e.length == 0 || role == 2)
         e.quantity = 0;
 }
 
@@ -945,7 +946,7 @@ bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, const Class
     if (s.truckMode)
         q -= textToInt(order.cell(row, 20));
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-    return q > 0 && size && size->first != 0 && UpperText(order.cell(row, 15).trimmed()) != QLatin1String("J") &&
+    return q > 0 && size && size->first != 0 && !PartNotOptimised(order.cell(row, ColNichtOptimieren)) &&
            !cutsize::OrderRowMissesWidth(order, row, master);
 }
 

@@ -515,7 +515,7 @@ void Run::addParts(const QString& material)
                 m += QStringLiteral("-QUER");
             if (m != material)
                 continue;
-            if (isJ(order.cell(row, ColNichtOptimieren)))
+            if (PartNotOptimised(order.cell(row, ColNichtOptimieren)))
                 continue;
             TTeil p;
             p.row = row;

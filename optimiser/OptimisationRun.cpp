@@ -252,7 +252,7 @@ QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, con
 {
     QStringList problems;
     for (int row = 1; row <= rows.lastRow(); ++row) {
-        if (UpperText(rows.cell(row, ColNichtOptimieren).trimmed()) == QLatin1String("J"))
+        if (PartNotOptimised(rows.cell(row, ColNichtOptimieren)))
             continue;
         if (const QString p = cutsize::OrderRowQuantityProblem(rows, row); !p.isEmpty()) {
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);

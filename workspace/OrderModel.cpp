@@ -5,6 +5,7 @@
 #include "foundation/LibOrder.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/LibText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -12,6 +13,11 @@
 QColor HandPriceColour()
 {
     return grid::toQColor(0xD1B499);
+}
+
+bool PartNotOptimised(const QString& cell)
+{
+    return UpperText(cell.trimmed()) == QLatin1String("J");
 }
 
 // ---------------------------------------------------------------- OrderGrid
@@ -132,13 +138,24 @@ void OrderGrid::SetCurrent(int col, int row)
     SetCol(DisplayColOf(col));
 }
 
+QVariant OrderGrid::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::CheckStateRole && index.isValid() && layoutName_ == QLatin1String("Auftrag")) {
+        const int dc = dataColOfIndex(index.column());
+        const int row = dataRowOfIndex(index.row());
+        if (dc - 1 == ColNichtOptimieren && ValidCol(dc) && Column(dc).checkBox && ValidRow(row))
+            return PartNotOptimised(Cell(ColNichtOptimieren, row)) ? Qt::Checked : Qt::Unchecked;
+    }
+    return TMyStringGrid::data(index, role);
+}
+
 bool OrderGrid::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const int col = dataColOfIndex(index.column()) - 1;
     const int row = dataRowOfIndex(index.row());
     const QString before = GetCells(col, row);
     const bool done = TMyStringGrid::setData(index, value, role);
-    if (done && role == Qt::EditRole && GetCells(col, row) != before)
+    if (done && (role == Qt::EditRole || role == Qt::CheckStateRole) && GetCells(col, row) != before)
         emit cellEdited(col, row);
     return done;
 }

@@ -35,6 +35,11 @@ constexpr int OrderColumnCount = 32;
 constexpr int ExtraItemsColumnCount = 6;
 // Colour of a price typed by hand in SG_Zusatz (0xD1B499, red in the low byte).
 QColor HandPriceColour();
+// Whether a part row stays out of the optimisation: its cell of "Teil nicht
+// Optimieren" (ColNichtOptimieren) holds "J" in either case, blanks around it
+// aside. An empty cell, "N" or any other text is optimised. The runs, the
+// imports' checks and the order grid's check box all decide by this.
+bool PartNotOptimised(const QString& cell);
 
 // An order grid: a string grid (column 0 the running number, row 0 the
 // headings) whose columns come from its layout in [Spalten] under its layout
@@ -90,11 +95,15 @@ public:
     // Makes a cell current (data column, data row); row 0 keeps the row.
     void SetCurrent(int col, int row);
 
+    // The check box of "Teil nicht Optimieren" in the parts grid shows what
+    // the run does with the row (PartNotOptimised), whatever the cell holds
+    // (empty for a typed row, "J"/"N" for a read or imported one).
+    QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 signals:
-    // A cell was changed through the view (typing), not by code; string-grid
-    // column and row.
+    // A cell was changed through the view (typing, a check box clicked or
+    // toggled with Space), not by code; string-grid column and row.
     void cellEdited(int col, int row);
 
 private:

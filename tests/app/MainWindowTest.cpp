@@ -1,5 +1,9 @@
 #include "app/CloseQuery.h"
 #include "app/OrderCommands.h"
+#include "foundation/Grid.h"
+#include "optimiser/ClassicEngine.h"
+#include "optimiser/NewEngineDriver.h"
+#include "optimiser/OptimisationRun.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
@@ -18,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -321,4 +326,78 @@ TEST_F(MainWindowTest, OpeningTheCustomerListChangesNothing)
     EXPECT_EQ(kunde->currentText(), "LANGE");
     EXPECT_TRUE(Order().Header.text(QStringLiteral("Adresse")).startsWith("Möbelwerkstatt Lange"))
         << Order().Header.text(QStringLiteral("Adresse")).toStdString();
+}
+
+// "Teil nicht Optimieren" ticked means the run leaves the part out, whatever
+// road the row came by: a typed row (the cell empty) shows the box empty and
+// is optimised, a row read with "N" too, one with "J" (in either case) is
+// ticked and left out. Space in the real grid ticks and unticks the box,
+// writes "J" and "N", and the result of the last run goes with the change.
+TEST_F(MainWindowTest, TheNotOptimisedBoxShowsWhatTheRunDoes)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    OrderGrid& g = Order().SG_Quorix;
+    auto* view = w.findChild<TMyGrid*>(QStringLiteral("SG_Quorix"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(g.Column(ColNichtOptimieren + 1).checkBox);
+    const int first = g.DataRowCount() + 1;
+    const QStringList cells = {"", "N", "J", "j", " J ", "n", "X"};
+    g.SetRowCount(first + int(cells.size()));
+    for (int i = 0; i < cells.size(); ++i) {
+        const int row = first + i;
+        for (const auto& [col, text] : QList<QPair<int, QString>>{
+                 {ColKennung, "Blende"}, {ColMenge, "2"}, {ColMaterial, "MDF 19"}, {ColLaenge, "500"}, {ColBreite, "300"}})
+            g.SetCell(col, row, text);
+        g.SetCell(ColNichtOptimieren, row, cells.at(i));
+    }
+    const auto box = [&](int row) {
+        return g.data(g.index(g.DisplayRowOf(row) - 1, g.DisplayColOf(ColNichtOptimieren)), Qt::CheckStateRole)
+            .value<Qt::CheckState>();
+    };
+    const classic::RunSettings run;
+    const classic::ClassicMasterData* master = optneu::ProgramMasterData();
+    ASSERT_NE(master, nullptr);
+    const auto optimised = [&](int row) { return classic::RowToCut(run, SnapshotOrderRows(g), *master, row); };
+    for (int i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(cells.at(i).toStdString());
+        const bool leftOut = cells.at(i).trimmed().toUpper() == "J";
+        EXPECT_EQ(box(first + i), leftOut ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(optimised(first + i), !leftOut);
+    }
+    // What the worker sees: the typed row's box is drawn as the one of a row
+    // with "X" (optimised), not as the ticked one of a row with "J" (rows of
+    // the same parity, for grids with alternating colours).
+    view->setCurrentIndex(g.index(0, g.DisplayColOf(ColKennung)));
+    view->clearSelection();
+    const auto picture = [&](int row) {
+        const QModelIndex idx = g.index(g.DisplayRowOf(row) - 1, g.DisplayColOf(ColNichtOptimieren));
+        view->scrollTo(idx);
+        return view->viewport()->grab(view->visualRect(idx)).toImage();
+    };
+    EXPECT_EQ(picture(first), picture(first + 6));
+    EXPECT_NE(picture(first), picture(first + 2));
+    // Rows read from the order file: "N", optimised, the box empty.
+    EXPECT_EQ(g.Cell(ColNichtOptimieren, 1), "N");
+    EXPECT_EQ(box(1), Qt::Unchecked);
+    EXPECT_TRUE(optimised(1));
+
+    // Space on the typed row's box, as the worker toggles it.
+    BatchHooks().Optimise();
+    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    Order().OrderModified = false;
+    QApplication::setActiveWindow(&w);
+    view->setFocus();
+    view->setCurrentIndex(g.index(g.DisplayRowOf(first) - 1, g.DisplayColOf(ColNichtOptimieren)));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(g.Cell(ColNichtOptimieren, first), "J");
+    EXPECT_EQ(box(first), Qt::Checked);
+    EXPECT_FALSE(optimised(first));
+    EXPECT_TRUE(Order().OrderModified);
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(g.Cell(ColNichtOptimieren, first), "N");
+    EXPECT_EQ(box(first), Qt::Unchecked);
+    EXPECT_TRUE(optimised(first));
 }

@@ -338,11 +338,13 @@ TEST_F(OrderGridEditingTest, PasteFollowsTheTabRuleAndRefusesBadText)
     EXPECT_EQ(OrderCellEntryProblem(extras, 1, "\"x"), "Ein Eintrag darf nicht mit einem Anführungszeichen beginnen.");
 }
 
-TEST_F(OrderGridEditingTest, CellsShowRowNumberAndCheckedLetter)
+// Column 0 shows the row number; every other cell its own text (an empty
+// cell of "Teil nicht Optimieren" shows nothing: the row is optimised).
+TEST_F(OrderGridEditingTest, CellsShowRowNumber)
 {
     rows({{}, {{ColNichtOptimieren, "N"}}});
     EXPECT_EQ(OrderCellDisplayText(g(), 0, 2), QString("2"));
-    EXPECT_EQ(OrderCellDisplayText(g(), ColNichtOptimieren, 1), g().CheckedLetter(ColNichtOptimieren + 1));
+    EXPECT_FALSE(OrderCellDisplayText(g(), ColNichtOptimieren, 1).has_value());
     EXPECT_FALSE(OrderCellDisplayText(g(), ColNichtOptimieren, 2).has_value());
     EXPECT_FALSE(OrderCellDisplayText(g(), ColMaterial, 1).has_value());
 }
