@@ -106,6 +106,50 @@ QString TypedTimeFault(const QString& typed)
 
 namespace {
 
+// Day, month and year of a date typed as "14.12.2026" or "14.12.26", a short
+// day name before it or not; false when the text has no such form.
+bool splitTypedDay(const QString& typed, int& day, int& month, int& year)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(?:(?:mo|di|mi|do|fr|sa|so)\.?\s+)?(\d{1,2})\.(\d{1,2})\.(\d{4}|\d{2})\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(typed);
+    if (!m.hasMatch())
+        return false;
+    day = m.captured(1).toInt();
+    month = m.captured(2).toInt();
+    year = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        year += 2000;
+    return true;
+}
+
+} // namespace
+
+QDate TypedDay(const QString& typed)
+{
+    int day = 0, month = 0, year = 0;
+    if (!splitTypedDay(typed, day, month, year))
+        return {};
+    return QDate(year, month, day);
+}
+
+QString TypedDayFault(const QString& typed)
+{
+    if (typed.trimmed().isEmpty() || TypedDay(typed).isValid())
+        return {};
+    int day = 0, month = 0, year = 0;
+    if (!splitTypedDay(typed, day, month, year))
+        return QStringLiteral("\"%1\" ist kein Datum (TT.MM.JJJJ). Das Datum wurde nicht übernommen.").arg(typed);
+    return QStringLiteral("Den %1.%2.%3 gibt es nicht. Das Datum \"%4\" wurde nicht übernommen.")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year)
+        .arg(typed);
+}
+
+namespace {
+
 // The time field of the picker. What is typed after entering the field is
 // the time, wherever a click put the cursor: "07:30", "7.30", "0730" or
 // "730" (hour and minutes), "7" (the hour); the arrow keys still step the

@@ -51,4 +51,12 @@ QTime TypedTime(const QString& typed);
 // ":30", "zwölf"): the message that says why, in German; empty for a time
 // (and for nothing typed).
 QString TypedTimeFault(const QString& typed);
+// The day typed into a date field: "14.12.2026" or "14.12.26" (the years
+// 2000 to 2099), with a short day name before it ("Mo 14.12.2026", the day
+// the digits name counts) or without, blanks around it aside; invalid for
+// what names none ("23", "Mo 2314.12.2026", "31.02.2026", "morgen").
+QDate TypedDay(const QString& typed);
+// What typed into a date field names no day ("23", "31.02.2026"): the
+// message that says why, in German; empty for a day (and for nothing typed).
+QString TypedDayFault(const QString& typed);
 

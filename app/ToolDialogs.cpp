@@ -211,17 +211,24 @@ void Tkunden_form::DateChosen()
 
 bool Tkunden_form::EndWith(int result)
 {
-    const QString typed = Uhrzeit_fertig->currentText();
-    if (const QString fault = TypedTimeFault(typed); !fault.isEmpty()) {
-        platform::showNotice(fault, platform::Icon::Warning, QStringLiteral("Uhrzeit"));
-        // The keys go to the time again, also where the window manager gives
-        // the focus to no window once the message has gone.
+    const auto refuse = [this](QComboBox* field, const QString& fault, const QString& caption) {
+        platform::showNotice(fault, platform::Icon::Warning, caption);
+        // The keys go to the field again, also where the window manager
+        // gives the focus to no window once the message has gone.
         activateWindow();
-        Uhrzeit_fertig->setFocus();
-        if (QLineEdit* edit = Uhrzeit_fertig->lineEdit())
+        field->setFocus();
+        if (QLineEdit* edit = field->lineEdit())
             edit->selectAll();
         return false;
-    }
+    };
+    const QString day = Datum_fertig->currentText();
+    if (const QString fault = TypedDayFault(day); !fault.isEmpty())
+        return refuse(Datum_fertig, fault, QStringLiteral("Fertig bis"));
+    const QString typed = Uhrzeit_fertig->currentText();
+    if (const QString fault = TypedTimeFault(typed); !fault.isEmpty())
+        return refuse(Uhrzeit_fertig, fault, QStringLiteral("Uhrzeit"));
+    const QDate date = TypedDay(day);
+    Datum_fertig->setEditText(date.isValid() ? DueDayText(date) : day.trimmed());
     const QTime time = TypedTime(typed);
     Uhrzeit_fertig->setEditText(time.isValid() ? time.toString(QStringLiteral("HH:mm")) : typed.trimmed());
     done(result);
@@ -237,7 +244,7 @@ CustomerDialogResult Tkunden_form::Result(int code) const
     r.Kundenauswahl = Kundenauswahl->currentText();
     r.Datum_fertig = Datum_fertig->currentText();
     r.Uhrzeit_fertig = Uhrzeit_fertig->currentText();
-    r.DueDateTaken = TypedTimeFault(r.Uhrzeit_fertig).isEmpty();
+    r.DueDateTaken = TypedDayFault(r.Datum_fertig).isEmpty() && TypedTimeFault(r.Uhrzeit_fertig).isEmpty();
     return r;
 }
 

@@ -56,14 +56,17 @@ public:
     // Leaving datum_auswahl: its date goes into Datum_fertig.
     void DateChosen();
     // OK (ToolResultOk) and "Neuer Kunde" (ToolResultYes): the dialog ends
-    // with the result when Uhrzeit_fertig holds a time of the day, written
-    // "HH:MM" ("730" becomes "07:30"), or nothing. An hour past 23, a minute
-    // past 59 or a text that is no time is named (TypedTimeFault, through the
-    // question seam) and the dialog stays open with what was typed, the time
-    // selected to be typed anew. True when the dialog ended.
+    // with the result when Datum_fertig holds a day, written "ddd dd.mm.yyyy"
+    // ("18.12.26" becomes "Fr 18.12.2026"), or nothing, and Uhrzeit_fertig a
+    // time of the day, written "HH:MM" ("730" becomes "07:30"), or nothing.
+    // A text that names no day ("23", "31.02.2026"), an hour past 23, a
+    // minute past 59 or a text that is no time is named (TypedDayFault,
+    // TypedTimeFault, through the question seam) and the dialog stays open
+    // with what was typed, the field selected to be typed anew. True when
+    // the dialog ended.
     bool EndWith(int result);
-    // The choice as NewOrder reads it; a time that names none takes no due
-    // date (a dialog aborted with it sets nothing).
+    // The choice as NewOrder reads it; a date or a time that names none
+    // takes no due date (a dialog aborted with it sets nothing).
     CustomerDialogResult Result(int code) const;
 
     QComboBox* Kundenauswahl = nullptr;

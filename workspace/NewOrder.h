@@ -15,8 +15,8 @@ struct CustomerDialogResult {
     QString Kundenauswahl;  // the chosen customer key
     QString Datum_fertig;   // date field
     QString Uhrzeit_fertig; // time field
-    // False when the time field names no time of the day: the due date
-    // stays as it was.
+    // False when the date field names no day or the time field no time of
+    // the day: the due date stays as it was.
     bool DueDateTaken = true;
 };
 

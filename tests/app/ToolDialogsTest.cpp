@@ -14,6 +14,7 @@
 #include "platform/QtTranslations.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -357,45 +359,68 @@ TEST_F(ToolDialogsTest, CustomerDialogResults)
     EXPECT_EQ(ShowCustomerDialog().result, CustomerDialogResult::Ok);
 }
 
-// "Uhrzeit" of "Kunde auswählen" becomes the due date's time: an hour past
-// 23, a minute past 59 or a text that is no time is named (the message of the
-// due date's picker, through the question seam) and the dialog stays open
-// with what was typed; a time ends it, written "HH:MM".
-TEST_F(ToolDialogsTest, TheCustomerChoiceEndsOnlyWithATimeOfTheDay)
+// "Fertig bis" and "Uhrzeit" of "Kunde auswählen" become the due date: a
+// text that names no day, an hour past 23, a minute past 59 or a text that is
+// no time is named (for the time the message of the due date's picker,
+// through the question seam) and the dialog stays open with what was typed;
+// a day and a time end it, written as the lists write them ("ddd dd.mm.yyyy",
+// "HH:MM").
+TEST_F(ToolDialogsTest, TheCustomerChoiceEndsOnlyWithADayAndATimeOfTheDay)
 {
+    enum Field { Day, Time };
     const struct {
+        Field field;
         const char* typed;
         int button;        // OK or "Neuer Kunde"
-        const char* named; // a part of the message; empty: a time
-        const char* time;  // the time field after a time
+        const char* named; // a part of the message; empty: taken
+        const char* shown; // the field after it was taken
     } cases[] = {
-        {"25", ToolResultOk, "Stunde 25", ""},
-        {"2530", ToolResultYes, "Stunde 25", ""},
-        {"24:00", ToolResultOk, "Stunde 24", ""},
-        {"14:75", ToolResultYes, "Minute 75", ""},
-        {"12.60", ToolResultOk, "Minute 60", ""},
-        {"12:3x", ToolResultOk, "keine Uhrzeit", ""},
-        {"zwölf", ToolResultOk, "keine Uhrzeit", ""},
-        {"-1", ToolResultOk, "keine Uhrzeit", ""},
-        {"1:2:3", ToolResultOk, "keine Uhrzeit", ""},
-        {":30", ToolResultOk, "keine Uhrzeit", ""},
-        {"99999999999900", ToolResultOk, "keine Uhrzeit", ""},
-        {"08:30", ToolResultOk, "", "08:30"},
-        {"7", ToolResultYes, "", "07:00"},
-        {"1630", ToolResultOk, "", "16:30"},
-        {"7.5", ToolResultOk, "", "07:05"},
-        {" 9:15 ", ToolResultOk, "", "09:15"},
-        {"23:59", ToolResultOk, "", "23:59"},
-        {"", ToolResultOk, "", ""},
+        {Time, "25", ToolResultOk, "Stunde 25", ""},
+        {Time, "2530", ToolResultYes, "Stunde 25", ""},
+        {Time, "24:00", ToolResultOk, "Stunde 24", ""},
+        {Time, "14:75", ToolResultYes, "Minute 75", ""},
+        {Time, "12.60", ToolResultOk, "Minute 60", ""},
+        {Time, "12:3x", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, "zwölf", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, "-1", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, "1:2:3", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, ":30", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, "99999999999900", ToolResultOk, "keine Uhrzeit", ""},
+        {Time, "08:30", ToolResultOk, "", "08:30"},
+        {Time, "7", ToolResultYes, "", "07:00"},
+        {Time, "1630", ToolResultOk, "", "16:30"},
+        {Time, "7.5", ToolResultOk, "", "07:05"},
+        {Time, " 9:15 ", ToolResultOk, "", "09:15"},
+        {Time, "23:59", ToolResultOk, "", "23:59"},
+        {Time, "", ToolResultOk, "", ""},
+        {Day, "Mo 2314.12.2026", ToolResultOk, "ist kein Datum", ""},
+        {Day, "23", ToolResultYes, "ist kein Datum", ""},
+        {Day, "morgen", ToolResultOk, "ist kein Datum", ""},
+        {Day, "14.12.2026 12:00", ToolResultOk, "ist kein Datum", ""},
+        {Day, "14.12.", ToolResultOk, "ist kein Datum", ""},
+        {Day, "-1.12.2026", ToolResultOk, "ist kein Datum", ""},
+        {Day, "31.02.2026", ToolResultYes, "Den 31.02.2026 gibt es nicht", ""},
+        {Day, "Di 30.13.2026", ToolResultOk, "Den 30.13.2026 gibt es nicht", ""},
+        {Day, "0.1.2027", ToolResultOk, "Den 00.01.2027 gibt es nicht", ""},
+        {Day, "Mo 14.12.2026", ToolResultOk, "", "Mo 14.12.2026"},
+        {Day, "23.12.2026", ToolResultYes, "", "Mi 23.12.2026"},
+        {Day, "23.12.26", ToolResultOk, "", "Mi 23.12.2026"},
+        {Day, " fr 18.12.2026 ", ToolResultOk, "", "Fr 18.12.2026"},
+        {Day, "Di 14.12.2026", ToolResultOk, "", "Mo 14.12.2026"}, // the digits name the day
+        {Day, "1.2.2027", ToolResultOk, "", "Mo 01.02.2027"},
+        {Day, "", ToolResultOk, "", ""},
     };
     Tkunden_form& f = kunden_form();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const QString typed = QString::fromUtf8(c.typed);
+        QComboBox* field = c.field == Day ? f.Datum_fertig : f.Uhrzeit_fertig;
         f.show();
         f.setResult(-1);
         dialogs->clearAsked();
-        f.Uhrzeit_fertig->setEditText(typed);
+        f.Datum_fertig->setEditText("Mo 14.12.2026");
+        f.Uhrzeit_fertig->setEditText("12:00");
+        field->setEditText(typed);
         const bool ended = f.EndWith(c.button);
         if (*c.named) {
             EXPECT_FALSE(ended);
@@ -403,18 +428,19 @@ TEST_F(ToolDialogsTest, TheCustomerChoiceEndsOnlyWithATimeOfTheDay)
             EXPECT_EQ(f.result(), -1);
             ASSERT_EQ(dialogs->asked().size(), 1);
             const platform::DialogRequest& said = dialogs->asked().first();
-            EXPECT_EQ(said.text, TypedTimeFault(typed));
+            EXPECT_EQ(said.text, c.field == Day ? TypedDayFault(typed) : TypedTimeFault(typed));
             EXPECT_TRUE(said.text.contains(QString::fromUtf8(c.named))) << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains(c.field == Day ? "Das Datum" : "Die Uhrzeit")) << said.text.toStdString();
             EXPECT_TRUE(said.text.contains("nicht übernommen")) << said.text.toStdString();
-            EXPECT_EQ(said.caption, "Uhrzeit");
-            EXPECT_EQ(f.Uhrzeit_fertig->currentText(), typed); // as typed, to be mended
+            EXPECT_EQ(said.caption, c.field == Day ? "Fertig bis" : "Uhrzeit");
+            EXPECT_EQ(field->currentText(), typed); // as typed, to be mended
             EXPECT_FALSE(f.Result(f.result()).DueDateTaken);
         } else {
             EXPECT_TRUE(ended);
             EXPECT_FALSE(f.isVisible());
             EXPECT_EQ(f.result(), c.button);
             EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join("\n").toStdString();
-            EXPECT_EQ(f.Uhrzeit_fertig->currentText(), QString::fromUtf8(c.time));
+            EXPECT_EQ(field->currentText(), QString::fromUtf8(c.shown));
             EXPECT_TRUE(f.Result(f.result()).DueDateTaken);
         }
     }
@@ -458,6 +484,58 @@ TEST_F(ToolDialogsTest, ANewOrderTakesNoDueDateWithATimeTheDayDoesNotHave)
     EXPECT_TRUE(NewOrder(true));
     EXPECT_EQ(DueDateText(), "Mo 21.12.2026 16:30");
     kunden_form().Uhrzeit_fertig->setEditText("12:00");
+    CommandHooks() = hooks;
+}
+
+// A new order for a customer: "23" typed into "Fertig bis" after the day
+// name ("Mo 2314.12.2026") keeps the dialog open with the date field ready to
+// be typed anew; aborting it leaves the due date as it was. "23.12.2026"
+// typed then is taken with the day's name.
+TEST_F(ToolDialogsTest, ANewOrderTakesNoDueDateFromATextThatNamesNoDay)
+{
+    const OrderCommandHooks hooks = CommandHooks();
+    CommandHooks().ShowCustomerDialog = ShowCustomerDialog;
+    SetDueDate("Fr 18.12.2026 08:00");
+    QString typed;
+    bool stayedOpen = false;
+    bool dateSelected = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        auto& f = static_cast<Tkunden_form&>(d);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.setResult(-1);
+        f.Datum_fertig->setEditText("Mo 14.12.2026");
+        f.Uhrzeit_fertig->setEditText("12:00");
+        QLineEdit* line = f.Datum_fertig->lineEdit();
+        line->setFocus();
+        line->setCursorPosition(3);
+        QTest::keyClicks(line, "23");
+        typed = f.Datum_fertig->currentText();
+        f.BitBtn1->click();
+        stayedOpen = f.isVisible() && f.result() == -1;
+        dateSelected = line->hasFocus() && line->selectedText() == typed;
+        f.BitBtn2->click();
+        return f.result();
+    });
+    EXPECT_TRUE(NewOrder(true));
+    EXPECT_EQ(typed, "Mo 2314.12.2026");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(dateSelected);
+    EXPECT_EQ(dialogs->askedTexts(),
+              QStringList{"\"Mo 2314.12.2026\" ist kein Datum (TT.MM.JJJJ). Das Datum wurde nicht übernommen."});
+    EXPECT_EQ(DueDateText(), "Fr 18.12.2026 08:00");
+
+    SetToolDialogRunner([](QDialog& d) {
+        auto& f = static_cast<Tkunden_form&>(d);
+        f.show();
+        f.Datum_fertig->setEditText("23.12.2026");
+        f.Uhrzeit_fertig->setEditText("12:00");
+        f.BitBtn1->click();
+        return f.result();
+    });
+    EXPECT_TRUE(NewOrder(true));
+    EXPECT_EQ(DueDateText(), "Mi 23.12.2026 12:00");
+    kunden_form().Datum_fertig->setEditText(DueDayText(wallclock::Date()));
     CommandHooks() = hooks;
 }
 
