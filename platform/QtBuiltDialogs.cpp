@@ -210,25 +210,37 @@ bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowS
 
 QWidget* dialogParent()
 {
-    if (QWidget* w = QApplication::activeWindow())
-        return w->windowType() == Qt::Tool && w->parentWidget() ? w->parentWidget()->window() : w;
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
     QWidget* onTop = nullptr;
     QWidget* main = nullptr;
     QWidget* any = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
             continue;
-        // A small tool window (the selection window) is no place for a dialog.
-        if (staysOnTop(w) && w->windowType() != Qt::Tool && !onTop)
+        // A small tool window (the selection window) is no place for a
+        // dialog; a dialog that stays on top (a run's progress window) is a
+        // better one than a window that does (the log).
+        if (staysOnTop(w) && w->windowType() != Qt::Tool &&
+            (!onTop || (!qobject_cast<QDialog*>(onTop) && qobject_cast<QDialog*>(w))))
             onTop = w;
         if (!main && !w->parentWidget() && w->windowType() == Qt::Window)
             main = w;
         if (!any)
             any = w;
     }
-    return onTop ? onTop : main ? main : any;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->windowType() == Qt::Tool && active->parentWidget())
+        active = active->parentWidget()->window();
+    // A window that stays on top (the progress window of a run) covers every
+    // window below it, and window managers keep a dialog in the layer of the
+    // window it belongs to: a question over the main window would stand
+    // behind it, unseen, and take the keys. It goes over that window.
+    if (onTop && !(active && staysOnTop(active)))
+        return onTop;
+    if (active)
+        return active;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return main ? main : any;
 }
 
 void keepAboveProgramWindows(QWidget& dialog)

@@ -13,10 +13,11 @@ namespace platform {
 // Shows the dialog when the request is of a kind built here; false otherwise.
 bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer);
 
-// The window every dialog of the seam is shown over: the active window, else
-// the modal dialog in force, else the program's window that stays on top
-// (the progress window, the print dialog), else its main window; nullptr
-// when the program shows no window.
+// The window every dialog of the seam is shown over: the program's window
+// that stays on top (the progress window, the print dialog) unless the
+// active window stays on top itself, else the active window, else the modal
+// dialog in force, else its main window; nullptr when the program shows no
+// window.
 QWidget* dialogParent();
 // No window of the program stays above one of its own dialogs: while one of
 // them stays on top, so does the dialog (given before it is shown).

@@ -4,6 +4,7 @@
 #include "optimiser/ClassicEngine.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/OptimisationRun.h"
+#include "platform/QtDialogs.h"
 #include "workspace/OrderModel.h"
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
@@ -25,6 +26,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -400,4 +405,53 @@ TEST_F(MainWindowTest, TheNotOptimisedBoxShowsWhatTheRunDoes)
     EXPECT_EQ(g.Cell(ColNichtOptimieren, first), "N");
     EXPECT_EQ(box(first), Qt::Unchecked);
     EXPECT_TRUE(optimised(first));
+}
+
+// A question the run asks while its progress window stands (an edge of the
+// order missing from the edge table) belongs to the progress window and has
+// the focus: window managers put it over that window, readable, and the
+// keys go to it. "Abbrechen" ends the run with nothing optimised.
+TEST_F(MainWindowTest, TheRunsQuestionStandsOverTheProgressWindowWithTheFocus)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    Order().SG_Quorix.SetCell(ColKanteVorne, 8, QStringLiteral("KANTE FEHLT"));
+    QApplication::setActiveWindow(&w);
+    auto scriptedSeam = platform::setDialogs(std::make_unique<platform::QtDialogs>());
+    struct Seen {
+        QString text;
+        bool progressShown = false;
+        bool overProgress = false;
+        bool active = false;
+        bool focused = false;
+    } seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !seen.text.isEmpty())
+            return;
+        seen.text = box->text();
+        // The window system activates a window a moment after it opened.
+        EXPECT_TRUE(QTest::qWaitFor([box] { return box->isActiveWindow(); }));
+        seen.progressShown = OptimierungForm()->isVisible();
+        seen.overProgress = box->windowHandle() && box->windowHandle()->transientParent() == OptimierungForm()->windowHandle();
+        seen.active = box->isActiveWindow();
+        seen.focused = QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Abbrechen")
+                b->click();
+    });
+    watch.start();
+    RunOptimisation();
+    watch.stop();
+    platform::setDialogs(std::move(scriptedSeam));
+    EXPECT_EQ(seen.text, "Zeile 8: Kante \"KANTE FEHLT\" nicht gefunden- ");
+    EXPECT_TRUE(seen.progressShown);
+    EXPECT_TRUE(seen.overProgress);
+    EXPECT_TRUE(seen.active);
+    EXPECT_TRUE(seen.focused);
+    EXPECT_FALSE(OptimierungForm()->isVisible());
+    EXPECT_TRUE(Order().OptimisationResult.isEmpty());
 }

@@ -421,17 +421,21 @@ TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
     EXPECT_NE(plain.over, nullptr);
 
     // A run's progress window stays on top and is shown without being the
-    // active window: the error box stays on top too.
-    QDialog progress(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    // active window: the error box stays on top too, and belongs to the
+    // progress window, so that window managers, which keep a dialog in the
+    // layer of its window, put it over the progress window and not behind.
+    QDialog progress(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
     progress.setWindowTitle("Optimierung läuft...");
     progress.setAttribute(Qt::WA_ShowWithoutActivating);
     progress.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(QApplication::activeWindow(), &main);
     Seen run;
     look(run);
     showMessage("Material SPERRHOLZ 99 XYZ nicht gefunden!");
     EXPECT_TRUE(run.shown);
     EXPECT_TRUE(run.onTop);
-    EXPECT_NE(run.over, nullptr);
+    EXPECT_EQ(run.over, &progress);
     progress.hide();
 
     // A modal print dialog that stays on top: its messages come over it.
@@ -451,10 +455,12 @@ TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
 
     // Questions and file choices alike.
     progress.show();
+    QApplication::setActiveWindow(&main);
     Seen asked;
     look(asked);
     confirmYesNo("Weiter?");
     EXPECT_TRUE(asked.onTop);
+    EXPECT_EQ(asked.over, &progress);
     progress.hide();
     setDialogs(std::move(old));
 }
