@@ -830,17 +830,44 @@ QString ReadLastFileName()
     return v.isValid() ? v.toString() : QString();
 }
 
+namespace {
+
+// An order without a name that holds nothing a file would keep: no cell of
+// a part row or an extra item, no customer, address, subject or order text.
+bool newOrderHoldsNothing(const OrderModel& order)
+{
+    if (!withoutName(order.CurrentOrderFile))
+        return false;
+    for (const OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz})
+        for (int row = 1; row <= grid->DataRowCount(); ++row)
+            for (int col = 1; col < grid->ColCount(); ++col)
+                if (!grid->Cell(col, row).trimmed().isEmpty())
+                    return false;
+    for (const char* name : {"Kunde", "Adresse", "Betreff", "auftragstext"})
+        if (!order.Header.text(QString::fromLatin1(name)).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
 {
     OrderModel& order = Order();
     if (Program().ViewOnlyMode)
         return true;
     const QString initialFolder = OrderDialogFolder(OrderDirectory());
+    // A new order that holds nothing (rows added and emptied again) has
+    // nothing to save: not asked about, and nothing is written.
+    if (askIfModified && order.OrderModified && newOrderHoldsNothing(order))
+        return true;
     if (askIfModified && order.OrderModified) {
         QList<platform::Button> buttons = {platform::Button::Yes, platform::Button::No};
         if (withCancel)
             buttons << platform::Button::Cancel;
-        QString question = QStringLiteral("Soll die Datei # gespeichert werden?");
+        // An order without a name yet is named as the new order it is.
+        QString question = withoutName(order.CurrentOrderFile) ? QStringLiteral("Soll der neue Auftrag gespeichert werden?")
+                                                               : QStringLiteral("Soll die Datei # gespeichert werden?");
         question.replace(QLatin1Char('#'), order.Header.text(QStringLiteral("Auftragsdatei")));
         const platform::Button b = platform::confirm(question, platform::Icon::Error, buttons, platform::Button::Yes,
                                                      QStringLiteral("Der Auftrag wurde geändert"));

@@ -124,7 +124,11 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
 // chose Cancel in the save question, and when the order could not be saved
 // (the message has been shown; the order stays modified). True when the
 // order was saved, and also when nothing was to be written (view-only mode,
-// "Nein" in the question, no file name chosen).
+// "Nein" in the question, no file name chosen). The question names the file
+// ("Soll die Datei # gespeichert werden?"), or the new order for an order
+// without a name; a new order that holds nothing (no cell of a row or an
+// extra item, no customer, address, subject or order text) is not asked
+// about and not written.
 bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
 // The fields of the order whose texts the order file (Windows-1252) cannot
 // hold, each as 'where: "text" wird als "written" gespeichert': a character

@@ -1,4 +1,5 @@
 #include "app/CloseQuery.h"
+#include "app/MainCommands.h"
 #include "app/OrderCommands.h"
 #include "foundation/Grid.h"
 #include "optimiser/ClassicEngine.h"
@@ -228,6 +229,8 @@ TEST_F(MainWindowTest, CloseCancelledAtTheOrderQuestionKeepsTheWindow)
 {
     TForm1 w;
     start(w, {"/HOME=" + home.path()});
+    Order().SG_Quorix.SetRowCount(2);
+    Order().SG_Quorix.SetCell(ColKennung, 1, QStringLiteral("Blende"));
     Order().OrderModified = true;
     seam->queueButton(platform::Button::Cancel);
     QCloseEvent close;
@@ -405,6 +408,35 @@ TEST_F(MainWindowTest, TheNotOptimisedBoxShowsWhatTheRunDoes)
     EXPECT_EQ(g.Cell(ColNichtOptimieren, first), "N");
     EXPECT_EQ(box(first), Qt::Unchecked);
     EXPECT_TRUE(optimised(first));
+}
+
+// The program started without an order: a row added and left empty is
+// nothing to save, closing asks nothing. Once the new order holds a part,
+// closing asks about "der neue Auftrag", not about a file without a name.
+TEST_F(MainWindowTest, ClosingANewOrderAsksOnlyAboutWhatItHolds)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    ASSERT_TRUE(Order().CurrentOrderFile.isEmpty());
+    ASSERT_TRUE(RunRowCommand(RowCommand::Insert, false, true));
+    ASSERT_TRUE(Order().OrderModified);
+    ASSERT_EQ(Order().SG_Quorix.DataRowCount(), 1);
+    {
+        QCloseEvent close;
+        QApplication::sendEvent(&w, &close);
+        EXPECT_TRUE(close.isAccepted());
+        EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('|').toStdString();
+    }
+    Order().SG_Quorix.SetCell(ColKennung, 1, QStringLiteral("Blende"));
+    Order().MarkOrderModified(false);
+    seam->queueButton(platform::Button::Cancel);
+    QCloseEvent close;
+    QApplication::sendEvent(&w, &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_EQ(seam->asked().size(), 1);
+    EXPECT_EQ(seam->asked().at(0).text, "Soll der neue Auftrag gespeichert werden?");
+    EXPECT_EQ(seam->asked().at(0).caption, "Der Auftrag wurde geändert");
+    EXPECT_TRUE(Order().OrderModified);
 }
 
 // A question the run asks while its progress window stands (an edge of the
