@@ -57,6 +57,20 @@ char ansiByte(char16_t c, bool* ok)
     return '?';
 }
 
+// What a close form may be made of: the letters, digits and blank of ASCII
+// and the characters of 1252 beyond ASCII, except the byte A5 ("¥"). The
+// other ASCII characters and A5 are what the program's files are built of
+// (separators, quotes, marks, line ends, the section line of the order
+// file): a character the code page lacks never becomes one of them, so a
+// "｜" typed into a cell cannot shift the fields of its line.
+bool formChar(QChar d)
+{
+    const char16_t u = d.unicode();
+    if (u < 0x80)
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u' ';
+    return u >= 0xA0 && u != 0xA5 && isAnsiChar(d);
+}
+
 } // namespace
 
 bool isAnsiChar(QChar c)
@@ -97,13 +111,14 @@ QString ansiForm(const QString& text)
             out += *o;
             continue;
         }
-        // The base letters of the compatibility decomposition, without the marks.
+        // The base letters of the compatibility decomposition, without the
+        // marks; one that gives a separator ("｜" "|", "；" ";") is a "?".
         QString latin;
         bool held = true;
         for (QChar d : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)) {
             if (d.isMark())
                 continue;
-            held = held && isAnsiChar(d) && d.unicode() >= 0x20;
+            held = held && formChar(d);
             latin += d;
         }
         out += held && !latin.isEmpty() ? latin : QStringLiteral("?");

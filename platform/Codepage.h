@@ -25,7 +25,12 @@ QByteArray toAnsi(const QString& text);
 bool isAnsiChar(QChar c);
 // The text in characters 1252 holds: a character it lacks becomes its close
 // Latin form where it has one ("ą" a, "ł" l, "Č" C, "ő" o, "ﬁ" fi), and "?"
-// where it has none (a whole character, also one of two UTF-16 units).
+// where it has none (a whole character, also one of two UTF-16 units). A
+// close form is made of letters, digits and blanks and of what 1252 holds
+// beyond ASCII, never of ASCII punctuation, a control character or "¥", of
+// which files are built: "｜" "；" "＂" "￥" become "?", not "|" ";" '"' "¥".
+// Each character is converted on its own, so a text converted in pieces
+// gives what it gives whole.
 QString ansiForm(const QString& text);
 // True when every character of the text has a byte in 1252.
 bool ansiHolds(const QString& text);

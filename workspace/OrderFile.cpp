@@ -433,27 +433,31 @@ int ApplyMaterialDataLine(const QString& line)
 
 // ------------------------------------------------------------- whole files
 
-QStringList OrderFileLines()
+QStringList OrderFileLines(bool asWritten)
 {
     OrderModel& order = Order();
     const OrderHeader& h = order.Header;
+    // As written, each text is in the form the file holds (Windows-1252: a
+    // character it lacks in its close Latin form, else "?") before the
+    // guards below look at it, so they see what the file will hold.
+    auto text = [asWritten](const QString& s) { return asWritten ? codepage::ansiForm(s) : s; };
     QStringList out;
     const int parts = order.SG_Quorix.RowCount() - 1;
     out.reserve(16 + parts + order.SG_Zusatz.RowCount() + order.OptimisationResult.size() + 16);
     // 1-3 customer, subject, separator
-    out << guardedLine(CustomerLineText());
-    out << guardedLine(h.text(QStringLiteral("Betreff")));
+    out << guardedLine(text(CustomerLineText()));
+    out << guardedLine(text(h.text(QStringLiteral("Betreff"))));
     out << QString(SepA5);
     // 4-7 notes
     for (int r = 1; r < order.Notiz1.RowCount(); ++r)
-        out << guardedLine(order.Notiz1.Cell(1, r));
+        out << guardedLine(text(order.Notiz1.Cell(1, r)));
     out << QString(SepA5);
     for (int r = 1; r < order.Notiz2.RowCount(); ++r)
-        out << guardedLine(order.Notiz2.Cell(1, r));
+        out << guardedLine(text(order.Notiz2.Cell(1, r)));
     out << QString(SepA5);
     // 8-9 order text
     for (const QString& l : textLines(h.text(QStringLiteral("auftragstext"))))
-        out << guardedLine(l);
+        out << guardedLine(text(l));
     out << QStringLiteral("|");
     // 10 part rows
     const OrderGrid& q = order.SG_Quorix;
@@ -462,7 +466,7 @@ QStringList OrderFileLines()
         QString line;
         line.reserve(cols * 6);
         for (int c = 1; c < cols; ++c) {
-            QString cell = fileCell(q.Cell(c, r));
+            QString cell = fileCell(text(q.Cell(c, r)));
             // A leading double quote would end the parts section; the reader
             // trims the blank away again.
             if (c == ColKennung && cell.startsWith(QLatin1Char('"')))
@@ -488,7 +492,7 @@ QStringList OrderFileLines()
             if (!z.Cell(c, r).isEmpty())
                 last = c;
         for (int c = 1; c <= last; ++c) {
-            QString cell = fileCell(z.Cell(c, r));
+            QString cell = fileCell(text(z.Cell(c, r)));
             if (c == 1 && cell.startsWith(QLatin1Char('"')))
                 cell.prepend(QLatin1Char(' '));
             if (c == 4 && z.CellColour(c, r) == hand)
@@ -501,24 +505,29 @@ QStringList OrderFileLines()
     // 14 booking mark, 15 summary line
     out << (h.checked(QStringLiteral("Verbucht")) ? QStringLiteral("Verbucht") : QStringLiteral("-"));
     QString summary;
-    summary += CalculationFieldText() + QLatin1Char('|');
+    summary += text(CalculationFieldText()) + QLatin1Char('|');
     summary += QString::number(qMax(0, h.index(QStringLiteral("Preisauswahl")))) + QLatin1Char('|');
-    summary += OversizeGridText() + QLatin1Char('|');
-    summary += EdgeCoatingFieldText() + QLatin1Char('|');
-    QString pallet = order.PalletBoardList;
+    summary += text(OversizeGridText()) + QLatin1Char('|');
+    summary += text(EdgeCoatingFieldText()) + QLatin1Char('|');
+    QString pallet = text(order.PalletBoardList);
     pallet.replace(QLatin1Char('|'), QLatin1Char('/'));
     summary += pallet + QLatin1Char('|');
-    summary += fileCell(DueDateText()) + QLatin1Char('|');
+    summary += fileCell(text(DueDateText())) + QLatin1Char('|');
     summary += RowColoursText() + QLatin1Char('|');
     out << summary;
     // 16 result lines
-    out += order.OptimisationResult;
+    if (!asWritten) {
+        out += order.OptimisationResult;
+        return out;
+    }
+    for (const QString& l : order.OptimisationResult)
+        out << text(l);
     return out;
 }
 
 QByteArray OrderFileContent()
 {
-    const QStringList lines = OrderFileLines();
+    const QStringList lines = OrderFileLines(true);
     qsizetype size = 0;
     for (const QString& l : lines)
         size += l.size() + 2;
@@ -528,9 +537,9 @@ QByteArray OrderFileContent()
         text += l;
         text += QLatin1String("\r\n");
     }
-    // The file is Windows-1252: a character it cannot hold is written in
-    // its close Latin form, else as "?" (OrderTextsNotKept names them).
-    return codepage::toAnsi(codepage::ansiForm(text));
+    // The lines hold only what Windows-1252 holds (OrderTextsNotKept names
+    // the texts that were converted).
+    return codepage::toAnsi(text);
 }
 
 QStringList OrderTextsNotKept()

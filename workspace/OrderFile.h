@@ -111,8 +111,11 @@ int ApplyMaterialDataLine(const QString& line);
 void ResetMaterialDataSlots();
 
 // --- Whole files ----------------------------------------------------------
-// The current order as the lines of its file (sections 1 to 16).
-QStringList OrderFileLines();
+// The current order as the lines of its file (sections 1 to 16). As typed,
+// the texts are the order's own (what a caller keeps to give the order back
+// later); asWritten, each text is in the form the file holds (see
+// codepage::ansiForm), converted on its own before the file's guards see it.
+QStringList OrderFileLines(bool asWritten = false);
 // The same as the bytes of the file (1252, CR LF after every line).
 QByteArray OrderFileContent();
 // Replaces the current order's content by the lines of a file (the steps of

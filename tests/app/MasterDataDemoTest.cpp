@@ -529,4 +529,87 @@ TEST_F(MasterDataDemoTest, TextsAListCannotHoldAreNamedWithRecordAndField)
     }
 }
 
+// Texts whose close Latin form would be a separator or quote of the list
+// ("｜", "；", "＂", "，", "＝", "￥"), in record values and in a heading of
+// the header line: the ";" list keeps one field per column in every line,
+// each such character written as "?", and reads back cell by cell as
+// written; the stock file keeps one "KEY=value" per line with no ";" in a
+// value. The notice names every such text as before.
+TEST_F(MasterDataDemoTest, NoExportedTextTurnsIntoASeparator)
+{
+    convertIntoSqlite();
+    const char32_t characters[] = {U'\uFF5C', U'\uFF1B', U'\uFF02', U'\uFF0C', U'\uFF1D', U'\uFFE5', U'\u037E'};
+    const int n = int(std::size(characters));
+    auto typed = [&](const QString& pattern, int i) { return pattern.arg(QString::fromUcs4(&characters[i], 1)).arg(i); };
+    auto written = [&](const QString& pattern, int i) { return pattern.arg(QStringLiteral("?")).arg(i); };
+    for (int i = 0; i < n; ++i) {
+        Platten->Append();
+        Platten->SetField(1, typed(QStringLiteral("Eiche%1roh %2"), i));
+        Platten->SetField(2, QStringLiteral("2800"));
+        Platten->SetField(45, typed(QStringLiteral("%1Holz%1 Co %2"), i));
+        Platten->Post();
+    }
+    const QStringList fields = {"Platten", "Laenge1", "Lieferant"};
+    settings::set(QStringLiteral("Listbox2_Platten 1"), QStringLiteral("Platten|Platte\uFF1BName|"));
+    settings::set(QStringLiteral("Listbox2_Platten 2"), QStringLiteral("Laenge1||"));
+    settings::set(QStringLiteral("Listbox2_Platten 3"), QStringLiteral("Lieferant|Liefer\uFF5Cant|"));
+    settings::set(QStringLiteral("Gruppe_Platten"), QString());
+    settings::set(QStringLiteral("Dateiformat_Platten"), 1);
+    ASSERT_TRUE(ExportMasterData(1, home.file("zeichen.csv")));
+    const QStringList told = seam->askedTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.at(0).contains(QString::fromUtf8("Kopfzeile: \"Platte；Name;Laenge1;Liefer｜ant;\" wird als "
+                                                      "\"Platte?Name;Laenge1;Liefer?ant;\" gespeichert")))
+        << told.at(0).toStdString();
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(told.at(0).contains(QStringLiteral("Datensatz \"%1\", Lieferant: \"%2\" wird als \"%3\" gespeichert")
+                                            .arg(typed("Eiche%1roh %2", i), typed("%1Holz%1 Co %2", i),
+                                                 written("%1Holz%1 Co %2", i))))
+            << i << told.at(0).toStdString();
+    const QByteArray list = home.readFile("zeichen.csv");
+    const QList<QByteArray> lines = list.split('\n');
+    EXPECT_TRUE(list.startsWith("Platte?Name;Laenge1;Liefer?ant;\r\n")) << list.toStdString();
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(list.contains(QStringLiteral("\r\n%1;2800;%2;\r\n")
+                                      .arg(written("Eiche%1roh %2", i), written("%1Holz%1 Co %2", i))
+                                      .toLatin1()))
+            << i << list.toStdString();
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_EQ(line.count(';'), 3) << line.toStdString();
+    }
+    EXPECT_FALSE(list.contains('"'));
+
+    // Read back, each board gives its cells as written.
+    TMasterImportSettings s;
+    s.FileName = home.file("zeichen.csv");
+    s.StartRow = 2;
+    s.Unit = 2;
+    for (int i = 0; i < fields.size(); ++i)
+        s.Fields << TImportMapping{fields.at(i), QString(QChar('A' + i)), QString()};
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(LocateKey(written("Eiche%1roh %2", i), Platten)) << i;
+        EXPECT_EQ(Platten->GetField(2), "2800");
+        EXPECT_EQ(Platten->GetField(45), written("%1Holz%1 Co %2", i));
+    }
+
+    // The stock file: each line a section, "KEY=value" or empty; the names
+    // with "?" where the separators would stand.
+    seam->clearAsked();
+    settings::set(QStringLiteral("Dateiformat_Platten"), 3);
+    ASSERT_TRUE(ExportMasterData(1, home.file("zeichen")));
+    const QByteArray stock = home.readFile("zeichen.STD");
+    ASSERT_FALSE(stock.isEmpty());
+    EXPECT_FALSE(stock.contains(';')) << stock.toStdString();
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(stock.contains(QStringLiteral("\r\nMATERIAAL=%1\r\n").arg(written("Eiche%1roh %2", i)).toLatin1()))
+            << i << stock.toStdString();
+    for (const QByteArray& line : stock.split('\n')) {
+        const QByteArray l = line.trimmed();
+        EXPECT_TRUE(l.isEmpty() || (l.startsWith('[') && l.endsWith(']')) || l.indexOf('=') > 0) << l.toStdString();
+    }
+}
+
 } // namespace

@@ -576,6 +576,109 @@ TEST_F(OrderFileTest, TextsTheFileCannotHoldAreNamedBeforeTheSave)
     EXPECT_TRUE(fileBytes(home.file("Polen.WOP")).contains("|Dab 19|"));
 }
 
+// Characters the order file cannot hold whose close Latin form would be one
+// of its separators, quotes or marks ("｜" as "|", "；" as ";", "＂" as a
+// leading quote, "￥" as the section mark 0xA5, "＋" as the hand-price mark):
+// through a real save and read-back every cell, note, text and result line
+// comes back in its own place, each such character as "?", while letters
+// keep their close form ("Ａ" as "A"). The save names each text as before.
+TEST_F(OrderFileTest, NoTextTurnsIntoASeparatorOfTheFile)
+{
+    struct Case { char32_t character; const char* written; };
+    const Case cases[] = {
+        {U'\uFF5C', "?"}, {U'\uFF1B', "?"}, {U'\uFE54', "?"}, {U'\u037E', "?"}, {U'\uFF02', "?"},
+        {U'\uFFE5', "?"}, {U'\uFF0B', "?"}, {U'\uFF1D', "?"}, {U'\uFF0C', "?"}, {U'\u2028', "?"},
+        {U'\u0085', "?"}, {U'\uFF21', "A"}, {U'\u3000', " "},
+    };
+    const int n = int(std::size(cases));
+    auto filled = [](const QString& pattern, const QString& s) { return pattern.contains("%1") ? pattern.arg(s) : pattern; };
+    auto typed = [&](const QString& pattern, int i) { return filled(pattern, QString::fromUcs4(&cases[i].character, 1)); };
+    auto written = [&](const QString& pattern, int i) { return filled(pattern, QString::fromUtf8(cases[i].written)); };
+    auto all = [&](const QString& pattern, auto each) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += each(pattern, i);
+        return s;
+    };
+    // Per row of each grid: column and the pattern of its text.
+    const QList<QPair<int, QString>> partCells = {{ColKennung, "%1Teil"},     {ColMenge, "2"},
+                                                  {ColBemerkung, "a%1b"},     {ColMaterial, "MDF%119"},
+                                                  {ColLaenge, "700"},         {ColBreite, "300"},
+                                                  {ColKanteVorne, "ABS%1"},   {ColInfo, "Ende"}};
+    const QList<QPair<int, QString>> itemCells = {{1, "%1Griff"}, {2, "2"}, {3, "Stk%1"}, {4, "%15"}, {5, "A"}};
+    OrderModel& o = Order();
+    o.SG_Quorix.SetRowCount(n + 1);
+    o.SG_Zusatz.SetRowCount(n + 1);
+    o.Notiz1.SetColCount(2);
+    o.Notiz1.SetRowCount(n + 1);
+    o.Notiz2.SetColCount(2);
+    o.Notiz2.SetRowCount(n + 1);
+    QStringList text;
+    for (int i = 0; i < n; ++i) {
+        for (const auto& [col, pattern] : partCells)
+            o.SG_Quorix.SetCell(col, i + 1, typed(pattern, i));
+        for (const auto& [col, pattern] : itemCells)
+            o.SG_Zusatz.SetCell(col, i + 1, typed(pattern, i));
+        o.Notiz1.SetCell(1, i + 1, typed("%1", i));
+        o.Notiz2.SetCell(1, i + 1, typed("x%1", i));
+        text << typed("%1", i);
+        o.OptimisationResult << typed("P|MDF%119|1|2800|2070|1|", i);
+    }
+    o.Header.set("Kunde", all("Meier%1", typed));
+    o.Header.set("Adresse", all("Weg%1\r\n", typed) + "Ort");
+    o.Header.set("Betreff", all("B%1", typed));
+    o.Header.set("auftragstext", text.join('\n'));
+    o.Header.set("Verbucht", true);
+    SetDueDate(all("Fr%1", typed));
+    o.CurrentOrderFile = home.file("Zeichen.WOP");
+    o.MarkOrderModified(false);
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    ASSERT_EQ(dialogs->askedTexts().size(), 1);
+    const QString notice = dialogs->askedTexts().first();
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(notice.contains(QStringLiteral("\r\nNotiz 1, Zeile %1: \"%2\" wird als \"%3\" gespeichert\r\n")
+                                        .arg(i + 1)
+                                        .arg(typed("%1", i), written("%1", i))))
+            << i << notice.toStdString();
+
+    OrderFileRead(home.file("Zeichen.WOP"));
+    ASSERT_EQ(o.SG_Quorix.RowCount(), n + 1);
+    ASSERT_EQ(o.SG_Zusatz.RowCount(), n + 1);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(QString::number(uint(cases[i].character), 16).toStdString());
+        for (int col = 1; col < o.SG_Quorix.ColCount(); ++col) {
+            QString expected = col == ColNichtOptimieren ? "N" : "";
+            for (const auto& [c, pattern] : partCells)
+                if (c == col)
+                    expected = written(pattern, i).trimmed();
+            EXPECT_EQ(o.SG_Quorix.Cell(col, i + 1), expected) << "column " << col;
+        }
+        for (int col = 1; col < o.SG_Zusatz.ColCount(); ++col) {
+            QString expected;
+            for (const auto& [c, pattern] : itemCells)
+                if (c == col)
+                    expected = written(pattern, i);
+            EXPECT_EQ(o.SG_Zusatz.Cell(col, i + 1), expected) << "item column " << col;
+        }
+        EXPECT_FALSE(o.SG_Zusatz.CellColour(4, i + 1).isValid());
+        EXPECT_EQ(o.Notiz1.Cell(1, i + 1), written("%1", i));
+        EXPECT_EQ(o.Notiz2.Cell(1, i + 1), written("x%1", i));
+        EXPECT_EQ(o.OptimisationResult.value(i), written("P|MDF%119|1|2800|2070|1|", i));
+    }
+    EXPECT_EQ(o.Notiz1.RowCount(), n + 1);
+    EXPECT_EQ(o.Notiz2.RowCount(), n + 1);
+    EXPECT_EQ(o.OptimisationResult.size(), n);
+    QStringList textWritten;
+    for (int i = 0; i < n; ++i)
+        textWritten << written("%1", i);
+    EXPECT_EQ(o.Header.text("Kunde"), all("Meier%1", written));
+    EXPECT_EQ(o.Header.text("Adresse"), all("Weg%1\r\n", written) + "Ort");
+    EXPECT_EQ(o.Header.text("Betreff"), all("B%1", written));
+    EXPECT_EQ(o.Header.text("auftragstext"), textWritten.join('\n'));
+    EXPECT_TRUE(o.Header.checked("Verbucht"));
+    EXPECT_EQ(DueDateText(), all("Fr%1", written));
+}
+
 // The program itself in a batch run imports a list as workshops get them:
 // a header line, a line of separators only, a size in centimetres, a NUL
 // byte in a text. The import names the size by its line in the file

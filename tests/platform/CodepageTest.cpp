@@ -186,6 +186,10 @@ TEST(Codepage, CloseLatinFormsOfWhatTheCodePageLacks)
         {"Őrség", "Orség"},       {"ﬁnish", "finish"},        {"Ａ①", "A1"},          {"ıđħ", "idh"},
         {"Tür Straße € – …", "Tür Straße € – …"},              {"価格", "??"},          {"Ωmega", "?mega"},
         {"Smile 😀!", "Smile ?!"},
+        // Never a character files are built of: "?" where the close form
+        // would be ASCII punctuation or "¥"; letters, digits and blanks stay.
+        {"Eiche｜roh；natur", "Eiche?roh?natur"}, {"＂Teil＂ ＋5 ＝ ，", "?Teil? ?5 ? ?"},
+        {"￥ ﹔ ; ／ ＼ ［", "? ? ? ? ? ?"},   {"℅ ⑴ ㏇", "? ? ?"},   {"ａｂ　①", "ab 1"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
