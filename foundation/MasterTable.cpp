@@ -992,28 +992,39 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         const bool changed = now.size >= 0 && sameFile(now, state) == false;
         QStringList merged = mine;
         QStringList theirs = state.base;
-        tablemerge::Result result;
+        tablemerge::Applied applied;
         if (changed) {
             theirs = linesOfFile(*memory, bytes, remnants);
             if (remnants && write)
                 renumberNewRemnants(state.base, mine, theirs);
-            result = tablemerge::merge(state.base, mine, theirs, tablemerge::columnsOf(table.TableName()));
-            merged = result.lines;
+            // Each record this program changed is decided by the fields it
+            // changed, stock as every other field: still as read in the file,
+            // it gets this program's values; as this program has them, it is
+            // there already; a field holding neither keeps the other
+            // program's record, and the record is named.
+            const tablemerge::Columns columns = tablemerge::columnsOf(table.TableName());
+            applied = tablemerge::applyChange(tablemerge::changedRecords(state.base, mine, columns), theirs, columns,
+                                              tablemerge::Deciding::EachField);
+            merged = applied.lines;
         }
-        if (!result.conflicts.isEmpty()) {
+        if (!applied.unsure.isEmpty()) {
             // This program's version of the table, for whoever sorts it out.
             const QString beside = QFileInfo(path).dir().filePath(
                 QFileInfo(path).completeBaseName() + wallclock::Now().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss")) +
                 QStringLiteral(".DAT"));
             QString besideError;
             const bool kept = mastertable::saveTable(*memory, beside, remnants, &besideError);
+            QStringList keys, named;
+            for (const tablemerge::Unsure& u : std::as_const(applied.unsure)) {
+                keys << u.key;
+                named << tablemerge::describe(table.TableName(), u, QStringLiteral("geändert"));
+            }
             tellTableNotice(QStringLiteral("Die Tabelle %1 wurde zugleich von einem anderen Programm geändert. "
-                                           "Bei den Datensätzen %2 bleibt dessen Fassung; ")
-                                .arg(fileName, result.conflicts.join(QStringLiteral(", "))) +
+                                           "Bei den Datensätzen %2 bleibt dessen Fassung (%3); ")
+                                .arg(fileName, keys.join(QStringLiteral(", ")), named.join(QStringLiteral("; "))) +
                             (kept ? QStringLiteral("die eigene Fassung der Tabelle steht in %1.").arg(QFileInfo(beside).fileName())
                                   : QStringLiteral("die eigene Fassung konnte nicht gespeichert werden: ") + besideError));
         }
-        tellShortages(fileName, result.shortages);
         if (changed) {
             memory->ClearRows();
             for (const QString& line : merged)

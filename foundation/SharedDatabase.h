@@ -143,12 +143,16 @@ bool RefreshMasterTablesFromDatabase(QString* error = nullptr);
 
 // Text tables: brings the table together with its file, which another
 // program may have written since it was read. Records are matched by key;
-// stock counts merge as differences, other fields when only one side changed
-// them. A record both sides changed keeps the file's version; this program's
-// table is then written beside the file (name with date and time) and a
-// notice names the table and the records. write: the result is written to
-// the file too (no write when nothing differs). False with the reason when
-// the file could not be read or written.
+// each record this program changed is decided by the fields it changed
+// (tablemerge::applyChange, field by field), stock counts as every other
+// field: a field the file still holds as read takes this program's value, one
+// the file holds as this program has it is there already. A field holding
+// neither (another program changed it too, or removed the record) keeps the
+// file's version of the record; this program's table is then written beside
+// the file (name with date and time) and a notice names the table, the
+// records, the fields and their three values. write: the result is written
+// to the file too (no write when nothing differs). False with the reason
+// when the file could not be read or written.
 bool SyncTableFile(TDatenBank& table, bool write, QString* error = nullptr);
 
 // Where the notices of SyncTableFile go: by default a notice on screen, in a

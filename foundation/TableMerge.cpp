@@ -173,8 +173,9 @@ bool sameValue(const QString& a, const QString& b, int column, const Columns& co
 
 } // namespace
 
-Applied applyChange(const Change& change, const QStringList& current, const Columns& columns)
+Applied applyChange(const Change& change, const QStringList& current, const Columns& columns, Deciding decidedBy)
 {
+    const bool eachField = decidedBy == Deciding::EachField;
     const Table b = tableOf(change.before, columns);
     const Table a = tableOf(change.after, columns);
     const Table c = tableOf(current, columns);
@@ -205,9 +206,10 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
             if (field(bf, col) != field(af, col))
                 touched << col;
         QList<int> deciding;
-        for (int col : std::as_const(touched))
-            if (columns.counts.contains(col))
-                deciding << col;
+        if (!eachField)
+            for (int col : std::as_const(touched))
+                if (columns.counts.contains(col))
+                    deciding << col;
         if (deciding.isEmpty())
             deciding = touched;
         if (deciding.isEmpty())
@@ -229,11 +231,23 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
                     return false;
             return true;
         };
+        if (eachField && inBefore && inAfter) {
+            // Each column on its own: the ones holding neither name the record.
+            QList<int> neither;
+            for (int col : std::as_const(deciding))
+                if (!sameValue(field(cf, col), field(bf, col), col, columns) &&
+                    !sameValue(field(cf, col), field(af, col), col, columns))
+                    neither << col;
+            if (!neither.isEmpty()) {
+                unsure(neither);
+                continue;
+            }
+        }
         if (inAfter && holds(af)) {
             out.already << shownKey(key);
             continue;
         }
-        if (!inBefore || !holds(bf)) {
+        if (!inBefore || (!eachField && !holds(bf))) {
             // Neither as read nor as written: named, never guessed at.
             unsure(deciding);
             continue;
@@ -286,7 +300,7 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
 
 Change reversed(const Change& change) { return {change.after, change.before}; }
 
-QString describe(const QString& tableName, const Unsure& u)
+QString describe(const QString& tableName, const Unsure& u, const QString& written)
 {
     const QStringList names = TDatenBank::DatColumnNames(tableName);
     auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("leer") : v; };
@@ -295,7 +309,7 @@ QString describe(const QString& tableName, const Unsure& u)
         const QString column = v.column >= 1 && v.column <= names.size() && !names.at(v.column - 1).isEmpty()
                                    ? names.at(v.column - 1)
                                    : QStringLiteral("Spalte %1").arg(v.column);
-        values << QStringLiteral("%1: gelesen %2, gebucht %3").arg(column, shown(v.read), shown(v.written)) +
+        values << QStringLiteral("%1: gelesen %2, %3 %4").arg(column, shown(v.read), written, shown(v.written)) +
                       (u.gone ? QString() : QStringLiteral(", vorgefunden ") + shown(v.found));
     }
     return QStringLiteral("%1.DAT, Datensatz %2%3, %4")

@@ -76,11 +76,21 @@ struct Applied {
     QStringList already;    // keys that held the change already
     QList<Unsure> unsure;   // keys left as the file has them
 };
-Applied applyChange(const Change& change, const QStringList& current, const Columns& columns);
+// Which columns decide a record. Stock: a booking - its stock columns where
+// it touched any (they are the booking; all of them as written, or all as
+// read), else every column it touched. EachField: a person's change of the
+// master data (typed, imported) - every column it touched decides on its
+// own: as written, it is there already; as read, it gets the change; a
+// single one holding neither names the record. Nothing of what was typed is
+// taken for done because another field is.
+enum class Deciding { Stock, EachField };
+Applied applyChange(const Change& change, const QStringList& current, const Columns& columns,
+                    Deciding deciding = Deciding::Stock);
 // The change that takes `change` back.
 Change reversed(const Change& change);
 // "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294,
-// vorgefunden 290".
-QString describe(const QString& tableName, const Unsure& unsure);
+// vorgefunden 290"; `written` names what the change made of a value
+// ("gebucht", "geändert").
+QString describe(const QString& tableName, const Unsure& unsure, const QString& written = QStringLiteral("gebucht"));
 
 } // namespace tablemerge

@@ -91,6 +91,27 @@ TEST(TableMergeTest, RemnantsByIdAndBoardStockSlots)
     EXPECT_EQ(f[35], "3");
 }
 
+// A change brought into another program's save: the file's lines it gives,
+// and which records were brought in, were there already or are named.
+struct ApplyCase {
+    const char* name;
+    QStringList before, after, file, result;
+    QStringList applied, already;
+    QStringList unsure; // "key:column:read:written:found"
+};
+
+void expectApplied(const ApplyCase& c, const tablemerge::Applied& a)
+{
+    EXPECT_EQ(a.lines, c.result);
+    EXPECT_EQ(a.applied, c.applied);
+    EXPECT_EQ(a.already, c.already);
+    QStringList unsure;
+    for (const tablemerge::Unsure& u : a.unsure)
+        for (const tablemerge::Unsure::Value& v : u.values)
+            unsure << QStringLiteral("%1:%2:%3:%4:%5").arg(u.key).arg(v.column).arg(v.read, v.written, v.found);
+    EXPECT_EQ(unsure, c.unsure);
+}
+
 // A booking's change brought into a save of another program that may have
 // been read from the booked table: each record is decided by its stock -
 // as read: booked now; as booked: booked already, whatever else the other
@@ -99,13 +120,7 @@ TEST(TableMergeTest, AChangeGoesIntoASaveRecordByRecordByItsStock)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
     const tablemerge::Columns articles = tablemerge::columnsOf(QStringLiteral("Artikel"));
-    struct Case {
-        const char* name;
-        QStringList before, after, file, result;
-        QStringList applied, already;
-        QStringList unsure; // "key:column:read:written:found"
-    };
-    const Case cases[] = {
+    const ApplyCase cases[] = {
         {"the file as read: the booking goes in, the other's price stays",
          {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|74|"}, {"GRIFF|Griff|5|80|", "LEIM|Leim|3|5|"},
          {"GRIFF|Griff|5|74|", "LEIM|Leim|3|5|"}, {"GRIFF"}, {}, {}},
@@ -132,18 +147,11 @@ TEST(TableMergeTest, AChangeGoesIntoASaveRecordByRecordByItsStock)
          {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff alt|4,20|74|"}, {"GRIFF|Griff neu|4,20|80|"},
          {"GRIFF|Griff neu|4,20|80|"}, {}, {}, {"GRIFF:2:Griff:Griff alt:Griff neu"}},
     };
-    for (const Case& c : cases) {
+    for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
         const tablemerge::Change change = tablemerge::changedRecords(c.before, c.after, articles);
         const tablemerge::Applied a = tablemerge::applyChange(change, c.file, articles);
-        EXPECT_EQ(a.lines, c.result);
-        EXPECT_EQ(a.applied, c.applied);
-        EXPECT_EQ(a.already, c.already);
-        QStringList unsure;
-        for (const tablemerge::Unsure& u : a.unsure)
-            for (const tablemerge::Unsure::Value& v : u.values)
-                unsure << QStringLiteral("%1:%2:%3:%4:%5").arg(u.key).arg(v.column).arg(v.read, v.written, v.found);
-        EXPECT_EQ(unsure, c.unsure);
+        expectApplied(c, a);
         // Applied once more to its own result, the change finds itself done.
         const tablemerge::Applied again = tablemerge::applyChange(change, a.lines, articles);
         EXPECT_EQ(again.lines, a.lines);
@@ -187,6 +195,54 @@ TEST(TableMergeTest, BoardSlotsDecideTogetherAndTheUnsureOneIsNamed)
     const tablemerge::Applied held = tablemerge::applyChange(change, {file.join('|')}, boards);
     EXPECT_EQ(held.already, QStringList{"EICHE-FU-19"});
     EXPECT_EQ(held.lines, QStringList{file.join('|')});
+}
+
+// A person's change (typed, imported) brought into another program's save:
+// every field typed decides on its own, stock as every other field - as
+// read, it takes the typed value; as typed, it is there already; neither, the
+// record stays as the file has it and the field is named with its three
+// values. A stock found as typed never makes another typed field count as
+// done, and typed stock is never added to another program's change.
+TEST(TableMergeTest, AnEditGoesIntoASaveFieldByField)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    const tablemerge::Columns articles = tablemerge::columnsOf(QStringLiteral("Artikel"));
+    const ApplyCase cases[] = {
+        {"stock typed, the file as read: the typed stock goes in, the other's price stays",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|82|"}, {"GRIFF|Griff|5|80|"}, {"GRIFF|Griff|5|82|"},
+         {"GRIFF"}, {}, {}},
+        {"stock typed, the other booked meanwhile: named, never added up",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|82|"}, {"GRIFF|Griff|4,20|74|"}, {"GRIFF|Griff|4,20|74|"},
+         {}, {}, {"GRIFF:4:80:82:74"}},
+        {"stock and name typed, the file holds the stock typed: the name goes in as well",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff neu|4,20|82|"}, {"GRIFF|Griff|4,20|82|"},
+         {"GRIFF|Griff neu|4,20|82|"}, {"GRIFF"}, {}, {}},
+        {"stock and name typed, both there already", {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff neu|4,20|82|"},
+         {"GRIFF|Griff neu|4,20|82,0|"}, {"GRIFF|Griff neu|4,20|82,0|"}, {}, {"GRIFF"}, {}},
+        {"stock and name typed, the name changed there to a third: only the name is named",
+         {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff neu|4,20|82|"}, {"GRIFF|Griff dort|4,20|80|"},
+         {"GRIFF|Griff dort|4,20|80|"}, {}, {}, {"GRIFF:2:Griff:Griff neu:Griff dort"}},
+        {"a record removed there: every typed field named", {"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff neu|4,20|82|"},
+         {}, {}, {}, {}, {"GRIFF:2:Griff:Griff neu:", "GRIFF:4:80:82:"}},
+    };
+    for (const ApplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tablemerge::Change change = tablemerge::changedRecords(c.before, c.after, articles);
+        const tablemerge::Applied a =
+            tablemerge::applyChange(change, c.file, articles, tablemerge::Deciding::EachField);
+        expectApplied(c, a);
+        const tablemerge::Applied again =
+            tablemerge::applyChange(change, a.lines, articles, tablemerge::Deciding::EachField);
+        EXPECT_EQ(again.lines, a.lines);
+        EXPECT_TRUE(again.applied.isEmpty());
+    }
+    // Named as the editor changed it.
+    const tablemerge::Applied mixed = tablemerge::applyChange(
+        tablemerge::changedRecords({"GRIFF|Griff|4,20|80|"}, {"GRIFF|Griff|4,20|82|"}, articles), {"GRIFF|Griff|4,20|74|"},
+        articles, tablemerge::Deciding::EachField);
+    ASSERT_EQ(mixed.unsure.size(), 1);
+    EXPECT_EQ(tablemerge::describe(QStringLiteral("Artikel"), mixed.unsure.first(), QStringLiteral("geändert")).toStdString(),
+              "Artikel.DAT, Datensatz GRIFF, Bestand: gelesen 80, geändert 82, vorgefunden 74");
 }
 
 } // namespace
