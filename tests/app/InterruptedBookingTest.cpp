@@ -25,6 +25,8 @@ namespace {
 
 const QString Script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n");
 
+void addSecondOrder(const testsupport::ProgramHome& home);
+
 class InterruptedBookingTest : public ::testing::TestWithParam<Backend> {
 protected:
     void TearDown() override
@@ -34,6 +36,17 @@ protected:
         for (const QString& db : databases)
             testsupport::adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
         Program().reset();
+    }
+
+    // A fresh data folder shared with the other user; with the second order
+    // and its script when asked for.
+    std::unique_ptr<testsupport::ProgramHome> sharedFolder(bool secondOrder = false)
+    {
+        auto home = freshFolder();
+        if (secondOrder)
+            addSecondOrder(*home);
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        return home;
     }
 
     // A fresh data folder with the optimised demo order; on a database the
@@ -201,6 +214,14 @@ void addSecondOrder(const testsupport::ProgramHome& home)
                                                                                   QStringLiteral("Zweiter")))));
 }
 
+// What the runs on both orders logged and wrote into their error files.
+std::string logOf(const testsupport::ProgramHome& home)
+{
+    return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Kueche.ERR")) +
+            codepage::fromAnsi(home.readFile("Zweiter.ERR")))
+        .toStdString();
+}
+
 // No half-made table file, switch record or booking record stays behind.
 QStringList leftovers(const testsupport::ProgramHome& home)
 {
@@ -297,11 +318,6 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
         GTEST_SKIP() << other.skipReason().toStdString();
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
-    auto sharedFolder = [&] {
-        auto home = freshFolder();
-        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
-        return home;
-    };
     QString reference;
     {
         const auto home = sharedFolder();
@@ -379,22 +395,11 @@ TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEach
     if (qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1"))
         masks.push_back(022);
     const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
-    auto sharedFolder = [&] {
-        auto home = freshFolder();
-        addSecondOrder(*home);
-        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
-        return home;
-    };
-    auto logOf = [](const testsupport::ProgramHome& home) {
-        return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Kueche.ERR")) +
-                codepage::fromAnsi(home.readFile("Zweiter.ERR")))
-            .toStdString();
-    };
     for (const int mask : masks) {
         SCOPED_TRACE("umask " + QString::number(mask, 8).toStdString());
         QString reference;
         {
-            const auto home = sharedFolder();
+            const auto home = sharedFolder(true);
             ASSERT_FALSE(HasFailure());
             int code = -1;
             ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
@@ -415,7 +420,7 @@ TEST_P(InterruptedBookingTest, KillsUnderAPrivateUmaskThenRunsOfTwoUsersBookEach
             int steps = 0;
             for (int killAt = 1; killAt < 80; ++killAt) {
                 SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
-                const auto home = sharedFolder();
+                const auto home = sharedFolder(true);
                 ASSERT_FALSE(HasFailure());
                 if (!runBooking(*home, killAt, nullptr, nullptr, seam, mask))
                     break;
@@ -560,20 +565,9 @@ TEST_P(InterruptedBookingTest, AKillThenAnOutsideEditThenAnotherUsersRunBooksEve
         GTEST_SKIP() << other.skipReason().toStdString();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
-    auto sharedFolder = [&] {
-        auto home = freshFolder();
-        addSecondOrder(*home);
-        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
-        return home;
-    };
-    auto logOf = [](const testsupport::ProgramHome& home) {
-        return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Kueche.ERR")) +
-                codepage::fromAnsi(home.readFile("Zweiter.ERR")))
-            .toStdString();
-    };
     QString reference;
     {
-        const auto home = sharedFolder();
+        const auto home = sharedFolder(true);
         ASSERT_FALSE(HasFailure());
         int code = -1;
         ASSERT_FALSE(runBooking(*home, 0, &code));
@@ -588,7 +582,7 @@ TEST_P(InterruptedBookingTest, AKillThenAnOutsideEditThenAnotherUsersRunBooksEve
         int steps = 0;
         for (int killAt = 1; killAt < 80; ++killAt) {
             SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
-            const auto home = sharedFolder();
+            const auto home = sharedFolder(true);
             ASSERT_FALSE(HasFailure());
             if (!runBooking(*home, killAt, nullptr, nullptr, seam))
                 break;
