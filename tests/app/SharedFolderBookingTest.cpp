@@ -20,6 +20,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 class SharedFolderBookingTest : public DemoWorkspaceTest {
@@ -647,19 +651,38 @@ TEST_F(SharedFolderBookingTest, ABatchWaitingForAnotherProgramsLockLogsTheWaitAn
     ASSERT_TRUE(runs->held() && boards->held());
     const QString runsHolder = QStringLiteral("(Prozess %1,").arg(runs->pid());
     const QString boardsHolder = QStringLiteral("(Prozess %1,").arg(boards->pid());
+    // The run keeps its wait for PDF.LOCK till its log is open, so the lock is
+    // let go once the run has opened PDF.LOCK three times (a try, the reading
+    // of its holder or a second try, another try): it has met the lock then,
+    // however long it took to get there on a busy machine.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, home.file("PDF.LOCK").toLocal8Bit().constData(), IN_OPEN), 0);
     QProcess* batch = startBatch("a.bat", "Kueche.WOP");
-    EXPECT_FALSE(batch->waitForFinished(1500)); // waits for PDF.LOCK
+    int opened = 0;
+    for (int tries = 0; tries < 600 && opened < 3; ++tries) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opened += (event->mask & IN_OPEN) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_GE(opened, 3);
     runs.reset();
     // The boards are let go once the run says it waits for them.
-    QString log;
-    for (int tries = 0; tries < 600 && !log.contains(QStringLiteral("Warten auf Platten.DAT")); ++tries) {
-        if (batch->waitForFinished(100))
+    for (int tries = 0; tries < 600; ++tries)
+        if (codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains(QStringLiteral("Warten auf Platten.DAT")) ||
+            batch->waitForFinished(100))
             break;
-        log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
-    }
     boards.reset();
     finish(batch);
-    log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
+    const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
     for (const auto& [line, holder] :
          {std::pair{QStringLiteral("Warten auf PDF.LOCK: gesperrt von Benutzer "), runsHolder},
           std::pair{QStringLiteral("Warten auf Platten.DAT: gesperrt von Benutzer "), boardsHolder}}) {
