@@ -25,6 +25,7 @@
 #include "app/StockBooking.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "reports/Services.h"
 
 #if __has_include("optimiser/OptimisationRun.h")
@@ -595,8 +596,8 @@ QString BatchLogSubject(const QString& name)
     int boardLines = 0;
     const QString boards = FindFileNoCase(QStringLiteral("Platten.Dat"));
     if (!boards.isEmpty()) {
-        QFile f(boards);
-        if (f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        if (filehandle::openToRead(f, boards) == 0) {
             QString line;
             while (ReadStreamLine(f, line))
                 ++boardLines;
@@ -716,9 +717,14 @@ bool RunBatchScript(const QString& scriptFile)
     // 1. The script.
     const QString scriptPath = QFileInfo(DiskPath(scriptFile)).absoluteFilePath();
     b.ScriptFile = scriptPath;
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "Batch-Datei %s kann nicht gelesen werden\n", scriptPath.toLocal8Bit().constData());
+    // A link another user planted in the script's place is not read: its
+    // lines would be run and written into the log.
+    QFile script;
+    if (const int error = filehandle::openToRead(script, scriptPath); error != 0) {
+        std::fprintf(stderr, "Batch-Datei %s kann nicht gelesen werden%s\n", scriptPath.toLocal8Bit().constData(),
+                     error == filehandle::kForeignLink
+                         ? (QStringLiteral(": ") + filehandle::openReason(error, scriptPath)).toLocal8Bit().constData()
+                         : "");
         exitCode = 2;
         return false;
     }
@@ -758,6 +764,19 @@ bool RunBatchScript(const QString& scriptFile)
         for (const QString& line : std::as_const(waitLines))
             logLine(line);
         waitLines.clear();
+    };
+    // A link another user planted in a shared folder and that was therefore
+    // not read (a settings file, a table, an order) is named in the log,
+    // unless an error line of the run names it already.
+    QStringList refusedLinks; // named in this run's log already
+    const auto logRefusedLinks = [&refusedLinks] {
+        for (const QString& text : filehandle::takeRefusedLinks()) {
+            if (refusedLinks.contains(text))
+                continue;
+            refusedLinks << text;
+            if (!BatchErrors.contains(text))
+                logLine(text);
+        }
     };
     struct RestoreWaitLog {
         std::function<void(const QString&)> before = TableLockWaitLog();
@@ -858,6 +877,7 @@ bool RunBatchScript(const QString& scriptFile)
     }
     for (const QString& note : std::as_const(recoveryNotes))
         logLine(note);
+    logRefusedLinks();
 
     // Every place this run's error file would have stood: a good run leaves
     // no error file of an earlier run there.
@@ -892,6 +912,7 @@ bool RunBatchScript(const QString& scriptFile)
             AddOrderErrorLine(BatchErrors, what);
             ok = false;
         }
+        logRefusedLinks();
         ++b.LinesRun;
         noteErrorFile();
         const bool reported = BatchErrors.size() > errorsBefore;
@@ -937,6 +958,7 @@ bool RunBatchScript(const QString& scriptFile)
         BatchHooks().CloseMainWindow();
     if (BatchErrors.size() > errorsBeforeEnd)
         BatchErrors.insert(errorsBeforeEnd, QStringLiteral("Fehler am Ende des Ablaufs:") + CrLf);
+    logRefusedLinks();
     MasterTableNoticeSink() = screenNotices;
     booking::RecoveryNoticeSink() = screenRecoveryNotes;
 

@@ -1,6 +1,7 @@
 #include "app/FormulaCollection.h"
 
 #include "platform/LibText.h"
+#include "platform/FileHandle.h"
 
 #include "foundation/PathLookup.h"
 #include "app/ToolDialogs.h"
@@ -105,10 +106,10 @@ namespace {
 // The file's text; false when it cannot be read or is no UTF-8.
 bool readFormulaText(const QString& path, QString& text, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (const int opened = filehandle::openToRead(f, path); opened != 0) {
         if (error)
-            *error = f.errorString();
+            *error = filehandle::openReason(opened, path);
         return false;
     }
     const QByteArray bytes = f.readAll();

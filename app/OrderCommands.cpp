@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 
 #include "platform/Clock.h"
 
@@ -352,9 +353,14 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool repl
         assembly = true;
         break;
     }
-    QFile file(OrderFileDiskPath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!"));
+    QFile file;
+    const QString path = OrderFileDiskPath(fileName);
+    if (const int error = filehandle::openToRead(file, path); error != 0) {
+        // A link another user planted at the name is named.
+        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!") +
+                              (error == filehandle::kForeignLink
+                                   ? QStringLiteral("\r\n") + filehandle::openReason(error, path)
+                                   : QString()));
         return false;
     }
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));

@@ -116,16 +116,12 @@ QString tablePath(const QString& table)
 
 QByteArray readFile(const QString& path, bool* ok = nullptr)
 {
-    QFile f(path);
-    if (!f.exists()) {
-        if (ok)
-            *ok = true;
-        return {};
-    }
-    const bool opened = f.open(QIODevice::ReadOnly);
+    // A link another user planted at the name is not read through.
+    QFile f;
+    const int error = filehandle::openToRead(f, path);
     if (ok)
-        *ok = opened;
-    return opened ? f.readAll() : QByteArray();
+        *ok = error == 0 || error == ENOENT;
+    return error == 0 ? f.readAll() : QByteArray();
 }
 
 QString shortName(const QString& path) { return QFileInfo(path).fileName(); }

@@ -782,10 +782,9 @@ QString ReadFileText(const QString& fileName)
     const QString disk = FindFileNoCase(fileName);
     if (disk.isEmpty())
         return {};
-    QFile f(disk);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return codepage::fromAnsi(f.readAll());
+    QString text;
+    codepage::readAnsiFile(disk, &text);
+    return text;
 }
 
 bool WriteFileText(const QString& fileName, const QString& text, bool append)

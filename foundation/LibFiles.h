@@ -156,7 +156,8 @@ QString ToDiskPath(const QString& path);
 // case; "" when there is none.
 QString FindFileNoCase(const QString& path);
 
-// The whole file (Windows-1252); "" when it does not exist.
+// The whole file (Windows-1252); "" when it does not exist or cannot be
+// read (a link another user planted at the name is not read through).
 QString ReadFileText(const QString& fileName);
 // Writes the text (Windows-1252); with Append added to an existing file,
 // otherwise the file is replaced only once written completely. A failure

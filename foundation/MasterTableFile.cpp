@@ -3,12 +3,14 @@
 #include "platform/AtomicFile.h"
 #include "foundation/MasterDataText.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 
 // ---------------------------------------------------------------------------
 // Locate index: for one column and one way of preparing values, the rows of
@@ -711,12 +713,13 @@ QStringList splitLines(const QString& text)
 bool loadTable(TMemoryDataBase& table, const QString& path, QString* error)
 {
     table.ClearRows();
-    QFile f(path);
-    if (!f.exists())
+    QFile f;
+    // A link another user planted at the name is not read through.
+    if (const int code = filehandle::openToRead(f, path); code == ENOENT) {
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    } else if (code != 0) {
         if (error)
-            *error = f.errorString();
+            *error = filehandle::openReason(code, path);
         return false;
     }
     const QString text = mdtext::decode1252(f.readAll());

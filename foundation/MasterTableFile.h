@@ -140,7 +140,8 @@ QString escapeValue(const QString& value);
 QStringList splitLines(const QString& text);
 
 // Reads a master table file into the table (rows cleared first). A missing
-// file gives an empty table. False with a message on a read error.
+// file gives an empty table. False with a message on a read error, also for
+// a link another user planted at the name (filehandle::openToRead).
 bool loadTable(TMemoryDataBase& table, const QString& path, QString* error = nullptr);
 // The lines that saveTable writes (not sorted yet).
 QStringList tableLines(TMemoryDataBase& table, bool remnantTable);

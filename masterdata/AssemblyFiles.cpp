@@ -11,6 +11,7 @@
 #include "masterdata/AssemblyExpansion.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -351,10 +352,10 @@ bool ParseAssemblyFile(const QString& text, const QString& kind, QVector<TAssemb
 
 bool ReadAssemblyFile(const QString& path, const QString& kind, QVector<TAssemblyGridBlock>& blocks, QString* error)
 {
-    QFile f(ToDiskPath(path));
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (const int opened = filehandle::openToRead(f, ToDiskPath(path)); opened != 0) {
         if (error)
-            *error = f.errorString();
+            *error = filehandle::openReason(opened, ToDiskPath(path));
         return false;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/ListRows.h"
+#include "platform/FileHandle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,8 +238,8 @@ bool RecordFormParses(const QString& table)
     const QString path = RecordFormPath(table);
     if (path.isEmpty())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (filehandle::openToRead(f, path) != 0)
         return false;
     TRecordFormControl root;
     return ParseRecordForm(f.readAll(), root, nullptr);
@@ -301,10 +302,11 @@ bool TRecordPage::LoadRecordForm()
     }
     TRecordFormControl root;
     QString error;
-    QFile f(path);
-    bool ok = f.open(QIODevice::ReadOnly);
+    QFile f;
+    const int opened = filehandle::openToRead(f, path);
+    bool ok = opened == 0;
     if (!ok)
-        error = f.errorString();
+        error = filehandle::openReason(opened, path);
     else
         ok = ParseRecordForm(f.readAll(), root, &error);
     if (!ok) {

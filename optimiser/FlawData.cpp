@@ -8,6 +8,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -233,11 +234,11 @@ bool FlawData::LoadTruckData()
     if (list_)
         return true;
     const QString path = truckFilePath();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (const int opened = filehandle::openToRead(f, path); opened != 0) {
         // The list stays unloaded: once the file is mended the next run reads it.
         platform::showNotice(QStringLiteral("Die Datei ") + path + QStringLiteral(" kann nicht gelesen werden!") +
-                                 QStringLiteral("\r\n") + f.errorString(),
+                                 QStringLiteral("\r\n") + filehandle::openReason(opened, path),
                              platform::Icon::Error);
         return false;
     }

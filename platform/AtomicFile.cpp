@@ -292,9 +292,9 @@ WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevic
 
 WriteResult copyFile(const QString& from, const QString& to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        WriteResult r = failed(to, germanReason(source.errorString()));
+    QFile source;
+    if (const int error = filehandle::openToRead(source, from); error != 0) {
+        WriteResult r = failed(to, filehandle::openReason(error, from));
         r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
         return r;
     }
@@ -317,23 +317,26 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
 {
     bytes.clear();
     identity = FileIdentity();
-    const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0;; ++attempt) {
-        const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0 && errno == ENOENT)
+        // A link of another user in a shared folder is not read through.
+        int handle = -1;
+        const int opened = filehandle::openToRead(path, &handle);
+        if (opened == ENOENT)
             return true;
-        int error = handle < 0 ? errno : 0;
+        if (opened != 0) {
+            if (reason)
+                *reason = filehandle::openReason(opened, path);
+            return false;
+        }
+        int error = 0;
         struct stat before {}, after {};
-        if (error == 0 && ::fstat(handle, &before) != 0)
+        if (::fstat(handle, &before) != 0)
             error = errno;
-        if (error == 0 && S_ISDIR(before.st_mode))
-            error = EISDIR;
         if (error == 0)
             error = filehandle::readAll(handle, bytes);
         if (error == 0 && ::fstat(handle, &after) != 0)
             error = errno;
-        if (handle >= 0)
-            ::close(handle);
+        ::close(handle);
         if (error != 0) {
             bytes.clear();
             if (reason)
@@ -487,12 +490,15 @@ int putBack(const QString& kept, const QString& target)
 }
 
 // What the name `path` stands for on the disk now (no digest): nothing, or
-// a file with its inode, size and time of change.
-FileIdentity identityOf(const QString& path)
+// a file with its inode, size and time of change. With `followLink`, what a
+// reader met at the name (see readIdentified): at a link it followed, the
+// file the link leads to; at a link that leads nowhere, the link itself.
+FileIdentity identityOf(const QString& path, bool followLink = false)
 {
     FileIdentity id;
     struct stat st {};
-    if (::lstat(diskName(path).constData(), &st) != 0)
+    const QByteArray name = diskName(path);
+    if ((!followLink || ::stat(name.constData(), &st) != 0) && ::lstat(name.constData(), &st) != 0)
         return id;
     id.exists = true;
     id.inode = quint64(st.st_ino);
@@ -1685,8 +1691,10 @@ WriteResult FileSet::commit()
                 s.old.digest = read.digest;
         }
         // Saved by another program since the caller read it: nothing is
-        // switched.
-        if (s.expected && !sameEntry(s.old, *s.expected)) {
+        // switched. A link the caller read through (one of its own user or
+        // of the folder's owner) is the file it leads to; the switch then
+        // replaces the link itself.
+        if (s.expected && !sameEntry(identityOf(e.target, true), *s.expected)) {
             fail(e.target, changedReason(), 0);
             firstFailure_.changed = true;
             return failWhole();

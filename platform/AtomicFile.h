@@ -71,7 +71,8 @@ FileIdentity identityOnDisk(const QString& path);
 
 // Reads the file whole and what it is. A missing file is read as empty and
 // not there (true). False when it cannot be read, with the reason in German
-// ("Zugriff verweigert"). A file written into while it is read is read
+// ("Zugriff verweigert"); it is opened by filehandle::openToRead, so a link
+// another user planted at the name is not read through. A file written into while it is read is read
 // again. With `wasFilled` (the caller knows it held something), a file
 // found empty is looked at again a few times over a moment before it is
 // taken for empty: a program that saves by writing into the file empties it
@@ -115,6 +116,8 @@ WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevic
 
 // Copies the file `from` over `to` the same way: the copy is complete
 // before it replaces the target, so a failed copy keeps the old target.
+// The source is opened by filehandle::openToRead (a link another user
+// planted there is not copied from).
 WriteResult copyFile(const QString& from, const QString& to);
 
 // A set of files that belong together (the saw files of one run): the new

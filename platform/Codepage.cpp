@@ -2,6 +2,7 @@
 #include "platform/OutsideText.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
 
 #include <QFile>
 #include <QHash>
@@ -217,14 +218,20 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-bool readAnsiFile(const QString& path, QString* text)
+bool readAnsiFile(const QString& path, QString* text, QString* reason)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (const int error = filehandle::openToRead(f, path); error != 0) {
+        if (reason)
+            *reason = filehandle::openReason(error, path);
         return false;
+    }
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    if (f.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = atomicfile::germanReason(f.errorString());
         return false;
+    }
     if (text)
         *text = fromAnsi(bytes);
     return true;
@@ -235,10 +242,10 @@ bool writeAnsiFile(const QString& path, const QString& text)
     return atomicfile::writeText(path, text, atomicfile::Encoding::Ansi).ok;
 }
 
-bool readAnsiLines(const QString& path, QStringList* lines)
+bool readAnsiLines(const QString& path, QStringList* lines, QString* reason)
 {
     QString text;
-    if (!readAnsiFile(path, &text))
+    if (!readAnsiFile(path, &text, reason))
         return false;
     if (lines)
         *lines = splitLines(text);

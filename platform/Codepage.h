@@ -46,14 +46,16 @@ QByteArray toOem(const QString& text);
 // not start another line; an empty text has no lines.
 QStringList splitLines(const QString& text);
 
-// Whole files in 1252. Reading fails (false) when the file cannot be opened;
-// writing replaces the file only once it was written completely (see
-// platform/AtomicFile.h) and fails otherwise, keeping the old file.
-bool readAnsiFile(const QString& path, QString* text);
+// Whole files in 1252. Reading fails (false) when the file cannot be opened
+// (it is opened by filehandle::openToRead: a link another user planted at
+// the name is not read through) or read, with the reason in German in
+// `reason`; writing replaces the file only once it was written completely
+// (see platform/AtomicFile.h) and fails otherwise, keeping the old file.
+bool readAnsiFile(const QString& path, QString* text, QString* reason = nullptr);
 bool writeAnsiFile(const QString& path, const QString& text);
 // Lines of a 1252 file (see splitLines); written lines end with `eol`,
 // the last one too.
-bool readAnsiLines(const QString& path, QStringList* lines);
+bool readAnsiLines(const QString& path, QStringList* lines, QString* reason = nullptr);
 bool writeAnsiLines(const QString& path, const QStringList& lines,
                     const QString& eol = QStringLiteral("\r\n"));
 

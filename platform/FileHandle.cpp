@@ -7,11 +7,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
 #include <vector>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,6 +113,31 @@ int ensureForEveryone(const QString& path)
     return error == EEXIST ? 0 : error;
 }
 
+namespace {
+
+// Takes the open `fd` only when it is a plain file (EISDIR for a folder,
+// ENXIO for anything else); opened without waiting for a pipe, it is then
+// read and written as any file. 0 and the handle, or the error (closed).
+int takePlain(int fd, Open how, int* handle)
+{
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0 && how == Open::Truncate && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    *handle = fd;
+    return 0;
+}
+
+} // namespace
+
 int openPlain(const QString& path, Open how, Missing missing, int* handle)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -141,20 +169,156 @@ int openPlain(const QString& path, Open how, Missing missing, int* handle)
     }
     if (fd < 0)
         return errno;
-    struct stat st {};
-    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-    if (error == 0 && !S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    // Opened without waiting for a pipe; the file itself is written as any.
-    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return takePlain(fd, how, handle);
+}
+
+namespace {
+
+// More links than this on the way to one file: ELOOP, as the system says.
+constexpr int kMostLinks = 40;
+
+// Opens (O_PATH) the folder `path` names a file of, looked up from `at` and
+// followed as the system follows it; the file's name in `name`. 0 and the
+// folder's handle in `folder`, or the error.
+int openFolderOf(int at, const QByteArray& path, QByteArray& name, int* folder)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray part;
+    if (slash < 0) {
+        part = ".";
+        name = path;
+    } else {
+        part = slash == 0 ? QByteArray("/") : path.left(slash);
+        name = path.mid(slash + 1);
+    }
+    if (name.isEmpty())
+        name = ".";
+    const int fd = ::openat(at, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    *folder = fd;
+    return 0;
+}
+
+// Follows `path` to the file a reader may open with `flags`: a link at the
+// name (and at each name a link leads to) is followed only when it belongs
+// to the running user or to the owner of the folder it stands in. Each link
+// is looked at by a handle of its own, so that what is checked is what is
+// followed. 0 and the open handle, or the error; for kForeignLink the
+// link's owner in `owner` and its name in `refused` (the way to it as the
+// links on the way named it).
+int walkToRead(const QByteArray& path, int flags, int* handle, uid_t* owner, QByteArray* refused = nullptr)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    QByteArray next = path;
+    QByteArray shown = path; // the name looked at, for the words
+    int folder = AT_FDCWD;
+    int error = 0;
+    for (int links = 0;; ++links) {
+        QByteArray name;
+        int opened = -1;
+        error = openFolderOf(folder, next, name, &opened);
+        if (folder >= 0)
+            ::close(folder);
+        folder = opened;
+        if (error != 0)
+            break;
+        const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW);
+        if (fd >= 0) {
+            *handle = fd;
+            break;
+        }
         error = errno;
-    if (error == 0 && how == Open::Truncate && ::ftruncate(fd, 0) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
+        if (error != ELOOP)
+            break;
+        const int link = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (link < 0) {
+            error = errno;
+            break;
+        }
+        struct stat linkStat {}, folderStat {};
+        if (::fstat(link, &linkStat) != 0 || ::fstat(folder, &folderStat) != 0) {
+            error = errno;
+        } else if (!S_ISLNK(linkStat.st_mode)) {
+            error = ELOOP; // too many links on the way through the folders
+        } else if (linkStat.st_uid != ::geteuid() && linkStat.st_uid != folderStat.st_uid) {
+            if (owner)
+                *owner = linkStat.st_uid;
+            if (refused)
+                *refused = shown;
+            error = kForeignLink;
+        } else {
+            error = links >= kMostLinks ? ELOOP : 0;
+        }
+        char target[PATH_MAX];
+        ssize_t size = 0;
+        if (error == 0) {
+            size = ::readlinkat(link, "", target, sizeof target);
+            if (size < 0)
+                error = errno;
+            else if (size >= ssize_t(sizeof target))
+                error = ENAMETOOLONG;
+        }
+        ::close(link);
+        if (error != 0)
+            break;
+        // A relative target is looked up from the link's own folder.
+        next = QByteArray(target, size);
+        const qsizetype slash = shown.lastIndexOf('/');
+        shown = next.startsWith('/') || slash < 0 ? next : shown.left(slash + 1) + next;
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return error;
+}
+
+} // namespace
+
+namespace {
+
+std::mutex refusedLock;
+QStringList& refused()
+{
+    static QStringList texts;
+    return texts;
+}
+
+} // namespace
+
+int openToRead(const QString& path, int* handle)
+{
+    int fd = -1;
+    if (const int error = walkToRead(QFile::encodeName(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &fd,
+                                     nullptr);
+        error != 0) {
+        if (error == kForeignLink) {
+            const QString text = openReason(error, path);
+            const std::lock_guard<std::mutex> hold(refusedLock);
+            if (!refused().contains(text))
+                refused().append(text);
+        }
         return error;
     }
-    *handle = fd;
+    return takePlain(fd, Open::Read, handle);
+}
+
+QStringList takeRefusedLinks()
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    return std::exchange(refused(), QStringList());
+}
+
+int openToRead(QFile& file, const QString& path)
+{
+    file.close();
+    int handle = -1;
+    if (const int error = openToRead(path, &handle); error != 0)
+        return error;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return EIO;
+    }
     return 0;
 }
 
@@ -201,9 +365,28 @@ bool userMayWrite(unsigned uid, const QString& path)
     return mayWriteFile || (mayWriteFolder && !sticky);
 }
 
-QString openReason(int error)
+QString openReason(int error, const QString& path)
 {
-    return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
+    if (error != kForeignLink)
+        return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
+    if (path.isEmpty())
+        return QStringLiteral("Unter diesem Namen steht eine Verknüpfung eines anderen Benutzers; sie wird nicht "
+                              "gelesen");
+    // The link is looked up again for its owner (the words only).
+    uid_t owner = uid_t(-1);
+    int handle = -1;
+    QByteArray refused;
+    if (walkToRead(QFile::encodeName(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &handle, &owner,
+                   &refused) == 0)
+        ::close(handle);
+    const QString name = refused.isEmpty() ? path : QDir::cleanPath(QFile::decodeName(refused));
+    QString user;
+    if (owner != uid_t(-1)) {
+        const struct passwd* entry = ::getpwuid(owner);
+        user = QStringLiteral(" (%1)").arg(entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(owner));
+    }
+    return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers%2 und wird nicht gelesen")
+        .arg(QDir::toNativeSeparators(name), user);
 }
 
 namespace {

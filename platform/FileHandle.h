@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+class QFile;
 
 // Plain reads, writes, syncs and locks on an open file descriptor, for the
 // writers that need more than QFile gives (locks held by one open, a sync of
@@ -67,6 +70,32 @@ enum class Missing {
 // or wait for a pipe. 0 and the open handle in `handle`, or the error.
 int openPlain(const QString& path, Open how, Missing missing, int* handle);
 
+// The error of openToRead for a link that belongs to another user than the
+// running one and the owner of the folder it stands in (beyond the
+// system's error numbers).
+constexpr int kForeignLink = 0x10000;
+
+// The one way the program opens a file it reads (a table, a settings file,
+// an order, a file to import) from a folder other users may write into: a
+// link found at the name is followed only when it belongs to the running
+// user or to the owner of the folder it stands in - so a link another user
+// planted in a shared folder, pointing to a file only the running user may
+// read, is not read through (kForeignLink), while the user's own links and
+// those of whoever set the folder up lead on as ever; a link it leads to is
+// taken by the same rule in its own folder. The folders on the way are
+// followed as the system follows them. Only a plain file is taken (EISDIR
+// for a folder, ENXIO for a pipe, a device, a socket). 0 and the handle,
+// open for reading, in `handle`; or the error (ENOENT: nothing there).
+int openToRead(const QString& path, int* handle);
+// The same for a QFile: on 0 `file` is open for reading (and owns the
+// handle); on an error it is left closed.
+int openToRead(QFile& file, const QString& path);
+// The links of other users openToRead refused since the last call, each
+// once, in the words of openReason: for a run that tells them in its log
+// (a read whose failure reads as an empty file, a settings file, says
+// nothing by itself).
+QStringList takeRefusedLinks();
+
 // Whether the user `uid` could have written the file `path` itself, by the
 // rights the file and its folder show (owner, group and other bits, and the
 // sticky bit of the folder): a plain file (no link) that the user may write
@@ -76,9 +105,12 @@ int openPlain(const QString& path, Open how, Missing missing, int* handle);
 // only where its user could have done it.
 bool userMayWrite(unsigned uid, const QString& path);
 
-// The German reason for an error of openPlain or createForEveryone as a
-// user reads it: a link or a file that is none is said in its own words.
-QString openReason(int error);
+// The German reason for an error of openPlain, openToRead or
+// createForEveryone as a user reads it: a link or a file that is none is
+// said in its own words. With `path`, a link of another user is named with
+// its owner: "<path> ist eine Verknüpfung eines anderen Benutzers (<user>)
+// und wird nicht gelesen".
+QString openReason(int error, const QString& path = QString());
 
 // Makes a folder, and the folders above it that are missing, that every
 // user may write into, whatever the umask: 0 when made or already there,

@@ -125,7 +125,8 @@ void IniFile::resolvePath() const
         return;
     const QDir dir = info.absoluteDir();
     const QString name = info.fileName();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // A link is never taken for another spelling (see ToDiskPath).
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             path_ = dir.filePath(entry);
@@ -165,14 +166,15 @@ void IniFile::refresh() const
         return;
     loaded_ = true;
     stamp_ = now;
+    readError_.clear();
     QString text;
-    if (!now.exists || (text_ == Text::Ansi && !codepage::readAnsiFile(path_, &text))) {
+    if (!now.exists || (text_ == Text::Ansi && !codepage::readAnsiFile(path_, &text, &readError_))) {
         lines_.clear();
         return;
     }
     if (text_ == Text::Outside) {
         codepage::OutsideText outside;
-        if (!codepage::readOutsideFile(path_, &outside)) {
+        if (!codepage::readOutsideFile(path_, &outside, &readError_)) {
             lines_.clear();
             return;
         }

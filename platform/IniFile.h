@@ -20,7 +20,10 @@
 //    file is written beside the old one and renamed into place, so a full
 //    disk or a kill during the write leaves the old file whole.
 //  - A file name that does not exist with its exact letter case is looked up
-//    in its folder without regard to case.
+//    in its folder without regard to case (a link is no other spelling).
+//  - The file is read through filehandle::openToRead: a link another user
+//    planted at its name is not read (the file reads as empty, ReadError()
+//    says why), nor is it rewritten (a change is refused, LastError()).
 // Write operations return false when the file cannot be written; LastError()
 // then holds the German message.
 
@@ -81,6 +84,14 @@ public:
     bool EndUpdate();
 
     QString LastError() const { return lastError_; }
+    // Why the file that is there could not be read (it then reads as empty):
+    // the German reason, e.g. that it is a link of another user; empty when
+    // it was read or is not there.
+    QString ReadError() const
+    {
+        refresh();
+        return readError_;
+    }
 
 private:
     struct Stamp {
@@ -107,6 +118,7 @@ private:
     mutable QString eol_ = QStringLiteral("\r\n");
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
+    mutable QString readError_;
     QString lastError_;
     int updateDepth_ = 0;
     QStringList updateBase_;        // the lines as the update found them

@@ -84,12 +84,14 @@ struct OutsideText {
 };
 OutsideText fromOutsideBytes(const QByteArray& bytes);
 // Such a file read whole, its code page told by its bytes: false when it
-// cannot be opened or reading it fails (the text is then empty). Every
-// reader of a whole file another program wrote (a definition, a data file,
-// a remnant list) reads it through this.
-bool readOutsideFile(const QString& path, OutsideText* text);
+// cannot be opened or reading it fails (the text is then empty), with the
+// reason in German in `reason`. Every reader of a whole file another
+// program wrote (a definition, a data file, a remnant list) reads it
+// through this; it is opened by filehandle::openToRead (a link another user
+// planted at the name is not read through).
+bool readOutsideFile(const QString& path, OutsideText* text, QString* reason = nullptr);
 // The lines of such a file; false when it cannot be opened or read.
-bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info = nullptr);
+bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info = nullptr, QString* reason = nullptr);
 
 // Such a file read piece by piece: a first pass over its bytes tells its code
 // page (as fromOutsideBytes does), then its text comes in pieces; the file is
@@ -101,7 +103,8 @@ public:
     OutsideTextStream(const OutsideTextStream&) = delete;
     OutsideTextStream& operator=(const OutsideTextStream&) = delete;
 
-    // False when the file cannot be opened or read. The bytes are gone over
+    // False when the file cannot be opened (by filehandle::openToRead; the
+    // reason in German is then reason()) or read. The bytes are gone over
     // once for their code page; `progress` is told how many of the file's
     // bytes that has done and may stop it (false: open() is false and
     // stopped() true).
@@ -117,12 +120,15 @@ public:
     // The next piece of the text; false at the end or when reading failed.
     bool read(QString* piece);
     bool failed() const { return failed_; }
+    // Why the file could not be opened; empty when it was.
+    QString reason() const { return reason_; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
     OutsideText info_;
     bool failed_ = false;
+    QString reason_;
     bool stopped_ = false;
 };
 

@@ -4,6 +4,9 @@
 #include "platform/Codepage.h"
 #include "platform/OutsideText.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -211,23 +214,29 @@ OutsideText fromOutsideBytes(const QByteArray& bytes)
     return out;
 }
 
-bool readOutsideFile(const QString& path, OutsideText* text)
+bool readOutsideFile(const QString& path, OutsideText* text, QString* reason)
 {
     *text = OutsideText();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (const int error = filehandle::openToRead(f, path); error != 0) {
+        if (reason)
+            *reason = filehandle::openReason(error, path);
         return false;
+    }
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    if (f.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = atomicfile::germanReason(f.errorString());
         return false;
+    }
     *text = fromOutsideBytes(bytes);
     return true;
 }
 
-bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info)
+bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info, QString* reason)
 {
     OutsideText text;
-    if (!readOutsideFile(path, &text))
+    if (!readOutsideFile(path, &text, reason))
         return false;
     if (lines)
         *lines = splitLines(text.Text);
@@ -259,9 +268,10 @@ bool OutsideTextStream::open(const QString& path, const std::function<bool(qint6
     info_ = OutsideText();
     failed_ = false;
     stopped_ = false;
+    reason_.clear();
     QFile& f = state_->file;
-    f.setFileName(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (const int error = filehandle::openToRead(f, path); error != 0) {
+        reason_ = filehandle::openReason(error, path);
         failed_ = true;
         return false;
     }

@@ -993,14 +993,6 @@ QString valueText(const QVariant& v)
     }
 }
 
-bool syncFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    return ::fsync(f.handle()) == 0;
-}
-
 } // namespace
 
 bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, bool inlineStrings)
@@ -1084,18 +1076,16 @@ bool WriteXlsx(const Workbook& book, const QString& targetFile, QString* error, 
         return fail(QString::fromUtf8(lxw_strerror(firstError)));
     if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));
-    if (!syncFile(tempName))
-        return fail(QStringLiteral("Die Daten konnten nicht vollständig auf den Datenträger geschrieben werden."));
-    // The temporary file is readable by its owner only; the workbook gets
-    // the permissions every other output file gets (the process's umask).
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::chmod(QFile::encodeName(tempName).constData(), 0666 & ~mask) != 0)
-            return fail(atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno))));
+    // The workbook is put in place as every whole file of the program: a
+    // copy written and synced beside the target and renamed over it, which
+    // replaces whatever stands at the name (a link too, never the file it
+    // points to) and gets the rights of the program's other files.
+    const atomicfile::WriteResult placed = atomicfile::copyFile(tempName, target.absoluteFilePath());
+    QFile::remove(tempName);
+    if (!placed) {
+        setError(error, failed + QStringLiteral(": ") + placed.reason);
+        return false;
     }
-    if (::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(errno))));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
 #include "reports/WorkshopPages.h"
+#include "platform/FileHandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,9 +112,9 @@ QList<CpoutCheckFile> ReadCpoutFilesForCheck(const QString& created, const QStri
             folders << folder;
             atomicfile::finishInterruptedSets(folder);
         }
-        QFile f(disk);
-        if (!f.open(QIODevice::ReadOnly)) {
-            FrameNotice(full + crlf + f.errorString());
+        QFile f;
+        if (const int opened = filehandle::openToRead(f, disk); opened != 0) {
+            FrameNotice(full + crlf + filehandle::openReason(opened, disk));
             files.append(ParseCpoutForCheck(name, {}));
             continue;
         }

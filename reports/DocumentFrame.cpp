@@ -339,6 +339,13 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
     TPdfFrameState& frame = PdfFrame();
     platform::IniFile ini(PdfIniPath());
     frame.PdfSection = ini.ReadSectionValues(section);
+    // A PDF.INI that is there but cannot be read (a link of another user)
+    // is said, once; the documents take the defaults.
+    static QString told;
+    if (const QString why = ini.ReadError(); !why.isEmpty() && why != told) {
+        told = why;
+        platform::showNotice(why, platform::Icon::Warning);
+    }
     if (!page)
         return;
     const QStringList& lines = frame.PdfSection;

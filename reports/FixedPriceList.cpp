@@ -14,6 +14,7 @@
 #include "workspace/OrderReading.h"
 #include "reports/PrintDispatch.h"
 #include "reports/WorkTimes.h"
+#include "platform/FileHandle.h"
 
 #include <QFile>
 
@@ -100,9 +101,9 @@ QString money(double v) { return FormatCurrencyText(v, true); }
 void loadPicture(TPRJpegImage& image)
 {
     const QString file = FindFileNoCase(ImagesDirectory() + QStringLiteral("\\FestpreisListe.JPG"));
-    QFile in(file);
+    QFile in;
     bool loaded = false;
-    if (!file.isEmpty() && in.open(QIODevice::ReadOnly))
+    if (!file.isEmpty() && filehandle::openToRead(in, file) == 0)
         loaded = image.SetJpeg(in.readAll());
     image.Printable = loaded;
     image.SetHeight(loaded ? 200 : 0);

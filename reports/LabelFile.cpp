@@ -18,6 +18,7 @@
 #include "reports/RtfEditor.h"
 #include "reports/Services.h"
 #include "platform/ListRows.h"
+#include "platform/FileHandle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,6 +40,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cerrno>
 namespace {
 
 QString boolField(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -450,8 +452,8 @@ void Tfo_etikettendef::Etikett_aendernClick()
     Etiketten_text->setEnabled(false);
     LabelEditorHooks().OpenFile(path);
     Etiketten_text->setEnabled(true);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (filehandle::openToRead(file, path) == 0)
         Etiketten_text->SetEditedRtf(codepage::fromAnsi(file.readAll()));
 }
 
@@ -530,10 +532,10 @@ bool ReadLabelFile(const QString& fileName)
     const QString shown = fileName;
     bool ok = false;
     QString reason;
-    QFile file(ToDiskPath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.exists() ? atomicfile::germanReason(file.errorString())
-                               : QStringLiteral("Die Datei ist nicht vorhanden.");
+    QFile file;
+    if (const int opened = filehandle::openToRead(file, ToDiskPath(fileName)); opened != 0) {
+        reason = opened != ENOENT ? filehandle::openReason(opened, ToDiskPath(fileName))
+                                  : QStringLiteral("Die Datei ist nicht vorhanden.");
     } else {
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {

@@ -19,6 +19,7 @@
 #include "reports/PrintDispatch.h"
 #include "reports/PrintFile.h"
 #include "reports/Services.h"
+#include "platform/FileHandle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -387,10 +388,10 @@ bool CombinePdfFiles(const QStringList& parts, int count)
         if (existing.isEmpty()) {
             error = QStringLiteral("COPY ") + parts.value(0) + QStringLiteral(" TO ") + target;
         } else {
-            QFile source(existing.first());
-            if (!source.open(QIODevice::ReadOnly)) {
+            QFile source;
+            if (const int opened = filehandle::openToRead(source, existing.first()); opened != 0) {
                 error = QStringLiteral("COPY ") + existing.first() + QStringLiteral(" TO ") + target + crlf +
-                        atomicfile::germanReason(source.errorString());
+                        filehandle::openReason(opened, existing.first());
             } else {
                 const atomicfile::WriteResult written = atomicfile::writeBytes(target, source.readAll());
                 ok = written.ok;

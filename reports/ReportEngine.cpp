@@ -11,6 +11,7 @@
 #include "platform/PdfText.h"
 #include "platform/Process.h"
 #include "reports/PrintFile.h"
+#include "platform/FileHandle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -637,9 +638,10 @@ void printBackgroundImage(TPRPage& page, TPReport& report, const QString& fileNa
 {
     if (fileName.isEmpty())
         return;
-    QFile file(ToDiskPath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden.").arg(fileName));
+    QFile file;
+    if (const int opened = filehandle::openToRead(file, ToDiskPath(fileName)); opened != 0)
+        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden: %2")
+                               .arg(fileName, filehandle::openReason(opened, ToDiskPath(fileName))));
     TPRJpegImage image;
     image.Name = top ? "_BackgroundImageTop" : "_BackgroundImageBottom";
     image.SharedImage = false;

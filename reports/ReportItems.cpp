@@ -1,6 +1,7 @@
 // The items the bands print: labels, texts, pictures and the table band.
 
 #include "reports/ReportEngine.h"
+#include "platform/FileHandle.h"
 
 #include "platform/Clock.h"
 #include "foundation/LibFiles.h"
@@ -450,9 +451,10 @@ void TPRImage::LoadPicture(const QString& fileName)
         return;
     }
     const QString path = ToDiskPath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden.").arg(fileName));
+    QFile file;
+    if (const int opened = filehandle::openToRead(file, path); opened != 0)
+        throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden: %2")
+                               .arg(fileName, filehandle::openReason(opened, path)));
     QImageReader reader(&file);
     const QByteArray format = reader.format().toLower();
     if (!format.isEmpty() && format != "bmp")

@@ -13,6 +13,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <QDir>
@@ -816,9 +817,7 @@ namespace {
 bool openKeptFile(const QString& path)
 {
     QFile& f = keptFile();
-    f.close();
-    f.setFileName(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (filehandle::openToRead(f, path) != 0)
         return false;
     f.seek(f.size());
     Order().OrderFileOpen = true;
@@ -956,10 +955,16 @@ void OrderFileRead(const QString& requestedFile)
         OrderHooks().ShowOrderPage();
     ShowOrderFileName();
     const QString path = OrderFileDiskPath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
-                              QStringLiteral(" kann nicht geöffnet werden"));
+    QFile file;
+    // A link another user planted at the name is not read through: it is
+    // named (a batch tells the message in its log and error lines), and the
+    // order stays empty as for a file that cannot be read.
+    if (const int error = filehandle::openToRead(file, path); error != 0) {
+        const QString cannot = QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
+                               QStringLiteral(" kann nicht geöffnet werden");
+        platform::showMessage(error == filehandle::kForeignLink
+                                  ? cannot + QStringLiteral("\r\n") + filehandle::openReason(error, path)
+                                  : cannot);
         // A file that is there but cannot be read must not be overwritten by
         // the empty order: the order loses the name. A new name is kept.
         if (QFileInfo::exists(path)) {

@@ -138,7 +138,9 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
 // the code page lacks is written in its close Latin form ("Dąb" as "Dab"),
 // else as "?". Saving names them first (batch: log lines) and saves.
 QStringList OrderTextsNotKept();
-// Replaces the current order by a file.
+// Replaces the current order by a file. A file that cannot be read leaves
+// the order empty; a link another user planted at its name is not read
+// through and is named (a batch: its log and error lines).
 void OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.
 void CloseOrderFile();

@@ -317,7 +317,10 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     // [Version]
     p.IniVersion = ini.ReadString(V, QStringLiteral("Quorix_Version"), QStringLiteral("?"));
     if (p.IniVersion == QLatin1String("?")) {
-        platform::showMessage(QStringLiteral("Ich kann die Datei \"") + p.MainIniPath + QStringLiteral("\" nicht finden"));
+        // A file there that could not be read (a link of another user) says why.
+        const QString why = ini.ReadError();
+        platform::showMessage(QStringLiteral("Ich kann die Datei \"") + p.MainIniPath + QStringLiteral("\" nicht finden") +
+                              (why.isEmpty() ? QString() : QStringLiteral(":\r\n") + why));
         f.TerminateRequested = true;
     }
     f.CaptionBase = QStringLiteral("Morvi [") + p.IniVersion + QLatin1Char(']');
@@ -587,6 +590,10 @@ void ReadSettings(const CommandLine& line)
     if (!p.UserIniPath.isEmpty()) {
         platform::IniFile user(DiskPath(p.UserIniPath));
         readUser(user, line);
+        // Read as empty when it is there but cannot be read (a link of
+        // another user): said, the user's settings take their defaults.
+        if (const QString why = user.ReadError(); !why.isEmpty())
+            platform::showNotice(why, platform::Icon::Warning);
     }
     s.ReihenfolgePanelVisible = !s.NachReihenfolge.isEmpty();
     if (s.ReihenfolgePanelVisible)

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,4 +125,65 @@ TEST_F(PlantedDemoFolder, ALinkAtTheLockOrTheLogIsNeverWrittenThrough)
     runDemo();
     secret.expectUntouched();
     EXPECT_TRUE(isLink(QStringLiteral("QUORIX.LOG")));
+}
+
+// The demo's tables, settings and order planted by the other user as links
+// to the running user's own copies, each holding a text of its own: the run
+// reads none of them, names each link in its log or error file, and no file
+// of the shared folder holds that text afterwards. The same table as a link
+// of the running user is read and the run goes on as ever.
+TEST_F(PlantedDemoFolder, NoLinkOfAnotherUserIsReadIntoTheFolder)
+{
+    const struct {
+        const char* name;
+        QByteArray from, to; // the private copy holds the demo's file with `from` made `to`
+        QByteArray marker;   // what no file of the folder may hold then
+    } cases[] = {
+        {"Platten.DAT", "Kunststoff Meyer", "Geheimlieferant", "Geheimlieferant"},
+        {"Stangen.DAT", "|", "|", {}},
+        {"QUORIX.INI", "[Version]", "[Geheim]\r\nWert=Geheimwert\r\n[Version]", "Geheimwert"},
+        {"Kueche.WOP", "Weingarten", "Geheimstadt", "Geheimstadt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        QByteArray own = home.readFile(c.name);
+        ASSERT_TRUE(own.contains(c.from));
+        own.replace(c.from, c.to);
+        ASSERT_TRUE(secret.dir.writeFile(c.name, own));
+        ::chmod(QFile::encodeName(secret.dir.file(c.name)).constData(), 0600);
+        ASSERT_TRUE(QFile::remove(home.file(c.name)));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        plant({{QString::fromLatin1(c.name), secretFile(c.name)}});
+        runDemo();
+        const QString said = log() + codepage::fromAnsi(home.readFile("Demo.ERR")) +
+                             codepage::fromAnsi(home.readFile("Kueche.ERR"));
+        EXPECT_TRUE(said.contains(home.file(c.name)) && said.contains(QStringLiteral("Verknüpfung")))
+            << said.toStdString();
+        EXPECT_EQ(secret.dir.readFile(c.name), own);
+        // Named once in the run's log, however often it was met.
+        EXPECT_EQ(log().count(QStringLiteral("%1 ist eine Verknüpfung").arg(home.file(c.name))), 1) << said.toStdString();
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (!c.marker.isEmpty() && it.hasNext()) {
+            const QString file = it.next();
+            EXPECT_FALSE(home.readFile(QDir(home.path()).relativeFilePath(file)).contains(c.marker)) << file.toStdString();
+        }
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        QFile::remove(secret.dir.file(c.name));
+    }
+    secret.expectUntouched();
+
+    // The running user's own link to its table: read as ever.
+    ASSERT_TRUE(home.copyFrom(demoPath()));
+    ASSERT_TRUE(OtherUser::share(home.path()));
+    ASSERT_TRUE(secret.dir.writeFile("Platten.DAT", home.readFile("Platten.DAT")));
+    ASSERT_TRUE(QFile::remove(home.file("Platten.DAT")));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret.dir.file("Platten.DAT")).constData(),
+                        QFile::encodeName(home.file("Platten.DAT")).constData()),
+              0);
+    EXPECT_EQ(runDemo(), 0) << log().toStdString();
+    EXPECT_TRUE(home.readFile("Kueche_Schnittplan.PDF").startsWith("%PDF"));
+    EXPECT_FALSE(log().contains(QStringLiteral("eines anderen Benutzers"))) << log().toStdString();
 }

@@ -4,11 +4,15 @@
 #include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/Logs.h"
+#include "foundation/MasterTable.h"
+#include "foundation/MasterTableFile.h"
 #include "foundation/SharedFile.h"
 #include "platform/Digest.h"
+#include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -232,4 +236,126 @@ TEST_F(PlantedBookingRecords, ARecordBooksNothingTheTablesDoNotBearOut)
     EXPECT_TRUE(notes[0].contains(QStringLiteral("wurde abgeschlossen"))) << notes[0].toStdString();
     EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|7|\r\n"));
     EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("verbucht"));
+}
+
+// The shared counter (PDF.LFD) takes no link at all: one planted at its
+// name is not read, named as a link, and the file it points to keeps its
+// bytes; a plain counter is read as ever.
+TEST(PlantedSharedFiles, TheCounterIsNeverReadThroughALink)
+{
+    for (const Planted& p : kPlanted) {
+        SCOPED_TRACE(p.what);
+        PrivateFile secret;
+        TempHome shared;
+        ASSERT_TRUE(p.plant(shared.file("PDF.LFD"), secret));
+        QString text;
+        EXPECT_FALSE(ReadSharedFile(shared.file("PDF.LFD"), false, text));
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_TRUE(SharedFileReason().contains(QStringLiteral("Verknüpfung")) ||
+                    SharedFileReason().contains(QStringLiteral("keine gewöhnliche Datei")))
+            << SharedFileReason().toStdString();
+        CloseSharedFile();
+        secret.expectUntouched();
+    }
+    TempHome shared;
+    ASSERT_TRUE(shared.writeFile("PDF.LFD", "12"));
+    QString text;
+    EXPECT_TRUE(ReadSharedFile(shared.file("PDF.LFD"), false, text));
+    EXPECT_EQ(text, QStringLiteral("12"));
+    CloseSharedFile();
+}
+
+// ---- tables read through links ---------------------------------------------------
+
+namespace {
+
+// The running user's own table, in a folder only that user enters: what a
+// link in the shared folder leads to.
+class PrivateTable {
+public:
+    PrivateTable()
+    {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        dir.writeFile(QStringLiteral("Artikel.DAT"), kLine);
+        ::chmod(QFile::encodeName(path()).constData(), 0600);
+    }
+    QString path() const { return dir.file(QStringLiteral("Artikel.DAT")); }
+    static constexpr const char* kLine = "GEHEIM|Geheimer Artikel|9,99|1||||GEHEIM|Stk|\r\n";
+    TempHome dir;
+};
+
+// Whether a file in the folder (any depth, links not followed) holds the text.
+bool folderHolds(const QString& folder, const QByteArray& text)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A table planted in the shared data folder by another user as a link to
+// the running user's private table is not read: the table says why, naming
+// the link and its user, holds none of the private records, and no save
+// writes them into the folder for every user to read. The same table as a
+// link of the running user, or of the folder's owner, is read and saved as
+// ever: the save replaces the link with the table, never the file it
+// points to.
+TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    enum class Who { Other, Self, FolderOwner };
+    for (const Who who : {Who::Other, Who::Self, Who::FolderOwner}) {
+        SCOPED_TRACE(who == Who::Other ? "a link of another user" : who == Who::Self ? "a link of the running user"
+                                                                                       : "a link of the folder's owner");
+        ProgramHome home;
+        PrivateTable secret;
+        ASSERT_TRUE(home.copyFrom(testsupport::dataPath(QStringLiteral("masterdata"))));
+        ASSERT_TRUE(QFile::remove(home.file("Artikel.DAT")));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        if (who == Who::FolderOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+        }
+        const QByteArray to = "->" + secret.path().toUtf8();
+        if (who == Who::Self) {
+            ASSERT_TRUE(link(secret.path(), home.file("Artikel.DAT")));
+        } else {
+            ASSERT_EQ(other.plant(home.path(), {{QStringLiteral("Artikel.DAT"), to}}), QStringLiteral("ok"));
+        }
+        settings::set(QStringLiteral("EigeneResteID"), false);
+        CreateTables();
+        Artikel->Open();
+        const bool read = LocateKey(QStringLiteral("GEHEIM"), Artikel);
+        Artikel->Append();
+        Artikel->SetField(1, QStringLiteral("NEU"));
+        Artikel->SetField(2, QStringLiteral("Neuer Artikel"));
+        Artikel->First();
+        Artikel->Close();
+        FreeTables();
+        QuorixDataModule().Disconnect();
+        EXPECT_EQ(secret.dir.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
+        const QStringList told = home.dialogs.seam->askedTexts();
+        if (who == Who::Other) {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(told.join('\n').contains(
+                QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen")
+                    .arg(home.file("Artikel.DAT"), other.name())))
+                << told.join('\n').toStdString();
+            EXPECT_FALSE(folderHolds(home.path(), "Geheimer Artikel"));
+        } else {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(home.file("Artikel.DAT")).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            const QByteArray table = home.readFile("Artikel.DAT");
+            EXPECT_TRUE(table.contains("GEHEIM|") && table.contains("NEU|")) << table.toStdString();
+        }
+    }
 }

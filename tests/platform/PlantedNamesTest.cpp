@@ -3,7 +3,11 @@
 // a record of an interrupted set of files - never makes the program write,
 // truncate, rename or remove a file outside that folder.
 #include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "platform/FileHandle.h"
+#include "platform/IniFile.h"
+#include "platform/OutsideText.h"
+#include "platform/Spreadsheet.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -253,4 +257,190 @@ TEST_F(PlantedSetRecords, ARecordDoesOnlyWhatItsUserCouldHaveDone)
     EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("vom anderen Benutzer"));
     EXPECT_FALSE(QFile::exists(shared.file(record)));
     EXPECT_FALSE(QFile::exists(shared.file(temp)));
+}
+
+// ---- reads through links --------------------------------------------------------
+
+namespace {
+
+// Every road on which the program reads a whole file from a folder (a table,
+// a settings file, an order, a file to import, a copy's source): what it
+// read ("gelesen: " and the text), or why not.
+struct Reader {
+    const char* name;
+    std::function<QString(const QString& path)> read;
+};
+
+QString readText(bool ok, const QString& text, const QString& reason)
+{
+    return ok ? QStringLiteral("gelesen: ") + text : QStringLiteral("nicht gelesen: ") + reason;
+}
+
+const Reader kReaders[] = {
+    {"openToRead",
+     [](const QString& p) {
+         QFile f;
+         const int error = filehandle::openToRead(f, p);
+         return readText(error == 0, error == 0 ? QString::fromUtf8(f.readAll()) : QString(),
+                         filehandle::openReason(error, p));
+     }},
+    {"readAnsiFile",
+     [](const QString& p) {
+         QString text, reason;
+         const bool ok = codepage::readAnsiFile(p, &text, &reason);
+         return readText(ok, QString::fromUtf8(codepage::toAnsi(text)), reason);
+     }},
+    {"readOutsideFile",
+     [](const QString& p) {
+         codepage::OutsideText text;
+         QString reason;
+         const bool ok = codepage::readOutsideFile(p, &text, &reason);
+         return readText(ok, text.Text, reason);
+     }},
+    {"OutsideTextStream",
+     [](const QString& p) {
+         codepage::OutsideTextStream stream;
+         if (!stream.open(p))
+             return readText(false, {}, stream.reason());
+         QString text, piece;
+         while (stream.read(&piece))
+             text += piece;
+         return readText(true, text, {});
+     }},
+    {"readIdentified",
+     [](const QString& p) {
+         QByteArray bytes;
+         atomicfile::FileIdentity identity;
+         QString reason;
+         const bool ok = atomicfile::readIdentified(p, bytes, identity, &reason);
+         return readText(ok, QString::fromUtf8(bytes), reason);
+     }},
+    {"copyFile",
+     [](const QString& p) {
+         TempHome to;
+         const atomicfile::WriteResult copied = atomicfile::copyFile(p, to.file("Kopie"));
+         return readText(copied.ok, QString::fromUtf8(to.readFile("Kopie")), copied.message);
+     }},
+    {"IniFile",
+     [](const QString& p) {
+         platform::IniFile ini(p);
+         const QString value = ini.ReadString(QStringLiteral("Geheim"), QStringLiteral("Wert"), QStringLiteral("?"));
+         return readText(ini.ReadError().isEmpty(), value, ini.ReadError());
+     }},
+};
+
+// A file of settings only the test's user may read, in a folder only it
+// enters: what a planted link points to.
+class PrivateSettings {
+public:
+    PrivateSettings()
+    {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        dir.writeFile(QStringLiteral("geheim.ini"), "[Geheim]\r\nWert=nur fuer mich\r\n");
+        ::chmod(QFile::encodeName(path()).constData(), 0600);
+    }
+    QString path() const { return dir.file(QStringLiteral("geheim.ini")); }
+    TempHome dir;
+};
+
+} // namespace
+
+// In a folder other users write into, a link is read through only when it
+// belongs to the running user or to the owner of the folder it stands in.
+// A link another user planted there - to the running user's private file,
+// by its absolute path or a relative one, to a name not there, or reached
+// through a link of the running user - is not read by any of the program's
+// readers: each says that the name is a link of another user and names it;
+// the user's own link and one of the folder's owner lead on as ever.
+TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    filehandle::takeRefusedLinks(); // what other tests left
+    const PrivateSettings secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    const QString absolute = secret.path();
+    const QString relative = QStringLiteral("../%1/geheim.ini").arg(QFileInfo(secret.dir.path()).fileName());
+    const auto planted = [](const QString& target) { return QByteArray("->") + target.toUtf8(); };
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Platten.DAT"), planted(absolute)},
+                                          {QStringLiteral("QUORIX.INI"), planted(relative)},
+                                          {QStringLiteral("PDF.INI"), planted(absolute)},
+                                          {QStringLiteral("Rest.DAT"), planted(secret.dir.file("neu.ini"))},
+                                          {QStringLiteral("fremd.ini"), planted(absolute)}}),
+              QStringLiteral("ok"));
+    // The running user's own link that leads on to the other user's.
+    ASSERT_TRUE(link(shared.file("fremd.ini"), shared.file("USER.INI")));
+    // A folder the other user owns and set up with a link of its own.
+    const QString owned = shared.file("Austausch");
+    ASSERT_EQ(other.run([&] {
+                  return QDir().mkdir(owned) && ::chmod(QFile::encodeName(owned).constData(), 0777) == 0 &&
+                                 link(absolute, QDir(owned).filePath(QStringLiteral("Kanten.DAT")))
+                             ? QStringLiteral("ok")
+                             : QStringLiteral("cannot set up the folder");
+              }),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(link(absolute, shared.file("Eigene.INI")));
+
+    const struct {
+        QString path;
+        QString refusedName; // empty: read through
+        bool dangling = false;
+    } cases[] = {
+        {shared.file("Platten.DAT"), shared.file("Platten.DAT")},
+        {shared.file("QUORIX.INI"), shared.file("QUORIX.INI")},
+        {shared.file("PDF.INI"), shared.file("PDF.INI")},
+        {shared.file("Rest.DAT"), shared.file("Rest.DAT"), true},
+        {shared.file("USER.INI"), shared.file("fremd.ini")},
+        {shared.file("Eigene.INI"), {}},
+        {QDir(owned).filePath(QStringLiteral("Kanten.DAT")), {}},
+    };
+    for (const auto& c : cases) {
+        for (const Reader& r : kReaders) {
+            // A settings file whose link leads nowhere reads as one not
+            // there: nothing is read through it, nor is it rewritten.
+            if (c.dangling && std::string(r.name) == "IniFile")
+                continue;
+            SCOPED_TRACE(c.path.toStdString() + " read by " + r.name);
+            const QString result = r.read(c.path);
+            if (c.refusedName.isEmpty()) {
+                EXPECT_TRUE(result.startsWith(QStringLiteral("gelesen: ")) && result.contains(QStringLiteral("nur fuer mich")))
+                    << result.toStdString();
+            } else {
+                EXPECT_TRUE(result.startsWith(QStringLiteral("nicht gelesen: ")) &&
+                            result.contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und "
+                                                           "wird nicht gelesen")
+                                                .arg(c.refusedName, other.name())))
+                    << result.toStdString();
+                EXPECT_FALSE(result.contains(QStringLiteral("fuer mich"))) << result.toStdString();
+            }
+        }
+    }
+    // What was refused is there for a run's log, each name once.
+    const QStringList refused = filehandle::takeRefusedLinks();
+    EXPECT_EQ(refused.size(), 5) << refused.join('\n').toStdString();
+    EXPECT_TRUE(filehandle::takeRefusedLinks().isEmpty());
+}
+
+// A workbook is put in place as every whole file: a link at its name is
+// replaced, the file it points to keeps its bytes, and nothing of the
+// writing is left beside it.
+TEST(PlantedNames, AWorkbookReplacesALinkAtItsNameNeverItsTarget)
+{
+    PrivateFile secret;
+    TempHome shared;
+    const QString target = shared.file("Kueche_Teileliste.xlsx");
+    ASSERT_TRUE(link(secret.path(), target));
+    platform::Workbook book;
+    book.addSheet(QStringLiteral("Teile")).setCell(0, 0, QStringLiteral("Schnittplan"));
+    QString error;
+    ASSERT_TRUE(platform::WriteXlsx(book, target, &error)) << error.toStdString();
+    EXPECT_FALSE(isLink(target));
+    platform::Workbook written;
+    ASSERT_TRUE(written.load(target, &error)) << error.toStdString();
+    EXPECT_EQ(written.sheet(0)->cell(0, 0), QVariant(QStringLiteral("Schnittplan")));
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Kueche_Teileliste.xlsx")});
+    secret.expectUntouched();
 }

@@ -378,12 +378,14 @@ TEST(Spreadsheet, FormulaResultsReadAlikeFromBothFormats)
     }
 }
 
-// A workbook gets the permissions of every other output file: what the
-// process's umask leaves, not the owner-only mode of its temporary file.
+// A workbook gets the permissions of every other output file: a new one
+// what the process's umask leaves, not the owner-only mode of its temporary
+// file; one that replaces a workbook keeps the rights of the old one.
 TEST(Spreadsheet, WrittenWorkbookFollowsTheUmask)
 {
     testsupport::TempHome home;
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        QFile::remove(home.file(QStringLiteral("Rechte.xlsx")));
         const mode_t old = ::umask(mask);
         platform::XlsxWriter w;
         w.start(home.file(QStringLiteral("Rechte.xlsx")));
@@ -396,6 +398,15 @@ TEST(Spreadsheet, WrittenWorkbookFollowsTheUmask)
         ASSERT_EQ(::stat(QFile::encodeName(home.file(QStringLiteral("Rechte.xlsx"))).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file(QStringLiteral("Rechte.xlsx"))).constData(), 0640), 0);
+    platform::XlsxWriter w;
+    w.start(home.file(QStringLiteral("Rechte.xlsx")));
+    w.setNumber(0, 0, 2);
+    QString error;
+    ASSERT_TRUE(w.finish(&error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.file(QStringLiteral("Rechte.xlsx"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // A sheet keeps the cells that hold values and nothing for the rest: cells

@@ -4,7 +4,10 @@
 
 #include "../support/TestSupport.h"
 
+#include <QFile>
 #include <QImage>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +194,42 @@ TEST_F(Items, PicturesFitTheirBox)
     EXPECT_EQ(image->Picture().width(), 200);
     image->LoadPicture("");
     EXPECT_TRUE(image->Picture().isNull());
+}
+
+// A picture for a document planted in a shared folder by another user, as
+// a link to the running user's own picture, is not read into the document:
+// the load fails naming the link and its user. The running user's own link
+// to the same picture loads.
+TEST_F(Items, APictureIsNotReadThroughALinkOfAnotherUser)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    testsupport::TempHome own;
+    ::chmod(QFile::encodeName(own.path()).constData(), 0700);
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(own.file("geheim.bmp")));
+    ::chmod(QFile::encodeName(own.file("geheim.bmp")).constData(), 0600);
+    testsupport::TempHome shared;
+    ASSERT_TRUE(testsupport::OtherUser::share(shared.path()));
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Logo.bmp"), "->" + own.file("geheim.bmp").toUtf8()}}),
+              QStringLiteral("ok"));
+    ASSERT_EQ(::symlink(QFile::encodeName(own.file("geheim.bmp")).constData(),
+                        QFile::encodeName(shared.file("Eigenes.bmp")).constData()),
+              0);
+    auto* image = new TPRImage(band);
+    try {
+        image->LoadPicture(shared.file("Logo.bmp"));
+        FAIL() << "the picture was read through the link";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2)")
+                                           .arg(shared.file("Logo.bmp"), other.name())))
+            << e.Message.toStdString();
+    }
+    EXPECT_TRUE(image->Picture().isNull());
+    image->LoadPicture(shared.file("Eigenes.bmp"));
+    EXPECT_EQ(image->Picture().width(), 20);
 }
 
 TEST_F(Items, GridCellsColoursAndHeights)
