@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BiffReader.h"
+#include "platform/FileHandle.h"
 #include "platform/WorkbookReading.h"
 #include "platform/SpreadsheetFormats.h"
 #include "platform/ZipArchive.h"
@@ -85,12 +86,26 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// Opens the workbook `path` to read it (filehandle::openToRead: a link
+// another user planted at the name is not read through). False, with the
+// German message, when it cannot be opened.
+bool openWorkbook(QFile& file, const QString& path, QString* error)
+{
+    const int opened = filehandle::openToRead(file, path);
+    if (opened == filehandle::kForeignLink)
+        setError(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                            .arg(shown(path), filehandle::openReason(opened, path)));
+    else if (opened != 0)
+        setError(error, missingText(path));
+    return opened == 0;
+}
+
 // First bytes of the file: the compound-file signature of .xls (and of
 // password-protected .xlsx files), or the zip signature of .xlsx.
 QByteArray fileStart(const QString& path, int count)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (filehandle::openToRead(f, path) != 0)
         return {};
     return f.read(count);
 }
@@ -108,8 +123,8 @@ bool isZip(const QByteArray& start)
 // A password-protected .xlsx is a compound file holding an "EncryptedPackage" stream.
 bool isEncryptedPackage(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (filehandle::openToRead(f, path) != 0)
         return false;
     const QByteArray data = f.read(1024 * 1024);
     const QString name = QStringLiteral("EncryptedPackage");
@@ -720,11 +735,9 @@ bool Workbook::loadBiff(const QString& path, QString* error)
         setError(error, passwordText(path));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, missingText(path));
+    QFile file;
+    if (!openWorkbook(file, path, error))
         return false;
-    }
     // The old format is read whole (the file, then its workbook stream): a
     // file larger than half the memory bound is not read; within it, what
     // is held is counted against the bounds and the progress told, as for
@@ -800,7 +813,12 @@ bool Workbook::readXml(const QString& path, QString* error)
         }
         return loadBiff(path, error);   // an .xls under another extension
     }
-    ZipReader zip(path);
+    // The package is read from the file this open found at the name, never
+    // from what may stand there a moment later.
+    QFile file;
+    if (!openWorkbook(file, path, error))
+        return false;
+    ZipReader zip(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
     if (!zip.isOpen()) {
         setError(error, damagedText(path));
         return false;

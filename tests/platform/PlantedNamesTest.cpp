@@ -444,3 +444,47 @@ TEST(PlantedNames, AWorkbookReplacesALinkAtItsNameNeverItsTarget)
               QStringList{QStringLiteral("Kueche_Teileliste.xlsx")});
     secret.expectUntouched();
 }
+
+// A workbook to import (.xlsx, .xls, or an .xlsx under the old extension)
+// planted by another user as a link to the running user's own workbook is
+// not read: the import is refused naming the link and its user. The
+// running user's own links to the same workbooks are read.
+TEST(PlantedNames, AWorkbookIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome own;
+    ::chmod(QFile::encodeName(own.path()).constData(), 0700);
+    platform::Workbook secret;
+    secret.addSheet(QStringLiteral("Teile")).setCell(0, 0, QStringLiteral("nur fuer mich"));
+    ASSERT_TRUE(platform::WriteXlsx(secret, own.file("geheim.xlsx")));
+    ASSERT_TRUE(QFile::copy(testsupport::dataPath(QStringLiteral("sheets/Auftrag.xls")), own.file("geheim.xls")));
+    for (const char* name : {"geheim.xlsx", "geheim.xls"})
+        ::chmod(QFile::encodeName(own.file(name)).constData(), 0600);
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    const auto to = [&](const char* name) { return "->" + own.file(name).toUtf8(); };
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Teile.xlsx"), to("geheim.xlsx")},
+                                          {QStringLiteral("Teile.xls"), to("geheim.xlsx")},
+                                          {QStringLiteral("Auftrag.xls"), to("geheim.xls")}}),
+              QStringLiteral("ok"));
+    for (const char* name : {"Teile.xlsx", "Teile.xls", "Auftrag.xls"}) {
+        SCOPED_TRACE(name);
+        platform::Workbook book;
+        QString error;
+        EXPECT_FALSE(book.load(shared.file(name), &error));
+        EXPECT_EQ(book.sheetCount(), 0);
+        EXPECT_TRUE(error.contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2)")
+                                       .arg(shared.file(name), other.name())))
+            << error.toStdString();
+    }
+    ASSERT_TRUE(link(own.file("geheim.xlsx"), shared.file("Eigene.xlsx")));
+    ASSERT_TRUE(link(own.file("geheim.xls"), shared.file("Eigene.xls")));
+    platform::Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(shared.file("Eigene.xlsx"), &error)) << error.toStdString();
+    EXPECT_EQ(book.sheet(0)->cell(0, 0), QVariant(QStringLiteral("nur fuer mich")));
+    ASSERT_TRUE(book.load(shared.file("Eigene.xls"), &error)) << error.toStdString();
+    EXPECT_GT(book.sheetCount(), 0);
+}
