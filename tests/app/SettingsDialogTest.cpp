@@ -717,6 +717,11 @@ TEST_F(GrundwertTest, Pictures)
 
 TEST_F(OrderImportTest, OkWritesSheetFilterMaterialsAndAccuracyIntoTheSettings)
 {
+    // The settings dialog made here goes with the test: a later test of the
+    // same process starts its program with a dialog of its own.
+    struct DialogOfThisTest {
+        ~DialogOfThisTest() { DestroySettingsDialog(); }
+    } dialogOfThisTest;
     TFO_Grundwerte* settingsForm = CreateSettingsDialog();
     ASSERT_TRUE(settingsForm);
     GridModel* grid = settingsForm->gridModel(QStringLiteral("ExcelGrid"));
