@@ -4,7 +4,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 
-#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -220,16 +219,10 @@ QStringList splitLines(const QString& text)
 
 bool readAnsiFile(const QString& path, QString* text, QString* reason)
 {
-    QFile f;
-    if (const int error = filehandle::openToRead(f, path); error != 0) {
+    QByteArray bytes;
+    if (const int error = filehandle::readFile(path, bytes); error != 0) {
         if (reason)
             *reason = filehandle::openReason(error, path);
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (reason)
-            *reason = atomicfile::germanReason(f.errorString());
         return false;
     }
     if (text)

@@ -303,6 +303,19 @@ int openToRead(const QString& path, int* handle)
     return takePlain(fd, Open::Read, handle);
 }
 
+int readFile(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    int handle = -1;
+    if (const int error = openToRead(path, &handle); error != 0)
+        return error;
+    const int error = readAll(handle, bytes);
+    ::close(handle);
+    if (error != 0)
+        bytes.clear();
+    return error;
+}
+
 QStringList takeRefusedLinks()
 {
     const std::lock_guard<std::mutex> hold(refusedLock);

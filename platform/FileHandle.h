@@ -90,6 +90,9 @@ int openToRead(const QString& path, int* handle);
 // The same for a QFile: on 0 `file` is open for reading (and owns the
 // handle); on an error it is left closed.
 int openToRead(QFile& file, const QString& path);
+// Reads the file `path` whole, opened by openToRead: 0 and its bytes in
+// `bytes`, or the error (in words by openReason).
+int readFile(const QString& path, QByteArray& bytes);
 // The links of other users openToRead refused since the last call, each
 // once, in the words of openReason: for a run that tells them in its log
 // (a read whose failure reads as an empty file, a settings file, says

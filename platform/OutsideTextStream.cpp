@@ -4,7 +4,6 @@
 #include "platform/Codepage.h"
 #include "platform/OutsideText.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 
 #include <QFile>
@@ -217,16 +216,10 @@ OutsideText fromOutsideBytes(const QByteArray& bytes)
 bool readOutsideFile(const QString& path, OutsideText* text, QString* reason)
 {
     *text = OutsideText();
-    QFile f;
-    if (const int error = filehandle::openToRead(f, path); error != 0) {
+    QByteArray bytes;
+    if (const int error = filehandle::readFile(path, bytes); error != 0) {
         if (reason)
             *reason = filehandle::openReason(error, path);
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (reason)
-            *reason = atomicfile::germanReason(f.errorString());
         return false;
     }
     *text = fromOutsideBytes(bytes);
