@@ -98,6 +98,18 @@ private:
 // The records in the data folder.
 QStringList JournalPaths();
 
+// Whether a booking's work happened. The live booking and the finishing of
+// a record cut off ask this one question, on text tables and databases
+// alike, and act on its answer the same way:
+//   Happened     the stock holds the booking: the order is marked booked;
+//   NotHappened  nothing of it is in the stock: the record may go, the
+//                order stays free to be booked;
+//   CannotKnow   the program cannot tell (a COMMIT without an answer, a
+//                record the tables hold neither before nor after, a
+//                damaged record whose ID the database holds): the order is
+//                held and named, and the run fails until the user decides.
+enum class Fate { Happened, NotHappened, CannotKnow };
+
 // What happened to one record found without a holder.
 struct Finished {
     Journal journal;
