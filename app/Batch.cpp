@@ -40,6 +40,8 @@
 #define QUORIX_HAS_BOOKING 1
 #endif
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QStringDecoder>
 #include "platform/Codepage.h"
@@ -859,8 +861,16 @@ bool RunBatchScript(const QString& scriptFile)
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
         QString error;
-        if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error))
-            recoveryNotes << FinishInterruptedBookings();
+        if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error)) {
+            // A record that cannot be finished holds its order and fails
+            // the run until the user decides.
+            QList<booking::Finished> held;
+            for (const QString& note : FinishInterruptedBookings(nullptr, nullptr, &held))
+                if (std::none_of(held.begin(), held.end(), [&](const booking::Finished& f) { return f.note == note; }))
+                    recoveryNotes << note;
+            for (const booking::Finished& f : std::as_const(held))
+                ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), f.note);
+        }
         else if (booking::BookingRunningElsewhere())
             recoveryNotes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
         else

@@ -453,6 +453,20 @@ void tellNote(const QString& text)
         booking::RecoveryNoticeSink()(text);
 }
 
+// A booking record that holds its order: in a batch an error of the run
+// (told once), else a notice.
+void tellHeld(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (Program().BatchRunning) {
+        if (!BatchErrors.contains(text))
+            ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), text);
+    } else if (booking::RecoveryNoticeSink()) {
+        booking::RecoveryNoticeSink()(text);
+    }
+}
+
 // What went wrong with a booking: in a batch an error line (log and error
 // file), else a notice.
 void tellBookingProblem(const QString& what, const QString& how)
@@ -476,6 +490,20 @@ void tellOrderNotSaved(bool unbook)
     const QString how = QStringLiteral("Die Buchung wird abgeschlossen, wenn der Auftrag wieder gebucht oder "
                                        "zurückgebucht wird oder ein automatischer Ablauf startet; der Bestand wird "
                                        "dabei nicht ein zweites Mal gebucht.");
+    tellBookingProblem(what, how);
+}
+
+// The database did not answer the COMMIT and cannot say whether it took
+// it: the record stays and holds the order until it can.
+void tellCommitUnknown(bool unbook, const QString& error, const QString& reason, const QString& orderFile)
+{
+    const QString what = unbook ? QStringLiteral("Ob der Lagerbestand zurückgebucht wurde, kann nicht gesagt werden.")
+                                : QStringLiteral("Ob der Lagerbestand verbucht wurde, kann nicht gesagt werden.");
+    const QString how = QStringLiteral("Die Datenbank hat das Abschließen der Buchung nicht bestätigt (%1); %2. "
+                                       "Das Buchungsprotokoll bleibt, und der Auftrag %3 wird nicht gebucht oder "
+                                       "zurückgebucht, bis die Datenbank es sagen kann; dann wird die Buchung "
+                                       "abgeschlossen oder verworfen, nie zweimal gebucht.")
+                            .arg(error, reason, QFileInfo(orderFile).fileName());
     tellBookingProblem(what, how);
 }
 
@@ -584,7 +612,7 @@ bool RunStockBooking(bool unbook, bool quiet)
                 tellNote(note);
         if (current && currentUnbook == unbook) {
             for (const booking::Finished& f : std::as_const(blocked))
-                tellNote(f.note);
+                tellHeld(f.note);
             return true;
         }
         for (const booking::Finished& f : std::as_const(blocked)) {
@@ -600,9 +628,18 @@ bool RunStockBooking(bool unbook, bool quiet)
     // tables as they are now: other programs may have booked since they
     // were read.
     MasterDataWriteTransaction transaction;
+    DatabaseBooking row;
+    row.id = booking::NewBookingId();
+    row.orderFile = orderSavePath();
+    row.kind = unbook ? DatabaseBooking::Unbook : DatabaseBooking::Book;
     {
         QString error;
-        if (!transaction.Begin(&error, Rest && Rest->Table() ? Rest->Table()->TableName() : QString())
+        // The booking's ID is written first: its transaction holds it to
+        // its end, so no one judges the booking undone while it may still
+        // commit.
+        if ((program.DatabaseMode && !PrepareBookingTable(&error))
+            || !transaction.Begin(&error, Rest && Rest->Table() ? Rest->Table()->TableName() : QString())
+            || (program.DatabaseMode && !RecordBookingId(row, &error))
             || !RefreshMasterTablesFromDatabase(&error)) {
             transaction.Rollback();
             tellFailedBooking(unbook, (program.DatabaseMode ? QStringLiteral("Datenbank: ") : QString()) + error);
@@ -680,8 +717,8 @@ bool RunStockBooking(bool unbook, bool quiet)
     order.MarkOrderModified(false);
     setBooked(!unbook);
     booking::Journal journal;
-    journal.id = booking::NewBookingId();
-    journal.orderFile = orderSavePath();
+    journal.id = row.id;
+    journal.orderFile = row.orderFile;
     journal.unbook = unbook;
     journal.database = program.DatabaseMode;
     journal.orderBeforeHash = booking::FileDigest(journal.orderFile);
@@ -711,12 +748,36 @@ bool RunStockBooking(bool unbook, bool quiet)
         booking::DurableStep();
     }
     if (program.DatabaseMode) {
-        // The booking's ID is committed with the stock: a run after a kill
-        // finds it there and knows the stock is booked.
+        // The booking's row is committed with the stock, with what the
+        // order becomes: a run after a kill finds it there and knows the
+        // stock is booked.
+        row.orderBeforeHash = journal.orderBeforeHash;
+        row.orderAfter = journal.orderAfter;
+        row.resultAfter = journal.resultAfter;
         QString error;
-        if (!RecordBookingId(journal.id, journal.orderFile, &error) || !transaction.Commit(&error)) {
+        if (!CompleteBookingId(row, &error)) {
             record.Remove(nullptr);
             return nothingBooked(QStringLiteral("Datenbank: ") + error);
+        }
+        if (!transaction.Commit(&error)) {
+            // A COMMIT without an answer may have been taken: the database
+            // is asked, and what it cannot say holds the order.
+            QString reason;
+            switch (DecideDatabaseBooking(row.id, row.orderFile, row.kind, nullptr, &reason)) {
+            case booking::Fate::NotHappened:
+                record.Remove(nullptr);
+                return nothingBooked(QStringLiteral("Datenbank: ") + error);
+            case booking::Fate::CannotKnow:
+                record.Release();
+                RefreshMasterTablesFromDatabase();
+                result = resultBefore;
+                order.OrderModified = modifiedBefore;
+                setBooked(unbook);
+                tellCommitUnknown(unbook, error, reason, journal.orderFile);
+                return false;
+            case booking::Fate::Happened:
+                break;
+            }
         }
         booking::DurableStep();
     } else {
@@ -805,7 +866,7 @@ bool RunStockBooking(bool unbook, bool quiet)
     if (record.Remove(nullptr))
         booking::DurableStep();
     for (const booking::Finished& f : std::as_const(blocked))
-        tellNote(f.note);
+        tellHeld(f.note);
     if (!quiet && !Program().BatchRunning && !skips().isEmpty())
         platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
                              translated(QStringLiteral("Lagerbestand verbuchen")));

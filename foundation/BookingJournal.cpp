@@ -537,7 +537,8 @@ Finished blockedBy(const Journal& j, bool known, const QStringList& tablesLeft, 
     f.blocked = true;
     if (!known)
         f.journal.orderFile.clear();
-    f.tablesLeft = known ? tablesLeft : BookingTables();
+    // On a database no booking writes text tables: none is held up.
+    f.tablesLeft = known || Program().DatabaseMode ? tablesLeft : BookingTables();
     const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
     QStringList files;
     for (const QString& t : std::as_const(f.tablesLeft))
@@ -576,23 +577,60 @@ QString orderOfDamaged(const QByteArray& bytes)
     return QFileInfo(order).isAbsolute() ? QDir::cleanPath(order) : QString();
 }
 
-enum class Damaged { NothingBooked, Unknown, MayHaveHappened };
+QString kindOf(bool unbook) { return unbook ? DatabaseBooking::Unbook : DatabaseBooking::Book; }
 
-// What a record that cannot be read may stand for. On a database its ID
-// says whether its booking was committed; text tables cannot say.
-Damaged judgeDamaged(const QString& path, QString& reason)
+// The record of a booking the database holds, made from its row there: the
+// database keeps what the order is to become with the stock.
+Journal journalOfRow(const DatabaseBooking& row, const QString& path)
 {
-    if (!Program().DatabaseMode)
-        return Damaged::MayHaveHappened;
-    QString error;
-    const int recorded = BookingIdRecorded(idOfRecord(path), &error);
-    if (recorded < 0) {
-        reason = QStringLiteral("das Buchungsprotokoll %1 kann nicht gelesen werden, und die Datenbank kann nicht "
-                                "sagen, ob seine Buchung stattgefunden hat (%2)")
-                     .arg(shortName(path), error);
-        return Damaged::Unknown;
+    Journal j;
+    j.id = row.id;
+    j.orderFile = QDir::cleanPath(row.orderFile);
+    j.unbook = row.kind == DatabaseBooking::Unbook;
+    j.database = true;
+    j.orderBeforeHash = row.orderBeforeHash;
+    j.orderAfter = row.orderAfter;
+    j.resultAfter = row.resultAfter;
+    j.path = path;
+    return j;
+}
+
+// What a record that cannot be read stands for. On a database its ID (in
+// its name) and the database's row of that ID decide (DecideDatabaseBooking);
+// text tables cannot say.
+struct DamagedFate {
+    Fate fate = Fate::CannotKnow;
+    QString reason;
+    bool rebuilt = false; // Happened, and the row holds the order: `journal` is the whole record
+    Journal journal;
+};
+
+DamagedFate judgeDamaged(const QString& path)
+{
+    DamagedFate d;
+    if (!Program().DatabaseMode) {
+        d.reason = QStringLiteral("seine Buchung kann in den Tabellen stehen");
+        return d;
     }
-    return recorded == 0 ? Damaged::NothingBooked : Damaged::MayHaveHappened;
+    const QString order = orderOfDamaged(readFile(path));
+    DatabaseBooking row;
+    d.fate = DecideDatabaseBooking(idOfRecord(path), order, QString(), &row, &d.reason);
+    if (d.fate == Fate::Happened && row.hasOrderAfter && !row.kind.isEmpty()) {
+        d.rebuilt = true;
+        d.journal = journalOfRow(row, path);
+    } else if (d.fate == Fate::Happened) {
+        // A row of an earlier release: the stock is booked, the order's new
+        // state is lost with the record.
+        d.fate = Fate::CannotKnow;
+        d.reason = QStringLiteral("seine Buchung %1 steht in der Datenbank, der Bestand enthält sie bereits; wie "
+                                  "der Auftrag danach aussehen sollte, ist mit dem Protokoll verloren. Wird der "
+                                  "Auftrag nach dem Löschen erneut gebucht, wird sein Bestand ein zweites Mal "
+                                  "gebucht")
+                       .arg(row.id);
+        if (order.isEmpty() && QFileInfo(row.orderFile).isAbsolute())
+            d.journal.orderFile = QDir::cleanPath(row.orderFile);
+    }
+    return d;
 }
 
 // Whether an order file says it is booked (its header's booked state).
@@ -604,32 +642,36 @@ bool orderMarkedBooked(const QString& orderFile)
 
 // A record set aside whose booking may have happened: its order (every
 // order when it cannot be told which) is neither booked nor returned while
-// the record lies there; the user decides.
-Finished heldForCheck(const QString& path)
+// the record lies there; the user decides. `why` says what is known of its
+// booking.
+Finished heldForCheck(const QString& path, const QString& why, const QString& orderOfRow = {})
 {
     Finished f;
     f.blocked = true;
     f.journal.id = idOfRecord(path);
     f.journal.path = path;
     f.journal.orderFile = orderOfDamaged(readFile(path));
-    if (f.journal.orderFile.isEmpty() && Program().DatabaseMode) {
-        QString error, order;
-        if (BookingIdRecorded(f.journal.id, &error, &order) > 0 && QFileInfo(order).isAbsolute())
-            f.journal.orderFile = QDir::cleanPath(order);
-    }
-    const QString happened = Program().DatabaseMode
-                                 ? QStringLiteral("seine Buchung %1 steht in der Datenbank").arg(f.journal.id)
-                                 : QStringLiteral("seine Buchung kann in den Tabellen stehen");
+    if (f.journal.orderFile.isEmpty())
+        f.journal.orderFile = orderOfRow;
     if (f.journal.orderFile.isEmpty()) {
         f.note = QStringLiteral("Das Buchungsprotokoll %1 ist beschädigt und nennt keinen Auftrag mehr; %2. "
-                                "Es wird kein Auftrag gebucht oder zurückgebucht, bis der Bestand geprüft und %1 "
-                                "gelöscht ist.")
-                     .arg(shortName(path), happened);
+                                "Es wird kein Auftrag gebucht oder zurückgebucht, %3.")
+                     .arg(shortName(path), why,
+                          Program().DatabaseMode ? QStringLiteral("solange %1 liegt").arg(shortName(path))
+                                                 : QStringLiteral("bis der Bestand geprüft und %1 gelöscht ist")
+                                                       .arg(shortName(path)));
+    } else if (Program().DatabaseMode) {
+        // Each run asks the database again.
+        f.note = QStringLiteral("Das Buchungsprotokoll %1 des Auftrags %2 ist beschädigt; %3. Der Auftrag ist als "
+                                "%4 gespeichert und wird nicht gebucht oder zurückgebucht, solange %1 liegt.")
+                     .arg(shortName(path), shortName(f.journal.orderFile), why,
+                          orderMarkedBooked(f.journal.orderFile) ? QStringLiteral("verbucht")
+                                                                 : QStringLiteral("nicht verbucht"));
     } else {
         f.note = QStringLiteral("Das Buchungsprotokoll %1 des Auftrags %2 ist beschädigt; %3, der Auftrag ist als "
                                 "%4 gespeichert. Er wird nicht gebucht oder zurückgebucht, bis der Bestand geprüft "
                                 "und %1 gelöscht ist.")
-                     .arg(shortName(path), shortName(f.journal.orderFile), happened,
+                     .arg(shortName(path), shortName(f.journal.orderFile), why,
                           orderMarkedBooked(f.journal.orderFile) ? QStringLiteral("verbucht")
                                                                  : QStringLiteral("nicht verbucht"));
     }
@@ -643,6 +685,19 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     QList<Finished> out;
     for (const QString& path : leftoverPaths())
         removeIfLeftOver(path);
+    // On a database a record set aside is decided again: the database may
+    // say now what it could not say then.
+    QStringList held;
+    if (Program().DatabaseMode) {
+        const QDir dir(folder());
+        for (const QString& name :
+             dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name)) {
+            const QString aside = dir.filePath(name);
+            const QString record = aside.chopped(CheckSuffix.size());
+            if (!QFileInfo::exists(record))
+                std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(record).constData());
+        }
+    }
     for (const QString& path : JournalPaths()) {
         Recovery r(path);
         const Recovery::Taking taking = r.Take();
@@ -658,26 +713,38 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         if (!r.Valid()) {
             // Not whole (or not a record of this program's): judged by what
             // can still be known, never taken for a booking nor passed over.
-            QString reason;
-            switch (judgeDamaged(path, reason)) {
-            case Damaged::NothingBooked: {
+            DamagedFate d = judgeDamaged(path);
+            if (d.fate == Fate::NotHappened) {
                 const QString aside = path + QStringLiteral(".defekt");
                 std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
                 f.note = QStringLiteral("Das Buchungsprotokoll %1 kann nicht gelesen werden; seine Buchung steht nicht "
                                         "in der Datenbank, es wurde nichts verbucht. Es wurde in %2 umbenannt.")
                              .arg(shortName(path), shortName(aside));
                 out << f;
-                break;
+                continue;
             }
-            case Damaged::Unknown:
-                out << blockedBy(j, false, {}, reason);
-                break;
-            case Damaged::MayHaveHappened:
-                // Set aside for the user to decide; its order waits (below).
-                std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
-                break;
+            if (!d.rebuilt) {
+                if (Program().DatabaseMode) {
+                    // Decided again by every run, until the database can say
+                    // or the user removes it.
+                    std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
+                    out << heldForCheck(path + CheckSuffix, d.reason, d.journal.orderFile);
+                    held << path + CheckSuffix;
+                } else {
+                    // Set aside for the user to decide; its order waits (below).
+                    std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
+                }
+                continue;
             }
-            continue;
+            // The database holds the booking and what its order becomes:
+            // the record is whole again, and is finished as any other.
+            QString error;
+            if (!r.file().Write(d.journal, &error)) {
+                out << blockedBy(d.journal, true, {}, error);
+                continue;
+            }
+            j = d.journal;
+            f.journal = j;
         }
         const QString order = shortName(j.orderFile);
         const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
@@ -691,14 +758,16 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         }
         // 1. The stock.
         if (j.database) {
-            QString error;
-            const int recorded = BookingIdRecorded(j.id, &error);
-            if (recorded < 0) {
-                out << blockedBy(j, true, {}, QStringLiteral("die Datenbank kann nicht sagen, ob sie gebucht ist (%1)").arg(error));
+            QString reason;
+            const Fate fate = DecideDatabaseBooking(j.id, j.orderFile, kindOf(j.unbook), nullptr, &reason);
+            if (fate == Fate::CannotKnow) {
+                out << blockedBy(j, true, {},
+                                 reason + QStringLiteral(" (Buchungsprotokoll %1)").arg(shortName(path)));
                 continue;
             }
-            if (recorded == 0) {
-                // The transaction never committed: nothing was booked.
+            if (fate == Fate::NotHappened) {
+                // The transaction never committed, and now never can:
+                // nothing was booked.
                 QString error2;
                 r.file().Remove(&error2);
                 f.note = QStringLiteral("Die %1 des Auftrags %2 wurde unterbrochen, bevor sie in der Datenbank stand; "
@@ -810,7 +879,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     // orders until the user has looked at the stock and removed them.
     const QDir dir(folder());
     for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name))
-        out << heldForCheck(dir.filePath(name));
+        if (!held.contains(dir.filePath(name)))
+            out << heldForCheck(dir.filePath(name), Program().DatabaseMode
+                                                        ? QStringLiteral("die Datenbank kann nicht sagen, ob seine "
+                                                                         "Buchung stattgefunden hat")
+                                                        : QStringLiteral("seine Buchung kann in den Tabellen stehen"));
     return out;
 }
 

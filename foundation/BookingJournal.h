@@ -18,14 +18,20 @@
 //     it is booked already (also when a program that takes no lock saved the
 //     table since, changing other fields); neither, it is left as it is and
 //     named for the user (Finished::unsure), never guessed at;
-//   - database: the booking's ID is written in the same transaction as the
-//     stock; the ID in the database means the stock is booked, no ID means
-//     nothing was booked and the record is dropped;
+//   - database: the booking's row (ID, order, way, the order after it) is
+//     written in the booking's own transaction, first, and committed with
+//     the stock; DecideDatabaseBooking (SharedDatabase.h) says whether it
+//     happened, for the live booking whose COMMIT got no answer and for a
+//     record found here alike: this order's row means the stock is booked,
+//     an ID it could claim means nothing was booked (and never will be) and
+//     the record is dropped, anything else holds the order;
 //   - a record that cannot be read is judged by what can still be known:
-//     on a database its ID (in its name) says whether its booking was
-//     committed; one whose booking may have happened is set aside
-//     ("Buchung-<id>.JNL.pruefen") and holds up its order (named in it, or
-//     recorded with the ID) until the user removes it;
+//     on a database its ID (in its name) and the row of that ID decide, and
+//     a booking the database holds for the order the record names is
+//     finished from the row; one whose booking may have happened is set
+//     aside ("Buchung-<id>.JNL.pruefen", on a database decided again by each
+//     run) and holds up its order (named in it, or recorded with the ID)
+//     until the user removes it;
 //   - the order file gets the bytes the booking meant to write when it is
 //     still as the booking found it; an order that has been changed since is
 //     marked when it is next booked or returned in a program that has it

@@ -614,12 +614,11 @@ QString DriverOfConnection(const QString& text)
     return QStringLiteral("QODBC");
 }
 
-bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
+bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error)
 {
     const QMap<QString, QString> parts = ParseConnectionText(connectionText);
     const QString driver = DriverOfConnection(connectionText);
-    Disconnect();
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     auto first = [&](std::initializer_list<const char*> keys) {
         for (const char* k : keys) {
             const QString v = parts.value(QString::fromLatin1(k));
@@ -671,6 +670,16 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
+    return true;
+}
+
+bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
+{
+    Disconnect();
+    if (!OpenDatabaseConnection(connectionText, connectionName_, error))
+        return false;
+    const QString driver = DriverOfConnection(connectionText);
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     // The master tables the database does not have yet.
     QStringList existing;
     for (const QString& t : db.tables())

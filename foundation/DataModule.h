@@ -62,6 +62,10 @@ TQuorixDataModule& QuorixDataModule();
 QMap<QString, QString> ParseConnectionText(const QString& text);
 // The Qt SQL driver a connection text chooses: "QSQLITE", "QPSQL" or "QODBC".
 QString DriverOfConnection(const QString& text);
+// Opens a Qt SQL connection of that name to the database the connection text
+// names, as the data module connects (no tables are made). False with the
+// reason; the connection is left added either way (QSqlDatabase::removeDatabase).
+bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error);
 
 // In text mode true at once. In database mode false when connected already;
 // else connects, asking Abort/Retry on failure (Abort ends the program). A

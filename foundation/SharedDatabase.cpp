@@ -27,6 +27,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QDeadlineTimer>
 #include <QDateTime>
 
@@ -59,24 +60,84 @@ namespace {
 // again until MasterTableLockWait() has passed.
 constexpr int kServerLockTry = 200;
 
-// Who holds locks on a table of the server (the oldest transaction among
-// them): "Benutzer <name> an <address> (Prozess <pid>, seit <time>)", empty
-// when the server does not say.
-QString serverLockHolder(QSqlDatabase& db, const QString& table)
+// A wait for another client of the database, told as the wait for a table
+// file's lock is: in the window where a person sees the program (with
+// "Abbrechen"), else in the log, with the holder and how long it lasted.
+class DatabaseWait {
+public:
+    // `what` names what is waited for in the log ("die Datenbanktabelle
+    // Platten"), `table` in the window ("Platten (Datenbank)").
+    DatabaseWait(const QString& what, const QString& table)
+        : table_(table), told_(what, TableLockWaitLog()), seam_(TableLockWait())
+    {
+        window_ = seam_.waiting && !Program().BatchRunning;
+    }
+    ~DatabaseWait() { ended(SharedOk); }
+    // The wait goes on with this holder; false when the person ended it.
+    bool held(const QString& holder)
+    {
+        told_.held(holder);
+        if (!window_)
+            return true;
+        shown_ = true;
+        cancelled_ = !seam_.waiting(table_, holder);
+        return !cancelled_;
+    }
+    void ended(int code)
+    {
+        told_.ended(code);
+        if (shown_ && seam_.over)
+            seam_.over();
+        shown_ = false;
+    }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    QString table_;
+    LockWaitLog told_;
+    TableLockWaitSeam seam_;
+    bool window_ = false;
+    bool shown_ = false;
+    bool cancelled_ = false;
+};
+
+struct ServerHolder {
+    QString text;             // "Benutzer ... (Prozess ...)", empty when the server names no one
+    bool waitsForUs = false;  // it waits for a lock this connection holds
+};
+
+// Who holds a lock on a table of the server. A client that waits for a lock
+// this connection holds comes first (the two would wait for each other);
+// then one that waits for nothing, the oldest transaction first: a client
+// that is itself waiting is named only when no other holds the table.
+ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT a.usename, COALESCE(host(a.client_addr), 'lokal'), a.pid, a.xact_start "
-                                  "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-                                  "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.relation = to_regclass(?) "
-                                  "ORDER BY a.xact_start LIMIT 1")))
+    if (!q.prepare(QStringLiteral(
+            "SELECT a.usename, host(a.client_addr), a.client_port, a.pid, a.xact_start, "
+            "pg_backend_pid() = ANY(pg_blocking_pids(a.pid)), "
+            "EXISTS (SELECT 1 FROM pg_locks w WHERE w.pid = a.pid AND NOT w.granted) "
+            "FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() AND a.pid IN "
+            "(SELECT l.pid FROM pg_locks l WHERE l.granted AND l.relation = to_regclass(?)) "
+            "ORDER BY 6 DESC, 7, a.xact_start NULLS LAST LIMIT 1")))
         return {};
     q.addBindValue(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
     if (!q.exec() || !q.next())
         return {};
-    const QString since = q.value(3).toDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    return QStringLiteral("Benutzer %1 an %2 (Prozess %3, seit %4)")
-        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), since);
+    // The server shows a client of another role only in part (no address,
+    // no start): what it does not show is left out.
+    QString text = QStringLiteral("Benutzer %1").arg(q.value(0).toString());
+    if (!q.value(1).isNull())
+        text += QStringLiteral(" an %1").arg(q.value(1).toString());
+    else if (!q.value(2).isNull() && q.value(2).toInt() == -1)
+        text += QStringLiteral(" an lokal");
+    text += QStringLiteral(" (Prozess %1").arg(q.value(3).toString());
+    if (!q.value(4).isNull() && q.value(4).toDateTime().isValid())
+        text += QStringLiteral(", seit %1")
+                    .arg(q.value(4).toDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    text += QLatin1Char(')');
+    return {text, q.value(5).toBool()};
 }
 
 bool onServerInTransaction(const QSqlDatabase& db)
@@ -84,14 +145,14 @@ bool onServerInTransaction(const QSqlDatabase& db)
     return anyOpen() && db.driverName() == QLatin1String("QPSQL");
 }
 
-} // namespace
-
-QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec)
+// ExecWaitingForLocks within a transaction of the server, on any connection.
+// waitedOut: the statement was given up because the lock stayed held (the
+// wait ran out or the person ended it).
+QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec,
+                    bool* waitedOut = nullptr)
 {
-    if (!onServerInTransaction(db))
-        return exec() ? QString() : query.lastError().text();
-    const QString what = QStringLiteral("die Datenbanktabelle %1").arg(table);
-    LockWaitLog told(what, TableLockWaitLog());
+    DatabaseWait wait(QStringLiteral("die Datenbanktabelle %1").arg(table),
+                      QStringLiteral("%1 (Datenbank)").arg(table));
     QDeadlineTimer deadline(MasterTableLockWait());
     QSqlQuery mark(db);
     for (;;) {
@@ -101,25 +162,95 @@ QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& t
             return mark.lastError().text();
         if (exec()) {
             mark.exec(QStringLiteral("RELEASE SAVEPOINT quorix_sperre"));
-            told.ended(SharedOk);
+            wait.ended(SharedOk);
             return {};
         }
         const QSqlError error = query.lastError();
         mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT quorix_sperre"));
-        if (error.nativeErrorCode() != QLatin1String("55P03")) { // not a lock the wait gave up on
-            told.ended(SharedOk);
+        const QString code = error.nativeErrorCode();
+        if (code == QLatin1String("40P01")) { // the server found two clients waiting for each other
+            wait.ended(SharedHeld);
+            return QStringLiteral("Die Datenbanktabelle %1 ist von einem anderen Programm gesperrt, das seinerseits "
+                                  "auf diese Buchung wartet; der Datenbankserver hat die Buchung deshalb abgebrochen.")
+                .arg(table);
+        }
+        if (code != QLatin1String("55P03")) { // not a lock the wait gave up on
+            wait.ended(SharedOk);
             return error.text();
         }
-        const QString holder = serverLockHolder(db, table);
-        told.held(holder);
+        const ServerHolder holder = serverLockHolder(db, table);
+        const QString by = holder.text.isEmpty() ? QStringLiteral("von einem anderen Programm gesperrt")
+                                                 : QStringLiteral("gesperrt von ") + holder.text;
+        if (holder.waitsForUs) {
+            // Each waits for the other: neither would ever get on. This one
+            // gives way at once, so the other can finish.
+            wait.ended(SharedHeld);
+            return QStringLiteral("Die Datenbanktabelle %1 ist %2, das seinerseits auf Datensätze wartet, die "
+                                  "diese Buchung schon hält; damit keines der beiden vergeblich auf das andere "
+                                  "wartet, wurde die Buchung abgebrochen.")
+                .arg(table, by);
+        }
+        if (waitedOut)
+            *waitedOut = true;
+        if (!wait.held(holder.text)) {
+            wait.ended(SharedHeld);
+            return QStringLiteral("Die Datenbanktabelle %1 ist %2; das Warten wurde abgebrochen.").arg(table, by);
+        }
         if (deadline.hasExpired()) {
-            told.ended(SharedHeld);
+            wait.ended(SharedHeld);
             return QStringLiteral("Die Datenbanktabelle %1 ist %2; sie wurde in %3 Sekunden nicht frei.")
-                .arg(table, holder.isEmpty() ? QStringLiteral("von einem anderen Programm gesperrt")
-                                             : QStringLiteral("gesperrt von ") + holder)
+                .arg(table, by)
                 .arg(MasterTableLockWait() / 1000);
         }
     }
+}
+
+// BEGIN IMMEDIATE on SQLite: the database's write lock, waited for a moment
+// at a time as a table file's lock is (told, at most MasterTableLockWait(),
+// ended by the person in the window).
+bool sqliteBeginImmediate(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
+    const QString file = QFileInfo(db.databaseName()).fileName();
+    DatabaseWait wait(QStringLiteral("die Datenbank"), file.isEmpty() ? QStringLiteral("Datenbank") : file);
+    QDeadlineTimer deadline(MasterTableLockWait());
+    bool ok = false;
+    for (;;) {
+        ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (ok) {
+            wait.ended(SharedOk);
+            break;
+        }
+        const QString code = q.lastError().nativeErrorCode();
+        const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
+        const bool goOn = busy && !deadline.hasExpired() && wait.held(QString());
+        if (!goOn) {
+            wait.ended(busy ? SharedHeld : SharedOk);
+            if (error)
+                *error = !busy ? q.lastError().text()
+                         : wait.cancelled()
+                             ? QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; das Warten "
+                                              "wurde abgebrochen.")
+                             : QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; sie "
+                                              "wurde in %1 Sekunden nicht frei.")
+                                   .arg(MasterTableLockWait() / 1000);
+            break;
+        }
+    }
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    return ok;
+}
+
+} // namespace
+
+QString DatabaseLockHolder(QSqlDatabase& db, const QString& table) { return serverLockHolder(db, table).text; }
+
+QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec)
+{
+    if (!onServerInTransaction(db))
+        return exec() ? QString() : query.lastError().text();
+    return execWaiting(db, query, table, exec);
 }
 
 bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseOn)
@@ -135,33 +266,8 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
     bool ok;
     if (db.driverName() == QLatin1String("QSQLITE")) {
         // A plain BEGIN would read first and fail when another program
-        // wrote in between; IMMEDIATE waits for the write lock (busy timeout).
-        // Another program's write is waited for as a table file's lock is:
-        // a moment at a time, told in the log, at most MasterTableLockWait().
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
-        LockWaitLog told(QStringLiteral("die Datenbank"), TableLockWaitLog());
-        QDeadlineTimer deadline(MasterTableLockWait());
-        for (;;) {
-            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            if (ok) {
-                told.ended(SharedOk);
-                break;
-            }
-            const QString code = q.lastError().nativeErrorCode();
-            const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
-            if (!busy || deadline.hasExpired()) {
-                told.ended(busy ? SharedHeld : SharedOk);
-                if (error)
-                    *error = busy ? QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; sie "
-                                                   "wurde in %1 Sekunden nicht frei.")
-                                        .arg(MasterTableLockWait() / 1000)
-                                  : q.lastError().text();
-                break;
-            }
-            told.held(QString());
-        }
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        // wrote in between; IMMEDIATE waits for the write lock.
+        ok = sqliteBeginImmediate(db, error);
     } else {
         ok = db.transaction();
         if (!ok && error)
@@ -249,9 +355,23 @@ bool RefreshMasterTablesFromDatabase(QString* error)
 
 // ---- booking IDs ----------------------------------------------------------------------
 
+const QString DatabaseBooking::Book = QStringLiteral("Buchung");
+const QString DatabaseBooking::Unbook = QStringLiteral("Rückbuchung");
+const QString DatabaseBooking::None = QStringLiteral("nicht gebucht");
+
 namespace {
 
 const QString BookingTable = QStringLiteral("QuorixBuchungen");
+
+// The columns of the booking table after its ID, with their types; the
+// first two were all there was in tables of earlier releases.
+struct BookingColumn {
+    const char* name;
+    const char* type;
+};
+const BookingColumn BookingColumns[] = {{"Auftrag", "VARCHAR(255)"}, {"Zeit", "VARCHAR(20)"},
+                                        {"Art", "VARCHAR(20)"},       {"Vorher", "VARCHAR(64)"},
+                                        {"Nachher", "TEXT"},          {"Ergebnis", "TEXT"}};
 
 bool hasBookingTable(QSqlDatabase& db)
 {
@@ -261,9 +381,175 @@ bool hasBookingTable(QSqlDatabase& db)
     return false;
 }
 
+QString bookingTableName(QSqlDatabase& db) { return db.driver()->escapeIdentifier(BookingTable, QSqlDriver::TableName); }
+
+// The booking table with every column, made or completed outside any
+// transaction of a booking (two programs making it at once: the second
+// finds it made).
+bool prepareBookingTable(QSqlDatabase& db, QString* error)
+{
+    for (int attempt = 1;; ++attempt) {
+        QSqlQuery q(db);
+        QString failed;
+        if (!hasBookingTable(db)) {
+            QStringList columns{QStringLiteral("\"ID\" VARCHAR(40) PRIMARY KEY")};
+            for (const BookingColumn& c : BookingColumns)
+                columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.name), QLatin1String(c.type));
+            if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(bookingTableName(db), columns.join(QStringLiteral(", ")))))
+                failed = q.lastError().text();
+        } else {
+            const QSqlRecord record = db.record(BookingTable);
+            for (const BookingColumn& c : BookingColumns) {
+                if (record.contains(QLatin1String(c.name)))
+                    continue;
+                if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3")
+                                .arg(bookingTableName(db), QLatin1String(c.name), QLatin1String(c.type)))) {
+                    failed = q.lastError().text();
+                    break;
+                }
+            }
+        }
+        if (failed.isEmpty())
+            return true;
+        if (attempt >= 3) {
+            if (error)
+                *error = QStringLiteral("Die Tabelle %1 kann nicht angelegt werden: %2").arg(BookingTable, failed);
+            return false;
+        }
+    }
+}
+
+QString orderColumnValue(const QString& orderFile) { return orderFile.right(255); }
+
+QString nowText() { return wallclock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// A connection of its own to the master-data database, for a question that
+// must not depend on the state of the program's connection (a COMMIT
+// without an answer may have left that one broken).
+class OwnConnection {
+public:
+    OwnConnection() : name_(QStringLiteral("quorix-buchung-%1").arg(++counter())) {}
+    ~OwnConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool open(QString* error) { return OpenDatabaseConnection(Program().DatabaseString, name_, error); }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    static int& counter()
+    {
+        static int n = 0;
+        return n;
+    }
+    QString name_;
+};
+
+bool readBooking(QSqlDatabase& db, const QString& id, DatabaseBooking& row, bool& found, QString* error)
+{
+    found = false;
+    if (!hasBookingTable(db))
+        return true;
+    const QSqlRecord columns = db.record(BookingTable);
+    QStringList names{QStringLiteral("\"ID\""), QStringLiteral("\"Auftrag\""), QStringLiteral("\"Zeit\"")};
+    for (const char* c : {"Art", "Vorher", "Nachher", "Ergebnis"})
+        names << (columns.contains(QLatin1String(c)) ? QStringLiteral("\"%1\"").arg(QLatin1String(c))
+                                                      : QStringLiteral("NULL"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\" = ?").arg(names.join(QStringLiteral(", ")), bookingTableName(db)));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    found = true;
+    row.id = q.value(0).toString();
+    row.orderFile = q.value(1).toString();
+    row.time = q.value(2).toString();
+    row.kind = q.value(3).toString();
+    row.orderBeforeHash = QByteArray::fromHex(q.value(4).toString().toLatin1());
+    row.hasOrderAfter = !q.value(5).isNull() && !q.value(5).toString().isEmpty();
+    row.orderAfter = QByteArray::fromBase64(q.value(5).toString().toLatin1());
+    row.resultAfter = q.value(6).isNull() ? QStringList() : q.value(6).toString().split(QLatin1Char('\n'));
+    return true;
+}
+
+enum class Claim { Claimed, Taken, StillOpen, Failed };
+
+// Writes the ID as "nicht gebucht" and commits it: once that stands, the
+// booking of that ID can never commit any more (its INSERT of the ID would
+// fail). A transaction that wrote the ID and is still open holds it: the
+// claim waits for it to end as for any lock (StillOpen when it did not end
+// in time, error naming its holder). Taken: the ID was there.
+Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFile, QString* error)
+{
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    QSqlQuery q(db);
+    if (server) {
+        if (!db.transaction() || !q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
+            if (error)
+                *error = db.lastError().text() + q.lastError().text();
+            db.rollback();
+            return Claim::Failed;
+        }
+    } else if (!sqliteBeginImmediate(db, error)) {
+        return Claim::StillOpen;
+    } else if (!prepareBookingTable(db, error)) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return Claim::Failed;
+    }
+    q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
+                  .arg(bookingTableName(db)));
+    q.addBindValue(id);
+    q.addBindValue(orderColumnValue(orderFile));
+    q.addBindValue(nowText());
+    q.addBindValue(DatabaseBooking::None);
+    QString refused;
+    bool inserted = false;
+    bool waitedOut = false;
+    if (server) {
+        refused = execWaiting(db, q, BookingTable, [&] { return q.exec(); }, &waitedOut);
+        inserted = refused.isEmpty();
+    } else {
+        inserted = q.exec();
+        refused = q.lastError().text();
+    }
+    if (inserted) {
+        if (server ? db.commit() : QSqlQuery(db).exec(QStringLiteral("COMMIT")))
+            return Claim::Claimed;
+        if (error)
+            *error = db.lastError().text();
+        db.rollback();
+        return Claim::Failed;
+    }
+    if (server)
+        db.rollback();
+    else
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    // Refused: the ID is there now (committed meanwhile or long ago), or the
+    // wait for the transaction holding it ran out.
+    DatabaseBooking row;
+    bool found = false;
+    if (readBooking(db, id, row, found, nullptr) && found)
+        return Claim::Taken;
+    if (error)
+        *error = refused;
+    return waitedOut ? Claim::StillOpen : Claim::Failed;
+}
+
 } // namespace
 
-bool RecordBookingId(const QString& id, const QString& orderFile, QString* error)
+bool PrepareBookingTable(QString* error)
 {
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
@@ -271,23 +557,53 @@ bool RecordBookingId(const QString& id, const QString& orderFile, QString* error
             *error = QStringLiteral("Keine Verbindung zur Datenbank");
         return false;
     }
-    const QString table = db.driver()->escapeIdentifier(BookingTable, QSqlDriver::TableName);
-    QSqlQuery q(db);
-    if (!hasBookingTable(db) &&
-        !q.exec(QStringLiteral("CREATE TABLE %1 (\"ID\" VARCHAR(40) PRIMARY KEY, \"Auftrag\" VARCHAR(255), "
-                               "\"Zeit\" VARCHAR(20))")
-                    .arg(table))) {
+    // SQLite: in the booking's transaction, which holds the write lock.
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        return true;
+    return prepareBookingTable(db, error);
+}
+
+bool RecordBookingId(const DatabaseBooking& booking, QString* error)
+{
+    QSqlDatabase db = masterDatabase();
+    if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = q.lastError().text();
+            *error = QStringLiteral("Keine Verbindung zur Datenbank");
         return false;
     }
-    q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\") VALUES (?, ?, ?)").arg(table));
-    q.addBindValue(id);
-    q.addBindValue(orderFile.right(255));
-    q.addBindValue(wallclock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!q.exec()) {
+    if ((db.driverName() == QLatin1String("QSQLITE") || !hasBookingTable(db)) && !prepareBookingTable(db, error))
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
+                  .arg(bookingTableName(db)));
+    q.addBindValue(booking.id);
+    q.addBindValue(orderColumnValue(booking.orderFile));
+    q.addBindValue(nowText());
+    q.addBindValue(booking.kind);
+    const QString refused = ExecWaitingForLocks(db, q, BookingTable, [&] { return q.exec(); });
+    if (!refused.isEmpty()) {
         if (error)
-            *error = q.lastError().text();
+            *error = refused;
+        return false;
+    }
+    return true;
+}
+
+bool CompleteBookingId(const DatabaseBooking& booking, QString* error)
+{
+    QSqlDatabase db = masterDatabase();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET \"Vorher\" = ?, \"Nachher\" = ?, \"Ergebnis\" = ? WHERE \"ID\" = ?")
+                  .arg(bookingTableName(db)));
+    q.addBindValue(QString::fromLatin1(booking.orderBeforeHash.toHex()));
+    q.addBindValue(QString::fromLatin1(booking.orderAfter.toBase64()));
+    q.addBindValue(booking.resultAfter.join(QLatin1Char('\n')));
+    q.addBindValue(booking.id);
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        if (error)
+            *error = q.lastError().text().isEmpty()
+                         ? QStringLiteral("Die Buchung %1 fehlt in der Tabelle %2").arg(booking.id, BookingTable)
+                         : q.lastError().text();
         return false;
     }
     return true;
@@ -301,22 +617,79 @@ int BookingIdRecorded(const QString& id, QString* error, QString* order)
             *error = QStringLiteral("Keine Verbindung zur Datenbank");
         return -1;
     }
-    if (!hasBookingTable(db))
-        return 0;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"Auftrag\" FROM %1 WHERE \"ID\" = ?")
-                  .arg(db.driver()->escapeIdentifier(BookingTable, QSqlDriver::TableName)));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    DatabaseBooking row;
+    bool found = false;
+    if (!readBooking(db, id, row, found, error))
         return -1;
-    }
-    if (!q.next())
+    if (!found || row.kind == DatabaseBooking::None)
         return 0;
     if (order)
-        *order = q.value(0).toString();
+        *order = row.orderFile;
     return 1;
+}
+
+namespace {
+
+bool sameOrder(const QString& recorded, const QString& orderFile)
+{
+    return recorded == orderColumnValue(QDir::cleanPath(orderFile)) || QDir::cleanPath(recorded) == QDir::cleanPath(orderFile);
+}
+
+} // namespace
+
+booking::Fate DecideDatabaseBooking(const QString& id, const QString& orderFile, const QString& kind,
+                                    DatabaseBooking* found, QString* reason)
+{
+    auto cannotKnow = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return booking::Fate::CannotKnow;
+    };
+    OwnConnection connection;
+    QString error;
+    const auto unknown = [&](const QString& why) {
+        return cannotKnow(QStringLiteral("die Datenbank kann nicht sagen, ob die Buchung %1 stattgefunden hat (%2); "
+                                         "sobald sie es kann, wird die Buchung abgeschlossen oder verworfen")
+                              .arg(id, why));
+    };
+    if (!connection.open(&error))
+        return unknown(error);
+    QSqlDatabase db = connection.db();
+    // SQLite: made in the claim's transaction, under the write lock.
+    if (db.driverName() != QLatin1String("QSQLITE") && !prepareBookingTable(db, &error))
+        return unknown(error);
+    switch (claimBookingId(db, id, orderFile, &error)) {
+    case Claim::Claimed:
+        return booking::Fate::NotHappened;
+    case Claim::StillOpen:
+        return cannotKnow(QStringLiteral("die Buchung %1 gehört zu einer Transaktion der Datenbank, die noch offen "
+                                         "ist (%2); sobald sie endet, wird die Buchung abgeschlossen oder verworfen")
+                              .arg(id, error));
+    case Claim::Failed:
+        return unknown(error);
+    case Claim::Taken:
+        break;
+    }
+    DatabaseBooking row;
+    bool there = false;
+    if (!readBooking(db, id, row, there, &error) || !there)
+        return unknown(error);
+    if (found)
+        *found = row;
+    if (row.kind == DatabaseBooking::None)
+        return booking::Fate::NotHappened; // decided so before: it can never commit
+    // An ID the database holds for another order, or for the other way, is
+    // no proof of this record's booking.
+    if (!orderFile.isEmpty() && !sameOrder(row.orderFile, orderFile))
+        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank für den Auftrag %2, nicht für diesen; "
+                                         "das Protokoll belegt keine Buchung dieses Auftrags und wird erst nach "
+                                         "Prüfen des Bestands vom Benutzer gelöscht")
+                              .arg(id, QFileInfo(row.orderFile).fileName()));
+    if (!kind.isEmpty() && !row.kind.isEmpty() && row.kind != kind)
+        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank als %2, nicht als %3; das Protokoll "
+                                         "wird erst nach Prüfen des Bestands vom Benutzer gelöscht")
+                              .arg(id, row.kind, kind));
+    return booking::Fate::Happened;
 }
 
 // ---- table locks -------------------------------------------------------------------------

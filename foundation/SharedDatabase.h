@@ -4,7 +4,11 @@
 // booking), and reading the tables again so that the copy in memory shows
 // what the others have written.
 
+#include "foundation/BookingJournal.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // One write transaction on the master-data database (database mode; in text
 // mode every call succeeds and does nothing). SQLite takes its write lock at
@@ -43,21 +47,65 @@ class QSqlQuery;
 // Runs `exec` (a statement of `query` on `db` that changes or locks rows of
 // `table`). Within a write transaction on a server, a row or table another
 // client holds locked is waited for as a table file's lock is: at most
-// MasterTableLockWait(), the wait told through TableLockWaitLog() with the
-// holder and how long it lasted; then the statement is given up and the
-// transaction stays usable. Empty when the statement ran, else the reason in
-// German (the holder named when the wait ran out).
+// MasterTableLockWait(), shown in the window with the holder and
+// "Abbrechen" where a person sees it (TableLockWait()), else told through
+// TableLockWaitLog() with the holder and how long it lasted; then the
+// statement is given up and the transaction stays usable. A holder that
+// waits for a lock of this transaction (each would wait for the other) ends
+// the wait at once, as does the server's own finding of such a pair.
+// Empty when the statement ran, else the reason in German (the holder
+// named when the wait ran out or was ended).
 QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec);
 
-// The ID of a booking, written in the open write transaction together with
-// its stock: once the transaction is committed the database says the
-// booking happened ("QuorixBuchungen", created when missing). False with
-// the reason.
-bool RecordBookingId(const QString& id, const QString& orderFile, QString* error);
-// 1 when the booking's ID is in the database, 0 when not, -1 when the
-// database cannot say (error set). With `order`, the order file the booking
-// was recorded with.
+// A booking's row in the database ("QuorixBuchungen", made when missing):
+// its ID, the order file, which way it went, and the order as the booking
+// found it (digest) and saves it. The row is written in the booking's own
+// transaction, with its stock: once that is committed, the database says
+// the booking happened, and of which order. The row is written first, so
+// the transaction holds the ID from its start to its end.
+struct DatabaseBooking {
+    static const QString Book;    // "Buchung"
+    static const QString Unbook;  // "Rückbuchung"
+    static const QString None;    // "nicht gebucht": decided never to have happened
+    QString id;
+    QString orderFile;
+    QString kind;                 // empty in rows of earlier releases
+    QByteArray orderBeforeHash;
+    bool hasOrderAfter = false;   // rows of earlier releases have no order
+    QByteArray orderAfter;
+    QStringList resultAfter;
+    QString time;
+};
+// Makes the booking table or adds the columns it lacks; outside the
+// booking's transaction. False with the reason.
+bool PrepareBookingTable(QString* error);
+// In the open write transaction: the booking's ID, order and way (at its
+// start), then the order after it (CompleteBookingId, before the COMMIT).
+bool RecordBookingId(const DatabaseBooking& booking, QString* error);
+bool CompleteBookingId(const DatabaseBooking& booking, QString* error);
+// 1 when the booking's ID stands in the database as a booking, 0 when not,
+// -1 when the database cannot say (error set). With `order`, the order file
+// the booking was recorded with. Only a look: DecideDatabaseBooking decides.
 int BookingIdRecorded(const QString& id, QString* error, QString* order = nullptr);
+
+// Whether the booking of that ID happened, decided for good: on a
+// connection of its own the ID is written as "nicht gebucht" and committed,
+// so a booking whose transaction has not committed never can any more;
+// a transaction still holding the ID is waited for as a lock is (told; at
+// most MasterTableLockWait(); the person may end it in the window).
+//   NotHappened  the ID was free (or decided so before);
+//   Happened     the database holds the booking of that ID for orderFile
+//                (any order when empty) and that way (`kind`; any when
+//                empty); `found` receives its row;
+//   CannotKnow   the database cannot say, the transaction is still open,
+//                or the ID stands for another order or the other way
+//                (`reason`, in German, says which).
+booking::Fate DecideDatabaseBooking(const QString& id, const QString& orderFile, const QString& kind,
+                                    DatabaseBooking* found, QString* reason);
+
+// Who holds a lock on a table of the server ("Benutzer ... (Prozess ...)"),
+// as a wait for it names the holder; empty when the server names no one.
+QString DatabaseLockHolder(QSqlDatabase& db, const QString& table);
 
 #include <QStringList>
 

@@ -19,7 +19,9 @@
 #include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -27,7 +29,9 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 using testsupport::Backend;
 
@@ -272,8 +276,230 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsLoggedBoundedAndBooksNot
     MasterTableLockWait() = waitBefore;
 }
 
+// The same wait with a person at the window: it is shown with the holder
+// (where the database names one), and "Abbrechen" ends it at once; the
+// booking is refused with the reason and nothing of it is booked.
+TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsShownInTheWindowAndCanBeEnded)
+{
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    const bool server = GetParam() == Backend::Postgres;
+    ASSERT_TRUE(other.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) << other.error();
+    if (server) {
+        ASSERT_TRUE(other.exec(R"(SELECT * FROM "Platten" FOR UPDATE)")) << other.error();
+    }
+    const int pid = server ? other.value(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    const int waitBefore = MasterTableLockWait();
+    MasterTableLockWait() = 20000;
+    const TableLockWaitSeam seamBefore = TableLockWait();
+    QStringList shown;
+    int over = 0;
+    TableLockWait().waiting = [&](const QString& table, const QString& holder) {
+        shown << table + QStringLiteral(": ") + holder;
+        return shown.size() < 3; // "Abbrechen" on the third look
+    };
+    TableLockWait().over = [&] { ++over; };
+    QElapsedTimer clock;
+    clock.start();
+    const bool booked = book(KitchenResult);
+    const qint64 took = clock.elapsed();
+    TableLockWait() = seamBefore;
+    MasterTableLockWait() = waitBefore;
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK"))) << other.error();
+    EXPECT_FALSE(booked);
+    EXPECT_LT(took, 10000);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(over, 1);
+    if (server) {
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Platten (Datenbank): Benutzer ")) &&
+                    shown[0].contains(QStringLiteral("(Prozess %1,").arg(pid)))
+            << shown[0].toStdString();
+    }
+    const QString told = home.dialogs.seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                told.contains(QStringLiteral("das Warten wurde abgebrochen")))
+        << told.toStdString();
+    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
+    EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+}
+
+// Another client holds the handles' record and then waits for the boards'
+// record this booking has already taken: the two would wait for each other.
+// The booking sees it at once, gives way with the reason naming that
+// client, and the other client goes on; nothing of the booking stays.
+TEST_P(DatabaseBookingTest, ALockOrderDeadlockWithAnotherClientEndsTheBookingAtOnce)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "row locks of a server";
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false, go = false, done = false;
+    int otherPid = 0;
+    QString otherResult;
+    const QString connectionText = Program().DatabaseString;
+    QThread* thread = QThread::create([&] {
+        {
+            TQuorixDataModule module;
+            QString error;
+            if (module.Connect(connectionText, &error)) {
+                QSqlDatabase db = QSqlDatabase::database(module.ConnectionName());
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("BEGIN"));
+                q.exec(QStringLiteral("SELECT pg_backend_pid()"));
+                const int pid = q.next() ? q.value(0).toInt() : 0;
+                q.exec(R"(UPDATE "Artikel" SET "Bestand" = "Bestand" WHERE "Artikel" = 'GRIFF')");
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    otherPid = pid;
+                    ready = true;
+                    cv.notify_all();
+                    cv.wait(lock, [&] { return go; });
+                }
+                const bool updated = q.exec(R"(UPDATE "Platten" SET "Lieferant" = 'anderes Programm' WHERE "Platten" = 'SPAN19')");
+                const QString result = updated ? QStringLiteral("ok") : q.lastError().text();
+                q.exec(updated ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+                std::lock_guard<std::mutex> lock(m);
+                otherResult = result;
+            }
+            module.Disconnect();
+        }
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    thread->start();
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return ready || done; }));
+        ASSERT_TRUE(ready);
+    }
+    const int waitBefore = MasterTableLockWait();
+    MasterTableLockWait() = 20000;
+    const TableLockWaitSeam seamBefore = TableLockWait();
+    QStringList shown;
+    TableLockWait().waiting = [&](const QString& table, const QString& holder) {
+        shown << table + QStringLiteral(": ") + holder;
+        // Waiting for the handles: now the other client reaches for the boards.
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+        cv.notify_all();
+        return true;
+    };
+    TableLockWait().over = [] {};
+    QElapsedTimer clock;
+    clock.start();
+    const bool booked = book(KitchenResult);
+    const qint64 took = clock.elapsed();
+    TableLockWait() = seamBefore;
+    MasterTableLockWait() = waitBefore;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        go = true;
+        cv.notify_all();
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }));
+    }
+    thread->wait();
+    delete thread;
+    EXPECT_FALSE(booked);
+    EXPECT_LT(took, 8000);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Artikel (Datenbank)"))) << shown.join('\n').toStdString();
+    const QString told = home.dialogs.seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                told.contains(QStringLiteral("(Prozess %1").arg(otherPid)) &&
+                (told.contains(QStringLiteral("seinerseits")) || told.contains(QStringLiteral("abgebrochen"))))
+        << told.toStdString();
+    EXPECT_EQ(otherResult, QStringLiteral("ok")) << "the other client goes on";
+    OtherProgram after;
+    ASSERT_TRUE(after.connected()) << after.error();
+    EXPECT_EQ(after.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
+    EXPECT_EQ(after.value(R"(SELECT "Lieferant" FROM "Platten" WHERE "Platten" = 'SPAN19')").toString(),
+              QStringLiteral("anderes Programm"));
+    EXPECT_DOUBLE_EQ(after.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBookingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
+
+// The holder of a lock as a client of another role sees it: the server
+// shows such a client only in part (no address, no start), and what it does
+// not show is not made up. A holder that is itself waiting (here for that
+// client) is not the one named.
+TEST(DatabaseLockHolderTest, TheHolderIsNamedByWhatTheServerShowsAndNeverOneThatWaits)
+{
+    if (qEnvironmentVariable("QUORIX_PG_HOST").isEmpty()) {
+        if (qEnvironmentVariable("QUORIX_PG_REQUIRED") == QLatin1String("1"))
+            FAIL() << "QUORIX_PG_REQUIRED is set but no server is named";
+        GTEST_SKIP() << "no PostgreSQL server started (source scripts/pg-test-server)";
+    }
+    const QString psql = [] {
+        QStringList found = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return found.isEmpty() ? QString() : QStringLiteral("/usr/lib/postgresql/%1/bin/psql").arg(found.last());
+    }();
+    ASSERT_TRUE(QFileInfo::exists(psql));
+    const QString database = testsupport::createTestDatabase();
+    ASSERT_FALSE(database.isEmpty());
+    for (const char* role : {"quorix_lager", "quorix_buero"})
+        testsupport::adminExec(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN OTHERS THEN NULL; END $$")
+                                   .arg(QLatin1String(role)));
+    auto open = [&](const QString& name, const QString& user) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(qEnvironmentVariable("QUORIX_PG_HOST"));
+        db.setPort(qEnvironmentVariableIntValue("QUORIX_PG_PORT"));
+        db.setDatabaseName(database);
+        db.setUserName(user);
+        return db.open();
+    };
+    {
+        ASSERT_TRUE(open(QStringLiteral("holder-admin"), qEnvironmentVariable("QUORIX_PG_USER")));
+        QSqlQuery admin(QSqlDatabase::database(QStringLiteral("holder-admin")));
+        ASSERT_TRUE(admin.exec(QStringLiteral("CREATE TABLE \"Lager\" (\"ID\" INTEGER PRIMARY KEY, \"Bestand\" INTEGER)")));
+        ASSERT_TRUE(admin.exec(QStringLiteral("INSERT INTO \"Lager\" VALUES (1, 5)")));
+        ASSERT_TRUE(admin.exec(QStringLiteral("GRANT ALL ON \"Lager\" TO quorix_lager, quorix_buero")));
+        ASSERT_TRUE(open(QStringLiteral("holder-lager"), QStringLiteral("quorix_lager")));
+        ASSERT_TRUE(open(QStringLiteral("holder-buero"), QStringLiteral("quorix_buero")));
+
+        // A client of the admin role begins first (the oldest transaction)
+        // and comes to wait for the holder.
+        QProcess waiter;
+        waiter.start(psql, {QStringLiteral("-h"), qEnvironmentVariable("QUORIX_PG_HOST"), QStringLiteral("-p"),
+                            qEnvironmentVariable("QUORIX_PG_PORT"), QStringLiteral("-U"),
+                            qEnvironmentVariable("QUORIX_PG_USER"), QStringLiteral("-d"), database, QStringLiteral("-c"),
+                            QStringLiteral("BEGIN; SELECT count(*) FROM \"Lager\"; SELECT pg_sleep(2); "
+                                           "UPDATE \"Lager\" SET \"Bestand\" = 4 WHERE \"ID\" = 1; COMMIT;")});
+        ASSERT_TRUE(waiter.waitForStarted());
+        auto waiterState = [&](const QString& what) {
+            for (int i = 0; i < 300; ++i) {
+                if (admin.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'psql' "
+                                              "AND datname = '%1' AND %2").arg(database, what)) &&
+                    admin.next() && admin.value(0).toInt() > 0)
+                    return true;
+                QThread::msleep(20);
+            }
+            return false;
+        };
+        ASSERT_TRUE(waiterState(QStringLiteral("query LIKE '%pg_sleep%'")));
+        QSqlQuery lager(QSqlDatabase::database(QStringLiteral("holder-lager")));
+        ASSERT_TRUE(lager.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(lager.exec(QStringLiteral("SELECT * FROM \"Lager\" FOR UPDATE")));
+        ASSERT_TRUE(lager.exec(QStringLiteral("SELECT pg_backend_pid()")) && lager.next());
+        const int holderPid = lager.value(0).toInt();
+        ASSERT_TRUE(waiterState(QStringLiteral("wait_event_type = 'Lock'")));
+
+        QSqlDatabase buero = QSqlDatabase::database(QStringLiteral("holder-buero"));
+        EXPECT_EQ(DatabaseLockHolder(buero, QStringLiteral("Lager")),
+                  QStringLiteral("Benutzer quorix_lager (Prozess %1)").arg(holderPid));
+        ASSERT_TRUE(lager.exec(QStringLiteral("ROLLBACK")));
+        EXPECT_TRUE(waiter.waitForFinished(30000));
+    }
+    for (const char* name : {"holder-admin", "holder-lager", "holder-buero"}) {
+        QSqlDatabase::database(QLatin1String(name)).close();
+        QSqlDatabase::removeDatabase(QLatin1String(name));
+    }
+    testsupport::adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+}
 
 // ---------------------------------------------------------------- two programs
 

@@ -6,10 +6,13 @@
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -365,6 +368,10 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
         EXPECT_TRUE(errors.contains(left[0]) && errors.contains(QStringLiteral("Zugriff verweigert")) &&
                     errors.contains(QStringLiteral("nicht abgeschlossen")))
             << errors.toStdString();
+        // A database home has no table files to hold up.
+        if (GetParam() != Backend::Text) {
+            EXPECT_FALSE(errors.contains(QStringLiteral(".DAT"))) << errors.toStdString();
+        }
         EXPECT_EQ(state(*home), killed) << "nothing booked by the other user";
         ASSERT_FALSE(runBooking(*home, 0, &code));
         EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
@@ -605,10 +612,12 @@ TEST_P(InterruptedBookingTest, AKillThenAnOutsideEditThenAnotherUsersRunBooksEve
 // A booking killed once its stock was booked (the database committed, or
 // the text tables written) and before its order was saved, whose record is
 // then cut in half: the record cannot be read, but its booking may have
-// happened. The next run never books the order again unseen: it names the
-// order, its booked mark and the record set aside, refuses its booking, and
-// the stock stays booked once. Once the user has looked and removed the
-// record, the order can be booked again.
+// happened. On text tables the next run never books the order again unseen:
+// it names the order, its booked mark and the record set aside, refuses its
+// booking, and the stock stays booked once; once the user has looked and
+// removed the record, the order can be booked again. On a database the
+// database holds the booking of that order and what the order becomes: the
+// next run finishes it, and the stock is booked once.
 TEST_P(InterruptedBookingTest, ADamagedRecordOfABookingThatMayHaveHappenedHoldsItsOrder)
 {
     REQUIRE_SERVER();
@@ -642,6 +651,20 @@ TEST_P(InterruptedBookingTest, ADamagedRecordOfABookingThatMayHaveHappenedHoldsI
     ASSERT_TRUE(home->writeFile(left[0], whole.left(whole.size() / 2)));
     int code = -1;
     ASSERT_FALSE(runBooking(*home, 0, &code));
+    if (GetParam() != Backend::Text) {
+        // The database holds the booking of this order, committed, and what
+        // the order becomes: the booking is finished, nothing is held.
+        EXPECT_EQ(code, 0) << logOf(*home);
+        EXPECT_EQ(state(*home, {}), booked) << "not booked a second time";
+        EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n"))) << logOf(*home);
+        EXPECT_TRUE(leftovers(*home).isEmpty() &&
+                    QDir(home->path()).entryList({QStringLiteral("Buchung-*")}, QDir::Files | QDir::Hidden).isEmpty())
+            << leftovers(*home).join(' ').toStdString();
+        // Booked again, it is not booked twice.
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(state(*home, {}), booked);
+        return;
+    }
     const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
     EXPECT_NE(code, 0);
     EXPECT_TRUE(errors.contains(left[0] + QStringLiteral(".pruefen")) && errors.contains(QStringLiteral("Kueche.WOP")) &&
@@ -656,6 +679,182 @@ TEST_P(InterruptedBookingTest, ADamagedRecordOfABookingThatMayHaveHappenedHoldsI
     EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
     EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
     EXPECT_NE(state(*home, {}), before);
+}
+
+// QUORIX.INI of the folder names this database connection.
+void useConnection(const testsupport::ProgramHome& home, const QString& text)
+{
+    QByteArray ini = home.readFile("QUORIX.INI");
+    const qsizetype at = ini.indexOf("\r\nDatenbank=");
+    ASSERT_GE(at, 0);
+    const qsizetype end = ini.indexOf("\r\n", at + 2);
+    ini.replace(at, end - at, "\r\nDatenbank=" + codepage::toAnsi(text));
+    ASSERT_TRUE(home.writeFile("QUORIX.INI", ini));
+}
+
+// The ID the database holds for the booking of an order.
+QString bookingIdOf(const QString& connection, const QString& order)
+{
+    TQuorixDataModule module;
+    QString error, id;
+    if (!module.Connect(connection, &error))
+        return {};
+    {
+        QSqlQuery q(QSqlDatabase::database(module.ConnectionName()));
+        q.prepare(QStringLiteral("SELECT \"ID\" FROM \"QuorixBuchungen\" WHERE \"Auftrag\" LIKE ? AND \"Art\" = 'Buchung'"));
+        q.addBindValue(QStringLiteral("%") + order);
+        if (q.exec() && q.next())
+            id = q.value(0).toString();
+    }
+    module.Disconnect();
+    return id;
+}
+
+// Between the program and the server a proxy loses the answer to the
+// booking's COMMIT, or holds the COMMIT or its answer while the program is
+// killed. A booking whose COMMIT went through is finished (by the run
+// itself, or the next one) and never booked again; one whose COMMIT is
+// still on the way holds its order and fails the run, naming it, until the
+// database can say; one whose COMMIT never landed is booked by the next run,
+// once. The stock, the order's mark and the exit codes are compared with a
+// booking that went through undisturbed.
+TEST_P(InterruptedBookingTest, ACommitWithoutAnAnswerIsNeitherFreedNorBookedTwice)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "a server's COMMIT";
+    REQUIRE_SERVER();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    QString reference;
+    {
+        const auto home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0);
+        reference = state(*home);
+    }
+    const QString host = qEnvironmentVariable("QUORIX_PG_HOST");
+    const int port = qEnvironmentVariableIntValue("QUORIX_PG_PORT");
+    const QString user = qEnvironmentVariable("QUORIX_PG_USER");
+    // The database of the folder made last.
+    const auto database = [this] {
+        return connection.section(QStringLiteral("Initial Catalog="), 1).section(QLatin1Char(';'), 0, 0);
+    };
+
+    {
+        SCOPED_TRACE("the answer to COMMIT is lost");
+        const auto home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        testsupport::CommitProxy proxy(host, port, testsupport::CommitProxy::Mode::LoseAnswer);
+        useConnection(*home, proxy.connection(database(), user));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_TRUE(proxy.waitForCommit(0)) << "the COMMIT never came by";
+        EXPECT_EQ(code, 0) << logOf(*home);
+        EXPECT_EQ(state(*home).toStdString(), reference.toStdString()) << logOf(*home);
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+        useConnection(*home, connection);
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0) << logOf(*home);
+        EXPECT_EQ(state(*home).toStdString(), reference.toStdString()) << "booked again";
+    }
+
+    enum class Then { Lands, Dropped, AnswerHeld };
+    for (const Then then : {Then::Lands, Then::Dropped, Then::AnswerHeld}) {
+        SCOPED_TRACE(then == Then::Lands ? "COMMIT held, then it lands"
+                     : then == Then::Dropped ? "COMMIT held, then the connection drops"
+                                             : "the answer held");
+        const auto home = freshFolder();
+        const QString before = state(*home);
+        testsupport::CommitProxy proxy(host, port,
+                                       then == Then::AnswerHeld ? testsupport::CommitProxy::Mode::HoldAnswer
+                                                                : testsupport::CommitProxy::Mode::HoldCommit);
+        useConnection(*home, proxy.connection(database(), user));
+        {
+            // The program is killed while its COMMIT is on the way.
+            QProcess p;
+            testsupport::startBatchProgram(p, home->path(), QStringLiteral("v.bat"), home->path());
+            EXPECT_TRUE(proxy.waitForCommit(120000));
+            p.kill();
+            ASSERT_TRUE(p.waitForFinished(60000));
+        }
+        ASSERT_EQ(records(*home).size(), 1);
+        useConnection(*home, connection);
+        int code = -1;
+        if (then != Then::AnswerHeld) {
+            // The next run while the COMMIT is still on the way: the
+            // booking's transaction holds its ID; the run waits a while,
+            // then holds the order, named, and fails.
+            qputenv("QUORIX_TABLE_LOCK_WAIT_MS", "1500");
+            ASSERT_FALSE(runBooking(*home, 0, &code));
+            qunsetenv("QUORIX_TABLE_LOCK_WAIT_MS");
+            const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+            EXPECT_EQ(code, 1) << logOf(*home);
+            EXPECT_TRUE(errors.contains(QStringLiteral("Kueche.WOP")) && errors.contains(QStringLiteral("noch offen")))
+                << errors.toStdString();
+            EXPECT_EQ(state(*home).toStdString(), before.toStdString()) << logOf(*home);
+            EXPECT_EQ(records(*home).size(), 1) << "the record stays";
+            if (then == Then::Lands)
+                proxy.release();
+            else
+                proxy.dropServer();
+        }
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0) << logOf(*home);
+        EXPECT_EQ(state(*home).toStdString(), reference.toStdString()) << logOf(*home);
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(state(*home).toStdString(), reference.toStdString()) << "booked again";
+    }
+}
+
+// A whole record of the kitchen order that carries the ID the database
+// holds for the second order's booking is no proof that the kitchen order
+// was booked: it is refused and named, the order stays unmarked and held,
+// and the run fails. The same record cut in half is held, and its message
+// says whose booking the database holds.
+TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRefused)
+{
+    if (GetParam() == Backend::Text)
+        GTEST_SKIP() << "a database's booking IDs";
+    REQUIRE_SERVER();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "the record cut in half" : "the whole record");
+        const auto home = freshFolder();
+        ASSERT_FALSE(HasFailure());
+        addSecondOrder(*home);
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("w.bat")));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        const QString other = bookingIdOf(connection, QStringLiteral("Zweiter.WOP"));
+        ASSERT_FALSE(other.isEmpty());
+        // The kitchen order's record, written before anything was booked.
+        ASSERT_TRUE(runBooking(*home, 1));
+        const QStringList left = records(*home);
+        ASSERT_EQ(left.size(), 1);
+        QJsonObject record = QJsonDocument::fromJson(home->readFile(left[0])).object();
+        ASSERT_FALSE(record.isEmpty());
+        record[QStringLiteral("id")] = other;
+        QByteArray bytes = QJsonDocument(record).toJson();
+        if (damaged)
+            bytes = bytes.left(bytes.size() / 2);
+        ASSERT_TRUE(QFile::remove(home->file(left[0])));
+        const QString planted = QStringLiteral("Buchung-%1.JNL").arg(other);
+        ASSERT_TRUE(home->writeFile(planted, bytes));
+        const QString before = state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")});
+        ASSERT_TRUE(before.startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+        EXPECT_EQ(code, 1) << logOf(*home);
+        EXPECT_TRUE(errors.contains(QStringLiteral("für den Auftrag Zweiter.WOP")) && errors.contains(planted))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("seine Buchung %1 steht in der Datenbank").arg(other)))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral(".DAT"))) << errors.toStdString();
+        EXPECT_EQ(state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")}), before);
+        EXPECT_EQ(records(*home).size(), 1) << "the record stays for the user";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,
