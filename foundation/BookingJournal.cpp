@@ -368,7 +368,16 @@ QStringList JournalPaths()
     return paths;
 }
 
-bool InterruptedBookingsWaiting() { return !JournalPaths().isEmpty() || !leftoverPaths().isEmpty(); }
+bool InterruptedBookingsWaiting()
+{
+    if (!JournalPaths().isEmpty() || !leftoverPaths().isEmpty())
+        return true;
+    // On a database a record set aside is decided again by every run.
+    return Program().DatabaseMode &&
+           !QDir(folder())
+                .entryList({Prefix + QStringLiteral("*") + Suffix + QStringLiteral(".pruefen")}, QDir::Files)
+                .isEmpty();
+}
 
 bool BlocksOrder(const Finished& f, const QString& orderFile)
 {

@@ -148,7 +148,8 @@ bool BlocksTable(const Finished& f, const QString& table);
 QList<Finished> RecoverInterruptedBookings(bool withOrders,
                                            const std::function<bool(const Journal&)>& takeOrder = {});
 // Whether records are waiting, or leftovers of a record cut off while it
-// was written (a quick look, nothing is locked).
+// was written, or (on a database) records set aside to be decided again (a
+// quick look, nothing is locked).
 bool InterruptedBookingsWaiting();
 
 // Before a program reads the text tables of the data folder: the sets of

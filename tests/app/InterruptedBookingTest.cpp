@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -701,7 +702,7 @@ QString bookingIdOf(const QString& connection, const QString& order)
         return {};
     {
         QSqlQuery q(QSqlDatabase::database(module.ConnectionName()));
-        q.prepare(QStringLiteral("SELECT \"ID\" FROM \"QuorixBuchungen\" WHERE \"Auftrag\" LIKE ? AND \"Art\" = 'Buchung'"));
+        q.prepare(QStringLiteral("SELECT \"ID\" FROM \"QuorixBuchungen\" WHERE \"Auftrag\" LIKE ?"));
         q.addBindValue(QStringLiteral("%") + order);
         if (q.exec() && q.next())
             id = q.value(0).toString();
@@ -822,7 +823,6 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "the record cut in half" : "the whole record");
         const auto home = freshFolder();
-        ASSERT_FALSE(HasFailure());
         addSecondOrder(*home);
         int code = -1;
         ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("w.bat")));
@@ -843,6 +843,7 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
         const QString planted = QStringLiteral("Buchung-%1.JNL").arg(other);
         ASSERT_TRUE(home->writeFile(planted, bytes));
         const QString before = state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")});
+        const QString tablesBefore = state(*home, {});
         ASSERT_TRUE(before.startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
         ASSERT_FALSE(runBooking(*home, 0, &code));
         const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
@@ -853,7 +854,20 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
             << errors.toStdString();
         EXPECT_FALSE(errors.contains(QStringLiteral(".DAT"))) << errors.toStdString();
         EXPECT_EQ(state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")}), before);
-        EXPECT_EQ(records(*home).size(), 1) << "the record stays for the user";
+        ASSERT_EQ(records(*home).size(), 1) << "the record stays for the user";
+        // Every run fails while it lies there, also one that books nothing.
+        ASSERT_TRUE(home->writeFile("o.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\n"))));
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("o.bat")));
+        EXPECT_EQ(code, 1) << logOf(*home);
+        EXPECT_TRUE(codepage::fromAnsi(home->readFile("QUORIX.LOG"))
+                        .contains(QRegularExpression(QStringLiteral("FEHLER: .*") + QRegularExpression::escape(records(*home).first()))))
+            << logOf(*home);
+        // The user has looked and removed it: the kitchen order is booked.
+        ASSERT_TRUE(QFile::remove(home->file(records(*home).first())));
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        EXPECT_EQ(code, 0) << logOf(*home);
+        EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+        EXPECT_NE(state(*home, {}), tablesBefore) << "its stock is booked";
     }
 }
 
