@@ -125,6 +125,27 @@ protected:
         Order().OptimisationResult = result;
         return BookStock(false, true);
     }
+    // Another client takes the boards' rows (PostgreSQL) or the database's
+    // write lock (SQLite) and keeps them until its ROLLBACK; its server
+    // process (0 on SQLite).
+    int holdBoards(OtherProgram& other)
+    {
+        const bool server = GetParam() == Backend::Postgres;
+        EXPECT_TRUE(other.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) << other.error();
+        if (!server)
+            return 0;
+        EXPECT_TRUE(other.exec(R"(SELECT * FROM "Platten" FOR UPDATE)")) << other.error();
+        return other.value(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    }
+    // Nothing of the kitchen booking is in the database, and the order is
+    // not marked.
+    static void expectNothingBooked(OtherProgram& other)
+    {
+        EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
+        EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+        EXPECT_EQ(other.value(R"(SELECT COUNT(*) FROM "Rest")").toInt(), 3);
+    }
 
     testsupport::ProgramHome home;
     QString pgDatabase;
@@ -235,11 +256,8 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsLoggedBoundedAndBooksNot
     OtherProgram other;
     ASSERT_TRUE(other.connected()) << other.error();
     const bool server = GetParam() == Backend::Postgres;
-    ASSERT_TRUE(other.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) << other.error();
-    if (server) {
-        ASSERT_TRUE(other.exec(R"(SELECT * FROM "Platten" FOR UPDATE)")) << other.error();
-    }
-    const int pid = server ? other.value(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    const int pid = holdBoards(other);
+    ASSERT_FALSE(HasFailure());
     Program().BatchRunning = true;
     const int waitBefore = MasterTableLockWait();
     MasterTableLockWait() = 1500;
@@ -262,11 +280,7 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsLoggedBoundedAndBooksNot
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
                 BatchErrors.contains(QStringLiteral("nicht frei")))
         << BatchErrors.toStdString();
-    // Nothing booked.
-    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
-    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
-    EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
-    EXPECT_EQ(other.value(R"(SELECT COUNT(*) FROM "Rest")").toInt(), 3);
+    expectNothingBooked(other);
     // The other has let go: the same booking is booked.
     batchLog.clear();
     BatchErrors.clear();
@@ -284,11 +298,8 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsShownInTheWindowAndCanBe
     OtherProgram other;
     ASSERT_TRUE(other.connected()) << other.error();
     const bool server = GetParam() == Backend::Postgres;
-    ASSERT_TRUE(other.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) << other.error();
-    if (server) {
-        ASSERT_TRUE(other.exec(R"(SELECT * FROM "Platten" FOR UPDATE)")) << other.error();
-    }
-    const int pid = server ? other.value(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    const int pid = holdBoards(other);
+    ASSERT_FALSE(HasFailure());
     const int waitBefore = MasterTableLockWait();
     MasterTableLockWait() = 20000;
     const TableLockWaitSeam seamBefore = TableLockWait();
@@ -319,9 +330,7 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsShownInTheWindowAndCanBe
     EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
                 told.contains(QStringLiteral("das Warten wurde abgebrochen")))
         << told.toStdString();
-    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
-    EXPECT_EQ(other.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
-    EXPECT_DOUBLE_EQ(other.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
+    expectNothingBooked(other);
 }
 
 // Another client holds the handles' record and then waits for the boards'
@@ -413,11 +422,9 @@ TEST_P(DatabaseBookingTest, ALockOrderDeadlockWithAnotherClientEndsTheBookingAtO
     EXPECT_EQ(otherResult, QStringLiteral("ok")) << "the other client goes on";
     OtherProgram after;
     ASSERT_TRUE(after.connected()) << after.error();
-    EXPECT_EQ(after.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 7);
     EXPECT_EQ(after.value(R"(SELECT "Lieferant" FROM "Platten" WHERE "Platten" = 'SPAN19')").toString(),
               QStringLiteral("anderes Programm"));
-    EXPECT_DOUBLE_EQ(after.value(R"(SELECT "Bestand" FROM "Artikel" WHERE "Artikel" = 'GRIFF')").toDouble(), 80);
-    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+    expectNothingBooked(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBookingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
