@@ -208,7 +208,8 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
 // BEGIN IMMEDIATE on SQLite: the database's write lock, waited for a moment
 // at a time as a table file's lock is (told, at most MasterTableLockWait(),
 // ended by the person in the window).
-bool sqliteBeginImmediate(QSqlDatabase& db, QString* error)
+// busyOut: set when it failed because another program holds the write lock.
+bool sqliteBeginImmediate(QSqlDatabase& db, QString* error, bool* busyOut = nullptr)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
@@ -226,6 +227,8 @@ bool sqliteBeginImmediate(QSqlDatabase& db, QString* error)
         const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
         const bool goOn = busy && !deadline.hasExpired() && wait.held(QString());
         if (!goOn) {
+            if (busy && busyOut)
+                *busyOut = true;
             wait.ended(busy ? SharedHeld : SharedOk);
             if (error)
                 *error = !busy ? q.lastError().text()
@@ -502,8 +505,8 @@ Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFi
             db.rollback();
             return Claim::Failed;
         }
-    } else if (!sqliteBeginImmediate(db, error)) {
-        return Claim::StillOpen;
+    } else if (bool busy = false; !sqliteBeginImmediate(db, error, &busy)) {
+        return busy ? Claim::StillOpen : Claim::Failed;
     } else if (!prepareBookingTable(db, error)) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return Claim::Failed;
