@@ -541,9 +541,13 @@ QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
 {
     if (&grid != &Order().SG_Quorix || (col != ColLaenge && col != ColBreite && col != ColMenge) || row < 1)
         return {};
-    // An article row (no length, or 0 without a width): its width and its quantity are not judged.
+    // An article row (no length, or 0 without a width): its width and its
+    // quantity are not judged. A width without a length on a board material
+    // is a part whose length is missing, no article.
+    const QString material = grid.Cell(ColMaterial, row);
     const QString length = grid.Cell(ColLaenge, row), width = grid.Cell(ColBreite, row);
-    const bool article = cutsize::IsArticleSize(length, width);
+    const cutsize::Lookup& lookup = orderreading::Lookup();
+    const bool article = cutsize::IsArticleRow(material, length, width, lookup);
     if (col != ColLaenge && article)
         return {};
     QString problem;
@@ -555,10 +559,18 @@ QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row)
     // A length of 0 beside a width, typed in either cell.
     if (problem.isEmpty() && col != ColMenge)
         problem = cutsize::OrderZeroLengthProblem(length, width);
-    // A part of a board material without a width: a width of 0 typed in
-    // either cell, a width emptied. A length typed before its width is not.
+    // A part of a board material without a length: a length emptied beside
+    // a width, or a width typed where the length is missing.
+    if (problem.isEmpty() && col != ColMenge)
+        problem = cutsize::OrderMissingLengthProblem(material, length, width, lookup);
+    // A part of a board material without a width the plan line holds: a
+    // width of 0 (or one that rounds to a tenth) typed in either cell, a
+    // width emptied. A length typed before its width is not.
     if (problem.isEmpty() && (col == ColBreite || (col == ColLaenge && !width.trimmed().isEmpty())))
-        problem = cutsize::OrderZeroWidthProblem(grid.Cell(ColMaterial, row), length, width, orderreading::Lookup());
+        problem = cutsize::OrderZeroWidthProblem(material, length, width, lookup);
+    // A size whose cut size, edges deducted and oversize added, is none.
+    if (problem.isEmpty() && col != ColMenge)
+        problem = cutsize::OrderCutSizeProblem(orderreading::Rows(), row, cutsize::Options::fromSettings(), lookup);
     // A length that makes the row a part: its quantity is judged now.
     if (problem.isEmpty() && col == ColLaenge && !article)
         problem = cutsize::OrderQuantityProblem(QStringLiteral("Stück"), grid.Cell(ColMenge, row));

@@ -123,10 +123,12 @@ void PasteIntoOrderGrid(OrderGrid& grid, const QString& text);
 // The message for a text that a cell of the grid refuses; "" when accepted.
 QString OrderCellEntryProblem(const OrderGrid& grid, int col, const QString& text);
 // The warning after a quantity, length or width of a part row was typed that
-// no engine can take ("" when there is none), a width of 0 or none on a
-// board material included; a length that makes the row a part brings the
-// warning for its quantity. The cell keeps the text (an order
-// file may hold it); the run names the row again.
+// no engine can take ("" when there is none), on a board material a width of
+// 0, none or one the plan line cannot hold and a missing length beside a
+// width included, and a cut size (edges deducted, oversize added) that is
+// none; a length that makes the row a part brings the warning for its
+// quantity. The cell keeps the text (an order file may hold it); the run
+// names the row again.
 QString OrderCellSizeWarning(const OrderGrid& grid, int col, int row);
 // Texts shown for cells: column 0 the data row number; nullopt: the cell's
 // own text. (The check box of "Teil nicht Optimieren" shows what the run

@@ -95,13 +95,22 @@ bool IsBarOnlyMaterial(const QString& material)
 QString OrderZeroWidthProblem(const QString& material, const QString& lengthText, const QString& widthText,
                               const Lookup& lookup)
 {
-    if (OrderSizeTenths(lengthText).value_or(0) <= 0 || OrderSizeTenths(widthText).value_or(-1) != 0)
+    const std::optional<int32_t> width = OrderSizeTenths(widthText);
+    if (!width || *width >= MinBoardPartWidthTenths)
+        return {};
+    // A width of 0 or none makes a bar part where a length stands beside it;
+    // without a length the row is an article (or a part without a length).
+    if (*width == 0 && OrderSizeTenths(lengthText).value_or(0) <= 0)
         return {};
     if (IsBarOnlyMaterial(material) || material.trimmed().isEmpty() || !lookup.isBoardMaterial(material.trimmed()))
         return {};
+    const QString quoted = QStringLiteral("Breite \"") + widthText.trimmed() + QStringLiteral("\" ");
+    if (*width > 0)
+        return quoted + QStringLiteral("ist zu klein (mindestens ") + FormatNumber(MinBoardPartWidthTenths / 10.0, 1)
+            + QStringLiteral(").");
     if (widthText.trimmed().isEmpty())
         return QStringLiteral("Breite fehlt.");
-    return QStringLiteral("Breite \"") + widthText.trimmed() + QStringLiteral("\" muss größer als 0 sein.");
+    return quoted + QStringLiteral("muss größer als 0 sein.");
 }
 
 bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup)
@@ -109,13 +118,60 @@ bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup)
     return !OrderZeroWidthProblem(order.cell(row, 4), order.cell(row, 5), order.cell(row, 6), lookup).isEmpty();
 }
 
-QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup)
+QString OrderMissingLengthProblem(const QString& material, const QString& lengthText, const QString& widthText,
+                                  const Lookup& lookup)
+{
+    if (!lengthText.trimmed().isEmpty() || widthText.trimmed().isEmpty() || OrderSizeTenths(widthText).value_or(-1) == 0)
+        return {};
+    if (IsBarOnlyMaterial(material) || material.trimmed().isEmpty() || !lookup.isBoardMaterial(material.trimmed()))
+        return {};
+    return QStringLiteral("Länge fehlt.");
+}
+
+bool IsArticleRow(const QString& material, const QString& lengthText, const QString& widthText, const Lookup& lookup)
+{
+    return IsArticleSize(lengthText, widthText) && OrderMissingLengthProblem(material, lengthText, widthText, lookup).isEmpty();
+}
+
+QString OrderCutSizeProblem(const OrderRows& order, int row, const Options& options, const Lookup& lookup)
+{
+    const QString material = order.cell(row, 4), lengthText = order.cell(row, 5), widthText = order.cell(row, 6);
+    const std::optional<std::pair<int32_t, int32_t>> size = OrderRowSizeTenths(order, row);
+    if (!size || size->first <= 0 || OrderRowMissesWidth(order, row, lookup))
+        return {};
+    // A part of a material whose parts are always bars, or one without a
+    // width (a tenth is the plan line's bar), is a bar part: its width is
+    // the bar's.
+    const bool board = size->second >= MinBoardPartWidthTenths && !IsBarOnlyMaterial(material);
+    int length = size->first, width = size->second;
+    PartCutSize(length, width, order, row, QLatin1Char('P'), options, lookup);
+    const QString cut = QStringLiteral("\" ergibt das Schnittmaß ");
+    const QString counted = QStringLiteral(" (Kanten und Übermaß eingerechnet)");
+    auto tenths = [](int v) { return FormatNumber(v / 10.0, v % 10 == 0 ? 0 : 1); };
+    if (length <= 0)
+        return QStringLiteral("Länge \"") + lengthText.trimmed() + cut + tenths(length) + counted
+            + QStringLiteral(" und muss größer als 0 sein.");
+    if (board && width < MinBoardPartWidthTenths)
+        return QStringLiteral("Breite \"") + widthText.trimmed() + cut + tenths(width) + counted
+            + QStringLiteral(" und ist zu klein (mindestens ") + FormatNumber(MinBoardPartWidthTenths / 10.0, 1)
+            + QStringLiteral(").");
+    return {};
+}
+
+bool OrderRowSizeRefused(const OrderRows& order, int row, const Lookup& lookup, const Options& options)
+{
+    return OrderRowMissesWidth(order, row, lookup) || !OrderCutSizeProblem(order, row, options, lookup).isEmpty();
+}
+
+QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup, const Options& options)
 {
     QStringList problems;
-    const QString lengthText = order.cell(row, 5), widthText = order.cell(row, 6);
+    const QString material = order.cell(row, 4), lengthText = order.cell(row, 5), widthText = order.cell(row, 6);
     const QString length = OrderSizeProblem(QStringLiteral("Länge"), lengthText);
     if (!length.isEmpty())
         problems.append(length);
+    else if (const QString missing = OrderMissingLengthProblem(material, lengthText, widthText, lookup); !missing.isEmpty())
+        problems.append(missing);
     else if (IsArticleSize(lengthText, widthText))
         return problems;
     else if (const QString zero = OrderZeroLengthProblem(lengthText, widthText); !zero.isEmpty())
@@ -123,9 +179,11 @@ QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& 
     const QString width = OrderSizeProblem(QStringLiteral("Breite"), widthText);
     if (!width.isEmpty())
         problems.append(width);
-    else if (const QString missing = OrderZeroWidthProblem(order.cell(row, 4), lengthText, widthText, lookup);
-             !missing.isEmpty())
-        problems.append(missing);
+    else if (const QString narrow = OrderZeroWidthProblem(material, lengthText, widthText, lookup); !narrow.isEmpty())
+        problems.append(narrow);
+    if (problems.isEmpty())
+        if (const QString cut = OrderCutSizeProblem(order, row, options, lookup); !cut.isEmpty())
+            problems.append(cut);
     return problems;
 }
 
@@ -185,20 +243,21 @@ bool IsArticleSize(const QString& lengthText, const QString& widthText)
     return lengthText.trimmed().isEmpty() || widthText.trimmed().isEmpty() || OrderSizeTenths(widthText).value_or(-1) == 0;
 }
 
-QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption)
+QString OrderRowQuantityProblem(const OrderRows& order, int row, const Lookup& lookup, const QString& caption)
 {
-    if (IsArticleSize(order.cell(row, 5), order.cell(row, 6)))
+    if (IsArticleRow(order.cell(row, 4), order.cell(row, 5), order.cell(row, 6), lookup))
         return {};
     return OrderQuantityProblem(caption, order.cell(row, 2));
 }
 
-QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup, const QString& quantityCaption)
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup, const Options& options,
+                                 const QString& quantityCaption)
 {
-    if (const QString p = OrderRowQuantityProblem(order, row, quantityCaption); !p.isEmpty())
+    if (const QString p = OrderRowQuantityProblem(order, row, lookup, quantityCaption); !p.isEmpty())
         return {p};
     if (OrderQuantity(order.cell(row, 2)).value_or(0) == 0)
         return {};
-    return OrderRowSizeProblems(order, row, lookup);
+    return OrderRowSizeProblems(order, row, lookup, options);
 }
 
 QString PlainOrderRows::cell(int row, int column) const

@@ -59,12 +59,15 @@ QString OrderSizeProblem(const QString& caption, const QString& text);
 // either is refused.
 std::optional<std::pair<int32_t, int32_t>> OrderRowSizeTenths(const OrderRows& order, int row);
 class Lookup;
+struct Options;
 // The refused sizes of an order row, one text each ("Länge \"-5\" darf
-// nicht negativ sein."). An article row (IsArticleSize) has none: its width
+// nicht negativ sein."). An article row (IsArticleRow) has none: its width
 // is not judged; a length of 0 beside a width is refused
 // (OrderZeroLengthProblem), and so is a part of a board material without a
-// width (OrderZeroWidthProblem).
-QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup);
+// length (OrderMissingLengthProblem) or without a width the plan line can
+// hold (OrderZeroWidthProblem), and a part whose cut size, by `options`, is
+// none (OrderCutSizeProblem).
+QStringList OrderRowSizeProblems(const OrderRows& order, int row, const Lookup& lookup, const Options& options);
 
 // No row asks for more pieces than this.
 constexpr int32_t MaxQuantity = 1000000;
@@ -92,23 +95,50 @@ QString OrderZeroLengthProblem(const QString& lengthText, const QString& widthTe
 // A material whose parts are always bar parts, whatever width a row gives
 // ("PFG..."; letter case aside).
 bool IsBarOnlyMaterial(const QString& material);
+// The narrowest board part a plan line holds, in tenths: a width of one
+// tenth is written "0" there, which marks a bar.
+constexpr int32_t MinBoardPartWidthTenths = 2;
 // A length beside a width that is empty or 0 ("0", "0,0", "-0") reads as a
 // bar part. Only a bar material has bar parts: on a board material
 // (Lookup::isBoardMaterial, not IsBarOnlyMaterial) the part has no width and
-// no engine cuts it. Why it is refused ("Breite \"0\" muss größer als 0
-// sein.", "Breite fehlt."); "" for any other row.
+// no engine cuts it; nor does it cut one whose width rounds to a tenth
+// ("0,1", "0,05"), which the plan line would write as a bar's. Why it is
+// refused ("Breite \"0\" muss größer als 0 sein.", "Breite fehlt.",
+// "Breite \"0,1\" ist zu klein (mindestens 0,2)."); "" for any other row.
 QString OrderZeroWidthProblem(const QString& material, const QString& lengthText, const QString& widthText,
                               const Lookup& lookup);
 // The same for an order row (columns 4, 5 and 6): true when no engine places
 // its part for want of a width.
 bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup);
+// The size the saw cuts of a board part of an order row (PartCutSize, kind
+// 'P'), when its typed sizes are taken: a cut length of 0 or less, or on a
+// board part a cut width below MinBoardPartWidthTenths, is no part the plan
+// line can hold ("Breite \"4\" ergibt das Schnittmaß -0,4 (Kanten und
+// Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."); "" otherwise.
+QString OrderCutSizeProblem(const OrderRows& order, int row, const Options& options, const Lookup& lookup);
+// A row the engines leave off every plan for its sizes although it asks for
+// a part: a board part without a width the plan line holds
+// (OrderRowMissesWidth) or a cut size that is none (OrderCutSizeProblem).
+// The run names it (OrderRowSizeProblems).
+bool OrderRowSizeRefused(const OrderRows& order, int row, const Lookup& lookup, const Options& options);
+// No length beside a width on a board material (Lookup::isBoardMaterial,
+// not IsBarOnlyMaterial): a part whose length is missing, not an article
+// (an article has no width). Why it is refused ("Länge fehlt."); "" for any
+// other row.
+QString OrderMissingLengthProblem(const QString& material, const QString& lengthText, const QString& widthText,
+                                  const Lookup& lookup);
+// An article row: by its sizes (IsArticleSize), unless it is a part of a
+// board material whose length is missing (OrderMissingLengthProblem).
+bool IsArticleRow(const QString& material, const QString& lengthText, const QString& widthText, const Lookup& lookup);
 // The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
 // Zahl."); "" for a quantity that is taken and for an article row
-// (IsArticleSize).
-QString OrderRowQuantityProblem(const OrderRows& order, int row, const QString& caption = QStringLiteral("Stück"));
+// (IsArticleRow).
+QString OrderRowQuantityProblem(const OrderRows& order, int row, const Lookup& lookup,
+                                const QString& caption = QStringLiteral("Stück"));
 // What the engines refuse of a row: its quantity, else (when it asks for
-// pieces) its sizes; empty when its part is cut or it asks for nothing.
-QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup,
+// pieces) its sizes, the cut size by `options` included; empty when its
+// part is cut or it asks for nothing.
+QStringList OrderRowPartProblems(const OrderRows& order, int row, const Lookup& lookup, const Options& options,
                                  const QString& quantityCaption = QStringLiteral("Stück"));
 
 // The settings the rule reads (check boxes and the per-material grid of the

@@ -237,11 +237,12 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
     const QString length = parts().Cell(ColLaenge, row).trimmed();
     const QString width = parts().Cell(ColBreite, row).trimmed();
     // The kind as the engines read the sizes: no length (or 0 without a
-    // width) an article; a width of 0 or none beside a length a bar, unless
-    // the material is a board's (a board part without a width, which the
-    // run names).
+    // width) an article, unless the material is a board's and a width stands
+    // beside it (a board part without a length, which the run names); a
+    // width of 0 or none beside a length a bar, unless the material is a
+    // board's (a board part without a width, which the run names).
     QChar kind = QLatin1Char('A');
-    if (!cutsize::IsArticleSize(length, width)) {
+    if (!cutsize::IsArticleRow(material, length, width, orderreading::Lookup())) {
         const bool noWidth = cutsize::OrderSizeTenths(width).value_or(-1) == 0;
         kind = noWidth && !orderreading::Lookup().isBoardMaterial(material) ? QLatin1Char('S') : QLatin1Char('P');
     }

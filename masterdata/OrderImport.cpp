@@ -532,7 +532,8 @@ QStringList ImportedRowProblems(int row)
     const cutsize::OrderRows& rows = orderreading::Rows();
     if (PartNotOptimised(rows.cell(row, ColNichtOptimieren)))
         return {};
-    return cutsize::OrderRowPartProblems(rows, row, orderreading::Lookup(), QStringLiteral("Menge"));
+    return cutsize::OrderRowPartProblems(rows, row, orderreading::Lookup(), cutsize::Options::fromSettings(),
+                                         QStringLiteral("Menge"));
 }
 
 void NameImportedRowProblems(int row, const QString& where)

@@ -254,7 +254,7 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::Ord
         if (s.truckMode)
             q -= ParseInt(order.cell(row, 20), 0);
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-        if (q == 0 || !size || size->first == 0 || cutsize::OrderRowMissesWidth(order, row, master))
+        if (q == 0 || !size || size->first == 0 || cutsize::OrderRowSizeRefused(order, row, master, s.cutSize))
             continue;
         const QString m = RowRunMaterial(s, order, master, row);
         if (m.isEmpty())

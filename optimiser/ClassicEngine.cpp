@@ -677,14 +677,13 @@ void ClassicEngine::BuildPartTypeTable(const QString& materialIn)
                 continue;
             if (e.quantity <= 0)
                 continue;
-            if (kind == QLatin1Char('P')) {
-                if (RowRunMaterial(settings, order, master, j) != m)
-                    continue;
-                // A part of a board material without a width is no bar
-                // part: it is on no plan, and the run names it.
-                if (e.width == 1 && cutsize::OrderRowMissesWidth(order, j, master))
-                    continue;
-            }
+            if (kind == QLatin1Char('P') && RowRunMaterial(settings, order, master, j) != m)
+                continue;
+            // A part of a board material without a width the plan line
+            // holds is no bar part, and a cut size of none is no part: the
+            // row is on no plan, its coatings neither, and the run names it.
+            if (cutsize::OrderRowSizeRefused(order, j, master, settings.cutSize))
+                continue;
             if (PartTypeCount >= MaxPartTypes) {
                 notTaken.append(QString::number(j));
                 continue;
@@ -947,7 +946,7 @@ bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, const Class
         q -= textToInt(order.cell(row, 20));
     const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
     return q > 0 && size && size->first != 0 && !PartNotOptimised(order.cell(row, ColNichtOptimieren)) &&
-           !cutsize::OrderRowMissesWidth(order, row, master);
+           !cutsize::OrderRowSizeRefused(order, row, master, s.cutSize);
 }
 
 void ClassicEngine::DropOversizedParts(int32_t largest)

@@ -47,7 +47,8 @@ QString RowRunMaterial(const RunSettings& s, const cutsize::OrderRows& order, co
 QString RowCoatingMaterial(const cutsize::OrderRows& order, const ClassicMasterData& master, int row, int index);
 // The row has pieces left to cut (quantity, less the produced count in truck
 // mode, above 0), a length, a width unless it is a bar part
-// (cutsize::OrderRowMissesWidth), and is not marked "Teil nicht Optimieren".
+// and a cut size the plan line holds (cutsize::OrderRowSizeRefused), and is
+// not marked "Teil nicht Optimieren".
 bool RowToCut(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master, int row);
 
 class ClassicEngine {

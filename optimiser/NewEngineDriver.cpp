@@ -291,7 +291,8 @@ QStringList CollectNewEngineMaterials(const cutsize::OrderRows& order, const New
     };
     for (int row = 1; row <= order.lastRow(); ++row) {
         const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-        if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0 || cutsize::OrderRowMissesWidth(order, row, master))
+        if (OpenQuantity(order, row, s) <= 0 || !size || size->first == 0
+            || cutsize::OrderRowSizeRefused(order, row, master, s.cutSize))
             continue;
         QString m = UpperText(order.cell(row, ColMaterial).trimmed());
         if (m.isEmpty()) {
@@ -522,7 +523,7 @@ void Run::addParts(const QString& material)
             p.quantity = OpenQuantity(order, row, s);
             // A size the engine cannot take leaves the row out; the run names it.
             const std::optional<std::pair<int32_t, int32_t>> size = cutsize::OrderRowSizeTenths(order, row);
-            if (!size || cutsize::OrderRowMissesWidth(order, row, master))
+            if (!size || cutsize::OrderRowSizeRefused(order, row, master, s.cutSize))
                 continue;
             p.length = size->first;
             p.width = cutsize::IsBarOnlyMaterial(material) ? 0 : size->second;
@@ -535,6 +536,7 @@ void Run::addParts(const QString& material)
             const QString front = order.cell(row, ColKanteVorne), left = order.cell(row, ColKanteLinks),
                           back = order.cell(row, ColKanteHinten), right = order.cell(row, ColKanteRechts);
             const qint32 rawLength = p.length;
+            const bool boardPart = p.width > 1;
             if (kind == QLatin1Char('P') && s.cutSize.deductEdges) {
                 const double l = cutsize::EdgeThicknessMm(left, master) + cutsize::EdgeThicknessMm(right, master);
                 const double w = cutsize::EdgeThicknessMm(front, master) + cutsize::EdgeThicknessMm(back, master);
@@ -551,6 +553,15 @@ void Run::addParts(const QString& material)
                 p.length += qint32(RoundHalfAway(oL * 10));
             if (p.width > 1)
                 p.width += qint32(RoundHalfAway(oW * 10));
+            // A cut size the plan line cannot hold is no part. The run's size
+            // check leaves such rows out before; this engine's own oversize
+            // rule (no per-row oversize) may still meet one.
+            if (p.length <= 0 || (boardPart && p.width < cutsize::MinBoardPartWidthTenths)) {
+                report(QStringLiteral("Zeile %1: Schnittmaß %2 x %3 ist kein Teil. Das Teil wird nicht optimiert.")
+                           .arg(row)
+                           .arg(FloatToStrGeneral(p.length / 10.0), FloatToStrGeneral(p.width / 10.0)));
+                continue;
+            }
 
             QString group = order.cell(row, ColFuge).trimmed();
             if (UpperText(group) == QLatin1String("N"))

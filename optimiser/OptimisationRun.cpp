@@ -248,13 +248,14 @@ bool CheckOrderEdges()
     return true;
 }
 
-QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, const cutsize::Lookup& lookup)
+QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, const cutsize::Lookup& lookup,
+                             const cutsize::Options& options)
 {
     QStringList problems;
     for (int row = 1; row <= rows.lastRow(); ++row) {
         if (PartNotOptimised(rows.cell(row, ColNichtOptimieren)))
             continue;
-        if (const QString p = cutsize::OrderRowQuantityProblem(rows, row); !p.isEmpty()) {
+        if (const QString p = cutsize::OrderRowQuantityProblem(rows, row, lookup); !p.isEmpty()) {
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
             continue;
         }
@@ -263,7 +264,7 @@ QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, con
             q -= ParseInt(rows.cell(row, ColGefertigt), 0);
         if (q <= 0)
             continue;
-        for (const QString& p : cutsize::OrderRowSizeProblems(rows, row, lookup))
+        for (const QString& p : cutsize::OrderRowSizeProblems(rows, row, lookup, options))
             problems.append(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": ") + p);
     }
     return problems;
@@ -284,7 +285,7 @@ cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid)
     return cutsize::PlainOrderRows(std::move(rows));
 }
 
-int CountPiecesToCut(const cutsize::Lookup& lookup)
+int CountPiecesToCut(const cutsize::Lookup& lookup, const cutsize::Options& options)
 {
     const OrderGrid& g = Order().SG_Quorix;
     const classic::OrderGridRows rows(g);
@@ -295,7 +296,7 @@ int CountPiecesToCut(const cutsize::Lookup& lookup)
         if (Program().TruckMode)
             q -= ParseInt(g.Cell(ColGefertigt, row), 0);
         if (g.Cell(ColMaterial, row).isEmpty() || cutsize::OrderSizeTenths(g.Cell(ColLaenge, row)).value_or(0) == 0 ||
-            !cutsize::OrderSizeTenths(g.Cell(ColBreite, row)) || q == 0 || cutsize::OrderRowMissesWidth(rows, row, lookup))
+            !cutsize::OrderSizeTenths(g.Cell(ColBreite, row)) || q == 0 || cutsize::OrderRowSizeRefused(rows, row, lookup, options))
             continue;
         total += q;
         if (coatings) {
@@ -329,7 +330,7 @@ void runClassic(RunProgress& window, double start, const classic::RunSettings& s
         return;
     }
     OrderMasterData master(*programMaster);
-    const int total = CountPiecesToCut(master);
+    const int total = CountPiecesToCut(master, snapshot.cutSize);
     st.progressTotal = total;
     window.setPiecesToCut(total);
     std::unique_ptr<classic::MaterialEngine> engine = RunHooksInUse().classicEngine(order, master, window);
@@ -432,7 +433,8 @@ void RunOptimisation()
     // the window before the run starts.
     const classic::ClassicMasterData* master = RunHooksInUse().master ? RunHooksInUse().master() : nullptr;
     const cutsize::Lookup noMasterData;
-    if (const QStringList problems = PartSizeProblems(rows, program.TruckMode, master ? *master : noMasterData);
+    if (const QStringList problems =
+            PartSizeProblems(rows, program.TruckMode, master ? *master : noMasterData, snapshot.cutSize);
         !problems.isEmpty()) {
         for (const QString& p : problems)
             ReportOrderError(p, QStringLiteral("Das Teil wird nicht optimiert."));

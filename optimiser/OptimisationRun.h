@@ -95,14 +95,18 @@ cutsize::PlainOrderRows SnapshotOrderRows(const OrderGrid& grid);
 bool CheckMinimumLengths();
 bool CheckOrderEdges();
 // The pieces the run cuts: parts with a quantity, a length and a material,
-// without those no engine can take (a board part without a width, by
-// lookup), coatings counted when they are optimised.
-int CountPiecesToCut(const cutsize::Lookup& lookup);
+// without those no engine can take (a board part without a width the plan
+// line holds, by lookup, or whose cut size by `options` is none), coatings
+// counted when they are optimised.
+int CountPiecesToCut(const cutsize::Lookup& lookup, const cutsize::Options& options);
 // The rows to cut whose length or width no engine can take (no number,
 // negative, too large, a length of 0 beside a width, a part of a board
-// material without a width, by lookup): "Zeile 3: Länge \"abc\" ist keine
-// Zahl.", one line per size. Such a row is on no plan; the run names it.
-QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, const cutsize::Lookup& lookup);
+// material without a length or without a width the plan line holds, by
+// lookup, a cut size by `options` that is none): "Zeile 3: Länge \"abc\"
+// ist keine Zahl.", one line per size. Such a row is on no plan; the run
+// names it.
+QStringList PartSizeProblems(const cutsize::OrderRows& rows, bool truckMode, const cutsize::Lookup& lookup,
+                             const cutsize::Options& options);
 
 // The clock symbol: 195 -> 199 -> 198 -> 202 -> 195; any other code -> 195.
 int AdvanceClock(int code);

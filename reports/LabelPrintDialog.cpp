@@ -286,7 +286,8 @@ double AdjustCsvWidth(const QString& cellText, int row, double value)
 
 QString RefusedLabelRow(int row)
 {
-    const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row, orderreading::Lookup());
+    const QStringList p = cutsize::OrderRowPartProblems(orderreading::Rows(), row, orderreading::Lookup(),
+                                                        cutsize::Options::fromSettings());
     return p.isEmpty() ? QString() : QStringLiteral("Zeile %1: ").arg(row) + p.join(QLatin1Char(' '));
 }
 

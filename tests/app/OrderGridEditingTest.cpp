@@ -760,6 +760,43 @@ TEST_F(GridViewEditingTest, AWidthOfZeroOnABoardMaterialIsWarnedAbout)
     typeAndCheckWarnings(cases);
 }
 
+// What the plan line cannot hold as a board part is warned about as it is
+// typed: a width that rounds to a tenth (written "0", a bar's), a width
+// beside a missing length (a board part, no article, whose quantity is
+// judged), a width that the edges deducted leave as none. On a bar
+// material a tenth is a bar, and without a length its row an article.
+TEST_F(GridViewEditingTest, SizesThePlanLineCannotHoldAreWarnedAbout)
+{
+    Stangen->Append();
+    Stangen->SetField(1, "ALU 20");
+    Stangen->SetField(2, "6000");
+    Stangen->Post();
+    settings::set(QStringLiteral("Kantenstaerke"), true);
+    rows({{{ColMenge, "2"}, {ColMaterial, "MDF 19"}},
+          {{ColMenge, "1"}, {ColMaterial, "ALU 20"}},
+          {{ColMenge, "1"}, {ColMaterial, "MDF 19"}, {ColKanteVorne, "K2"}, {ColKanteHinten, "K2"}}});
+    const QList<Typed> cases = {
+        {ColLaenge, 1, "700", ""},
+        {ColBreite, 1, "0,1", "Breite \"0,1\" ist zu klein (mindestens 0,2)."},
+        {ColBreite, 1, "0,05", "Breite \"0,05\" ist zu klein (mindestens 0,2)."},
+        {ColLaenge, 1, "720", "Breite \"0,05\" ist zu klein (mindestens 0,2)."},
+        {ColBreite, 1, "0,15", ""},
+        {ColBreite, 1, "400", ""},
+        {ColLaenge, 1, "", "Länge fehlt."},
+        {ColMenge, 1, "1,5", "Stück \"1,5\" ist keine ganze Zahl."},
+        {ColMenge, 1, "2", ""},
+        {ColBreite, 1, "450", "Länge fehlt."},
+        {ColLaenge, 1, "700", ""},
+        {ColBreite, 2, "0,1", ""},   // no length: an article of the bar table
+        {ColLaenge, 2, "900", ""},   // a bar
+        {ColLaenge, 3, "700", ""},
+        {ColBreite, 3, "4",
+         "Breite \"4\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."},
+        {ColBreite, 3, "4,2", ""}};
+    typeAndCheckWarnings(cases);
+    settings::set(QStringLiteral("Kantenstaerke"), false);
+}
+
 TEST_F(GridViewEditingTest, ContextMenuCommands)
 {
     rows({{{ColMenge, "3"}, {ColMaterial, "SPAN"}}});

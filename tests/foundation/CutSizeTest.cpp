@@ -160,10 +160,10 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
     rows.addRow({{5, ""}, {6, "abc"}});
     rows.addRow({{5, "x"}, {6, "y"}});
     rows.addRow({{5, "900"}, {6, ""}});
-    EXPECT_EQ(OrderRowSizeProblems(rows, 1, Lookup()), QStringList{"Breite \"-1\" darf nicht negativ sein."});
-    EXPECT_TRUE(OrderRowSizeProblems(rows, 2, Lookup()).isEmpty());
-    EXPECT_EQ(OrderRowSizeProblems(rows, 3, Lookup()), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
-    EXPECT_TRUE(OrderRowSizeProblems(rows, 4, Lookup()).isEmpty());
+    EXPECT_EQ(OrderRowSizeProblems(rows, 1, Lookup(), Options()), QStringList{"Breite \"-1\" darf nicht negativ sein."});
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 2, Lookup(), Options()).isEmpty());
+    EXPECT_EQ(OrderRowSizeProblems(rows, 3, Lookup(), Options()), (QStringList{"Länge \"x\" ist keine Zahl.", "Breite \"y\" ist keine Zahl."}));
+    EXPECT_TRUE(OrderRowSizeProblems(rows, 4, Lookup(), Options()).isEmpty());
     // A length of 0 is an article's only without a width; beside one it is
     // a part no engine cuts, named as a negative size is.
     const struct {
@@ -183,7 +183,7 @@ TEST(CutSize, OrderSizesTheEnginesTakeOrRefuse)
         SCOPED_TRACE(std::string(z.length) + " x " + z.width);
         PlainOrderRows one;
         one.addRow({{5, QString::fromUtf8(z.length)}, {6, QString::fromUtf8(z.width)}});
-        EXPECT_EQ(OrderRowSizeProblems(one, 1, Lookup()), z.problems);
+        EXPECT_EQ(OrderRowSizeProblems(one, 1, Lookup(), Options()), z.problems);
         EXPECT_EQ(IsArticleSize(QString::fromUtf8(z.length), QString::fromUtf8(z.width)), z.article);
     }
     EXPECT_EQ(OrderRowSizeTenths(rows, 4), std::make_optional(std::make_pair(int32_t(9000), int32_t(0))));
@@ -220,16 +220,100 @@ TEST(CutSize, APartOfABoardMaterialHasAWidth)
                  {"ALU 20", "700", "0", false, {}},   // a bar
                  {"ALU 20", "700", "", false, {}},
                  {"PFG 40", "700", "0", false, {}},   // always bars
-                 {"", "700", "0", false, {}}};
+                 {"", "700", "0", false, {}},
+                 // A width the plan line writes as a bar's ("0"): a tenth.
+                 {"MDF 19", "700", "0,1", true, {"Breite \"0,1\" ist zu klein (mindestens 0,2)."}},
+                 {"MDF 19", "700", " 0,05 ", true, {"Breite \"0,05\" ist zu klein (mindestens 0,2)."}},
+                 {"MDF 19", "700", "0,149", true, {"Breite \"0,149\" ist zu klein (mindestens 0,2)."}},
+                 {"MDF 19", "700", "0,15", false, {}},   // 0,2
+                 {"MDF 19", "700", "0,2", false, {}},
+                 {"ALU 20", "700", "0,1", false, {}},    // a bar
+                 {"PFG 40", "700", "0,1", false, {}},
+                 // A width without a length: a part whose length is missing.
+                 {"MDF 19", "", "400", false, {"Länge fehlt."}},
+                 {" mdf 19", "  ", "400", false, {"Länge fehlt."}},
+                 {"MDF 19", "", "abc", false, {"Länge fehlt.", "Breite \"abc\" ist keine Zahl."}},
+                 {"MDF 19", "", "0,1", true, {"Länge fehlt.", "Breite \"0,1\" ist zu klein (mindestens 0,2)."}},
+                 {"MDF 19", "", "0", false, {}},        // an article
+                 {"ALU 20", "", "400", false, {}},      // an article of another table
+                 {"PFG 40", "", "400", false, {}},
+                 {"", "", "400", false, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
         PlainOrderRows one;
         one.addRow({{2, "3"}, {4, QString::fromUtf8(c.material)}, {5, QString::fromUtf8(c.length)}, {6, QString::fromUtf8(c.width)}});
-        EXPECT_EQ(OrderRowSizeProblems(one, 1, boards), c.problems);
-        EXPECT_EQ(OrderRowPartProblems(one, 1, boards), c.problems);
+        EXPECT_EQ(OrderRowSizeProblems(one, 1, boards, Options()), c.problems);
+        EXPECT_EQ(OrderRowPartProblems(one, 1, boards, Options()), c.problems);
         EXPECT_EQ(OrderRowMissesWidth(one, 1, boards), c.missesWidth);
+        EXPECT_EQ(OrderRowSizeRefused(one, 1, boards, Options()), c.missesWidth);
+        const bool missesLength = c.problems.value(0) == QStringLiteral("Länge fehlt.");
+        EXPECT_EQ(IsArticleRow(one.cell(1, 4), one.cell(1, 5), one.cell(1, 6), boards),
+                  IsArticleSize(one.cell(1, 5), one.cell(1, 6)) && !missesLength);
         // Without master data no material is known to be a board's.
         EXPECT_FALSE(OrderRowMissesWidth(one, 1, Lookup()));
+        EXPECT_TRUE(OrderMissingLengthProblem(one.cell(1, 4), one.cell(1, 5), one.cell(1, 6), Lookup()).isEmpty());
+    }
+    // The quantity of a part whose length is missing is judged as a part's.
+    PlainOrderRows rows;
+    rows.addRow({{2, "1,5"}, {4, "MDF 19"}, {6, "400"}});
+    rows.addRow({{2, "1,5"}, {4, "ALU 20"}, {6, "400"}});
+    EXPECT_EQ(OrderRowPartProblems(rows, 1, boards, Options()), QStringList{"Stück \"1,5\" ist keine ganze Zahl."});
+    EXPECT_TRUE(OrderRowPartProblems(rows, 2, boards, Options()).isEmpty());
+}
+
+// The size the saw cuts, edges deducted and oversize added, must be a part
+// the plan line can hold: a cut length above 0, on a board part a cut width
+// of at least two tenths (one tenth is written as a bar's "0"). Rows whose
+// typed sizes are refused are named for those alone.
+TEST(CutSize, ACutSizeThePlanLineCannotHoldIsRefused)
+{
+    ScopedNumberFormat german{QStringLiteral(",.")};
+    struct Boards : Lookup {
+        bool isBoardMaterial(const QString& m) const override { return m == QLatin1String("MDF 19"); }
+    } boards;
+    Options deduct;
+    deduct.deductEdges = true;
+    Options oversize;
+    oversize.withOversize = true;
+    oversize.oversizeGrid = {{QString(), QStringLiteral("MDF 19"), QStringLiteral("-2"), QStringLiteral("-1")}};
+    // Edges front/left/back/right of 2 mm each (read from their names).
+    const struct {
+        const char *material, *length, *width;
+        const Options* options;
+        const char* problem;
+    } cases[] = {{"MDF 19", "700", "4", &deduct,
+                  "Breite \"4\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."},
+                 {"MDF 19", "700", "4,1", &deduct,
+                  "Breite \"4,1\" ergibt das Schnittmaß 0,1 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."},
+                 {"MDF 19", "700", "3", &deduct,
+                  "Breite \"3\" ergibt das Schnittmaß -1 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."},
+                 {"MDF 19", "700", "4,2", &deduct, ""},
+                 {"MDF 19", "4", "300", &deduct,
+                  "Länge \"4\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und muss größer als 0 sein."},
+                 {"MDF 19", "4,1", "300", &deduct, ""},
+                 {"MDF 19", "700", "1", &oversize,
+                  "Breite \"1\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."},
+                 {"MDF 19", "2", "300", &oversize,
+                  "Länge \"2\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und muss größer als 0 sein."},
+                 // A bar's length counts, its width is the bar's.
+                 {"ALU 20", "4", "0", &deduct,
+                  "Länge \"4\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und muss größer als 0 sein."},
+                 {"ALU 20", "700", "0", &deduct, ""},
+                 {"PFG 40", "700", "3", &deduct, ""},
+                 // Without the setting the typed size is cut.
+                 {"MDF 19", "700", "4", nullptr, ""},
+                 // Refused for the typed size alone.
+                 {"MDF 19", "700", "0,1", &deduct, "Breite \"0,1\" ist zu klein (mindestens 0,2)."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
+        PlainOrderRows one;
+        one.addRow({{2, "3"}, {4, QString::fromUtf8(c.material)}, {5, QString::fromUtf8(c.length)},
+                    {6, QString::fromUtf8(c.width)}, {7, "2"}, {8, "2"}, {9, "2"}, {10, "2"}});
+        const Options& options = c.options ? *c.options : Options();
+        const QStringList expected = *c.problem ? QStringList{QString::fromUtf8(c.problem)} : QStringList();
+        EXPECT_EQ(OrderRowSizeProblems(one, 1, boards, options), expected);
+        EXPECT_EQ(OrderRowPartProblems(one, 1, boards, options), expected);
+        EXPECT_EQ(OrderRowSizeRefused(one, 1, boards, options), !expected.isEmpty());
     }
 }
 
@@ -267,11 +351,11 @@ TEST(CutSize, OrderQuantitiesTheEnginesTakeOrRefuse)
     rows.addRow({{2, "-1"}, {5, "0"}});
     rows.addRow({{2, "x"}, {5, "abc"}});
     rows.addRow({{2, "1,5"}, {5, "0"}, {6, "400"}});   // a part of length 0, no article
-    EXPECT_EQ(OrderRowQuantityProblem(rows, 1), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
-    EXPECT_TRUE(OrderRowQuantityProblem(rows, 2).isEmpty());
-    EXPECT_TRUE(OrderRowQuantityProblem(rows, 3).isEmpty());
-    EXPECT_EQ(OrderRowQuantityProblem(rows, 4), QStringLiteral("Stück \"x\" ist keine Zahl."));
-    EXPECT_EQ(OrderRowQuantityProblem(rows, 5), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 1, Lookup()), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
+    EXPECT_TRUE(OrderRowQuantityProblem(rows, 2, Lookup()).isEmpty());
+    EXPECT_TRUE(OrderRowQuantityProblem(rows, 3, Lookup()).isEmpty());
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 4, Lookup()), QStringLiteral("Stück \"x\" ist keine Zahl."));
+    EXPECT_EQ(OrderRowQuantityProblem(rows, 5, Lookup()), QStringLiteral("Stück \"1,5\" ist keine ganze Zahl."));
     EXPECT_TRUE(IsArticleLength(QString()));
     EXPECT_TRUE(IsArticleLength(QStringLiteral(" 0 ")));
     EXPECT_FALSE(IsArticleLength(QStringLiteral("abc")));

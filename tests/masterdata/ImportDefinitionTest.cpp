@@ -397,6 +397,26 @@ TEST_F(ImportDefinitionTest, APartOfABoardMaterialWithoutAWidthIsNamed)
                            "Datei-Zeile 6: Breite \"" + cell(ColBreite, 6) + "\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
 }
 
+// A width beside no length on a board material is a part whose length is
+// missing, no article; a width that rounds to a tenth would be written as a
+// bar's: both are named as a width of 0 is. On a bar material a tenth is a
+// bar, without a length the row of another material an article.
+TEST_F(ImportDefinitionTest, ABoardPartThePlanLineCannotHoldIsNamed)
+{
+    home.writeFile("schmal.txt", "Blende;2;MDF19;;400\r\nLeiste;1;MDF19;700;0,1\r\nStab;1;ALU20;900;0,1\r\n"
+                                 "Griff;4;GRIFF;;20\r\nRiegel;1;SP19;700;0,05\r\nBoden;1;SP19;500;300\r\n");
+    const QString def = definition(QStringLiteral("schmal.IMP"), home.file("schmal.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(ImportState().ImportRowCursor, 7);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"Datei-Zeile 1: Länge fehlt. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 2: Breite \"" + cell(ColBreite, 2) + "\" ist zu klein (mindestens 0,2). Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 5: Breite \"" + cell(ColBreite, 5) + "\" ist zu klein (mindestens 0,2). Das Teil wird nicht optimiert."}));
+}
+
 // The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order
 // mark) is read as text; a data file without parts is named, not the
 // definition that names it.

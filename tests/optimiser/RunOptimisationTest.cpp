@@ -467,11 +467,11 @@ TEST_F(RunTest, PiecesToCutCountCoatingsAndTruckProduction)
     rows({{"3", "Buche", "500", "400"}, {"2", "", "500", "400"}, {"4", "Buche", "", "400"}});
     Order().SG_Quorix.SetCell(ColBelagOben, 1, QStringLiteral("HPL"));
     Order().SG_Quorix.SetCell(ColGefertigt, 1, QStringLiteral("1"));
-    EXPECT_EQ(CountPiecesToCut(master), 3);
+    EXPECT_EQ(CountPiecesToCut(master, {}), 3);
     settings::set(QStringLiteral("CB_furnier_optimieren"), true);
-    EXPECT_EQ(CountPiecesToCut(master), 6);
+    EXPECT_EQ(CountPiecesToCut(master, {}), 6);
     Program().TruckMode = true;
-    EXPECT_EQ(CountPiecesToCut(master), 4);
+    EXPECT_EQ(CountPiecesToCut(master, {}), 4);
 }
 
 TEST_F(RunTest, GfkRunSwitchesClusteringOffForItselfOnly)
@@ -580,9 +580,10 @@ TEST_F(RunTest, RealEngineAndTheSavedOrderReloadsTheSameLines)
 
 // A part whose length or width no engine can take is named by the run, with
 // either engine: not a number, negative, a length of 0 beside a width, or
-// beyond the largest board (never wrapped into a number). Rows without a
-// length (or of length 0 without a width) stay article rows; the rest of the
-// order is optimised; the window tells the rows before the run.
+// beyond the largest board (never wrapped into a number), a width without a
+// length on a board material. Rows of length 0 without a width stay article
+// rows; the rest of the order is optimised; the window tells the rows
+// before the run.
 TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
 {
     ScopedNumberFormat format(QStringLiteral(",."));
@@ -601,11 +602,11 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
           {"1", "Span 19", "0", "0"}});
     const QStringList named = {"Zeile 2: Länge \"abc\" ist keine Zahl.", "Zeile 3: Länge \"-5\" darf nicht negativ sein.",
                                "Zeile 4: Breite \"-300\" darf nicht negativ sein.",
-                               "Zeile 5: Länge \"1e9\" ist zu groß (höchstens 100.000).",
+                               "Zeile 5: Länge \"1e9\" ist zu groß (höchstens 100.000).", "Zeile 6: Länge fehlt.",
                                "Zeile 7: Länge \"0\" muss größer als 0 sein.", "Zeile 7: Breite \"abc\" ist keine Zahl.",
                                "Zeile 8: Breite \"abc\" ist keine Zahl.", "Zeile 9: Länge \"0\" muss größer als 0 sein.",
                                "Zeile 10: Länge \"-0\" muss größer als 0 sein."};
-    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master, {}), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         // Only the first row is cut.
         const QMap<int, qint64> pieces = piecesCutPerRow();
@@ -613,8 +614,9 @@ TEST_F(RunTest, PartSizesNoEngineCanTakeAreNamed)
         for (const QString& line : named)
             EXPECT_TRUE(BatchErrors.contains(line + " Das Teil wird nicht optimiert.")) << BatchErrors.toStdString();
         EXPECT_FALSE(BatchErrors.contains(QStringLiteral("zu groß:"))) << BatchErrors.toStdString();
-        // Rows without a length, or of length 0 without a width, are articles.
-        for (const char* quiet : {"Zeile 6", "Zeile 11", "Zeile 12"})
+        // Rows of length 0 without a width are articles; a row without a
+        // length beside a width is a board part whose length is missing.
+        for (const char* quiet : {"Zeile 11", "Zeile 12"})
             EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
         EXPECT_TRUE(OrderErrorFlag);
         if (batch) {
@@ -645,7 +647,7 @@ TEST_F(RunTest, APartOfABoardMaterialWithoutAWidthIsNamedAndNotCut)
     const QStringList named = {"Zeile 2: Breite \"0\" muss größer als 0 sein.",
                                "Zeile 3: Breite \"0,0\" muss größer als 0 sein.",
                                "Zeile 4: Breite \"-0\" muss größer als 0 sein.", "Zeile 5: Breite fehlt."};
-    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master, {}), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         EXPECT_EQ(piecesCutPerRow(), (QMap<int, qint64>{{1, 2}, {6, 2}, {7, 1}})) << BatchErrors.toStdString();
         for (const QString& line : named)
@@ -661,6 +663,54 @@ TEST_F(RunTest, APartOfABoardMaterialWithoutAWidthIsNamedAndNotCut)
                 EXPECT_EQ(t.row(), 1);
             }
         }
+        if (!batch) {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
+        }
+    });
+}
+
+// A board part the plan line cannot hold: a length that is missing beside
+// a width (no article: an article has no width), a width that rounds to a
+// tenth (written "0", a bar's), a cut size that the edges deducted leave
+// without width. Neither engine cuts it, the run names it in the window
+// and in a batch, which then fails; a bar part a tenth wide is a bar.
+TEST_F(RunTest, APartThePlanLineCannotHoldIsNamedAndNotCut)
+{
+    ScopedNumberFormat format(QStringLiteral(",."));
+    useRealEnginesOnSpan19();
+    master.bars.append(classictest::bar(QStringLiteral("ALU 20"), 6000, 10, QStringLiteral("3")));
+    settings::set(QStringLiteral("Kantenstaerke"), true);
+    rows({{"2", "Span 19", "600", "400"},
+          {"3", "Span 19", "", "400"},
+          {"1", "Span 19", "700", "0,1"},
+          {"1", "Span 19", "700", "0,05"},
+          {"1", "Span 19", "700", "0,15"},
+          {"1", "Span 19", "700", "4", "ABS WEISS", "ABS WEISS"},
+          {"1", "Span 19", "700", "4,2", "ABS WEISS", "ABS WEISS"},
+          {"2", "ALU 20", "700", "0,1"},
+          {"4", "Knopf", "", ""}});
+    const QStringList named = {
+        "Zeile 2: Länge fehlt.", "Zeile 3: Breite \"0,1\" ist zu klein (mindestens 0,2).",
+        "Zeile 4: Breite \"0,05\" ist zu klein (mindestens 0,2).",
+        "Zeile 6: Breite \"4\" ergibt das Schnittmaß 0 (Kanten und Übermaß eingerechnet) und ist zu klein (mindestens 0,2)."};
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master, cutsize::Options::fromSettings()),
+              named);
+    runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
+        EXPECT_EQ(piecesCutPerRow(), (QMap<int, qint64>{{1, 2}, {5, 1}, {7, 1}, {8, 2}})) << BatchErrors.toStdString();
+        for (const QString& line : named)
+            EXPECT_EQ(BatchErrors.count(line + " Das Teil wird nicht optimiert."), 1) << BatchErrors.toStdString();
+        for (const char* quiet : {"Zeile 1:", "Zeile 5", "Zeile 7", "Zeile 8", "Zeile 9", "nicht optimiert (Material"})
+            EXPECT_FALSE(BatchErrors.contains(QLatin1String(quiet))) << BatchErrors.toStdString();
+        EXPECT_TRUE(OrderErrorFlag);
+        // No board part is written a tenth wide or less.
+        for (const auto& plan : resultline::parseResult(Order().OptimisationResult).plans)
+            for (const auto& t : plan.parts) {
+                EXPECT_GT(t.length, 0);
+                if (!plan.header.isBar()) {
+                    EXPECT_GE(t.width, 2) << resultline::blockLine(t).toStdString();
+                }
+            }
         if (!batch) {
             ASSERT_EQ(dialogs->asked().size(), 1);
             EXPECT_EQ(dialogs->asked()[0].text, "Diese Teile werden nicht optimiert:\r\n" + named.join("\r\n"));
@@ -685,7 +735,7 @@ TEST_F(RunTest, PartQuantitiesNoEngineCanTakeAreNamed)
           {"3", "Span 19", "300", "200"}});
     const QStringList named = {"Zeile 2: Stück \"x\" ist keine Zahl.", "Zeile 3: Stück \"-2\" darf nicht negativ sein.",
                                "Zeile 4: Stück \"1,5\" ist keine ganze Zahl."};
-    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master), named);
+    EXPECT_EQ(PartSizeProblems(SnapshotOrderRows(Order().SG_Quorix), false, master, {}), named);
     runWithBothEnginesInWindowAndBatch([&](bool, bool batch) {
         const QMap<int, qint64> pieces = piecesCutPerRow();
         EXPECT_EQ(pieces, (QMap<int, qint64>{{1, 2}, {8, 3}})) << BatchErrors.toStdString();
