@@ -332,6 +332,10 @@ bool ProgramConstraints::FillSeriesParts(ClassicEngine& engine, const Rect& r, T
             w = 1;
         if (l <= 0)
             continue;
+        // On a board a series part needs a width the plan line holds: one
+        // of a tenth is written as a bar's ("0"), and no saw cuts it out.
+        if (r.dy > 1 && w < cutsize::MinBoardPartWidthTenths)
+            continue;
         const bool fits = (l <= r.dx && w <= r.dy) || (w <= r.dx && l <= r.dy);
         if (!fits)
             continue;

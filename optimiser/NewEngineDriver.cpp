@@ -613,7 +613,8 @@ void Run::addSeriesParts(const QString& material)
         p.length = tenths(r.value(0));
         p.width = tenths(r.value(1));
         p.rotation = QLatin1Char(' ');
-        if (p.length > 0)
+        // On a board a series part needs a width the plan line holds.
+        if (p.length > 0 && (bar || p.width >= cutsize::MinBoardPartWidthTenths))
             e.AddSeriesPart(p);
     }
 }

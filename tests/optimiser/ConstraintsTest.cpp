@@ -347,6 +347,7 @@ TEST(Constraints, OffcutsOfAPackedBoardAndSeriesParts)
          0,
          0},
         {"too large for the offcut", {{"250", "250", "SPAN", "", ""}}, 0, 0},
+        {"no width a board part can have", {{"200", "0", "", "", ""}, {"200", "0,1", "", "", ""}}, 0, 0},
     };
     for (const Case& c : cases) {
         s.seriesTable = c.table;

@@ -402,6 +402,20 @@ TEST_F(NewEngineDriver, SeriesPartsWithoutMaterialAreOfferedInEveryRun)
     EXPECT_EQ(placed.at(2), 1);
 }
 
+// A series part narrower than two tenths would be written as a bar ("0") on
+// a board plan, which no saw cuts out: it fills no offcut.
+TEST_F(NewEngineDriver, ASeriesPartWithoutAWidthTheBoardPlanHoldsFillsNothing)
+{
+    env.addBoard("A", "1000", "1000", "", "0", "4", false);
+    s.seriesParts = true;
+    s.remnantMinLength = 50000; // no offcut is a remnant
+    s.seriesTable = {QStringList({"200", "0,1", "", "", ""}), QStringList({"150", "0", "", "", ""})};
+    const QStringList lines = run({{"1", "A", "1000", "600", {{ColDrehung, "N"}}}});
+    EXPECT_EQ(checkLines(lines).at(1), 1);
+    for (const QString& l : lines)
+        EXPECT_FALSE(l.startsWith(QLatin1Char('S'))) << l.toStdString();
+}
+
 TEST_F(NewEngineDriver, RemnantMinimumAreaIsSquareMetres)
 {
     env.addBoard("A", "1000", "1000", "", "0", "0", false);
