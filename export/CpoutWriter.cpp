@@ -15,6 +15,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
+#include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -649,12 +650,36 @@ QString cell(const CpoutInput& in, int row, int col)
     return in.rows[row].value(col);
 }
 
+// The part of the series pieces of an S line's size: one per size and
+// material, its quantity the pieces of all such lines over their plans'
+// boards ("Serienteil", no row of the order).
+int findOrAddSeriesPart(TMaterialdaten& m, const resultline::BlockRecord& r, int planCount)
+{
+    const Fix length = fromTenths(r.length), width = fromTenths(r.width);
+    const int pieces = r.nx * r.ny * planCount;
+    for (int i = 0; i < m.parts.size(); ++i)
+        if (m.parts[i].series && m.parts[i].length == length && m.parts[i].width == width) {
+            m.parts[i].quantity += pieces;
+            m.parts[i].quantity2 = m.parts[i].quantity;
+            return i;
+        }
+    TTeil p;
+    p.row = 0;
+    p.quantity = p.quantity2 = pieces;
+    p.length = length;
+    p.width = width;
+    p.description = QStringLiteral("Serienteil");
+    p.series = 1;
+    m.parts.append(p);
+    return int(m.parts.size() - 1);
+}
+
 int findOrAddPart(TMaterialdaten& m, const CpoutInput& in, const resultline::BlockRecord& r, bool offcut, int number)
 {
     if (!offcut) {
         const int row = resultline::parseCount(r.field3, 0);
         for (int i = 0; i < m.parts.size(); ++i)
-            if (!m.parts[i].remnant && m.parts[i].row == row)
+            if (!m.parts[i].remnant && !m.parts[i].series && m.parts[i].row == row)
                 return i;
         TTeil p;
         p.row = row;
@@ -1030,11 +1055,15 @@ CpoutRunResult runExport(const CpoutInput& in, CpoutSink& sink, QStringList* unf
             b.width = fromTenths(r->width);
             b.part = findOrAddPart(m, in, *r, true, resultline::parseCount(r->field3, 0));
         } else {
+            // A series region thinner than a tenth holds no piece.
+            if (kind == QLatin1Char('S') && resultline::IsSliver(r->length, r->width, false))
+                continue;
             b.length = fromTenths(r->turned ? r->width : r->length);
             b.width = fromTenths(r->turned ? r->length : r->width);
             b.stripSize = fromTenths(r->stripSize);
             b.strip = r->stripAlongY ? 1 : 0;
-            b.part = findOrAddPart(m, in, *r, false, 0);
+            b.part = kind == QLatin1Char('S') ? findOrAddSeriesPart(m, *r, current->count)
+                                              : findOrAddPart(m, in, *r, false, 0);
         }
         current->blocks.append(b);
     }

@@ -76,7 +76,8 @@ struct TTeil {
     QString description, identifier;
     QString edgeLeft, edgeRight, edgeFront, edgeBack;
     quint8 remnant = 0;
-    QString reference; // column 22 of the row, or "#" + row; empty for offcuts
+    QString reference; // column 22 of the row, or "#" + row; empty for offcuts and series pieces
+    quint8 series = 0; // the series pieces of one size (S lines), no row of the order
 };
 
 struct TCpoutOrder {

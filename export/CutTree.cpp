@@ -148,6 +148,17 @@ Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts)
                 l.items.append(Item{Rect{b.x / 10.0 + ix * (sx + l.kerf), b.y / 10.0 + iy * (sy + l.kerf), sx, sy},
                                     int(i), false});
     }
+    // Series pieces are placed as parts are: the saw cuts around them and frees each.
+    for (qsizetype i = 0; i < plan.series.size(); ++i) {
+        const resultline::BlockRecord& b = plan.series[i];
+        if (resultline::IsSliver(b.length, b.width, false))
+            continue; // no material to cut out
+        const double sx = (b.turned ? b.width : b.length) / 10.0, sy = (b.turned ? b.length : b.width) / 10.0;
+        for (int ix = 0; ix < b.nx; ++ix)
+            for (int iy = 0; iy < b.ny; ++iy)
+                l.items.append(Item{Rect{b.x / 10.0 + ix * (sx + l.kerf), b.y / 10.0 + iy * (sy + l.kerf), sx, sy},
+                                    int(i), false, true});
+    }
     if (withOffcuts)
         for (qsizetype i = 0; i < plan.offcuts.size(); ++i) {
             const resultline::BlockRecord& r = plan.offcuts[i];
@@ -179,7 +190,8 @@ bool SameCuts(const Node& a, const Node& b, const Tree& tree, const std::functio
         || a.children.size() != b.children.size() || (a.item < 0) != (b.item < 0))
         return false;
     if (a.item >= 0)
-        return tree.items[a.item].offcut == tree.items[b.item].offcut && key(a.item) == key(b.item);
+        return tree.items[a.item].offcut == tree.items[b.item].offcut
+            && tree.items[a.item].series == tree.items[b.item].series && key(a.item) == key(b.item);
     if (!a.leaf() && a.alongX != b.alongX)
         return false;
     for (qsizetype i = 0; i < a.children.size(); ++i)

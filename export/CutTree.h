@@ -23,11 +23,12 @@ struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-// A placed piece: an order part or a kept offcut.
+// A placed piece: an order part, a series piece or a kept offcut.
 struct Item {
     Rect r;
-    int block = -1;        // index of the block (T or R line) in the plan
+    int block = -1;        // index of the block (T, R or S line) in the plan
     bool offcut = false;   // a kept offcut (R line), not a part
+    bool series = false;   // a series piece (S line): cut out and freed as a part is
 };
 
 struct Node {
@@ -60,7 +61,8 @@ struct Layout {
 // it off or apart. The engines write no such R line; one in an older result
 // is left out here.
 bool IsSliver(const resultline::BlockRecord& offcut);
-// The layout of a result-line plan: the pieces of its T lines and, when
+// The layout of a result-line plan: the pieces of its T lines, of its S
+// lines (series pieces, `block` their index among the S lines) and, when
 // `withOffcuts`, its R lines but slivers. Usable board = board less all four
 // trims.
 Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts);
@@ -72,7 +74,8 @@ Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts);
 std::optional<Tree> BuildCutTree(const Layout& layout, bool firstAlongX, int maxDepth = 64);
 
 // Two subtrees are cut alike: equal sizes, equal shapes, the same kind of
-// leaves and, per leaf, the same value of `key` (e.g. the part it yields).
+// leaves (waste, part, series piece, offcut) and, per leaf, the same value
+// of `key` (e.g. the part it yields).
 bool SameCuts(const Node& a, const Node& b, const Tree& tree, const std::function<int(int item)>& key);
 
 } // namespace cuttree

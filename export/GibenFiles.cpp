@@ -57,7 +57,12 @@ public:
     {
     }
 
-    int rowOf(int item) const { return tree_.items[item].offcut ? 0 : rows_[tree_.items[item].block]; }
+    // A series piece has no row: its record frees it with the row 0.
+    int rowOf(int item) const
+    {
+        const cuttree::Item& i = tree_.items[item];
+        return i.offcut || i.series ? 0 : rows_[i.block];
+    }
 
     // `times`: how often the node is cut (its pieces cut alike above it).
     void write(const cuttree::Node& n, int level, int times = 1)
@@ -117,7 +122,7 @@ std::optional<QList<Sheet>> sheetsOf(const cuttree::Layout& layout, int count, c
                                      QSet<int>& wideRows)
 {
     QList<Sheet> byNumber;
-    auto key = [&rows](const cuttree::Item& item) { return item.offcut ? -1 : rows[item.block]; };
+    auto key = [&rows](const cuttree::Item& item) { return item.offcut || item.series ? -1 : rows[item.block]; };
     auto cut = [&](const cuttree::Layout& l, int number) -> std::optional<QList<cuttree::LeftPiece>> {
         const std::optional<cuttree::Tree> alongX = cuttree::BuildCutTree(l, true);
         if (!alongX)
@@ -254,7 +259,7 @@ QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimT
         // The plan's board, and after it its recut plans.
         QList<Sheet> sheets;
         const resultline::PlanView& view = parsed.plans.value(planIndex);
-        if (!view.parts.isEmpty()) {
+        if (!view.parts.isEmpty() || !view.series.isEmpty()) {
             // The saw takes the trims of the ticked sides itself: the cuts
             // start inside them. An untrimmed side's trim is cut as waste.
             const resultline::PlanHeader& h = view.header;

@@ -54,6 +54,8 @@ struct GibenRefusal {
 // so the cuts are measured inside them; otherwise the cuts take them off.
 //
 // The cuts come from the plan's cut tree: head, rip, cross and Z records.
+// Series pieces (S lines) are placed pieces as parts are: the cuts go around
+// them and free each, by a record with the row 0 (they have no order row).
 // A plan whose tree needs more levels is cut as deep as the saw goes; each Z
 // piece that still holds parts is written as a piece without a row (a
 // recut piece) and, after the plan, comes a recut plan: a header for a board

@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "optimiser/PlanDrawing.h"
 #include "workspace/ResultLine.h"
+#include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
 #include "platform/AtomicFile.h"
 
@@ -109,8 +110,9 @@ public:
         DXFText(text, 0, 3, p.x(), p.y(), height, 0);
     }
 
-    // One T line (or an offcut drawn like one).
-    void block(const resultline::BlockRecord& b, bool offcut, int mode)
+    // One T line (or an offcut or an S line's series pieces drawn like
+    // one; a series piece is labelled "S", it has no order row).
+    void block(const resultline::BlockRecord& b, bool offcut, int mode, bool series = false)
     {
         const double x = mm(b.x), y = mm(b.y);
         const double L = mm(b.turned ? b.width : b.length), W = mm(b.turned ? b.length : b.width);
@@ -118,6 +120,8 @@ public:
         const int n = b.nx, m = b.ny;
         const double k = kerf_;
         auto labelText = [&]() -> QString {
+            if (series)
+                return QStringLiteral("S");
             if (o_.rir && PlanDocumentNumber() > 0) {
                 if (offcut)
                     return QStringLiteral("90 ") + QString::number(PlanPartCounter());
@@ -139,6 +143,15 @@ public:
         }
         const double totalL = n * L + (n - 1) * k, totalW = m * W + (m - 1) * k;
         DXFSetLayer(CutLayer);
+        if (series) {
+            // Series pieces fill what was an offcut and may lie away from
+            // its corner: the waste before them comes off by a cut of their
+            // own, where no cut drawn so far runs along their edge.
+            if (y > 0.05 && !covered(false, y - k, x, x + totalL))
+                cutAlong(x, y - k, totalL);
+            if (x > 0.05 && !covered(true, x - k, y, y + totalW))
+                cutAcross(x - k, y, totalW);
+        }
         // The cut after the last column (row) runs over the strip the block
         // starts. A block that starts none (strip size 0: a block stacked in
         // a strip another block started, or one that fills its strip but for
@@ -245,6 +258,10 @@ bool drawDxfPlan(const QStringList& result, const resultline::ParsedResult& pars
             continue;
         if (b->kind == QLatin1Char('T')) {
             d.block(*b, false, mode);
+        } else if (b->kind == QLatin1Char('S')) {
+            // Series pieces are cut out as parts are; a region a tenth thin holds none.
+            if (!resultline::IsSliver(b->length, b->width, false))
+                d.block(*b, false, mode, true);
         } else if (b->kind == QLatin1Char('R') && options.rir) {
             PlanPartCounter() = resultline::parseCount(b->field3, 0);
             d.block(*b, true, mode);

@@ -123,9 +123,26 @@ void collectParts(const PtxInput& in, PtxCollection& c)
 int partOfRow(const PtxCollection& c, int row)
 {
     for (int i = 0; i < c.parts.size(); ++i)
-        if (c.parts[i].row == row)
+        if (!c.parts[i].series && c.parts[i].row == row)
             return i;
     return -1;
+}
+
+// The part of an S line: the series piece's size as the line gives it, its
+// pieces on all boards of the plan.
+PtxPart seriesPart(const PtxInput& in, const resultline::BlockRecord& r, int material, const QString& materialName,
+                   int planCount)
+{
+    PtxPart p;
+    p.series = true;
+    p.material = material;
+    p.cutLength = p.length = mm(r.length);
+    p.cutWidth = p.width = mm(r.width);
+    p.quantity = r.nx * r.ny * planCount;
+    p.remark = QStringLiteral("Serienteil");
+    p.materialName = materialName;
+    p.extraData = ExtraDataText(in, 0);
+    return p;
 }
 
 QString remnantBoardName(const QString& id)
@@ -173,7 +190,7 @@ void collectPlans(const PtxInput& in, PtxCollection& c)
             plan->board = found;
             continue;
         }
-        if (!plan || (kind != QLatin1Char('T') && kind != QLatin1Char('R')))
+        if (!plan || (kind != QLatin1Char('T') && kind != QLatin1Char('R') && kind != QLatin1Char('S')))
             continue;
         const auto r = resultline::parseBlockLine(line);
         if (!r)
@@ -197,6 +214,16 @@ void collectPlans(const PtxInput& in, PtxCollection& c)
                 c.parts[b.part].cutLength = mm(r->length);
                 c.parts[b.part].cutWidth = mm(r->width);
             }
+            plan->blocks << b;
+            continue;
+        }
+        if (kind == QLatin1Char('S')) {
+            // A series piece is cut out and freed as a part is: the saw
+            // must not cut through it. A region thinner than a tenth holds none.
+            if (plan->material < 0 || cuttree::IsSliver(*r))
+                continue;
+            c.parts << seriesPart(in, *r, plan->material, c.materials[plan->material].name, plan->count);
+            b.part = int(c.parts.size()) - 1;
             plan->blocks << b;
             continue;
         }

@@ -34,6 +34,9 @@ struct PtxMaterial {
     QString extraText;       // board table column 210
 };
 
+// A part of the order, or a series piece of a plan: each S line is a part
+// of its own (row 0, "Serienteil" as its remark, its pieces across, down
+// and over the plan's boards as its quantity).
 struct PtxPart {
     int row = 0;
     int material = -1;
@@ -46,6 +49,7 @@ struct PtxPart {
     QString col21, col22, col23;
     QString extraData;       // begins and ends with a comma
     int number = 0;
+    bool series = false;     // a series piece (S line), no row of the order
 };
 
 struct PtxBoard {
@@ -64,8 +68,8 @@ struct PtxBlock {
     double x = 0, y = 0;
     double sx = 0, sy = 0;   // piece size along x and along y
     int nx = 1, ny = 1;
-    int part = -1;           // part index, OffcutBlockBase + offcut index, or -1
-    int row = 0;             // the order row named by the line (for reports)
+    int part = -1;           // part index (a series piece's too), OffcutBlockBase + offcut index, or -1
+    int row = 0;             // the order row named by the line (for reports); 0 for a series piece
     bool taken = false;
 };
 
@@ -162,8 +166,9 @@ struct PtxCollection {
 
 // The materials of the P lines (all selected).
 QList<PtxMaterial> CollectMaterials(const PtxInput& in);
-// Parts, boards, plans, blocks, offcuts, stack groups, the scm cut lists and
-// the numbers, over the materials as the dialog left them.
+// Parts, boards, plans, blocks (of the T lines, of the S lines with a part
+// each, of the R lines with PTXExportMitRest), offcuts, stack groups, the scm
+// cut lists and the numbers, over the materials as the dialog left them.
 void CollectRecords(const PtxInput& in, PtxCollection& c);
 
 // Field formats: one decimal, at least six characters; quoted only with a comma.
@@ -171,7 +176,8 @@ QString N(double v);
 QString Q(const QString& s);
 // The DXF name suffix of a CNC annotation ("CAT12/B=3" -> "_12").
 QString DxfAnnotationSuffix(const QString& annotation);
-// The extra-data text of a part's row.
+// The extra-data text of a part's row; a series piece (row 0) has no cells
+// and no drawings.
 QString ExtraDataText(const PtxInput& in, int row);
 
 // The lines of the PTX file (without line ends).

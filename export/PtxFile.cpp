@@ -62,6 +62,8 @@ QString DxfAnnotationSuffix(const QString& annotation)
 QString ExtraDataText(const PtxInput& in, int row)
 {
     if (in.dxfNames) {
+        if (row < 1) // a series piece: no cells, no drawings
+            return QStringLiteral(",,,,,,");
         const bool cnc = in.needsCnc && in.needsCnc(row);
         const QString stem = in.exportName + QLatin1Char('_') + QString::asprintf("%3.3d", row) +
                              DxfAnnotationSuffix(in.cell(row, 24)) + (cnc ? QStringLiteral("_BAZ") : QString());
@@ -160,11 +162,13 @@ cuttree::Layout PlanLayout(const PtxCollection& c, int planIndex, double length,
     l.kerf = kerf;
     for (int i = 0; i < plan.blocks.size(); ++i) {
         const PtxBlock& b = plan.blocks[i];
+        const bool series =
+            b.part >= 0 && b.part < OffcutBlockBase && b.part < c.parts.size() && c.parts[b.part].series;
         for (int ix = 0; ix < b.nx; ++ix)
             for (int iy = 0; iy < b.ny; ++iy)
                 l.items.append(cuttree::Item{
                     cuttree::Rect{dx + b.x + ix * (b.sx + kerf), dy + b.y + iy * (b.sy + kerf), b.sx, b.sy}, i,
-                    b.part >= OffcutBlockBase});
+                    b.part >= OffcutBlockBase, series});
     }
     for (int i = 0; i < c.offcuts.size(); ++i) {
         const PtxOffcut& o = c.offcuts[i];

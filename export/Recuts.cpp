@@ -33,7 +33,8 @@ bool SameContents(const Layout& a, const Layout& b, const ItemKey& key)
         const int k = key(i);
         qsizetype j = 0;
         while (j < b.items.size()
-               && (used[j] || b.items[j].offcut != i.offcut || !sameRect(b.items[j].r, i.r) || key(b.items[j]) != k))
+               && (used[j] || b.items[j].offcut != i.offcut || b.items[j].series != i.series
+                   || !sameRect(b.items[j].r, i.r) || key(b.items[j]) != k))
             ++j;
         if (j == b.items.size())
             return false;

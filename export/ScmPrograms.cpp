@@ -179,7 +179,8 @@ private:
 
     void unwritten(const PtxBlock& b)
     {
-        const QString text = QStringLiteral("Plan %1, Zeile %2").arg(planIndex_ + 1).arg(b.row);
+        const QString text = b.row > 0 ? QStringLiteral("Plan %1, Zeile %2").arg(planIndex_ + 1).arg(b.row)
+                                       : QStringLiteral("Plan %1, Serienteil").arg(planIndex_ + 1);
         if (!c_.unwrittenBlocks.contains(text))
             c_.unwrittenBlocks << text;
     }
@@ -291,7 +292,8 @@ QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& e
     out << QStringLiteral("[Dati]");
     out << QStringLiteral("NumeroDati=") + QString::number(parts.size());
     for (int i = 0; i < parts.size(); ++i) {
-        const int row = c.parts[parts[i]].row;
+        // The cells of the part's row as collected; a series piece's own size and text.
+        const PtxPart& p = c.parts[parts[i]];
         const QString n = QString::number(parts[i] + 1), q = QString::number(pieces[i]);
         const QStringList fields{QString(),
                                  QString(),
@@ -299,16 +301,16 @@ QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& e
                                  QString(),
                                  QString(),
                                  n,
-                                 in.cell(row, 1),
-                                 QString::asprintf("%0.1f", TextToFloat(in.cell(row, 5))),
-                                 QString::asprintf("%0.1f", TextToFloat(in.cell(row, 6))),
+                                 p.identifier,
+                                 QString::asprintf("%0.1f", p.length),
+                                 QString::asprintf("%0.1f", p.width),
                                  q,
-                                 in.cell(row, 4),
-                                 in.cell(row, 3),
-                                 in.cell(row, 9),
-                                 in.cell(row, 8),
-                                 in.cell(row, 10),
-                                 in.cell(row, 7)};
+                                 p.materialName,
+                                 p.remark,
+                                 p.edgeBack,
+                                 p.edgeLeft,
+                                 p.edgeRight,
+                                 p.edgeFront};
         out << n + QLatin1Char('=') + fields.join(QLatin1Char(',')) + QLatin1Char(',');
     }
     out << QString();

@@ -27,10 +27,14 @@ bool samePlan(const PlanView& a, const PlanView& b)
     for (int t = 0; t < 4; ++t)
         if (h.trims[t] != k.trims[t])
             return false;
-    if (a.parts.size() != b.parts.size())
+    // Series pieces are cut out as parts are: a stack cuts them alike too.
+    if (a.parts.size() != b.parts.size() || a.series.size() != b.series.size())
         return false;
     for (int c = 0; c < a.parts.size(); ++c)
         if (!sameCut(a.parts[c], b.parts[c]))
+            return false;
+    for (int c = 0; c < a.series.size(); ++c)
+        if (!sameCut(a.series[c], b.series[c]))
             return false;
     return true;
 }

@@ -18,8 +18,9 @@ using StackCuts = QList<QList<int>>;
 // `limits` holds lines "material=limit"; the material is looked up without
 // regard to case; a material without a line (or with limit 0) is never grouped.
 // Two plans are identical when material, grain, thickness, board size, kerf
-// and all four trims are equal and their blocks (position, counts, size,
-// turned, strip size and direction) match one by one in the same order. Order
+// and all four trims are equal and their blocks of parts and of series pieces
+// (T and S lines: position, counts, size, turned, strip size and direction)
+// match one by one in the same order. Order
 // rows, part kinds and texts of the blocks are not compared. Greedy first fit:
 // plan i collects later identical plans in result order while its board count
 // stays within the limit.

@@ -16,7 +16,9 @@
 #include "export/ScmPrograms.h"
 #include "workspace/ResultLine.h"
 
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -41,14 +43,53 @@ public:
     QStringList texts, notices;
 };
 
+// The series records of a CPOUT file ("Serienteil") against its plans'
+// S lines: one record per size, its quantity the pieces of that size on
+// all boards of the plans; no part record reads the headings of the order.
+QStringList cpoutSeriesFaults(const QString& text, const QStringList& plans, int* records)
+{
+    QMap<QString, qint64> expected, found;
+    for (const resultline::PlanView& view : resultline::parseResult(plans).plans)
+        for (const resultline::BlockRecord& s : view.series)
+            if (std::min(s.length, s.width) > 1)
+                expected[cutplay::seriesPieceName(s.length / 10.0, s.width / 10.0)] += view.piecesOf(s);
+    QStringList faults;
+    QString name;
+    qint64 quantity = 0;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const QStringList f = line.split(QLatin1Char(','));
+        if (line.startsWith(QLatin1String("PRT")) && (line.contains("Kennung") || line.contains("Bemerkung")))
+            faults << QStringLiteral("a part record reads the headings: ") + line;
+        if (line.startsWith(QLatin1String("PRT1,"))) {
+            quantity = f.value(1).trimmed().toLongLong();
+            name = cutplay::seriesPieceName(f.value(4).trimmed().toDouble(), f.value(3).trimmed().toDouble());
+        } else if (line.startsWith(QLatin1String("PRT2,")) && f.value(1).trimmed() == QLatin1String("Serienteil")) {
+            if (found.contains(name))
+                faults << QStringLiteral("two records for the series pieces ") + name;
+            found[name] += quantity;
+            ++*records;
+        }
+    }
+    if (found != expected)
+        for (const QString& size : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(found.keyBegin(), found.keyEnd()))
+            if (found.value(size) != expected.value(size))
+                faults << QStringLiteral("%1: %2 pieces in the record, %3 on the plans").arg(size).arg(found.value(size)).arg(expected.value(size));
+    return faults;
+}
+
 // CPOUT: one file per material, each plate played in the plate's own frame
 // (the saw takes the trims the INV1 record gives). Without a kerf the export
-// stops, as it says.
-QStringList cpoutFaults(const QStringList& result, const QList<QStringList>& rows, bool kerf, int* plans)
+// stops, as it says. The series records are checked (cpoutSeriesFaults).
+QStringList cpoutFaults(const QStringList& result, const QList<QStringList>& rows, bool kerf, int* plans,
+                        int* seriesRecords = nullptr)
 {
     cpout::CpoutInput in;
     in.result = result;
-    in.rows.append(QStringList(24)); // the headings
+    QStringList headings(24); // row 0 of the order grid: its column titles
+    headings[1] = QStringLiteral("Kennung");
+    headings[2] = QStringLiteral("Stück");
+    headings[3] = QStringLiteral("Bemerkung; Info");
+    in.rows.append(headings);
     for (const QStringList& r : rows)
         in.rows.append(r.mid(0, 24));
     CpoutSink sink;
@@ -66,6 +107,11 @@ QStringList cpoutFaults(const QStringList& result, const QList<QStringList>& row
         const QString material = m.captured(1).trimmed();
         for (const QString& f : exporttest::playCuts(text, exporttest::plansOfMaterial(result, material)))
             faults << QStringLiteral("CPOUT %1 ").arg(material) + f;
+        int records = 0;
+        for (const QString& f : cpoutSeriesFaults(text, exporttest::plansOfMaterial(result, material), &records))
+            faults << QStringLiteral("CPOUT %1 ").arg(material) + f;
+        if (seriesRecords)
+            *seriesRecords += records;
         *plans += int(text.count(QStringLiteral("\r\nPAT1,")));
     }
     return faults;
@@ -124,12 +170,17 @@ QStringList scmFaults(const ptx::PtxInput& in, cutplay::ScmListCounts& total)
         const ptx::PtxPlan& p = c.plans[index];
         const ptx::PtxMaterial& m = c.materials[c.boards[p.board].material];
         const resultline::PlanView& view = parsed.plans[index];
-        cutplay::Plan plan = cutplay::planOf(view, parsed, true, [&](const resultline::BlockRecord& b) {
-            for (int i = 0; i < c.parts.size(); ++i)
-                if (c.parts[i].row == b.row())
-                    return QString::number(i + 1);
-            return QString();
-        });
+        cutplay::Plan plan = cutplay::planOf(
+            view, parsed, true,
+            [&](const resultline::BlockRecord& b) {
+                for (int i = 0; i < c.parts.size(); ++i)
+                    if (!c.parts[i].series && c.parts[i].row == b.row())
+                        return QString::number(i + 1);
+                return QString();
+            },
+            [&](const resultline::BlockRecord& s) {
+                return cutplay::ptxSeriesNumber(c, p, s, [](int part) { return QString::number(part + 1); });
+            });
         plan.name = QStringLiteral("scm %1 program %2").arg(m.name, program);
         // The programs keep every offcut of the plan whole.
         for (const resultline::BlockRecord& r : view.offcuts) {
@@ -208,6 +259,41 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
     ::testing::Test::RecordProperty("scm_recut_pieces", scm.recutPieces);
     // With the list reversed every recut program waits for its plan's.
     EXPECT_GT(scm.deferred, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
+}
+
+// Series parts fill the offcuts of generated orders (S lines, both
+// engines): the CPOUT, CATS and scm programs cut through no series piece and
+// free each; the CPOUT files give each series size of a material a record
+// of its own ("Serienteil") with the pieces of that size as its quantity,
+// never the order's headings.
+TEST(MachineCutListsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
+{
+    testsupport::ProgramHome home;
+    const QList<OrderSetting> table = cutplay::seriesSettings(151);
+    QStringList faults;
+    int cpoutPlans = 0, catsPlans = 0, seriesRecords = 0;
+    QMap<bool, qint64> seriesPieces;
+    cutplay::ScmListCounts scm;
+    for (const OrderSetting& s : table) {
+        const QList<QStringList> rows = cutplay::generatedRows(s);
+        const QStringList result = cutplay::optimiseGenerated(s, rows);
+        ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
+        seriesPieces[s.newEngine] += cutplay::seriesPieces(result);
+        QStringList found = cpoutFaults(result, rows, s.kerf, &cpoutPlans, &seriesRecords);
+        found << catsFaults(result, &catsPlans);
+        found << scmFaults(cutplay::probeInput(result, rows), scm);
+        for (const QString& f : found)
+            faults << cutplay::settingLabel(s) + ": " + f;
+    }
+    ::testing::Test::RecordProperty("series_pieces_classic", int(seriesPieces[false]));
+    ::testing::Test::RecordProperty("series_pieces_new", int(seriesPieces[true]));
+    EXPECT_GT(seriesPieces[false], 50);
+    EXPECT_GT(seriesPieces[true], 50);
+    EXPECT_GT(seriesRecords, 20);
+    EXPECT_GT(cpoutPlans, 20);
+    EXPECT_GT(catsPlans, 20);
+    EXPECT_GT(scm.plans, 20);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 

@@ -101,6 +101,60 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
 }
 
+// Series parts fill the offcuts of generated orders (S lines, both
+// engines): the GIBEN files (under both readings of the trims), the PTX
+// file and the DXF saw plans cut through no series piece and free each,
+// the PTX file under a part record of each S line ("Serienteil", its
+// pieces over the plan's boards).
+TEST(SawProgramsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
+{
+    testsupport::ProgramHome home;
+    const QList<OrderSetting> table = cutplay::seriesSettings(171);
+    QStringList faults;
+    int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0, seriesParts = 0;
+    QMap<bool, qint64> seriesPieces;
+    for (const OrderSetting& s : table) {
+        const QList<QStringList> rows = cutplay::generatedRows(s);
+        const QStringList result = cutplay::optimiseGenerated(s, rows);
+        ASSERT_FALSE(result.isEmpty()) << cutplay::settingLabel(s).toStdString();
+        const qint64 pieces = cutplay::seriesPieces(result);
+        seriesPieces[s.newEngine] += pieces;
+        for (const bool sawTakesTrims : {true, false})
+            for (const QString& f : gibenFaults(result, sawTakesTrims, sawTakesTrims, &giben, &recuts))
+                faults << cutplay::settingLabel(s) + (sawTakesTrims ? ": " : ", trims cut in the file: ") + f;
+        const ptx::PtxInput in = cutplay::probeInput(result, rows);
+        for (const QString& f : cutplay::playPtx(in, &ptxPlans))
+            faults << cutplay::settingLabel(s) + ": " + f;
+        for (const QString& f : cutplay::playDxfSawPlans(result, &dxfPlans))
+            faults << cutplay::settingLabel(s) + ": " + f;
+        // Each S line a part: its pieces over its plan's boards, all of them once.
+        ptx::PtxCollection c;
+        c.materials = ptx::CollectMaterials(in);
+        ptx::CollectRecords(in, c);
+        qint64 inRecords = 0;
+        for (const ptx::PtxPart& p : c.parts)
+            if (p.series) {
+                ++seriesParts;
+                inRecords += p.quantity;
+                if (p.row != 0 || p.remark != QLatin1String("Serienteil") || p.number == 0)
+                    faults << cutplay::settingLabel(s) + QStringLiteral(": series part %1 row %2 \"%3\"")
+                                                            .arg(p.number).arg(p.row).arg(p.remark);
+            }
+        if (inRecords != pieces)
+            faults << cutplay::settingLabel(s) + QStringLiteral(": %1 series pieces in the PTX parts, %2 on the plans")
+                                                    .arg(inRecords).arg(pieces);
+    }
+    ::testing::Test::RecordProperty("series_pieces_classic", int(seriesPieces[false]));
+    ::testing::Test::RecordProperty("series_pieces_new", int(seriesPieces[true]));
+    EXPECT_GT(seriesPieces[false], 50);
+    EXPECT_GT(seriesPieces[true], 50);
+    EXPECT_GT(seriesParts, 20);
+    EXPECT_GT(giben, 40);
+    EXPECT_GT(ptxPlans, 20);
+    EXPECT_GT(dxfPlans, 20);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join('\n').toStdString();
+}
+
 // A plan whose slivers at the edge lie in a Z piece of their own (a result
 // written before the engines left slivers out): the saw files free every part and none cuts a piece for a sliver, the GIBEN files
 // under both readings of the trims with recut plans for the two rows only.

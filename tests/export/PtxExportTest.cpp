@@ -356,6 +356,47 @@ TEST(PtxPatterns, RowBlockOfOneAndTwoRows)
                                            }));
 }
 
+// Every S line is a block with a part of its own: its size as the line gives
+// it, its pieces over the plan's boards, "Serienteil", no row. The pattern
+// cuts the series pieces out under that part, the scm program frees them
+// under it; two series pieces of other sizes are two parts.
+TEST(PtxPatterns, SeriesPiecesAreBlocksWithAPartOfTheirOwn)
+{
+    const QList<QStringList> rows{row("Seite", "6", "SPAN", "600", "400")};
+    const QString series =
+        resultline::seriesLine(resultline::Engine::Classic, 0, 4040, 2, 1, 3000, 2000, false, 0, false);
+    const ptx::PtxInput in = input({plan("SPAN", 19, 2800, 2070, 2), block(1, 0, 0, 3, 1, 600, 400), series}, rows);
+    ptx::PtxCollection c = collect(in);
+    ASSERT_EQ(c.parts.size(), 2);
+    const ptx::PtxPart& s = c.parts[1];
+    EXPECT_TRUE(s.series);
+    EXPECT_EQ(s.row, 0);
+    EXPECT_EQ(s.quantity, 4);
+    EXPECT_EQ(s.remark, QStringLiteral("Serienteil"));
+    EXPECT_EQ(s.number, 2);
+    const QStringList lines = ptx::PtxFileLines(in, c);
+    EXPECT_TRUE(lines.contains("PARTS_REQ,1,2,2,1, 300.0, 200.0,4,0,0,1,4")) << lines.join('\n').toStdString();
+    EXPECT_EQ(cutsOf(lines), QStringList({
+                                 "PATTERNS,1,1,1,0,2,1,2,,99,99",
+                                 "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   2, HEAD",
+                                 "CUTS, 1,   1,   2, 0,   1,  400.0,   1,    0,   2, Längsschnitt",
+                                 "CUTS, 1,   1,   3, 0,   2,  600.0,   3,    1,   2, PART 1",
+                                 "CUTS, 1,   1,   4, 0,   1,  200.0,   1,    0,   2, Längsschnitt",
+                                 "CUTS, 1,   1,   5, 0,   2,  300.0,   2,    2,   2, PART 2",
+                             }));
+    const QStringList program = scmProgram(c, in, 0);
+    EXPECT_TRUE(program.contains("2=,,2,,,2,,300.0,200.0,2,SPAN,Serienteil,,,,,")) << program.join('\n').toStdString();
+
+    // Another S line of another size: a part of its own.
+    const QString other =
+        resultline::seriesLine(resultline::Engine::Classic, 12080, 4040, 1, 1, 1800, 1200, false, 0, false);
+    c = collect(input({plan("SPAN", 19, 2800, 2070, 2), block(1, 0, 0, 3, 1, 600, 400), series, other}, rows));
+    ASSERT_EQ(c.parts.size(), 3);
+    EXPECT_EQ(c.parts[2].quantity, 2);
+    EXPECT_EQ(c.parts[2].cutLength, 180);
+    EXPECT_EQ(c.parts[2].cutWidth, 120);
+}
+
 // An offcut's reference is its OFFCUTS number, also behind a deselected material.
 TEST(PtxPatterns, OffcutReferenceFollowsItsNumber)
 {

@@ -74,8 +74,15 @@ TEST(StackCuts, DifferencesThatSeparatePlans)
     const QStringList reordered = {planLine(base), part(1, 0, 4040), part(2, 0, 0)};
     const QStringList moved = {planLine(base), part(1, 0, 0), part(2, 10, 4040)};
     const QStringList fewer = {planLine(base), part(1, 0, 0)};
-    for (const QStringList& other : {plan(otherTrim), plan(otherGrain), plan(otherKerf), reordered, moved, fewer})
+    // Series pieces are cut out as parts are: other series pieces, or none, are another cut.
+    const QString series = seriesLine(Engine::Classic, 12080, 0, 3, 2, 3000, 2000, false, 0, false);
+    QStringList withSeries = plan(base) << series;
+    QStringList otherSeries = plan(base) << seriesLine(Engine::Classic, 12080, 0, 3, 1, 3000, 2000, false, 0, false);
+    for (const QStringList& other :
+         {plan(otherTrim), plan(otherGrain), plan(otherKerf), reordered, moved, fewer, withSeries})
         EXPECT_TRUE(GroupStackCuts(result({plan(base), other}), limits5).isEmpty()) << other.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(GroupStackCuts(result({withSeries, otherSeries}), limits5).isEmpty());
+    EXPECT_EQ(GroupStackCuts(result({withSeries, withSeries}), limits5), StackCuts({{1}}));
 }
 
 TEST(StackCuts, RowsAndRemnantFlagAreNotCompared)

@@ -7,6 +7,7 @@
 #include "platform/LibText.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/ClassicSettings.h"
+#include "optimiser/Constraints.h"
 #include "optimiser/NewEngineDriver.h"
 #include "optimiser/ClassicMaterialRun.h"
 
@@ -120,7 +121,11 @@ private:
                     break;
                 if (!n.cut.part.isEmpty() && checks_.freeParts)
                     yield(piece, n.cut);
-                if (n.cut.recut)
+                // A piece cut no further that names nothing: a series piece
+                // where the format has no name for it.
+                const bool series = checks_.seriesUnnamed && n.cut.part.isEmpty() && n.children.isEmpty()
+                    && freeSeries(piece, n.cut);
+                if (n.cut.recut && !series)
                     recut(piece, n.cut);
                 playList(piece, n.children, raw);
             }
@@ -223,6 +228,22 @@ private:
         fault(c.where, QStringLiteral("the piece %1 named part %2 is no placed piece").arg(rectText(piece), c.part));
     }
 
+    // The series piece lying exactly on `piece` comes out; false when none does.
+    bool freeSeries(const Rect& piece, const Cut& c)
+    {
+        const double fit = checks_.fit;
+        for (qsizetype i = 0; i < plan_.pieces.size(); ++i) {
+            const Rect& r = plan_.pieces[i].r;
+            if (!plan_.pieces[i].series || std::abs(r.x - piece.x) > fit || std::abs(r.y - piece.y) > fit
+                || std::abs(r.w - piece.w) > fit || std::abs(r.h - piece.h) > fit)
+                continue;
+            if (checks_.freeParts && freed_[i]++ > 0)
+                fault(c.where, QStringLiteral("series piece %1 at %2 comes out again").arg(plan_.pieces[i].part, rectText(r)));
+            return true;
+        }
+        return false;
+    }
+
     // The placed pieces inside a piece left for recut come out on a plan of
     // their own.
     void recut(const Rect& piece, const Cut& c)
@@ -308,8 +329,14 @@ QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks c
     return Player(material, checks, recuts).run(cuts, trims);
 }
 
+QString seriesPieceName(double lengthMm, double widthMm)
+{
+    return QStringLiteral("Serie %1 x %2").arg(lengthMm, 0, 'f', 1).arg(widthMm, 0, 'f', 1);
+}
+
 Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame,
-            const std::function<QString(const resultline::BlockRecord&)>& partName)
+            const std::function<QString(const resultline::BlockRecord&)>& partName,
+            const std::function<QString(const resultline::BlockRecord&)>& seriesName)
 {
     const resultline::PlanHeader& h = view.header;
     Plan plan;
@@ -327,6 +354,16 @@ Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& al
             for (int j = 0; j < b.ny; ++j)
                 plan.pieces.append(Piece{Rect{ox + b.x / 10.0 + i * (l + k), oy + b.y / 10.0 + j * (w + k), l, w}, part,
                                          true});
+    }
+    for (const resultline::BlockRecord& b : view.series) {
+        if (std::min(b.length, b.width) <= 1)
+            continue; // no series piece fits a region a tenth thin
+        const double l = (b.turned ? b.width : b.length) / 10.0, w = (b.turned ? b.length : b.width) / 10.0;
+        const QString part = seriesName ? seriesName(b) : seriesPieceName(b.length / 10.0, b.width / 10.0);
+        for (int i = 0; i < b.nx; ++i)
+            for (int j = 0; j < b.ny; ++j)
+                plan.pieces.append(Piece{Rect{ox + b.x / 10.0 + i * (l + k), oy + b.y / 10.0 + j * (w + k), l, w}, part,
+                                         true, true});
     }
     QStringList kept;
     for (const resultline::PlanView& p : all.plans)
@@ -484,7 +521,10 @@ QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parse
     auto playOn = [&](qsizetype f, const GibenSheet& sheet, const Plan& plan, qint64 runs) {
         QList<Plan> left;
         const QList<Cut> cuts = gibenCuts(sheet.records);
-        faults << play(plan, cuts, Trims::BySaw, {}, &left);
+        // The file has no name for a series piece: a record with the row 0 frees it.
+        Checks checks;
+        checks.seriesUnnamed = true;
+        faults << play(plan, cuts, Trims::BySaw, checks, &left);
         // A saw that takes each trim with the first cut of its level starts
         // on the whole board: it must free the same parts and leave the same
         // pieces for recut.
@@ -493,7 +533,7 @@ QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parse
             Plan byFirstCuts = plan;
             byFirstCuts.name += QStringLiteral(", trims with the first cuts");
             QList<Plan> leftThere;
-            faults << play(byFirstCuts, cuts, Trims::ByFirstCuts, {}, &leftThere);
+            faults << play(byFirstCuts, cuts, Trims::ByFirstCuts, checks, &leftThere);
             bool same = leftThere.size() == left.size();
             for (qsizetype i = 0; same && i < left.size(); ++i)
                 same = samePieces(left[i], leftThere[i]) && left[i].fromRecord == leftThere[i].fromRecord;
@@ -693,6 +733,16 @@ QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength)
     return cuts;
 }
 
+QString ptxSeriesNumber(const ptx::PtxCollection& c, const ptx::PtxPlan& plan, const resultline::BlockRecord& s,
+                        const std::function<QString(int part)>& number)
+{
+    for (const ptx::PtxBlock& b : plan.blocks)
+        if (b.part >= 0 && b.part < c.parts.size() && c.parts[b.part].series && std::abs(b.x - s.x / 10.0) < 0.01
+            && std::abs(b.y - s.y / 10.0) < 0.01)
+            return number(b.part);
+    return QStringLiteral("no part of the S line at %1/%2").arg(s.x / 10.0).arg(s.y / 10.0);
+}
+
 QStringList playPtx(const ptx::PtxInput& in, int* plans)
 {
     ptx::PtxCollection c;
@@ -709,7 +759,8 @@ QStringList playPtx(const ptx::PtxInput& in, int* plans)
             members.insert(m);
     QMap<int, QString> numberOfRow;
     for (const ptx::PtxPart& p : c.parts)
-        numberOfRow[p.row] = QString::number(p.number);
+        if (!p.series)
+            numberOfRow[p.row] = QString::number(p.number);
     const resultline::ParsedResult parsed = resultline::parseResult(in.result);
     int k = 0;
     for (int i = 0; i < c.plans.size(); ++i) {
@@ -719,8 +770,11 @@ QStringList playPtx(const ptx::PtxInput& in, int* plans)
         if (k >= patterns.size())
             return faults << QStringLiteral("PTX: fewer patterns than plans");
         const ptx::PtxMaterial& m = c.materials[c.boards[p.board].material];
-        Plan plan = planOf(parsed.plans[i], parsed, true,
-                           [&](const resultline::BlockRecord& b) { return numberOfRow.value(b.row()); });
+        Plan plan = planOf(
+            parsed.plans[i], parsed, true, [&](const resultline::BlockRecord& b) { return numberOfRow.value(b.row()); },
+            [&](const resultline::BlockRecord& s) { return ptxSeriesNumber(c, p, s, [&c](int part) {
+                                                       return QString::number(c.parts[part].number);
+                                                   }); });
         plan.board.trimLeft = m.trimLeft;
         plan.board.trimRight = m.trimRight;
         plan.board.trimTop = m.trimTop;
@@ -1081,10 +1135,10 @@ private:
                 out.append({c.lo, c.hi});
         }
         std::sort(out.begin(), out.end());
-        // Two cuts whose bands overlap are two passes side by side: the
-        // second takes off what the first left between them.
+        // Two cuts whose bands overlap (or touch) are two passes side by
+        // side: the second takes off what the first left between them.
         for (qsizetype i = 1; i < out.size();)
-            if (out[i].first < out[i - 1].second - Touch) {
+            if (out[i].first < out[i - 1].second + Touch) {
                 out[i - 1].second = std::max(out[i - 1].second, out[i].second);
                 out.removeAt(i);
             } else {
@@ -1535,6 +1589,11 @@ classic::PlainMasterData masterOf(const OrderSetting& s)
     return md;
 }
 
+// The series parts of OrderSetting::series (columns: length, width,
+// material, -, "J" when not used).
+const QList<QStringList> kSeriesTable = {{"300", "200", "", "", ""}, {"180", "120", "", "", ""},
+                                         {"450", "90", "SPAN19", "", ""}};
+
 class QuietServices : public optneu::NewEngineServices {
 public:
     void progress(int, const QString&) override {}
@@ -1554,7 +1613,21 @@ QString settingLabel(const OrderSetting& s)
         .arg(s.remnants)
         .arg(s.newEngine ? "new" : "classic")
         + (s.fullLength ? QStringLiteral(", full-length rows") : QString())
-        + (s.sliverAtEdge ? QStringLiteral(", a sliver at the edge") : QString());
+        + (s.sliverAtEdge ? QStringLiteral(", a sliver at the edge") : QString())
+        + (s.series ? QStringLiteral(", series parts") : QString());
+}
+
+QList<OrderSetting> seriesSettings(std::uint32_t seed)
+{
+    QList<OrderSetting> table;
+    for (const bool newEngine : {false, true})
+        for (const auto& [rows, trims, grain, remnants] :
+             {std::tuple{20, TrimKind::None, false, false}, std::tuple{40, TrimKind::Ten, true, false},
+              std::tuple{60, TrimKind::Unequal, false, true}, std::tuple{30, TrimKind::Ten, true, true},
+              std::tuple{120, TrimKind::Unequal, true, false}})
+            table << OrderSetting{.seed = seed++, .rows = rows, .trims = trims, .grain = grain, .remnants = remnants,
+                                  .newEngine = newEngine, .series = true};
+    return table;
 }
 
 QList<QStringList> generatedRows(const OrderSetting& s)
@@ -1626,6 +1699,13 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
                 grid.SetCell(c, r, rows[r - 1][c]);
         optneu::NewEngineSettings settings;
         settings.useRemnants = s.remnants;
+        settings.seriesParts = s.series;
+        if (s.series) {
+            // Offcuts below 800 x 500 are no remnants: series parts fill them.
+            settings.seriesTable = kSeriesTable;
+            settings.remnantMinLength = 8000;
+            settings.remnantMinWidth = 5000;
+        }
         QuietServices services;
         QStringList lines;
         optneu::ResetNewEngine();
@@ -1639,11 +1719,20 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
     classic::RunSettings settings;
     settings.manageStock = true;
     settings.useRemnants = s.remnants;
+    settings.seriesParts = s.series;
+    if (s.series) {
+        settings.seriesTable = kSeriesTable;
+        settings.remnantMinLength = 8000;
+        settings.remnantMinWidth = 5000;
+    }
     settings.trackBarPrecision = settings.precisionPosition = 2;
     QStringList lines;
     for (const Material& m : kMaterials) {
         classic::ClassicServices services;
-        lines << classic::OptimiseOneMaterial(settings, order, md, services, QLatin1String(m.name)).lines;
+        // The program's constraints place the series parts.
+        const std::unique_ptr<classic::ClassicConstraints> constraints = classic::MakeProgramConstraints(settings, order);
+        lines << classic::OptimiseOneMaterial(settings, order, md, services, QLatin1String(m.name), constraints.get())
+                     .lines;
     }
     return lines;
 }
@@ -1673,6 +1762,16 @@ SetOrder sliverAtTheEdge()
         o.rows << cells;
     }
     return o;
+}
+
+qint64 seriesPieces(const QStringList& result)
+{
+    qint64 pieces = 0;
+    for (const resultline::PlanView& view : resultline::parseResult(result).plans)
+        if (!view.header.isBar())
+            for (const resultline::BlockRecord& s : view.series)
+                pieces += view.piecesOf(s);
+    return pieces;
 }
 
 int plansWithASliver(const QStringList& result)

@@ -10,6 +10,9 @@
 //   (d) the trims come off as the format says;
 //   (e) no cut takes off a sliver (a piece a tenth of a millimetre thin at
 //       most) that is no part.
+// Series pieces (the S lines of a plan) are placed pieces as parts are: no
+// cut runs through one, and each comes out once, under the name the file
+// gives it (or, where the format names none, as a piece cut no further).
 //
 // A format's file becomes the player's cuts through an adapter below (GIBEN,
 // PTX, CPOUT); further formats build `Cut` lists of their own.
@@ -38,6 +41,7 @@ struct Piece {
     Rect r;
     QString part;          // the number the file is to give it
     bool mustFree = true;  // parts must come out; a kept offcut must only not be cut through
+    bool series = false;   // a series piece (S line)
 };
 
 struct Board {
@@ -85,6 +89,9 @@ struct Checks {
     bool freeParts = true; // (c): every part out once, under its number
     bool trims = true;     // (d) for Trims::InFile
     double fit = 0.1;      // (c): a piece is its part within this
+    // The format names no series piece: one comes out as a piece that is
+    // cut no further and names no part, lying exactly on it.
+    bool seriesUnnamed = false;
 };
 
 // Plays the cuts on the plan; every fault as a line of text (empty: clean).
@@ -100,13 +107,18 @@ QStringList play(const Plan& plan, const QList<Cut>& cuts, Trims trims, Checks c
 
 // ---- plans from the result lines -------------------------------------------
 
+// The name a series piece goes by where the file gives no number of its
+// own: "Serie 300.0 x 200.0", its size as the S line gives it (not turned).
+QString seriesPieceName(double lengthMm, double widthMm);
 // The placed pieces of a plan: every piece of its T lines (part: the row,
-// or what `partName` makes of the line) and, not to be cut through, the
-// offcuts kept as remnants of the order. boardFrame: positions on the board
-// (the result lines measure inside the left and top trims); otherwise as the
-// result lines give them.
+// or what `partName` makes of the line), every piece of its S lines (series
+// pieces: seriesPieceName, or what `seriesName` makes of the line) and, not
+// to be cut through, the offcuts kept as remnants of the order. boardFrame:
+// positions on the board (the result lines measure inside the left and top
+// trims); otherwise as the result lines give them.
 Plan planOf(const resultline::PlanView& view, const resultline::ParsedResult& all, bool boardFrame = true,
-            const std::function<QString(const resultline::BlockRecord&)>& partName = {});
+            const std::function<QString(const resultline::BlockRecord&)>& partName = {},
+            const std::function<QString(const resultline::BlockRecord&)>& seriesName = {});
 
 // ---- adapters: a file's records as cuts --------------------------------------
 
@@ -166,6 +178,10 @@ QList<Cut> ptxCuts(const QStringList& cutsLines, double boardLength);
 // its trim), so a pattern that only one reading frees fails; a plan the
 // export names as not freed is a fault too. `plans` counts the patterns played.
 QStringList playPtx(const ptx::PtxInput& in, int* plans = nullptr);
+// The name a PTX or scm file gives the series piece of S line `s` of `plan`:
+// `number` of the part of its block (every S line is a part of its own).
+QString ptxSeriesNumber(const ptx::PtxCollection& c, const ptx::PtxPlan& plan, const resultline::BlockRecord& s,
+                        const std::function<QString(int part)>& number);
 
 // CPOUT: each PAT1 record's cuts (CUT1 records): the plate's letter decides
 // the direction of level 1 ('S' along x), the level flips it; the part field
@@ -273,8 +289,14 @@ struct OrderSetting {
     // kerfs counted): the plans leave a sliver at the edge, an offcut of
     // width 0 in the result.
     bool sliverAtEdge = false;
+    // Series parts fill the offcuts (S lines): 300 x 200 and 180 x 120 on
+    // every material, 450 x 90 on SPAN19 alone.
+    bool series = false;
 };
 QString settingLabel(const OrderSetting& s);
+// Settings with series parts, both engines, from `seed` on: five orders of
+// 20 to 120 rows per engine over trims, grain and remnants.
+QList<OrderSetting> seriesSettings(std::uint32_t seed);
 // The order rows as the grid holds them: rows[r - 1][c] is column c of row r
 // (identifier "P" + row, quantity, material, length, width).
 QList<QStringList> generatedRows(const OrderSetting& s);
@@ -291,6 +313,9 @@ struct SetOrder {
     QList<QStringList> rows; // as generatedRows gives them
 };
 SetOrder sliverAtTheEdge();
+// The series pieces of a result's board plans (S lines, their pieces over
+// the plans' boards).
+qint64 seriesPieces(const QStringList& result);
 // The board plans of a result that leave a sliver (an offcut of width 0).
 int plansWithASliver(const QStringList& result);
 // The board plans of a result where a block of parts, with the kerf after

@@ -85,12 +85,22 @@ QString runEzdxf(const QString& script, const QStringList& files)
 // no reference) are only protected.
 QStringList playCuts(const QString& text, const QStringList& result)
 {
-    QStringList rowOfOrder; // by order number - 1 (one order per part, in part order)
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-        if (line.startsWith(QLatin1String("PRT2,"))) {
-            const QStringList f = line.split(QLatin1Char(',')); // read from the end: texts may hold commas
+    // The name of each part by order number - 1 (one order per part, in part
+    // order): its row; a series part its size (cutplay::seriesPieceName);
+    // an offcut none.
+    QStringList rowOfOrder;
+    QString size; // of the last PRT1: "width,length"
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const QStringList f = line.split(QLatin1Char(','));
+        if (line.startsWith(QLatin1String("PRT1,")))
+            size = f.value(3).trimmed() + QLatin1Char(',') + f.value(4).trimmed();
+        if (!line.startsWith(QLatin1String("PRT2,")))
+            continue;
+        if (f.value(1).trimmed() == QLatin1String("Serienteil"))
+            rowOfOrder << cutplay::seriesPieceName(size.section(',', 1, 1).toDouble(), size.section(',', 0, 0).toDouble());
+        else // read from the end: texts may hold commas
             rowOfOrder << (f.value(f.size() - 2).trimmed().isEmpty() ? QString() : f.value(f.size() - 1).trimmed());
-        }
+    }
     const resultline::ParsedResult parsed = resultline::parseResult(result);
     QList<QList<cutplay::Cut>> plates = cutplay::cpoutCuts(text);
     if (plates.size() > parsed.plans.size())

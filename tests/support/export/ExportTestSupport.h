@@ -25,7 +25,8 @@ bool haveEzdxf();
 // (tests/support/export/CutPlayer.h) against the pieces of the result lines (the
 // plans of that file's material, in order): no cut through a piece, none
 // asking for more than its region, every part out once at its size under its
-// row; every fault as a line of text.
+// row, every series piece under the record of its size ("Serienteil"); every
+// fault as a line of text.
 QStringList playCuts(const QString& cpoutText, const QStringList& result);
 // The result lines of one material's plans.
 QStringList plansOfMaterial(const QStringList& result, const QString& material);
