@@ -290,7 +290,9 @@ QString SuggestPalletOrder(const QList<CpoutCheckFile>& files, const QStringList
                 if (row >= 0)
                     break;
             }
-            if (row < 0)
+            // A recut piece or a series piece (row 0) is no part of the
+            // order: it goes on no pallet and weighs for none.
+            if (row < 1)
                 continue;
             while (patterns.size() <= total.Pattern)
                 patterns.append(TPattern());

@@ -247,6 +247,13 @@ TEST(CheckListPalletOrder, ScoresForeignPartsAndAlwaysEnds)
     files = {ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(mixed.bytes()).split("\r\n"))};
     EXPECT_EQ(SuggestPalletOrder(files, {"A", "B", "C"}, remarkOf, false), "Vorgeschlagene Schnittfolge: B A C ");
 
+    // A series or recut piece (row 0) freed beside B's parts is no part of
+    // the order and weighs for no pallet: B keeps its place before A.
+    Cpout series = Cpout().ord().ord().ord().prt(0, 1).prt(1, 2).prt(2, 0);
+    series.pat(1).cut(1).pat(5).cut(2).cut(3);
+    files = {ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(series.bytes()).split("\r\n"))};
+    EXPECT_EQ(SuggestPalletOrder(files, {"B", "A"}, remarkOf, false), "Vorgeschlagene Schnittfolge: B A ");
+
     // Huge piece counts: no total counts, yet every pass places a pallet.
     Cpout huge = Cpout().ord().ord().prt(0, 1).prt(1, 2).pat(20000000).cut(1).cut(2);
     files = {ParseCpoutForCheck(QStringLiteral("CPOUT.001"), QString(huge.bytes()).split("\r\n"))};
