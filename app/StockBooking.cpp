@@ -5,6 +5,7 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -312,12 +313,25 @@ void bookArticles(bool unbook)
 {
     OrderModel& order = Order();
     const OrderGrid& g = order.SG_Quorix;
+    const cutsize::Lookup& lookup = orderreading::Lookup();
     for (int r = 1; r < g.RowCount(); ++r) {
-        // An article row has no length; a length the run refused ("abc")
-        // makes no article: that part was simply not cut.
-        if (!cutsize::IsArticleLength(g.Cell(ColLaenge, r)))
+        // An article row is told by the rule the run cuts by: a length the
+        // run refused ("abc") makes no article, and neither does a board
+        // material's width without a length. Such a part was not cut.
+        const QString material = g.Cell(ColMaterial, r), length = g.Cell(ColLaenge, r);
+        if (cutsize::IsArticleRow(material, length, g.Cell(ColBreite, r), lookup)) {
+            bookArticle(material, ParseFloat(g.Cell(ColMenge, r), 0), unbook);
             continue;
-        bookArticle(g.Cell(ColMaterial, r), ParseFloat(g.Cell(ColMenge, r), 0), unbook);
+        }
+        // Without a length (or with 0) the row looks like an article: it is
+        // named with what the run says of it, so no one looks for its stock.
+        if (!cutsize::IsArticleLength(length) || PartNotOptimised(g.Cell(ColNichtOptimieren, r)))
+            continue;
+        const QStringList problems =
+            cutsize::OrderRowPartProblems(orderreading::Rows(), r, lookup, cutsize::Options::fromSettings());
+        if (!problems.isEmpty())
+            skipped(QStringLiteral("Zeile ") + QString::number(r) + QStringLiteral(", ") + material,
+                    problems.join(QLatin1Char(' ')) + QStringLiteral(" Das Teil wird nicht optimiert."));
     }
     const OrderGrid& z = order.SG_Zusatz;
     for (int r = 1; r < z.RowCount(); ++r)

@@ -254,6 +254,49 @@ TEST_F(BookingTest, ARowTheRunRefusedIsNoArticle)
     EXPECT_TRUE(LastBookingSkips().isEmpty()) << LastBookingSkips().join('\n').toStdString();
 }
 
+// A board material's width without a length is a part whose length is
+// missing, and a length of 0 beside a width no part the saw can cut: neither
+// is an article, also when an article has the material's key. Nothing is
+// taken for them, and the booking names each as the run does. A width
+// without a length of a material that is no board stays an article.
+TEST_F(BookingTest, ABoardPartWithoutALengthIsNoArticle)
+{
+    home.writeFile("Artikel.DAT", "GRIFF|Griff|4,20|80|\r\nSPAN19|Span als Artikel|1|50|\r\n");
+    openTables();
+    OrderGrid& g = Order().SG_Quorix;
+    g.SetRowCount(6);
+    auto row = [&g](int r, const char* material, const char* quantity, const char* length, const char* width) {
+        g.SetCell(ColMaterial, r, QString::fromUtf8(material));
+        g.SetCell(ColMenge, r, QString::fromUtf8(quantity));
+        g.SetCell(ColLaenge, r, QString::fromUtf8(length));
+        g.SetCell(ColBreite, r, QString::fromUtf8(width));
+    };
+    row(1, "SPAN19", "3", "", "400");
+    row(2, "span19", "2", "0", "400");
+    row(3, "GRIFF", "4", "", "30");   // no board: an article with a width
+    row(4, "SPAN19", "5", "", "400");
+    g.SetCell(ColNichtOptimieren, 4, QStringLiteral("J")); // left out by the user: not named
+    row(5, "SPAN19", "0", "", "400"); // nothing asked for
+    const QStringList plan{QStringLiteral("P|SPAN19|19|2800|2070|4|0;0;0;0;|T|1|F|5S"),
+                           QStringLiteral("T||6|P|0||Seite|0|0|1|1|720|560|F|0|F|||"), Closing};
+    ASSERT_TRUE(book(plan));
+    EXPECT_EQ(cell(Artikel, "SPAN19", 4), "50");
+    EXPECT_EQ(cell(Artikel, "GRIFF", 4), "76");
+    EXPECT_EQ(cell(Platten, "SPAN19", 16), "6"); // the plan's board only
+    const QStringList named{
+        QStringLiteral("Nicht verbucht: Zeile 1, SPAN19 (Länge fehlt. Das Teil wird nicht optimiert.)"),
+        QStringLiteral("Nicht verbucht: Zeile 2, span19 (Länge \"0\" muss größer als 0 sein. Das Teil wird nicht "
+                       "optimiert.)")};
+    EXPECT_EQ(LastBookingSkips(), named) << LastBookingSkips().join(QLatin1Char('\n')).toStdString();
+
+    // Returned alike: the article's stock stays as it was.
+    ASSERT_TRUE(book({}, true));
+    EXPECT_EQ(cell(Artikel, "SPAN19", 4), "50");
+    EXPECT_EQ(cell(Artikel, "GRIFF", 4), "80");
+    EXPECT_EQ(cell(Platten, "SPAN19", 16), "7");
+    EXPECT_EQ(LastBookingSkips(), named) << LastBookingSkips().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(BookingTest, GuardsChangeNothing)
 {
     // Quiet booking of an unoptimised order: false without any dialog.
