@@ -138,13 +138,15 @@ QList<MaterialEntry> orderMaterials()
 }
 
 // Article, bar or board by the sizes of the material's first row read as
-// the optimisation reads them: no length is an article (a length that is no
-// number is a part the run refused, never an article), no width a bar; a
-// half millimetre is a size like any other.
+// the optimisation reads them: an article by the run's rule (a length that
+// is no number, or a board material's width without a length, is a part
+// the run refused, never an article), no width a bar; a half millimetre is
+// a size like any other.
 QChar materialKind(int row)
 {
     const OrderGrid& g = Order().SG_Quorix;
-    if (cutsize::IsArticleLength(g.Cell(ColLaenge, row)))
+    if (cutsize::IsArticleRow(g.Cell(ColMaterial, row), g.Cell(ColLaenge, row), g.Cell(ColBreite, row),
+                              orderreading::Lookup()))
         return QLatin1Char('A');
     if (cutsize::OrderSizeTenths(g.Cell(ColBreite, row)).value_or(0) == 0)
         return QLatin1Char('S');
@@ -293,7 +295,10 @@ QStringList OrderCostLines(const QStringList& result)
     };
     for (const MaterialEntry& m : orderMaterials()) {
         const QChar kind = materialKind(m.firstRow);
-        const QChar rateKind = Order().RowKind(m.firstRow);
+        // The surcharge follows the row's kind; a part without a length is
+        // no article for it either.
+        const QChar rowKind = Order().RowKind(m.firstRow);
+        const QChar rateKind = rowKind == QLatin1Char('A') ? kind : rowKind;
         if (kind == QLatin1Char('A')) {
             QString number, price, unit;
             if (!article(m.material, number, price, unit))

@@ -148,6 +148,29 @@ TEST_F(ListExportTest, HalfMillimetreSizesAreBoardsAndBars)
     EXPECT_TRUE(csv[2].startsWith(QStringLiteral("ST-ALU;ALU20;9,00;m;3,00;"))) << csv[2].toStdString();
 }
 
+// A board material's first row with a width but no length is a part whose
+// length is missing, as the run says: the material is charged by its plans'
+// area and at the boards' surcharge in both lists, never as an article
+// counted in pieces. A width without a length of a material that is no
+// board stays an article.
+TEST_F(ListExportTest, ABoardPartWithoutALengthIsNoArticle)
+{
+    Order().Header.set("Preisauswahl", 0);
+    addRow({{2, "13"}, {4, "MDF19"}, {6, "1000"}});
+    addRow({{2, "4"}, {4, "MDF19"}, {5, "1300"}, {6, "1000"}});
+    addRow({{2, "2"}, {4, "GRIFF"}, {6, "30"}});
+    Order().OptimisationResult = twoBoardResult();
+    settings::set("Kalk2", true);
+    const QStringList ugs = SykaplanLines(Order().OptimisationResult);
+    EXPECT_EQ(ugs.mid(1), QStringList({"A     MDF19            00006200    ",    // 6.2 m², not 17 pieces
+                                       "A     A-77             00002000    "})); // the article
+    const QStringList csv = OrderCostLines(Order().OptimisationResult);
+    ASSERT_GE(csv.size(), 3);
+    // 9 x 6.2 / 5.2 = 10.73, plus 30 % for boards (not 20 % for articles).
+    EXPECT_EQ(csv[1], QStringLiteral("MDF19;MDF19;5,20;m²;5,39;13,95 €;=C2*F2"));
+    EXPECT_EQ(csv[2], QStringLiteral("A-77;GRIFF;2,00;Stk;0,00;12,00 €;=C3*F3"));
+}
+
 TEST_F(ListExportTest, PricedMaterialListOfTheOrder)
 {
     Order().Header.set("Preisauswahl", 0);
