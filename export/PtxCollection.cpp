@@ -141,7 +141,7 @@ PtxPart seriesPart(const PtxInput& in, const resultline::BlockRecord& r, int mat
     p.quantity = r.nx * r.ny * planCount;
     p.remark = QStringLiteral("Serienteil");
     p.materialName = materialName;
-    p.extraData = ExtraDataText(in, 0);
+    p.extraData = SeriesExtraDataText(in, p);
     return p;
 }
 

@@ -176,9 +176,12 @@ QString N(double v);
 QString Q(const QString& s);
 // The DXF name suffix of a CNC annotation ("CAT12/B=3" -> "_12").
 QString DxfAnnotationSuffix(const QString& annotation);
-// The extra-data text of a part's row; a series piece (row 0) has no cells
-// and no drawings.
+// The extra-data text of the part of an order row (1 to the last).
 QString ExtraDataText(const PtxInput& in, int row);
+// The extra-data text of a series piece: row 0 (no row of the order), its
+// quantity, length and width where a row gives its cells, the other cells
+// empty; no drawings.
+QString SeriesExtraDataText(const PtxInput& in, const PtxPart& part);
 
 // The lines of the PTX file (without line ends).
 QStringList PtxDataSections(const PtxInput& in, const PtxCollection& c);

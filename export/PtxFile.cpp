@@ -9,6 +9,7 @@
 #include "foundation/Logs.h"
 
 #include <cmath>
+#include <functional>
 
 namespace ptx {
 
@@ -59,28 +60,50 @@ QString DxfAnnotationSuffix(const QString& annotation)
     return suffix;
 }
 
+namespace {
+
+// The extra-data text of the part of `row`: `cell` gives its cells as text,
+// `size` its length (column 5) and width (column 6).
+QString extraData(const PtxInput& in, int row, const std::function<QString(int column)>& cell,
+                  const std::function<double(int column)>& size)
+{
+    QString text = QLatin1Char(',') + Q(in.customer) + QLatin1Char(',') + QString::number(row);
+    for (int c = 1; c <= in.columnCount; ++c) {
+        if (c == 1 || c == 3 || c == 4 || (c >= 7 && c <= 12) || c == 21 || c == 22)
+            continue;
+        // The last column number equals the column count: an empty cell.
+        const bool inGrid = c < in.columnCount;
+        if (c == 5 || c == 6)
+            text += QLatin1Char(',') + N(inGrid ? size(c) : 0);
+        else
+            text += QLatin1Char(',') + Q(inGrid ? cell(c) : QString());
+    }
+    return text;
+}
+
+} // namespace
+
 QString ExtraDataText(const PtxInput& in, int row)
 {
     if (in.dxfNames) {
-        if (row < 1) // a series piece: no cells, no drawings
-            return QStringLiteral(",,,,,,");
         const bool cnc = in.needsCnc && in.needsCnc(row);
         const QString stem = in.exportName + QLatin1Char('_') + QString::asprintf("%3.3d", row) +
                              DxfAnnotationSuffix(in.cell(row, 24)) + (cnc ? QStringLiteral("_BAZ") : QString());
         return QLatin1Char(',') + in.cell(row, 23) + QStringLiteral(",,") + stem + QStringLiteral("_H.DXF,,") + stem +
                QStringLiteral("_V.DXF,");
     }
-    QString text = QLatin1Char(',') + Q(in.customer) + QLatin1Char(',') + QString::number(row);
-    for (int c = 1; c <= in.columnCount; ++c) {
-        if (c == 1 || c == 3 || c == 4 || (c >= 7 && c <= 12) || c == 21 || c == 22)
-            continue;
-        const QString cell = c < in.columnCount ? in.cell(row, c) : QString();
-        if (c == 5 || c == 6)
-            text += QLatin1Char(',') + N(ParseFloat(cell, 0));
-        else
-            text += QLatin1Char(',') + Q(cell);
-    }
-    return text;
+    return extraData(
+        in, row, [&in, row](int column) { return in.cell(row, column); },
+        [&in, row](int column) { return ParseFloat(in.cell(row, column), 0); });
+}
+
+QString SeriesExtraDataText(const PtxInput& in, const PtxPart& part)
+{
+    if (in.dxfNames)
+        return QStringLiteral(",,,,,,");
+    return extraData(
+        in, 0, [&part](int column) { return column == 2 ? QString::number(part.quantity) : QString(); },
+        [&part](int column) { return column == 5 ? part.length : part.width; });
 }
 
 QStringList PtxDataSections(const PtxInput& in, const PtxCollection& c)

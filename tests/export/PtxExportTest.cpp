@@ -376,6 +376,16 @@ TEST(PtxPatterns, SeriesPiecesAreBlocksWithAPartOfTheirOwn)
     EXPECT_EQ(s.number, 2);
     const QStringList lines = ptx::PtxFileLines(in, c);
     EXPECT_TRUE(lines.contains("PARTS_REQ,1,2,2,1, 300.0, 200.0,4,0,0,1,4")) << lines.join('\n').toStdString();
+    // Its extra data: row 0, no row of the order; its own quantity and size
+    // where a part gives its row's, every other cell empty.
+    const QString emptyCells = QString(",").repeated(18); // columns 13-20 and 23-32
+    EXPECT_EQ(lines.filter(QRegularExpression("^PARTS_UDI,")),
+              QStringList({"PARTS_UDI,1,1,SPAN,Korpus,Seite,,,,,,,Meier,1,6, 600.0, 400.0" + emptyCells,
+                           "PARTS_UDI,1,2,SPAN,Serienteil,,,,,,,,Meier,0,4, 300.0, 200.0" + emptyCells}));
+    ptx::PtxInput named = in;
+    named.dxfNames = true;
+    EXPECT_EQ(ptx::PtxDataSections(named, collect(named)).filter(QRegularExpression("^PARTS_UDI,1,2,")),
+              QStringList({"PARTS_UDI,1,2,SPAN,Serienteil,,,,,,,,,,,,,"})); // no drawings
     EXPECT_EQ(cutsOf(lines), QStringList({
                                  "PATTERNS,1,1,1,0,2,1,2,,99,99",
                                  "CUTS, 1,   1,   1, 0,   0, 2800.0,   1,    0,   2, HEAD",
