@@ -105,7 +105,7 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
 // engines): the GIBEN files (under both readings of the trims), the PTX
 // file and the DXF saw plans cut through no series piece and free each,
 // the PTX file under a part record of each S line ("Serienteil", its
-// pieces over the plan's boards).
+// pieces over the plan's boards, its own size in the extra data).
 TEST(SawProgramsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
 {
     testsupport::ProgramHome home;
@@ -139,6 +139,12 @@ TEST(SawProgramsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
                 if (p.row != 0 || p.remark != QLatin1String("Serienteil") || p.number == 0)
                     faults << cutplay::settingLabel(s) + QStringLiteral(": series part %1 row %2 \"%3\"")
                                                             .arg(p.number).arg(p.row).arg(p.remark);
+                // Its extra data: row 0, then its own quantity, length and width.
+                const QString own =
+                    QStringLiteral(",0,%1,%2,%3,").arg(p.quantity).arg(ptx::N(p.length), ptx::N(p.width));
+                if (!p.extraData.contains(own))
+                    faults << cutplay::settingLabel(s) + QStringLiteral(": series part %1 extra data \"%2\"")
+                                                            .arg(p.number).arg(p.extraData);
             }
         if (inRecords != pieces)
             faults << cutplay::settingLabel(s) + QStringLiteral(": %1 series pieces in the PTX parts, %2 on the plans")
