@@ -82,6 +82,20 @@ Lock lockWhole(int handle, bool exclusive)
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
 }
 
+Lock lockToFinish(int handle)
+{
+    const int mode = ::fcntl(handle, F_GETFL);
+    const bool writable = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
+    if (const Lock held = lockWhole(handle, writable); held != Lock::Taken)
+        return held;
+    // The lock of a read-only open is shared with other readers: the
+    // programs finishing records keep each other out by a lock of the
+    // open file of their own kind, which any open may take.
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
 int createForEveryone(const QString& path, int* handle, unsigned rights)
 {
     const int made = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -337,45 +351,235 @@ int openToRead(QFile& file, const QString& path)
 
 namespace {
 
-// Whether the user (with its groups) has a right the mode bits give.
-bool granted(unsigned uid, const std::vector<gid_t>& groups, const struct stat& st, mode_t owner, mode_t group,
-             mode_t other)
+// A user as the system judges its rights: root, or a user ID with its
+// groups; without an ID, one of the members of the groups given who is
+// not the file's owner (or anyone at all, with no groups).
+struct Who {
+    bool root = false;
+    bool hasUid = false;
+    uid_t uid = 0;
+    std::vector<gid_t> groups;
+};
+
+Who userWho(unsigned uid)
 {
-    if (st.st_uid == uid)
-        return st.st_mode & owner;
-    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
-        return st.st_mode & group;
-    return st.st_mode & other;
+    Who w;
+    w.root = uid == 0;
+    w.hasUid = true;
+    w.uid = uid_t(uid);
+    if (const struct passwd* user = ::getpwuid(uid_t(uid))) {
+        int count = 64;
+        w.groups.resize(size_t(count));
+        if (::getgrouplist(user->pw_name, user->pw_gid, w.groups.data(), &count) < 0) {
+            w.groups.resize(size_t(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, w.groups.data(), &count);
+        }
+        w.groups.resize(size_t(std::max(count, 0)));
+    }
+    return w;
+}
+
+// Whether `who` has the rights `want` (4 read, 2 write, 1 pass or run) the
+// mode bits of `st` give: the owner's bits for the owner, the group's for
+// a member, the others' for everyone else - as the system picks them.
+bool allowed(const Who& who, const struct stat& st, unsigned want)
+{
+    if (who.root)
+        return !(want & 1) || S_ISDIR(st.st_mode) || (st.st_mode & 0111);
+    unsigned bits = 0;
+    if (who.hasUid && st.st_uid == who.uid)
+        bits = (st.st_mode >> 6) & 7;
+    else if (std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end())
+        bits = (st.st_mode >> 3) & 7;
+    else
+        bits = st.st_mode & 7;
+    return (bits & want) == want;
+}
+
+// Where a name leads for `who`: the way is looked up as the system looks
+// it up for that user - each folder on it must let the user pass, and the
+// links on it are followed (the last name's too with `followLast`).
+struct Reached {
+    int error = 0;        // 0, or why the way is closed to the user
+    bool there = false;   // something stands at the last name
+    struct stat at {};    // what stands there
+    struct stat folder {}; // the folder it stands in
+};
+
+Reached reach(const Who& who, const QByteArray& path, bool followLast)
+{
+    Reached r;
+    QList<QByteArray> pending = path.split('/');
+    std::reverse(pending.begin(), pending.end());
+    QByteArray current = "/";
+    if (!path.startsWith('/')) {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) {
+            r.error = errno;
+            return r;
+        }
+        current = here;
+    }
+    auto join = [](const QByteArray& folder, const QByteArray& name) {
+        return folder.endsWith('/') ? folder + name : folder + '/' + name;
+    };
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray part = pending.takeLast();
+        // Trailing slashes and "." leave the way where it is.
+        bool last = true;
+        for (const QByteArray& rest : std::as_const(pending))
+            if (!rest.isEmpty() && rest != ".")
+                last = false;
+        if (part.isEmpty() || part == ".") {
+            if (last) {
+                // The way ends at a folder.
+                if (::stat(current.constData(), &r.at) != 0) {
+                    r.error = errno;
+                    return r;
+                }
+                r.there = true;
+                const qsizetype slash = current.lastIndexOf('/');
+                const QByteArray up = slash <= 0 ? QByteArray("/") : current.left(slash);
+                ::stat(up.constData(), &r.folder);
+                return r;
+            }
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(current.constData(), &folder) != 0) {
+            r.error = errno;
+            return r;
+        }
+        if (!allowed(who, folder, 1)) {
+            r.error = EACCES;
+            return r;
+        }
+        if (part == "..") {
+            const qsizetype slash = current.lastIndexOf('/');
+            current = slash <= 0 ? QByteArray("/") : current.left(slash);
+            if (last)
+                pending << QByteArray(".");
+            continue;
+        }
+        const QByteArray name = join(current, part);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0) {
+            r.error = errno;
+            if (r.error == ENOENT && last) {
+                r.error = 0;
+                r.folder = folder;
+            }
+            return r;
+        }
+        if (S_ISLNK(st.st_mode) && (!last || followLast)) {
+            if (++links > kMostLinks) {
+                r.error = ELOOP;
+                return r;
+            }
+            char target[PATH_MAX];
+            const ssize_t size = ::readlink(name.constData(), target, sizeof target);
+            if (size < 0 || size >= ssize_t(sizeof target)) {
+                r.error = size < 0 ? errno : ENAMETOOLONG;
+                return r;
+            }
+            const QByteArray to(target, size);
+            if (to.startsWith('/'))
+                current = "/";
+            QList<QByteArray> parts = to.split('/');
+            for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+                pending << *p;
+            continue;
+        }
+        if (last) {
+            r.there = true;
+            r.at = st;
+            r.folder = folder;
+            return r;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            r.error = ENOTDIR;
+            return r;
+        }
+        current = name;
+    }
+    return r;
+}
+
+bool whoMay(const Who& who, const QString& path, Access access)
+{
+    const Reached r = reach(who, QFile::encodeName(path), true);
+    if (r.error != 0 || !r.there)
+        return false;
+    if (S_ISDIR(r.at.st_mode))
+        return allowed(who, r.at, access == Access::Read ? 5 : 3);
+    return allowed(who, r.at, access == Access::Read ? 4 : 2);
+}
+
+bool whoMayReplace(const Who& who, const QString& path)
+{
+    const Reached r = reach(who, QFile::encodeName(path), false);
+    if (r.error != 0 || !allowed(who, r.folder, 3))
+        return false;
+    // A folder whose sticky bit is set keeps the files of others from
+    // everyone but their owner and the folder's.
+    if (r.there && (r.folder.st_mode & S_ISVTX) && !who.root)
+        return who.hasUid && (r.at.st_uid == who.uid || r.folder.st_uid == who.uid);
+    return true;
+}
+
+std::vector<Who> whoOf(const Writers& writers)
+{
+    std::vector<Who> all{userWho(writers.owner)};
+    if (writers.group) {
+        Who member;
+        member.groups.push_back(gid_t(writers.gid));
+        all.push_back(member);
+    }
+    if (writers.everyone)
+        all.push_back(Who());
+    return all;
 }
 
 } // namespace
 
-bool userMayWrite(unsigned uid, const QString& path)
+bool userMay(unsigned uid, const QString& path, Access access) { return whoMay(userWho(uid), path, access); }
+
+Writers writersOf(int handle)
 {
-    if (uid == 0)
-        return true;
-    struct stat file {}, folder {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
-        return false;
-    std::vector<gid_t> groups;
-    if (const struct passwd* user = ::getpwuid(uid)) {
-        int count = 64;
-        groups.resize(size_t(count));
-        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
-            groups.resize(size_t(count));
-            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
-        }
-        groups.resize(size_t(std::max(count, 0)));
+    Writers w;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) {
+        w.owner = uid_t(-1);
+        w.everyone = true; // cannot tell: as anyone
+        return w;
     }
-    const bool ownFile = file.st_uid == uid;
-    const bool mayWriteFile = ownFile || granted(uid, groups, file, S_IWUSR, S_IWGRP, S_IWOTH);
-    const bool mayWriteFolder = granted(uid, groups, folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
-                                granted(uid, groups, folder, S_IXUSR, S_IXGRP, S_IXOTH);
-    const bool sticky = (folder.st_mode & S_ISVTX) && !ownFile && folder.st_uid != uid;
-    // Written into, or replaced by a file of its own in the folder.
-    return mayWriteFile || (mayWriteFolder && !sticky);
+    w.owner = st.st_uid;
+    w.gid = st.st_gid;
+    w.group = st.st_mode & S_IWGRP;
+    w.everyone = st.st_mode & S_IWOTH;
+    return w;
+}
+
+bool onlyRunningUser(const Writers& writers)
+{
+    return !writers.group && !writers.everyone && writers.owner == ::geteuid();
+}
+
+bool writersMay(const Writers& writers, const QString& path, Access access)
+{
+    for (const Who& who : whoOf(writers))
+        if (!whoMay(who, path, access))
+            return false;
+    return true;
+}
+
+bool writersMayReplace(const Writers& writers, const QString& path)
+{
+    for (const Who& who : whoOf(writers))
+        if (!whoMayReplace(who, path))
+            return false;
+    return true;
 }
 
 QString openReason(int error, const QString& path)

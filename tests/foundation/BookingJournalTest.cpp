@@ -1,9 +1,13 @@
-// The record of a booking in the data folder: made for every user of the
-// folder, and what a write of it that was cut off leaves is cleared.
+// The record of a booking in the data folder: read by every user of the
+// folder and changed by its maker only, and what a write of it that was cut
+// off leaves is cleared.
 #include "foundation/BookingJournal.h"
+#include "foundation/SharedDatabase.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/foundation/LockHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +24,7 @@ QStringList hidden(const testsupport::TempHome& home)
     return QDir(home.path()).entryList({QStringLiteral(".Buchung-*")}, QDir::Files | QDir::Hidden);
 }
 
-TEST(BookingJournal, IsMadeForEveryUserOfTheFolder)
+TEST(BookingJournal, IsReadByEveryUserOfTheFolderAndChangedByItsMakerOnly)
 {
     testsupport::ProgramHome home;
     booking::Journal j;
@@ -34,7 +38,7 @@ TEST(BookingJournal, IsMadeForEveryUserOfTheFolder)
     ASSERT_TRUE(written) << error.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(record.Path()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_TRUE(hidden(home).isEmpty());
     EXPECT_TRUE(record.Remove(&error));
 }
@@ -60,6 +64,46 @@ TEST(BookingJournal, ALeftoverOfARecordCutOffWhileWrittenIsCleared)
     booking::RecoverInterruptedBookings(false);
     EXPECT_TRUE(hidden(home).isEmpty());
     EXPECT_FALSE(booking::InterruptedBookingsWaiting());
+}
+
+// When another program holds the tables, what waits in the folder is said
+// as it is: a saving of the tables cut off, or bookings cut off - never
+// bookings where none was interrupted - and a set another program is
+// writing right now is nothing to tell.
+TEST(BookingJournal, WhatCannotBeFinishedYetIsSaidAsItIs)
+{
+    testsupport::ProgramHome home;
+    const int wait = MasterTableLockWait();
+    MasterTableLockWait() = 50;
+    testsupport::LockHeldElsewhere held(home.file("Platten.LOCK"));
+    ASSERT_TRUE(held.held());
+    auto notes = [] { return booking::FinishInterruptedWritesBeforeReading().notes.join('\n'); };
+
+    // A set another program writes now.
+    {
+        atomicfile::FileSet live;
+        ASSERT_TRUE(live.add(home.file("K.SAW"), "neu"));
+        EXPECT_EQ(notes(), QString());
+    }
+    // A set cut off.
+    ASSERT_TRUE(home.writeFile(".0123456789abcdef.satz", "RV QUORIX Dateisatz 1\n"));
+    QString said = notes();
+    EXPECT_TRUE(said.contains(QStringLiteral("unterbrochenes Speichern der Tabellen")) &&
+                !said.contains(QStringLiteral("Buchung")))
+        << said.toStdString();
+    // A booking cut off.
+    booking::Journal j;
+    j.id = booking::NewBookingId();
+    j.orderFile = home.file("A.WOP");
+    {
+        booking::JournalFile record;
+        QString error;
+        ASSERT_TRUE(record.Write(j, &error)) << error.toStdString();
+        record.Release();
+    }
+    said = notes();
+    EXPECT_TRUE(said.contains(QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden"))) << said.toStdString();
+    MasterTableLockWait() = wait;
 }
 
 } // namespace
