@@ -313,10 +313,10 @@ TEST_P(InterruptedBookingTest, AKillWhileATableIsReplacedNeverLeavesItMissing)
 
 // The same with two users of one shared folder: a booking cut off under
 // one user is finished by the next run of another, and booked only once,
-// also when the first user runs again. A record the other user cannot
-// finish (here: one only its owner may read or write) stops that user's
-// booking of the order with the reason, and the owner's next run books it
-// once.
+// also when the first user runs again - the record is the first user's to
+// change, every user's to read and finish. A record the other user cannot
+// finish (here: one only its owner may read) stops that user's booking of
+// the order with the reason, and the owner's next run books it once.
 TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnce)
 {
     const testsupport::OtherUser other;
@@ -355,14 +355,16 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
     }
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
 
-    for (const int rights : {0600, 0644}) {
-        SCOPED_TRACE("record with rights " + std::to_string(rights));
+    {
         const auto home = sharedFolder();
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(runBooking(*home, 1)); // the record is written, nothing else
         const QStringList left = records(*home);
         ASSERT_EQ(left.size(), 1);
-        ASSERT_EQ(::chmod(QFile::encodeName(home->file(left[0])).constData(), mode_t(rights)), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(home->file(left[0])).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << "every user's to read, its maker's to change";
+        ASSERT_EQ(::chmod(QFile::encodeName(home->file(left[0])).constData(), 0600), 0);
         const QString killed = state(*home);
         int code = -1;
         ASSERT_FALSE(runBooking(*home, 0, &code, &other));
