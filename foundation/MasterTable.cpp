@@ -1195,17 +1195,22 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
     const bool savedBefore = putBack_.exists && now.identity.inode == putBack_.inode &&
                              now.identity.digest == putBack_.digest;
+    // The booking's change as it was made, for the one decision of how a
+    // table holds a booking (booking::DecideTable).
+    const auto asMade = [&](bool switching) {
+        booking::TableChange made;
+        made.table = table_->TableName();
+        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
+        made.before = c.before;
+        made.after = c.after;
+        made.switching = switching;
+        return made;
+    };
     if (shown_ && !savedBefore) {
         // Saved after this booking's file stood at the name: the other
         // program may have read the booked table. Each record of the booking
         // is decided by its stock; the booking itself stays as it was made.
-        booking::TableChange asBooked;
-        asBooked.table = table_->TableName();
-        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
-        asBooked.before = c.before;
-        asBooked.after = c.after;
-        asBooked.switching = true;
-        const booking::TableFate fate = booking::DecideTable(asBooked, theirs);
+        const booking::TableFate fate = booking::DecideTable(asMade(true), theirs);
         if (fate.fate == booking::Fate::CannotKnow) {
             if (error)
                 *error = QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
@@ -1248,15 +1253,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     // as it is now, stock as differences. A record the other changed
     // differently, or a new record under a key the booking gave too, refuses
     // the booking: what it books must be booked whole.
-    booking::TableChange unswitched;
-    unswitched.table = table_->TableName();
-    {
-        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
-        unswitched.before = c.before;
-        unswitched.after = c.after;
-    }
-    unswitched.switching = false;
-    const booking::TableFate fate = booking::DecideTable(unswitched, theirs);
+    const booking::TableFate fate = booking::DecideTable(asMade(false), theirs);
     if (!fate.unsure.isEmpty())
         return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm geändert, "
                                      "auch bei Datensätzen, die die Buchung ändert: %2")

@@ -887,13 +887,13 @@ SetRecord inFolder(const QString& folder, SetRecord record)
     return record;
 }
 
-// What the first folder's record of a set says, for the record of another
-// folder of it: read only, and only a plain file of the set's own name.
-// False when there is none.
-bool firstRecordOf(const QString& firstFolder, const QString& name, SetRecord& first)
+// What the record `name` in `folder` says (the first folder's record of a
+// set, for the record of another folder of it): read only, and only a plain
+// file of that name. False when there is none.
+bool recordAt(const QString& folder, const QString& name, SetRecord& first)
 {
     int handle = -1;
-    if (filehandle::openPlain(QDir(firstFolder).filePath(name), filehandle::Open::Read, filehandle::Missing::Fail,
+    if (filehandle::openPlain(QDir(folder).filePath(name), filehandle::Open::Read, filehandle::Missing::Fail,
                               &handle) != 0)
         return false;
     QByteArray content;
@@ -1045,7 +1045,7 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     bool backward = record.backward;
     if (!record.firstFolder.isEmpty()) {
         SetRecord first;
-        if (firstRecordOf(record.firstFolder, name, first)) {
+        if (recordAt(record.firstFolder, name, first)) {
             switched = record.switched && first.switched && first.directed;
             backward = first.backward;
         }
@@ -1257,19 +1257,9 @@ bool interruptedSetsIn(const QString& folder)
 bool setNeverSwitched(const QString& folder, const QString& set)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
-    if (!number.match(set).hasMatch())
-        return false;
-    int handle = -1;
-    if (filehandle::openPlain(QDir(folder).filePath(recordName(set)), filehandle::Open::Read, filehandle::Missing::Fail,
-                              &handle) != 0)
-        return false;
-    QByteArray content;
-    const int error = filehandle::readAll(handle, content);
-    ::close(handle);
-    if (error != 0)
-        return false;
-    const SetRecord record = readRecord(content);
-    return record.ours && !(record.switched && record.directed);
+    SetRecord record;
+    return number.match(set).hasMatch() && recordAt(folder, recordName(set), record) &&
+           !(record.switched && record.directed);
 }
 
 QList<KeptVersion> keptVersions(const QString& folder)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,19 @@ protected:
         }
         module.Disconnect();
         return out;
+    }
+
+    // The state the kitchen's booking alone leaves in a shared folder (run
+    // with `mask`); with `edited`, after that edit of the tables too.
+    QString bookedAlone(int mask = -1, const std::function<void(const testsupport::ProgramHome&)>& edited = {})
+    {
+        const auto home = sharedFolder();
+        int code = -1;
+        EXPECT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
+        EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+        if (edited)
+            edited(*home);
+        return state(*home);
     }
 
     static QStringList records(const testsupport::ProgramHome& home)
@@ -1226,16 +1240,10 @@ TEST_P(InterruptedBookingTest, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheNa
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
-    QString reference;
-    {
-        const auto home = sharedFolder();
-        int code = -1;
-        ASSERT_FALSE(runBooking(*home, 0, &code));
-        ASSERT_EQ(code, 0) << logOf(*home);
-        ASSERT_TRUE(savedByTheOtherUser(other, home->file("Platten.DAT")));
-        reference = byRecords(state(*home));
-        ASSERT_TRUE(reference.contains(kNobodysSupplier));
-    }
+    const QString reference = byRecords(bookedAlone(-1, [&](const testsupport::ProgramHome& home) {
+        EXPECT_TRUE(savedByTheOtherUser(other, home.file("Platten.DAT")));
+    }));
+    ASSERT_TRUE(reference.contains(kNobodysSupplier));
     int swappedOut = 0, steps = 0;
     for (int stop = 1; stop < 120; ++stop) {
         SCOPED_TRACE("stands still at step " + std::to_string(stop) + ", killed at the next");
@@ -1301,14 +1309,8 @@ TEST_P(InterruptedBookingTest, TwoKillsInARowUnderTwoUsersLeaveNothingBehind)
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
-    QString reference;
-    {
-        const auto home = sharedFolder();
-        int code = -1;
-        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 077));
-        ASSERT_EQ(code, 0) << logOf(*home);
-        reference = state(*home);
-    }
+    const QString reference = bookedAlone(077);
+    ASSERT_FALSE(HasFailure());
     const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
     int sequences = 0;
     for (int first = 1; first < 80; ++first) {

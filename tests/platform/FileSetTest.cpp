@@ -971,7 +971,10 @@ TEST(FileSet, AnInterruptedSwitchAmongAnotherProgramsSavesKeepsTheNewestAndDrops
             if (atName != newest) {
                 ASSERT_EQ(aside.size(), 1) << atName.toStdString();
                 EXPECT_EQ(home.readFile(aside.first()), newest);
-                EXPECT_TRUE(notes.contains(aside.first()) && notes.contains(QStringLiteral("die neuere")))
+                // What is written into the file from now on (a booking
+                // finished now) stands in the file at the name only.
+                EXPECT_TRUE(notes.contains(aside.first()) && notes.contains(QStringLiteral("die neuere")) &&
+                            notes.contains(QStringLiteral("steht nur dort, nicht in ") + aside.first()))
                     << notes.toStdString();
             }
             // (One kept beside by the killed switch itself was told by it.)
