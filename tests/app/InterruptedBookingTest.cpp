@@ -982,26 +982,27 @@ QString withoutBoard(const QString& state, const QString& key)
 
 } // namespace
 
-class EditAfterAKill : public InterruptedBookingTest {
+// Text tables in a folder two Unix users share (the test's user and
+// another one): without a second user the tests are skipped.
+class TextTablesOfTwoUsers : public InterruptedBookingTest {
 protected:
     void SetUp() override
     {
         if (GetParam() != Backend::Text)
             GTEST_SKIP() << "text tables only";
-        const testsupport::OtherUser other;
         if (!other.available())
             GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     }
     // The rounds of kills at the steps `seam` counts, each followed by each
     // of the edits and a run.
     void editRounds(const char* seam, const std::vector<Edit>& edits, int every);
+
+    const testsupport::OtherUser other;
 };
 
-void EditAfterAKill::editRounds(const char* seam, const std::vector<Edit>& edits, int every)
+void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>& edits, int every)
 {
-    const testsupport::OtherUser other;
-    ASSERT_TRUE(other.available());
-    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     QString reference;
     BookedBoard board;
     {
@@ -1158,7 +1159,7 @@ void EditAfterAKill::editRounds(const char* seam, const std::vector<Edit>& edits
 // A change of another field, a board added, or a kill before the booking's
 // file stood at the name never holds the order. The run after each kill is
 // one user's or the other's in turn.
-TEST_P(EditAfterAKill, AtAnyWriteOfTheBookingIsDecidedRecordByRecord)
+TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyWriteOfTheBookingIsDecidedRecordByRecord)
 {
     editRounds("QUORIX_KILL_AT_BOOKING_STEP", {Edit::Stock, Edit::OtherField, Edit::Added, Edit::Deleted}, 1);
 }
@@ -1166,7 +1167,7 @@ TEST_P(EditAfterAKill, AtAnyWriteOfTheBookingIsDecidedRecordByRecord)
 // The same with kills at the steps of the sets that replace the tables
 // (every third step; every step and every edit with
 // QUORIX_ALL_KILL_ROUNDS=1, scripts/kill-rounds).
-TEST_P(EditAfterAKill, AtAnyStepOfTheTablesSwitchIsDecidedRecordByRecord)
+TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyStepOfTheTablesSwitchIsDecidedRecordByRecord)
 {
     const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
     editRounds("QUORIX_FILESET_KILL_STEP",
@@ -1174,8 +1175,6 @@ TEST_P(EditAfterAKill, AtAnyStepOfTheTablesSwitchIsDecidedRecordByRecord)
                    : std::vector<Edit>{Edit::Stock, Edit::Deleted},
                3);
 }
-
-INSTANTIATE_TEST_SUITE_P(Backends, EditAfterAKill, ::testing::Values(Backend::Text), testsupport::backendName);
 
 // ---- another user's save in the moment of the swap ---------------------------------
 
@@ -1232,14 +1231,8 @@ bool savedByTheOtherUser(const testsupport::OtherUser& other, const QString& tab
 // it at the table's name with the booking in it, record by record, and
 // ends with exit code 0 and nothing left behind (or fails naming the file
 // that holds the save).
-TEST_P(InterruptedBookingTest, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheName)
+TEST_P(TextTablesOfTwoUsers, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheName)
 {
-    if (GetParam() != Backend::Text)
-        GTEST_SKIP() << "text tables only";
-    const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     const QString reference = byRecords(bookedAlone(-1, [&](const testsupport::ProgramHome& home) {
         EXPECT_TRUE(savedByTheOtherUser(other, home.file("Platten.DAT")));
     }));
@@ -1301,14 +1294,8 @@ TEST_P(InterruptedBookingTest, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheNa
 // once - nothing is left behind (no set aside record, no kept or new file of
 // a set). The first kill at a few points of the board table's switch; every
 // point with QUORIX_ALL_KILL_ROUNDS=1 (scripts/kill-rounds).
-TEST_P(InterruptedBookingTest, TwoKillsInARowUnderTwoUsersLeaveNothingBehind)
+TEST_P(TextTablesOfTwoUsers, TwoKillsInARowUnderTwoUsersLeaveNothingBehind)
 {
-    if (GetParam() != Backend::Text)
-        GTEST_SKIP() << "text tables only";
-    const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     const QString reference = bookedAlone(077);
     ASSERT_FALSE(HasFailure());
     const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
@@ -1379,5 +1366,6 @@ TEST_P(InterruptedBookingTest, AKeptVersionOfATableIsNamedByEveryRunUntilItIsGon
 
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,
                          ::testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TextTablesOfTwoUsers, ::testing::Values(Backend::Text), testsupport::backendName);
 
 } // namespace
