@@ -891,9 +891,12 @@ bool RunBatchScript(const QString& scriptFile)
     for (const QString& note : std::as_const(recoveryNotes))
         if (booking::FirstTelling(note))
             logLine(note);
-    for (const QString& note : std::as_const(heldBookings))
-        if (booking::FirstTelling(note))
-            ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), note);
+    // A booking held for the user fails every run, each batch run of a
+    // program too; later looks at the folder in this run do not repeat it.
+    for (const QString& note : std::as_const(heldBookings)) {
+        booking::FirstTelling(note);
+        ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), note);
+    }
     logRefusedLinks();
 
     // Every place this run's error file would have stood: a good run leaves

@@ -377,6 +377,17 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
             EXPECT_EQ(line.section(QLatin1Char('|'), 14, 14).toInt(), deliveredStock);
         }
     }
+    // A batch run in the program whose window has named the record fails
+    // all the same, naming it: every run fails until the user decides.
+    home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
+    QFile::remove(home.file("QUORIX.LOG"));
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    EXPECT_FALSE(RunBatchScript(home.file("l.bat")));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains(held.first()))
+        << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
     closeWindowTables();
     demoWindow.reset();
     demoInfo.reset();
