@@ -291,10 +291,14 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
         const tablemerge::Result merged = tablemerge::merge(change.before, change.after, current, columns);
         out.lines = merged.lines;
         out.shortages = merged.shortages;
+        const QStringList present = tablemerge::keysOf({current, {}}, columns);
         for (const QString& key : merged.conflicts)
-            out.unsure << QStringLiteral("%1.DAT, Datensatz %2: von einem anderen Programm anders geändert als von "
-                                         "der Buchung")
-                              .arg(change.table, key);
+            out.unsure << QStringLiteral("%1.DAT, Datensatz %2%3, die Buchung ist dort nicht eingetragen")
+                              .arg(change.table, key,
+                                   present.contains(key)
+                                       ? QStringLiteral(": von einem anderen Programm anders geändert als von der "
+                                                        "Buchung")
+                                       : QStringLiteral(" (fehlt in der Datei)"));
         out.brought = tablemerge::keysOf(tablemerge::changedRecords(current, merged.lines, columns), columns);
         out.fate = Fate::NotHappened;
         return out;
@@ -849,7 +853,8 @@ QString heldNote(const Journal& j, const QString& heldPath, const QStringList& u
     const QString done = j.unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("gebucht");
     const QString state = j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht");
     return QStringLiteral("Die unterbrochene %1 des Auftrags %2 ist nicht sicher abgeschlossen: bei %3 ist nicht zu "
-                          "erkennen, ob die %1 in ihrem Bestand steht (%4). Alle anderen Datensätze der %1 sind %5")
+                          "erkennen, ob die %1 im Bestand steht, oder sie kann dort nicht eingetragen werden (%4). "
+                          "Alle anderen Datensätze der %1 sind %5")
                .arg(what, shortName(j.orderFile),
                     unsure.size() == 1 ? QStringLiteral("diesem Datensatz") : QStringLiteral("diesen Datensätzen"),
                     unsure.join(QStringLiteral("; ")), done) +

@@ -1109,6 +1109,11 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                     EXPECT_TRUE(errors.contains(board.key) && errors.contains(aside[0]) &&
                                 errors.contains(QStringLiteral("nicht sicher abgeschlossen")))
                         << errors.toStdString();
+                    // A record removed is said to be missing, whether or not
+                    // the booking's file had stood at the name.
+                    EXPECT_EQ(errors.contains(board.key + QStringLiteral(" (fehlt in der Datei)")),
+                              round.edit == Edit::Deleted)
+                        << errors.toStdString();
                     if (again == 0) {
                         ASSERT_FALSE(runBooking(*home, 0, &code, user ? nullptr : &other));
                         EXPECT_EQ(code, 1) << "a later run: " << logOf(*home);
