@@ -17,6 +17,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/BookingJournal.h"
+#include "foundation/DataModule.h"
 #include "foundation/SharedDatabase.h"
 #include "masterdata/Services.h"
 #include "workspace/ResultLine.h"
@@ -522,6 +523,25 @@ void tellCommitUnknown(bool unbook, const QString& error, const QString& reason,
     tellBookingProblem(what, how);
 }
 
+// After a COMMIT without an answer: a connection the database dropped is
+// opened again, and the run's log says so.
+void reopenLostConnection()
+{
+    QString error;
+    switch (ReopenLostDatabaseConnection(&error)) {
+    case DatabaseConnection::Answered:
+        break;
+    case DatabaseConnection::Reopened:
+        if (Program().BatchRunning)
+            WriteBatchLogLine(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet."));
+        break;
+    case DatabaseConnection::Lost:
+        tellNote(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und kann nicht neu geöffnet werden: ") +
+                 error);
+        break;
+    }
+}
+
 // Tables written in part, and the rest could not be undone.
 void tellPartlyBooked(bool unbook, const QStringList& tables, const QString& reason)
 {
@@ -786,7 +806,11 @@ bool RunStockBooking(bool unbook, bool quiet)
             // A COMMIT without an answer may have been taken: the database
             // is asked, and what it cannot say holds the order.
             QString reason;
-            switch (DecideDatabaseBooking(row.id, row.orderFile, row.kind, nullptr, &reason)) {
+            const booking::Fate fate = DecideDatabaseBooking(row.id, row.orderFile, row.kind, nullptr, &reason);
+            // The connection that lost the answer is opened again for what
+            // follows (this booking's end, the rest of the run).
+            reopenLostConnection();
+            switch (fate) {
             case booking::Fate::NotHappened:
                 record.Remove(nullptr);
                 return nothingBooked(QStringLiteral("Datenbank: ") + error);

@@ -614,6 +614,22 @@ QString DriverOfConnection(const QString& text)
     return QStringLiteral("QODBC");
 }
 
+namespace {
+
+// What every connection gets once it is open.
+void prepareOpenedConnection(QSqlDatabase& db)
+{
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // A write-ahead log: each posted row is one short transaction, which
+        // would otherwise wait for the disk every time.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+}
+
+} // namespace
+
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error)
 {
     const QMap<QString, QString> parts = ParseConnectionText(connectionText);
@@ -663,14 +679,35 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
             *error = db.lastError().text();
         return false;
     }
-    if (driver == QLatin1String("QSQLITE")) {
-        // A write-ahead log: each posted row is one short transaction, which
-        // would otherwise wait for the disk every time.
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    }
+    prepareOpenedConnection(db);
     return true;
+}
+
+DatabaseConnection ReopenLostDatabaseConnection(QString* error)
+{
+    const QString name = QuorixDataModule().ConnectionName();
+    if (!Program().DatabaseMode || !QSqlDatabase::contains(name))
+        return DatabaseConnection::Answered;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    // A server's connection shows itself closed once the server or the
+    // network dropped it; another answers a question, or has gone.
+    if (db.isOpen()) {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return DatabaseConnection::Answered;
+    }
+    // The connection keeps its settings (file, server, user, password)
+    // through the close; the tables read through it keep their rows and
+    // read again on it.
+    db.close();
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text().trimmed().isEmpty() ? QStringLiteral("Unbekannter Fehler")
+                                                                : db.lastError().text().trimmed();
+        return DatabaseConnection::Lost;
+    }
+    prepareOpenedConnection(db);
+    return DatabaseConnection::Reopened;
 }
 
 bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)

@@ -67,6 +67,17 @@ QString DriverOfConnection(const QString& text);
 // reason; the connection is left added either way (QSqlDatabase::removeDatabase).
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error);
 
+// After database work that failed: the connection to the master-data
+// database, when it no longer answers (the server or the network dropped
+// it, as after a COMMIT whose answer was lost), is opened again, once, with
+// the settings it was opened with, so that the program's later database
+// work finds it; the tables read through it keep their rows. Answered: the
+// connection answers (or there is none, or text mode); nothing was done.
+// Reopened: it had gone and is open again. Lost: it could not be opened
+// again (`error` says why); later database work fails with its reasons.
+enum class DatabaseConnection { Answered, Reopened, Lost };
+DatabaseConnection ReopenLostDatabaseConnection(QString* error = nullptr);
+
 // In text mode true at once. In database mode false when connected already;
 // else connects, asking Abort/Retry on failure (Abort ends the program). A
 // batch run is not asked: the failure is kept in DatabaseOpenError and the

@@ -827,6 +827,48 @@ TEST_P(InterruptedBookingTest, ACommitWithoutAnAnswerIsNeitherFreedNorBookedTwic
     }
 }
 
+// The answer to the kitchen order's COMMIT is lost, and with it the
+// program's connection to the server: the run opens the connection again
+// and goes on, and the second order of the same run, read from and booked
+// into the database, is booked as in a run the network left alone.
+TEST_P(InterruptedBookingTest, AfterACommitWithoutAnAnswerTheRunGoesOnWithTheDatabase)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "a server's COMMIT";
+    REQUIRE_SERVER();
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    const QString both = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n"
+                                        "ÖFFNEN=Zweiter.WOP\r\nVERBUCHEN\r\n");
+    const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
+    QString reference;
+    {
+        const auto home = freshFolder();
+        addSecondOrder(*home);
+        ASSERT_TRUE(home->writeFile("vw.bat", codepage::toAnsi(both)));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("vw.bat")));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        reference = state(*home, orders);
+        ASSERT_TRUE(reference.contains(QStringLiteral("Zweiter.WOP verbucht\n")));
+    }
+    const auto home = freshFolder();
+    addSecondOrder(*home);
+    ASSERT_TRUE(home->writeFile("vw.bat", codepage::toAnsi(both)));
+    const QString database = connection.section(QStringLiteral("Initial Catalog="), 1).section(QLatin1Char(';'), 0, 0);
+    testsupport::CommitProxy proxy(qEnvironmentVariable("QUORIX_PG_HOST"), qEnvironmentVariableIntValue("QUORIX_PG_PORT"),
+                                   testsupport::CommitProxy::Mode::LoseAnswer);
+    useConnection(*home, proxy.connection(database, qEnvironmentVariable("QUORIX_PG_USER")));
+    int code = -1;
+    ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("vw.bat")));
+    EXPECT_TRUE(proxy.waitForCommit(0)) << "the COMMIT never came by";
+    EXPECT_EQ(code, 0) << logOf(*home);
+    EXPECT_EQ(state(*home, orders).toStdString(), reference.toStdString()) << logOf(*home);
+    EXPECT_TRUE(codepage::fromAnsi(home->readFile("QUORIX.LOG"))
+                    .contains(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet.")))
+        << logOf(*home);
+    EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+}
+
 // A whole record of the kitchen order that carries the ID the database
 // holds for the second order's booking is no proof that the kitchen order
 // was booked: it is refused and named, the order stays unmarked and held,
