@@ -860,8 +860,11 @@ bool RunBatchScript(const QString& scriptFile)
     BatchStartErrors().clear();
     // A booking that holds its order (it cannot be finished now, or the
     // program cannot tell whether it happened) fails the run until the
-    // user has decided; the run's other lines go on.
-    QStringList heldBookings;
+    // user has decided; the run's other lines go on. A line that meets it
+    // (the booking of its order) names it with what it did not do; the
+    // others are named where the run started, once the run is over.
+    QList<booking::Finished> heldAtStart;
+    qsizetype heldAt = 0;
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
         QString error;
@@ -870,8 +873,7 @@ bool RunBatchScript(const QString& scriptFile)
             for (const QString& note : FinishInterruptedBookings(nullptr, nullptr, &held))
                 if (std::none_of(held.begin(), held.end(), [&](const booking::Finished& f) { return f.note == note; }))
                     recoveryNotes << note;
-            for (const booking::Finished& f : std::as_const(held))
-                heldBookings << f.note;
+            heldAtStart << held;
         } else if (booking::BookingRunningElsewhere()) {
             recoveryNotes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
         } else {
@@ -893,9 +895,10 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(note);
     // A booking held for the user fails every run, each batch run of a
     // program too; later looks at the folder in this run do not repeat it.
-    for (const QString& note : std::as_const(heldBookings)) {
-        booking::FirstTelling(note);
-        ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), note);
+    heldAt = BatchErrors.size();
+    for (const booking::Finished& f : std::as_const(heldAtStart)) {
+        booking::FirstTelling(f.note);
+        logLine(QStringLiteral("FEHLER: ") + OrderErrorLine(QStringLiteral("Unterbrochene Buchung:"), f.note));
     }
     logRefusedLinks();
 
@@ -952,6 +955,19 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(QStringLiteral("[OK] ") + LastReportFileName());
         }
         showProgress();
+    }
+
+    // The records that held an order when the run started and that no line
+    // named (with the note, or with the record's name where a line decided
+    // it again): named once, where the run started.
+    {
+        QString named;
+        for (const booking::Finished& f : std::as_const(heldAtStart)) {
+            const QString record = QFileInfo(f.journal.path).fileName();
+            if (!BatchErrors.contains(f.note) && (record.isEmpty() || !BatchErrors.contains(record)))
+                AddOrderErrorLine(named, OrderErrorLine(QStringLiteral("Unterbrochene Buchung:"), f.note));
+        }
+        BatchErrors.insert(std::min(heldAt, BatchErrors.size()), named);
     }
 
     // 5. End of the run, while the log is open and the lock held: what it

@@ -242,6 +242,19 @@ std::string logOf(const testsupport::ProgramHome& home)
         .toStdString();
 }
 
+// The note of a record that held the order, as the failed booking names it
+// in the error file: there once, and no second time at the start of the run.
+void expectHeldNoteOnce(const QString& errors)
+{
+    const QString failed = QStringLiteral("Der Lagerbestand wurde nicht verbucht. ");
+    const qsizetype at = errors.indexOf(failed);
+    ASSERT_GE(at, 0) << errors.toStdString();
+    const QString note = errors.mid(at + failed.size()).section(QStringLiteral("\r\n"), 0, 0);
+    ASSERT_FALSE(note.isEmpty());
+    EXPECT_EQ(errors.count(note), 1) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("Unterbrochene Buchung:"))) << errors.toStdString();
+}
+
 // No half-made table file, switch record or booking record stays behind.
 QStringList leftovers(const testsupport::ProgramHome& home)
 {
@@ -811,6 +824,7 @@ TEST_P(InterruptedBookingTest, ACommitWithoutAnAnswerIsNeitherFreedNorBookedTwic
             EXPECT_EQ(code, 1) << logOf(*home);
             EXPECT_TRUE(errors.contains(QStringLiteral("Kueche.WOP")) && errors.contains(QStringLiteral("noch offen")))
                 << errors.toStdString();
+            expectHeldNoteOnce(errors);
             EXPECT_EQ(state(*home).toStdString(), before.toStdString()) << logOf(*home);
             EXPECT_EQ(records(*home).size(), 1) << "the record stays";
             if (then == Then::Lands)
@@ -913,6 +927,7 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
         EXPECT_FALSE(errors.contains(QStringLiteral("seine Buchung %1 steht in der Datenbank").arg(other)))
             << errors.toStdString();
         EXPECT_FALSE(errors.contains(QStringLiteral(".DAT"))) << errors.toStdString();
+        expectHeldNoteOnce(errors);
         EXPECT_EQ(state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")}), before);
         ASSERT_EQ(records(*home).size(), 1) << "the record stays for the user";
         // Every run fails while it lies there, also one that books nothing.
@@ -922,6 +937,10 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
         EXPECT_TRUE(codepage::fromAnsi(home->readFile("QUORIX.LOG"))
                         .contains(QRegularExpression(QStringLiteral("FEHLER: .*") + QRegularExpression::escape(records(*home).first()))))
             << logOf(*home);
+        // No line met it: the error file names it once, as the run found it.
+        const QString named = codepage::fromAnsi(home->readFile("Zweiter.ERR"));
+        EXPECT_EQ(named.count(QStringLiteral("Unterbrochene Buchung: ")), 1) << named.toStdString();
+        EXPECT_TRUE(named.contains(records(*home).first())) << named.toStdString();
         // The user has looked and removed it: the kitchen order is booked.
         ASSERT_TRUE(QFile::remove(home->file(records(*home).first())));
         ASSERT_FALSE(runBooking(*home, 0, &code));
