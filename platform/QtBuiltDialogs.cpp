@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace platform {
 
@@ -205,16 +206,27 @@ DialogAnswer timedMessage(const DialogRequest& r)
 } // namespace
 
 namespace {
-bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
-} // namespace
 
-QWidget* dialogParent()
+// A window stays on top by its own flags or by those its opener gave it
+// when it was shown (StandInFrontOfOpener).
+bool staysOnTop(const QWidget* w)
 {
+    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return true;
+    const QWindow* handle = w->windowHandle();
+    return handle && handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// dialogParent() as a dialog being shown (`shown`) sees it: the dialog
+// itself, and windows of its own, are no place for it.
+QWidget* openerOf(const QWidget* shown)
+{
+    const auto own = [shown](const QWidget* w) { return shown && (w == shown || shown->isAncestorOf(w)); };
     QWidget* onTop = nullptr;
     QWidget* main = nullptr;
     QWidget* any = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip || own(w))
             continue;
         // A small tool window (the selection window) is no place for a
         // dialog; a dialog that stays on top (a run's progress window) is a
@@ -230,6 +242,8 @@ QWidget* dialogParent()
     QWidget* active = QApplication::activeWindow();
     if (active && active->windowType() == Qt::Tool && active->parentWidget())
         active = active->parentWidget()->window();
+    if (active && own(active))
+        active = nullptr;
     // A window that stays on top (the progress window of a run) covers every
     // window below it, and window managers keep a dialog in the layer of the
     // window it belongs to: a question over the main window would stand
@@ -238,18 +252,54 @@ QWidget* dialogParent()
         return onTop;
     if (active)
         return active;
-    if (QWidget* w = QApplication::activeModalWidget())
+    if (QWidget* w = QApplication::activeModalWidget(); w && !own(w))
         return w;
     return main ? main : any;
 }
 
-void keepAboveProgramWindows(QWidget& dialog)
+bool anotherStaysOnTop(const QWidget& dialog)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &dialog && w->isVisible() && staysOnTop(w)) {
-            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            return;
-        }
+        if (w != &dialog && !dialog.isAncestorOf(w) && w->isVisible() && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Popup && staysOnTop(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QWidget* dialogParent() { return openerOf(nullptr); }
+
+void keepAboveProgramWindows(QWidget& dialog)
+{
+    if (anotherStaysOnTop(dialog))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+QWidget* StandInFrontOfOpener(QWidget& dialog)
+{
+    QWindow* window = dialog.windowHandle();
+    if (!window || !dialog.isWindow() || dialog.windowType() == Qt::Popup || dialog.windowType() == Qt::ToolTip)
+        return nullptr;
+    QWidget* opener = openerOf(&dialog);
+    QWindow* over = opener ? opener->windowHandle() : nullptr;
+    if (over) {
+        // Window managers follow the chain of windows a window belongs to;
+        // a window opened earlier from this dialog, and still open, no
+        // longer belongs to it once the dialog belongs to that window.
+        for (QWindow* w = over; w; w = w->transientParent())
+            if (w->transientParent() == window) {
+                w->setTransientParent(nullptr);
+                break;
+            }
+        window->setTransientParent(over);
+    }
+    // The dialog keeps the layer of the windows of the program that stay on
+    // top; without one it is a plain dialog again.
+    const bool onTop = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) || anotherStaysOnTop(dialog);
+    if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    return over ? opener : nullptr;
 }
 
 int titleBarWidth(const QWidget& window)
@@ -325,6 +375,35 @@ void fitDialogsToTitles()
         return;
     fit = new TitleFit(qApp);
     qApp->installEventFilter(fit);
+}
+
+namespace {
+class InFrontOfOpener : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes after the window was made and before the
+        // window system is asked to show it.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && qobject_cast<QDialog*>(w))
+                StandInFrontOfOpener(*w);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void putDialogsInFrontOfTheirOpeners()
+{
+    static InFrontOfOpener* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new InFrontOfOpener(qApp);
+    qApp->installEventFilter(filter);
 }
 
 bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer)

@@ -22,6 +22,18 @@ QWidget* dialogParent();
 // No window of the program stays above one of its own dialogs: while one of
 // them stays on top, so does the dialog (given before it is shown).
 void keepAboveProgramWindows(QWidget& dialog);
+// A dialog being shown stands in front of the window it is opened from
+// (dialogParent() as the dialog sees it, leaving itself out): window
+// managers put a window over the one it belongs to and in that window's
+// layer, so the dialog belongs to it (its transient parent), and it stays
+// on top while a window of the program does. Whatever its parent: a dialog
+// made once and opened from several windows (the delivery note's, from the
+// print window) stands in front of each. Returns the opener (nullptr when
+// none, or the dialog has no window yet).
+QWidget* StandInFrontOfOpener(QWidget& dialog);
+// From now on every dialog of the program stands in front of the window it
+// is opened from when it is shown, however it is shown. Once is enough.
+void putDialogsInFrontOfTheirOpeners();
 
 // The width a window needs for the title bar to show its whole title: the
 // title in a bold face of the window's font, with room for the window

@@ -260,7 +260,11 @@ QPoint StackedMessagePlace(const QRect& openFrame, const QRect& openInside, int 
     return {x + left, y + top};
 }
 
-QtDialogs::QtDialogs() { fitDialogsToTitles(); }
+QtDialogs::QtDialogs()
+{
+    fitDialogsToTitles();
+    putDialogsInFrontOfTheirOpeners();
+}
 
 DialogAnswer QtDialogs::answer(const DialogRequest& r)
 {

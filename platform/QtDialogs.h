@@ -14,7 +14,8 @@ namespace platform {
 // own file dialog (not the desktop's, so it speaks the program's language).
 class QtDialogs : public Dialogs {
 public:
-    // Every dialog of the program is then as wide as its title.
+    // Every dialog of the program is then as wide as its title and stands
+    // in front of the window it is opened from.
     QtDialogs();
     bool interactive() const override { return true; }
 

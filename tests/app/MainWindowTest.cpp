@@ -1,4 +1,5 @@
 #include "app/CloseQuery.h"
+#include "app/ToolDialogs.h"
 #include "app/MainCommands.h"
 #include "app/OrderCommands.h"
 #include "foundation/Grid.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -486,4 +488,174 @@ TEST_F(MainWindowTest, TheRunsQuestionStandsOverTheProgressWindowWithTheFocus)
     EXPECT_TRUE(seen.focused);
     EXPECT_FALSE(OptimierungForm()->isVisible());
     EXPECT_TRUE(Order().OptimisationResult.isEmpty());
+}
+
+// The program's dialogs, each opened as a worker opens it: every one stands
+// in front of the window it was opened from (it belongs to that window, its
+// transient parent) and stays on top where that window does. The delivery
+// note's dialog opened by "Anzeigen" of the print window, which stays on
+// top, stands over the print window, and so does a message it gives in
+// turn; the customer choice of "Neu" over the main window; the board dialog
+// of a double click in the master-data editor over the editor.
+TEST_F(MainWindowTest, EveryDialogStandsInFrontOfTheWindowItWasOpenedFrom)
+{
+    const OrderCommandHooks hooks = CommandHooks();
+    CommandHooks().ShowCustomerDialog = ShowCustomerDialog;
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    Order().OrderModified = false;
+    QApplication::setActiveWindow(&w);
+    auto scriptedSeam = platform::setDialogs(std::make_unique<platform::QtDialogs>());
+    struct Seen {
+        QString title;
+        QString over;
+        bool onTop = false;
+    };
+    QList<Seen> seen;
+    // What to do in each window as it comes up in front, by its title.
+    struct Step {
+        QString title;
+        std::function<void(QWidget*)> act;
+    };
+    QList<Step> steps;
+    auto click = [](QWidget* window, const char* name) {
+        auto* b = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    auto pressButtonOf = [](QWidget* box, const QString& caption) {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << caption.toStdString();
+    };
+    QTimer watch;
+    watch.setInterval(0);
+    QPointer<QWidget> handled;
+    QElapsedTimer since;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* front = QApplication::activeModalWidget();
+        if (front && front == handled && since.elapsed() > 10000) {
+            // What the step did opened nothing: the window is closed.
+            ADD_FAILURE() << front->windowTitle().toStdString() << " stayed in front";
+            since.restart();
+            if (auto* d = qobject_cast<QDialog*>(front))
+                d->done(0);
+            return;
+        }
+        if (!front || !front->isVisible() || front == handled)
+            return;
+        handled = front;
+        since.restart();
+        // A window the test did not look for is named and closed.
+        if (steps.isEmpty() || front->windowTitle() != steps.first().title) {
+            ADD_FAILURE() << "unexpected window " << front->windowTitle().toStdString();
+            if (auto* d = qobject_cast<QDialog*>(front))
+                QTimer::singleShot(0, d, [d] { d->done(0); });
+            return;
+        }
+        Seen s;
+        s.title = front->windowTitle();
+        if (QWindow* window = front->windowHandle()) {
+            s.onTop = window->flags().testFlag(Qt::WindowStaysOnTopHint);
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->windowHandle() && t->windowHandle() == window->transientParent())
+                    s.over = t->windowTitle();
+        }
+        seen << s;
+        const Step step = steps.takeFirst();
+        QPointer<QWidget> target = front;
+        // Acted on from the event loop, not from within this call: the
+        // action may open the next window modally.
+        QTimer::singleShot(0, front, [step, target] {
+            if (target)
+                step.act(target);
+        });
+    });
+    watch.start();
+
+    // Drucken, "Lieferschein" ticked, "Anzeigen"; in its dialog "Anzeigen"
+    // of a delivery note that books, for an order not optimised: the message.
+    steps = {
+        {"Drucken",
+         [&](QWidget* print) {
+             auto* note = print->findChild<QCheckBox*>("Lieferschein");
+             ASSERT_NE(note, nullptr);
+             note->setChecked(true);
+             click(print, "BitBtn4");
+         }},
+        {"Lieferschein drucken",
+         [&](QWidget* dialog) {
+             for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                 if (b->text() == "Mit Lagerbuchung")
+                     b->setChecked(true);
+             click(dialog, "BitBtn4");
+         }},
+        {"RV QUORIX", [&](QWidget* box) { pressButtonOf(box, "OK"); }},
+        {"Lieferschein drucken", [&](QWidget* dialog) { click(dialog, "BitBtn1"); }},
+        {"Drucken",
+         [&](QWidget* print) {
+             print->findChild<QCheckBox*>("Lieferschein")->setChecked(false);
+             click(print, "BitBtn1");
+         }},
+    };
+    QApplication::setActiveWindow(&w);
+    w.findChild<QAction*>("ToolButton5")->trigger();
+    EXPECT_TRUE(steps.isEmpty()) << steps.first().title.toStdString();
+
+    // "Neu": the customer choice over the main window.
+    steps = {{"Kunde auswählen", [&](QWidget* dialog) { click(dialog, "BitBtn2"); }}};
+    QApplication::setActiveWindow(&w);
+    w.findChild<QAction*>("ToolButton1")->trigger();
+    EXPECT_TRUE(steps.isEmpty());
+
+    // The boards' master data, a double click on a board: the board dialog
+    // over the editor.
+    steps = {
+        {"Platten Stammdaten",
+         [&](QWidget* editor) {
+             auto& form = static_cast<TStammdatenForm&>(*editor);
+             TMyGrid* grid = form.OldDBTabelle;
+             const QModelIndex cell = grid->model()->index(0, 1);
+             grid->setCurrentIndex(cell);
+             const QPoint at = grid->visualRect(cell).center();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+         }},
+        {"Eigenschaften der Platte", [&](QWidget* dialog) { click(dialog, "BitBtn2"); }},
+        {"Platten Stammdaten", [&](QWidget* editor) { editor->close(); }},
+    };
+    QApplication::setActiveWindow(&w);
+    w.findChild<QPushButton*>("Button2")->click();
+    EXPECT_TRUE(steps.isEmpty()) << steps.first().title.toStdString();
+    watch.stop();
+    platform::setDialogs(std::move(scriptedSeam));
+    CommandHooks() = hooks;
+
+    const QString main = w.windowTitle();
+    const struct {
+        const char* title;
+        QString over;
+        bool onTop;
+    } expected[] = {
+        {"Drucken", main, true},
+        {"Lieferschein drucken", "Drucken", true},
+        {"RV QUORIX", "Lieferschein drucken", true},
+        {"Lieferschein drucken", "Drucken", true},
+        {"Drucken", main, true},
+        {"Kunde auswählen", main, false},
+        {"Platten Stammdaten", main, false},
+        {"Eigenschaften der Platte", "Platten Stammdaten", false},
+        {"Platten Stammdaten", main, false},
+    };
+    ASSERT_EQ(seen.size(), int(std::size(expected)));
+    for (int i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen.at(i).title.toStdString(), expected[i].title);
+        EXPECT_EQ(seen.at(i).over.toStdString(), expected[i].over.toStdString());
+        EXPECT_EQ(seen.at(i).onTop, expected[i].onTop);
+    }
 }

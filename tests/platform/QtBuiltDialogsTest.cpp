@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -462,6 +463,119 @@ TEST(QtDialogsWindows, AMessageComesAboveTheWindowsThatStayOnTop)
     EXPECT_TRUE(asked.onTop);
     EXPECT_EQ(asked.over, &progress);
     progress.hide();
+    setDialogs(std::move(old));
+}
+
+// Every dialog of the program stands in front of the window it is opened
+// from, however it was made: with no parent (a form made once and opened
+// from several windows), with the main window as its parent while another
+// window opens it, or as the seam's own message. It belongs to that window
+// (its transient parent, which window managers stack it over and whose
+// layer they keep it in), and stays on top where that window, or another
+// window of the program, does. Opened again from the main window alone, the
+// same dialog is a plain dialog over the main window.
+TEST(QtDialogsWindows, EveryDialogStandsInFrontOfTheWindowItIsOpenedFrom)
+{
+    auto old = setDialogs(std::make_unique<QtDialogs>());
+    ShownMainWindow shown(QSize(500, 400));
+    QWidget& main = shown.window;
+    QApplication::setActiveWindow(&main);
+
+    // The dialogs, made once as the program makes its forms.
+    QDialog parentless;
+    parentless.setWindowTitle("Lieferschein drucken");
+    QDialog ofMain(&main);
+    ofMain.setWindowTitle("Eigenschaften der Platte");
+    struct Seen {
+        QWindow* over = nullptr;
+        bool onTop = false;
+        bool shown = false;
+    };
+    // Opens the dialog modally as a button of the opener does, and notes
+    // where it stood while it was open.
+    auto open = [](QDialog& dialog) {
+        Seen seen;
+        QTimer::singleShot(0, &dialog, [&] {
+            seen.shown = dialog.isVisible();
+            if (QWindow* w = dialog.windowHandle()) {
+                seen.over = w->transientParent();
+                seen.onTop = w->flags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+            dialog.reject();
+        });
+        dialog.exec();
+        return seen;
+    };
+    auto message = [] {
+        Seen seen;
+        whenShown([&seen](QWidget* box) {
+            seen.shown = true;
+            if (QWindow* w = box->windowHandle()) {
+                seen.over = w->transientParent();
+                seen.onTop = w->flags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+            static_cast<QDialog*>(box)->done(0);
+        });
+        showMessage("Kein Drucker gefunden.");
+        return seen;
+    };
+    enum Opener { Main, PrintWindow, Editor, RunningProgress };
+    const struct {
+        Opener opener;
+        const char* what;
+        bool onTop;
+    } openers[] = {
+        {PrintWindow, "print window (stays on top)", true},
+        {Editor, "master-data editor (modal, plain)", false},
+        {RunningProgress, "progress window of a run (stays on top, not active)", true},
+        {Main, "main window", false},
+    };
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.what);
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind);
+            Seen seen;
+            QWindow* expected = nullptr;
+            auto openFrom = [&](QWidget& opener) {
+                expected = opener.windowHandle();
+                seen = kind == 0 ? open(parentless) : kind == 1 ? open(ofMain) : message();
+            };
+            switch (o.opener) {
+            case Main:
+                openFrom(main);
+                break;
+            case PrintWindow:
+            case Editor: {
+                QDialog window(&main);
+                window.setWindowTitle(o.opener == PrintWindow ? "Drucken" : "Platten Stammdaten");
+                if (o.opener == PrintWindow)
+                    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+                QTimer::singleShot(0, &window, [&] {
+                    QApplication::setActiveWindow(&window);
+                    openFrom(window);
+                    window.reject();
+                });
+                window.exec();
+                break;
+            }
+            case RunningProgress: {
+                QDialog progress(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+                progress.setWindowTitle("Optimierung läuft...");
+                progress.setAttribute(Qt::WA_ShowWithoutActivating);
+                progress.show();
+                QApplication::setActiveWindow(&main);
+                openFrom(progress);
+                progress.hide();
+                break;
+            }
+            }
+            QApplication::setActiveWindow(&main);
+            ASSERT_TRUE(seen.shown);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(seen.over, expected);
+            EXPECT_EQ(seen.onTop, o.onTop);
+        }
+    }
     setDialogs(std::move(old));
 }
 
