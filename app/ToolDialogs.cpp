@@ -108,6 +108,19 @@ QStringList DueTimeItems()
     return items;
 }
 
+std::optional<QString> CustomerDueDate(const QString& day, const QString& time, bool newOrder)
+{
+    const QTime at = TypedTime(time);
+    if (!time.trimmed().isEmpty() && !at.isValid())
+        return std::nullopt;
+    const QString clock = at.isValid() ? QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm")) : QString();
+    if (const QDate date = TypedDay(day); date.isValid())
+        return DueDayText(date) + clock;
+    if (day.trimmed().isEmpty() && newOrder)
+        return QString();
+    return std::nullopt;
+}
+
 QStringList CustomerKeys(TDatenBank* customers)
 {
     QStringList keys;
@@ -244,7 +257,7 @@ CustomerDialogResult Tkunden_form::Result(int code) const
     r.Kundenauswahl = Kundenauswahl->currentText();
     r.Datum_fertig = Datum_fertig->currentText();
     r.Uhrzeit_fertig = Uhrzeit_fertig->currentText();
-    r.DueDateTaken = TypedDayFault(r.Datum_fertig).isEmpty() && TypedTimeFault(r.Uhrzeit_fertig).isEmpty();
+    r.DueDate = CustomerDueDate(r.Datum_fertig, r.Uhrzeit_fertig, r.result != CustomerDialogResult::Abort);
     return r;
 }
 

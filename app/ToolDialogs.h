@@ -40,6 +40,12 @@ QString DueDayText(const QDate& date);
 QStringList DueDateItems(const QDate& today);
 // "07:00" to "18:30", every 30 minutes.
 QStringList DueTimeItems();
+// The due date the customer choice sets from what its fields hold when it
+// ends: a day ("23.12.26", "Mi 23.12.2026") with a time of the day or none
+// gives "Mi 23.12.2026 12:00" or "Mi 23.12.2026"; an empty date field gives
+// a new order (newOrder: OK, "Neuer Kunde") no due date (""); anything else
+// sets nothing (nullopt), so the due date never takes what was typed.
+std::optional<QString> CustomerDueDate(const QString& day, const QString& time, bool newOrder);
 // Column 5 (Suchwort) of every customer in table order; empty without a table.
 QStringList CustomerKeys(TDatenBank* customers);
 

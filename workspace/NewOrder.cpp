@@ -56,8 +56,8 @@ bool NewOrder(bool withCustomerDialog)
     if (withCustomerDialog && CommandHooks().ShowCustomerDialog) {
         const CustomerDialogResult r = CommandHooks().ShowCustomerDialog();
         LastCustomerChoice() = r.Kundenauswahl;
-        if (r.DueDateTaken)
-            SetDueDate(r.Datum_fertig + QLatin1Char(' ') + r.Uhrzeit_fertig);
+        if (r.DueDate)
+            SetDueDate(*r.DueDate);
         if (r.result == CustomerDialogResult::Abort)
             return true;
         order.CurrentOrderFile.clear();

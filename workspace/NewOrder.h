@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The customer dialog "Kunde auswählen" (kunden_form) as the commands see it.
 struct CustomerDialogResult {
@@ -15,9 +16,12 @@ struct CustomerDialogResult {
     QString Kundenauswahl;  // the chosen customer key
     QString Datum_fertig;   // date field
     QString Uhrzeit_fertig; // time field
-    // False when the date field names no day or the time field no time of
-    // the day: the due date stays as it was.
-    bool DueDateTaken = true;
+    // The due date the dialog sets, whatever button ended it: the day and
+    // the time as the lists write them ("Mi 23.12.2026 12:00"), an empty
+    // text for a new order without one; none (the due date stays as it
+    // was) when the date field names no day or the time field no time of
+    // the day, never what was typed.
+    std::optional<QString> DueDate;
 };
 
 struct OrderCommandHooks {

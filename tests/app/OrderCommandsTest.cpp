@@ -77,7 +77,7 @@ TEST_F(OrderCommandsTest, NewOrderEmptiesTheOrderButKeepsTheNotes)
 TEST_F(OrderCommandsTest, NewOrderForACustomer)
 {
     CommandHooks().ShowCustomerDialog = [] {
-        return CustomerDialogResult{CustomerDialogResult::Ok, "K1", "18.12.2026", "14:00"};
+        return CustomerDialogResult{CustomerDialogResult::Ok, "K1", "18.12.2026", "14:00", "Fr 18.12.2026 14:00"};
     };
     // The customer table: K1 is "Meier/Söhne" with the second calculation scheme.
     Program().HomeDirectory = home.path();
@@ -91,7 +91,7 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
     EXPECT_EQ(Order().CurrentOrderFile, "Meier_Söhne"); // never a path into another folder
     EXPECT_EQ(Order().Header.text("Kunde"), "K1");
     EXPECT_EQ(Order().Header.index("KalkAuswahl"), 1);
-    EXPECT_EQ(DueDateText(), "18.12.2026 14:00");
+    EXPECT_EQ(DueDateText(), "Fr 18.12.2026 14:00");
     // Its first save writes the bare name into the order folder.
     Order().MarkOrderModified(false);
     ASSERT_TRUE(Speichern1Click());
@@ -113,7 +113,7 @@ TEST_F(OrderCommandsTest, NewOrderForACustomer)
 TEST_F(OrderCommandsTest, NewOrderForANewCustomerTakesTheKeyOfTheEntry)
 {
     CommandHooks().ShowCustomerDialog = [] {
-        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Walter", "18.12.2026", "14:00"};
+        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Walter", "18.12.2026", "14:00", "Fr 18.12.2026 14:00"};
     };
     Program().HomeDirectory = home.path();
     ASSERT_TRUE(home.writeFile("Kunden.DAT", codepage::toAnsi("Meier||||K1||||||0|\r\n")));
@@ -142,7 +142,7 @@ TEST_F(OrderCommandsTest, NewOrderForANewCustomerTakesTheKeyOfTheEntry)
 
     keep = false;
     CommandHooks().ShowCustomerDialog = [] {
-        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Wagner", "18.12.2026", "14:00"};
+        return CustomerDialogResult{CustomerDialogResult::NewCustomer, "Wagner", "18.12.2026", "14:00", "Fr 18.12.2026 14:00"};
     };
     CommandHooks().NeuerKundeClick = [] { Order().Header.set("Kunde", "Wagner"); };
     ASSERT_TRUE(NewOrder(true));
@@ -154,13 +154,13 @@ TEST_F(OrderCommandsTest, AbortedCustomerDialogKeepsTheRows)
 {
     OrderFileRead(fixture());
     CommandHooks().ShowCustomerDialog = [] {
-        return CustomerDialogResult{CustomerDialogResult::Abort, "K9", "01.01.2027", "08:00"};
+        return CustomerDialogResult{CustomerDialogResult::Abort, "K9", "01.01.2027", "08:00", "Fr 01.01.2027 08:00"};
     };
     EXPECT_TRUE(NewOrder(true));
     EXPECT_EQ(Order().SG_Quorix.RowCount(), 5);
     EXPECT_FALSE(Order().OrderFileOpen);
     EXPECT_EQ(Order().Header.index("KalkAuswahl"), 0);
-    EXPECT_EQ(DueDateText(), "01.01.2027 08:00");
+    EXPECT_EQ(DueDateText(), "Fr 01.01.2027 08:00");
 }
 
 TEST_F(OrderCommandsTest, InsertionMultipliesQuantitiesAndPrefixesIdentifiers)

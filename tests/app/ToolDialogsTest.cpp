@@ -434,14 +434,14 @@ TEST_F(ToolDialogsTest, TheCustomerChoiceEndsOnlyWithADayAndATimeOfTheDay)
             EXPECT_TRUE(said.text.contains("nicht übernommen")) << said.text.toStdString();
             EXPECT_EQ(said.caption, c.field == Day ? "Fertig bis" : "Uhrzeit");
             EXPECT_EQ(field->currentText(), typed); // as typed, to be mended
-            EXPECT_FALSE(f.Result(f.result()).DueDateTaken);
+            EXPECT_FALSE(f.Result(f.result()).DueDate.has_value());
         } else {
             EXPECT_TRUE(ended);
             EXPECT_FALSE(f.isVisible());
             EXPECT_EQ(f.result(), c.button);
             EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join("\n").toStdString();
             EXPECT_EQ(field->currentText(), QString::fromUtf8(c.shown));
-            EXPECT_TRUE(f.Result(f.result()).DueDateTaken);
+            EXPECT_TRUE(f.Result(f.result()).DueDate.has_value());
         }
     }
     f.hide();
@@ -536,6 +536,73 @@ TEST_F(ToolDialogsTest, ANewOrderTakesNoDueDateFromATextThatNamesNoDay)
     EXPECT_TRUE(NewOrder(true));
     EXPECT_EQ(DueDateText(), "Mi 23.12.2026 12:00");
     kunden_form().Datum_fertig->setEditText(DueDayText(wallclock::Date()));
+    CommandHooks() = hooks;
+}
+
+// Whatever button ends "Kunde auswählen", the due date is set from its
+// fields as a day ("23.12.26" becomes "Mi 23.12.2026 12:00"), or not at all
+// where the date field names no day or the time field no time: never the
+// text as typed. An empty date field gives a new order no due date and
+// leaves the order's as it is when the dialog is aborted.
+TEST_F(ToolDialogsTest, TheCustomerChoiceSetsTheDueDateAsADayWhateverButtonEndsIt)
+{
+    const OrderCommandHooks hooks = CommandHooks();
+    CommandHooks().ShowCustomerDialog = ShowCustomerDialog;
+    enum Ends { Ok, Cancel, NewCustomer, Closed };
+    const struct {
+        const char* day;
+        const char* time;
+        Ends ends;
+        const char* due; // the due date afterwards
+    } cases[] = {
+        {"23.12.26", "12:00", Cancel, "Mi 23.12.2026 12:00"},
+        {"23.12.26", "12:00", Closed, "Mi 23.12.2026 12:00"},
+        {" mo 21.12.2026 ", "730", Cancel, "Mo 21.12.2026 07:30"},
+        {"23.12.26", "", Cancel, "Mi 23.12.2026"},
+        {"23.12.26", "12:00", Ok, "Mi 23.12.2026 12:00"},
+        {"1.2.27", "16.30", NewCustomer, "Mo 01.02.2027 16:30"},
+        {"23", "12:00", Cancel, "Fr 18.12.2026 08:00"},
+        {"31.02.2026", "12:00", Cancel, "Fr 18.12.2026 08:00"},
+        {"Mo 2314.12.2026", "12:00", Closed, "Fr 18.12.2026 08:00"},
+        {"23.12.26", "25", Cancel, "Fr 18.12.2026 08:00"},
+        {"23.12.26", "12 Uhr", Closed, "Fr 18.12.2026 08:00"},
+        {"", "12:00", Cancel, "Fr 18.12.2026 08:00"},
+        {"", "12:00", Ok, ""},
+        {"", "", NewCustomer, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.day) + " / " + c.time + " / " + std::to_string(int(c.ends)));
+        SetDueDate("Fr 18.12.2026 08:00");
+        SetToolDialogRunner([&](QDialog& d) {
+            auto& f = static_cast<Tkunden_form&>(d);
+            f.show();
+            QApplication::setActiveWindow(&f);
+            f.setResult(-1);
+            for (QComboBox* field : {f.Datum_fertig, f.Uhrzeit_fertig}) {
+                QLineEdit* line = field->lineEdit();
+                line->setFocus();
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Backspace);
+                QTest::keyClicks(line, QString::fromUtf8(field == f.Datum_fertig ? c.day : c.time));
+            }
+            switch (c.ends) {
+            case Ok: QTest::mouseClick(f.BitBtn1, Qt::LeftButton); break;
+            case Cancel: QTest::mouseClick(f.BitBtn2, Qt::LeftButton); break;
+            case NewCustomer: QTest::mouseClick(f.BitBtn3, Qt::LeftButton); break;
+            case Closed: f.reject(); break;
+            }
+            // OK and "Neuer Kunde" keep the dialog open on what names no day;
+            // the worker then aborts it.
+            if (f.isVisible())
+                QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+            return f.result();
+        });
+        EXPECT_TRUE(NewOrder(true));
+        EXPECT_EQ(DueDateText().toStdString(), c.due);
+    }
+    SetToolDialogRunner({});
+    kunden_form().Datum_fertig->setEditText(DueDayText(wallclock::Date()));
+    kunden_form().Uhrzeit_fertig->setEditText("12:00");
     CommandHooks() = hooks;
 }
 
