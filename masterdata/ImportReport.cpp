@@ -43,6 +43,12 @@ void ImportReport::nameFile(const QString& fileName)
         r->file_ = fileName;
 }
 
+void ImportReport::cameIn(const QString& line)
+{
+    if (ImportReport* r = fileReport())
+        r->cameIn_ = line;
+}
+
 void ImportReport::note(const QString& line, bool first)
 {
     if (ImportReport* r = fileReport(); r && !r->notes_.contains(line))
@@ -113,10 +119,12 @@ void ImportReport::controlCharacter(QChar c)
 
 QString ImportReport::text() const
 {
-    if (notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty() && controls_.isEmpty())
+    if (cameIn_.isEmpty() && notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty() && controls_.isEmpty())
         return {};
     QStringList lines;
     lines << QStringLiteral("Import aus \"%1\":").arg(FileNameOnly(file_));
+    if (!cameIn_.isEmpty())
+        lines << cameIn_;
     lines << notes_;
     if (!controls_.isEmpty()) {
         QString places = controlPlaces_.join(QStringLiteral(", "));
@@ -148,6 +156,7 @@ bool ImportReport::tell()
             WriteBatchLogLine(line);
         return true;
     }
-    platform::showNotice(t, platform::Icon::Warning);
+    const bool onlyCameIn = notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty() && controls_.isEmpty();
+    platform::showNotice(t, onlyCameIn ? platform::Icon::Information : platform::Icon::Warning);
     return true;
 }

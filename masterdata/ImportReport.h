@@ -32,6 +32,10 @@ public:
     static ImportReport* current();
     // The file the report names (a definition's data file, say).
     static void nameFile(const QString& fileName);
+    // What the file brought into an order that held rows already ("3 Zeilen
+    // wurden an den Auftrag angehängt ..."): the notice's first line after
+    // the file's name. A notice that says nothing else is no warning.
+    static void cameIn(const QString& line);
     // A line about the file ("Das Blatt Nr. 100 fehlt ..."), told once;
     // first: before the lines noted so far (what the import did).
     static void note(const QString& line, bool first = false);
@@ -61,6 +65,7 @@ private:
     ImportReport* outer_ = nullptr;
     bool told_ = false;
     QString file_;
+    QString cameIn_;
     QStringList notes_;
     QStringList rows_;
     int moreRows_ = 0;

@@ -302,15 +302,34 @@ int PartRowsFrom(int firstRow)
     return n;
 }
 
+QString AddedRowsLine(int parts, int firstRow, int extras)
+{
+    QStringList came;
+    if (parts > 0)
+        came << (parts == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(parts));
+    if (extras > 0)
+        came << (extras == 1 ? QStringLiteral("1 Zusatzposition") : QStringLiteral("%1 Zusatzpositionen").arg(extras));
+    QString line = came.join(QStringLiteral(" und ")) +
+                   (parts + extras == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden")) +
+                   QStringLiteral(" an den Auftrag angehängt");
+    if (parts > 0)
+        line += QStringLiteral(" (ab Auftragszeile %1)").arg(firstRow);
+    return line + QStringLiteral("; die Zeilen des Auftrags bleiben, wie sie waren.");
+}
+
 bool RunImportEntry(int entry, const QString& fileName)
 {
     const ImportReader& reader = ImportReaderOfEntry(entry);
     if (reader) {
         OrderModel& order = Order();
-        auto filledRows = [&order] {
+        auto partRows = [&order] {
             int n = 0;
             for (int row = 1; row < order.SG_Quorix.GetRowCount(); ++row)
                 n += partRow(order.SG_Quorix, row) ? 1 : 0;
+            return n;
+        };
+        auto extraRows = [&order] {
+            int n = 0;
             for (int row = 1; row < order.SG_Zusatz.GetRowCount(); ++row)
                 for (int c = 1; c < order.SG_Zusatz.GetColCount(); ++c)
                     if (!order.SG_Zusatz.GetCells(c, row).trimmed().isEmpty()) {
@@ -319,8 +338,11 @@ bool RunImportEntry(int entry, const QString& fileName)
                     }
             return n;
         };
+        auto filledRows = [&] { return partRows() + extraRows(); };
         const int firstRow = std::min(std::max(1, ImportState().ImportRowCursor), order.SG_Quorix.GetRowCount());
-        const int before = filledRows();
+        const int partsBefore = partRows();
+        const int extrasBefore = extraRows();
+        const int before = partsBefore + extrasBefore;
         const int told = platform::dialogRequestCount();
         // What the reader left out or could not read is told once, for the whole file.
         ImportReport report(fileName);
@@ -332,6 +354,14 @@ bool RunImportEntry(int entry, const QString& fileName)
         if (!ImportState().RowsNamed)
             for (int row = firstRow; row < order.SG_Quorix.GetRowCount(); ++row)
                 NameImportedRowProblems(row, QStringLiteral("Auftragszeile %1").arg(row));
+        // Rows added to an order that held rows come below them, perhaps
+        // out of sight: the notice says what came in.
+        if (before > 0 && filledRows() > before) {
+            int first = firstRow;
+            while (first < order.SG_Quorix.GetRowCount() - 1 && !partRow(order.SG_Quorix, first))
+                ++first;
+            ImportReport::cameIn(AddedRowsLine(partRows() - partsBefore, first, extraRows() - extrasBefore));
+        }
         report.tell();
         if (filledRows() > before)
             return true;

@@ -48,9 +48,14 @@ QString ImportTypeNameOfFilter(const QString& filter, int filterIndex);
 // says that its import is not available.
 using ImportReader = std::function<void(const QString& fileName)>;
 ImportReader& ImportReaderOfEntry(int entry);
+// What a file added to an order that held rows brought: "3 Zeilen wurden an
+// den Auftrag angehängt (ab Auftragszeile 14); ...", with the extra items
+// it brought ("und 1 Zusatzposition").
+QString AddedRowsLine(int parts, int firstRow, int extras);
 // Runs the reader of an entry. Rows it filled with neither identifier,
 // quantity nor size are dropped; false when the file gave no row (the user
-// has been told why).
+// has been told why). Added to an order that held rows, the file's notice
+// says what came in (AddedRowsLine) before what was left out.
 bool RunImportEntry(int entry, const QString& fileName);
 // A record the reader made in the master data, named for the import's notice.
 void NoteImportedMasterRecord(const QString& record);

@@ -222,6 +222,11 @@ TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
          [&] {
              EXPECT_EQ(cell(ColPosition, 5), QStringLiteral("1"));
              MainSettings().BAZUebermass = 0;
+             // Nothing left out: the notice says what came in, no warning.
+             const platform::DialogRequest& said = seam->asked().last();
+             EXPECT_EQ(said.text.toStdString(), "Import aus \"NEU.WEB\":\n1 Zeile wurde an den Auftrag angehängt (ab "
+                                                "Auftragszeile 5); die Zeilen des Auftrags bleiben, wie sie waren.");
+             EXPECT_EQ(said.icon, platform::Icon::Information);
          }},
         {"Pellomar",
          [&] {
@@ -245,7 +250,20 @@ TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
         const QString file = c.file();
         BatchErrors.clear();
         longBarRows = -1;
+        seam->clearAsked();
         addToOrder(QString::fromUtf8(c.type), file);
+        // One notice says what came in, below the order's rows.
+        const int came = rows() - 4;
+        QStringList notices;
+        for (const platform::DialogRequest& r : seam->asked())
+            if (r.text.startsWith(QStringLiteral("Import aus \"")))
+                notices << r.text;
+        ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
+        EXPECT_TRUE(notices.first().contains(
+            (came == 1 ? QStringLiteral("\n1 Zeile ") : QStringLiteral("\n%1 Zeilen ").arg(came))))
+            << notices.first().toStdString();
+        EXPECT_TRUE(notices.first().contains(QStringLiteral("an den Auftrag angehängt (ab Auftragszeile 5)")))
+            << notices.first().toStdString();
 
         EXPECT_EQ(orderText(), before);
         EXPECT_GE(rows(), 5);
