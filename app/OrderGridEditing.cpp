@@ -10,6 +10,7 @@
 #include "workspace/PickLists.h"
 #include "workspace/SettingsFiles.h"
 #include "app/ToolDialogs.h"
+#include "app/MainCommands.h"
 #include "foundation/Calculator.h"
 #include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
@@ -28,6 +29,8 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHeaderView>
+#include <QAbstractButton>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -897,6 +900,27 @@ private:
     mutable QSet<int> pressed_; // keys pressed in the editor and not yet released
 };
 
+} // namespace
+
+bool TypesIntoCell(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers m = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    // AltGr gives some characters ("@", "€", "|"): Ctrl and Alt together.
+    const bool plain = m == Qt::NoModifier || m == (Qt::ControlModifier | Qt::AltModifier) || m == Qt::GroupSwitchModifier;
+    return plain && !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
+bool StartRowForTyping(OrderGrid& grid)
+{
+    if (grid.DataRowCount() < 1 && !RunRowCommand(RowCommand::Insert, &grid == &Order().SG_Zusatz, true))
+        return false;
+    if (grid.CurrentRow() < 1 || grid.CurrentRow() > grid.DataRowCount())
+        grid.SetCurrent(std::max(1, grid.CurrentCol()), 1);
+    return grid.CurrentRow() >= 1;
+}
+
+namespace {
+
 // Focus, row and mouse events of a view.
 class ViewWatcher : public QObject {
 public:
@@ -918,6 +942,18 @@ public:
                 return true;
             }
         }
+        // A click anywhere in the grid (its headings, row bar, scroll bars
+        // and corner too) gives it the keys: what is typed next goes into
+        // the grid, never into the field that had them before.
+        if (watched != view_ && event->type() == QEvent::MouseButtonPress && !view_->hasFocus() &&
+            !view_->isAncestorOf(QApplication::focusWidget()))
+            view_->setFocus(Qt::MouseFocusReason);
+        // Typing into a grid without a row starts its first row, as "Zeile
+        // Einfügen" would; the key then goes into the row's first cell.
+        if (watched == view_ && event->type() == QEvent::KeyPress &&
+            TypesIntoCell(*static_cast<QKeyEvent*>(event)) && !view_->currentIndex().isValid() &&
+            StartRowForTyping(gridOf(view_)))
+            view_->syncSelectionToView();
         if (watched == view_ && event->type() == QEvent::FocusIn && isParts(view_)) {
             int col = 0, row = 0;
             if (currentCell(view_, col, row))
@@ -1059,6 +1095,11 @@ void installView(QWidget* window, TMyGrid* view, QMenu* menu)
     view->setItemDelegate(new OrderCellDelegate(view));
     auto* watcher = new ViewWatcher(view, menu);
     view->installEventFilter(watcher);
+    for (QWidget* part : {static_cast<QWidget*>(view->horizontalHeader()), static_cast<QWidget*>(view->verticalHeader()),
+                          static_cast<QWidget*>(view->horizontalScrollBar()), static_cast<QWidget*>(view->verticalScrollBar())})
+        part->installEventFilter(watcher);
+    if (QWidget* corner = view->findChild<QAbstractButton*>())
+        corner->installEventFilter(watcher);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, watcher,
                      [watcher](const QModelIndex& now, const QModelIndex& before) { watcher->currentChanged(now, before); });
     view->setContextMenuPolicy(Qt::CustomContextMenu);

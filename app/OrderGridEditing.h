@@ -19,6 +19,7 @@
 #include <optional>
 
 class OrderGrid;
+class QKeyEvent;
 class QWidget;
 class TMyGrid;
 
@@ -110,6 +111,14 @@ bool SortGridRows(OrderGrid& grid, int col, bool ascending, bool numeric);
 bool HeadingSortClick(OrderGrid& grid, int col);
 
 // ---- keys, paste and entry checks ------------------------------------------
+
+// A key that types a character into a cell (Shift and AltGr allowed).
+bool TypesIntoCell(const QKeyEvent& key);
+// A key typed into an order grid that has no current cell: a grid without
+// rows gets its first row as "Zeile Einfügen" makes it (the order is marked
+// modified), and the first row becomes current. True when the grid has a
+// current row for the key to go into.
+bool StartRowForTyping(OrderGrid& grid);
 
 // Ctrl+Enter (a copy of the row) and Shift+Enter (an empty row) move to the
 // next row, appending one behind the last row. True when the key was used.

@@ -32,6 +32,8 @@
 #include <QAbstractButton>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -657,5 +659,71 @@ TEST_F(MainWindowTest, EveryDialogStandsInFrontOfTheWindowItWasOpenedFrom)
         EXPECT_EQ(seen.at(i).title.toStdString(), expected[i].title);
         EXPECT_EQ(seen.at(i).over.toStdString(), expected[i].over.toStdString());
         EXPECT_EQ(seen.at(i).onTop, expected[i].onTop);
+    }
+}
+
+// A new order has no rows. A click anywhere into its parts grid (the empty
+// area, a heading, the row bar, a scroll bar) gives the grid the keys, and
+// typing there starts the first row as "Zeile Einfügen" would: the text goes
+// into that row's first cell, never into the customer field that had the
+// keys before, and never vanishes. The extra items' grid alike.
+TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* kunde = w.findChild<QComboBox*>("Kunde");
+    TMyGrid* parts = w.SG_QuorixView();
+    TMyGrid* extras = w.SG_ZusatzView();
+    // Types as a worker does: each key to the widget that has the keys.
+    auto type = [](const QString& text) {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const struct {
+        const char* where;
+        TMyGrid* view;
+        std::function<void()> click;
+        int col;
+    } cases[] = {
+        {"the empty area", parts,
+         [&] { QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->viewport()->rect().center()); },
+         ColKennung},
+        {"a heading", parts,
+         [&] {
+             QHeaderView* h = parts->horizontalHeader();
+             QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                               QPoint(h->sectionViewportPosition(h->visualIndex(ColMaterial)) + 5, h->height() / 2));
+         },
+         ColKennung},
+        {"the horizontal scroll bar", parts,
+         [&] {
+             QScrollBar* bar = parts->horizontalScrollBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+         },
+         ColKennung},
+        {"the extra items", extras,
+         [&] { QTest::mouseClick(extras->viewport(), Qt::LeftButton, {}, extras->viewport()->rect().center()); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Order().Reset();
+        Order().SG_Quorix.SetCurrent(1, 1);
+        Order().SG_Zusatz.SetCurrent(1, 0);
+        Order().OrderModified = false;
+        c.view->syncSelectionToView();
+        ASSERT_EQ(Order().SG_Quorix.DataRowCount(), 0);
+        kunde->setFocus();
+        ASSERT_TRUE(kunde->hasFocus());
+        c.click();
+        EXPECT_TRUE(c.view->hasFocus());
+        type("MDF 19");
+        EXPECT_EQ(kunde->currentText(), "");
+        auto& grid = static_cast<OrderGrid&>(*c.view->Model());
+        ASSERT_EQ(grid.DataRowCount(), 1);
+        EXPECT_EQ(grid.Cell(c.col, 1), "MDF 19");
+        EXPECT_TRUE(Order().OrderModified);
     }
 }
