@@ -822,11 +822,12 @@ QStringList firstEight(const QStringList& texts)
 
 QString DeleteRecordsQuestion(const QStringList& keys)
 {
-    if (keys.size() <= 1)
-        return QStringLiteral("Soll der Datensatz gelöscht werden?");
     QStringList named;
     for (const QString& key : keys)
         named << (key.trimmed().isEmpty() ? QStringLiteral("(ohne Suchbegriff)") : key);
+    if (keys.size() == 1)
+        return QStringLiteral("Soll der Datensatz %1 gelöscht werden?")
+            .arg(keys.first().trimmed().isEmpty() ? named.first() : QStringLiteral("\"%1\"").arg(named.first()));
     return QStringLiteral("Sollen die %1 markierten Datensätze gelöscht werden?\n\n").arg(keys.size()) +
            firstEight(named).join(QLatin1Char('\n'));
 }
@@ -1792,23 +1793,57 @@ void TStammdatenForm::SpeedButton3Click()
         clearBlockCells(true);
         return;
     }
-    // The question says how many records go, and which when more than one.
-    QStringList keys;
-    if (database_ || RecordPageActive()) {
-        keys << table_->GetField(table_->KeyColumn());
-    } else {
+    // The question names the records that go by their keys.
+    const QStringList keys = chosenRecords().keys;
+    if (keys.isEmpty())
+        return;
+    if (platform::confirm(DeleteRecordsQuestion(keys), platform::Icon::Question,
+                          {platform::Button::Yes, platform::Button::No}, platform::Button::No) == platform::Button::Yes)
+        Datensatzlschen1Click();
+}
+
+TStammdatenForm::ChosenRecords TStammdatenForm::chosenRecords() const
+{
+    ChosenRecords chosen;
+    if (!table_)
+        return chosen;
+    if (RecordPageActive()) {
+        chosen.bookmarks << table_->GetBookmark();
+        chosen.keys << table_->GetField(table_->KeyColumn());
+        return chosen;
+    }
+    if (!database_) {
         QList<int> rows = chosenFileRows();
         std::sort(rows.begin(), rows.end(),
                   [this](int a, int b) { return OldModel->DisplayRowOf(a) < OldModel->DisplayRowOf(b); });
         for (int row : rows)
-            if (row >= 1 && row <= OldModel->Rows())
-                keys << OldModel->CellText(table_->KeyFieldIndex(), row);
+            if (row >= 1 && row <= OldModel->Rows()) {
+                chosen.bookmarks << OldModel->CellText(bookmarkColumn_, row);
+                chosen.keys << OldModel->CellText(table_->KeyFieldIndex(), row);
+            }
+        return chosen;
     }
-    if (keys.isEmpty())
-        return;
-    if (platform::confirm(DeleteRecordsQuestion(keys), platform::Icon::Error, {platform::Button::Yes, platform::Button::No},
-                          platform::Button::No) == platform::Button::Yes)
-        Datensatzlschen1Click();
+    // The database grid: the rows highlighted in the row bar, else the
+    // current record (also for a block of cells); the empty row for a new
+    // record is none.
+    QList<int> shown = DbModel->Selection().rows.values();
+    std::sort(shown.begin(), shown.end());
+    for (int d : shown)
+        if (const QString b = DatabaseRowBookmark(DbModel->DataRowAt(d)); !b.isEmpty())
+            chosen.bookmarks << b;
+    if (chosen.bookmarks.isEmpty()) {
+        chosen.bookmarks << table_->GetBookmark();
+        chosen.keys << table_->GetField(table_->KeyColumn());
+        return chosen;
+    }
+    HookPause pause(table_);
+    const QString current = table_->GetBookmark();
+    for (const QString& b : std::as_const(chosen.bookmarks)) {
+        table_->SetBookmark(b);
+        chosen.keys << (table_->GetBookmark() == b ? table_->GetField(table_->KeyColumn()) : QString());
+    }
+    table_->SetBookmark(current);
+    return chosen;
 }
 
 void TStammdatenForm::Datensatzlschen1Click()
@@ -1827,11 +1862,26 @@ void TStammdatenForm::Datensatzlschen1Click()
         else if (!SaveEditorRecord())
             return;
     }
-    if (database_ || RecordPageActive()) {
+    if (RecordPageActive()) {
         // What the page holds goes with the record; nothing of it is judged.
-        if (RecordPageActive())
-            Record->ShowRecord();
+        Record->ShowRecord();
         table_->Delete();
+        refreshAfterChange();
+        return;
+    }
+    if (database_) {
+        // Exactly the records the question named: each found by its
+        // bookmark, none in its place when it is gone meanwhile.
+        const QStringList bookmarks = chosenRecords().bookmarks;
+        {
+            HookPause pause(table_);
+            for (const QString& b : bookmarks) {
+                table_->SetBookmark(b);
+                if (table_->GetBookmark() == b)
+                    table_->Delete();
+            }
+        }
+        DbModel->SelectRows({});
         refreshAfterChange();
         return;
     }

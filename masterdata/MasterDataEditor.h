@@ -69,7 +69,8 @@ QString SaveDataFailedMessage(const QString& reason);
 // The question when the editor is to leave a record it added that cannot be
 // saved yet (`problem` says why): "Ja" drops the record.
 QString DiscardNewRecordQuestion(const QString& problem);
-// The question before records are deleted: how many, and their keys (the
+// The question before records are deleted: the record's key ("Soll der
+// Datensatz "MDF 19" gelöscht werden?"), or how many and their keys (the
 // first eight of them) when there are more than one.
 QString DeleteRecordsQuestion(const QStringList& keys);
 // The question before the cells of a block are cleared: how many cells in
@@ -276,6 +277,15 @@ private:
     void backToNewRecordRow();
     // The data rows of the file-mode grid that "Datensatz löschen" meets.
     QList<int> chosenFileRows() const;
+    // The records "Datensatz löschen" meets, in the grid's order: on the
+    // record page the record shown; in the file-mode grid the rows chosen
+    // (chosenFileRows); in the database grid the rows highlighted in the
+    // row bar, else the current record. Their bookmarks and keys.
+    struct ChosenRecords {
+        QStringList bookmarks;
+        QStringList keys;
+    };
+    ChosenRecords chosenRecords() const;
     // Whether "Datensatz löschen" meets the record added, and only it.
     bool onlyNewRecordChosen() const;
     // The key of a copy, asked for until it is one no record holds; nullopt

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -243,7 +244,8 @@ TEST_P(EditorSuite, ABlockInTheDatabaseGridAsksBeforeItsRecordGoes)
         seam->clearAsked();
         deleteBy(f, f.DBTabelle, c.way);
         ASSERT_EQ(seam->asked().size(), 1);
-        EXPECT_EQ(seam->asked().first().text, QString::fromUtf8("Soll der Datensatz gelöscht werden?"));
+        EXPECT_EQ(seam->asked().first().text.toStdString(),
+                  QString::fromUtf8("Soll der Datensatz \"%1\" gelöscht werden?").arg(t->GetField(t->KeyColumn())).toStdString());
         EXPECT_EQ(seam->asked().first().defaultButton, platform::Button::No);
         f.close();
         f.CloseEditor();
@@ -316,8 +318,8 @@ TEST_P(EditorSuite, ReturnOnTheQuestionsKeepsEverything)
 }
 
 // Records deleted: the question says how many and which, "Nein" is its
-// default (Return keeps them); in the database grid only the current record
-// goes, as the question says.
+// default (Return keeps them); "Ja" deletes exactly the records it named,
+// in the database grid as in the text table's.
 TEST_P(EditorSuite, DeletingRecordsAsksHowManyWithNeinAsTheDefault)
 {
     auto* seam = home.dialogs.seam;
@@ -340,10 +342,8 @@ TEST_P(EditorSuite, DeletingRecordsAsksHowManyWithNeinAsTheDefault)
         QCoreApplication::processEvents();
     };
     const bool hplFirst = m->DisplayRowOf(hpl) < m->DisplayRowOf(mdf);
-    const QString question = f.DatabaseGrid()
-                                 ? QString::fromUtf8("Soll der Datensatz gelöscht werden?")
-                                 : QString::fromUtf8("Sollen die 2 markierten Datensätze gelöscht werden?\n\n%1\n%2")
-                                       .arg(hplFirst ? "HPL 19" : "MDF 19", hplFirst ? "MDF 19" : "HPL 19");
+    const QString question = QString::fromUtf8("Sollen die 2 markierten Datensätze gelöscht werden?\n\n%1\n%2")
+                                 .arg(hplFirst ? "HPL 19" : "MDF 19", hplFirst ? "MDF 19" : "HPL 19");
     for (Way way : {Way::Minus, Way::CtrlDel, Way::Menu}) {
         chooseRows();
         seam->clearAsked();
@@ -361,9 +361,100 @@ TEST_P(EditorSuite, DeletingRecordsAsksHowManyWithNeinAsTheDefault)
     f.close();
     f.CloseEditor();
     reopenAll();
-    // The database deletes the current record alone.
-    EXPECT_EQ(sortedKeys(Platten), db() ? (QStringList{"HPL 19", "SPAN 19"}) : QStringList{"SPAN 19"});
-    EXPECT_EQ(recordsOf(Platten).size(), before.size() - (db() ? 1 : 2));
+    EXPECT_EQ(sortedKeys(Platten), QStringList{"SPAN 19"});
+    EXPECT_EQ(recordsOf(Platten).size(), before.size() - 2);
+}
+
+// One record, chosen by a click on its row or shown on the record page: the
+// question names it by its key ("Soll der Datensatz "MDF 19" gelöscht
+// werden?") with "Nein" as the default, a question icon, and "Ja" deletes
+// it and no other, in every table. Two rows highlighted by clicks in the
+// row bar (the second with Ctrl) and "-": both named, both deleted.
+TEST_P(EditorSuite, TheDeleteQuestionNamesTheRecordsItDeletes)
+{
+    auto* seam = home.dialogs.seam;
+    const struct {
+        TDatenBank** table;
+        const char* key;
+        bool recordPage;
+    } cases[] = {
+        {&Platten, "MDF 19", false}, {&Stangen, "ALU 20", false}, {&Artikel, "Knopf", true},
+        {&Kunden, "HOLZ", false},    {&Rest, "0003", true},       {&Kanten, "ABS 2", false},
+    };
+    for (const auto& c : cases) {
+        TDatenBank* t = *c.table;
+        SCOPED_TRACE(t->TableName().toStdString());
+        const QList<QStringList> before = recordsOf(t);
+        TStammdatenForm& f = StammdatenForm();
+        ASSERT_TRUE(f.Prepare(t, 0, QString()));
+        GridModel* m = grid(f);
+        TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+        activate(f, view);
+        const QString key = QString::fromUtf8(c.key);
+        // Remnant IDs of the database are numbers ("3").
+        const QString shown = db() && t == Rest ? QString::number(key.toInt()) : key;
+        const int row = rowOfKey(f, t->KeyFieldIndex(), shown);
+        ASSERT_GT(row, 0);
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        settle();
+        if (c.recordPage) {
+            f.ShowRecordPage();
+            settle();
+        }
+        const QString question = QString::fromUtf8("Soll der Datensatz \"%1\" gelöscht werden?").arg(shown);
+        for (platform::Button answer : {platform::Button::No, platform::Button::Yes}) {
+            seam->clearAsked();
+            seam->queueButton(answer);
+            QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+            settle();
+            ASSERT_EQ(seam->asked().size(), 1) << seam->askedTexts().join("|").toStdString();
+            const platform::DialogRequest& q = seam->asked().first();
+            EXPECT_EQ(q.text.toStdString(), question.toStdString());
+            EXPECT_EQ(q.defaultButton, platform::Button::No);
+            EXPECT_EQ(q.icon, platform::Icon::Question);
+        }
+        f.close();
+        f.CloseEditor();
+        const int keyField = t->KeyFieldIndex();
+        reopenAll();
+        QList<QStringList> left = before;
+        left.removeIf([&](const QStringList& r) { return r.at(keyField - 1) == shown; });
+        EXPECT_EQ(recordsOf(*c.table), left);
+        EXPECT_EQ(left.size(), before.size() - 1);
+    }
+
+    // Two rows highlighted in the row bar: the remnants 1 and 4 of the three
+    // left.
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Rest, 0, QString()));
+    GridModel* m = grid(f);
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    activate(f, view);
+    const auto id = [&](int n) { return db() ? QString::number(n) : QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
+    const int first = rowOfKey(f, 1, id(1)), fourth = rowOfKey(f, 1, id(4));
+    ASSERT_TRUE(first > 0 && fourth > 0);
+    QHeaderView* bar = view->verticalHeader();
+    auto clickBar = [&](int row, Qt::KeyboardModifiers held) {
+        const int y = bar->sectionViewportPosition(m->DisplayRowOf(row) - 1) + bar->sectionSize(0) / 2;
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, held, QPoint(bar->width() / 2, y));
+        settle();
+    };
+    clickBar(first, Qt::NoModifier);
+    clickBar(fourth, Qt::ControlModifier);
+    const bool firstFirst = m->DisplayRowOf(first) < m->DisplayRowOf(fourth);
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(seam->askedTexts().join("|").toStdString(),
+              QString::fromUtf8("Sollen die 2 markierten Datensätze gelöscht werden?\n\n%1\n%2")
+                  .arg(firstFirst ? id(1) : id(4), firstFirst ? id(4) : id(1))
+                  .toStdString());
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    EXPECT_EQ(sortedKeys(Rest), QStringList{id(2)});
 }
 
 // "Null-Bestand löschen" counts first: the question names the remnants that

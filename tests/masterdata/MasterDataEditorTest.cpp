@@ -1546,7 +1546,8 @@ TEST_P(EditorSuite, PastedAndDroppedCellsAreCheckedAndWrittenAsTypedOnes)
     choose(1, hpl);
     seam->queueButton(platform::Button::No);
     action("Ausschneiden")->trigger();
-    EXPECT_EQ(seam->askedTexts(), QStringList{QString::fromUtf8("Soll der Datensatz gelöscht werden?")});
+    EXPECT_EQ(seam->askedTexts(),
+              QStringList{QString::fromUtf8("Soll der Datensatz \"%1\" gelöscht werden?").arg(m->CellText(1, hpl))});
     EXPECT_EQ(m->Rows(), rows);
 
     f.close();
