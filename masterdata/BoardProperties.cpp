@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 TBoardSizeRow BoardSizeRow(int row)
 {
@@ -204,13 +205,16 @@ void TPlatten_Eigenschaften::FillFromBoard()
     shownSizes_.clear();
     for (int r = 1; r <= 10; ++r) {
         const TBoardSizeRow s = BoardSizeRow(r);
-        shownSizes_.append({t->GetField(s.Length), t->GetField(s.Width), t->GetField(s.Stock)});
         GroesseModel->SetCellText(ColLength, r, t->GetField(s.Length));
         GroesseModel->SetCellText(ColWidth, r, t->GetField(s.Width));
         GroesseModel->SetCellText(ColStock, r, t->GetField(s.Stock));
         GroesseModel->SetCellText(ColOptimise, r, OptimiseCellOfLock(t->GetField(s.Lock)));
         GroesseModel->SetCellText(ColOrderNo, r, t->GetField(s.OrderNo));
         GroesseModel->SetCellText(ColPlace, r, t->GetField(s.Place));
+        QStringList shown;
+        for (int c = ColLength; c <= ColPlace; ++c)
+            shown << GroesseModel->CellText(c, r);
+        shownSizes_.append(shown);
     }
     for (QComboBox* c : {static_cast<QComboBox*>(Gruppe1), static_cast<QComboBox*>(Gruppe2)}) {
         c->clear();
@@ -235,17 +239,72 @@ void TPlatten_Eigenschaften::StoreBoardProperties()
         const QString text = f.edit->text();
         t->SetField(f.column, text == f.shown ? f.stored : text);
     }
-    t->SetField(7, BoolToJN(Struktur->isChecked()));
+    if (Struktur->isChecked() != JNToBool(t->GetField(7), false))
+        t->SetField(7, BoolToJN(Struktur->isChecked()));
     t->SetField(63, Preiseinheit->text());
     for (int r = 1; r <= 10; ++r) {
         const TBoardSizeRow s = BoardSizeRow(r);
-        t->SetField(s.Length, GroesseModel->CellText(ColLength, r));
-        t->SetField(s.Width, GroesseModel->CellText(ColWidth, r));
-        t->SetField(s.Stock, GroesseModel->CellText(ColStock, r));
-        t->SetField(s.Lock, LockOfOptimiseCell(GroesseModel->CellText(ColOptimise, r)));
-        t->SetField(s.OrderNo, GroesseModel->CellText(ColOrderNo, r));
-        t->SetField(s.Place, GroesseModel->CellText(ColPlace, r));
+        const struct {
+            int cell;
+            int field;
+        } sizeCells[] = {{ColLength, s.Length}, {ColWidth, s.Width},     {ColStock, s.Stock},
+                         {ColOptimise, s.Lock}, {ColOrderNo, s.OrderNo}, {ColPlace, s.Place}};
+        for (const auto& slot : sizeCells) {
+            const QString text = GroesseModel->CellText(slot.cell, r);
+            if (r - 1 < shownSizes_.size() && text == shownSizes_.at(r - 1).value(slot.cell - ColLength))
+                continue;
+            t->SetField(slot.field, slot.cell == ColOptimise ? LockOfOptimiseCell(text) : text);
+        }
     }
+}
+
+void TPlatten_Eigenschaften::SelectField(int field)
+{
+    QWidget* target = BitBtn1;
+    if (field == 1)
+        target = Plattenart;
+    else if (field == 18)
+        target = Gruppe;
+    else if (field == 7)
+        target = Struktur;
+    else if (field == 63)
+        target = Preiseinheit;
+    for (const NumberField& f : std::as_const(numbers_))
+        if (f.column == field)
+            target = f.edit;
+    for (int r = 1; r <= 10 && target == BitBtn1; ++r) {
+        const TBoardSizeRow s = BoardSizeRow(r);
+        for (const auto& [cell, column] : {std::pair{int(ColLength), s.Length}, {int(ColWidth), s.Width},
+                                           {int(ColStock), s.Stock}, {int(ColOptimise), s.Lock},
+                                           {int(ColOrderNo), s.OrderNo}, {int(ColPlace), s.Place}})
+            if (column == field) {
+                Groesse->setCurrentIndex(
+                    GroesseModel->index(GroesseModel->DisplayRowOf(r) - 1, GroesseModel->DisplayColOf(cell) - 1));
+                target = Groesse;
+            }
+    }
+    // Given the keys as a tab gives them: a line's text is selected.
+    target->setFocus(Qt::TabFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        line->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+bool TPlatten_Eigenschaften::ConfirmRename()
+{
+    const QString stored = Platten ? Platten->GetField(1) : QString();
+    const QString typed = Plattenart->text();
+    if (!Platten || typed == stored)
+        return true;
+    const QString question = QStringLiteral("Die Plattenart \"%1\" wird in \"%2\" umbenannt.\n"
+                                            "Soll die Platte umbenannt werden?")
+                                 .arg(stored, typed);
+    if (platform::confirm(question, platform::Icon::Question, {platform::Button::Yes, platform::Button::No},
+                          platform::Button::No, QStringLiteral("Eigenschaften der Platte")) == platform::Button::Yes)
+        return true;
+    SelectField(1);
+    return false;
 }
 
 QString TPlatten_Eigenschaften::EntryProblem(QWidget** field, int* sizeRow, int* sizeCol) const
@@ -257,14 +316,16 @@ QString TPlatten_Eigenschaften::EntryProblem(QWidget** field, int* sizeRow, int*
             *field = Plattenart;
         return QStringLiteral("Die Plattenart darf nicht leer sein.");
     }
-    // A name another board has would hide one of the two from every run.
-    if (const QString held = Platten && Plattenart->text() != Platten->GetField(1)
-                                 ? HeldKeyProblem(Platten, Platten->KeyFieldIndex(), Plattenart->text())
-                                 : QString();
-        !held.isEmpty()) {
+    // A changed key takes the check of every key typed into the master
+    // data: a name another board has would hide one of the two from every
+    // run.
+    if (const QString key = Platten ? FieldEditProblem(Platten, Platten->KeyFieldIndex(), Platten->GetField(1),
+                                                       Plattenart->text())
+                                    : QString();
+        !key.isEmpty()) {
         if (field)
             *field = Plattenart;
-        return held;
+        return key;
     }
     for (const QString& name : numberOrder_) {
         const NumberField& f = numbers_[name];
@@ -318,7 +379,7 @@ bool TPlatten_Eigenschaften::CheckEntries()
 void TPlatten_Eigenschaften::BitBtn1Click()
 {
     // Nothing is written until every entry is right; the dialog stays open.
-    if (!CheckEntries())
+    if (!CheckEntries() || !ConfirmRename())
         return;
     StoreBoardProperties();
     accept();
@@ -326,7 +387,7 @@ void TPlatten_Eigenschaften::BitBtn1Click()
 
 void TPlatten_Eigenschaften::moveAndRefill(bool next)
 {
-    if (!CheckEntries())
+    if (!CheckEntries() || !ConfirmRename())
         return;
     StoreBoardProperties();
     const bool moved = next ? Platten->Next() && !Platten->Eof() : Platten->Prior();
@@ -371,7 +432,7 @@ TPlatten_Eigenschaften& Platten_Eigenschaften()
     return *form;
 }
 
-void ShowBoardProperties()
+void ShowBoardProperties(int field)
 {
     if (!Platten)
         return;
@@ -382,6 +443,7 @@ void ShowBoardProperties()
         return;
     }
     dialog.FillFromBoard();
+    dialog.SelectField(field);
     if (dialog.isVisible())
         return;
     RunToolDialog(dialog);

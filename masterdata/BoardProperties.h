@@ -32,8 +32,20 @@ public:
 
     // Fills every control from the current board.
     void FillFromBoard();
-    // Writes the dialog into the current board (posted by the next move).
+    // The control that shows a field of the board (a column of Platten)
+    // gets the keys with its text selected, so that what is typed replaces
+    // it; a size slot's field selects its cell. A field the dialog does not
+    // show (0 too) gives the keys to "OK", never to the key.
+    void SelectField(int field);
+    // Writes the dialog into the current board (posted by the next move):
+    // each control and size cell the user changed; one left alone keeps the
+    // board's own text, also where it shows it otherwise (a rounded number,
+    // an empty lock shown as "J").
     void StoreBoardProperties();
+    // A key changed in the dialog renames the board: asked, naming both
+    // keys, "Nein" the default. False (the key field selected again, nothing
+    // stored) when the user says no.
+    bool ConfirmRename();
     void BitBtn1Click();
     // What is wrong with the entries (German, naming the field; "" when all
     // are right), and the control or size cell to put right.
@@ -76,11 +88,13 @@ private:
     void moveAndRefill(bool next);
     QHash<QString, NumberField> numbers_;
     QStringList numberOrder_;           // the number edits in the dialog's order
-    QVector<QStringList> shownSizes_;   // the size cells as filled, per row
+    QVector<QStringList> shownSizes_;   // the size cells (columns 2 to 7) as filled, per row
 };
 
 TPlatten_Eigenschaften& Platten_Eigenschaften();
 
-// Shows the dialog for the current board of Platten; a board record form
-// that can be read shows the editor's record page instead.
-void ShowBoardProperties();
+// Shows the dialog for the current board of Platten, with the control of
+// a field selected (SelectField; a double click on a cell gives its field);
+// a board record form that can be read shows the editor's record page
+// instead.
+void ShowBoardProperties(int field = 0);

@@ -434,6 +434,9 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
             [this](int s) { DBTabelleHeadingClick(DbModel->dataColOfIndex(s)); });
     connect(OldDBTabelle, &QAbstractItemView::doubleClicked, this, [this] { OldDBTabelleDblClickCell(); });
     connect(DBTabelle, &QAbstractItemView::doubleClicked, this, [this] { DBTabelleDblClickCell(); });
+    // A double click in the database grid opens the record page; it opens no
+    // editor in the cell left behind, which would take the keys from it.
+    DBTabelle->setEditTriggers(DBTabelle->editTriggers() & ~QAbstractItemView::DoubleClicked);
     connect(OldDBTabelle->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
                 if (filling_)
@@ -1423,7 +1426,9 @@ void TStammdatenForm::OldDBTabelleDblClickCell()
     if (!table_ || table_ != Platten || !SaveEditorRecord())
         return;
     const int row = OldModel->CurrentDataRow();
-    ShowBoardProperties();
+    // The dialog opens on the field double-clicked (column n shows field n).
+    const int field = OldModel->CurrentDataCol();
+    ShowBoardProperties(field < bookmarkColumn_ ? field : 0);
     FillTableGrid();
     if (row >= 1 && row <= OldModel->Rows()) {
         filling_ = true;
@@ -1693,8 +1698,19 @@ void TStammdatenForm::DBTabelleHeadingClick(int col)
 
 void TStammdatenForm::DBTabelleDblClickCell()
 {
+    const QString field = DatabaseColumnField(DbModel->CurrentDataCol());
     ShowRecordPage();
     SyncEditorView();
+    // The record page opens on the field double-clicked, its text selected.
+    if (!table_)
+        return;
+    for (int i = 1; i <= table_->FieldCount(); ++i)
+        if (table_->FieldName(i) == field)
+            if (QWidget* control = Record->BoundControl(i)) {
+                control->setFocus(Qt::TabFocusReason);
+                if (auto* line = qobject_cast<QLineEdit*>(control))
+                    line->selectAll();
+            }
 }
 
 QStringList TStammdatenForm::RemnantMaterialList(const QString& text)

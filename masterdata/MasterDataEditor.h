@@ -145,6 +145,8 @@ public:
     void DBTabelleEndCellEdit(int col, int row);
     void DBTabelleRowChanged(int newRow);
     void DBTabelleHeadingClick(int col);
+    // The record page of the current record, the double-clicked field's
+    // control with the keys.
     void DBTabelleDblClickCell();
     // The field shown in a database-grid column ("" for none).
     QString DatabaseColumnField(int col) const;

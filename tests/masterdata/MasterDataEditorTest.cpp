@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -594,6 +596,151 @@ TEST_P(EditorSuite, BoardPropertiesDialog)
     ShowBoardProperties();
     EXPECT_EQ(shown, 2); // the fixed dialog again
     EXPECT_EQ(editors, 1);
+}
+
+// A double click on a value of a board (the price of "MDF 19") opens the
+// board dialog, or in a database the record page, with that value selected:
+// typing the new price replaces the price, the key stays, and the record
+// keeps its fields (a text table's line as long as it was). A key changed
+// in the dialog takes the key check and is named in a question with "Nein"
+// as the default: "Nein" leaves the board as it was and the key selected.
+TEST_P(EditorSuite, ADoubleClickOnAValueOpensTheBoardOnThatValue)
+{
+    auto* seam = home.dialogs.seam;
+    ASSERT_TRUE(LocateKey("MDF 19", Platten));
+    Platten->Edit();
+    Platten->SetField(12, "5,9");
+    Platten->TryPost();
+    reopenAll(); // written as a worker left it
+    const auto lineOf = [this](const char* key) {
+        for (const QByteArray& line : home.readFile("Platten.DAT").split('\n'))
+            if (line.startsWith(key))
+                return line.trimmed();
+        return QByteArray();
+    };
+    const QByteArray lineBefore = lineOf("MDF 19|");
+    struct Shown {
+        QString focused;
+        QString selected;
+    };
+    QList<Shown> shown;
+    std::function<void(QDialog&)> act;
+    SetToolDialogRunner([&](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QWidget* focus = QApplication::focusWidget();
+        Shown s;
+        s.focused = focus ? focus->objectName() : QString();
+        if (auto* line = qobject_cast<QLineEdit*>(focus))
+            s.selected = line->selectedText();
+        shown << s;
+        if (act)
+            act(d);
+        d.hide();
+        return d.result();
+    });
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    GridModel* m = grid(f);
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    const int row = rowOfKey(f, 1, "MDF 19");
+    ASSERT_GT(row, 0);
+    auto doubleClick = [&](int field) {
+        int col = field;
+        if (db())
+            for (int c = 1; c <= m->Cols(); ++c)
+                if (f.DatabaseColumnField(c) == Platten->FieldName(Platten->MapColumn(field, false)))
+                    col = c;
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, m->DisplayColOf(col) - 1);
+        view->scrollTo(cell);
+        // As the window system gives a double click: press, release, the
+        // double click in place of the second press, release.
+        QWidget* area = view->viewport();
+        const QPoint at = view->visualRect(cell).center();
+        QTest::mousePress(area, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(area, &twice);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, at, 5);
+        QCoreApplication::processEvents();
+    };
+
+    if (db()) {
+        // The record page, on the price.
+        doubleClick(12);
+        EXPECT_TRUE(f.RecordPageActive());
+        QWidget* price = f.Record->BoundControl(Platten->MapColumn(12, false));
+        ASSERT_NE(price, nullptr);
+        EXPECT_TRUE(price->hasFocus());
+        f.close();
+        f.CloseEditor();
+        return;
+    }
+    // The price: typed over, OK. The key and every other field stay.
+    act = [&](QDialog& d) {
+        auto& b = static_cast<TPlatten_Eigenschaften&>(d);
+        QTest::keyClicks(QApplication::focusWidget(), "6,10");
+        QTest::mouseClick(b.BitBtn1, Qt::LeftButton);
+    };
+    doubleClick(12);
+    // A stock cell of the first size: that cell of the size grid. Cancelled.
+    act = [&](QDialog& d) { static_cast<TPlatten_Eigenschaften&>(d).BitBtn2->click(); };
+    doubleClick(15);
+    // The key: typed over, OK; the question names both keys, "Nein" (its
+    // default) keeps the board and selects the key again; then "Ja".
+    QList<platform::DialogRequest> renames;
+    QString selectedAfterNo;
+    act = [&](QDialog& d) {
+        auto& b = static_cast<TPlatten_Eigenschaften&>(d);
+        QTest::keyClicks(QApplication::focusWidget(), "MDF 19 ROH");
+        seam->clearAsked();
+        QTest::mouseClick(b.BitBtn1, Qt::LeftButton); // unanswered: the default
+        renames << seam->asked();
+        selectedAfterNo = b.Plattenart->hasFocus() ? b.Plattenart->selectedText() : QString();
+        EXPECT_TRUE(b.isVisible());
+        seam->clearAsked();
+        seam->queueButton(platform::Button::Yes);
+        QTest::mouseClick(b.BitBtn1, Qt::LeftButton);
+        renames << seam->asked();
+    };
+    doubleClick(1);
+    f.close();
+    f.CloseEditor();
+
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(0).focused, "Preis1");
+    EXPECT_EQ(shown.at(0).selected, "5,90");
+    EXPECT_EQ(shown.at(1).focused, "Groesse");
+    EXPECT_EQ(Platten_Eigenschaften().Groesse->currentIndex().column() + 1, 4); // "Bestand"
+    EXPECT_EQ(shown.at(2).focused, "Plattenart");
+    EXPECT_EQ(shown.at(2).selected, "MDF 19");
+    ASSERT_EQ(renames.size(), 2);
+    const QString question =
+        QString::fromUtf8("Die Plattenart \"MDF 19\" wird in \"MDF 19 ROH\" umbenannt.\nSoll die Platte umbenannt werden?");
+    for (const platform::DialogRequest& r : renames) {
+        EXPECT_EQ(r.text.toStdString(), question.toStdString());
+        EXPECT_EQ(r.defaultButton, platform::Button::No);
+    }
+    EXPECT_EQ(selectedAfterNo, "MDF 19 ROH");
+
+    reopenAll();
+    EXPECT_FALSE(LocateKey("6,10", Platten));
+    ASSERT_TRUE(LocateKey("MDF 19 ROH", Platten));
+    EXPECT_EQ(Platten->GetField(12), "6,10");
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+    // The line holds as many fields as before: only the price and the key
+    // changed.
+    const QByteArray lineAfter = lineOf("MDF 19 ROH|");
+    EXPECT_EQ(lineAfter.count('|'), lineBefore.count('|')) << lineBefore.toStdString() << "\n" << lineAfter.toStdString();
+    QList<QByteArray> before = lineBefore.split('|'), after = lineAfter.split('|');
+    before[0] = after[0];
+    before[11] = after[11];
+    EXPECT_EQ(after, before);
 }
 
 // One slip must not lose a board: an emptied key is refused in the table
