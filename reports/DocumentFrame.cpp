@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -346,6 +347,19 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
         told = why;
         platform::showNotice(why, platform::Icon::Warning);
     }
+    // A column the user gave a width below 0 is read as one of width 0 (the
+    // width of the column on the screen): named once in a run.
+    if (const QStringList negative = NegativeColumnWidths(frame.PdfSection); !negative.isEmpty()) {
+        static QSet<QString> named;
+        const QString text = QStringLiteral("PDF.INI, Abschnitt [%1]: Eine Spaltenbreite unter 0 wird als 0 gelesen "
+                                            "(die Breite der Spalte auf dem Bildschirm):")
+                                 .arg(section) +
+                             crlf + negative.join(crlf);
+        if (!named.contains(text)) {
+            named.insert(text);
+            FrameNotice(text);
+        }
+    }
     if (!page)
         return;
     const QStringList& lines = frame.PdfSection;
@@ -454,12 +468,36 @@ void SetA3PageSize(TPRPage& page, bool portrait)
         page.SetBounds(page.Left(), page.Top(), 2384, 1684);
 }
 
-int ParseColumnWidth(const QString& text)
+namespace {
+// A column width as written, a negative one too.
+int writtenColumnWidth(const QString& text)
 {
     const int mm = FindSubText(QStringLiteral("mm"), text);
     if (mm > 0)
         return int(RoundHalfAway(ParseFloat(text.left(mm - 1), 0) * 6));
     return ParseInt(text, 0);
+}
+} // namespace
+
+int ParseColumnWidth(const QString& text)
+{
+    return std::max(0, writtenColumnWidth(text));
+}
+
+QStringList NegativeColumnWidths(const QStringList& lines)
+{
+    QStringList named;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String("--")) && (line.isEmpty() || !line.at(0).isDigit()))
+            continue;
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        QString rest = eq >= 0 ? line.mid(eq + 1) : QString();
+        FetchField(rest, QLatin1Char(':'));
+        const QString width = FetchField(rest, QLatin1Char(':'));
+        if (!width.isEmpty() && writtenColumnWidth(width) < 0)
+            named << line;
+    }
+    return named;
 }
 
 int IntOrDefault(const QString& text, int def)

@@ -169,8 +169,13 @@ void CopyTextItemStyle(const TPRText& source, TPRText& target);
 // notice and the name is kept.
 QString ResolveLogoFile(const QString& name);
 void SetA3PageSize(TPRPage& page, bool portrait);
-// "20mm" gives 120; other texts an integer (0 when none).
+// "20mm" gives 120; other texts an integer (0 when none). A width below 0
+// ("-40", "-2mm") is read as 0: for a column of a grid the width of the
+// column on the screen, as a width of 0 written.
 int ParseColumnWidth(const QString& text);
+// The column definitions of a section's lines whose width is written below
+// 0, as they stand; ReadPdfPageSettings names them, once in a run.
+QStringList NegativeColumnWidths(const QStringList& lines);
 // ParseInt when the text consists of digits only, else def.
 int IntOrDefault(const QString& text, int def);
 

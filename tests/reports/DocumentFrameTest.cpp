@@ -178,6 +178,14 @@ TEST_F(DocumentFrameTest, ColumnDefinitionsAreParsed)
         EXPECT_EQ(d.BackColor, c.back) << c.line;
     }
     EXPECT_EQ(ParseColumnWidth("12,5MM"), 75);
+    // A width below 0 is read as 0, the width a grid's column has on the
+    // screen; the lines that write one are found to be named.
+    for (const char* below : {"-40", "-2mm", "-1"})
+        EXPECT_EQ(ParseColumnWidth(QString::fromLatin1(below)), 0) << below;
+    PdfFrame().PdfSection = QStringList{QStringLiteral("2=Stück:-40")};
+    EXPECT_EQ(ReadFieldDefinition(0, nullptr).Width, 0);
+    EXPECT_EQ(NegativeColumnWidths({"Format=QUER", "02=Sp2:-40", "03=Sp3:200", "--=:-2mm:R", "04=Sp4:0", "05=Sp5"}),
+              (QStringList{"02=Sp2:-40", "--=:-2mm:R"}));
     EXPECT_EQ(IntOrDefault("12", 5), 12);
     EXPECT_EQ(IntOrDefault("1a", 5), 5);
 }

@@ -773,12 +773,12 @@ TEST(DocumentsOnThePage, AStatisticsSectionWithoutDefinitionsKeepsItsKindsDesign
     EXPECT_EQ(placedWords(file, QStringLiteral("Platten")).join('\n').toStdString(), designed.join('\n').toStdString());
 }
 
-// A user's column of a width below 0 ("02=Sp2:-40") is hidden as one of
-// width 0: the other columns keep their order and every heading stands over
-// its own values, word for word where they stand without that column (the
-// order list, the plan parts table, the delivery note and the statistics,
-// whose columns go by position: there a width of 0 hides a column).
-TEST(DocumentsOnThePage, AColumnOfNegativeWidthIsHiddenAndTheHeadingsStayOverTheirValues)
+// A user's column of a width below 0 ("02=Sp2:-40") is read as one of width
+// 0, and named once: the order list, the plan parts table and the delivery
+// note show it at its width on the screen, the statistics (whose columns go
+// by position) leave it out; every document stands word for word as with
+// "02=Sp2:0", every heading over its own values.
+TEST(DocumentsOnThePage, AColumnOfNegativeWidthIsReadAsZeroAndNamed)
 {
     SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
     SKIP_WITHOUT_TOOL(QStringLiteral("qpdf"));
@@ -829,14 +829,21 @@ TEST(DocumentsOnThePage, AColumnOfNegativeWidthIsHiddenAndTheHeadingsStayOverThe
         for (const char* heading : {"Sp1", "Sp3", "Sp4", "Sp5", "Sp6"})
             EXPECT_TRUE(headings.contains(QLatin1String(heading) + QStringLiteral(" at "))) << heading;
     }
+    const QHash<int, QStringList> zero = print(QStringLiteral("0"));
+    EXPECT_TRUE(zero.value(0).join('\n').contains(QStringLiteral("Sp2 at ")));
     for (const char* width : {"-40", "-2mm", "-1"}) {
         SCOPED_TRACE(width);
+        demo.home.dialogs.seam->clearAsked();
         const QHash<int, QStringList> negative = print(QString::fromLatin1(width));
         for (const Document& d : documents) {
             SCOPED_TRACE(d.file);
-            EXPECT_EQ(negative.value(d.code).join('\n').toStdString(), without.value(d.code).join('\n').toStdString());
-            EXPECT_FALSE(negative.value(d.code).join('\n').contains(QStringLiteral("Sp2 at ")));
+            EXPECT_EQ(negative.value(d.code).join('\n').toStdString(), zero.value(d.code).join('\n').toStdString());
         }
+        // Named once for each section, with its line.
+        const QStringList named = demo.home.dialogs.seam->askedTexts().filter(QStringLiteral("Spaltenbreite unter 0"));
+        EXPECT_EQ(named.size(), 4) << demo.home.dialogs.seam->askedTexts().join("\n").toStdString();
+        for (const QString& text : named)
+            EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n02=Sp2:") + QLatin1String(width))) << text.toStdString();
     }
 }
 
