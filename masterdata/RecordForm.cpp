@@ -444,6 +444,13 @@ QList<int> RequiredFields(const TDatenBank* table)
         if (name >= 1)
             fields.append(name);
     }
+    // A remnant is of a material: without one no run can take it and no
+    // list can say what it is.
+    if (table->TableName() == QLatin1String("Rest")) {
+        const int material = table->DatabaseMode() ? table->MapColumn(2, false) : 2;
+        if (material >= 1)
+            fields.append(material);
+    }
     if (const int key = table->KeyFieldIndex(); key >= 1 && !fields.contains(key))
         fields.append(key);
     return fields;

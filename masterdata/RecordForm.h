@@ -70,7 +70,8 @@ bool RecordFormParses(const QString& table);
 QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent);
 
 // The fields (positions) a record of the table cannot be kept without: its
-// key, and for a customer the name ("Kunde") as well.
+// key, for a customer the name ("Kunde") as well, for a remnant its
+// material ("Restmaterial").
 QList<int> RequiredFields(const TDatenBank* table);
 // "<field name> darf nicht leer sein." for a field position.
 QString EmptyFieldMessage(const TDatenBank* table, int field);

@@ -594,3 +594,88 @@ TEST(EditorFileMode, TheBookmarkColumnStaysHidden)
 }
 
 } // namespace
+
+// A remnant is of a material: its "Restmaterial" is required as a key is.
+// Typed away in its cell it is refused by name and the cell keeps it; a
+// block of cells cleared keeps it and says so in the question; on the
+// record page it is refused and the remnant keeps it; a remnant added with
+// "+" is kept only once it has one. On every back end.
+TEST_P(EditorSuite, ARemnantKeepsItsMaterialAsARecordKeepsItsKey)
+{
+    auto* seam = home.dialogs.seam;
+    const int material = db() ? Rest->MapColumn(2, false) : 2;
+    const int length = db() ? Rest->MapColumn(3, false) : 3;
+    const QString refused = EmptyFieldMessage(Rest, material);
+    EXPECT_EQ(refused.toStdString(), "Restmaterial darf nicht leer sein.");
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Rest, 0, QString()));
+    GridModel* m = grid(f);
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    activate(f, view);
+    const int first = rowOfKey(f, db() ? Rest->MapColumn(1, false) : 1, db() ? "1" : "0001");
+    ASSERT_GT(first, 0);
+
+    // Typed away in the cell.
+    const QModelIndex cell = view->model()->index(m->DisplayRowOf(first) - 1, m->DisplayColOf(material) - 1);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    settle();
+    // The material's cell edits with its pick list: a line in a combo box.
+    QWidget* opened = view->indexWidget(cell);
+    auto* editor = qobject_cast<QLineEdit*>(opened);
+    if (auto* combo = qobject_cast<QComboBox*>(opened))
+        editor = combo->lineEdit();
+    ASSERT_NE(editor, nullptr) << (opened ? opened->metaObject()->className() : "none");
+    editor->selectAll();
+    seam->clearAsked();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(seam->askedTexts(), QStringList{refused});
+    EXPECT_EQ(m->CellText(material, first), "HPL 19");
+
+    // A block over the material and the length of the first remnant: the
+    // length goes, the material stays, named in the question.
+    if (!db()) {
+        selectBlock(view, m->DisplayRowOf(first), m->DisplayColOf(material), m->DisplayRowOf(first),
+                    m->DisplayColOf(length));
+        seam->clearAsked();
+        seam->queueButton(platform::Button::Yes);
+        deleteBy(f, view, Way::CtrlDel);
+        ASSERT_EQ(seam->asked().size(), 1);
+        EXPECT_TRUE(seam->asked().first().text.contains(refused)) << seam->asked().first().text.toStdString();
+        EXPECT_EQ(m->CellText(material, first), "HPL 19");
+        EXPECT_EQ(m->CellText(length, first), "");
+    }
+
+    // The record page.
+    f.ShowRecordPage();
+    settle();
+    QWidget* shown = f.Record->BoundControl(material);
+    ASSERT_NE(shown, nullptr);
+    TRecordPage::SetControlValue(shown, QString());
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(seam->askedTexts().join("\n").contains(refused)) << seam->askedTexts().join("|").toStdString();
+
+    // "+": a remnant without a material is not kept.
+    TRecordPage::SetControlValue(shown, QStringLiteral("HPL 19"));
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    ASSERT_TRUE(f.NewRecordPending());
+    TRecordPage::SetControlValue(f.Record->BoundControl(length), QStringLiteral("500"));
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_TRUE(seam->askedTexts().join("\n").contains(refused)) << seam->askedTexts().join("|").toStdString();
+    EXPECT_TRUE(f.NewRecordPending());
+    seam->queueButton(platform::Button::Yes); // dropped when the window closes
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    int withoutMaterial = 0;
+    for (const QStringList& r : recordsOf(Rest))
+        withoutMaterial += r.value(material - 1).trimmed().isEmpty() ? 1 : 0;
+    EXPECT_EQ(withoutMaterial, 0);
+    EXPECT_EQ(recordsOf(Rest).size(), 4);
+}

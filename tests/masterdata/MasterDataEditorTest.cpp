@@ -62,6 +62,8 @@ TEST_P(EditorSuite, EveryTableIsEditedSearchedSortedAndSaved)
             editCell(f, keyField, newRow, "NEU 1");
         if (t == Kunden) // a customer needs a name as well
             editCell(f, db() ? t->MapColumn(1, false) : 1, newRow, "Neukunde");
+        if (t == Rest) // a remnant its material
+            editCell(f, db() ? t->MapColumn(2, false) : 2, newRow, "MDF 19");
         f.SpeedButtonSaveClick();
         f.CloseEditor();
     }
@@ -76,7 +78,8 @@ TEST_P(EditorSuite, EveryTableIsEditedSearchedSortedAndSaved)
         }
     }
     // The remnant added by the button got the first free ID and was kept by its ID.
-    EXPECT_TRUE(LocateKey("5", Rest));
+    ASSERT_TRUE(LocateKey("5", Rest));
+    EXPECT_EQ(Rest->GetField(2), "MDF 19");
 }
 
 TEST_P(EditorSuite, SortSearchAndDatabaseHeadingOrder)
@@ -1287,6 +1290,8 @@ TEST_P(EditorSuite, ANewRecordWithAKeyTheTableHoldsIsRefusedInEveryTable)
         key->setText(c.held);
         if (t == Kunden)
             qobject_cast<QLineEdit*>(f.Record->BoundControl(db() ? t->MapColumn(1, false) : 1))->setText("Neu GmbH");
+        if (t == Rest)
+            TRecordPage::SetControlValue(f.Record->BoundControl(db() ? t->MapColumn(2, false) : 2), "MDF 19");
         const QString held = KeyHeldMessage(t, c.held);
         EXPECT_TRUE(held.contains(QStringLiteral("\"%1\"").arg(QString(c.held).trimmed()))) << held.toStdString();
         seam->clearAsked();
