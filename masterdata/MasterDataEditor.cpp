@@ -1770,14 +1770,17 @@ void TStammdatenForm::SpeedButton4Click()
         filling_ = true;
         DbModel->AppendRow();
         dbBookmarks_.append(QString());
-        DbModel->SetCurrentCell(1, DbModel->DisplayRowOf(row));
-        DBTabelle->syncSelectionToView();
         filling_ = false;
+        // The new row alone is highlighted: a block or rows chosen before
+        // are no longer what the next command meets.
+        DbModel->SetCurrentCell(1, DbModel->DisplayRowOf(row));
+        markCurrentRow(row);
         if (RecordPageActive())
             Record->ShowRecord();
         return;
     }
     OldDBTabelleInsertRow();
+    markCurrentRow(OldModel->CurrentDataRow());
     noteNewRecord(OldModel->CurrentDataRow());
     if (isRemnants()) {
         // A new remnant carries the first free ID at once, so it is kept.

@@ -679,3 +679,43 @@ TEST_P(EditorSuite, ARemnantKeepsItsMaterialAsARecordKeepsItsKey)
     EXPECT_EQ(withoutMaterial, 0);
     EXPECT_EQ(recordsOf(Rest).size(), 4);
 }
+
+// "+" after a block of cells (or rows) was highlighted: the new record's row
+// alone is highlighted, so that "Datensatz löschen" next meets the new
+// record and nothing of the old block.
+TEST_P(EditorSuite, ANewRecordLeavesNoOldBlockHighlighted)
+{
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Kanten, 0, QString()));
+    GridModel* m = grid(f);
+    TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
+    activate(f, view);
+    for (bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "rows" : "block");
+        if (rows) {
+            m->SelectRows({1});
+            view->syncSelectionToView();
+        } else {
+            selectBlock(view, 1, 1, 1, 2);
+        }
+        ASSERT_GT(view->selectionModel()->selectedIndexes().size(), 1);
+        QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(f.NewRecordPending());
+        const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+        ASSERT_EQ(highlighted.size(), 1);
+        EXPECT_EQ(highlighted.first(), view->currentIndex());
+        EXPECT_EQ(m->DataRowAt(highlighted.first().row() + 1), m->CurrentDataRow());
+        EXPECT_FALSE(m->Selection().hasBlock());
+        EXPECT_TRUE(m->Selection().rows.isEmpty());
+        // "-" meets the new record alone: dropped unasked while blank.
+        seam->clearAsked();
+        QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
+        EXPECT_FALSE(f.NewRecordPending());
+    }
+    f.close();
+    f.CloseEditor();
+}
