@@ -201,6 +201,9 @@ void setItemsKeepingText(QComboBox* combo, const QStringList& items)
     const QSignalBlocker block(combo);
     combo->clear();
     combo->addItems(items);
+    // The list opens on the entry the field names (the customer "Meier" on
+    // "MEIER"), on none when it names none; the field keeps what it holds.
+    combo->setCurrentIndex(text.trimmed().isEmpty() ? -1 : combo->findText(text.trimmed(), Qt::MatchFixedString));
     combo->setEditText(text);
 }
 

@@ -3,7 +3,11 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QEvent>
+#include <QListView>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -85,7 +89,61 @@ private:
     QPointer<QAbstractItemDelegate> own_;
 };
 
+// A list that drops down is as wide as its widest entry: widened as it
+// opens, as far as the screen allows, and kept on the screen.
+class DropDownWidth : public QObject {
+public:
+    explicit DropDownWidth(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view_ && event->type() == QEvent::Show)
+            FitDropDownToEntries(*view_);
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
 } // namespace
+
+int DropDownWidthForEntries(const QAbstractItemView& view, int popupWidth)
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return popupWidth;
+    const QWidget* popup = view.window();
+    // The room the popup takes around the entries: its frame and the view's,
+    // and a scroll bar where not every entry is in sight.
+    int around = popup->width() - view.viewport()->width();
+    if (!view.verticalScrollBar()->isVisible() && view.sizeHintForRow(0) > 0 &&
+        model->rowCount(view.rootIndex()) * view.sizeHintForRow(0) > view.viewport()->height())
+        around += view.verticalScrollBar()->sizeHint().width();
+    const auto* list = qobject_cast<const QListView*>(&view);
+    return std::max(popupWidth, view.sizeHintForColumn(list ? list->modelColumn() : 0) + around);
+}
+
+void FitDropDownToEntries(QAbstractItemView& view)
+{
+    QWidget* popup = view.window();
+    if (!popup || popup == &view || !(popup->windowFlags() & Qt::Popup))
+        return;
+    const int width = DropDownWidthForEntries(view, popup->width());
+    if (width <= popup->width())
+        return;
+    QRect place = popup->geometry();
+    place.setWidth(width);
+    if (const QScreen* screen = popup->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setWidth(std::min(width, area.width()));
+        if (place.right() > area.right())
+            place.moveRight(area.right());
+        if (place.left() < area.left())
+            place.moveLeft(area.left());
+    }
+    popup->setGeometry(place);
+}
 
 int RowHeightForGlyphs(int ascent, int descent, int highestRise, int lowestDrop)
 {
@@ -113,6 +171,7 @@ void FitRowsToAccents(QAbstractItemView& view)
     // The own delegate stays the view's child (a combo box's is the combo
     // box's): it lives as long as the view.
     view.setItemDelegate(new AccentRowsDelegate(own, &view));
+    new DropDownWidth(&view);
 }
 
 } // namespace platform

@@ -21,7 +21,16 @@ int RowHeightForAccents(const QFont& font);
 // each item is drawn in; a row its items draw higher (a row given a greater
 // height, a combo box's list drawn as a menu) keeps its height. The items are
 // still drawn, edited and ticked by the view's own item delegate. For a combo
-// box pass its view() (after it was made editable or not).
+// box pass its view() (after it was made editable or not): its list, when
+// it drops down, is besides as wide as its widest entry
+// (FitDropDownToEntries), never "HOL…URM" for "HOLZWURM".
 void FitRowsToAccents(QAbstractItemView& view);
+// The width a list that drops down in a popup of popupWidth needs to show
+// every entry whole: the widest entry and the room around it (frames, a
+// scroll bar); never less than popupWidth.
+int DropDownWidthForEntries(const QAbstractItemView& view, int popupWidth);
+// Widens the popup a list drops down in to DropDownWidthForEntries, kept on
+// the screen; a list in no popup stays as it is.
+void FitDropDownToEntries(QAbstractItemView& view);
 
 } // namespace platform

@@ -727,3 +727,45 @@ TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
         EXPECT_TRUE(Order().OrderModified);
     }
 }
+
+// The order header's drop-down lists are as wide as their widest entry
+// ("HOLZWURM", "ABS 2MM ANTHRAZIT" whole, not "HOL…URM"), however narrow
+// the field; the customer list opens on the order's customer ("Meier" on
+// "MEIER"), not on the first entry, and an edge's list on the order's edge.
+TEST_F(MainWindowTest, TheHeadersListsShowTheirEntriesWholeAndOpenOnTheCurrentOne)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const struct {
+        const char* field;
+        const char* current; // the entry the list opens on
+    } cases[] = {{"Kunde", "MEIER"}, {"Kante1", ""}, {"Kante3", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* box = w.findChild<QComboBox*>(QString::fromLatin1(c.field));
+        ASSERT_NE(box, nullptr);
+        box->setFixedWidth(40); // narrower than any entry, whatever the fonts
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 6, box->height() / 2));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_GT(box->count(), 1);
+        // Every entry whole: the widest fits into the list's rows.
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GT(widest, box->width());
+        EXPECT_GE(list->viewport()->width(), widest);
+        EXPECT_LE(list->window()->frameGeometry().right(), list->window()->screen()->availableGeometry().right());
+        // The entry highlighted: the field's, none where the field names
+        // none of the entries (an edge of a group).
+        const QModelIndexList highlighted = list->selectionModel()->selectedIndexes();
+        EXPECT_EQ(highlighted.isEmpty() ? std::string() : highlighted.first().data().toString().toStdString(), c.current);
+        QTest::keyClick(list, Qt::Key_Escape);
+        EXPECT_FALSE(list->isVisible());
+    }
+    EXPECT_EQ(Order().Header.text("Kunde"), "Meier");
+}

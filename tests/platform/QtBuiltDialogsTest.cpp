@@ -234,6 +234,47 @@ TEST(ListRows, ComboBoxListsDrawTheDotsOfUmlautsWhole)
     EXPECT_EQ(combo->itemText(1), "ABS 2 RÜSTER");
 }
 
+// A combo box's list is as wide as its widest entry, however narrow the box
+// ("SCHREINEREI HOLZWURM GMBH" whole, not "SCHR…MBH"), and stays on the
+// screen at its right edge; a list that drops down in no popup (a list of a
+// dialog) keeps its width. Many entries: room for the scroll bar too.
+TEST(ListRows, ADropDownListShowsItsWidestEntryWhole)
+{
+    QWidget window;
+    window.resize(300, 100);
+    const QRect screen = window.screen()->availableGeometry();
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "many entries" : "a few entries");
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        FitRowsToAccents(*combo->view());
+        combo->addItems({"BAR", "MEIER", "SCHREINEREI HOLZWURM GMBH UND CO KG", "LANGE"});
+        if (many)
+            for (int i = 0; i < 40; ++i)
+                combo->addItem(QStringLiteral("K%1").arg(i));
+        combo->setGeometry(10, 10, 40, 25);
+        // At the right edge of the screen.
+        window.move(screen.right() - window.width(), screen.top() + 50);
+        window.show();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        const int widest = list->fontMetrics().horizontalAdvance(combo->itemText(2));
+        EXPECT_GE(list->viewport()->width(), widest);
+        EXPECT_LE(list->window()->geometry().right(), screen.right());
+        EXPECT_GE(list->window()->geometry().left(), screen.left());
+        combo->hidePopup();
+        delete combo;
+    }
+    // A list in a dialog keeps its width.
+    QListWidget plain(&window);
+    plain.addItems({"SCHREINEREI HOLZWURM GMBH UND CO KG"});
+    plain.setGeometry(10, 40, 50, 40);
+    FitRowsToAccents(plain);
+    plain.show();
+    EXPECT_EQ(plain.width(), 50);
+}
+
 // Fitted rows keep what the view's own items do: a combo box's list drawn
 // as a menu keeps its rows, a check list still ticks by a click on its box,
 // and a list whose font needs more room gets it.
