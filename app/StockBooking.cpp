@@ -606,7 +606,7 @@ bool RunStockBooking(bool unbook, bool quiet)
         question.kind = platform::DialogRequest::Kind::Confirm;
         question.text = translated(text);
         question.caption = translated(QStringLiteral("Lagerbestand verbuchen"));
-        question.icon = platform::Icon::Error;
+        question.icon = platform::Icon::Question;
         question.buttons = {platform::Button::Yes, platform::Button::No};
         question.unattendedButton = platform::Button::No;
         if (platform::dialogs().exec(question).button != platform::Button::Yes) {

@@ -1,5 +1,6 @@
 #include "app/CloseQuery.h"
 #include "app/ToolDialogs.h"
+#include "app/StockBooking.h"
 #include "app/MainCommands.h"
 #include "app/OrderCommands.h"
 #include "foundation/Grid.h"
@@ -768,4 +769,25 @@ TEST_F(MainWindowTest, TheHeadersListsShowTheirEntriesWholeAndOpenOnTheCurrentOn
         EXPECT_FALSE(list->isVisible());
     }
     EXPECT_EQ(Order().Header.text("Kunde"), "Meier");
+}
+
+// The questions before stock is booked or taken back are questions, asked
+// with a question icon, not the icon of an error; "Nein" books nothing.
+TEST_F(MainWindowTest, TheBookingQuestionsAskWithAQuestionIcon)
+{
+    startOptimisedDemoOrder();
+    const QByteArray boards = home.readFile("Platten.DAT");
+    for (const bool unbook : {false, true}) {
+        SCOPED_TRACE(unbook ? "unbook" : "book");
+        Order().Header.set(QStringLiteral("Verbucht"), unbook);
+        seam->clearAsked();
+        seam->queueButton(platform::Button::No);
+        EXPECT_FALSE(RunStockBooking(unbook, false));
+        ASSERT_EQ(seam->asked().size(), 1) << seam->askedTexts().join('|').toStdString();
+        const platform::DialogRequest& q = seam->asked().first();
+        EXPECT_EQ(q.text.toStdString(), unbook ? "Soll der Lagerbestand zurückgebucht werden?"
+                                               : "Soll der Lagerbestand aktualisiert werden?");
+        EXPECT_EQ(q.icon, platform::Icon::Question);
+    }
+    EXPECT_EQ(home.readFile("Platten.DAT"), boards);
 }
