@@ -53,6 +53,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -140,6 +141,31 @@ void TInfo::ShowUserHeaderLines()
 }
 
 // ------------------------------------------------------------------ TForm1
+
+void FitHeadingsWhole(TMyGrid& view)
+{
+    QHeaderView* h = view.horizontalHeader();
+    const QFontMetrics fm(h->font());
+    // Room beside the text: the style's margins and a frame on either side.
+    const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    int lines = 1;
+    for (int section = 0; section < h->count(); ++section) {
+        if (h->isSectionHidden(section))
+            continue;
+        const QString heading = view.model()->headerData(section, Qt::Horizontal).toString();
+        int word = 0;
+        for (const QString& part : heading.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fm.horizontalAdvance(part));
+        if (word + margins > h->sectionSize(section))
+            h->resizeSection(section, word + margins);
+        const QRect wrapped =
+            fm.boundingRect(QRect(0, 0, h->sectionSize(section) - margins, 10000), Qt::TextWordWrap, heading);
+        lines = std::max(lines, wrapped.height() / std::max(1, fm.lineSpacing()));
+    }
+    const int height = lines * fm.lineSpacing() + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    if (h->minimumHeight() < height)
+        h->setMinimumHeight(height);
+}
 
 namespace {
 
@@ -639,11 +665,15 @@ QWidget* TForm1::buildOrderPage()
 
     // Headings wrap onto two lines, so narrow columns still show their
     // heading instead of its middle; the layout may set the height again.
+    // A column is shown at least as wide as the longest word of its heading
+    // ("Optimieren" of "Teil nicht Optimieren"), and the headings' row as
+    // high as the lines of the heading that needs the most.
     for (TMyGrid* view : {quorixView_, zusatzView_}) {
         auto headings = [view] {
             QHeaderView* h = view->horizontalHeader();
             h->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
             h->setMinimumHeight(std::max(h->minimumHeight(), 2 * view->fontMetrics().height() + 6));
+            FitHeadingsWhole(*view);
         };
         headings();
         connect(view->Model(), &GridModel::columnLayoutChanged, view, headings);

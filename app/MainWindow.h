@@ -141,6 +141,12 @@ private:
     bool busy_ = false;
 };
 
+// A grid's columns shown at least as wide as the longest word of their
+// headings, and its headings' row high enough for the lines of the one that
+// needs the most: every heading whole ("Teil nicht Optimieren"). The widths
+// the layout keeps stay as they are.
+void FitHeadingsWhole(TMyGrid& view);
+
 // The main window and the start window of this run.
 extern TForm1* Form1;
 extern TInfo* Info;

@@ -791,3 +791,36 @@ TEST_F(MainWindowTest, TheBookingQuestionsAskWithAQuestionIcon)
     }
     EXPECT_EQ(home.readFile("Platten.DAT"), boards);
 }
+
+// Every heading of the parts grid stands whole: "Teil nicht Optimieren" over
+// its narrow check box column keeps "Optimieren" in one piece, and the
+// headings' row is high enough for the lines of each. The width the layout
+// keeps for the column stays as it is.
+TEST_F(MainWindowTest, EveryHeadingOfThePartsGridStandsWhole)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    OrderFileRead(home.file("Kueche.WOP"));
+    w.show();
+    TMyGrid* view = w.SG_QuorixView();
+    QHeaderView* h = view->horizontalHeader();
+    const int kept = Order().SG_Quorix.Column(ColNichtOptimieren + 1).width;
+    const QFontMetrics fm(h->font());
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    int checked = 0;
+    for (int section = 0; section < h->count(); ++section) {
+        if (h->isSectionHidden(section))
+            continue;
+        const QString heading = view->model()->headerData(section, Qt::Horizontal).toString();
+        SCOPED_TRACE(heading.toStdString());
+        const QRect room(0, 0, h->sectionSize(section) - 2 * margin, h->height() - 2 * margin);
+        const QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, heading);
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+        for (const QString& word : heading.split(' ', Qt::SkipEmptyParts))
+            EXPECT_LE(fm.horizontalAdvance(word), room.width()) << word.toStdString();
+        checked += heading == "Teil nicht Optimieren";
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(Order().SG_Quorix.Column(ColNichtOptimieren + 1).width, kept);
+}
