@@ -10,6 +10,7 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "masterdata/ImportDefinition.h"
+#include "masterdata/ImportReport.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
@@ -118,6 +119,7 @@ void ImportWebOrder(const QString& fileName)
     QSet<QString> boardsAsked;
     int stoppedAt = -1;
     QStringList tooLarge;   // part numbers above the last one, in file order
+    QSet<int> partsNamed;   // the part numbers the file gives fields for
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -149,6 +151,7 @@ void ImportWebOrder(const QString& fileName)
         }
         const int row = offset + part;
         anyPart = true;
+        partsNamed.insert(part);
         if (row >= grid.GetRowCount()) {
             grid.SetRowCount(row + 1);
             grid.SetCells(ColPosition, row, QString::number(part));
@@ -216,6 +219,15 @@ void ImportWebOrder(const QString& fileName)
     if (anyPart) {
         grid.SetCells(ColPosition, first, QStringLiteral("1"));
         writeOrderValues(order.Notiz1, orderValues);
+        // A part number the file skips keeps its row, empty, so that every
+        // later part stands in the row its number names: named.
+        const int last = *std::max_element(partsNamed.cbegin(), partsNamed.cend());
+        for (int part = 1; part < last; ++part)
+            if (!partsNamed.contains(part))
+                ImportReport::row(QStringLiteral("Teil %1").arg(part),
+                                  QStringLiteral("Die Datei enthält kein Teil mit dieser Nummer; Auftragszeile %1 "
+                                                 "bleibt leer.")
+                                      .arg(offset + part));
     }
     if (!tooLarge.isEmpty()) {
         const QString text = QStringLiteral("Die Datei %1 enthält Teile mit einer Teilenummer über %2; sie wurden nicht "

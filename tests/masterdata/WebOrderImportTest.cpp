@@ -91,13 +91,24 @@ TEST_F(WebOrderImportTest, PartFieldsNotesAndOneQuestionPerRow)
 
 // A file without part 1 keeps every part in the row its number names; row 1
 // holds only its number.
+// Parts the file skips (1 and 4 of 2, 3 and 5) keep their rows, empty, so
+// that every part stands in the row its number names; the import's notice
+// names each such row.
 TEST_F(WebOrderImportTest, WithoutPartOneEveryPartStaysInItsRow)
 {
     const QString file = writeAnsi(QStringLiteral("OHNE1.WEB"),
                                    {QStringLiteral("Anzahl_2=2"), QStringLiteral("Laenge_2=600"), QStringLiteral("Breite_2=400"),
-                                    QStringLiteral("Anzahl_3=1"), QStringLiteral("Laenge_3=500"), QStringLiteral("Breite_3=300")});
+                                    QStringLiteral("Anzahl_3=1"), QStringLiteral("Laenge_3=500"), QStringLiteral("Breite_3=300"),
+                                    QStringLiteral("Anzahl_5=3"), QStringLiteral("Laenge_5=400"), QStringLiteral("Breite_5=200")});
+    seam->clearAsked();
     runImport(QStringLiteral("Online (.WEB)"), file);
-    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(seam->askedTexts().join("\n---\n").toStdString(),
+              "Import aus \"OHNE1.WEB\":\n"
+              "Teil 1: Die Datei enthält kein Teil mit dieser Nummer; Auftragszeile 1 bleibt leer.\n"
+              "Teil 4: Die Datei enthält kein Teil mit dieser Nummer; Auftragszeile 4 bleibt leer.");
+    ASSERT_EQ(rows(), 5);
+    EXPECT_EQ(cell(ColMenge, 4), QString());
+    EXPECT_EQ(cell(ColMenge, 5), QStringLiteral("3"));
     EXPECT_EQ(cell(ColPosition, 1), QStringLiteral("1"));
     EXPECT_EQ(cell(ColMenge, 1), QString());
     EXPECT_EQ(cell(ColMenge, 2), QStringLiteral("2"));
