@@ -34,6 +34,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -1842,10 +1843,14 @@ TStammdatenForm::ChosenRecords TStammdatenForm::chosenRecords() const
             }
         return chosen;
     }
-    // The database grid: the rows highlighted in the row bar, else the
-    // current record (also for a block of cells); the empty row for a new
-    // record is none.
-    QList<int> shown = DbModel->Selection().rows.values();
+    // The database grid: every row with a highlighted cell (rows chosen with
+    // Shift and the arrow keys or the row bar, cells dragged over, clicked
+    // with Ctrl), else the current record; the empty row for a new record
+    // is none.
+    QSet<int> rows;
+    for (const QModelIndex& cell : DBTabelle->selectionModel()->selectedIndexes())
+        rows.insert(cell.row() + 1);
+    QList<int> shown = rows.values();
     std::sort(shown.begin(), shown.end());
     for (int d : shown)
         if (const QString b = DatabaseRowBookmark(DbModel->DataRowAt(d)); !b.isEmpty())

@@ -281,8 +281,8 @@ private:
     QList<int> chosenFileRows() const;
     // The records "Datensatz löschen" meets, in the grid's order: on the
     // record page the record shown; in the file-mode grid the rows chosen
-    // (chosenFileRows); in the database grid the rows highlighted in the
-    // row bar, else the current record. Their bookmarks and keys.
+    // (chosenFileRows); in the database grid every row with a highlighted
+    // cell, else the current record. Their bookmarks and keys.
     struct ChosenRecords {
         QStringList bookmarks;
         QStringList keys;

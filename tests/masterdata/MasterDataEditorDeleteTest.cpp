@@ -219,8 +219,9 @@ TEST_P(EditorSuite, AClearedBlockNeverEmptiesAKeyAndAsksFirst)
 }
 
 // The database grid: a block of cells and "Datensatz löschen" ask about the
-// current record, with "Nein" as the default; unanswered (Return), every
-// row of the five tables stays as it was, field for field.
+// records of the rows the block highlights, named by their keys, with
+// "Nein" as the default; unanswered (Return), every row of the five tables
+// stays as it was, field for field.
 TEST_P(EditorSuite, ABlockInTheDatabaseGridAsksBeforeItsRecordGoes)
 {
     if (!db())
@@ -240,12 +241,15 @@ TEST_P(EditorSuite, ABlockInTheDatabaseGridAsksBeforeItsRecordGoes)
         TStammdatenForm& f = StammdatenForm();
         ASSERT_TRUE(f.Prepare(t, 0, QString()));
         activate(f, f.DBTabelle);
-        selectBlock(f.DBTabelle, 1, 1, std::min(2, f.DbModel->Rows() - 1), 3);
+        const int rows = std::min(2, f.DbModel->Rows() - 1);
+        selectBlock(f.DBTabelle, 1, 1, rows, 3);
+        QStringList keys;
+        for (int d = 1; d <= rows; ++d)
+            keys << f.DbModel->CellText(t->KeyFieldIndex(), f.DbModel->DataRowAt(d));
         seam->clearAsked();
         deleteBy(f, f.DBTabelle, c.way);
         ASSERT_EQ(seam->asked().size(), 1);
-        EXPECT_EQ(seam->asked().first().text.toStdString(),
-                  QString::fromUtf8("Soll der Datensatz \"%1\" gelöscht werden?").arg(t->GetField(t->KeyColumn())).toStdString());
+        EXPECT_EQ(seam->asked().first().text.toStdString(), DeleteRecordsQuestion(keys).toStdString());
         EXPECT_EQ(seam->asked().first().defaultButton, platform::Button::No);
         f.close();
         f.CloseEditor();
@@ -718,4 +722,42 @@ TEST_P(EditorSuite, ANewRecordLeavesNoOldBlockHighlighted)
     }
     f.close();
     f.CloseEditor();
+}
+
+// The database grid, rows highlighted with the mouse: a click on a cell of
+// one board and a Ctrl+click on a cell of another two rows below highlight
+// those two rows and not the one between; the question names the two, and
+// "Ja" deletes them and keeps the one between.
+TEST_P(EditorSuite, CellsClickedInTheDatabaseGridDeleteTheirRowsOnly)
+{
+    if (!db())
+        GTEST_SKIP() << "cells of the text table's grid are cleared, not deleted (above)";
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    GridModel* m = f.DbModel;
+    TMyGrid* view = f.DBTabelle;
+    activate(f, view);
+    const int key = Platten->KeyFieldIndex();
+    int first = rowOfKey(f, key, "HPL 19"), between = rowOfKey(f, key, "MDF 19"), last = rowOfKey(f, key, "SPAN 19");
+    ASSERT_TRUE(first > 0 && between > 0 && last > 0);
+    if (m->DisplayRowOf(first) > m->DisplayRowOf(last))
+        std::swap(first, last);
+    auto clickCell = [&](int row, Qt::KeyboardModifiers held) {
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, held, view->visualRect(cell).center());
+        settle();
+    };
+    clickCell(first, Qt::NoModifier);
+    clickCell(last, Qt::ControlModifier);
+    const QString question = DeleteRecordsQuestion({m->CellText(key, first), m->CellText(key, last)});
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(seam->askedTexts().join("|").toStdString(), question.toStdString());
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    EXPECT_EQ(sortedKeys(Platten), QStringList{"MDF 19"});
 }
