@@ -1335,10 +1335,19 @@ QList<GridCellPut> TStammdatenForm::BlockCells() const
     const GridSelection& s = OldModel->Selection();
     if (database_ || !s.hasBlock())
         return cells;
-    for (int r = s.blockTop; r <= std::min(s.blockBottom, OldModel->Rows()); ++r)
-        for (int c = s.blockLeft; c <= std::min(s.blockRight, OldModel->Cols()); ++c)
-            if (const int col = OldModel->DataColAt(c); col >= 1 && col < bookmarkColumn_)
-                cells.append({c, r, QString()});
+    // The grid keeps a block as the rectangle around its cells; cells clicked
+    // with Ctrl need not fill it, and a cell not highlighted is never cleared.
+    QList<QModelIndex> shown = OldDBTabelle->selectionModel()->selectedIndexes();
+    std::sort(shown.begin(), shown.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    for (const QModelIndex& cell : std::as_const(shown)) {
+        const int r = cell.row() + 1, c = cell.column() + 1;
+        if (r < s.blockTop || r > std::min(s.blockBottom, OldModel->Rows()) || c < s.blockLeft || c > s.blockRight)
+            continue;
+        if (const int col = OldModel->DataColAt(c); col >= 1 && col < bookmarkColumn_)
+            cells.append({c, r, QString()});
+    }
     return cells;
 }
 

@@ -133,6 +133,8 @@ public:
     void OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows);
     // The cells of the selected block (display positions, the hidden
     // bookmark column left out) with an empty text: what clearing it puts.
+    // Exactly the cells highlighted: cells clicked with Ctrl one apart are
+    // those cells, not the block around them.
     QList<GridCellPut> BlockCells() const;
     void OldDBTabelleHeadingClick(int col);
     void OldDBTabelleDblClickCell();

@@ -761,3 +761,58 @@ TEST_P(EditorSuite, CellsClickedInTheDatabaseGridDeleteTheirRowsOnly)
     reopenAll();
     EXPECT_EQ(sortedKeys(Platten), QStringList{"MDF 19"});
 }
+
+// The text table's grid, cells highlighted with the mouse: a click on a
+// value of one board and a Ctrl+click on the same value two rows below
+// highlight those two cells and not the one between. "-" asks about the two
+// cells it clears, and "Ja" clears exactly those: the board between keeps
+// its value, in the grid and in the file.
+TEST_P(EditorSuite, CellsClickedWithCtrlClearOnlyThemselves)
+{
+    if (db())
+        GTEST_SKIP() << "cells of the database grid delete their rows (above)";
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    GridModel* m = f.OldModel;
+    TMyGrid* view = f.OldDBTabelle;
+    activate(f, view);
+    ASSERT_GE(m->Rows(), 3);
+    const int first = m->DataRowAt(1), between = m->DataRowAt(2), last = m->DataRowAt(3);
+    // A value every one of the three boards holds, not a key.
+    const QList<int> required = RequiredFields(Platten);
+    int col = 0;
+    for (int c = 1; c < f.BookmarkColumn() && col == 0; ++c)
+        if (!required.contains(c) && !m->CellText(c, first).isEmpty() && !m->CellText(c, between).isEmpty() &&
+            !m->CellText(c, last).isEmpty())
+            col = c;
+    ASSERT_GT(col, 0);
+    const QString kept = m->CellText(col, between);
+    const int key = Platten->KeyFieldIndex();
+    const QMap<QString, QString> afterwards{{m->CellText(key, first), QString()},
+                                            {m->CellText(key, between), kept},
+                                            {m->CellText(key, last), QString()}};
+    auto clickCell = [&](int row, Qt::KeyboardModifiers held) {
+        const QModelIndex cell = view->model()->index(m->DisplayRowOf(row) - 1, m->DisplayColOf(col) - 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, held, view->visualRect(cell).center());
+        settle();
+    };
+    clickCell(first, Qt::NoModifier);
+    clickCell(last, Qt::ControlModifier);
+    seam->clearAsked();
+    seam->queueButton(platform::Button::Yes);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(seam->askedTexts().join("|").toStdString(), ClearCellsQuestion(2, 2, {}).toStdString());
+    EXPECT_EQ(m->CellText(col, first), "");
+    EXPECT_EQ(m->CellText(col, last), "");
+    EXPECT_EQ(m->CellText(col, between), kept);
+    f.close();
+    f.CloseEditor();
+    reopenAll();
+    QMap<QString, QString> stored;
+    for (const QStringList& r : recordsOf(Platten))
+        if (afterwards.contains(r.value(key - 1)))
+            stored[r.value(key - 1)] = r.value(col - 1);
+    EXPECT_EQ(stored, afterwards);
+}
