@@ -555,7 +555,9 @@ TEST_F(MainWindowTest, EveryDialogStandsInFrontOfTheWindowItWasOpenedFrom)
         since.restart();
         // A window the test did not look for is named and closed.
         if (steps.isEmpty() || front->windowTitle() != steps.first().title) {
-            ADD_FAILURE() << "unexpected window " << front->windowTitle().toStdString();
+            const auto* box = qobject_cast<QMessageBox*>(front);
+            ADD_FAILURE() << "unexpected window " << front->windowTitle().toStdString()
+                          << (box ? ": " + box->text().toStdString() : std::string());
             if (auto* d = qobject_cast<QDialog*>(front))
                 QTimer::singleShot(0, d, [d] { d->done(0); });
             return;

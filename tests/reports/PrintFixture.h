@@ -37,6 +37,7 @@ protected:
     QString pdfFolder;
     QStringList calls;            // "code letter name" of every builder call
     QList<int> codes;
+    QMap<int, DocumentBuilder> keptBuilders; // the program's builders, while the test's stand in
     QList<int> builtCodes = {0, 1, 3, 4, 5, 10, 11, 12, 13, 14, 15, 30, 31, 100, 101, 103, 110, 111, 112, 113,
                              114, 115, 116, 117, 120, 200, 201, 202, 203, 204, 205, 206};
     // Codes whose builder writes a document (page name by code).
@@ -61,20 +62,23 @@ protected:
         writeOpener();
         CreatePrintForms();
         resetPrintDialog();
-        for (int code : builtCodes)
+        for (int code : builtCodes) {
+            keptBuilders.insert(code, DocumentBuilderOf(code));
             RegisterDocumentBuilder(code, [this, code](const TPrintCall& call) {
                 calls << QString::number(code) + ' ' + call.Letter + ' ' + call.DocumentName;
                 codes << code;
                 if (writing.contains(code))
                     writeDocument(call, writing.value(code));
             });
+        }
         PrintDialogExec() = [](QDialog&) { return 0; };
     }
 
     void TearDown() override
     {
+        // The program's own builders again, for the tests that follow.
         for (int code : builtCodes)
-            RegisterDocumentBuilder(code, {});
+            RegisterDocumentBuilder(code, keptBuilders.value(code));
         LabelPrinting() = TLabelPrinting();
         PrintOutputSettings() = TPrintOutputSettings();
         MainSettings().PDF = false;
