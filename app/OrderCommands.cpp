@@ -366,11 +366,32 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool repl
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));
     file.close();
     const QChar a5(0x00A5);
+    // A line that ends a section: "|" or the byte A5, blanks after it left
+    // out (a text line that is such a mark is written with a blank before
+    // it, so that one stays text).
+    const auto isMark = [](const QString& line, QChar mark) {
+        qsizetype end = line.size();
+        while (end > 0 && line.at(end - 1).isSpace())
+            --end;
+        return end == 1 && line.at(0) == mark;
+    };
+    const auto isSeparator = [&](const QString& line) { return isMark(line, QLatin1Char('|')) || isMark(line, a5); };
+    // The first line is the customer line, also when it is "|" (a customer
+    // without a name, with an address line) in a file whose sections
+    // follow; only a file without them (no other separator before the
+    // extra items) starts with its "|" line. Customer and subject are not
+    // used. Then on to the "|" line.
     qsizetype i = 0;
-    // Customer and subject are not used; then on to the "|" line.
-    while (i < lines.size() && lines.at(i) != QLatin1String("|") && lines.at(i) != QString(a5))
+    if (!lines.isEmpty()) {
+        bool sectionsFollow = false;
+        for (qsizetype j = 1; j < lines.size() && !lines.at(j).startsWith(QLatin1Char('"')) && !sectionsFollow; ++j)
+            sectionsFollow = isSeparator(lines.at(j));
+        if (!isSeparator(lines.first()) || sectionsFollow)
+            i = 1;
+    }
+    while (i < lines.size() && !isSeparator(lines.at(i)))
         ++i;
-    while (i < lines.size() && lines.at(i) != QLatin1String("|"))
+    while (i < lines.size() && !isMark(lines.at(i), QLatin1Char('|')))
         ++i;
     if (i == lines.size()) {
         // Without it no line of the file can be told to be a part.
@@ -414,6 +435,10 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool repl
             fields.removeLast();
         for (QString& f : fields)
             f = f.trimmed();
+        // A line that holds no cell (an empty line, a "|" again) is no part
+        // row: it is left out, never inserted as an empty row.
+        if (std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.isEmpty(); }))
+            continue;
         ++partLines;
         if (named && !named->evaluate(fields, int(i) + 1))
             continue;
@@ -440,12 +465,15 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool repl
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('"')))
             break;
+        const QStringList fields = line.split(QLatin1Char('|'));
+        const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
+        // As with the part rows: a line without a cell inserts no item.
+        if (std::all_of(fields.cbegin(), fields.cbegin() + n, [](const QString& f) { return f.trimmed().isEmpty(); }))
+            continue;
         clearOnce();
         if (k == 0)
             k = qBound(1, z.CurrentRow(), z.RowCount());
         z.InsertDataRows(k, 1);
-        const QStringList fields = line.split(QLatin1Char('|'));
-        const int n = int(fields.size()) - (line.endsWith(QLatin1Char('|')) ? 1 : 0);
         for (int f = 0; f < n && f + 1 < z.ColCount(); ++f) {
             QString cell = fields.at(f).trimmed();
             if (cell.isEmpty())

@@ -311,6 +311,46 @@ TEST_F(AssemblyInsertTest, AFileThatGivesNoRowChangesNothingAndSaysSo)
     EXPECT_TRUE(Order().OrderModified);
 }
 
+// A file is read as it means: "|" with blanks after it is the "|" line; a
+// first line "|" in a file whose sections follow is its customer line,
+// never the start of the parts (the subject is no part); a text line
+// written as " |" stays text; an empty line or another "|" among the rows
+// inserts no empty row, among the extra items no empty item.
+TEST_F(AssemblyInsertTest, BarsInOddPlacesAreReadAsTheFileMeansThem)
+{
+    home.writeFile("Leerzeichen.WOG", "Kunde\r\nBetreff\r\n\xA5\r\n\xA5\r\n\xA5\r\nText\r\n| \r\nBoden|2||SPAN19|500|300|\r\n");
+    home.writeFile("Leerzeilen.WOP", "Kunde\r\nBetreff\r\n\xA5\r\n\xA5\r\n\xA5\r\n\r\n|\r\n\r\n|\r\n"
+                                     "Boden|2||SPAN19|500|300|\r\n  |  |\r\n\"---\"\r\n\r\nGriff|4|\r\n|\r\n\"---\"\r\n");
+    home.writeFile("Kundenstrich.WOP", "|\r\nBetreff\r\n\xA5\r\n\xA5\r\n\xA5\r\n\r\n|\r\nBoden|2||SPAN19|500|300|\r\n");
+    home.writeFile("Textstrich.WOP", "Kunde\r\nBetreff\r\n\xA5\r\n\xA5\r\n\xA5\r\n |\r\n|\r\nBoden|2||SPAN19|500|300|\r\n");
+    settings::set("AuftragEinfuegenOhneDateiiname", true);
+    const auto old = AssemblyInsertExec();
+    AssemblyInsertExec() = [](TFO_Baugruppe&) { return 1; };
+    const struct {
+        const char* file;
+        int extraItems;
+    } cases[] = {{"Leerzeichen.WOG", 0}, {"Leerzeilen.WOP", 1}, {"Kundenstrich.WOP", 0}, {"Textstrich.WOP", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Order().Reset();
+        Order().SG_Quorix.SetRowCount(2);
+        Order().SG_Zusatz.SetRowCount(2);
+        Order().SG_Quorix.SetCurrent(1, 1);
+        dialogs->clearAsked();
+        EXPECT_TRUE(InsertOrderFileRows(home.file(c.file), 1));
+        EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join("\n").toStdString();
+        const OrderGrid& q = Order().SG_Quorix;
+        ASSERT_EQ(q.RowCount(), 3);
+        EXPECT_EQ(orderRow(1), QStringList({"Boden", "2", "", "SPAN19", "500", "300"}));
+        EXPECT_EQ(orderRow(2), QStringList({"", "", "", "", "", ""}));
+        EXPECT_EQ(Order().SG_Zusatz.RowCount(), c.extraItems + 2);
+        if (c.extraItems > 0) {
+            EXPECT_EQ(Order().SG_Zusatz.Cell(1, 1), "Griff");
+        }
+    }
+    AssemblyInsertExec() = old;
+}
+
 TEST_F(AssemblyInsertTest, DimensionLabelsAndAnotherFileChosenInTheDialog)
 {
     TFO_Baugruppe& f = FO_Baugruppe();
