@@ -180,11 +180,12 @@ MasterDataButtons CurrentMasterDataButtons(bool altHeld)
 
 void ConvertMasterDataCommand()
 {
-    const QStringList problems = ConvertAllMasterData();
-    if (problems.isEmpty())
-        platform::showMessage(ConvertAllMasterDataText(problems));
+    QStringList notes;
+    const QStringList problems = ConvertAllMasterData(&notes);
+    if (problems.isEmpty() && notes.isEmpty())
+        platform::showMessage(ConvertAllMasterDataText(problems, notes));
     else
-        platform::showNotice(ConvertAllMasterDataText(problems), platform::Icon::Warning);
+        platform::showNotice(ConvertAllMasterDataText(problems, notes), platform::Icon::Warning);
 }
 
 bool DatabaseUpgradeCommand()

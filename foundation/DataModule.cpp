@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -361,28 +362,44 @@ bool wholeNumber(const QString& text)
 }
 
 // Why a field of the kind cannot take the text ("" when it can): a number
-// field takes only a number, a whole-number field a whole number.
-QString numberFieldProblem(SqlTable::Kind kind, const QString& text)
+// field takes only a number, a whole-number field a whole number, a flag
+// "J" or "N".
+QString fieldKindProblem(SqlTable::Kind kind, const QString& text)
 {
     switch (kind) {
     case SqlTable::Kind::Integer:
         return wholeNumber(text) ? QString() : QStringLiteral("ist keine ganze Zahl");
     case SqlTable::Kind::Float:
         return std::isfinite(ParseFloat(text, std::nan(""))) ? QString() : QStringLiteral("ist keine Zahl");
-    case SqlTable::Kind::Text:
     case SqlTable::Kind::Boolean:
+        return IsFlagText(text) ? QString() : QStringLiteral("ist weder \"J\" noch \"N\"");
+    case SqlTable::Kind::Text:
         break;
     }
     return {};
 }
 
+// A remnant as a second conversion finds it again when its line has no ID:
+// by its material and size.
+QString remnantLook(const QString& material, double length, double width)
+{
+    return mdtext::upper(material.trimmed()) + QLatin1Char('|') + QString::number(length, 'f', 3) + QLatin1Char('|')
+           + QString::number(width, 'f', 3);
+}
+
 } // namespace
 
-bool TDatenBank::ImportDat(QStringList* problems)
+bool IsFlagText(const QString& text)
+{
+    const QString t = text.trimmed().toUpper();
+    return t.isEmpty() || t == QLatin1String("J") || t == QLatin1String("Y") || t == QLatin1String("N");
+}
+
+bool TDatenBank::ImportDat(QStringList* problems, QStringList* notes, const ConvertValue& convert)
 {
     if (!table_)
         return false;
-    QStringList told;
+    QStringList told, noted;
     // The text table's name (in database mode the object keeps none).
     const QString datName = name_ + QStringLiteral(".DAT");
     const auto name = [&datName](int line) { return QStringLiteral("%1, Zeile %2").arg(datName).arg(line); };
@@ -410,6 +427,50 @@ bool TDatenBank::ImportDat(QStringList* problems)
         bool whole = true;
         if (!memory.First())
             return true;
+        // The value a column gives its field, and why it gives none.
+        auto valueOf = [&](int column, int pos, QString* problem) {
+            const QString text = memory.AsText(column - 1);
+            problem->clear();
+            if (text.isEmpty())
+                return text;
+            if (convert)
+                return convert(pos, text, problem);
+            *problem = fieldKindProblem(table_->FieldKind(pos - 1), text);
+            return problem->isEmpty() ? text : QString();
+        };
+        // Remnants: a line without an ID is given the lowest ID neither the
+        // database nor a line of the file holds, and named; a conversion
+        // that finds such a remnant in the database already (one without
+        // an ID of the file, of the same material and size, each taken
+        // once) takes the line over into it rather than adding it again.
+        QSet<qlonglong> ids;
+        QHash<QString, QList<qlonglong>> unnamed;
+        if (remnants) {
+            for (bool more = memory.First(); more; more = memory.Next())
+                if (const QString id = CleanText(memory.AsText(keyColumn - 1), 2); wholeNumber(id) && ParseInt(id, 0) >= 1)
+                    ids.insert(ParseInt(id, 0));
+            const QSet<qlonglong> fileIds = ids;
+            try {
+                if (!table_->Active())
+                    table_->Open();
+                const int material = MapColumn(2, false), length = MapColumn(3, false), width = MapColumn(4, false);
+                for (table_->First(); !table_->Eof(); table_->Next()) {
+                    const qlonglong id = table_->Value(0).toLongLong();
+                    ids.insert(id);
+                    if (!fileIds.contains(id))
+                        unnamed[remnantLook(table_->Value(material - 1).toString(), table_->Value(length - 1).toDouble(),
+                                            table_->Value(width - 1).toDouble())]
+                            << id;
+                }
+            } catch (const SqlError& e) {
+                told << QStringLiteral("%1: %2").arg(datName, e.text);
+                return false;
+            }
+            for (QList<qlonglong>& l : unnamed)
+                std::sort(l.begin(), l.end());
+            memory.First();
+        }
+        qlonglong nextId = 1;
         do {
             const int line = memory.CurrentRow() + 1;
             const QString* raw = memory.RawText(memory.CurrentRow());
@@ -438,17 +499,36 @@ bool TDatenBank::ImportDat(QStringList* problems)
                 whole = false;
                 continue;
             }
-            // A remnant's ID is a whole number from 1 on: a remnant with any
-            // other (a word, digits beyond what the database holds) is named,
-            // as the remnant list names it, and not given another one.
-            if (remnants && !key.isEmpty() && !(wholeNumber(key) && ParseInt(key, 0) >= 1)) {
+            // A remnant's ID is a whole number from 1 on; none is empty or 0
+            // (a text table writes it "0000"). A remnant with any other (a
+            // word, digits beyond what the database holds) is named, as the
+            // remnant list names it, and not given another one.
+            const bool withoutId = remnants && (key.isEmpty() || (wholeNumber(key) && ParseInt(key, 0) == 0));
+            if (remnants && !withoutId && !(wholeNumber(key) && ParseInt(key, 0) >= 1)) {
                 told << name(line)
                             + QStringLiteral(": die ID \"%1\" ist keine ganze Zahl von 1 bis 2147483647; nicht übernommen.").arg(key);
                 whole = false;
                 continue;
             }
             const QString same = remnants ? QString::number(ParseInt(key, 0)) : mdtext::upper(key);
-            if (!(remnants && ParseInt(key, 0) == 0)) {
+            // A remnant without an ID: the one the database holds for it, else a new one.
+            QString shownRemnant;
+            if (withoutId) {
+                QString p;
+                const QString material = memory.AsText(1);
+                const double length = ParseFloat(valueOf(3, MapColumn(3, false), &p), 0);
+                const double width = ParseFloat(valueOf(4, MapColumn(4, false), &p), 0);
+                shownRemnant = QStringLiteral("%1, %2 x %3").arg(material, FloatToStrGeneral(length), FloatToStrGeneral(width));
+                QList<qlonglong>& candidates = unnamed[remnantLook(material, length, width)];
+                if (!candidates.isEmpty()) {
+                    key = QString::number(candidates.takeFirst());
+                } else {
+                    while (ids.contains(nextId))
+                        ++nextId;
+                    ids.insert(nextId);
+                    key = QString::number(nextId);
+                }
+            } else {
                 if (const auto it = taken.constFind(same); it != taken.constEnd()) {
                     told << name(line)
                                 + QStringLiteral(": der Schlüssel \"%1\" steht schon in Zeile %2; übernommen wurde die "
@@ -463,7 +543,8 @@ bool TDatenBank::ImportDat(QStringList* problems)
             try {
                 if (!table_->Active())
                     table_->Open();
-                if (table_->LocateFirstFields({QVariant(key)}))
+                const bool found = table_->LocateFirstFields({QVariant(key)});
+                if (found)
                     Edit();
                 else
                     Append();
@@ -478,24 +559,28 @@ bool TDatenBank::ImportDat(QStringList* problems)
                     const int pos = MapColumn(i, false);
                     if (pos <= 0)
                         continue;
-                    QString value = i == keyColumn ? key : memory.AsText(i - 1);
+                    // A field takes what it can hold as it holds it: any
+                    // other text is named, and the field stays empty.
+                    QString problem;
+                    const QString value = i == keyColumn ? key : valueOf(i, pos, &problem);
+                    if (!problem.isEmpty()) {
+                        const QString column = i <= names.size() && !names.at(i - 1).isEmpty() ? names.at(i - 1)
+                                                                                                 : table_->FieldName(pos - 1);
+                        cells << record + QStringLiteral(", %1: \"%2\" %3; das Feld bleibt leer.")
+                                              .arg(column, memory.AsText(i - 1).trimmed(), problem);
+                    }
                     if (written.value(pos) && value.isEmpty())
                         continue;
-                    // A number field takes a number only: any other text is
-                    // named, and the field stays empty.
-                    if (i != keyColumn && !value.isEmpty()) {
-                        const QString problem = numberFieldProblem(table_->FieldKind(pos - 1), value);
-                        if (!problem.isEmpty()) {
-                            const QString column = i <= names.size() && !names.at(i - 1).isEmpty() ? names.at(i - 1)
-                                                                                                     : table_->FieldName(pos - 1);
-                            cells << record + QStringLiteral(", %1: \"%2\" %3; das Feld bleibt leer.").arg(column, value, problem);
-                            value.clear();
-                        }
-                    }
                     SetFieldByIndex(pos, value);
                     written[pos] = written.value(pos) || !value.isEmpty();
                 }
                 Post();
+                if (withoutId)
+                    noted << name(line)
+                                 + (found ? QStringLiteral(": der Rest ohne ID (%1) steht schon als ID %2 in der Datenbank; "
+                                                           "er wurde dorthin übernommen, nicht noch einmal angelegt.")
+                                          : QStringLiteral(": der Rest (%1) hat keine ID; er wurde mit der ID %2 übernommen."))
+                                       .arg(shownRemnant, key);
                 if (!cells.isEmpty()) {
                     told << cells;
                     whole = false;
@@ -510,6 +595,8 @@ bool TDatenBank::ImportDat(QStringList* problems)
     }();
     if (problems)
         *problems << told;
+    if (notes)
+        *notes << noted;
     return done;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Digest.h"
 #include "foundation/TableMerge.h"
 #include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 
 #include <QSet>
@@ -480,7 +481,7 @@ void TDatenBank::FindNearest(const QString& text)
         } catch (const SqlError&) {
         }
     } else {
-        memory_->FindNearest(KeyColumn() - 1, QVariant(key), true);
+        memory_->FindNearest(KeyColumn() - 1, QVariant(HeldText(text).left(KeyLength)), true);
     }
     AfterMove();
 }
@@ -508,11 +509,19 @@ void TDatenBank::SetBookmark(const QString& bookmark)
 
 // --- search by key ----------------------------------------------------------------
 
+QString TDatenBank::HeldText(const QString& text) const
+{
+    if (table_ || codepage::ansiHolds(text))
+        return text;
+    return codepage::ansiForm(text);
+}
+
 bool LocateKey(const QString& key, TDatenBank* table)
 {
     if (!table)
         return false;
-    const QString cut = key.left(KeyLength);
+    // A text table holds a key in the form it stores it.
+    const QString cut = table->HeldText(key).left(KeyLength);
     if (SqlTable* t = table->Table()) {
         const QString clean = CleanText(cut, 2 | 4);
         try {
@@ -532,7 +541,7 @@ bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool cu
         return false;
     // As LocateKey reads a key, and blanks around it not counted: a key
     // typed with a blank after it is still the key the table holds.
-    const QString cut = CleanText(key.trimmed(), 2 | 4).left(KeyLength);
+    const QString cut = CleanText(table->HeldText(key).trimmed(), 2 | 4).left(KeyLength);
     if (cut.isEmpty())
         return false;
     if (SqlTable* t = table->Table())
@@ -549,9 +558,16 @@ bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool cu
 QString KeyHeldMessage(const TDatenBank* table, const QString& key)
 {
     const QString field = table && table->KeyFieldIndex() >= 1 ? table->FieldName(table->KeyFieldIndex()) : QString();
-    return QStringLiteral("Den Suchbegriff \"%1\"%2 gibt es in %3 schon: jeder Suchbegriff darf nur einmal vorkommen.")
-        .arg(key.trimmed(), field.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(field),
-             table ? table->TableName() : QString());
+    const QString given = key.trimmed();
+    const QString held = table ? table->HeldText(given) : given;
+    QString text = QStringLiteral("Den Suchbegriff \"%1\"%2 gibt es in %3 schon: jeder Suchbegriff darf nur einmal vorkommen.")
+                       .arg(held, field.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(field),
+                            table ? table->TableName() : QString());
+    if (held != given)
+        text += QStringLiteral(" \"%1\" würde als \"%2\" gespeichert: die Tabelle hält ihre Texte in der Codepage "
+                               "Windows-1252.")
+                    .arg(given, held);
+    return text;
 }
 
 // --- fields -------------------------------------------------------------------------
@@ -572,7 +588,8 @@ void TDatenBank::SetField(int column, const QString& text)
         if (pos > 0)
             SetFieldByIndex(pos, text);
     } else {
-        memory_->SetText(column - 1, column == KeyColumn() ? text.left(KeyLength) : text);
+        const QString held = HeldText(text);
+        memory_->SetText(column - 1, column == KeyColumn() ? held.left(KeyLength) : held);
     }
     modified_ = true;
 }
@@ -605,7 +622,8 @@ void TDatenBank::SetFieldByIndex(int position, const QString& text)
             table_->SetValue(p, v);
         }
     } else {
-        memory_->SetText(position - 1, position == KeyColumn() ? text.left(KeyLength) : text);
+        const QString held = HeldText(text);
+        memory_->SetText(position - 1, position == KeyColumn() ? held.left(KeyLength) : held);
     }
     modified_ = true;
 }

@@ -72,6 +72,17 @@ public:
     void BeforeMove();
     void AfterMove();
 
+    // The text a field holds when it is given the text: a text table holds
+    // its texts in Windows-1252, so a character that code page lacks is held
+    // in its close Latin form ("Łódź" as "Lodz"), any other as "?"
+    // (codepage::ansiForm), and its file holds what the table holds; a
+    // database holds every text as given. The writes of a field store this
+    // form, and the look-ups of a key find a record by it: what a text
+    // table is given is never held in a form it does not show. Whoever
+    // writes a text the user gave names the ones that change (the master
+    // data's TextNotKeptInTable).
+    QString HeldText(const QString& text) const;
+
     QString GetField(int column);
     void SetField(int column, const QString& text);
     QString GetFieldByIndex(int position) const;
@@ -118,12 +129,24 @@ public:
     // The database field position of a text-table column; 0 or less: none.
     int MapColumn(int column, bool showMessage) const;
     void BindTable();
+    // How a conversion takes the text of a text-table column into a field
+    // (a 1-based position): the text to write, or "" and in *problem why the
+    // field takes nothing from it, worded to follow the value ("ist keine
+    // Zahl").
+    using ConvertValue = std::function<QString(int position, const QString& text, QString* problem)>;
     // Takes the text table "<Table>.DAT" over into the database table: a
-    // record per line, a key the database holds already updated. What cannot
-    // be taken over is named with its line in *problems (a missing file, a
-    // line that is no record, a line without a key, a key twice: the first
-    // line is taken); true when every line came over.
-    bool ImportDat(QStringList* problems = nullptr);
+    // record per line, a key the database holds already updated, so a
+    // second conversion changes what the first took over and adds nothing
+    // twice. What cannot be taken over is named with its line in *problems
+    // (a missing file, a line that is no record, a line without a key, a
+    // key twice: the first line is taken; a value its field cannot take,
+    // by convert, else by the field's kind: the field stays empty); true
+    // when every line came over. A remnant without an ID (empty or 0) gets
+    // the lowest ID neither the database nor a line of the file holds; one
+    // the database holds already without an ID of the file, of the same
+    // material and size, takes the line instead (each such remnant once);
+    // either is named in *notes.
+    bool ImportDat(QStringList* problems = nullptr, QStringList* notes = nullptr, const ConvertValue& convert = {});
     // Writes the list of the table's fields to "<Table>.TXT" in the temporary
     // folder and opens it; returns the file written ("" in text mode).
     QString ShowFieldList();
@@ -156,12 +179,16 @@ private:
     bool tellSaveFailure_ = true;
 };
 
+// A flag of a master table as its text may write it: "J" (or "Y"), "N" or
+// nothing, letter case and blanks aside.
+bool IsFlagText(const QString& text);
+
 // The length a key of a master table is cut to.
 inline constexpr int MasterKeyLength = 50;
 
 // Makes the row whose key equals the key (first 50 characters) current.
-// Text tables: the key column, compared as numbers for "Rest" and as
-// upper-cased texts otherwise. Database: trailing blanks and control
+// Text tables: the key in the form the table holds it (HeldText) in the key
+// column, compared as numbers for "Rest" and as upper-cased texts otherwise. Database: trailing blanks and control
 // characters removed, the first field searched ignoring case.
 bool LocateKey(const QString& key, TDatenBank* table);
 
@@ -175,7 +202,8 @@ bool LocateKey(const QString& key, TDatenBank* table);
 // editor, the board dialog, the imports).
 bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool currentToo = false);
 // The message for a key the table holds already, naming the key field, the
-// key and the table.
+// key and the table; a key a text table holds in another form is named in
+// both forms.
 QString KeyHeldMessage(const TDatenBank* table, const QString& key);
 
 // Remnant identifiers (on the global "Rest").

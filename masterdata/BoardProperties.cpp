@@ -231,8 +231,16 @@ void TPlatten_Eigenschaften::FillFromBoard()
 void TPlatten_Eigenschaften::StoreBoardProperties()
 {
     TDatenBank* t = Platten;
-    t->SetField(1, Plattenart->text());
-    t->SetField(18, Gruppe->currentText());
+    // A text the table holds in another form is named once it is written.
+    QStringList notKept;
+    auto setText = [&](int column, const QString& text) {
+        t->SetField(column, text);
+        if (!t->DatabaseMode())
+            if (const QString line = TextNotKeptInTable(t, t->GetField(1), column, text); !line.isEmpty())
+                notKept << line;
+    };
+    setText(1, Plattenart->text());
+    setText(18, Gruppe->currentText());
     for (const NumberField& f : std::as_const(numbers_)) {
         // A control the user left alone keeps the board's own text (not the
         // rounded text it shows).
@@ -241,7 +249,7 @@ void TPlatten_Eigenschaften::StoreBoardProperties()
     }
     if (Struktur->isChecked() != JNToBool(t->GetField(7), false))
         t->SetField(7, BoolToJN(Struktur->isChecked()));
-    t->SetField(63, Preiseinheit->text());
+    setText(63, Preiseinheit->text());
     for (int r = 1; r <= 10; ++r) {
         const TBoardSizeRow s = BoardSizeRow(r);
         const struct {
@@ -253,9 +261,15 @@ void TPlatten_Eigenschaften::StoreBoardProperties()
             const QString text = GroesseModel->CellText(slot.cell, r);
             if (r - 1 < shownSizes_.size() && text == shownSizes_.at(r - 1).value(slot.cell - ColLength))
                 continue;
-            t->SetField(slot.field, slot.cell == ColOptimise ? LockOfOptimiseCell(text) : text);
+            if (slot.cell == ColOptimise)
+                t->SetField(slot.field, LockOfOptimiseCell(text));
+            else if (slot.cell == ColOrderNo || slot.cell == ColPlace)
+                setText(slot.field, text);
+            else
+                t->SetField(slot.field, text);
         }
     }
+    TellTextsNotKeptInTable(t, notKept);
 }
 
 void TPlatten_Eigenschaften::SelectField(int field)

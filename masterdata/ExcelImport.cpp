@@ -165,10 +165,9 @@ QString expressionCell(const ExcelZugriffNeu::TExcel& x, int column, NumberReadi
     const QString text = x.CellText(column);
     if (v.typeId() != QMetaType::QString || !reading->numbers)
         return text;
-    bool ambiguous = false;
-    const QString local = reading->numbers->localText(text, column, &ambiguous);
-    if (ambiguous)
-        ImportReport::ambiguous(text, FloatToStrGeneral(ParseFloat(local, 0)), reading->where);
+    NumberDoubt doubt = NumberDoubt::None;
+    const QString local = reading->numbers->localText(text, column, &doubt);
+    ImportReport::number(doubt, text, FloatToStrGeneral(ParseFloat(local, 0)), reading->where);
     return local;
 }
 

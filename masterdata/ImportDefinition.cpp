@@ -370,10 +370,9 @@ QString localNumber(const QString& value, const FieldPlace& place)
 {
     if (!place.numbers)
         return OutsideNumberText(value);
-    bool ambiguous = false;
-    const QString local = place.numbers->localText(value, place.field, &ambiguous);
-    if (ambiguous)
-        ImportReport::ambiguous(value, FloatToStrGeneral(ParseFloat(local, 0)), place.where());
+    NumberDoubt doubt = NumberDoubt::None;
+    const QString local = place.numbers->localText(value, place.field, &doubt);
+    ImportReport::number(doubt, value, FloatToStrGeneral(ParseFloat(local, 0)), place.where());
     return local;
 }
 

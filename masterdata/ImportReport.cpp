@@ -4,6 +4,11 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramState.h"
 #include "workspace/OrderErrors.h"
+#include "platform/OutsideText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,30 +71,88 @@ void ImportReport::row(const QString& where, const QString& what)
         ++r->moreRows_;
 }
 
-void ImportReport::ambiguous(const QString& text, const QString& readAs, const QString& where)
+void ImportReport::number(NumberDoubt doubt, const QString& text, const QString& readAs, const QString& where)
 {
-    ImportReport* r = fileReport();
-    if (!r || r->numberTexts_.contains(text))
+    if (ImportReport* r = fileReport())
+        r->numbers_.add(doubt, text, readAs, where);
+}
+
+void NumberDoubts::add(NumberDoubt doubt, const QString& text, const QString& readAs, const QString& where)
+{
+    if (doubt == NumberDoubt::None)
         return;
-    r->numberTexts_.insert(text);
-    if (r->numbers_.size() < MaxNumbers)
-        r->numbers_ << ambiguousItem(text, readAs, where);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.doubt == doubt && e.text == text && e.readAs == readAs;
+    });
+    if (it == entries_.end()) {
+        entries_.append({doubt, text, readAs, {}, 0});
+        it = entries_.end() - 1;
+    }
+    if (where.isEmpty() || it->places.contains(where))
+        return;
+    if (it->places.size() < MaxPlaces)
+        it->places << where;
     else
-        ++r->moreNumbers_;
+        ++it->morePlaces;
 }
 
-QString ImportReport::ambiguousItem(const QString& text, const QString& readAs, const QString& where)
-{
-    return QStringLiteral("\"%1\" als %2 (%3)").arg(text, readAs, where);
-}
+namespace {
 
-QString ImportReport::ambiguousLine(QStringList items, int more)
+// The places of a number: "Zeile 2, Zeile 5" as "Zeilen 2, 5", and how many
+// more there are.
+QString placesText(const QStringList& places, int more)
 {
+    static const QRegularExpression numbered(QStringLiteral("^(.*Zeile) (\\d+)$"));
+    QString prefix;
+    QStringList numbers;
+    for (const QString& p : places) {
+        const QRegularExpressionMatch m = numbered.match(p);
+        if (!m.hasMatch() || (!prefix.isEmpty() && m.captured(1) != prefix)) {
+            numbers.clear();
+            break;
+        }
+        prefix = m.captured(1);
+        numbers << m.captured(2);
+    }
+    QString text = numbers.size() > 1 || (numbers.size() == 1 && more > 0)
+                       ? prefix + QStringLiteral("n ") + numbers.join(QStringLiteral(", "))
+                       : places.join(QStringLiteral(", "));
     if (more > 0)
-        items << QStringLiteral("und %1 weitere").arg(more);
-    return QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; "
-                          "sie wurden so gelesen: ")
-           + items.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += QStringLiteral(" und %1 weiteren").arg(more);
+    return text;
+}
+
+} // namespace
+
+QStringList NumberDoubts::lines() const
+{
+    QStringList lines;
+    for (const NumberDoubt doubt : {NumberDoubt::Undecided, NumberDoubt::AsDecimal}) {
+        QStringList items;
+        int more = 0;
+        for (const Entry& e : entries_) {
+            if (e.doubt != doubt)
+                continue;
+            if (items.size() >= MaxNumbers) {
+                ++more;
+                continue;
+            }
+            items << (e.places.isEmpty() ? QStringLiteral("\"%1\" als %2").arg(e.text, e.readAs)
+                                         : QStringLiteral("\"%1\" als %2 (%3)")
+                                               .arg(e.text, e.readAs, placesText(e.places, e.morePlaces)));
+        }
+        if (items.isEmpty())
+            continue;
+        if (more > 0)
+            items << QStringLiteral("und %1 weitere").arg(more);
+        const QString head = doubt == NumberDoubt::Undecided
+                                 ? QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das "
+                                                  "Dezimalzeichen ist; sie wurden so gelesen: ")
+                                 : QStringLiteral("Diese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; "
+                                                  "nach dem Dezimalzeichen der Datei wurden sie so gelesen: ");
+        lines << head + items.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
+    return lines;
 }
 
 void ImportReport::setPlace(const QString& where)
@@ -138,8 +201,7 @@ QString ImportReport::text() const
     lines << rows_;
     if (moreRows_ > 0)
         lines << QStringLiteral("... und %1 weitere Zeilen.").arg(moreRows_);
-    if (!numbers_.isEmpty())
-        lines << ambiguousLine(numbers_, moreNumbers_);
+    lines << numbers_.lines();
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -14,6 +14,34 @@
 #include <QString>
 #include <QStringList>
 
+enum class NumberDoubt;
+
+// The numbers of a file whose reading their form did not decide
+// (NumberDoubt): each text with what it was read as and every place it
+// stands ("\"1.000\" als 1 (Zeilen 2, 5, 9)"), by the kind of doubt, one
+// line each. Every reader of numbers of other programs names them so.
+class NumberDoubts {
+public:
+    // A text read with a doubt (nothing for NumberDoubt::None).
+    void add(NumberDoubt doubt, const QString& text, const QString& readAs, const QString& where);
+    bool isEmpty() const { return entries_.isEmpty(); }
+    // One line per kind of doubt: the undecided texts first, then those
+    // read as fractions.
+    QStringList lines() const;
+    // Texts a line names at most, and places per text; the rest are counted.
+    static constexpr int MaxNumbers = 20;
+    static constexpr int MaxPlaces = 10;
+
+private:
+    struct Entry {
+        NumberDoubt doubt;
+        QString text, readAs;
+        QStringList places;
+        int morePlaces = 0;
+    };
+    QList<Entry> entries_;
+};
+
 class ImportReport {
 public:
     explicit ImportReport(const QString& fileName);
@@ -42,14 +70,9 @@ public:
     // A row left out or changed: where it stands ("Zeile 7", "Blatt Teile,
     // Zeile 7") and what became of it and why.
     static void row(const QString& where, const QString& what);
-    // A number whose reading nothing in the file decided: its text, what it
-    // was read as, and where it stands. Each text is named once.
-    static void ambiguous(const QString& text, const QString& readAs, const QString& where);
-    // How such a number is named ("\"1.250\" als 1250 (Zeile 7)"), and the
-    // line that names them all; a reader that tells in its own message
-    // (the remnant list) names them alike.
-    static QString ambiguousItem(const QString& text, const QString& readAs, const QString& where);
-    static QString ambiguousLine(QStringList items, int more = 0);
+    // A number read with a doubt (NumberDoubt): its text, what it was read
+    // as, and where it stands. Each text is named once with its places.
+    static void number(NumberDoubt doubt, const QString& text, const QString& readAs, const QString& where);
     // Where the reader is in its file ("Datei-Zeile 7"), for what is told
     // without a place of its own (control characters taken out).
     static void setPlace(const QString& where);
@@ -58,7 +81,6 @@ public:
     static void controlCharacter(QChar c);
     // Rows the notice lists at most; the rest are counted.
     static constexpr int MaxRows = 30;
-    static constexpr int MaxNumbers = 20;
     static constexpr int MaxPlaces = 10;
 
 private:
@@ -69,9 +91,7 @@ private:
     QStringList notes_;
     QStringList rows_;
     int moreRows_ = 0;
-    QStringList numbers_;
-    int moreNumbers_ = 0;
-    QSet<QString> numberTexts_;
+    NumberDoubts numbers_;
     QString place_;
     QStringList controls_;           // the characters' names, in the order met
     QStringList controlPlaces_;

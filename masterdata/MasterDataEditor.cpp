@@ -636,6 +636,7 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
                 writeRowFromRecord(newRecordRow_);
             if (RecordPageActive())
                 Record->ShowRecord();
+            tellKeyNotKept(table_->KeyFieldIndex(), key.trimmed());
         }
     }
     ShowStockButton(false);
@@ -1234,17 +1235,25 @@ QString TStammdatenForm::fileCellProblem(int col, int row, const QString& text)
     return FieldEditProblem(table_, col, table_->GetFieldByIndex(col), text);
 }
 
-QString TStammdatenForm::storeFileCell(int col, int row)
+QString TStammdatenForm::storeFileCell(int col, int row, QStringList* notKept)
 {
     // A key emptied by an edit, a key another record holds or a wrong
     // number is refused: the cell shows the stored value again.
-    const QString problem = fileCellProblem(col, row, OldModel->CellText(col, row));
+    const QString typed = OldModel->CellText(col, row);
+    const QString problem = fileCellProblem(col, row, typed);
     if (!problem.isEmpty()) {
         OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
         return problem;
     }
     table_->Edit();
-    table_->SetFieldByIndex(col, OldModel->CellText(col, row));
+    table_->SetFieldByIndex(col, typed);
+    // The cell shows what the table holds.
+    if (const QString line = TextNotKeptInTable(table_, table_->GetFieldByIndex(table_->KeyFieldIndex()), col, typed);
+        !line.isEmpty()) {
+        OldModel->SetCellText(col, row, table_->GetFieldByIndex(col));
+        if (notKept)
+            *notKept << line;
+    }
     return {};
 }
 
@@ -1253,14 +1262,17 @@ void TStammdatenForm::OldDBTabelleEndCellEdit(int col, int row)
     if (col < 1 || col >= bookmarkColumn_ || row < 1 || row > OldModel->Rows())
         return;
     const QString typed = OldModel->CellText(col, row);
-    if (const QString problem = storeFileCell(col, row); !problem.isEmpty()) {
+    QStringList notKept;
+    if (const QString problem = storeFileCell(col, row, &notKept); !problem.isEmpty()) {
         const bool heldKey = !HeldKeyProblem(table_, col, typed).isEmpty();
         platform::showMessage(problem);
         // A key another record holds stays in the cell's editor, to be
         // changed into one of its own (Escape: the stored key again).
         if (heldKey)
             editCellAgain(OldDBTabelle, col, row, typed);
+        return;
     }
+    TellTextsNotKeptInTable(table_, notKept);
 }
 
 void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool insertsRows)
@@ -1276,13 +1288,15 @@ void TStammdatenForm::OldDBTabellePutCells(const QList<GridCellPut>& cells, bool
         if (otherRows && !SaveEditorRecord())
             return;
     }
-    const QStringList refused = putFileCells(cells, insertsRows);
+    QStringList notKept;
+    const QStringList refused = putFileCells(cells, insertsRows, &notKept);
     if (!refused.isEmpty())
         platform::showMessage(QStringLiteral("Nicht alles wurde eingefügt; diese Zellen bleiben, wie sie waren:\n") +
                               refused.join(QLatin1Char('\n')));
+    TellTextsNotKeptInTable(table_, notKept);
 }
 
-QStringList TStammdatenForm::putFileCells(const QList<GridCellPut>& cells, bool insertsRows)
+QStringList TStammdatenForm::putFileCells(const QList<GridCellPut>& cells, bool insertsRows, QStringList* notKept)
 {
     const int current = OldModel->CurrentDataRow();
     QStringList refused;
@@ -1305,7 +1319,7 @@ QStringList TStammdatenForm::putFileCells(const QList<GridCellPut>& cells, bool 
             OldModel->SetCellText(col, row, c.text);
             if (OldModel->CellText(col, row) == before)
                 continue;
-            const QString problem = storeFileCell(col, row);
+            const QString problem = storeFileCell(col, row, notKept);
             if (problem.isEmpty())
                 continue;
             if (++refusedCount <= 8)
@@ -1394,7 +1408,7 @@ void TStammdatenForm::clearBlockCells(bool ask)
         return;
     // Unasked, the cells that stay are named after the others were cleared.
     QStringList told = ask ? QStringList() : refused;
-    told << putFileCells(clearable, false);
+    told << putFileCells(clearable, false, nullptr);
     if (!told.isEmpty())
         platform::showMessage(QStringLiteral("Nicht alles wurde geleert; diese Zellen bleiben, wie sie waren:\n") +
                               firstEight(told).join(QLatin1Char('\n')));
@@ -1475,9 +1489,18 @@ void TStammdatenForm::TabelleDuplizieren()
     noteNewRecord(row);
     table_->Edit();
     for (int c = 1; c < bookmarkColumn_; ++c) {
-        OldModel->SetCellText(c, row, values.at(c - 1));
         table_->SetFieldByIndex(c, values.at(c - 1));
+        OldModel->SetCellText(c, row, table_->GetFieldByIndex(c));
     }
+    if (keyField >= 1 && keyField < bookmarkColumn_)
+        tellKeyNotKept(keyField, values.at(keyField - 1));
+}
+
+void TStammdatenForm::tellKeyNotKept(int keyField, const QString& given)
+{
+    const QString line = TextNotKeptInTable(table_, table_->GetFieldByIndex(keyField), keyField, given);
+    if (!line.isEmpty())
+        TellTextsNotKeptInTable(table_, {line});
 }
 
 void TStammdatenForm::deleteFileSelection()
@@ -1974,6 +1997,8 @@ void TStammdatenForm::Datensatzduplizieren1Click()
         table_->SetFieldByIndex(i, values.at(i - 1));
     }
     ShowRecord();
+    if (!isRemnants() && keyField >= 1)
+        tellKeyNotKept(keyField, values.value(keyField - 1));
 }
 
 std::optional<QString> TStammdatenForm::askCopyKey(const QString& proposed)

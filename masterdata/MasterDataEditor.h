@@ -238,16 +238,20 @@ private:
     int contentWidth(int col) const;
     void refreshAfterChange();
     // A cell of the file-mode grid written into its record: "" when it was,
-    // else why not (the cell shows the stored value again).
-    QString storeFileCell(int col, int row);
+    // else why not (the cell shows the stored value again). A text the
+    // table holds in another form is shown as held and named in *notKept.
+    QString storeFileCell(int col, int row, QStringList* notKept);
     // Why the record of a file-mode row does not take the text into field
     // col ("" when it does), as storeFileCell judges it; the table is moved
     // to the row's record.
     QString fileCellProblem(int col, int row, const QString& text);
     // Cells put into the file-mode grid through storeFileCell, one after the
     // other; the lines naming those refused or outside the table's rows and
-    // columns.
-    QStringList putFileCells(const QList<GridCellPut>& cells, bool insertsRows);
+    // columns. The texts held in another form are named in *notKept.
+    QStringList putFileCells(const QList<GridCellPut>& cells, bool insertsRows, QStringList* notKept);
+    // A key given for a new record (a copy's) that the table holds in
+    // another form is named.
+    void tellKeyNotKept(int keyField, const QString& given);
     // "Datensatz löschen" over a block of cells: every cell is judged first
     // (a key, a customer's name are never emptied by a block), then the
     // user is asked (ask) with "Nein" as the default, then the cells that

@@ -22,6 +22,8 @@
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportReport.h"
 #include "masterdata/OrderImport.h"
+#include "masterdata/RecordForm.h"
+#include "workspace/OrderErrors.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -118,11 +120,11 @@ QString databaseNameOf(TDatenBank* table, int index)
     return name.isEmpty() ? TransliterateUmlauts(table->FieldName(index).trimmed()) : name;
 }
 
-// What a row's text reads as for a field: the text to write, or why the
-// field takes nothing from it.
+// What a text reads as for a field: the text to write, or why the field
+// takes nothing from it (worded to follow the value: "ist keine Zahl").
 struct FieldValue {
     QString text;
-    QString problem;
+    QString reason;
 };
 
 constexpr int Millimetres = 2;
@@ -141,89 +143,110 @@ int lengthUnitOf(const QString& written)
 // (`importUnit` >= 0) is read in the import's unit, and a unit written in
 // the cell must be that one; any other length is in millimetres unless the
 // cell says "m", "cm" or "mm".
-FieldValue lengthValue(const QString& shown, const QString& text, int importUnit)
+FieldValue lengthValue(const QString& text, int importUnit)
 {
     const QString written = NumberUnit(text);
     int unit = importUnit >= 0 ? importUnit : Millimetres;
     if (!written.isEmpty() && ExcelNumberOf(TrimText(text).chopped(written.size()))) {
         const int own = lengthUnitOf(written);
         if (importUnit >= 0 && own != importUnit)
-            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Größen in %3; nicht eingelesen.")
-                            .arg(shown, written, ExcelUnitName(importUnit))};
+            return {{}, QStringLiteral("ist in \"%1\" angegeben, eingelesen werden Größen in %2")
+                            .arg(written, ExcelUnitName(importUnit))};
         if (own < 0)
-            return {{}, QStringLiteral("%1 ist in \"%2\" angegeben, eingelesen werden Längen in m, cm oder mm; nicht eingelesen.")
-                            .arg(shown, written)};
+            return {{}, QStringLiteral("ist in \"%1\" angegeben, eingelesen werden Längen in m, cm oder mm").arg(written)};
         unit = own;
     }
     const std::optional<double> mm = ExcelSizeOf(text, unit, -1);
     if (!mm)
-        return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
+        return {{}, QStringLiteral("ist keine Zahl")};
     // No size is written as empty, as the table writes it.
     return {*mm == 0 && importUnit >= 0 ? QString() : FloatToStrGeneral(*mm), {}};
 }
 
 // A trim as a text table holds it: one length, or a minimum and a normal
 // trim joined by "-" ("5-10"; a leading "-" is a sign).
-FieldValue trimValue(TDatenBank* table, const QString& shown, const QString& text)
+FieldValue trimValue(TDatenBank* table, const QString& text)
 {
     const QString t = TrimText(text);
     const qsizetype dash = t.indexOf(QLatin1Char('-'), 1);
     if (dash < 0)
-        return lengthValue(shown, text, -1);
+        return lengthValue(text, -1);
     if (table->DatabaseMode())
-        return {{}, shown + QStringLiteral(" nennt Mindest- und Normalanschnitt; die Datenbank hält einen Anschnitt als eine "
-                                           "Zahl; nicht eingelesen.")};
-    const FieldValue least = lengthValue(shown, t.left(dash), -1);
-    const FieldValue normal = lengthValue(shown, t.mid(dash + 1), -1);
-    if (!least.problem.isEmpty() || !normal.problem.isEmpty())
-        return {{}, least.problem.isEmpty() ? normal.problem : least.problem};
+        return {{}, QStringLiteral("nennt Mindest- und Normalanschnitt; die Datenbank hält einen Anschnitt als eine Zahl")};
+    const FieldValue least = lengthValue(t.left(dash), -1);
+    const FieldValue normal = lengthValue(t.mid(dash + 1), -1);
+    if (!least.reason.isEmpty() || !normal.reason.isEmpty())
+        return {{}, least.reason.isEmpty() ? normal.reason : least.reason};
     return {least.text + QLatin1Char('-') + normal.text, {}};
 }
 
-FieldValue importedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
+// How a field of the table takes a text, as every bulk load reads it:
+// sizes in `unit` (-1: millimetres unless the text says "m", "cm" or "mm"),
+// other lengths in millimetres unless the text says so, numbers and whole
+// numbers without a unit, a flag as "J" or "N"; a text as it stands.
+FieldValue fieldValue(TDatenBank* table, int index, const QString& text, int unit)
 {
-    const QString shown = QStringLiteral("%1 \"%2\"").arg(name, text.trimmed());
     const QString field = databaseNameOf(table, index);
     // The unit of the import goes for a size without one; a size written
     // in another unit is no size of this import.
     if (isSizeField(field))
-        return lengthValue(shown, text, unit);
+        return lengthValue(text, unit);
     const TDatenBank::FieldKind kind = table->KindOfField(index);
     switch (kind) {
     case TDatenBank::FieldKind::Length:
         if (field.compare(QLatin1String("Anschnitt"), Qt::CaseInsensitive) == 0)
-            return trimValue(table, shown, text);
-        return lengthValue(shown, text, -1);
+            return trimValue(table, text);
+        return lengthValue(text, -1);
     case TDatenBank::FieldKind::Number:
     case TDatenBank::FieldKind::Whole: {
         // A price, a weight or a count carries no unit the import could
         // honour: the cell is named rather than its unit dropped.
         if (const QString written = NumberUnit(text);
             !written.isEmpty() && ExcelNumberOf(TrimText(text).chopped(written.size())))
-            return {{}, QStringLiteral("%1 trägt eine Einheit (\"%2\"), das Feld nimmt nur eine Zahl; nicht eingelesen.")
-                            .arg(shown, written)};
+            return {{}, QStringLiteral("trägt eine Einheit (\"%1\"), das Feld nimmt nur eine Zahl").arg(written)};
         const std::optional<double> number = ExcelNumberOf(text);
         if (!number || !std::isfinite(*number))
-            return {{}, shown + QStringLiteral(" ist keine Zahl; nicht eingelesen.")};
+            return {{}, QStringLiteral("ist keine Zahl")};
         if (kind == TDatenBank::FieldKind::Whole) {
             if (*number != std::round(*number) || std::abs(*number) > 2e9)
-                return {{}, shown + QStringLiteral(" ist keine ganze Zahl; nicht eingelesen.")};
+                return {{}, QStringLiteral("ist keine ganze Zahl")};
             return {QString::number(qint64(*number)), {}};
         }
         return {FloatToStrGeneral(*number), {}};
     }
     case TDatenBank::FieldKind::Flag:
+        // A flag is yes or no: any other word is no answer to take as "no".
+        if (!IsFlagText(text))
+            return {{}, QStringLiteral("ist weder \"J\" noch \"N\"")};
+        return {text.trimmed().toUpper(), {}};
     case TDatenBank::FieldKind::Text:
         break;
     }
-    return {ImportCellText(text), {}};
+    return {text, {}};
+}
+
+// An imported value: the text to write, or the sentence naming the cell and
+// why it was not read (problem).
+struct ImportedValue {
+    QString text;
+    QString problem;
+};
+
+ImportedValue importedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
+{
+    const FieldValue v = fieldValue(table, index, text, unit);
+    if (!v.reason.isEmpty())
+        return {{}, QStringLiteral("%1 \"%2\" %3; nicht eingelesen.").arg(name, text.trimmed(), v.reason)};
+    const TDatenBank::FieldKind kind = table->KindOfField(index);
+    const bool isText = !isSizeField(databaseNameOf(table, index)) && kind == TDatenBank::FieldKind::Text;
+    return {isText ? ImportCellText(v.text) : v.text, {}};
 }
 
 // Writes the value into the field; what it cannot take leaves the field as
 // it was and comes back as the reason.
 QString writeImportedValue(TDatenBank* table, int index, const QString& name, const QString& text, int unit)
 {
-    const FieldValue v = importedValue(table, index, name, text, unit);
+    const ImportedValue v = importedValue(table, index, name, text, unit);
     if (v.problem.isEmpty())
         table->SetFieldByIndex(index, v.text);
     return v.problem;
@@ -263,7 +286,10 @@ struct CheckedRecord {
 // How a list separates its fields: ";", as the program writes its lists;
 // a list whose records ";" does not split, by the tab or the "," that
 // splits most of them, as spreadsheet programs take such a file; "" when
-// nothing splits any record (each line one field). faultLine: a line too
+// nothing splits any record (each line one field). A "," is the decimal
+// comma of many lists too: it splits a ";" or tab list's lines wherever a
+// number has a decimal, so it is the separator only when it splits more
+// than twice as many records as ";" or the tab does. faultLine: a line too
 // long for a list (0 when none).
 struct ListSeparator {
     QString text;
@@ -288,12 +314,18 @@ ListSeparator listSeparator(codepage::OutsideTextStream& text)
             found.faultLine = records.faultLine();
             return found;
         }
-        if (split > best) {
+        if (split > (candidate == QLatin1String(",") ? 2 * best : best)) {
             best = split;
             found.text = candidate;
         }
     }
     return found;
+}
+
+// A list separator as a message names it.
+QString separatorName(const QString& separator)
+{
+    return separator == QLatin1String("\t") ? QStringLiteral("Tabulatoren") : QStringLiteral("\"%1\"").arg(separator);
 }
 
 // Row numbers for a message: the first eight, "..." for more.
@@ -313,7 +345,10 @@ QString rowNumbersText(const QList<int>& rows)
 // database it is one transaction: a record the database refuses, or a
 // failure on the way, leaves the table as it was (its rows read again) and
 // *failure says what was being done ("*doing" as write set it) and why. A
-// text table is written whole when it is saved.
+// text table is written whole when it is saved: it is saved here, and a
+// save that fails gives the table back what it held before (unsaved
+// changes included) and *failure the reason, so nothing is told done that
+// its file does not hold.
 bool writeAsOneStep(TDatenBank* table, bool clearFirst, const std::function<void(QString* doing)>& write,
                     QString* failure)
 {
@@ -321,10 +356,21 @@ bool writeAsOneStep(TDatenBank* table, bool clearFirst, const std::function<void
     QString doing;
     SqlTable* t = table->DatabaseMode() ? table->Table() : nullptr;
     if (!t) {
+        TMemoryDataBase* memory = table->Memory();
+        const QStringList before = mastertable::tableLines(*memory, table->TableName() == QLatin1String("Rest"));
+        const bool wasModified = table->Modified();
         if (clearFirst)
             clearTable(table);
         write(&doing);
-        return true;
+        if (table->Close(false))
+            return true;
+        *failure = table->LastSaveError();
+        memory->ClearRows();
+        for (const QString& line : before)
+            memory->AppendLine(line);
+        memory->First();
+        table->SetModified(wasModified);
+        return false;
     }
     table->Open();
     table->TryPost();
@@ -544,6 +590,8 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             numberColumns.insert(ExcelZugriff::TExcel::ColumnNumber(s.Fields.at(i).Column));
     OutsideNumbers numbers;
     QList<SourceRow> rows;
+    // The lines of a list its separator does not split: left out.
+    QList<int> unsplit;
     auto takeRow = [&](int row, const std::function<SourceCell(int column)>& cell) {
         SourceRow r;
         r.row = row;
@@ -570,17 +618,27 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             ShowCannotOpenFile(found);
             return false;
         }
-        if (!separator.text.isEmpty() && separator.text != QLatin1String(";")) {
+        if (!separator.text.isEmpty() && separator.text != QLatin1String(";"))
             ImportReport::note(QStringLiteral("Die Liste trennt ihre Felder durch %1; sie wurde so gelesen.")
-                                   .arg(separator.text == QLatin1String("\t") ? QStringLiteral("Tabulatoren")
-                                                                              : QStringLiteral("\"%1\"").arg(separator.text)));
-        }
+                                   .arg(separatorName(separator.text)));
         codepage::SeparatedRecords records(text, separator.text.isEmpty() ? QStringLiteral(";") : separator.text);
         QStringList fields;
         while (records.next(&fields)) {
             const bool blank = std::all_of(fields.begin(), fields.end(), [](const QString& f) { return TrimText(f).isEmpty(); });
-            if (records.record() >= s.StartRow && !blank)
+            if (records.record() < s.StartRow || blank) {
+                // Not read.
+            } else if (fields.size() == 1 && !separator.text.isEmpty()) {
+                // A line that the list's separator does not split is no
+                // record of the list (one written with another separator
+                // would come in as a key holding the whole line).
+                ImportReport::row(QStringLiteral("Zeile %1").arg(records.firstLine()),
+                                  QStringLiteral("Die Zeile trennt ihre Felder nicht durch %1 wie die Liste; sie wurde "
+                                                 "nicht eingelesen.")
+                                      .arg(separatorName(separator.text)));
+                unsplit << records.firstLine();
+            } else {
                 takeRow(records.firstLine(), [&fields](int column) { return SourceCell{fields.value(column - 1), true}; });
+            }
             if (bar && text.size() > 0)
                 bar->setValue(int(text.position() * 500 / text.size()));
         }
@@ -620,11 +678,18 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
     }
 
     // Each row checked: its key, and every value as the field takes it.
-    // The keys of the file, upper-cased, with their first row and the key
-    // as the file writes it: two keys cut to one are not one record.
-    QHash<QString, QPair<int, QString>> keys;
+    // The keys as the table holds them, upper-cased, with their first row,
+    // the key as the file writes it and as it was read: two keys cut to
+    // one, or held alike by a text table, are not one record.
+    struct FileKey {
+        int row = 0;
+        QString full, given;
+    };
+    QHash<QString, FileKey> keys;
     QList<CheckedRecord> records;
-    QList<int> withoutKey, leftOut;
+    // The texts a text table holds in another form, each with its row.
+    QStringList notKept;
+    QList<int> withoutKey, leftOut = unsplit;
     for (const SourceRow& r : std::as_const(rows)) {
         const QString where = QStringLiteral("Zeile %1").arg(r.row);
         ImportReport::setPlace(where);
@@ -634,8 +699,10 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             continue;
         }
         QString keyProblem;
-        const QString key = ImportedKeyText(keyText, &keyProblem);
-        if (key.isEmpty()) {
+        const QString given = ImportedKeyText(keyText, &keyProblem);
+        // The key as the table holds it: a text table's in Windows-1252.
+        const QString key = CleanText(table->HeldText(given).left(MasterKeyLength), 2);
+        if (given.isEmpty()) {
             ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" enthält nichts, was ein Schlüssel halten kann; "
                                                     "die Zeile wurde nicht eingelesen.")
                                          .arg(keyText.trimmed()));
@@ -643,17 +710,27 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             continue;
         }
         const QString full = TrimText(keyText);
-        if (const auto it = keys.constFind(UpperText(key)); it != keys.constEnd() && UpperText(it->second) != UpperText(full)) {
-            ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" ist gekürzt derselbe wie der aus Zeile %2; "
-                                                    "die Zeile wurde nicht eingelesen.")
-                                         .arg(key)
-                                         .arg(it->first));
+        if (const auto it = keys.constFind(UpperText(key)); it != keys.constEnd() && UpperText(it->full) != UpperText(full)) {
+            // Two keys of the file that the table would hold as one are
+            // never one record: the later row is left out.
+            const QString why = key == given && it->given == key
+                                    ? QStringLiteral("Der Schlüssel \"%1\" ist gekürzt derselbe wie der aus Zeile %2; "
+                                                     "die Zeile wurde nicht eingelesen.")
+                                          .arg(key)
+                                          .arg(it->row)
+                                    : QStringLiteral("Der Schlüssel \"%1\" wird in der Tabelle als \"%2\" gespeichert wie "
+                                                     "\"%3\" aus Zeile %4; die Zeile wurde nicht eingelesen.")
+                                          .arg(given, key, it->given)
+                                          .arg(it->row);
+            ImportReport::row(where, why);
             leftOut << r.row;
             continue;
         }
         if (!keyProblem.isEmpty())
             ImportReport::row(where, keyProblem);
-        keys.insert(UpperText(key), {r.row, full});
+        keys.insert(UpperText(key), {r.row, full, given});
+        if (const QString line = TextNotKeptInTable(table, key, keyIndex, given); !line.isEmpty())
+            notKept << where + QStringLiteral(", ") + line;
         CheckedRecord record{r.row, key, {}};
         for (int i = 1; i < s.Fields.size(); ++i) {
             const SourceCell& c = r.cells.at(i);
@@ -662,17 +739,19 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             QString value = c.text;
             const int column = ExcelZugriff::TExcel::ColumnNumber(s.Fields.at(i).Column);
             if (c.isText && numberColumns.contains(column)) {
-                // Read by the decimal mark the file shows; named where it shows none.
-                bool ambiguous = false;
-                value = numbers.localText(c.text, column, &ambiguous);
-                if (ambiguous)
-                    ImportReport::ambiguous(c.text, FloatToStrGeneral(ParseFloat(value, 0)), where);
+                // Read by the decimal mark the file shows; named where that leaves a doubt.
+                NumberDoubt doubt = NumberDoubt::None;
+                value = numbers.localText(c.text, column, &doubt);
+                ImportReport::number(doubt, c.text, FloatToStrGeneral(ParseFloat(value, 0)), where);
             }
-            const FieldValue v = importedValue(table, targets.at(i), s.Fields.at(i).Field, value, s.Unit);
-            if (v.problem.isEmpty())
-                record.fields << qMakePair(targets.at(i), v.text);
-            else
+            const ImportedValue v = importedValue(table, targets.at(i), s.Fields.at(i).Field, value, s.Unit);
+            if (!v.problem.isEmpty()) {
                 ImportReport::row(where, v.problem);
+                continue;
+            }
+            record.fields << qMakePair(targets.at(i), table->HeldText(v.text));
+            if (const QString line = TextNotKeptInTable(table, key, targets.at(i), v.text); !line.isEmpty())
+                notKept << where + QStringLiteral(", ") + line;
         }
         records << record;
         if (bar)
@@ -681,7 +760,7 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
     ImportReport::setPlace(QString());
     if (records.isEmpty()) {
         QString why;
-        if (rows.isEmpty())
+        if (rows.isEmpty() && unsplit.isEmpty())
             why = QStringLiteral("%1 hat ab Zeile %2 keine Zeile mit Werten.").arg(shownFile).arg(s.StartRow);
         else if (!withoutKey.isEmpty() && leftOut.isEmpty())
             why = QStringLiteral("Keine Zeile ab Zeile %1 hat einen Schlüssel (%2, Spalte %3).")
@@ -724,6 +803,8 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
                                .arg(failure, table->TableName()));
         return false;
     }
+    if (!notKept.isEmpty())
+        ImportReport::note(TextsNotKeptLines(QStringLiteral("Die Tabelle ") + table->TableName(), notKept).join(QLatin1Char('\n')));
     QStringList counts{QStringLiteral("%1 neu").arg(added), QStringLiteral("%1 aktualisiert").arg(updated)};
     const int skipped = int(withoutKey.size() + leftOut.size());
     if (skipped > 0)
@@ -775,12 +856,12 @@ void ImportStammdatenExcel(const QString& prefix)
     }
 }
 
-TRemnantList ParseRemnantList(const QStringList& lines)
+TRemnantList ParseRemnantList(const QStringList& lines, const TDatenBank* table)
 {
     TRemnantList list;
     QList<QStringList> fields;
     fields.reserve(lines.size());
-    // The decimal mark of the sizes is the one the whole list writes.
+    // The decimal mark of the numbers is the one the whole list writes.
     OutsideNumbers numbers;
     for (const QString& line : lines) {
         QString text = line;
@@ -788,13 +869,12 @@ TRemnantList ParseRemnantList(const QStringList& lines)
         QStringList f = text.split(QLatin1Char(';'));
         for (QString& v : f)
             v = v.trimmed();
-        numbers.observe(f.value(3), 3);
-        numbers.observe(f.value(4), 4);
+        for (int column : {2, 3, 4})
+            numbers.observe(f.value(column), column);
         fields.append(f);
     }
     static const QRegularExpression whole(QStringLiteral("^\\d+$"));
     QSet<int> ids;
-    QSet<QString> ambiguousTexts;
     QList<int> withoutId;
     for (int i = 0; i < int(fields.size()); ++i) {
         const QStringList& f = fields.at(i);
@@ -804,23 +884,29 @@ TRemnantList ParseRemnantList(const QStringList& lines)
         list.Blank = false;
         TListedRemnant r;
         r.Line = line;
-        r.Material = f.value(0);
-        r.Count = ParseInt(f.value(2), 0);
-        // A size of a remnant whose reading nothing in the list decided is
-        // named, as the order imports name it.
-        QStringList ambiguous;
-        auto size = [&](int column) {
+        r.Material = table ? table->HeldText(f.value(0)) : f.value(0);
+        // The count and the sizes are read alike: by the decimal mark the
+        // list shows, a reading it leaves in doubt named with its line.
+        QList<std::tuple<NumberDoubt, QString, QString>> doubts;
+        auto number = [&](int column) {
             const QString text = f.value(column);
-            bool undecided = false;
-            const double value = numbers.parse(text, 0, column, &undecided);
-            if (undecided)
-                ambiguous << text << FloatToStrGeneral(value);
+            NumberDoubt doubt = NumberDoubt::None;
+            const double value = numbers.parse(text, 0, column, &doubt);
+            if (doubt != NumberDoubt::None)
+                doubts.append({doubt, text, FloatToStrGeneral(value)});
             return value;
         };
-        r.Length = size(3);
-        r.Width = size(4);
-        if (!(r.Count > 0 && r.Length > 0 && r.Width > 0)) {
+        const double count = number(2);
+        r.Length = number(3);
+        r.Width = number(4);
+        const bool wholeCount = std::isfinite(count) && count == std::round(count) && count <= 2e9;
+        r.Count = wholeCount ? int(count) : 0;
+        if (!(count > 0 && r.Length > 0 && r.Width > 0)) {
             list.NoRemnant.append(line);
+            continue;
+        }
+        if (!wholeCount) {
+            list.FractionCount.append(line);
             continue;
         }
         const QString id = f.value(5);
@@ -840,18 +926,18 @@ TRemnantList ParseRemnantList(const QStringList& lines)
             withoutId.append(int(list.Remnants.size()));
         }
         list.Remnants.append(r);
-        for (int k = 0; k + 1 < ambiguous.size(); k += 2)
-            if (!ambiguousTexts.contains(ambiguous.at(k))) {
-                ambiguousTexts.insert(ambiguous.at(k));
-                list.Ambiguous << ImportReport::ambiguousItem(ambiguous.at(k), ambiguous.at(k + 1),
-                                                              QStringLiteral("Zeile %1").arg(line));
-            }
+        const QString where = QStringLiteral("Zeile %1").arg(line);
+        for (const auto& [doubt, text, readAs] : std::as_const(doubts))
+            list.Doubts.add(doubt, text, readAs, where);
+        if (table && r.Material != f.value(0))
+            list.NotKept << TextNotKeptLine(where + QStringLiteral(", Material"), f.value(0));
     }
     int next = 1;
     for (int k : std::as_const(withoutId)) {
         while (ids.contains(next))
             ++next;
         list.Remnants[k].Id = next;
+        list.NewIds << QStringLiteral("Zeile %1: ID %2").arg(list.Remnants.at(k).Line).arg(next);
         ids.insert(next);
     }
     return list;
@@ -884,11 +970,20 @@ QString RemnantListReport(const TRemnantList& list, const QString& fileName)
                                     "(Material;;Anzahl;Länge;Breite;ID)."));
     if (!list.BadId.isEmpty())
         parts.append(linesText(list.BadId) + QStringLiteral(": die ID ist keine ganze Zahl (höchstens 2147483647)."));
+    if (!list.FractionCount.isEmpty())
+        parts.append(linesText(list.FractionCount) + QStringLiteral(": die Anzahl ist keine ganze Zahl."));
     if (!list.TakenId.isEmpty())
         parts.append(linesText(list.TakenId) + QStringLiteral(": die ID steht schon in einer Zeile davor."));
-    if (!list.Ambiguous.isEmpty() && !list.Remnants.isEmpty()) {
-        constexpr int shown = ImportReport::MaxNumbers;
-        parts.append(ImportReport::ambiguousLine(list.Ambiguous.mid(0, shown), std::max(0, int(list.Ambiguous.size()) - shown)));
+    if (!list.Remnants.isEmpty()) {
+        parts.append(list.Doubts.lines());
+        if (!list.NewIds.isEmpty())
+            parts.append(QStringLiteral("Ohne ID (leer oder 0) bekam %1: %2.")
+                             .arg(list.NewIds.size() == 1 ? QStringLiteral("dieser Rest eine neue ID")
+                                                          : QStringLiteral("jeder dieser Reste eine neue ID"),
+                                  list.NewIds.mid(0, 8).join(QStringLiteral(", "))
+                                      + (list.NewIds.size() > 8 ? QStringLiteral(" und %1 weitere").arg(list.NewIds.size() - 8)
+                                                                : QString())));
+        parts.append(TextsNotKeptLines(QStringLiteral("Die Tabelle Rest"), list.NotKept));
     }
     if (list.Remnants.isEmpty()) {
         if (list.Blank)
@@ -926,7 +1021,7 @@ bool ReadRestbestand(const QString& fileName)
         ShowNoTextFile(name);
         return false;
     }
-    const TRemnantList list = ParseRemnantList(codepage::splitLines(text.Text));
+    const TRemnantList list = ParseRemnantList(codepage::splitLines(text.Text), Rest);
     const QString report = RemnantListReport(list, name);
     if (list.Remnants.isEmpty()) {
         platform::showMessage(report);
@@ -962,7 +1057,7 @@ bool ReadRestbestand(const QString& fileName)
     return true;
 }
 
-QStringList ConvertAllMasterData()
+QStringList ConvertAllMasterData(QStringList* notes)
 {
     QStringList problems;
     for (TDatenBank* t : {Artikel, Platten, Stangen, Kanten, Service, Kunden, Rest}) {
@@ -972,19 +1067,25 @@ QStringList ConvertAllMasterData()
             problems << QStringLiteral("Die Tabelle %1 liegt in keiner Datenbank; nicht übernommen.").arg(t->TableName());
             continue;
         }
-        t->ImportDat(&problems);
+        // Each value is read as the imports read it: a length with its unit,
+        // a number without one, a flag as "J" or "N".
+        t->ImportDat(&problems, notes, [t](int position, const QString& text, QString* problem) {
+            const FieldValue v = fieldValue(t, position, text, -1);
+            *problem = v.reason;
+            return v.text;
+        });
     }
     return problems;
 }
 
-QString ConvertAllMasterDataText(const QStringList& problems)
+QString ConvertAllMasterDataText(const QStringList& problems, const QStringList& notes)
 {
-    if (problems.isEmpty())
-        return QStringLiteral("Konvertieren beendet!");
     constexpr int shown = 30;
-    QStringList lines{QStringLiteral("Konvertieren beendet, aber nicht alles wurde übernommen:")};
-    lines << problems.mid(0, shown);
-    if (problems.size() > shown)
-        lines << QStringLiteral("... und %1 weitere.").arg(problems.size() - shown);
+    QStringList lines{problems.isEmpty() ? QStringLiteral("Konvertieren beendet!")
+                                         : QStringLiteral("Konvertieren beendet, aber nicht alles wurde übernommen:")};
+    const QStringList all = problems + notes;
+    lines << all.mid(0, shown);
+    if (all.size() > shown)
+        lines << QStringLiteral("... und %1 weitere.").arg(all.size() - shown);
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -3,6 +3,8 @@
 // mapping kept in the settings, the remnant stock from a ";"-separated text
 // file, and the conversion of every text table into the database.
 
+#include "masterdata/ImportReport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,21 +80,28 @@ struct TListedRemnant {
 // that give none (blank lines aside), by why.
 struct TRemnantList {
     QList<TListedRemnant> Remnants;
-    QList<int> NoRemnant;   // count, length or width not a number above 0
-    QList<int> BadId;       // an ID that is no whole number (or too large for one)
-    QList<int> TakenId;     // an ID an earlier line has
-    bool Blank = true;      // no line holds anything
-    // The lengths and widths whose decimal mark nothing in the list told,
-    // each text once, as the order imports name them ("\"1.000\" als 1000
-    // (Zeile 2)").
-    QStringList Ambiguous;
+    QList<int> NoRemnant;     // count, length or width not a number above 0
+    QList<int> FractionCount; // a count that is no whole number
+    QList<int> BadId;         // an ID that is no whole number (or too large for one)
+    QList<int> TakenId;       // an ID an earlier line has
+    bool Blank = true;        // no line holds anything
+    // The counts, lengths and widths of the remnants read with a doubt
+    // (NumberDoubt), as the order imports name them.
+    NumberDoubts Doubts;
+    // The lines whose remnant got an ID of its own ("Zeile 3: ID 2").
+    QStringList NewIds;
+    // The materials the remnant table holds in another form (a text table:
+    // Windows-1252), named as TextNotKeptLine names them.
+    QStringList NotKept;
 };
 // Reads the lines of a remnant list (";" between the fields, double quotes
-// ignored): material; (not read); count; length; width; ID. Lengths and
-// widths are read as the order imports read numbers of other programs: by
-// the decimal mark their column, else the list, shows. A line without an ID
-// (empty or 0) gets the lowest ID no line of the list has.
-TRemnantList ParseRemnantList(const QStringList& lines);
+// ignored): material; (not read); count; length; width; ID. Counts, lengths
+// and widths are read alike, as the order imports read numbers of other
+// programs: by the decimal mark their column, else the list, shows; a
+// reading that leaves a doubt is named. A line without an ID (empty or 0)
+// gets the lowest ID no line of the list has. With the table the remnants
+// go into, each material is taken in the form it holds.
+TRemnantList ParseRemnantList(const QStringList& lines, const TDatenBank* table = nullptr);
 // What the user is told of a remnant list named fileName: nothing when
 // every line gave a remnant; the lines that gave none (how many, the first
 // line numbers, why); and when none did, that the remnants stay as they are.

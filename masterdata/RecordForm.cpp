@@ -1,5 +1,6 @@
 #include "masterdata/RecordForm.h"
 
+#include "workspace/OrderErrors.h"
 #include "workspace/PickLists.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
@@ -515,6 +516,19 @@ QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldT
     return FieldNumberProblem(table, field, newText);
 }
 
+QString TextNotKeptInTable(const TDatenBank* table, const QString& record, int field, const QString& text)
+{
+    if (!table || field < 1 || table->HeldText(text) == text)
+        return {};
+    return TextNotKeptLine(QStringLiteral("Datensatz \"%1\", %2").arg(record, table->FieldName(field).trimmed()), text);
+}
+
+void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines)
+{
+    if (table && !lines.isEmpty())
+        TellTextsNotKept(QStringLiteral("Die Tabelle ") + table->TableName(), lines);
+}
+
 bool TRecordPage::StoreRecordPage()
 {
     if (!table_)
@@ -558,10 +572,19 @@ bool TRecordPage::StoreRecordPage()
             platform::showMessage(text);
         return false;
     }
+    QStringList notKept;
     if (!changes.isEmpty()) {
         table_->Edit();
         for (const Change& c : std::as_const(changes))
             table_->SetFieldByIndex(c.field, c.value);
+        // A text the table holds in another form is shown as it is held.
+        const QString key = table_->GetFieldByIndex(table_->KeyFieldIndex());
+        for (const Change& c : std::as_const(changes))
+            if (const QString line = TextNotKeptInTable(table_, key, c.field, c.value); !line.isEmpty()) {
+                notKept << line;
+                if (QWidget* control = BoundControl(c.field))
+                    SetControlValue(control, table_->GetFieldByIndex(c.field));
+            }
     }
     for (const QString& name : std::as_const(extraNames_))
         if (QWidget* c = ControlByName(name); c && IsBindable(c)) {
@@ -569,6 +592,7 @@ bool TRecordPage::StoreRecordPage()
             if (value != ReadExtraField(name))
                 WriteExtraField(name, value);
         }
+    TellTextsNotKeptInTable(table_, notKept);
     return true;
 }
 

@@ -102,6 +102,17 @@ QString HeldKeyProblem(const TDatenBank* table, int field, const QString& newTex
 // Every check of an edit of a master-table field: the emptied key, the key
 // another record holds, then the number; the first message, or "".
 QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);
+// A text a text table holds in another form than it was given
+// (TDatenBank::HeldText), named with its record (the key the table holds)
+// and field as the lists name such texts ('Datensatz "LODZ 19",
+// Bezeichnung: "Łódź Płyty" wird als "Lodz Plyty" gespeichert'); "" when
+// the table holds the text as given (always in a database). Every writer of
+// a text the user gave (typing, pasting, the record page, the imports, the
+// remnant list) names these texts once the write is done.
+QString TextNotKeptInTable(const TDatenBank* table, const QString& record, int field, const QString& text);
+// The notice naming such texts ("Die Tabelle Platten hält ihre Texte in der
+// Codepage Windows-1252; ..."); nothing for no lines.
+void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines);
 // The message for an empty key of the table.
 QString EmptyKeyMessage(const TDatenBank* table);
 

@@ -38,13 +38,14 @@ void ShowStammdaten(TDatenBank* table, int mode, const QString& key);
 void ShowStammdatenByKind(const QString& key, const QString& kind);
 // Places the master-data editor inside the panel, filling it.
 void EmbedStammdaten(QWidget* panel);
-// Converts the text tables into the database tables; what could not be
-// taken over, each with its table and line (empty when every table came
-// over whole).
-QStringList ConvertAllMasterData();
+// Converts the text tables into the database tables (TDatenBank::ImportDat),
+// each value read as the imports read it; what could not be taken over,
+// each with its table and line (empty when every table came over whole).
+// *notes: what was taken over otherwise than written (a remnant's new ID).
+QStringList ConvertAllMasterData(QStringList* notes = nullptr);
 // What the conversion tells afterwards: "Konvertieren beendet!" when every
-// table came over whole, else what did not.
-QString ConvertAllMasterDataText(const QStringList& problems);
+// table came over whole, else what did not; then the notes.
+QString ConvertAllMasterDataText(const QStringList& problems, const QStringList& notes = {});
 // The stock panel under the embedded editor.
 void ShowStockPanel();
 void UpdateStockRow(int col, int row);

@@ -805,13 +805,19 @@ QString localNumberText(const OutsideNumber& n)
     return local + n.text.mid(n.end);
 }
 
-// A text read with its file's mark; *ambiguous: only the number format in
-// force could tell how.
-OutsideNumber readMarked(const QString& text, DecimalMark mark, bool* ambiguous)
+// A text read with its file's mark; *doubt: only the number format in force
+// could tell how, or the mark made a fraction of what may be a number with
+// a thousands mark.
+OutsideNumber readMarked(const QString& text, DecimalMark mark, NumberDoubt* doubt)
 {
     const OutsideNumber n = readOutsideNumber(text, mark);
-    if (ambiguous)
-        *ambiguous = n.kind == OutsideNumber::Kind::Read && n.form == NumberForm::Ambiguous && mark == DecimalMark::Unknown;
+    if (doubt) {
+        *doubt = NumberDoubt::None;
+        if (n.kind == OutsideNumber::Kind::Read && n.form == NumberForm::Ambiguous)
+            *doubt = mark == DecimalMark::Unknown ? NumberDoubt::Undecided
+                     : !n.fraction.isEmpty()      ? NumberDoubt::AsDecimal
+                                                  : NumberDoubt::None;
+    }
     return n;
 }
 
@@ -862,14 +868,14 @@ DecimalMark OutsideNumbers::markOf(int column) const
     return markOfCounts(file_.point, file_.comma);
 }
 
-QString OutsideNumbers::localText(const QString& text, int column, bool* ambiguous) const
+QString OutsideNumbers::localText(const QString& text, int column, NumberDoubt* doubt) const
 {
-    return localNumberText(readMarked(text, markOf(column), ambiguous));
+    return localNumberText(readMarked(text, markOf(column), doubt));
 }
 
-double OutsideNumbers::parse(const QString& text, double def, int column, bool* ambiguous) const
+double OutsideNumbers::parse(const QString& text, double def, int column, NumberDoubt* doubt) const
 {
-    const OutsideNumber n = readMarked(text, markOf(column), ambiguous);
+    const OutsideNumber n = readMarked(text, markOf(column), doubt);
     return n.kind == OutsideNumber::Kind::Bad ? def : ParseFloat(localNumberText(n), def);
 }
 

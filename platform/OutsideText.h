@@ -45,6 +45,15 @@ double ParseOutsideFloat(const QString& Text, double Default, DecimalMark Mark =
 // A column whose own texts agree goes by them; else the file's texts decide
 // when they agree; texts that disagree, or none that tell, leave the reading
 // to the number format in force.
+// Why a reader names a number text it read: None when its form told how
+// to read it; Undecided when its form is ambiguous ("1.250") and nothing in
+// the file told, so the number format in force read it; AsDecimal when its
+// form is ambiguous and the file's decimal mark read it as a fraction,
+// although a thousands mark may have written it ("1.000" read as 1 and
+// "2.070" as 2,07 in a file that writes "700.5"). A reader names every text
+// read with a doubt, so the worker sees what a number became.
+enum class NumberDoubt { None, Undecided, AsDecimal };
+
 class OutsideNumbers {
 public:
     // A text of the file that is read as a number; column: where it stands
@@ -52,10 +61,9 @@ public:
     void observe(const QString& text, int column = -1);
     DecimalMark markOf(int column = -1) const;
     // OutsideNumberText and ParseOutsideFloat with the mark of the column;
-    // *ambiguous: the text is ambiguous and nothing in the file told how to
-    // read it.
-    QString localText(const QString& text, int column = -1, bool* ambiguous = nullptr) const;
-    double parse(const QString& text, double def, int column = -1, bool* ambiguous = nullptr) const;
+    // *doubt: whether and why the reading is to be named.
+    QString localText(const QString& text, int column = -1, NumberDoubt* doubt = nullptr) const;
+    double parse(const QString& text, double def, int column = -1, NumberDoubt* doubt = nullptr) const;
 
 private:
     struct Seen {

@@ -125,24 +125,31 @@ QString TextNotKeptLine(const QString& where, const QString& text)
     return QStringLiteral("%1: \"%2\" wird als \"%3\" gespeichert").arg(where, text, codepage::ansiForm(text));
 }
 
-void TellTextsNotKept(const QString& fileText, const QStringList& lost)
+QStringList TextsNotKeptLines(const QString& fileText, const QStringList& lost)
 {
     if (lost.isEmpty())
-        return;
+        return {};
     constexpr int shown = 20;
-    QStringList lines = lost.mid(0, shown);
+    QStringList lines{QStringLiteral("%1 hält ihre Texte in der Codepage Windows-1252; "
+                                     "diese Zeichen kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen "
+                                     "Form wird in dieser gespeichert, jedes andere als \"?\":")
+                          .arg(fileText)};
+    lines << lost.mid(0, shown);
     if (lost.size() > shown)
         lines << QStringLiteral("... und %1 weitere Felder").arg(lost.size() - shown);
-    const QString head = QStringLiteral("%1 hält ihre Texte in der Codepage Windows-1252; "
-                                        "diese Zeichen kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen "
-                                        "Form wird in dieser gespeichert, jedes andere als \"?\":")
-                             .arg(fileText);
+    return lines;
+}
+
+void TellTextsNotKept(const QString& fileText, const QStringList& lost)
+{
+    const QStringList lines = TextsNotKeptLines(fileText, lost);
+    if (lines.isEmpty())
+        return;
     if (Program().BatchRunning) {
         // The log is Windows-1252 as well: it names the characters by their codes.
-        WriteBatchLogLine(head);
         for (const QString& l : lines)
             WriteBatchLogLine(codepage::ansiWithCodes(l));
         return;
     }
-    platform::showNotice(head + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);
+    platform::showNotice(lines.join(QStringLiteral("\r\n")), platform::Icon::Warning);
 }

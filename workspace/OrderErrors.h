@@ -36,6 +36,9 @@ void TellOrLog(const QString& text);
 // written: a notice, or in a batch the log with the characters by code.
 QString TextNotKeptLine(const QString& where, const QString& text);
 void TellTextsNotKept(const QString& fileText, const QStringList& lost);
+// The lines of that notice: what holds the texts and how, then the first
+// twenty texts and how many more there are.
+QStringList TextsNotKeptLines(const QString& fileText, const QStringList& lost);
 
 // A function whose part of the program is not built yet says so: a notice
 // when a person is there, an error line (as ReportOrderError) in a batch.

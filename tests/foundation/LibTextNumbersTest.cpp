@@ -57,26 +57,30 @@ TEST_F(NumbersTest, OutsideNumbersReadAsWritten)
 // A file's number texts decide how its ambiguous ones ("1.250", "1,250")
 // are read: the decimal mark the file shows elsewhere, per column where the
 // column shows it; neither shown (or both) leaves them to the number format
-// in force, and says so.
+// in force, and says so. A text a thousands mark may have written that the
+// file's mark reads as a fraction ("2.000" as 2) says so too; one it reads
+// as thousands ("1,000" as 1000 beside "1,234.5") does not.
 TEST_F(NumbersTest, AFileDecidesItsDecimalMark)
 {
-    struct Value { int column; const char* text; double expected; bool ambiguous; };
+    using D = NumberDoubt;
+    struct Value { int column; const char* text; double expected; NumberDoubt doubt; };
     struct File { const char* name; DecimalMark mark; QList<Value> values; };
     const File files[] = {
         {"English, thousands grouped", DecimalMark::Point,
-         {{0, "1,234.5", 1234.5, false}, {0, "2,400.00", 2400, false}, {1, "1,000", 1000, false},
-          {0, "600.000", 600, false}, {0, "12.345", 12.345, false}}},
+         {{0, "1,234.5", 1234.5, D::None}, {0, "2,400.00", 2400, D::None}, {1, "1,000", 1000, D::None},
+          {0, "600.000", 600, D::AsDecimal}, {0, "12.345", 12.345, D::AsDecimal}}},
         {"German, thousands grouped", DecimalMark::Comma,
-         {{0, "1.234,5", 1234.5, false}, {0, "2.400,00", 2400, false}, {1, "1.000", 1000, false},
-          {0, "600,000", 600, false}, {0, "12,345", 12.345, false}}},
+         {{0, "1.234,5", 1234.5, D::None}, {0, "2.400,00", 2400, D::None}, {1, "1.000", 1000, D::None},
+          {0, "600,000", 600, D::AsDecimal}, {0, "12,345", 12.345, D::AsDecimal}}},
         {"points, three decimals", DecimalMark::Point,
-         {{0, "60.5", 60.5, false}, {0, "600.000", 600, false}, {1, "718.125", 718.125, false},
-          {1, "1234.5", 1234.5, false}, {2, "2.000", 2, false}}},
+         {{0, "60.5", 60.5, D::None}, {0, "600.000", 600, D::AsDecimal}, {1, "718.125", 718.125, D::AsDecimal},
+          {1, "1234.5", 1234.5, D::None}, {2, "2.000", 2, D::AsDecimal}}},
         {"commas, three decimals", DecimalMark::Comma,
-         {{0, "60,5", 60.5, false}, {0, "600,000", 600, false}, {2, "2,000", 2, false}}},
+         {{0, "60,5", 60.5, D::None}, {0, "600,000", 600, D::AsDecimal}, {2, "2,000", 2, D::AsDecimal}}},
         {"neither shown", DecimalMark::Unknown,
-         {{0, "1.250", 1250, true}, {0, "720", 720, false}, {2, "2.000", 2000, true}, {1, "1,250", 1.25, true}}},
-        {"zero before the mark", DecimalMark::Point, {{0, "0.500", 0.5, false}, {0, "1.250", 1.25, false}}},
+         {{0, "1.250", 1250, D::Undecided}, {0, "720", 720, D::None}, {2, "2.000", 2000, D::Undecided},
+          {1, "1,250", 1.25, D::Undecided}}},
+        {"zero before the mark", DecimalMark::Point, {{0, "0.500", 0.5, D::None}, {0, "1.250", 1.25, D::AsDecimal}}},
     };
     for (const File& f : files) {
         OutsideNumbers file;
@@ -84,10 +88,13 @@ TEST_F(NumbersTest, AFileDecidesItsDecimalMark)
             file.observe(QString::fromUtf8(v.text), v.column);
         EXPECT_EQ(file.markOf(), f.mark) << f.name;
         for (const Value& v : f.values) {
-            bool ambiguous = false;
-            EXPECT_DOUBLE_EQ(file.parse(QString::fromUtf8(v.text), -99, v.column, &ambiguous), v.expected)
+            NumberDoubt doubt = D::None;
+            EXPECT_DOUBLE_EQ(file.parse(QString::fromUtf8(v.text), -99, v.column, &doubt), v.expected)
                 << f.name << ": " << v.text;
-            EXPECT_EQ(ambiguous, v.ambiguous) << f.name << ": " << v.text;
+            EXPECT_EQ(doubt, v.doubt) << f.name << ": " << v.text;
+            doubt = D::None;
+            file.localText(QString::fromUtf8(v.text), v.column, &doubt);
+            EXPECT_EQ(doubt, v.doubt) << f.name << ": " << v.text;
         }
     }
 
@@ -106,9 +113,9 @@ TEST_F(NumbersTest, AFileDecidesItsDecimalMark)
     EXPECT_EQ(mixed.markOf(6), DecimalMark::Unknown);
     EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("1.250"), -99, 5), 1.25);
     EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("2.000"), -99, 2), 2000);
-    bool ambiguous = false;
-    EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("3.000"), -99, 6, &ambiguous), 3000);
-    EXPECT_TRUE(ambiguous);
+    NumberDoubt doubt = NumberDoubt::None;
+    EXPECT_DOUBLE_EQ(mixed.parse(QStringLiteral("3.000"), -99, 6, &doubt), 3000);
+    EXPECT_EQ(doubt, NumberDoubt::Undecided);
     EXPECT_EQ(mixed.localText(QStringLiteral("1.250 mm"), 5), QStringLiteral("1,250 mm"));
     EXPECT_EQ(mixed.localText(QStringLiteral("Tür"), 5), QStringLiteral("Tür"));
 }

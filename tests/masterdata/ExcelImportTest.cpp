@@ -494,8 +494,9 @@ TEST_F(ExcelImportTest, ACellNamingAMissingSharedTextIsNoValue)
 
 // Text cells of numbers are read with the sheet's decimal mark: a sheet that
 // writes "0.6" reads the text "1.250" in metres as 1,25 m (not 1250 m) and
-// "2.000" pieces as 2; a sheet that shows no mark reads "1.000" as the
-// number format in force does and names it. Number cells are numbers.
+// "2.000" pieces as 2, and names them, since a thousands mark may have
+// written them; a sheet that shows no mark reads "1.000" as the number
+// format in force does and names it. Number cells are numbers.
 TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
 {
     platform::XlsxWriter w;
@@ -522,7 +523,9 @@ TEST_F(ExcelImportTest, TextCellsFollowTheSheetsDecimalMark)
     // 1.234,5 m is read as written, and named: no board is that wide.
     ASSERT_EQ(seam->askedTexts().size(), 1);
     EXPECT_EQ(seam->askedTexts().first().split(QLatin1Char('\n')).mid(1),
-              QStringList{"Blatt-Zeile 3: Breite \"1234500\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert."});
+              (QStringList{"Blatt-Zeile 3: Breite \"1234500\" ist zu groß (höchstens 100.000). Das Teil wird nicht optimiert.",
+                           "Diese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; nach dem Dezimalzeichen der "
+                           "Datei wurden sie so gelesen: \"1.250\" als 1,25 (Blatt-Zeile 2), \"2.000\" als 2 (Blatt-Zeile 2)."}));
     seam->clearAsked();
 
     platform::XlsxWriter v;
@@ -565,7 +568,9 @@ TEST_F(ExcelImportTest, ASheetPastTheLastIsNamed)
 // quantities and sizes come in as the writing program meant them, decided
 // from all its texts (per column where a column shows its own mark); what
 // nothing in the sheet decides is read as the number format in force reads
-// it and named once in the notice. Sizes in millimetres, unrounded.
+// it and named once in the notice with every row it stands in, and so is a
+// text a thousands mark may have written that the sheet's mark reads as a
+// fraction ("600.000" as 600). Sizes in millimetres, unrounded.
 TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
 {
     struct Sheet {
@@ -576,18 +581,22 @@ TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
     };
     const Sheet sheets[] = {
         {"englisch", {{"1,000", "1,234.5", "600.000"}, {"2", "2,400.00", "718.125"}},
-         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}}, {}},
+         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}},
+         {"\"600.000\" als 600 (Blatt-Zeile 2), \"718.125\" als 718,125 (Blatt-Zeile 3)."}},
         {"deutsch", {{"1.000", "1.234,5", "600,000"}, {"2", "2.400,00", "718,125"}},
-         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}}, {}},
+         {{"1000", "1234,5", "600"}, {"2", "2400", "718,125"}},
+         {"\"600,000\" als 600 (Blatt-Zeile 2), \"718,125\" als 718,125 (Blatt-Zeile 3)."}},
         {"drei Stellen", {{"2.000", "600.000", "12.345"}, {"1", "60.5", "1234.5"}},
-         {{"2", "600", "12,345"}, {"1", "60,5", "1234,5"}}, {}},
-        {"Komma", {{"2,000", "600,000", "60,5"}}, {{"2", "600", "60,5"}}, {}},
+         {{"2", "600", "12,345"}, {"1", "60,5", "1234,5"}},
+         {"\"600.000\" als 600 (Blatt-Zeile 2), \"12.345\" als 12,345 (Blatt-Zeile 2), \"2.000\" als 2 (Blatt-Zeile 2)."}},
+        {"Komma", {{"2,000", "600,000", "60,5"}}, {{"2", "600", "60,5"}},
+         {"\"600,000\" als 600 (Blatt-Zeile 2), \"2,000\" als 2 (Blatt-Zeile 2)."}},
         {"ohne Zeichen", {{"2.000", "1.250", "720"}, {"3", "1.250", "560"}},
          {{"2000", "1250", "720"}, {"3", "1250", "560"}},
-         {"\"2.000\" als 2000 (Blatt-Zeile 2)", "\"1.250\" als 1250 (Blatt-Zeile 2)"}},
+         {"\"2.000\" als 2000 (Blatt-Zeile 2)", "\"1.250\" als 1250 (Blatt-Zeilen 2, 3)"}},
         // Each column shows its own mark: the length the comma, the width the point.
         {"gemischt", {{"1", "1.234,5", "1.250"}, {"1", "1.250", "60.5"}},
-         {{"1", "1234,5", "1,25"}, {"1", "1250", "60,5"}}, {}},
+         {{"1", "1234,5", "1,25"}, {"1", "1250", "60,5"}}, {"\"1.250\" als 1,25 (Blatt-Zeile 2)."}},
     };
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.name);
@@ -620,7 +629,8 @@ TEST_F(ExcelImportTest, EachSheetIsReadWithItsOwnDecimalMark)
         const QString notice = seam->askedTexts().first();
         for (const QString& n : s.named)
             EXPECT_TRUE(notice.contains(n)) << notice.toStdString();
-        EXPECT_EQ(notice.count(QStringLiteral("\"1.250\"")), 1);   // named once per file
+        // Each text named once per file, with all its rows.
+        EXPECT_EQ(notice.count(QStringLiteral("\"1.250\"")), s.named.join(QString()).count(QStringLiteral("\"1.250\"")));
     }
 }
 

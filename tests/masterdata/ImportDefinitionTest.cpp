@@ -290,9 +290,10 @@ TEST_F(ImportDefinitionTest, QuotedFieldsComeInAsWritten)
 // The numbers of a list as English and German programs, and programs that
 // write three decimals, write them: each file's quantities and sizes come
 // in as the writing program meant them, decided from all its number texts
-// (per field where a field shows its own mark). Only what nothing in the
-// file decides is read as the number format in force reads it, and named
-// once in the import's notice.
+// (per field where a field shows its own mark). What nothing in the file
+// decides is read as the number format in force reads it, and named once
+// in the import's notice with every line it stands in; so is a text a
+// thousands mark may have written that the file's mark reads as a fraction.
 TEST_F(ImportDefinitionTest, EachFileIsReadWithItsOwnDecimalMark)
 {
     struct File {
@@ -303,17 +304,22 @@ TEST_F(ImportDefinitionTest, EachFileIsReadWithItsOwnDecimalMark)
     };
     const File files[] = {
         {"englisch", "A;1,000;1,234.5;600.000\r\nB;2;2,400.00;718.125\r\n",
-         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}}, {}},
+         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}},
+         {"\"600.000\" als 600 (Datei-Zeile 1), \"718.125\" als 718,125 (Datei-Zeile 2)."}},
         {"deutsch", "A;1.000;1.234,5;600,000\r\nB;2;2.400,00;718,125\r\n",
-         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}}, {}},
+         {{"1000", "1.234,5", "600,0"}, {"2", "2.400,0", "718,1"}},
+         {"\"600,000\" als 600 (Datei-Zeile 1), \"718,125\" als 718,125 (Datei-Zeile 2)."}},
         {"drei Stellen", "A;2.000;600.000;12.345\r\nB;1;60.5;1234.5\r\n",
-         {{"2", "600,0", "12,3"}, {"1", "60,5", "1.234,5"}}, {}},
-        {"Komma", "A;2,000;600,000;60,5\r\n", {{"2", "600,0", "60,5"}}, {}},
+         {{"2", "600,0", "12,3"}, {"1", "60,5", "1.234,5"}},
+         {"\"2.000\" als 2 (Datei-Zeile 1), \"600.000\" als 600 (Datei-Zeile 1), \"12.345\" als 12,345 (Datei-Zeile 1)."}},
+        {"Komma", "A;2,000;600,000;60,5\r\n", {{"2", "600,0", "60,5"}},
+         {"\"2,000\" als 2 (Datei-Zeile 1), \"600,000\" als 600 (Datei-Zeile 1)."}},
         {"ohne Zeichen", "A;2.000;1.250;720\r\nB;3;1.250;560\r\n",
-         {{"2000", "1.250,0", "720,0"}, {"3", "1.250,0", "560,0"}}, {"\"2.000\" als 2000 (Datei-Zeile 1)", "\"1.250\" als 1250 (Datei-Zeile 1)"}},
+         {{"2000", "1.250,0", "720,0"}, {"3", "1.250,0", "560,0"}},
+         {"\"2.000\" als 2000 (Datei-Zeile 1)", "\"1.250\" als 1250 (Datei-Zeilen 1, 2)"}},
         // Each field shows its own mark: the length field the comma, the width field the point.
         {"gemischt", "A;1;1.234,5;1.250\r\nB;1;1.250;60.5\r\n",
-         {{"1", "1.234,5", "1,3"}, {"1", "1.250,0", "60,5"}}, {}},
+         {{"1", "1.234,5", "1,3"}, {"1", "1.250,0", "60,5"}}, {"\"1.250\" als 1,25 (Datei-Zeile 1)."}},
     };
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
@@ -337,7 +343,8 @@ TEST_F(ImportDefinitionTest, EachFileIsReadWithItsOwnDecimalMark)
         ASSERT_EQ(notices().size(), 1);
         for (const QString& n : f.named)
             EXPECT_TRUE(notices().first().contains(n)) << notices().first().toStdString();
-        EXPECT_EQ(notices().first().count(QStringLiteral("\"1.250\"")), 1);   // named once per file
+        // Each text named once per file, with all its lines.
+        EXPECT_EQ(notices().first().count(QStringLiteral("\"1.250\"")), f.named.join(QString()).count(QStringLiteral("\"1.250\"")));
     }
 }
 

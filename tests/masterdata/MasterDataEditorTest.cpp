@@ -794,6 +794,79 @@ TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)
     EXPECT_EQ(accepted, 0);
 }
 
+// A text table holds Windows-1252: a text typed into the grid, pasted or
+// entered on the record page that the code page cannot hold is stored in
+// its close Latin form, shown so at once, and named with its record and
+// field; a key whose Latin form another record holds is refused naming
+// both forms. A database keeps every text as typed and names nothing.
+TEST_P(EditorSuite, TextsATextTableCannotHoldAreShownNamedAndKeptInTheirLatinForm)
+{
+    auto* seam = home.dialogs.seam;
+    const int group = db() ? Platten->MapColumn(18, false) : 18;
+    const int keyCol = Platten->KeyFieldIndex();
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const int hpl = rowOfKey(f, keyCol, "HPL 19"), mdf = rowOfKey(f, keyCol, "MDF 19"), span = rowOfKey(f, keyCol, "SPAN 19");
+    ASSERT_TRUE(hpl > 0 && mdf > 0 && span > 0);
+    const QString head = QString::fromUtf8("Die Tabelle Platten hält ihre Texte in der Codepage Windows-1252; diese Zeichen "
+                                           "kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen Form wird in "
+                                           "dieser gespeichert, jedes andere als \"?\":\r\n");
+    // Typed into the grid.
+    seam->clearAsked();
+    editCell(f, group, hpl, QString::fromUtf8("Łódź Płyty \xF0\x9F\x99\x82"));
+    const QString heldGroup = db() ? QString::fromUtf8("Łódź Płyty \xF0\x9F\x99\x82") : QString::fromUtf8("Lódz Plyty ?");
+    EXPECT_EQ(grid(f)->CellText(group, hpl), heldGroup);
+    EXPECT_EQ(seam->askedTexts(), db() ? QStringList{}
+                                       : QStringList{head + QString::fromUtf8("Datensatz \"HPL 19\", Gruppe: \"Łódź Płyty "
+                                                                              "\xF0\x9F\x99\x82\" wird als \"Lódz Plyty ?\" "
+                                                                              "gespeichert")});
+    // A key of its own record in another form is no other record's.
+    seam->clearAsked();
+    editCell(f, keyCol, span, QString::fromUtf8("ŚPAN 19"));
+    const QString heldSpan = db() ? QString::fromUtf8("ŚPAN 19") : QStringLiteral("SPAN 19");
+    EXPECT_EQ(grid(f)->CellText(keyCol, span), heldSpan);
+    EXPECT_EQ(seam->askedTexts().size(), db() ? 0 : 1) << seam->askedTexts().join("\n").toStdString();
+    // A key another record holds in that form is refused, naming both forms.
+    seam->clearAsked();
+    editCell(f, keyCol, mdf, QString::fromUtf8("ĤPL 19"));
+    if (db()) {
+        EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join("\n").toStdString();
+        EXPECT_EQ(grid(f)->CellText(keyCol, mdf), QString::fromUtf8("ĤPL 19"));
+    } else {
+        EXPECT_EQ(seam->askedTexts(),
+                  QStringList{QString::fromUtf8("Den Suchbegriff \"HPL 19\" (Plattenart) gibt es in Platten schon: jeder "
+                                                "Suchbegriff darf nur einmal vorkommen. \"ĤPL 19\" würde als \"HPL 19\" "
+                                                "gespeichert: die Tabelle hält ihre Texte in der Codepage Windows-1252.")});
+        EXPECT_EQ(grid(f)->CellText(keyCol, mdf), "MDF 19");
+    }
+    // The record page.
+    ASSERT_TRUE(LocateKey("MDF 19", Platten) || LocateKey(QString::fromUtf8("ĤPL 19"), Platten));
+    f.ShowRecordPage();
+    f.Record->ShowRecord();
+    QWidget* groupControl = f.Record->BoundControl(group);
+    ASSERT_TRUE(groupControl);
+    TRecordPage::SetControlValue(groupControl, QString::fromUtf8("Dąb"));
+    seam->clearAsked();
+    ASSERT_TRUE(f.Record->StoreRecordPage());
+    Platten->TryPost();
+    EXPECT_EQ(TRecordPage::ControlValue(groupControl), db() ? QString::fromUtf8("Dąb") : QStringLiteral("Dab"));
+    EXPECT_EQ(seam->askedTexts().size(), db() ? 0 : 1) << seam->askedTexts().join("\n").toStdString();
+    if (!db()) {
+        EXPECT_TRUE(seam->askedTexts().value(0).endsWith(QString::fromUtf8("Gruppe: \"Dąb\" wird als \"Dab\" gespeichert")))
+            << seam->askedTexts().value(0).toStdString();
+    }
+    const QStringList records = testsupport::TableRecords(Platten);
+    ASSERT_TRUE(f.SaveEditorRecord());
+    reopenAll();
+    EXPECT_EQ(testsupport::TableRecords(Platten), records);
+    ASSERT_TRUE(LocateKey(heldSpan, Platten));
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    EXPECT_EQ(Platten->GetFieldByIndex(group), heldGroup);
+    if (!db()) {
+        EXPECT_TRUE(home.readFile("Platten.DAT").contains("|L\xF3" "dz Plyty ?|"));
+    }
+}
+
 // The table grid and the record page take numbers only in the number
 // columns of every table (the text tables carry no types: the columns are
 // those of the database layout); what was refused is not written, and a

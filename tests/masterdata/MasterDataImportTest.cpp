@@ -10,7 +10,9 @@
 #include "workspace/SettingsFiles.h"
 #include "platform/Spreadsheet.h"
 #include "tests/workspace/MasterDataFixture.h"
+#include "tests/support/foundation/LockHolder.h"
 #include "tests/support/foundation/MasterBackend.h"
+#include "foundation/SharedDatabase.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -500,7 +502,8 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
                                             "über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 5, 8): die ID ist keine ganze Zahl "
                                             "(höchstens 2147483647).\n"
-                                            "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.")});
+                                            "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.\n"
+                                            "Ohne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 6: ID 1.")});
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
 }
@@ -554,7 +557,292 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
     EXPECT_EQ(remnants(), after);
 }
 
+// A text table holds Windows-1252: what the code page lacks is stored in its
+// close Latin form and named with its row, record and field, by the import
+// and by the remnant list alike; two keys of a list that the table would
+// hold as one are never one record (the later row is named and left out);
+// a second import finds the records by the keys they are held under. A
+// database holds every text as given and names nothing.
+TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
+{
+    home.writeFile("Polnisch.csv", QString::fromUtf8("Platte;Gruppe\r\n"
+                                                     "ŁÓDŹ 19;Łódź Płyty\r\n"
+                                                     "ŚÓDŹ 19;Müller Ćwik\r\n"
+                                                     "Ł1;Ł eins\r\n"
+                                                     "L1;L eins\r\n"
+                                                     "\xF0\x9F\x99\x82 A;x\r\n"
+                                                     "\xF0\x9F\x98\x80 A;y\r\n"
+                                                     "ＭＤＦ;Ｆｕｌｌ\r\n")
+                                       .toUtf8());
+    TMasterImportSettings s;
+    s.FileName = home.file("Polnisch.csv");
+    s.StartRow = 2;
+    s.Fields = {{"Platten", "A", ""}, {"Gruppe", "B", ""}};
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    const QStringList told = home.dialogs.seam->askedTexts();
+    ASSERT_EQ(told.size(), 1) << told.join("\n---\n").toStdString();
+    const int group = db() ? Platten->MapColumn(18, false) : 18;
+    auto groupOf = [&](const QString& key) {
+        return LocateKey(key, Platten) ? Platten->GetFieldByIndex(group) : QStringLiteral("fehlt");
+    };
+    if (db()) {
+        EXPECT_EQ(told.first(), QString::fromUtf8("Platten aus Polnisch.csv eingelesen: 7 neu, 0 aktualisiert."));
+        ASSERT_TRUE(testsupport::ReopenBackendTables());
+        EXPECT_EQ(groupOf(QString::fromUtf8("ŁÓDŹ 19")), QString::fromUtf8("Łódź Płyty"));
+        EXPECT_EQ(groupOf(QString::fromUtf8("\xF0\x9F\x98\x80 A")), "y");
+        EXPECT_EQ(groupOf(QString::fromUtf8("Ł1")), QString::fromUtf8("Ł eins"));
+        EXPECT_EQ(groupOf("L1"), "L eins");
+        return;
+    }
+    EXPECT_EQ(told.first(),
+              QString::fromUtf8(
+                  "Import aus \"Polnisch.csv\":\n"
+                  "Platten aus Polnisch.csv eingelesen: 5 neu, 0 aktualisiert, 2 Zeilen ausgelassen.\n"
+                  "Die Tabelle Platten hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht halten. "
+                  "Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere als \"?\":\n"
+                  "Zeile 2, Datensatz \"LÓDZ 19\", Plattenart: \"ŁÓDŹ 19\" wird als \"LÓDZ 19\" gespeichert\n"
+                  "Zeile 2, Datensatz \"LÓDZ 19\", Gruppe: \"Łódź Płyty\" wird als \"Lódz Plyty\" gespeichert\n"
+                  "Zeile 3, Datensatz \"SÓDZ 19\", Plattenart: \"ŚÓDŹ 19\" wird als \"SÓDZ 19\" gespeichert\n"
+                  "Zeile 3, Datensatz \"SÓDZ 19\", Gruppe: \"Müller Ćwik\" wird als \"Müller Cwik\" gespeichert\n"
+                  "Zeile 4, Datensatz \"L1\", Plattenart: \"Ł1\" wird als \"L1\" gespeichert\n"
+                  "Zeile 4, Datensatz \"L1\", Gruppe: \"Ł eins\" wird als \"L eins\" gespeichert\n"
+                  "Zeile 6, Datensatz \"? A\", Plattenart: \"\xF0\x9F\x99\x82 A\" wird als \"? A\" gespeichert\n"
+                  "Zeile 8, Datensatz \"MDF\", Plattenart: \"ＭＤＦ\" wird als \"MDF\" gespeichert\n"
+                  "Zeile 8, Datensatz \"MDF\", Gruppe: \"Ｆｕｌｌ\" wird als \"Full\" gespeichert\n"
+                  "Zeile 5: Der Schlüssel \"L1\" wird in der Tabelle als \"L1\" gespeichert wie \"Ł1\" aus Zeile 4; "
+                  "die Zeile wurde nicht eingelesen.\n"
+                  "Zeile 7: Der Schlüssel \"\xF0\x9F\x98\x80 A\" wird in der Tabelle als \"? A\" gespeichert wie "
+                  "\"\xF0\x9F\x99\x82 A\" aus Zeile 6; die Zeile wurde nicht eingelesen."));
+    const QStringList records = testsupport::TableRecords(Platten);
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(testsupport::TableRecords(Platten), records);
+    EXPECT_EQ(keys(Platten), (QStringList{"? A", "ALT", "L1", QString::fromUtf8("LÓDZ 19"), "MDF", "SP19", QString::fromUtf8("SÓDZ 19")}));
+    EXPECT_EQ(groupOf(QString::fromUtf8("LÓDZ 19")), QString::fromUtf8("Lódz Plyty"));
+    EXPECT_EQ(groupOf(QString::fromUtf8("ŁÓDŹ 19")), QString::fromUtf8("Lódz Plyty")); // found by the form it is held in
+    EXPECT_EQ(groupOf("L1"), "L eins");
+    EXPECT_EQ(groupOf("? A"), "x");
+    const QByteArray file = home.readFile("Platten.DAT");
+    EXPECT_TRUE(file.contains("L\xD3" "DZ 19|") && file.contains("|L\xF3" "dz Plyty|") && file.contains("|M\xFCller Cwik|"))
+        << file.toStdString();
+    // The same list again finds every record under the key it is held by.
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 0 neu, 5 aktualisiert, 2 Zeilen ausgelassen."))
+        << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(testsupport::TableRecords(Platten), records);
+
+    // The remnant list stores its materials alike and names them.
+    home.writeFile("Reste.csv", QString::fromUtf8("Dąb 19;x;1;800;600;5\r\nBuche;x;2;700;500;6\r\n").toUtf8());
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              QStringList{"Restbestand aus " + home.file("Reste.csv") + QString::fromUtf8(
+                              " eingelesen: 2 Reste.\n"
+                              "Die Tabelle Rest hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht "
+                              "halten. Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere "
+                              "als \"?\":\n"
+                              "Zeile 1, Material: \"Dąb 19\" wird als \"Dab 19\" gespeichert")});
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), (QStringList{"5|Dab 19|800|600|1|5", "6|Buche|700|500|2|6"}));
+}
+
+// A ";" list in which some lines use ",": every line with ";" is read with
+// it (a decimal comma in them does not make "," the separator), and a line
+// the list's separator does not split is named and left out, never taken
+// whole as a key. A "," list with a ";" line alike.
+TEST_P(ImportSuite, ALineThatDoesNotSplitLikeItsListIsNamedAndLeftOut)
+{
+    home.writeFile("Gemischt.csv", "Platte;Länge;Breite;Stärke;Preis\r\n"
+                                   "MDF 16;2800;2070;16;10,5\r\n"
+                                   "MDF 19,2804,2074,19,11\r\n"
+                                   "SP 19;2800;2070;19;9,5\r\n"
+                                   "HPL 8,3050,1300,8,12\r\n");
+    home.writeFile("Komma.csv", "Platte,Länge,Breite\r\n"
+                                "MDF 16,2800,2070\r\n"
+                                "MDF 19;2804;2074\r\n"
+                                "SP 19,2800,2070\r\n");
+    TMasterImportSettings s;
+    s.StartRow = 2;
+    s.Unit = 2;
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite1", "C", ""}, {"Staerke", "D", ""}, {"Preis", "E", ""}};
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"Gemischt.csv",
+         "Import aus \"Gemischt.csv\":\nPlatten aus Gemischt.csv eingelesen: 2 neu, 0 aktualisiert, 2 Zeilen ausgelassen.\n"
+         "Zeile 3: Die Zeile trennt ihre Felder nicht durch \";\" wie die Liste; sie wurde nicht eingelesen.\n"
+         "Zeile 5: Die Zeile trennt ihre Felder nicht durch \";\" wie die Liste; sie wurde nicht eingelesen."},
+        {"Komma.csv",
+         "Import aus \"Komma.csv\":\nPlatten aus Komma.csv eingelesen: 0 neu, 2 aktualisiert, 1 Zeile ausgelassen.\n"
+         "Die Liste trennt ihre Felder durch \",\"; sie wurde so gelesen.\n"
+         "Zeile 3: Die Zeile trennt ihre Felder nicht durch \",\" wie die Liste; sie wurde nicht eingelesen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.FileName = home.file(c.file);
+        home.dialogs.seam->clearAsked();
+        ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+        EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{QString::fromUtf8(c.said)});
+    }
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(keys(Platten), (QStringList{"ALT", "MDF 16", "SP 19", "SP19"}));
+    ASSERT_TRUE(LocateKey("MDF 16", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(12), 0), 10.5);
+}
+
+// A text table is written whole when it is saved: the import saves it, and
+// tells what came in only after the save. A save that fails (another
+// program holds the table) keeps the file and the table as they were and
+// says so; the same import afterwards comes in.
+TEST_P(ImportSuite, AnImportThatCannotSaveItsTextTableTellsSoAndKeepsIt)
+{
+    if (db())
+        GTEST_SKIP() << "a database takes the records in one transaction";
+    home.writeFile("Neu.csv", "NEU;2500\r\nSP19;3000\r\n");
+    TMasterImportSettings s;
+    s.FileName = home.file("Neu.csv");
+    s.Unit = 2;
+    s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
+    const QByteArray file = home.readFile("Platten.DAT");
+    const QStringList before = testsupport::TableRecords(Platten);
+    {
+        testsupport::LockHeldElsewhere other(home.file("Platten.LOCK"));
+        ASSERT_TRUE(other.held());
+        const int waitBefore = MasterTableLockWait();
+        MasterTableLockWait() = 200;
+        home.dialogs.seam->clearAsked();
+        EXPECT_FALSE(ImportStammdatenExcel(Platten, s));
+        MasterTableLockWait() = waitBefore;
+        ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
+        const QString said = home.dialogs.seam->askedTexts().first();
+        EXPECT_TRUE(said.startsWith("Import aus \"Neu.csv\":\nEs wurde nichts eingelesen: Fehler beim Speichern von "
+                                    + home.file("Platten.DAT") + ": "))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith("\nDie Tabelle Platten bleibt, wie sie war.")) << said.toStdString();
+        EXPECT_FALSE(said.contains(" neu, ")) << said.toStdString();
+        EXPECT_EQ(home.readFile("Platten.DAT"), file);
+        EXPECT_EQ(testsupport::TableRecords(Platten), before);
+        EXPECT_FALSE(Platten->Modified());
+    }
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Platten aus Neu.csv eingelesen: 1 neu, 1 aktualisiert."});
+    EXPECT_NE(home.readFile("Platten.DAT"), file);
+    EXPECT_FALSE(Platten->Modified());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ImportSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
+                         testsupport::backendName);
+
+// The conversion into a database, run twice as a workshop would run it:
+// values are read as the imports read them (a length with its unit, a
+// number without one, a flag as "J" or "N"; anything else named, its field
+// left empty); a remnant without an ID gets the lowest ID neither the
+// database nor the file holds and is named; the second conversion changes
+// nothing and adds nothing, also for those remnants, and says where it
+// found them. Every table compared record by record.
+class ConversionSuite : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        home.writeFile("Platten.DAT",
+                       line({{1, "SP19"}, {2, "2,8 m"}, {3, "2070"}, {4, "1,9 cm"}, {5, "5-10"}, {12, "9,5"}, {19, "vielleicht"}})
+                           + line({{1, "MDF19"}, {2, "2800"}, {3, "2,07 m"}, {4, "19"}, {7, "J"}, {12, "12 EUR"}, {19, "n"}}));
+        home.writeFile("Rest.DAT", line({{2, "SP19"}, {3, "500"}, {4, "400"}, {5, "2"}})
+                                       + line({{1, "0000"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1"}})
+                                       + line({{1, "0001"}, {2, "SP19"}, {3, "800"}, {4, "600"}, {5, "1"}})
+                                       + line({{1, "0002"}, {2, "MDF19"}, {3, "700"}, {4, "600"}, {5, "1"}})
+                                       + line({{1, "0004"}, {2, "MDF19"}, {3, "900"}, {4, "300"}, {5, "3"}})
+                                       + line({{1, "0005"}, {2, "SP19"}, {3, "1,2 m"}, {4, "300"}, {5, "1"}})
+                                       + line({{1, "0007"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1"}})
+                                       + line({{1, "0008"}, {2, "MDF19"}, {3, "500"}, {4, "400"}, {5, "1"}, {8, "vielleicht"}}));
+        home.writeFile("Artikel.DAT", line({{1, "Griff"}, {3, "4,5"}}));
+        for (const char* f : {"Stangen.DAT", "Kanten.DAT", "Service.DAT", "Kunden.DAT"})
+            home.writeFile(f, QByteArray());
+        QUORIX_SELECT_BACKEND(GetParam(), pgDatabase);
+        CreateTables();
+    }
+    void TearDown() override { testsupport::FreeBackendTables(pgDatabase); }
+    QMap<QString, QStringList> allRecords()
+    {
+        QMap<QString, QStringList> all;
+        for (TDatenBank* t : {Artikel, Platten, Stangen, Kanten, Service, Kunden, Rest}) {
+            t->Open();
+            all[t->TableName()] = testsupport::TableRecords(t);
+        }
+        return all;
+    }
+
+    testsupport::ProgramHome home;
+    QString pgDatabase;
+};
+
+TEST_P(ConversionSuite, ASecondConversionDoublesNothingAndNamesWhatItReadOtherwise)
+{
+    const QStringList problems = {
+        "Platten.DAT, Zeile 1 (\"SP19\"), Anschnitt: \"5-10\" nennt Mindest- und Normalanschnitt; die Datenbank hält "
+        "einen Anschnitt als eine Zahl; das Feld bleibt leer.",
+        "Platten.DAT, Zeile 1 (\"SP19\"), Gr1_deaktiviert: \"vielleicht\" ist weder \"J\" noch \"N\"; das Feld bleibt leer.",
+        "Platten.DAT, Zeile 2 (\"MDF19\"), Preis: \"12 EUR\" trägt eine Einheit (\"EUR\"), das Feld nimmt nur eine Zahl; das "
+        "Feld bleibt leer.",
+        "Rest.DAT, Zeile 8 (\"0008\"), Gesperrt: \"vielleicht\" ist weder \"J\" noch \"N\"; das Feld bleibt leer.",
+    };
+    QStringList notes;
+    EXPECT_EQ(ConvertAllMasterData(&notes), problems);
+    EXPECT_EQ(notes, (QStringList{
+                         "Rest.DAT, Zeile 1: der Rest (SP19, 500 x 400) hat keine ID; er wurde mit der ID 3 übernommen.",
+                         "Rest.DAT, Zeile 2: der Rest (SP19, 500 x 400) hat keine ID; er wurde mit der ID 6 übernommen.",
+                     }));
+    EXPECT_TRUE(ConvertAllMasterDataText(problems, notes)
+                    .endsWith("\r\nRest.DAT, Zeile 2: der Rest (SP19, 500 x 400) hat keine ID; er wurde mit der ID 6 "
+                              "übernommen."));
+    EXPECT_EQ(ConvertAllMasterDataText({}, notes),
+              "Konvertieren beendet!\r\n" + notes.join("\r\n"));
+    const QMap<QString, QStringList> first = allRecords();
+    // Sizes with their unit, flags as read.
+    ASSERT_TRUE(LocateKey("SP19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800);
+    EXPECT_EQ(ParseFloat(Platten->GetField(4), 0), 19);
+    EXPECT_EQ(Platten->GetField(5), QString());
+    EXPECT_EQ(Platten->GetField(19), QString());
+    ASSERT_TRUE(LocateKey("MDF19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(3), 0), 2070);
+    EXPECT_EQ(Platten->GetField(7), "J");
+    EXPECT_EQ(Platten->GetField(19), "N");
+    EXPECT_EQ(Platten->GetField(12), QString());
+    QStringList remnants;
+    for (const QString& r : first.value("Rest"))
+        remnants << r.section('|', 0, 4);
+    EXPECT_EQ(remnants, (QStringList{"1|SP19|800|600|1", "2|MDF19|700|600|1", "3|SP19|500|400|2", "4|MDF19|900|300|3",
+                                     "5|SP19|1200|300|1", "6|SP19|500|400|1", "7|SP19|500|400|1", "8|MDF19|500|400|1"}));
+
+    // The second conversion: the same problems, no record more or changed.
+    notes.clear();
+    EXPECT_EQ(ConvertAllMasterData(&notes), problems);
+    EXPECT_EQ(notes, (QStringList{
+                         "Rest.DAT, Zeile 1: der Rest ohne ID (SP19, 500 x 400) steht schon als ID 3 in der Datenbank; er "
+                         "wurde dorthin übernommen, nicht noch einmal angelegt.",
+                         "Rest.DAT, Zeile 2: der Rest ohne ID (SP19, 500 x 400) steht schon als ID 6 in der Datenbank; er "
+                         "wurde dorthin übernommen, nicht noch einmal angelegt.",
+                     }));
+    EXPECT_EQ(allRecords(), first);
+    FreeTables();
+    QuorixDataModule().Disconnect();
+    CreateTables();
+    EXPECT_EQ(allRecords(), first);
+
+    // A remnant the database lost since (deleted) comes in again, under a
+    // new ID, the other one stays where it was found.
+    ASSERT_TRUE(LocateKey("6", Rest));
+    Rest->Delete();
+    notes.clear();
+    EXPECT_EQ(ConvertAllMasterData(&notes), problems);
+    EXPECT_EQ(notes.value(1), "Rest.DAT, Zeile 2: der Rest (SP19, 500 x 400) hat keine ID; er wurde mit der ID 6 übernommen.");
+    EXPECT_EQ(allRecords(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ConversionSuite, testing::Values(Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
 
 // The lines of a remnant list, and what the user is told of them.
@@ -580,7 +868,9 @@ TEST(MasterDataImport, RemnantListLines)
         {{"HPL;x;2;800;600;17", "\"MDF 19\";\"x\";\"1\";\"900\";\"300,5\";\"0020\""}, {}, {}, {},
          {"1:17:HPL:2:800:600", "2:20:MDF 19:1:900:300.5"}, ""},
         {{"A;x;1;800;600;", "B;x;1;800;600;0", "C;x;1;800;600;1", "D;x;1;800;600;3"}, {}, {}, {},
-         {"1:2:A:1:800:600", "2:4:B:1:800:600", "3:1:C:1:800:600", "4:3:D:1:800:600"}, ""},
+         {"1:2:A:1:800:600", "2:4:B:1:800:600", "3:1:C:1:800:600", "4:3:D:1:800:600"},
+         "Restbestand aus R.csv eingelesen: 4 Reste.\nOhne ID (leer oder 0) bekam jeder dieser Reste eine neue ID: "
+         "Zeile 1: ID 2, Zeile 2: ID 4."},
         {{"A;x;-1;800;600;1", "B;x;1;0;600;2", "C;x;1;800;abc;3", "D;x;1;800;600;-4", "E;x;1;800;600;2,5", "F;x;1;800;600;1"},
          {1, 2, 3}, {4, 5}, {}, {"6:1:F:1:800:600"}, nullptr},
         {{"A;x;1;800;600;5", "B;x;1;800;600;5", "C;x;1;800;600;05"}, {}, {}, {2, 3}, {"1:5:A:1:800:600"},
@@ -589,21 +879,33 @@ TEST(MasterDataImport, RemnantListLines)
         {{"A;x;1;800;600;99999999999", "B;x;1;800;600;", "C;x;1;800;600;2147483647", "D;x;1;800;600;2147483648"},
          {}, {1, 4}, {}, {"2:1:B:1:800:600", "3:2147483647:C:1:800:600"},
          "Restbestand aus R.csv eingelesen: 2 Reste.\n2 Zeilen ergeben keinen Rest (Zeilen 1, 4): die ID ist keine ganze Zahl "
-         "(höchstens 2147483647)."},
-        // Sizes are read as the order imports read numbers of other
-        // programs: what nothing in the list decides is read as the number
-        // format in force reads it and named, each text once ...
-        {{"A;x;1;1.000;600;1", "B;x;1;2.070;800;2", "C;x;1;1.000;500;3", "D;x;0;1.250;500;4"}, {4}, {}, {},
-         {"1:1:A:1:1000:600", "2:2:B:1:2070:800", "3:3:C:1:1000:500"},
-         "Restbestand aus R.csv eingelesen: 3 Reste.\n1 Zeile ergibt keinen Rest (Zeile 4): Anzahl, Länge und Breite müssen "
+         "(höchstens 2147483647).\nOhne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 2: ID 1."},
+        // Counts and sizes are read as the order imports read numbers of
+        // other programs: what nothing in the list decides is read as the
+        // number format in force reads it and named, each text with every
+        // line it stands in ...
+        {{"A;x;1;1.000;600;1", "B;x;1;2.070;800;2", "C;x;1;1.000;500;3", "D;x;0;1.250;500;4", "E;x;1.000;900;300;5"},
+         {4}, {}, {},
+         {"1:1:A:1:1000:600", "2:2:B:1:2070:800", "3:3:C:1:1000:500", "5:5:E:1000:900:300"},
+         "Restbestand aus R.csv eingelesen: 4 Reste.\n1 Zeile ergibt keinen Rest (Zeile 4): Anzahl, Länge und Breite müssen "
          "Zahlen über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\nBei diesen Zahlen zeigt "
-         "die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie wurden so gelesen: \"1.000\" als 1000 (Zeile 1), "
-         "\"2.070\" als 2070 (Zeile 2)."},
+         "die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie wurden so gelesen: \"1.000\" als 1000 "
+         "(Zeilen 1, 3, 5), \"2.070\" als 2070 (Zeile 2)."},
         // ... and what the list decides, by its column or else by all its
-        // sizes, is read so: a list that writes "1.234,5" groups thousands
-        // with ".", one that writes "600.5" has "." as its decimal point.
+        // numbers, is read so: a list that writes "1.234,5" groups
+        // thousands with ".", one that writes "600.5" has "." as its
+        // decimal point. A text a thousands mark may have written that the
+        // list's point makes a fraction of is named with every line, the
+        // count's as the sizes': a remnant 1 mm long is no surprise then.
         {{"A;x;1;1.000;600;1", "B;x;1;1.234,5;800;2"}, {}, {}, {}, {"1:1:A:1:1000:600", "2:2:B:1:1234.5:800"}, ""},
-        {{"A;x;1;1.000;600.5;1"}, {}, {}, {}, {"1:1:A:1:1:600.5"}, ""},
+        {{"A;x;1;1.000;600.5;1", "B;x;1.000;2.070;700.5;2", "C;x;2;1.000;500;3"}, {}, {}, {},
+         {"1:1:A:1:1:600.5", "2:2:B:1:2.07:700.5", "3:3:C:2:1:500"},
+         "Restbestand aus R.csv eingelesen: 3 Reste.\nDiese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; "
+         "nach dem Dezimalzeichen der Datei wurden sie so gelesen: \"1.000\" als 1 (Zeilen 1, 2, 3), \"2.070\" als 2,07 "
+         "(Zeile 2)."},
+        // A count is a whole number.
+        {{"A;x;1,5;800;600;1", "B;x;2;800;600;2"}, {}, {}, {}, {"2:2:B:2:800:600"},
+         "Restbestand aus R.csv eingelesen: 1 Rest.\n1 Zeile ergibt keinen Rest (Zeile 1): die Anzahl ist keine ganze Zahl."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(" / ").toStdString());
