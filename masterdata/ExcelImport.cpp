@@ -444,7 +444,12 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 // that the row has that size: the cell takes that text, the
                 // run refuses it by name, and the row keeps its kind and
                 // material.
-                auto unreadable = [](const QString& text, const std::optional<double>& read, const NumberReading& r) {
+                // So does a size that is not 0 as written but comes out 0 at
+                // the definition's accuracy ("0,04"): the run names it as the
+                // sheet wrote it, never as a 0 or a missing size.
+                auto unreadable = [&d](const QString& text, const std::optional<double>& read, const NumberReading& r) {
+                    if (read && *read == 0 && excelSizeOf(text, d.Unit, -1).value_or(0) != 0)
+                        return text.trimmed();
                     return !read ? (text.trimmed().isEmpty() ? r.withoutValue : text.trimmed())
                                  : (r.problems.isEmpty() ? QString() : r.withoutValue);
                 };

@@ -413,8 +413,10 @@ void applyField(const QString& fieldValue, const FieldTarget& target, const Fiel
         const QString unit = NumberUnit(local);
         const bool own = unit.compare(cutsize::OrderSizeUnit(), Qt::CaseInsensitive) == 0;
         const double size = ParseOutsideFloat(own ? TrimText(local).chopped(unit.size()) : local, 0);
+        // A size that comes out 0 at a tenth ("0,04") stays as the file
+        // writes it, so the run names what the file says, not "0,0".
         if (size != 0 && (unit.isEmpty() || own))
-            value = FormatNumberText(size, 1);
+            value = std::round(size * 10) != 0 ? FormatNumberText(size, 1) : local;
     }
     EnsureImportRow();
     Order().SG_Quorix.SetDisplayCell(target.display, currentRow(), ImportCellText(value));

@@ -331,7 +331,8 @@ TEST_F(ExcelImportTest, NegativeAndZeroSizesAndQuantitiesAreNamed)
                   {"Minusnull", "1", "MDF 19", "-0", "400", "ALU 20"},
                   {"Griff", "3", "Griff", "0", "0", "ALU 20"},
                   {"Stab", "1", "MDF 19", "900", "0", "ALU 20"},
-                  {"Fach", "1", "MDF 19", "0,0", "300", "ALU 20"}});
+                  {"Fach", "1", "MDF 19", "0,0", "300", "ALU 20"},
+                  {"Blende", "1", "SP19", "500", "0,04", "ALU 20"}});
     ASSERT_TRUE(w.finish());
     ImportExcelWithDefinition(home.file("negativ.xlsx"), QStringLiteral("2|J||\n2-|\nA|\nB|\n|\nC|\nD|\nE|\nF|\n"));
     EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF 19"));
@@ -344,7 +345,9 @@ TEST_F(ExcelImportTest, NegativeAndZeroSizesAndQuantitiesAreNamed)
         int row;
         const char *material, *length, *width;
     } zeros[] = {{5, "MDF 19", "0", "560"}, {6, "MDF 19", "0", "400"}, {7, "Griff", "", ""},
-                 {8, "ALU 20", "900", ""},  {9, "MDF 19", "0", "300"}};
+                 {8, "ALU 20", "900", ""},  {9, "MDF 19", "0", "300"},
+                 // A width that comes out 0 only when rounded stays a board's, as written.
+                 {10, "SP19", "500", "0,04"}};
     for (const auto& z : zeros) {
         SCOPED_TRACE(z.row);
         EXPECT_EQ(cell(ColMaterial, z.row), QString::fromUtf8(z.material));
@@ -358,7 +361,8 @@ TEST_F(ExcelImportTest, NegativeAndZeroSizesAndQuantitiesAreNamed)
                            "Blatt-Zeile 4: Länge \"-900\" darf nicht negativ sein. Das Teil wird nicht optimiert.",
                            "Blatt-Zeile 6: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
                            "Blatt-Zeile 7: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
-                           "Blatt-Zeile 10: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
+                           "Blatt-Zeile 10: Länge \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Blatt-Zeile 11: Breite \"0,04\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
 }
 
 // A number cell far past any size (1E+308) is shown as the file holds it,

@@ -389,19 +389,23 @@ TEST_F(ImportDefinitionTest, AQuantityThatIsNoNumberIsNamed)
 TEST_F(ImportDefinitionTest, APartOfABoardMaterialWithoutAWidthIsNamed)
 {
     home.writeFile("breite.txt", "Seite;2;MDF19;700;0\r\nLeiste;1;ALU20;900;0\r\nFach;1;sp19;500;\r\n"
-                                 "Sockel;1;ALU20;900;\r\nBoden;1;SP19;500;300\r\nTraverse;1;MDF19;560;-0\r\n");
+                                 "Sockel;1;ALU20;900;\r\nBoden;1;SP19;500;300\r\nTraverse;1;MDF19;560;-0\r\n"
+                                 "Blende;1;MDF19;500;0,04\r\nStreifen;1;MDF19;500;1e-9\r\n");
     const QString def = definition(QStringLiteral("breite.IMP"), home.file("breite.txt"),
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
                                     QStringLiteral("6")});
     ImportByDefinition(def, QString());
-    EXPECT_EQ(ImportState().ImportRowCursor, 7);
+    EXPECT_EQ(ImportState().ImportRowCursor, 9);
     EXPECT_EQ(cell(ColMaterial, 1), QStringLiteral("MDF19"));
     EXPECT_EQ(cell(ColLaenge, 1), QStringLiteral("700,0"));
     ASSERT_EQ(notices().size(), 1);
+    // A width is named as the file writes it, also one that comes out 0 only at a tenth.
     EXPECT_EQ(notices().first().split(QLatin1Char('\n')).mid(1),
-              (QStringList{"Datei-Zeile 1: Breite \"" + cell(ColBreite, 1) + "\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+              (QStringList{"Datei-Zeile 1: Breite \"0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
                            "Datei-Zeile 3: Breite fehlt. Das Teil wird nicht optimiert.",
-                           "Datei-Zeile 6: Breite \"" + cell(ColBreite, 6) + "\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
+                           "Datei-Zeile 6: Breite \"-0\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 7: Breite \"0,04\" muss größer als 0 sein. Das Teil wird nicht optimiert.",
+                           "Datei-Zeile 8: Breite \"1e-9\" muss größer als 0 sein. Das Teil wird nicht optimiert."}));
 }
 
 // A width beside no length on a board material is a part whose length is
