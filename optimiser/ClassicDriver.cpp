@@ -245,8 +245,9 @@ QStringList StockSizeCombinations(const QString& digits)
 QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master)
 {
     QStringList list;
+    // A row without a coating gives no coating material.
     auto add = [&list](const QString& m) {
-        if (!list.contains(m))
+        if (!m.isEmpty() && !list.contains(m))
             list.append(m);
     };
     for (int row = 1; row <= order.lastRow(); ++row) {
@@ -257,8 +258,11 @@ QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::Ord
         if (q == 0 || !size || size->first == 0 || cutsize::OrderRowSizeRefused(order, row, master, s.cutSize))
             continue;
         const QString m = RowRunMaterial(s, order, master, row);
-        if (m.isEmpty())
+        if (m.isEmpty()) {
+            // Named with its row; no material of no name is run (nor named again).
             ReportOrderError(QStringLiteral("Plattematerial fehlt in Zeile ") + QString::number(row), QString());
+            continue;
+        }
         add(m);
         if (s.withCoatings) {
             add(RowCoatingMaterial(order, master, row, 0));
@@ -911,7 +915,9 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
         // A row to cut that no part table took would be on no plan without a
         // word: name it, so that the run does not pass as complete.
         for (int row = 1; row <= ctx.order.lastRow(); ++row) {
-            if (rowsAccounted.contains(row) || !RowToCut(base, ctx.order, ctx.master, row))
+            // A row without a material was named when the materials were collected.
+            if (rowsAccounted.contains(row) || !RowToCut(base, ctx.order, ctx.master, row)
+                || RowRunMaterial(base, ctx.order, ctx.master, row).isEmpty())
                 continue;
             ReportOrderError(QStringLiteral("Zeile ") + QString::number(row) + QStringLiteral(": Teil wurde nicht optimiert (Material ") +
                                  RowRunMaterial(base, ctx.order, ctx.master, row) + QStringLiteral(")"),

@@ -99,7 +99,9 @@ int CountOpenStock(const TBestandArray& stock);
 QStringList StockSizeCombinations(const QString& digits);
 
 // The material list of a run (sorted, upper case): every row's material as
-// RowRunMaterial gives it, and with coatings its two coating materials.
+// RowRunMaterial gives it, and with coatings its two coating materials. A
+// row to cut without a material is named ("Plattematerial fehlt in Zeile
+// 2") and gives no material.
 QStringList CollectOrderMaterialsForRun(const RunSettings& s, const cutsize::OrderRows& order, const ClassicMasterData& master);
 
 // One engine pass over one material. The program's implementation builds a

@@ -457,6 +457,27 @@ TEST_F(BatchProgramTest, DemoOrderIsOptimisedAndSaved)
     EXPECT_TRUE(result.hasClosingLine);
 }
 
+// A part row without a material is named with its row and runs no
+// material of no name: the run names the material it cannot find by its
+// name, never an empty one.
+TEST_F(BatchProgramTest, APartWithoutAMaterialIsNamedByItsRowAndNoMaterialWithoutANameIsRun)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile("Kueche.WOP")));
+    const qsizetype bar = lines.indexOf(QStringLiteral("|"));
+    ASSERT_GE(bar, 0);
+    lines.insert(bar + 1, QStringLiteral("Ohne|2|||500|300|1||||||N|N|N|||||||||||||||||"));
+    lines.insert(bar + 2, QStringLiteral("Fremd|2||UNBEKANNT 19|500|300|1||||||N|N|N|||||||||||||||||"));
+    home.writeFile("Kueche.WOP", codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    writeScript("Ohne.BAT", QString::fromUtf8("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n"));
+    EXPECT_EQ(run("Ohne.BAT"), 1);
+    const QString log = logLines().join('\n');
+    EXPECT_TRUE(log.contains("FEHLER: Plattematerial fehlt in Zeile 1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("FEHLER: Material UNBEKANNT 19 nicht gefunden!")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Material  ")) << log.toStdString();
+    EXPECT_FALSE(log.contains("(Material )")) << log.toStdString();
+}
+
 // The documents of a run go to their folder, and the exports after them
 // still take a relative target in the home folder.
 TEST_F(BatchProgramTest, ExportsAfterDocumentsTakeTheirTargetInTheHomeFolder)

@@ -440,7 +440,8 @@ TEST_F(ClassicDriverTest, MaterialListWithPlaceholdersCoatingsAndTruckCounts)
     s.truckMode = true;
     s.carcassMaterial = QStringLiteral("SPAN 19");
     const QStringList list = CollectOrderMaterialsForRun(s, rows, codes);
-    EXPECT_EQ(list, QStringList({"", "CPL GRAU", "EICHE", "HPL WEISS", "SPAN 19"}));
+    // A row without a material is named, and no material without a name is run.
+    EXPECT_EQ(list, QStringList({"CPL GRAU", "EICHE", "HPL WEISS", "SPAN 19"}));
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Plattematerial fehlt in Zeile 2")));
 }
 
