@@ -1,4 +1,5 @@
 #include "masterdata/ImportDefinition.h"
+#include "masterdata/RecordForm.h"
 #include "platform/OutsideText.h"
 
 #include "workspace/OrderFile.h"
@@ -197,9 +198,9 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
                 return;
             if (!LocateKey(edge, Kanten)) {
                 Kanten->Append();
-                Kanten->SetField(1, edge);
+                SetGivenText(Kanten, 1, edge);
             }
-            Kanten->SetField(2, value);
+            SetGivenText(Kanten, 2, value);
             return;
         }
     }
@@ -217,13 +218,13 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
             CreateBoardOnRequest(material, QString(), QString());
             if (!LocateKey(material, Platten))
                 return;   // not created: the value is dropped, the row stays
-            Platten->SetField(1, material);
+            SetGivenText(Platten, 1, material);
             Platten->SetField(4, QStringLiteral("19"));
             Platten->SetField(5, QStringLiteral("10"));
             Platten->SetField(6, QStringLiteral("4"));
             Platten->SetField(7, QStringLiteral("J"));
         }
-        Platten->SetField(it->board, text);
+        SetGivenText(Platten, it->board, text);
         break;
     }
     case RowKind::Bar: {
@@ -233,11 +234,11 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
             EnsureBar(material);
             if (!LocateKey(material, Stangen))
                 return;
-            Stangen->SetField(1, material);
+            SetGivenText(Stangen, 1, material);
             Stangen->SetField(4, QStringLiteral("5"));
             Stangen->SetField(17, QStringLiteral("10"));
         }
-        Stangen->SetField(it->bar, text);
+        SetGivenText(Stangen, it->bar, text);
         break;
     }
     case RowKind::Article: {
@@ -247,9 +248,9 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
             EnsureArticle(material);
             if (!LocateKey(material, Artikel))
                 return;
-            Artikel->SetField(1, material);
+            SetGivenText(Artikel, 1, material);
         }
-        Artikel->SetField(it->article, text);
+        SetGivenText(Artikel, it->article, text);
         break;
     }
     }
@@ -267,26 +268,26 @@ void ImportSilentMasterDataTarget(const QString& name, const QString& value)
             return;
         if (!LocateKey(material, Platten)) {
             Platten->Append();
-            Platten->SetField(1, material);
+            SetGivenText(Platten, 1, material);
             Platten->SetField(4, QStringLiteral("19"));
             Platten->SetField(5, QStringLiteral("10"));
             Platten->SetField(6, QStringLiteral("4"));
             Platten->SetField(7, QStringLiteral("J"));
             Platten->SetField(15, QStringLiteral("1000"));
         }
-        Platten->SetField(it->board, value);
+        SetGivenText(Platten, it->board, value);
         break;
     case RowKind::Bar:
         if (!it->bar || !Stangen)
             return;
         if (!LocateKey(material, Stangen)) {
             Stangen->Append();
-            Stangen->SetField(1, material);
+            SetGivenText(Stangen, 1, material);
             Stangen->SetField(17, QStringLiteral("10"));
             Stangen->SetField(4, QStringLiteral("4"));
             Stangen->SetField(10, QStringLiteral("1000"));
         }
-        Stangen->SetField(it->bar, value);
+        SetGivenText(Stangen, it->bar, value);
         break;
     case RowKind::Article:
         break;

@@ -1,4 +1,5 @@
 #include "masterdata/MasterDataCheck.h"
+#include "masterdata/RecordForm.h"
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
@@ -275,7 +276,7 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
     }
     if (platform::confirmMasterDataChange(text + QStringLiteral("\r\nSoll der Artikel neu erfasst werden?"))) {
         Artikel->Append();
-        Artikel->SetField(1, cleanKey(material));
+        SetGivenText(Artikel, 1, cleanKey(material));
     }
     return false;
 }
@@ -297,7 +298,7 @@ bool CreateMissingBoard(const QString& name, const QStringList& planLines, bool 
     if (answer < 1 || answer > 3)
         return false;
     Platten->Append();
-    Platten->SetField(1, cleanKey(name));
+    SetGivenText(Platten, 1, cleanKey(name));
     Platten->SetField(2, QStringLiteral("3000"));
     Platten->SetField(3, QStringLiteral("2000"));
     Platten->SetField(15, QStringLiteral("1000"));
@@ -326,7 +327,7 @@ bool CreateMissingBar(const QString& name, const QStringList&, bool create)
         return false;
     }
     Stangen->Append();
-    Stangen->SetField(1, cleanKey(name));
+    SetGivenText(Stangen, 1, cleanKey(name));
     ApplyDefaultBarSizes(settings::text(QStringLiteral("StandardStangen")));
     Stangen->TryPost();
     return false;
@@ -484,7 +485,7 @@ void CheckRowEdges(int row, const QString& defaultThickness)
             continue;
         thickness = answer->trimmed();
         Kanten->Append();
-        Kanten->SetField(1, cleanKey(name));
+        SetGivenText(Kanten, 1, cleanKey(name));
         Kanten->SetField(2, thickness);
     }
 }
@@ -504,7 +505,7 @@ void CreateBoardOnRequest(const QString& name, const QString& thickness, const Q
         return;
     const QString key = cleanKey(name);
     Platten->Append();
-    Platten->SetField(1, key);
+    SetGivenText(Platten, 1, key);
     ApplyDefaultBoardSizes(settings::text(answer == 1 ? QStringLiteral("StandardMitStruktur")
                                                       : QStringLiteral("StandardOhneStruktur")));
     Platten->SetField(7, answer == 1 ? QStringLiteral("J") : QStringLiteral("N"));
@@ -513,7 +514,7 @@ void CreateBoardOnRequest(const QString& name, const QString& thickness, const Q
     if (!price.isEmpty())
         Platten->SetField(12, price);
     ShowBoardProperties();
-    Platten->SetField(1, key);
+    SetGivenText(Platten, 1, key);
     postOrDiscard(Platten, QStringLiteral("Fehler beim Speichern der Platte "), key);
 }
 
@@ -523,7 +524,7 @@ void EnsureArticle(const QString& name)
         return;
     const QString key = cleanKey(name);
     Artikel->Append();
-    Artikel->SetField(1, key);
+    SetGivenText(Artikel, 1, key);
     postOrDiscard(Artikel, QStringLiteral("Fehler beim Speichern des Artikels "), key);
 }
 
@@ -534,13 +535,13 @@ bool EnsureArticleWithText(const QString& key, const QString& text, const QStrin
         return false;
     const QString clean = cleanKey(key);
     Artikel->Append();
-    Artikel->SetField(1, clean);
-    Artikel->SetField(2, text);
-    Artikel->SetField(5, orderNumber);
+    SetGivenText(Artikel, 1, clean);
+    SetGivenText(Artikel, 2, text);
+    SetGivenText(Artikel, 5, orderNumber);
     if (!supplier.isEmpty())
-        Artikel->SetField(6, supplier);
+        SetGivenText(Artikel, 6, supplier);
     if (!unit.isEmpty())
-        Artikel->SetField(8, unit);
+        SetGivenText(Artikel, 8, unit);
     return postOrDiscard(Artikel, QStringLiteral("Fehler beim Speichern des Artikels "), clean);
 }
 
@@ -559,10 +560,10 @@ bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const 
     if (key.isEmpty() || !Kanten || LocateKey(key, Kanten))
         return false;
     Kanten->Append();
-    Kanten->SetField(1, cleanKey(key));
+    SetGivenText(Kanten, 1, cleanKey(key));
     Kanten->SetField(4, oversize);
-    Kanten->SetField(7, supplier);
-    Kanten->SetField(9, orderNumber);
+    SetGivenText(Kanten, 7, supplier);
+    SetGivenText(Kanten, 9, orderNumber);
     return postOrDiscard(Kanten, QStringLiteral("Fehler beim Speichern der Kante "), key);
 }
 
@@ -573,7 +574,7 @@ void EnsureBar(const QString& name)
     const QString key = cleanKey(name);
     Stangen->Append();
     ApplyDefaultBarSizes(settings::text(QStringLiteral("StandardStangen")));
-    Stangen->SetField(1, key);
+    SetGivenText(Stangen, 1, key);
     postOrDiscard(Stangen, QStringLiteral("Fehler beim Speichern der Stanges "), key);
 }
 
@@ -584,7 +585,7 @@ void StoreEdge(const QString& name, const QString& thickness, const QString& pri
         return;
     if (!LocateKey(key, Kanten))
         Kanten->Append();
-    Kanten->SetField(1, key);
+    SetGivenText(Kanten, 1, key);
     Kanten->SetField(2, thickness);
     Kanten->SetField(3, price);
     try {
@@ -606,7 +607,7 @@ void StoreMaterialSizeSlot(const TMaterialSizeSlot& s)
             return;
         if (!LocateKey(s.Name, Platten))
             Platten->Append();
-        Platten->SetField(1, key);
+        SetGivenText(Platten, 1, key);
         Platten->SetField(7, s.Structure);
         Platten->SetField(5, FloatToStrGeneral(s.Trim));
         Platten->SetField(6, FloatToStrGeneral(s.Kerf));
@@ -622,7 +623,7 @@ void StoreMaterialSizeSlot(const TMaterialSizeSlot& s)
         return;
     if (!LocateKey(s.Name, Stangen))
         Stangen->Append();
-    Stangen->SetField(1, key);
+    SetGivenText(Stangen, 1, key);
     Stangen->SetField(17, FloatToStrGeneral(s.Trim));
     Stangen->SetField(4, FloatToStrGeneral(s.Kerf));
     if (s.Slot >= 1 && s.Slot <= 10) {

@@ -1,5 +1,6 @@
 #include "masterdata/RecordForm.h"
 
+#include "masterdata/ImportReport.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/PickLists.h"
 #include "foundation/MasterTable.h"
@@ -527,6 +528,25 @@ void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines)
 {
     if (table && !lines.isEmpty())
         TellTextsNotKept(QStringLiteral("Die Tabelle ") + table->TableName(), lines);
+}
+
+void SetGivenText(TDatenBank* table, int column, const QString& text)
+{
+    if (!table)
+        return;
+    table->SetField(column, text);
+    if (table->DatabaseMode())
+        return;
+    const QString line = TextNotKeptInTable(table, table->GetField(table->KeyColumn()), column, text);
+    if (line.isEmpty())
+        return;
+    if (ImportReport::current()) {
+        const QStringList lines = TextsNotKeptLines(QStringLiteral("Die Tabelle ") + table->TableName(), {line});
+        for (const QString& l : lines)
+            ImportReport::note(l);
+        return;
+    }
+    TellTextsNotKeptInTable(table, {line});
 }
 
 bool TRecordPage::StoreRecordPage()

@@ -113,6 +113,11 @@ QString TextNotKeptInTable(const TDatenBank* table, const QString& record, int f
 // The notice naming such texts ("Die Tabelle Platten hält ihre Texte in der
 // Codepage Windows-1252; ..."); nothing for no lines.
 void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines);
+// Writes a text another program or the order gave into a field (a
+// text-table column number, as TDatenBank::SetField) and names it when the
+// table holds it in another form: with the import's report when one is
+// open, else at once.
+void SetGivenText(TDatenBank* table, int column, const QString& text);
 // The message for an empty key of the table.
 QString EmptyKeyMessage(const TDatenBank* table);
 

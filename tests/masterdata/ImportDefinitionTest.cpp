@@ -119,6 +119,30 @@ TEST_F(ImportDefinitionTest, MasterDataTargets)
     EXPECT_EQ(Platten->GetField(45), QStringLiteral("Holz AG"));
     EXPECT_EQ(Platten->GetField(15), QStringLiteral("1000"));
     EXPECT_EQ(Platten->GetField(7), QStringLiteral("J"));
+
+    // What the text table cannot hold is stored in its Latin form and named
+    // in the import's notice; the row finds the board by that form.
+    Order().Reset();
+    ImportState() = TImportState();
+    seam->clearAsked();
+    home.writeFile("polnisch.txt", QString::fromUtf8("ŁÓDŹ19;2800;2070;Łąka AG\r\n").toUtf8());
+    ImportByDefinition(definition(QStringLiteral("polnisch.IMP"), home.file("polnisch.txt"),
+                                  {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                   QStringLiteral("Stammdaten.Lieferant")}),
+                       QString());
+    ASSERT_TRUE(LocateKey(QString::fromUtf8("LÓDZ19"), Platten));
+    EXPECT_TRUE(LocateKey(QString::fromUtf8("ŁÓDŹ19"), Platten));
+    EXPECT_EQ(Platten->GetField(45), QStringLiteral("Laka AG"));
+    ASSERT_EQ(notices().size(), 1);
+    const QString notice = notices().first();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Die Tabelle Platten hält ihre Texte in der Codepage Windows-1252;")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Datensatz \"LÓDZ19\", Plattenart: \"ŁÓDŹ19\" wird als \"LÓDZ19\" "
+                                                  "gespeichert")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Datensatz \"LÓDZ19\", Lieferant: \"Łąka AG\" wird als \"Laka AG\" "
+                                                  "gespeichert")))
+        << notice.toStdString();
 }
 
 TEST_F(ImportDefinitionTest, MissingOrBrokenDefinitions)
