@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramState.h"
 #include "workspace/OrderErrors.h"
+#include "platform/Codepage.h"
 #include "platform/OutsideText.h"
 
 #include <QRegularExpression>
@@ -214,8 +215,9 @@ bool ImportReport::tell()
     if (t.isEmpty())
         return false;
     if (Program().BatchRunning) {
+        // The log is Windows-1252: a character it lacks is named by its code.
         for (const QString& line : t.split(QLatin1Char('\n')))
-            WriteBatchLogLine(line);
+            WriteBatchLogLine(codepage::ansiWithCodes(line));
         return true;
     }
     const bool onlyCameIn = notes_.isEmpty() && rows_.isEmpty() && numbers_.isEmpty() && controls_.isEmpty();

@@ -478,6 +478,30 @@ TEST_F(BatchProgramTest, APartWithoutAMaterialIsNamedByItsRowAndNoMaterialWithou
     EXPECT_FALSE(log.contains("(Material )")) << log.toStdString();
 }
 
+// An order import that adds a board to a text table: a key and a value
+// Windows-1252 cannot hold are stored in their close Latin form, and the
+// batch log names them with the characters by their codes; the order's
+// row finds the board by that form.
+TEST_F(BatchProgramTest, ABoardAnImportAddsToATextTableIsStoredInItsLatinFormAndLogged)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    home.writeFile("P.IMP", "[System]\r\nDatei=polnisch.txt\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\nFeld1=1\r\n"
+                            "Feld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\nFeld6=Stammdaten.Lieferant\r\n");
+    home.writeFile("polnisch.txt", QString::fromUtf8("Seite;2;ŁÓDŹ19;2800;2070;Łąka AG\r\n").toUtf8());
+    writeScript("I.BAT", QString::fromUtf8("LOGFILE=QUORIX.LOG\r\nIMPORT IMP=P.IMP\r\n"));
+    ASSERT_EQ(run("I.BAT"), 0) << logLines().join('\n').toStdString();
+    const QString log = logLines().join('\n');
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Datensatz \"LÓDZ19\", Plattenart: \"<U+0141>ÓD<U+0179>19\" wird als "
+                                               "\"LÓDZ19\" gespeichert")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Lieferant: \"<U+0141><U+0105>ka AG\" wird als \"Laka AG\" gespeichert")))
+        << log.toStdString();
+    const QString boards = codepage::fromAnsi(home.readFile("Platten.DAT"));
+    EXPECT_TRUE(boards.contains(QString::fromUtf8("\r\nLÓDZ19|")) || boards.startsWith(QString::fromUtf8("LÓDZ19|")))
+        << boards.toStdString();
+    EXPECT_TRUE(boards.contains("|Laka AG|")) << boards.toStdString();
+}
+
 // The documents of a run go to their folder, and the exports after them
 // still take a relative target in the home folder.
 TEST_F(BatchProgramTest, ExportsAfterDocumentsTakeTheirTargetInTheHomeFolder)
