@@ -20,6 +20,7 @@
 #include "foundation/LookupList.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "masterdata/RecordForm.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 
@@ -167,7 +168,9 @@ int CheckNewEdges(int row)
         if (!platform::confirmMasterDataChange(missing + QStringLiteral("\r\nSoll die Kante neu erfasst werden?")))
             continue;
         Kanten->Append();
-        Kanten->SetField(1, name);
+        // A text table holds the name in Windows-1252: one it holds in
+        // another form is named.
+        SetGivenText(Kanten, 1, name);
         Kanten->Post();
         ++created;
     }

@@ -16,6 +16,8 @@
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/foundation/MasterBackend.h"
+#include <QRegularExpression>
 
 #include <QApplication>
 #include <QClipboard>
@@ -432,6 +434,32 @@ TEST_F(MasterDataEditingTest, NewEdgesAreAskedForOnce)
     seam->queueButton(platform::Button::No);
     EXPECT_EQ(CheckNewEdges(2), 0); // "Furnier" came in an earlier row
     EXPECT_EQ(seam->askedTexts(), QStringList{"Kante \"Neu\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"});
+}
+
+// An edge typed into the order and taken into the text table is held in
+// Windows-1252: its name in its close Latin form, named; the same edge in
+// another row or in that form is the record made, never a second one.
+TEST_F(MasterDataEditingTest, ANewEdgeATextTableCannotHoldIsNamedAndKeptOnce)
+{
+    testsupport::AttendedSeam attended;
+    platform::ScriptedDialogs* seam = attended.seam;
+    rows({{{ColKanteVorne, QString::fromUtf8("Dąb 2")}}, {{ColKanteVorne, "Dab 2"}, {ColKanteHinten, QString::fromUtf8("Dąb 2")}}});
+    settings::set("StammdatenAutomatischAbfragen", true);
+    seam->queueButton(platform::Button::Yes);
+    EXPECT_EQ(CheckNewEdges(1), 1);
+    EXPECT_EQ(seam->askedTexts(),
+              (QStringList{QString::fromUtf8("Kante \"Dąb 2\" nicht vorhanden!\r\nSoll die Kante neu erfasst werden?"),
+                           QString::fromUtf8("Die Tabelle Kanten hält ihre Texte in der Codepage Windows-1252; diese Zeichen "
+                                             "kann sie nicht halten. Ein Zeichen mit einer nahen lateinischen Form wird in "
+                                             "dieser gespeichert, jedes andere als \"?\":\r\n"
+                                             "Datensatz \"Dab 2\", Kante: \"Dąb 2\" wird als \"Dab 2\" gespeichert")}));
+    seam->clearAsked();
+    EXPECT_EQ(CheckNewEdges(2), 0);
+    EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join('\n').toStdString();
+    const QStringList records = testsupport::TableRecords(Kanten);
+    EXPECT_EQ(records.filter(QRegularExpression("^Dab 2\\|")).size(), 1) << records.join('\n').toStdString();
+    ASSERT_TRUE(Kanten->SaveToDat("Kanten.DAT"));
+    EXPECT_TRUE(home.readFile("Kanten.DAT").startsWith("Dab 2|")) << home.readFile("Kanten.DAT").toStdString();
 }
 
 TEST_F(MasterDataEditingTest, NewEdgesAreReportedWhenNoOneCanAnswer)
