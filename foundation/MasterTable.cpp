@@ -875,7 +875,9 @@ bool FindOrAddRemnant(const QString& id, const QString& material, double length,
 {
     if (!Rest)
         return false;
-    QString mat = material;
+    // The material as the table holds it: a text table holds "Dąb 19" as
+    // "Dab 19", and the remnant stored so is the one found again.
+    QString mat = Rest->HeldText(material);
     for (QChar& c : mat)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - 32);

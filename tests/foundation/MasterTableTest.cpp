@@ -381,5 +381,24 @@ TEST_P(DatenBankSuite, FindOrAddRemnant)
     EXPECT_EQ(after, before + 1);
 }
 
+// A remnant whose material a text table holds in its close Latin form
+// ("Dab 19" for "Dąb 19") is the remnant a plan of that material finds
+// again: a booking never adds it a second time.
+TEST_P(DatenBankSuite, ARemnantOfAMaterialHeldInItsLatinFormIsFoundAgain)
+{
+    Rest->Append();
+    Rest->SetField(1, "77");
+    Rest->SetField(2, QString::fromUtf8("Dąb 19"));
+    Rest->SetField(3, "640");
+    Rest->SetField(4, "320");
+    Rest->SetField(5, "1");
+    Rest->TryPost();
+    const QStringList records = testsupport::TableRecords(Rest);
+    EXPECT_TRUE(FindOrAddRemnant("", QString::fromUtf8("DĄB 19"), 640, 320));
+    EXPECT_EQ(ParseInt(Rest->GetField(1), 0), 77);
+    Rest->TryPost();
+    EXPECT_EQ(testsupport::TableRecords(Rest), records);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatenBankSuite,
                          testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), backendName);
