@@ -982,7 +982,7 @@ void WriteDatabaseLog(const QString& text)
     if (!written && failedFile != path) {
         failedFile = path;
         platform::showMessage(QStringLiteral("Das Datenbank-Protokoll %1 kann nicht geschrieben werden:\n%2")
-                                  .arg(path, filehandle::openReason(error)));
+                                  .arg(path, filehandle::openReason(error, path)));
     } else if (written && failedFile == path) {
         failedFile.clear();
     }
