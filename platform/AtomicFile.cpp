@@ -240,6 +240,20 @@ int heldHandle(const QString& given)
     return -1;
 }
 
+// What the folder is on the disk (a held one): device and inode, or false.
+bool heldIdentity(const QString& given, dev_t& device, ino_t& inode)
+{
+    const QString folder = folderKey(given);
+    const std::lock_guard<std::mutex> lock(heldLock());
+    for (const HeldFolder& h : heldFolders())
+        if (h.path == folder) {
+            device = h.device;
+            inode = h.inode;
+            return true;
+        }
+    return false;
+}
+
 // A name as the system calls take it: looked up from its held folder, or,
 // in a folder not held, by its path.
 struct At {
@@ -1728,6 +1742,21 @@ bool FileSet::meetFolder(QString& folder, const QString& forPath)
     if (const int error = holdFolder(folder, &reason); error != 0) {
         fail(forPath, reason, error == filehandle::kForeignLink ? EACCES : error);
         return false;
+    }
+    // One folder reached under two names (a link of the user's own to it)
+    // is one folder of the set: its files are written under the name met
+    // first.
+    dev_t device = 0;
+    ino_t inode = 0;
+    heldIdentity(folder, device, inode);
+    for (const QString& met : std::as_const(folders_)) {
+        dev_t metDevice = 0;
+        ino_t metInode = 0;
+        if (heldIdentity(met, metDevice, metInode) && metDevice == device && metInode == inode) {
+            releaseFolder(folder);
+            folder = met;
+            return true;
+        }
     }
     auto giveUp = [&] {
         releaseFolder(folder);
