@@ -722,6 +722,12 @@ QStringList& refused()
     return texts;
 }
 
+std::function<void()>& refusedWatch()
+{
+    static std::function<void()> watch;
+    return watch;
+}
+
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // Opens the file `path` (looked up from `at`) to read it, by the rule for
@@ -752,9 +758,16 @@ int openRead(int at, const QString& path, int* handle, LinkRefusal* given)
             // caller; only whole paths are kept for a run's log.
             if (at == AT_FDCWD) {
                 const QString text = refusalReason(refusal, Access::Read);
-                const std::lock_guard<std::mutex> hold(refusedLock);
-                if (!refused().contains(text))
-                    refused().append(text);
+                std::function<void()> watch;
+                {
+                    const std::lock_guard<std::mutex> hold(refusedLock);
+                    if (!refused().contains(text)) {
+                        refused().append(text);
+                        watch = refusedWatch();
+                    }
+                }
+                if (watch)
+                    watch();
             }
         }
         return error;
@@ -791,6 +804,18 @@ bool refusedLinksWaiting()
 {
     const std::lock_guard<std::mutex> hold(refusedLock);
     return !refused().isEmpty();
+}
+
+void setRefusedLinkWatch(std::function<void()> watch)
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    refusedWatch() = std::move(watch);
+}
+
+void refusedLinksTold(const QString& text)
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    refused().removeIf([&](const QString& link) { return text.contains(link); });
 }
 
 int openToRead(QFile& file, const QString& path)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFile;
 
 // Plain reads, writes, syncs and locks on an open file descriptor, for the
@@ -148,6 +150,13 @@ int readFile(const QString& path, QByteArray& bytes);
 QStringList takeRefusedLinks();
 // Whether a link refused by openToRead waits to be told (takeRefusedLinks).
 bool refusedLinksWaiting();
+// Called, on the thread that read, each time openToRead refuses a link that
+// is not waiting to be told yet: a window tells it without waiting for the
+// next thing it says. Empty: nobody is called.
+void setRefusedLinkWatch(std::function<void()> watch);
+// A text shown to the user (a message that says why a read failed): the
+// refused links it names are told, and no longer wait.
+void refusedLinksTold(const QString& text);
 
 // Whether the user `uid` could itself do `access` to what `path` names,
 // judged as the system judges that user: every folder on the way (also

@@ -2,10 +2,14 @@
 // other user plants names there, the test's user runs the demo batch. The
 // run writes its documents, lists and order as ever, and no file outside
 // the folder is written, made, emptied, renamed or removed.
+#include "app/StartUp.h"
 #include "platform/Codepage.h"
 #include "platform/Digest.h"
+#include "platform/FileHandle.h"
+#include "platform/ProgramState.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -260,4 +265,67 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
             EXPECT_TRUE(isLink(QString::fromLatin1(c.name)));
         }
     }
+}
+
+// The window names each link of another user that a read refused, also
+// where the read's own failure says nothing of it (a table that reads as
+// empty, and then only "Material … nicht gefunden" would be said): one
+// warning as soon as the window gets back to its events, each link once,
+// whichever thread read; a link a message of the read's own names is not
+// told twice. While a batch runs the window says nothing of them: the run
+// names them in its log.
+TEST(PlantedWindow, TheWindowNamesTheLinksItsReadsRefused)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    filehandle::takeRefusedLinks(); // what other tests left
+    AttendedSeam dialogs;
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    const QByteArray to = "->" + secret.path().toUtf8();
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Platten.DAT"), to}, {QStringLiteral("Stangen.DAT"), to}}),
+              QStringLiteral("ok"));
+    WatchRefusedLinks();
+    struct Unwatch {
+        ~Unwatch() { filehandle::setRefusedLinkWatch({}); }
+    } unwatch;
+    QByteArray bytes;
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    std::thread([&] {
+        QByteArray elsewhere;
+        filehandle::readFile(shared.file("Stangen.DAT"), elsewhere);
+    }).join();
+    EXPECT_TRUE(dialogs.seam->asked().isEmpty()); // told when the window gets back to its events
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.seam->asked().size(), 1) << dialogs.seam->askedTexts().join('\n').toStdString();
+    const platform::DialogRequest told = dialogs.seam->asked().first();
+    EXPECT_EQ(told.icon, platform::Icon::Warning);
+    for (const char* name : {"Platten.DAT", "Stangen.DAT"})
+        EXPECT_EQ(told.text.count(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht "
+                                                 "gelesen")
+                                      .arg(shared.file(QString::fromLatin1(name)), other.name())),
+                  1)
+            << told.text.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.seam->asked().size(), 1);
+
+    // A message of the read's own that names the link tells it: it is not
+    // told a second time.
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2")
+                              .arg(shared.file("Platten.DAT"),
+                                   filehandle::openReason(filehandle::kForeignLink, shared.file("Platten.DAT"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.seam->asked().size(), 2);
+
+    // A batch run: the links wait for its log.
+    Program().BatchRunning = true;
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    QCoreApplication::processEvents();
+    Program().BatchRunning = false;
+    EXPECT_EQ(dialogs.seam->asked().size(), 2);
+    EXPECT_EQ(filehandle::takeRefusedLinks().size(), 1);
 }
