@@ -818,6 +818,25 @@ void refusedLinksTold(const QString& text)
     refused().removeIf([&](const QString& link) { return text.contains(link); });
 }
 
+QString whatStandsAt(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+        return QStringLiteral("eine Verknüpfung, die ins Leere zeigt");
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("eine benannte Pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("ein Socket");
+    return QStringLiteral("ein Gerät");
+}
+
 int openToRead(QFile& file, const QString& path)
 {
     file.close();
@@ -870,6 +889,10 @@ bool userMayWrite(unsigned uid, const QString& path)
 
 QString openReason(int error, const QString& path)
 {
+    if (error == ENXIO && !path.isEmpty()) {
+        if (const QString what = whatStandsAt(path); !what.isEmpty())
+            return QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei, sondern %1").arg(what);
+    }
     if (error != kForeignLink)
         return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
     if (path.isEmpty())

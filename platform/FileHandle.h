@@ -182,6 +182,12 @@ bool userMayWrite(unsigned uid, const QString& path);
 // `path` refused, else the one a read of it meets.
 QString openReason(int error, const QString& path = QString());
 
+// What stands at `path` where a file to read is wanted and none is, in
+// German words for a message: "ein Ordner", "eine benannte Pipe (FIFO)",
+// "ein Gerät", "ein Socket", "eine Verknüpfung, die ins Leere zeigt"; a link
+// is judged by what it leads to. Empty for a plain file and for nothing.
+QString whatStandsAt(const QString& path);
+
 // Makes a folder, and the folders above it that are missing, that every
 // user may write into, whatever the umask: 0 when made or already there,
 // else the error (with `reason`, in German).
