@@ -941,8 +941,7 @@ bool RunSqlScript(const QString& fileName)
     }
     if (ran) {
         const QString done = path + QStringLiteral(".DONE");
-        QFile::remove(done);
-        QFile::rename(path, done);
+        filehandle::renameFile(path, done);
         platform::showMessage(QStringLiteral("Die Änderungen wurden durchgeführt!"));
     } else {
         platform::showMessage(QStringLiteral("FEHLER! Die Änderungen wurden NICHT durchgeführt!"));

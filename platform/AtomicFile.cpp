@@ -669,8 +669,7 @@ bool folderStat(const QString& folder, struct stat& st)
 bool present(const QString& path)
 {
     struct stat st {};
-    const At name = at(path);
-    return ::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return lookAt(path, st);
 }
 
 // 0, or the error.

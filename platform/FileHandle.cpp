@@ -322,6 +322,36 @@ int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefu
     return 0;
 }
 
+// Whether the user judged (if any) may look names up in the way's folder:
+// 0, or EACCES.
+int mayLookIn(const Way& way, const WayRules& rules)
+{
+    if (!rules.judged)
+        return 0;
+    struct stat here {};
+    if (::fstat(way.folder.get(), &here) != 0)
+        return errno;
+    return rules.judged->mayPass(here) ? 0 : EACCES;
+}
+
+// Opens `name` of the way's folder with `flags` (O_PATH for a folder on the
+// way) without following a link: a link found there is opened as itself.
+// 0 with the handle and what it is in `st`, or the error.
+int lookUp(const Way& way, const QByteArray& name, int flags, Handle& opened, struct stat& st)
+{
+    opened.reset(::openat(way.folder.get(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+    const bool link = opened.get() < 0 && errno == ELOOP;
+    if (link)
+        opened.reset(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.get() < 0)
+        return errno;
+    if (::fstat(opened.get(), &st) != 0)
+        return errno;
+    if (link && !S_ISLNK(st.st_mode))
+        return ELOOP; // no link after all: replaced meanwhile
+    return 0;
+}
+
 // Goes on from the way's folder into the folder `name` (made when missing
 // and the rules say so); a link there is followed by the rules, and the way
 // goes on with its target.
@@ -329,13 +359,8 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
 {
     if (name.isEmpty() || name == ".")
         return 0;
-    if (rules.judged) {
-        struct stat here {};
-        if (::fstat(way.folder.get(), &here) != 0)
-            return errno;
-        if (!rules.judged->mayPass(here))
-            return EACCES;
-    }
+    if (const int error = mayLookIn(way, rules); error != 0)
+        return error;
     if (name == "..") {
         const int up = ::openat(way.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (up < 0)
@@ -346,11 +371,13 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
                                                                    : way.shown.left(std::max<qsizetype>(slash, 0));
         return 0;
     }
-    Handle next(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (next.get() < 0 && errno == ENOENT && rules.make) {
+    Handle next;
+    struct stat st {};
+    int error = lookUp(way, name, O_PATH, next, st);
+    if (error == ENOENT && rules.make) {
         // Made only where every user whose link led here could make it.
-        if (const int error = checkVouched(way, QByteArray(), Access::Write, refused); error != 0)
-            return error;
+        if (const int vouched = checkVouched(way, QByteArray(), Access::Write, refused); vouched != 0)
+            return vouched;
         if (::mkdirat(way.folder.get(), name.constData(), rules.forEveryone ? 0700 : 0777) == 0) {
             if (rules.forEveryone) {
                 Handle made(::openat(way.folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -360,13 +387,10 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
         } else if (errno != EEXIST) {
             return errno;
         }
-        next.reset(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        error = lookUp(way, name, O_PATH, next, st);
     }
-    if (next.get() < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(next.get(), &st) != 0)
-        return errno;
+    if (error != 0)
+        return error;
     if (S_ISLNK(st.st_mode))
         return followLink(way, next.get(), st, name, rules, refused);
     if (!S_ISDIR(st.st_mode))
@@ -415,25 +439,13 @@ int walkFile(Way& way, int at, const QByteArray& path, int flags, const WayRules
             const int error = enterFolder(way, name, rules, refused);
             return error != 0 ? error : EISDIR;
         }
-        if (rules.judged) {
-            struct stat here {};
-            if (::fstat(way.folder.get(), &here) != 0)
-                return errno;
-            if (!rules.judged->mayPass(here))
-                return EACCES;
-        }
-        Handle fd(::openat(way.folder.get(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
-        const bool link = fd.get() < 0 && errno == ELOOP;
-        if (link)
-            fd.reset(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0)
-            return errno;
+        if (const int error = mayLookIn(way, rules); error != 0)
+            return error;
+        Handle fd;
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0)
-            return errno;
+        if (const int error = lookUp(way, name, flags, fd, st); error != 0)
+            return error;
         if (!S_ISLNK(st.st_mode)) {
-            if (link)
-                return ELOOP; // no link after all: replaced meanwhile
             opened = std::move(fd);
             return 0;
         }
@@ -909,6 +921,44 @@ QString openReason(int error, const QString& path)
         return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers und wird nicht gelesen")
             .arg(QDir::toNativeSeparators(path));
     return refusalReason(refusal, Access::Read);
+}
+
+int removeFile(const QString& path)
+{
+    QByteArray folderPart, name;
+    splitPath(QFile::encodeName(path), folderPart, name);
+    if (!plainName(name))
+        return EINVAL;
+    int folder = -1;
+    if (const int error = reachFolder(QFile::decodeName(folderPart), Access::Write, false, false, &folder, nullptr);
+        error != 0) {
+        if (error == kForeignLink)
+            lastRefusal.path = path;
+        return error;
+    }
+    const int error = ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+    ::close(folder);
+    return error;
+}
+
+int renameFile(const QString& from, const QString& to)
+{
+    QByteArray fromFolder, fromName, toFolder, toName;
+    splitPath(QFile::encodeName(from), fromFolder, fromName);
+    splitPath(QFile::encodeName(to), toFolder, toName);
+    if (!plainName(fromName) || !plainName(toName))
+        return EINVAL;
+    int source = -1, target = -1;
+    int error = reachFolder(QFile::decodeName(fromFolder), Access::Write, false, false, &source, nullptr);
+    if (error == 0)
+        error = reachFolder(QFile::decodeName(toFolder), Access::Write, false, false, &target, nullptr);
+    if (error == 0 && ::renameat(source, fromName.constData(), target, toName.constData()) != 0)
+        error = errno;
+    if (source >= 0)
+        ::close(source);
+    if (target >= 0)
+        ::close(target);
+    return error;
 }
 
 namespace {

@@ -188,6 +188,15 @@ QString openReason(int error, const QString& path = QString());
 // is judged by what it leads to. Empty for a plain file and for nothing.
 QString whatStandsAt(const QString& path);
 
+// Removes the name `path` (a file, or a link itself, never what it leads
+// to) from its folder, which is reached by the rule for links (see
+// LinkRefusal): 0 when removed, else the error (ENOENT: nothing there,
+// kForeignLink for a link of another user on the way).
+int removeFile(const QString& path);
+// Renames the file `from` to `to` (replacing what stands there), both
+// folders reached by the rule for links: 0, or the error.
+int renameFile(const QString& from, const QString& to);
+
 // Makes a folder, and the folders above it that are missing, that every
 // user may write into, whatever the umask: 0 when made or already there,
 // else the error (with `reason`, in German).

@@ -695,6 +695,49 @@ TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
     }
 }
 
+// Old files removed or renamed (the saw files of an earlier export, the
+// parts of a document put together, a list imported and renamed) are
+// removed or renamed in their folder only where it is reached without
+// another user's link on the way: through such a link neither happens, and
+// the link is named; in the running user's own folder both happen as ever.
+TEST(PlantedNames, ARemovalOrRenameFollowsNoFolderLinkOfAnotherUser)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("SAW"), "->" + secret.dir.path().toUtf8()}}),
+              QStringLiteral("ok"));
+    const QString through = shared.file("SAW/geheim.txt");
+    const struct {
+        const char* name;
+        std::function<int()> act;
+    } acts[] = {
+        {"removeFile", [&] { return filehandle::removeFile(through); }},
+        {"renameFile from", [&] { return filehandle::renameFile(through, shared.file("weg.txt")); }},
+        {"renameFile to", [&] {
+             shared.writeFile("neu.txt", "fremd");
+             return filehandle::renameFile(shared.file("neu.txt"), through);
+         }},
+    };
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(a.act(), filehandle::kForeignLink);
+        EXPECT_TRUE(filehandle::openReason(filehandle::kForeignLink, through)
+                        .contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2)")
+                                      .arg(shared.file("SAW"), other.name())));
+        secret.expectUntouched();
+    }
+    ASSERT_TRUE(shared.writeFile("K.0001.SAW", "alt"));
+    EXPECT_EQ(filehandle::renameFile(shared.file("K.0001.SAW"), shared.file("K.0002.SAW")), 0);
+    EXPECT_EQ(shared.readFile("K.0002.SAW"), QByteArray("alt"));
+    EXPECT_EQ(filehandle::removeFile(shared.file("K.0002.SAW")), 0);
+    EXPECT_FALSE(QFileInfo::exists(shared.file("K.0002.SAW")));
+    EXPECT_EQ(filehandle::removeFile(shared.file("K.0002.SAW")), ENOENT);
+}
+
 // A set of files written into a subfolder that another user renames away
 // and replaces by a link to a folder only the running user may write, in
 // the middle of the set: every file of the set, the ones added after the
