@@ -549,9 +549,12 @@ QString refusalReason(const LinkRefusal& refused, Access access)
         .arg(link, user);
 }
 
-int syncFolder(const QString& folder)
+namespace {
+
+// Syncs the folder `name` looked up from `at`.
+int syncFolderNamed(int at, const char* name)
 {
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return errno;
     int error = ::fsync(handle) == 0 ? 0 : errno;
@@ -561,17 +564,11 @@ int syncFolder(const QString& folder)
     return error;
 }
 
-int syncFolderAt(int folder)
-{
-    const int handle = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return errno;
-    int error = ::fsync(handle) == 0 ? 0 : errno;
-    if (error == EINVAL || error == ENOTSUP)
-        error = 0;
-    ::close(handle);
-    return error;
-}
+} // namespace
+
+int syncFolder(const QString& folder) { return syncFolderNamed(AT_FDCWD, QFile::encodeName(folder).constData()); }
+
+int syncFolderAt(int folder) { return syncFolderNamed(folder, "."); }
 
 Lock lockWhole(int handle, bool exclusive)
 {
