@@ -867,23 +867,25 @@ bool RunBatchScript(const QString& scriptFile)
         failBeforeLines(QStringLiteral("Unterbrochenes Speichern kann nicht abgeschlossen werden:"),
                         BatchStartErrors().join(CrLf));
     BatchStartErrors().clear();
+    // A booking that holds its order (it cannot be finished now, or the
+    // program cannot tell whether it happened) fails the run until the
+    // user has decided; the run's other lines go on.
+    QStringList heldBookings;
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
         QString error;
         if (Program().DatabaseMode || tables.Take(booking::BookingTables(), &error)) {
-            // A record that cannot be finished holds its order and fails
-            // the run until the user decides.
             QList<booking::Finished> held;
             for (const QString& note : FinishInterruptedBookings(nullptr, nullptr, &held))
                 if (std::none_of(held.begin(), held.end(), [&](const booking::Finished& f) { return f.note == note; }))
                     recoveryNotes << note;
             for (const booking::Finished& f : std::as_const(held))
-                ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), f.note);
-        }
-        else if (booking::BookingRunningElsewhere())
+                heldBookings << f.note;
+        } else if (booking::BookingRunningElsewhere()) {
             recoveryNotes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
-        else
+        } else {
             recoveryNotes << error;
+        }
     }
     // The tables were read before the lock was ours: what a run before this
     // one booked is read now. A table both changed is told in the log and
@@ -894,8 +896,16 @@ bool RunBatchScript(const QString& scriptFile)
         if (!RefreshMasterTablesFromDatabase(&error))
             failBeforeLines(QStringLiteral("Stammdaten konnten nicht gelesen werden:"), error);
     }
+    // A record that stays is named once a run, however often it is met.
     for (const QString& note : std::as_const(recoveryNotes))
-        logLine(note);
+        if (booking::FirstTelling(note))
+            logLine(note);
+    // A booking held for the user fails every run, each batch run of a
+    // program too; later looks at the folder in this run do not repeat it.
+    for (const QString& note : std::as_const(heldBookings)) {
+        booking::FirstTelling(note);
+        ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), note);
+    }
     logRefusedLinks();
 
     // Every place this run's error file would have stood: a good run leaves

@@ -321,10 +321,15 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
             BatchStartNotes() = waits + finished.notes;
             BatchStartErrors() = finished.errors;
         } else {
-            for (const QString& error : finished.errors)
+            // A batch run names the bookings that hold their orders as errors
+            // of its own; the window says them here.
+            for (const QString& error : finished.errors + finished.held)
                 platform::showNotice(error, platform::Icon::Error);
             for (const QString& note : finished.notes)
-                platform::showNotice(note, platform::Icon::Warning);
+                if (booking::FirstTelling(note))
+                    platform::showNotice(note, platform::Icon::Warning);
+            for (const QString& held : finished.held)
+                booking::FirstTelling(held);
         }
     }
     // 8. The master tables.

@@ -459,7 +459,8 @@ QString orderSavePath()
 
 void tellNote(const QString& text)
 {
-    if (text.isEmpty())
+    // A record that stays is named once a run.
+    if (!booking::FirstTelling(text))
         return;
     if (Program().BatchRunning)
         WriteBatchLogLine(text);
@@ -625,8 +626,16 @@ bool RunStockBooking(bool unbook, bool quiet)
             if (std::none_of(blocked.begin(), blocked.end(), [&](const booking::Finished& f) { return f.note == note; }))
                 tellNote(note);
         if (current && currentUnbook == unbook) {
-            for (const booking::Finished& f : std::as_const(blocked))
-                tellHeld(f.note);
+            // Finished into this order; one held for the user is said with
+            // it, every time.
+            for (const booking::Finished& f : std::as_const(blocked)) {
+                if (booking::BlocksOrder(f, orderSavePath()))
+                    tellBookingProblem(unbook ? QStringLiteral("Der Lagerbestand ist nicht sicher zurückgebucht.")
+                                              : QStringLiteral("Der Lagerbestand ist nicht sicher verbucht."),
+                                       f.note);
+                else
+                    tellHeld(f.note);
+            }
             return true;
         }
         for (const booking::Finished& f : std::as_const(blocked)) {
@@ -802,17 +811,19 @@ bool RunStockBooking(bool unbook, bool quiet)
             // the booking merged in, and the record says so first; one it
             // saves in the moment of the switch, or right after it, is seen
             // by the switch, and the booking goes into it again - record by
-            // record, none taken twice.
+            // record, none taken twice. Before the switch of the table
+            // begins, the record says that it may have begun: a run after a
+            // kill then decides the table record by record.
             bool done = false;
+            bool unknown = false;
+            bool said = false;
             for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts && !done; ++attempt) {
                 bool ready = true;
                 switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
                 case MasterTableWrite::Recheck::Unchanged:
                     break;
                 case MasterTableWrite::Recheck::Merged:
-                    ready = record.Write(journal, &error);
-                    if (ready)
-                        booking::DurableStep();
+                    said = false; // the record is written anew with the merged change
                     break;
                 case MasterTableWrite::Recheck::Held:
                     done = true;
@@ -820,9 +831,21 @@ bool RunStockBooking(bool unbook, bool quiet)
                 case MasterTableWrite::Recheck::Refused:
                     ready = false;
                     break;
+                case MasterTableWrite::Recheck::Unsure:
+                    unknown = true;
+                    ready = false;
+                    break;
                 }
                 if (!ready || done)
                     break;
+                if (!said || journal.tables[int(i)].set != writes[i].SetId()) {
+                    journal.tables[int(i)].switching = true;
+                    journal.tables[int(i)].set = writes[i].SetId();
+                    if (!record.Write(journal, &error))
+                        break;
+                    booking::DurableStep();
+                    said = true;
+                }
                 const MasterTableWrite::Committed committed = writes[i].Commit(&error);
                 done = committed == MasterTableWrite::Committed::Done;
                 if (committed == MasterTableWrite::Committed::Failed)
@@ -837,6 +860,34 @@ bool RunStockBooking(bool unbook, bool quiet)
                 written << writes[i].Table()->FileName();
                 booking::DurableStep();
                 continue;
+            }
+            if (unknown) {
+                // Another program saved the table over this booking's file,
+                // and some of its records hold neither the stock read nor
+                // the stock booked: the program cannot tell whether the
+                // booking is in them. The booking is finished as one cut off
+                // here is - the rest of it written, the order marked - and
+                // holds the order until the user has looked at them.
+                writes.clear();
+                record.Release();
+                for (const MasterTableSnapshot& snapshot : snapshots)
+                    RestoreTableSnapshot(snapshot);
+                result = resultBefore;
+                QList<booking::Finished> held;
+                const QStringList notes = FinishInterruptedBookings(nullptr, nullptr, &held);
+                RefreshMasterTablesFromDatabase();
+                QString reason = error;
+                for (const booking::Finished& f : std::as_const(held))
+                    if (booking::BlocksOrder(f, orderSavePath()))
+                        reason = f.note;
+                for (const QString& note : notes)
+                    if (note != reason)
+                        tellNote(note);
+                setBooked(!unbook);
+                tellBookingProblem(unbook ? QStringLiteral("Der Lagerbestand ist nicht sicher zurückgebucht.")
+                                          : QStringLiteral("Der Lagerbestand ist nicht sicher verbucht."),
+                                   reason);
+                return false;
             }
             // The tables written so far go back, and so does what a save of
             // another program made after this booking's file stood at the

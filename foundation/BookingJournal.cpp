@@ -73,9 +73,26 @@ QByteArray encode(const Journal& j)
         to[QStringLiteral("nachher")] = QString::fromLatin1(t.afterHash.toHex());
         to[QStringLiteral("alt")] = linesJson(t.before);
         to[QStringLiteral("neu")] = linesJson(t.after);
+        to[QStringLiteral("umschaltung")] = t.switching;
+        if (!t.set.isEmpty())
+            to[QStringLiteral("satz")] = t.set;
+        if (!t.unsettled.isEmpty())
+            to[QStringLiteral("ungeklaert")] = linesJson(t.unsettled);
         tables.append(to);
     }
     o[QStringLiteral("tabellen")] = tables;
+    if (!j.from.isEmpty()) {
+        QJsonArray from;
+        for (const filehandle::Writers& w : j.from) {
+            QJsonObject wo;
+            wo[QStringLiteral("benutzer")] = qint64(w.owner);
+            if (w.group)
+                wo[QStringLiteral("gruppe")] = qint64(w.gid);
+            wo[QStringLiteral("alle")] = w.everyone;
+            from.append(wo);
+        }
+        o[QStringLiteral("von")] = from;
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -102,7 +119,21 @@ bool decode(const QByteArray& bytes, Journal& j)
         t.afterHash = QByteArray::fromHex(to.value(QStringLiteral("nachher")).toString().toLatin1());
         t.before = linesOf(to.value(QStringLiteral("alt")));
         t.after = linesOf(to.value(QStringLiteral("neu")));
+        t.switching = to.value(QStringLiteral("umschaltung")).toBool(true);
+        t.set = to.value(QStringLiteral("satz")).toString();
+        t.unsettled = linesOf(to.value(QStringLiteral("ungeklaert")));
         j.tables.append(t);
+    }
+    j.from.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("von")).toArray()) {
+        const QJsonObject wo = v.toObject();
+        filehandle::Writers w;
+        // A user the record names but does not say: as anyone at all.
+        w.owner = unsigned(wo.value(QStringLiteral("benutzer")).toInteger(-1));
+        w.group = wo.contains(QStringLiteral("gruppe"));
+        w.gid = unsigned(wo.value(QStringLiteral("gruppe")).toInteger(-1));
+        w.everyone = wo.value(QStringLiteral("alle")).toBool(true);
+        j.from.append(w);
     }
     return !j.id.isEmpty();
 }
@@ -180,9 +211,11 @@ void removeIfLeftOver(const QString& path)
         ::close(fd);
 }
 
-// Brings one table's file to the state the booking meant. False with the
-// reason when it could not be written.
-bool finishTable(const TableChange& change, QString* error, QString* note, QStringList* unsureRecords)
+// Brings one table's file to the state the booking meant, as far as the
+// table lets it be told (DecideTable): the records it cannot be told of
+// are left as they are and described in `unsure`. False with the reason
+// when the table could not be read or written.
+bool finishTable(const TableChange& change, QString* error, QString* note, QStringList* unsure)
 {
     const QString path = tablePath(change.table);
     // A program that takes no lock (a text editor) may save the table while
@@ -202,40 +235,16 @@ bool finishTable(const TableChange& change, QString* error, QString* note, QStri
             return false;
         }
         const QByteArray now = digest::sha256(bytes);
-        if (now == change.afterHash)
+        if (now == change.afterHash && change.unsettled.isEmpty())
             return true; // written before the booking was cut off
-        // Each record of the booking decides for itself, by its stock: as
-        // the booking read it, the booking goes in; as the booking wrote it,
-        // it is in already (also in a file another program saved after
-        // reading the booked table, whatever else it changed); neither, it
-        // is named and left to the user.
-        const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
-        const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
         const bool changedMeanwhile = now != change.beforeHash;
-        const tablemerge::Applied applied =
-            tablemerge::applyChange({change.before, change.after}, current, columns);
-        QString unsure;
-        for (const tablemerge::Unsure& u : applied.unsure)
-            unsure += QStringLiteral(" Nicht nachgetragen, der Bestand ist weder der gelesene noch der gebuchte; "
-                                     "bitte prüfen: %1.")
-                          .arg(tablemerge::describe(change.table, u));
-        if (note)
-            *note += unsure;
-        auto tellUnsure = [&] {
-            for (const tablemerge::Unsure& u : applied.unsure)
-                if (unsureRecords)
-                    *unsureRecords << tablemerge::describe(change.table, u);
-        };
-        if (applied.applied.isEmpty()) {
-            tellUnsure();
-            return true; // nothing of it is missing
+        const TableFate fate = DecideTable(change, mastertable::splitLines(mdtext::decode1252(bytes)));
+        if (fate.brought.isEmpty() && fate.shortages.isEmpty()) {
+            *unsure << fate.unsure;
+            return true; // nothing of it is missing that can be brought in
         }
         const atomicfile::WriteResult written =
-            atomicfile::replaceShared(path, mastertable::fileBytes(applied.lines), &read);
-        if (written.changed && attempt < atomicfile::kReplaceAttempts) {
-            if (note)
-                note->chop(unsure.size()); // told as the last look finds it
-        }
+            atomicfile::replaceShared(path, mastertable::fileBytes(fate.lines), &read);
         for (const QString& n : written.notes)
             if (note)
                 *note += QLatin1Char(' ') + n;
@@ -250,7 +259,10 @@ bool finishTable(const TableChange& change, QString* error, QString* note, QStri
                          : written.message;
             return false;
         }
-        tellUnsure();
+        *unsure << fate.unsure;
+        if (!fate.shortages.isEmpty() && note)
+            *note += QStringLiteral(" %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2.")
+                         .arg(shortName(path), fate.shortages.join(QStringLiteral(", ")));
         if (changedMeanwhile && note)
             *note += QStringLiteral(" %1 war inzwischen von einem anderen Programm geändert worden; "
                                     "nur die noch fehlenden Datensätze wurden nachgetragen.")
@@ -266,6 +278,44 @@ const QStringList& BookingTables()
     static const QStringList tables{QStringLiteral("Artikel"), QStringLiteral("Platten"), QStringLiteral("Rest"),
                                     QStringLiteral("Stangen")};
     return tables;
+}
+
+TableFate DecideTable(const TableChange& change, const QStringList& current)
+{
+    const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
+    TableFate out;
+    out.unsure = change.unsettled;
+    if (!change.switching) {
+        // Nothing of the booking is in a save made from the table as the
+        // booking read it: its records go in as differences.
+        const tablemerge::Result merged = tablemerge::merge(change.before, change.after, current, columns);
+        out.lines = merged.lines;
+        out.shortages = merged.shortages;
+        const QStringList present = tablemerge::keysOf({current, {}}, columns);
+        for (const QString& key : merged.conflicts)
+            out.unsure << QStringLiteral("%1.DAT, Datensatz %2%3, die Buchung ist dort nicht eingetragen")
+                              .arg(change.table, key,
+                                   present.contains(key)
+                                       ? QStringLiteral(": von einem anderen Programm anders geändert als von der "
+                                                        "Buchung")
+                                       : QStringLiteral(" (fehlt in der Datei)"));
+        out.brought = tablemerge::keysOf(tablemerge::changedRecords(current, merged.lines, columns), columns);
+        out.fate = Fate::NotHappened;
+        return out;
+    }
+    const tablemerge::Applied applied = tablemerge::applyChange({change.before, change.after}, current, columns);
+    out.lines = applied.lines;
+    out.brought = applied.applied;
+    out.already = applied.already;
+    for (const tablemerge::Unsure& u : applied.unsure)
+        out.unsure << tablemerge::describe(change.table, u);
+    if (!out.unsure.isEmpty())
+        out.fate = Fate::CannotKnow;
+    else if (out.brought.isEmpty() || !out.already.isEmpty())
+        out.fate = Fate::Happened;
+    else
+        out.fate = Fate::NotHappened;
+    return out;
 }
 
 QString NewBookingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -305,9 +355,10 @@ bool JournalFile::Write(const Journal& journal, QString* error)
     // Locked before it is written and before it takes its name: no one may
     // take it for a leftover or for the record of a booking that was cut off.
     for (int attempt = 0;; ++attempt) {
-        // Whoever uses the folder next must be able to finish the booking,
-        // whatever this user's umask.
-        const int made = filehandle::createForEveryone(QFile::decodeName(name), &fd);
+        // Whoever uses the folder next must be able to read the record and
+        // finish the booking, whatever this user's umask; only this user
+        // may change what it says.
+        const int made = filehandle::createForEveryone(QFile::decodeName(name), &fd, filehandle::kRecord);
         if (made == EEXIST && attempt < 100) {
             removeIfLeftOver(QFile::decodeName(name));
             ::usleep(10000);
@@ -359,6 +410,22 @@ bool JournalFile::Remove(QString* error)
 
 // ---- records found -------------------------------------------------------------------
 
+namespace {
+
+// A record set aside for the user to decide: ".pruefen" after its name.
+const QString CheckSuffix = QStringLiteral(".pruefen");
+
+QStringList heldPaths()
+{
+    QStringList paths;
+    const QDir dir(folder());
+    for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace
+
 QStringList JournalPaths()
 {
     QStringList paths;
@@ -370,13 +437,7 @@ QStringList JournalPaths()
 
 bool InterruptedBookingsWaiting()
 {
-    if (!JournalPaths().isEmpty() || !leftoverPaths().isEmpty())
-        return true;
-    // On a database a record set aside is decided again by every run.
-    return Program().DatabaseMode &&
-           !QDir(folder())
-                .entryList({Prefix + QStringLiteral("*") + Suffix + QStringLiteral(".pruefen")}, QDir::Files)
-                .isEmpty();
+    return !JournalPaths().isEmpty() || !leftoverPaths().isEmpty() || !heldPaths().isEmpty();
 }
 
 bool BlocksOrder(const Finished& f, const QString& orderFile)
@@ -398,13 +459,22 @@ std::function<void(const QString&)>& RecoveryNoticeSink()
     return sink;
 }
 
+bool FirstTelling(const QString& note)
+{
+    static QStringList told;
+    if (note.isEmpty() || told.contains(note))
+        return false;
+    told << note;
+    return true;
+}
+
 // A record found in the folder, locked by this program while it is finished.
 class Recovery {
 public:
     explicit Recovery(const QString& path) : path_(path) {}
     enum class Taking {
         Taken,   // locked by this program, to be finished
-        Busy,    // another program holds it (its booking runs), or it has gone
+        Busy,    // another program holds it (its booking runs, or it finishes it), or it has gone
         Blocked, // no program holds it, but this one cannot finish it (Reason())
     };
     Taking Take()
@@ -419,36 +489,29 @@ public:
             journal_.path = path_;
             return Taking::Taken;
         }
+        // A record of another user is finished within that user's rights:
+        // read, never written in place.
+        if (opened == EACCES || opened == EPERM || opened == EROFS)
+            opened = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Fail, &file_.fd_);
         if (opened != 0) {
             file_.fd_ = -1;
             if (opened == ENOENT)
                 return Taking::Busy;
-            // Only a program that may write the record can lock it and
-            // finish it; one that may read it can still tell whether its
-            // booking runs, and which order and tables it holds up.
-            const int writeError = opened;
-            int fd = -1;
-            if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Fail, &fd);
-                error != 0) {
-                reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gelesen werden: %2")
-                              .arg(shortName(path_), reasonOf(error));
-                return Taking::Blocked;
-            }
-            if (heldElsewhere(fd)) {
-                ::close(fd);
-                return Taking::Busy;
-            }
-            QByteArray bytes;
-            valid_ = filehandle::readAll(fd, bytes) == 0 && decode(bytes, journal_);
-            ::close(fd);
-            journal_.path = path_;
-            reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht geschrieben werden: %2")
-                          .arg(shortName(path_), reasonOf(writeError));
+            reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gelesen werden: %2")
+                          .arg(shortName(path_), reasonOf(opened));
             return Taking::Blocked;
         }
-        if (filehandle::lockWhole(file_.fd_, true) != filehandle::Lock::Taken) {
+        switch (filehandle::lockToFinish(file_.fd_)) {
+        case filehandle::Lock::Taken:
+            break;
+        case filehandle::Lock::Held:
             file_.Release();
             return Taking::Busy;
+        case filehandle::Lock::Unavailable:
+            reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gesperrt werden: %2")
+                          .arg(shortName(path_), reasonOf(errno));
+            file_.Release();
+            return Taking::Blocked;
         }
         // Still the record under that name (not removed by the one that
         // held it a moment ago)?
@@ -460,17 +523,25 @@ public:
         QByteArray bytes;
         valid_ = filehandle::readAll(file_.fd_, bytes) == 0 && decode(bytes, journal_);
         journal_.path = path_;
-        struct stat st {};
-        if (::fstat(file_.fd_, &st) == 0)
-            owner_ = st.st_uid;
+        // The users who could have written it, and those it came from: it
+        // directs only what each of them could do. Written anew by this
+        // program, it keeps saying so.
+        const filehandle::Writers writers = filehandle::writersOf(file_.fd_);
+        if (!filehandle::onlyRunningUser(writers))
+            journal_.from << writers;
         return Taking::Taken;
     }
     bool Valid() const { return valid_; }
-    // The Unix user who wrote the record.
-    uid_t Owner() const { return owner_; }
     QString Reason() const { return reason_; }
     Journal& journal() { return journal_; }
     JournalFile& file() { return file_; }
+    // The record was renamed (set aside) while it is held.
+    void Moved(const QString& to)
+    {
+        path_ = to;
+        file_.path_ = to;
+        journal_.path = to;
+    }
 
 private:
     QString path_;
@@ -478,21 +549,34 @@ private:
     Journal journal_;
     bool valid_ = false;
     QString reason_;
-    uid_t owner_ = 0;
 };
 
 namespace {
 
+// Whether the writers of a record could have written `path` themselves:
+// written into it or replaced it (made it, where it is not there).
+bool writersMayWrite(const QList<filehandle::Writers>& all, const QString& path)
+{
+    for (const filehandle::Writers& writers : all) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+            filehandle::writersMay(writers, path, filehandle::Access::Write))
+            continue;
+        if (!filehandle::writersMayReplace(writers, path))
+            return false;
+    }
+    return true;
+}
+
 // Why a record found in the data folder is not acted on, or empty when it
 // may be. A record is data that any user of the folder may have put there,
-// so it does only what its own user could have done and what the tables
-// bear out: its tables are the booking's tables of this folder; its order
-// is a plain file (the finishing never makes one) that the record's user
-// could have written itself; and a booking of text
-// tables still to be written holds, for every record it changes, the stock
-// the table has now before or after the booking (nothing is booked that the
-// table does not bear out).
-QString refusedRecord(const Journal& j, uid_t owner)
+// so it does only what every user who could have written it could have
+// done: its tables are the booking's tables of this folder, which those
+// users could write; its order is a plain file (the finishing never makes
+// one) that they could have written themselves. What another program did
+// to a table after the booking was cut off is no reason: each record of the
+// booking is decided by the table as it is (DecideTable).
+QString refusedRecord(const Journal& j)
 {
     for (const TableChange& t : j.tables)
         if (!BookingTables().contains(t.table))
@@ -505,28 +589,22 @@ QString refusedRecord(const Journal& j, uid_t owner)
     if (there && !S_ISREG(st.st_mode))
         return QStringLiteral("unter dem Namen der Auftragsdatei %1 steht keine gewöhnliche Datei")
             .arg(QDir::toNativeSeparators(order));
-    if (owner != ::geteuid() && !there)
-        return QStringLiteral("es wurde von einem anderen Benutzer geschrieben, und die Auftragsdatei %1 ist nicht "
+    if (j.from.isEmpty())
+        return {}; // the running user's own
+    if (!there)
+        return QStringLiteral("es kann von einem anderen Benutzer geschrieben sein, und die Auftragsdatei %1 ist nicht "
                               "vorhanden; es bleibt für diesen Benutzer liegen")
             .arg(QDir::toNativeSeparators(order));
-    if (owner != ::geteuid() && !filehandle::userMayWrite(owner, order))
-        return QStringLiteral("es wurde von einem anderen Benutzer geschrieben, der die Auftragsdatei %1 nicht "
+    if (!writersMayWrite(j.from, order))
+        return QStringLiteral("es kann von einem anderen Benutzer geschrieben sein, der die Auftragsdatei %1 nicht "
                               "schreiben darf; es bleibt für diesen Benutzer liegen")
             .arg(QDir::toNativeSeparators(order));
-    if (!j.database) {
-        for (const TableChange& t : j.tables) {
-            QByteArray bytes;
-            atomicfile::FileIdentity read;
-            if (!atomicfile::readIdentified(tablePath(t.table), bytes, read))
-                continue; // said when the table is finished
-            const QStringList unchecked = tablemerge::uncheckedRecords(
-                {t.before, t.after}, mastertable::splitLines(mdtext::decode1252(bytes)), tablemerge::columnsOf(t.table));
-            if (!unchecked.isEmpty())
-                return QStringLiteral("der Bestand in %1.DAT entspricht bei %2 weder dem Stand vor noch dem nach der "
-                                      "Buchung")
-                    .arg(t.table, unchecked.join(QStringLiteral(", ")));
-        }
-    }
+    if (!j.database)
+        for (const TableChange& t : j.tables)
+            if (!writersMayWrite(j.from, tablePath(t.table)))
+                return QStringLiteral("es kann von einem anderen Benutzer geschrieben sein, der %1 nicht schreiben "
+                                      "darf; es bleibt für diesen Benutzer liegen")
+                    .arg(QDir::toNativeSeparators(tablePath(t.table)));
     return {};
 }
 
@@ -563,10 +641,6 @@ Finished blockedBy(const Journal& j, bool known, const QStringList& tablesLeft, 
     return f;
 }
 
-// A record that cannot be read names its booking's ID in its own name; its
-// order file is its first entry, still there when only its end is lost.
-const QString CheckSuffix = QStringLiteral(".pruefen");
-
 QString idOfRecord(const QString& path)
 {
     QString name = shortName(path);
@@ -575,6 +649,8 @@ QString idOfRecord(const QString& path)
     return name.mid(Prefix.size(), name.size() - Prefix.size() - Suffix.size());
 }
 
+// A record that cannot be read names its booking's ID in its own name; its
+// order file is its first entry, still there when only its end is lost.
 QString orderOfDamaged(const QByteArray& bytes)
 {
     static const QRegularExpression entry(QStringLiteral("\"auftrag\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\")"));
@@ -687,9 +763,115 @@ Finished heldForCheck(const QString& path, const QString& why, const QString& or
     return f;
 }
 
+// The tables of a record whose switch never began that another program
+// saved since: that program read the table as the booking did, and the
+// booking goes into its save as differences (DecideTable). The record says
+// so first - its change made anew on the table as it is now, the switch
+// begun - so that a run after a kill finds the booking in the table by its
+// records and never adds it a second time. False with `why` when the record
+// cannot be written anew (nothing is written then).
+bool settleUnswitched(Journal& j, JournalFile& file, QString* note, QString* why)
+{
+    Journal next = j;
+    bool anew = false;
+    for (TableChange& t : next.tables) {
+        if (t.switching)
+            continue;
+        anew = true;
+        TableChange unswitched = t;
+        t.switching = true;
+        t.set.clear(); // written by the finishing, in a set of its own
+        QByteArray bytes;
+        atomicfile::FileIdentity read;
+        if (!atomicfile::readIdentified(tablePath(t.table), bytes, read, nullptr, !t.beforeHash.isEmpty()) ||
+            (!read.exists && !t.beforeHash.isEmpty()))
+            continue; // the finishing of the table says why
+        const QByteArray now = digest::sha256(bytes);
+        if (now == t.beforeHash || now == t.afterHash)
+            continue; // its records tell it
+        const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
+        const TableFate fate = DecideTable(unswitched, current);
+        const tablemerge::Change c = tablemerge::changedRecords(current, fate.lines, tablemerge::columnsOf(t.table));
+        t.before = c.before;
+        t.after = c.after;
+        t.beforeHash = now;
+        t.afterHash = digest::sha256(mastertable::fileBytes(fate.lines));
+        t.unsettled = fate.unsure;
+        if (!fate.shortages.isEmpty() && note)
+            *note += QStringLiteral(" %1.DAT: Bestand reicht nicht mehr, auf 0 gesetzt bei %2.")
+                         .arg(t.table, fate.shortages.join(QStringLiteral(", ")));
+    }
+    if (!anew)
+        return true;
+    if (!file.Write(next, why))
+        return false;
+    DurableStep();
+    j = next;
+    return true;
+}
+
+// Marks the order as the booking meant (booked, or returned): the program
+// that has it open takes it (takeOrder), else the file gets the bytes the
+// booking meant to write while it is still as the booking found it. True
+// when the order holds the booking now; else `why` says what is left.
+bool markOrder(const Journal& j, const std::function<bool(const Journal&)>& takeOrder, QString* why)
+{
+    if (takeOrder && takeOrder(j))
+        return true;
+    const QByteArray now = FileDigest(j.orderFile);
+    if (!QFileInfo::exists(j.orderFile)) {
+        // Never made by the finishing: the order is the user's.
+        *why = QStringLiteral("die Auftragsdatei %1 ist nicht vorhanden; sie wird nicht angelegt")
+                   .arg(QDir::toNativeSeparators(j.orderFile));
+        return false;
+    }
+    if (now == digest::sha256(j.orderAfter))
+        return true;
+    if (now == j.orderBeforeHash) {
+        const atomicfile::WriteResult written = atomicfile::writeBytes(j.orderFile, j.orderAfter);
+        if (!written) {
+            *why = written.message;
+            return false;
+        }
+        DurableStep();
+        return true;
+    }
+    *why = QStringLiteral("der Auftrag wurde inzwischen geändert; er wird als %1 gespeichert, sobald er in einem "
+                          "Programm gebucht oder zurückgebucht wird")
+               .arg(j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht"));
+    return false;
+}
+
+// A booking whose tables hold records the program cannot tell of: it is
+// finished as far as it can be told, the order is marked as the booking
+// meant, and the record lies set aside (".pruefen") until the user has
+// looked at those records and removed it.
+QString heldNote(const Journal& j, const QString& heldPath, const QStringList& unsure, bool marked,
+                 const QString& orderWhy)
+{
+    const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
+    const QString done = j.unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("gebucht");
+    const QString state = j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht");
+    return QStringLiteral("Die unterbrochene %1 des Auftrags %2 ist nicht sicher abgeschlossen: bei %3 ist nicht zu "
+                          "erkennen, ob die %1 im Bestand steht, oder sie kann dort nicht eingetragen werden (%4). "
+                          "Alle anderen Datensätze der %1 sind %5")
+               .arg(what, shortName(j.orderFile),
+                    unsure.size() == 1 ? QStringLiteral("diesem Datensatz") : QStringLiteral("diesen Datensätzen"),
+                    unsure.join(QStringLiteral("; ")), done) +
+           (marked ? QStringLiteral(", der Auftrag ist als %1 gespeichert. ").arg(state)
+                   : QStringLiteral("; der Auftrag ist noch nicht als %1 gespeichert: %2. ").arg(state, orderWhy)) +
+           QStringLiteral("Bitte prüfen Sie den Bestand %1, tragen Sie die %2 dort nach, wo sie fehlt, und löschen "
+                          "Sie dann %3%4. Bis dahin wird der Auftrag nicht gebucht oder zurückgebucht.")
+               .arg(unsure.size() == 1 ? QStringLiteral("dieses Datensatzes") : QStringLiteral("dieser Datensätze"),
+                    what, QDir::toNativeSeparators(heldPath),
+                    marked ? QString()
+                           : QStringLiteral(" - erst wenn der Auftrag als %1 gespeichert ist").arg(state));
+}
+
 } // namespace
 
-QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder)
+QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder,
+                                           bool heldOrders)
 {
     QList<Finished> out;
     for (const QString& path : leftoverPaths())
@@ -707,7 +889,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(record).constData());
         }
     }
-    for (const QString& path : JournalPaths()) {
+    QStringList setAside; // damaged records of text tables set aside in this round
+    // Text tables: a record held for the user is decided again by every run,
+    // and finished where the tables now tell it.
+    for (const QString& path : JournalPaths() + (Program().DatabaseMode ? QStringList() : heldPaths())) {
+        const bool isHeld = path.endsWith(CheckSuffix);
         Recovery r(path);
         const Recovery::Taking taking = r.Take();
         if (taking == Recovery::Taking::Busy)
@@ -719,6 +905,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         Finished f;
         Journal& j = r.journal();
         f.journal = j;
+        if (isHeld && (!r.Valid() || j.database)) {
+            // Set aside because it could not be read: the user decides.
+            out << heldForCheck(path, QStringLiteral("seine Buchung kann in den Tabellen stehen"));
+            continue;
+        }
         if (!r.Valid()) {
             // Not whole (or not a record of this program's): judged by what
             // can still be known, never taken for a booking nor passed over.
@@ -739,9 +930,15 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                     std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
                     out << heldForCheck(path + CheckSuffix, d.reason, d.journal.orderFile);
                     held << path + CheckSuffix;
-                } else {
+                } else if (std::rename(QFile::encodeName(path).constData(),
+                                       QFile::encodeName(path + CheckSuffix).constData()) == 0) {
                     // Set aside for the user to decide; its order waits (below).
-                    std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
+                    setAside << path + CheckSuffix;
+                } else {
+                    out << blockedBy(j, false, {},
+                                     QStringLiteral("das Buchungsprotokoll %1 kann nicht gelesen und nicht "
+                                                    "beiseitegelegt werden")
+                                         .arg(shortName(path)));
                 }
                 continue;
             }
@@ -757,9 +954,9 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         }
         const QString order = shortName(j.orderFile);
         const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
-        // 0. Nothing is done that the record's user could not have done or
-        // that the tables do not bear out: the record stays as it is.
-        if (const QString why = refusedRecord(j, r.Owner()); !why.isEmpty()) {
+        // 0. Nothing is done that the record's users could not have done:
+        // the record stays as it is.
+        if (const QString why = refusedRecord(j); !why.isEmpty()) {
             f.note = QStringLiteral("Das Buchungsprotokoll %1 (%2 des Auftrags %3) wird nicht ausgeführt: %4.")
                          .arg(shortName(path), what, order, why);
             out << f;
@@ -788,6 +985,22 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             f.stockBooked = true;
             j.database = false; // the stock is certain now; only the order is left
         } else {
+            // An order saved as the booking meant was written after every
+            // table of it: the booking is complete, whatever was done to the
+            // tables since.
+            if (!isHeld && !j.orderAfter.isEmpty() && QFileInfo::exists(j.orderFile) &&
+                FileDigest(j.orderFile) == digest::sha256(j.orderAfter)) {
+                QString error;
+                if (r.file().Remove(&error))
+                    DurableStep();
+                f.stockBooked = true;
+                f.orderDone = true;
+                f.note = QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen.").arg(what, order);
+                if (!error.isEmpty())
+                    f.note += QLatin1Char(' ') + error;
+                out << f;
+                continue;
+            }
             QString error;
             QString tableNote;
             bool ok = true;
@@ -796,6 +1009,12 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // it go.
             QStringList left = tableNames(j.tables);
             if (!j.tables.isEmpty()) {
+                // A table whose switch the record says had begun, but whose
+                // set was cut off before the switch was written whole: no
+                // file of the booking ever stood at its name.
+                for (TableChange& t : j.tables)
+                    if (t.switching && atomicfile::setNeverSwitched(folder(), t.set))
+                        t.switching = false;
                 const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder());
                 for (const QString& n : sets.notes)
                     tableNote += QLatin1Char(' ') + n;
@@ -803,9 +1022,14 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                     out << blockedBy(j, true, left, sets.errors.join(QStringLiteral("; ")));
                     continue;
                 }
+                if (!settleUnswitched(j, r.file(), &tableNote, &error)) {
+                    out << blockedBy(j, true, left, error);
+                    continue;
+                }
             }
+            QStringList unsure;
             for (const TableChange& t : std::as_const(j.tables)) {
-                if (!finishTable(t, &error, &tableNote, &f.unsure)) {
+                if (!finishTable(t, &error, &tableNote, &unsure)) {
                     ok = false;
                     break;
                 }
@@ -818,14 +1042,39 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             }
             f.stockBooked = true;
             f.note = tableNote.trimmed();
-            // Records left to the user are told where the program's table
-            // troubles go (in a batch: an error of the run).
-            if (!f.unsure.isEmpty() && MasterTableNoticeSink())
-                MasterTableNoticeSink()(
-                    QStringLiteral("Die unterbrochene %1 des Auftrags %2 wurde ohne diese Datensätze abgeschlossen; ihr "
-                                   "Bestand ist weder der gelesene noch der gebuchte, bitte prüfen: %3")
-                        .arg(what, order, f.unsure.join(QStringLiteral("; "))));
-            if (!j.tables.isEmpty()) {
+            if (!unsure.isEmpty()) {
+                // What cannot be told holds the order until the user decides;
+                // the record lies set aside, and the order is marked as the
+                // rest of the booking is.
+                if (!isHeld) {
+                    const QString aside = path + CheckSuffix;
+                    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+                        out << blockedBy(j, true, {},
+                                         QStringLiteral("bei %1 ist nicht zu erkennen, ob die %2 im Bestand steht, "
+                                                        "und das Buchungsprotokoll kann nicht zur Prüfung "
+                                                        "beiseitegelegt werden (%3)")
+                                             .arg(unsure.join(QStringLiteral("; ")), what, reasonOf(errno)));
+                        continue;
+                    }
+                    filehandle::syncFolder(folder());
+                    DurableStep();
+                    r.Moved(aside);
+                }
+                QString orderWhy;
+                const bool marked = orderMarkedBooked(j.orderFile) != j.unbook ||
+                                    ((withOrders || heldOrders) && markOrder(j, takeOrder, &orderWhy));
+                if (!withOrders && !heldOrders && !marked)
+                    orderWhy = QStringLiteral("das geschieht, sobald er in einem Programm gebucht wird oder ein "
+                                              "automatischer Ablauf startet");
+                f.journal = j;
+                f.blocked = true;
+                f.orderDone = marked;
+                f.note = heldNote(j, r.journal().path, unsure, marked, orderWhy) +
+                         (f.note.isEmpty() ? QString() : QStringLiteral(" ") + f.note);
+                out << f;
+                continue;
+            }
+            if (!j.tables.isEmpty() && !isHeld) {
                 j.tables.clear();
                 if (!withOrders) {
                     // The order waits; the record keeps only it.
@@ -842,32 +1091,9 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 out << f;
             continue;
         }
-        // 2. The order.
+        // 2. The order (one a hold marked already is left as it is).
         QString orderNote;
-        bool done = false;
-        if (takeOrder && takeOrder(j)) {
-            done = true;
-        } else {
-            const QByteArray now = FileDigest(j.orderFile);
-            if (!QFileInfo::exists(j.orderFile)) {
-                // Never made by the finishing: the order is the user's.
-                orderNote = QStringLiteral("die Auftragsdatei %1 ist nicht vorhanden; sie wird nicht angelegt")
-                                .arg(QDir::toNativeSeparators(j.orderFile));
-            } else if (now == digest::sha256(j.orderAfter)) {
-                done = true;
-            } else if (now == j.orderBeforeHash) {
-                const atomicfile::WriteResult written = atomicfile::writeBytes(j.orderFile, j.orderAfter);
-                done = written.ok;
-                if (done)
-                    DurableStep();
-                else
-                    orderNote = written.message;
-            } else {
-                orderNote = QStringLiteral("der Auftrag wurde inzwischen geändert; er wird als %1 gespeichert, "
-                                           "sobald er in einem Programm gebucht oder zurückgebucht wird")
-                                .arg(j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht"));
-            }
-        }
+        const bool done = (isHeld && orderMarkedBooked(j.orderFile) != j.unbook) || markOrder(j, takeOrder, &orderNote);
         f.orderDone = done;
         if (done) {
             QString error;
@@ -886,13 +1112,18 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
     }
     // Records set aside whose booking may have happened hold up their
     // orders until the user has looked at the stock and removed them.
-    const QDir dir(folder());
-    for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name))
-        if (!held.contains(dir.filePath(name)))
-            out << heldForCheck(dir.filePath(name), Program().DatabaseMode
-                                                        ? QStringLiteral("die Datenbank kann nicht sagen, ob seine "
-                                                                         "Buchung stattgefunden hat")
-                                                        : QStringLiteral("seine Buchung kann in den Tabellen stehen"));
+    if (Program().DatabaseMode) {
+        const QDir dir(folder());
+        for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix + CheckSuffix}, QDir::Files, QDir::Name))
+            if (!held.contains(dir.filePath(name)))
+                out << heldForCheck(dir.filePath(name), Program().DatabaseMode
+                                                            ? QStringLiteral("die Datenbank kann nicht sagen, ob seine "
+                                                                             "Buchung stattgefunden hat")
+                                                            : QStringLiteral("seine Buchung kann in den Tabellen stehen"));
+    } else {
+        for (const QString& path : std::as_const(setAside))
+            out << heldForCheck(path, QStringLiteral("seine Buchung kann in den Tabellen stehen"));
+    }
     return out;
 }
 
@@ -913,6 +1144,10 @@ bool BookingRunningElsewhere()
 FinishedBeforeReading FinishInterruptedWritesBeforeReading()
 {
     FinishedBeforeReading out;
+    // Versions of the tables another program saved that a switch kept
+    // beside them: named at every start until they are gone.
+    for (const atomicfile::KeptVersion& k : atomicfile::keptVersions(folder()))
+        out.notes << k.note;
     const bool sets = atomicfile::setRecordsIn(folder());
     if (!sets && !InterruptedBookingsWaiting())
         return out;
@@ -921,22 +1156,32 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
     MasterTableLocks locks;
     QString error;
     if (!Program().DatabaseMode && !locks.Take(BookingTables(), &error)) {
-        out.notes << (BookingRunningElsewhere()
-                          ? QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ")
-                          : QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ")) +
-                         error;
+        // Said as it is: a booking of another program running, bookings
+        // cut off, or a saving of the tables cut off; a set another program
+        // is writing right now is nothing to tell.
+        if (BookingRunningElsewhere())
+            out.notes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
+        else if (InterruptedBookingsWaiting())
+            out.notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
+        else if (atomicfile::interruptedSetsIn(folder()))
+            out.notes << QStringLiteral("Ein unterbrochenes Speichern der Tabellen kann noch nicht abgeschlossen "
+                                        "werden: ") +
+                             error;
         return out;
     }
-    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());
-    out.notes << finished.notes;
-    out.errors << finished.errors;
-    // A booking that cannot be finished holds up only its order and the
+    // The bookings first: a set of a booking's table that was cut off before
+    // its switch says that no file of the booking stood at the table's name,
+    // which the booking's finishing asks before it puts the set in order. A
+    // booking that cannot be finished holds up only its order and the
     // tables it has still to write (each refused with the reason when it
     // is asked for); the tables may be read.
     if (!Program().DatabaseMode)
-        for (const Finished& f : RecoverInterruptedBookings(false))
+        for (const Finished& f : RecoverInterruptedBookings(false, {}, true))
             if (!f.note.isEmpty())
-                out.notes << f.note;
+                (f.blocked ? out.held : out.notes) << f.note;
+    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());
+    out.notes << finished.notes;
+    out.errors << finished.errors;
     return out;
 }
 

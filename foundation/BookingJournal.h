@@ -12,12 +12,20 @@
 //
 // A record that is found without a holder belongs to a booking that was cut
 // off (a kill, a crash, a full disk). It is finished, never done twice:
-//   - text tables: each record of the booking is decided by its stock in
-//     the table's file as it is now (tablemerge::applyChange): as the
-//     booking read it, the booking's record goes in; as the booking wrote it,
-//     it is booked already (also when a program that takes no lock saved the
-//     table since, changing other fields); neither, it is left as it is and
-//     named for the user (Finished::unsure), never guessed at;
+//   - text tables: an order saved as the booking meant says the booking is
+//     complete (the order is saved after every table). Else each table is
+//     decided by DecideTable: one whose switch never began (the record says
+//     so) takes the booking as differences, also into what another program
+//     saved since; in one whose switch may have begun each record of the
+//     booking is decided by its stock - as read, the booking goes in; as
+//     booked, it is there already (also when another program saved the
+//     table since, changing other fields). A record holding neither is
+//     left as it is: the program cannot tell whether the booking is in it.
+//     Then the rest of the booking is finished, the order is marked, and
+//     the record is set aside ("Buchung-<id>.JNL.pruefen") naming those
+//     records: the order is neither booked nor returned and every run
+//     fails until the user has looked at them and removed the record (or
+//     until the tables hold the booking there too);
 //   - database: the booking's row (ID, order, way, the order after it) is
 //     written in the booking's own transaction, first, and committed with
 //     the stock; DecideDatabaseBooking (SharedDatabase.h) says whether it
@@ -36,6 +44,12 @@
 //     still as the booking found it; an order that has been changed since is
 //     marked when it is next booked or returned in a program that has it
 //     open (the record stays until then).
+//
+// A record is readable by every user of the folder and writable by its
+// maker only (filehandle::kRecord); another user finishes it within the
+// rights of every user who could have written it (filehandle::Writers).
+
+#include "platform/FileHandle.h"
 
 #include <QByteArray>
 #include <QList>
@@ -56,6 +70,17 @@ struct TableChange {
     QByteArray afterHash;
     QStringList before;
     QStringList after;
+    // The booking's file may have stood at the table's name: set (and the
+    // record written so) before the switch of the table begins. A record
+    // without it (one of an older version) counts as switched.
+    bool switching = true;
+    // The set of files (atomicfile::FileSet::id) the switch is made by: as
+    // long as its record says the switch was not written whole, no file of
+    // the booking stood at the table's name.
+    QString set;
+    // Records of the booking that another program changed otherwise before
+    // the switch, each described: the booking cannot be brought into them.
+    QStringList unsettled;
 };
 
 struct Journal {
@@ -68,6 +93,11 @@ struct Journal {
     QStringList resultAfter;    // the order's result lines after the booking
     QList<TableChange> tables;  // still to be written (text tables)
     QString path;               // where the record lies
+    // The users whose record this was before a program of another user
+    // wrote it anew while finishing it: what it says came from them, so it
+    // directs only what they could do, as well as its writer. Empty for a
+    // record its own user wrote.
+    QList<filehandle::Writers> from;
 };
 
 // A new booking ID.
@@ -116,21 +146,46 @@ QStringList JournalPaths();
 //                held and named, and the run fails until the user decides.
 enum class Fate { Happened, NotHappened, CannotKnow };
 
+// How a text table as it is now holds a booking's change, and the table
+// with the booking brought in where it is missing. Whether the booking's
+// file may have stood at the table's name decides how a save of another
+// program found there is read:
+//   - never (change.switching false): that program read the table as the
+//     booking did, nothing of the booking is in it (NotHappened); the
+//     booking goes into its save as differences - stock taken from what it
+//     saved - and a record it changed otherwise than the booking did
+//     cannot take it (unsure);
+//   - maybe: each record of the booking is decided by its stock (its
+//     other fields where it touched no stock): as booked, the booking is in
+//     it; as read, the booking is brought in; neither, the program cannot
+//     know (CannotKnow: the record is left as it is and named). With none
+//     to bring in the booking is there whole (Happened); with none there
+//     at all it is NotHappened.
+// The live booking asks this at its switch and the finishing of a booking
+// cut off asks it of the tables it finds: both act on the answer alike.
+struct TableFate {
+    Fate fate = Fate::NotHappened;
+    QStringList lines;     // the table with the booking where it was missing
+    QStringList brought;   // keys the booking was brought into
+    QStringList already;   // keys that held it
+    QStringList unsure;    // records it cannot be told of or brought into, each described
+    QStringList shortages; // keys whose stock was no longer all there (set to 0)
+};
+TableFate DecideTable(const TableChange& change, const QStringList& current);
+
 // What happened to one record found without a holder.
 struct Finished {
     Journal journal;
     bool stockBooked = false;  // its stock is booked (text tables written, database ID found)
     bool orderDone = false;    // the order file holds the booking; the record is gone
     QString note;              // for the user: what was finished, or what is left and why
-    // Records whose stock the table held neither as the booking read it nor
-    // as it booked it: left as they are and named (describe of TableMerge.h),
-    // for the user to look at.
-    QStringList unsure;
-    // The record cannot be finished now (it cannot be opened for writing,
-    // a table of it cannot be written or is missing, the database cannot
-    // say): until it is, its order is not booked again and the text tables
-    // in tablesLeft are not written (all of BookingTables() when the record
-    // cannot be read; journal.orderFile is empty then).
+    // The record cannot be finished now (it cannot be read, a table of it
+    // cannot be written or is missing, the database cannot say), or the
+    // program cannot tell whether its booking happened (held for the user):
+    // until it is, its order is not booked again and the text tables in
+    // tablesLeft are not written (all of BookingTables() when the record
+    // cannot be read; journal.orderFile is empty then). A run fails while
+    // such a record is there.
     bool blocked = false;
     QStringList tablesLeft;
 };
@@ -144,12 +199,16 @@ bool BlocksTable(const Finished& f, const QString& table);
 // holds the locks of BookingTables(). takeOrder, when given, is asked first
 // for each record's order: it returns true when it marked the order itself
 // (the order it has open). withOrders false: only the tables are brought up
-// to date (a table save), the orders are left to the next booking or run.
+// to date (a table save), the orders are left to the next booking or run -
+// but with heldOrders (no order is open yet: the program starts) the order
+// of a booking held for the user is marked, so that it never waits
+// unmarked with its stock taken.
 QList<Finished> RecoverInterruptedBookings(bool withOrders,
-                                           const std::function<bool(const Journal&)>& takeOrder = {});
+                                           const std::function<bool(const Journal&)>& takeOrder = {},
+                                           bool heldOrders = false);
 // Whether records are waiting, or leftovers of a record cut off while it
-// was written, or (on a database) records set aside to be decided again (a
-// quick look, nothing is locked).
+// was written, or records set aside to be decided again (a quick look,
+// nothing is locked).
 bool InterruptedBookingsWaiting();
 
 // Before a program reads the text tables of the data folder: the sets of
@@ -161,6 +220,10 @@ struct FinishedBeforeReading {
     // Sets of files that cannot be put in order, each with the file and the
     // reason: the tables may be half switched, nothing may read them.
     QStringList errors;
+    // Bookings that hold their orders (they cannot be finished now, or the
+    // program cannot tell whether they happened): the tables may be read;
+    // a run fails while they are there.
+    QStringList held;
 };
 FinishedBeforeReading FinishInterruptedWritesBeforeReading();
 // Whether a booking record in the data folder is held by a program whose
@@ -170,6 +233,10 @@ bool BookingRunningElsewhere();
 // Where notes on finished records go: by default a notice on screen (none
 // in a batch run); the batch runner sends them to its log.
 std::function<void(const QString&)>& RecoveryNoticeSink();
+// Whether a note on records is told for the first time in this program: a
+// record that stays (refused, or held for the user) is named once a run,
+// not at every look at the folder.
+bool FirstTelling(const QString& note);
 
 // A booking's durable writes call this after each one. With the
 // environment variable QUORIX_KILL_AT_BOOKING_STEP=N the program is killed

@@ -108,7 +108,9 @@ void WriteLogLine(const QString& text, bool skipRepeats)
         line += CurrentUserName(true, true) + QStringLiteral("  ");
     line += text;
     line += QStringLiteral("\r\n");
-    const QByteArray bytes = codepage::toAnsi(line);
+    // A character the code page lacks or one that controls the file (a NUL
+    // in a name planted in the data folder) is written by its code.
+    const QByteArray bytes = codepage::toAnsi(codepage::ansiWithCodes(line));
     if (s.file.write(bytes) != bytes.size() || !s.file.flush())
         throw LogWriteError(QStringLiteral("Fehler beim Schreiben von %1: %2")
                                 .arg(s.name, s.file.errorString())

@@ -953,7 +953,7 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
                         *error = f.note;
                     return false;
                 }
-                if (!f.note.isEmpty() && booking::RecoveryNoticeSink())
+                if (booking::RecoveryNoticeSink() && booking::FirstTelling(f.note))
                     booking::RecoveryNoticeSink()(f.note);
             }
         }
@@ -1131,6 +1131,8 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     change.afterHash = digest::sha256(bytes_);
     change.before = c.before;
     change.after = c.after;
+    change.switching = false; // said by the booking's record before the switch begins
+    change.unsettled.clear();
     expected_ = state.identity;
     set_ = std::make_unique<atomicfile::FileSet>();
     const atomicfile::WriteResult added = set_->add(path_, bytes_, &expected_);
@@ -1193,23 +1195,32 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
     const bool savedBefore = putBack_.exists && now.identity.inode == putBack_.inode &&
                              now.identity.digest == putBack_.digest;
+    // The booking's change as it was made, for the one decision of how a
+    // table holds a booking (booking::DecideTable).
+    const auto asMade = [&](bool switching) {
+        booking::TableChange made;
+        made.table = table_->TableName();
+        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
+        made.before = c.before;
+        made.after = c.after;
+        made.switching = switching;
+        return made;
+    };
     if (shown_ && !savedBefore) {
         // Saved after this booking's file stood at the name: the other
         // program may have read the booked table. Each record of the booking
         // is decided by its stock; the booking itself stays as it was made.
-        const tablemerge::Applied applied =
-            tablemerge::applyChange(tablemerge::changedRecords(before_, lines_, columns), theirs, columns);
-        if (!applied.unsure.isEmpty()) {
-            QStringList named;
-            for (const tablemerge::Unsure& u : applied.unsure)
-                named << tablemerge::describe(table_->TableName(), u);
-            return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
-                                         "gespeichert; bei einem Datensatz, den die Buchung ändert, ist der Bestand "
-                                         "weder der gelesene noch der gebuchte: %2")
-                              .arg(fileName, named.join(QStringLiteral("; "))));
+        const booking::TableFate fate = booking::DecideTable(asMade(true), theirs);
+        if (fate.fate == booking::Fate::CannotKnow) {
+            if (error)
+                *error = QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
+                                        "gespeichert; bei einem Datensatz, den die Buchung ändert, ist der Bestand "
+                                        "weder der gelesene noch der gebuchte: %2")
+                             .arg(fileName, fate.unsure.join(QStringLiteral("; ")));
+            return Recheck::Unsure;
         }
         FileState& state = fileStates()[table_];
-        if (applied.applied.isEmpty()) {
+        if (fate.brought.isEmpty()) {
             // The other program's save holds the whole booking: it stays as
             // it is, and the table shows it.
             state = now;
@@ -1224,13 +1235,13 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
             fileLines_ = theirs;
             return Recheck::Held;
         }
-        const QByteArray out = mastertable::fileBytes(applied.lines);
+        const QByteArray out = mastertable::fileBytes(fate.lines);
         auto set = std::make_unique<atomicfile::FileSet>();
         if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
             return refuse(added.message);
         expected_ = now.identity;
         set_ = std::move(set);
-        fileLines_ = applied.lines;
+        fileLines_ = fate.lines;
         bytes_ = out;
         merged_ = true;
         change.afterHash = digest::sha256(bytes_);
@@ -1242,21 +1253,21 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     // as it is now, stock as differences. A record the other changed
     // differently, or a new record under a key the booking gave too, refuses
     // the booking: what it books must be booked whole.
-    const tablemerge::Result result = tablemerge::merge(before_, lines_, theirs, columns);
-    if (!result.conflicts.isEmpty())
+    const booking::TableFate fate = booking::DecideTable(asMade(false), theirs);
+    if (!fate.unsure.isEmpty())
         return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm geändert, "
-                                     "auch bei den Datensätzen %2, die die Buchung ändert")
-                          .arg(fileName, result.conflicts.join(QStringLiteral(", "))));
-    const QByteArray out = mastertable::fileBytes(result.lines);
+                                     "auch bei Datensätzen, die die Buchung ändert: %2")
+                          .arg(fileName, fate.unsure.join(QStringLiteral("; "))));
+    const QByteArray out = mastertable::fileBytes(fate.lines);
     auto set = std::make_unique<atomicfile::FileSet>();
     if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
         return refuse(added.message);
     expected_ = now.identity;
-    tellShortages(fileName, result.shortages);
+    tellShortages(fileName, fate.shortages);
     set_ = std::move(set);
     before_ = theirs;
     beforeHash_ = digest::sha256(bytes);
-    lines_ = result.lines;
+    lines_ = fate.lines;
     fileLines_ = lines_;
     bytes_ = out;
     merged_ = true;
@@ -1267,6 +1278,8 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     change.after = c.after;
     return Recheck::Merged;
 }
+
+QString MasterTableWrite::SetId() const { return set_ ? set_->id() : QString(); }
 
 MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
 {

@@ -254,15 +254,18 @@ public:
     // file as it is now, stock as differences. Saved after (a Commit that
     // met the other program's save), the save may have been read from the
     // booked table: each record counts as booked when its stock holds the
-    // booked values, gets the booking when it holds the values read, and
-    // refuses the booking when it holds neither. Merged: `change` says what
-    // the booking's record must say instead (the caller writes its record
-    // again before Commit). Held: the file holds the whole booking already;
-    // nothing is to be written. A record both changed, or a file that cannot
-    // be read or is gone, refuses the booking (Refused, error says why and
-    // names the records); nothing is written then, and Undo takes the
-    // booking out of the file again where the other program's save holds it.
-    enum class Recheck { Unchanged, Merged, Held, Refused };
+    // booked values and gets the booking when it holds the values read
+    // (booking::DecideTable). One holding neither may hold the booking or
+    // not: Unsure (error names the records) - the booking is then finished
+    // as one cut off there is, and holds its order for the user. Merged:
+    // `change` says what the booking's record must say instead (the caller
+    // writes its record again before Commit). Held: the file holds the whole
+    // booking already; nothing is to be written. A record both changed
+    // before the switch, or a file that cannot be read or is gone, refuses
+    // the booking (Refused, error says why and names the records); nothing
+    // is written then, and Undo takes the booking out of the file again
+    // where the other program's save holds it.
+    enum class Recheck { Unchanged, Merged, Held, Refused, Unsure };
     Recheck RecheckFile(booking::TableChange& change, QString* error);
     // Puts the file in place. Changed: the other program saved the file
     // between RecheckFile and the switch (the switch itself sees it): nothing
@@ -282,6 +285,8 @@ public:
     // The records Undo left as another program saved them, each named.
     QStringList Unsure() const { return unsure_; }
     TDatenBank* Table() const { return table_; }
+    // The set of files the next Commit switches (atomicfile::FileSet::id).
+    QString SetId() const;
 
 private:
     TDatenBank* table_ = nullptr;

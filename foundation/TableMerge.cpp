@@ -161,6 +161,16 @@ Change changedRecords(const QStringList& before, const QStringList& after, const
     return c;
 }
 
+QStringList keysOf(const Change& change, const Columns& columns)
+{
+    QStringList keys;
+    for (const QStringList* lines : {&change.before, &change.after})
+        for (const QString& key : tableOf(*lines, columns).keys)
+            if (!keys.contains(shownKey(key)))
+                keys << shownKey(key);
+    return keys;
+}
+
 namespace {
 
 // Whether two values of a column are the same: stock columns as numbers.
@@ -315,37 +325,6 @@ QString describe(const QString& tableName, const Unsure& u, const QString& writt
     return QStringLiteral("%1.DAT, Datensatz %2%3, %4")
         .arg(tableName, u.key, u.gone ? QStringLiteral(" (fehlt in der Datei)") : QString(),
              values.join(QStringLiteral(", ")));
-}
-
-QStringList uncheckedRecords(const Change& change, const QStringList& current, const Columns& columns)
-{
-    const Table b = tableOf(change.before, columns);
-    const Table a = tableOf(change.after, columns);
-    const Table c = tableOf(current, columns);
-    // A record's stock as a version holds it; nullopt where it has no such
-    // record.
-    auto stock = [&](const Table& t, const QString& key) -> std::optional<QStringList> {
-        if (!t.lines.contains(key))
-            return std::nullopt;
-        const QStringList f = fieldsOf(t.lines.value(key));
-        if (columns.counts.isEmpty())
-            return f;
-        QStringList values;
-        for (int column : columns.counts)
-            values << QString::number(ParseFloat(field(f, column).trimmed(), 0), 'g', 15);
-        return values;
-    };
-    QStringList keys = b.keys;
-    for (const QString& key : a.keys)
-        if (!keys.contains(key))
-            keys << key;
-    QStringList unchecked;
-    for (const QString& key : std::as_const(keys)) {
-        const auto now = stock(c, key);
-        if (now != stock(b, key) && now != stock(a, key))
-            unchecked << shownKey(key);
-    }
-    return unchecked;
 }
 
 Columns columnsOf(const QString& name)

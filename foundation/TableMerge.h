@@ -39,12 +39,9 @@ struct Change {
     QStringList after;
 };
 Change changedRecords(const QStringList& before, const QStringList& after, const Columns& columns);
+// The keys of the records a change touches, as shown.
+QStringList keysOf(const Change& change, const Columns& columns);
 
-// The keys of a change that a version of the table does not bear out: the
-// record's stock there (or the record being there at all) is neither as the
-// change found it nor as it makes it. A change none of whose records is
-// listed can be checked against that version.
-QStringList uncheckedRecords(const Change& change, const QStringList& current, const Columns& columns);
 
 // The key and stock columns of a master table (text-table columns).
 Columns columnsOf(const QString& tableName);

@@ -620,17 +620,25 @@ std::function<void(const QString&)>& swappedHook()
     return hook;
 }
 
-// The step at which the program kills itself (tests), and the steps taken.
-long stepFromEnvironment()
+// The step at which the program kills itself (tests), the one at which it
+// stops until it is continued (tests: another program acts in that moment),
+// and the steps taken.
+long stepFromEnvironment(const char* name)
 {
     bool ok = false;
-    const long step = qEnvironmentVariable("QUORIX_FILESET_KILL_STEP").toLong(&ok);
+    const long step = qEnvironmentVariable(name).toLong(&ok);
     return ok ? step : 0;
 }
 
 std::atomic<long>& killStep()
 {
-    static std::atomic<long> step{stepFromEnvironment()};
+    static std::atomic<long> step{stepFromEnvironment("QUORIX_FILESET_KILL_STEP")};
+    return step;
+}
+
+long stopStep()
+{
+    static const long step = stepFromEnvironment("QUORIX_FILESET_STOP_STEP");
     return step;
 }
 
@@ -644,7 +652,12 @@ std::atomic<long>& stepsTaken()
 void stepDone()
 {
     const long at = killStep().load();
-    if (at > 0 && stepsTaken().fetch_add(1) + 1 == at) {
+    if (at <= 0 && stopStep() <= 0)
+        return;
+    const long step = stepsTaken().fetch_add(1) + 1;
+    if (step == stopStep())
+        ::raise(SIGSTOP);
+    if (step == at) {
         ::kill(::getpid(), SIGKILL);
         ::_exit(128 + SIGKILL); // not reached
     }
@@ -656,13 +669,6 @@ bool lookAt(const QString& path, struct stat& st)
 {
     const At name = at(path);
     return ::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// What the folder is, by its handle where it is held.
-bool folderStat(const QString& folder, struct stat& st)
-{
-    const int held = heldHandle(folder);
-    return held >= 0 ? ::fstat(held, &st) == 0 : ::stat(QFile::encodeName(folder).constData(), &st) == 0;
 }
 
 // The name is taken on the disk (by a file, folder or link, also a broken one).
@@ -1007,6 +1013,21 @@ SetRecord readRecord(const QByteArray& content)
     return record;
 }
 
+// A name as the user is shown it: a character that controls a terminal or
+// a file (a NUL, a line break) is written by its code ("<U+0000>"), so
+// that a name planted in a record never breaks or forges a line of a log.
+QString visibleName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            out += QStringLiteral("<U+%1>").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // A plain name of a file in the record's own folder: no folder, no "..".
 bool plainName(const QString& name)
 {
@@ -1028,53 +1049,55 @@ bool ownName(const QString& name, const QString& target, const QString& set, con
 
 // Why a record found in `folder` is not acted on, or empty when it may be:
 // it names plain names of its own folder only, its temporaries and kept
-// files carry this program's names for the set, a temporary there was made
-// by the record's own user, and that user could have replaced or removed
-// every file it names itself (in a folder whose sticky bit keeps the files
-// of others, only its own).
-QString checkRecord(const QString& folder, const QString& set, const SetRecord& record, uid_t owner)
+// files carry this program's names for the set, and every user who could
+// have written it could have removed or replaced every file it names
+// itself, as the system judges that user: the folder one they may write
+// into, and where its sticky bit keeps the files of others, only files of
+// their own. What the switch of a set leaves at its names may be another
+// user's file (a save the swap took out of the target's place), and the
+// record's user could still have moved it back.
+QString checkRecord(const QString& folder, const QString& set, const SetRecord& record,
+                    const filehandle::Writers& writers)
 {
     auto named = [](const QString& what, const QString& name) {
-        return QStringLiteral("%1 \"%2\"").arg(what, name);
+        return QStringLiteral("%1 \"%2\"").arg(what, visibleName(name));
     };
-    struct stat dir {};
-    if (!folderStat(folder, dir))
-        return QStringLiteral("der Ordner kann nicht geprüft werden");
-    const bool sticky = (dir.st_mode & S_ISVTX) && owner != 0 && owner != dir.st_uid;
-    // What stands at a name of the folder: nothing, or a file of the
-    // record's user where that matters.
-    auto fileAt = [&](const QString& name, bool mustBeOwn, bool plainFile) -> QString {
+    if (!filehandle::writersMay(writers, folder, filehandle::Access::Write))
+        return QStringLiteral("Dateien eines Ordners, in den sein Benutzer nicht schreiben darf");
+    // What stands at a name of the folder: nothing, or what the record's
+    // users could take away or replace themselves.
+    auto fileAt = [&](const QString& name, bool plainFile) -> QString {
         struct stat st {};
-        if (name.isEmpty() || !lookAt(QDir(folder).filePath(name), st))
+        const QString path = QDir(folder).filePath(name);
+        if (name.isEmpty() || !lookAt(path, st))
             return {};
         if (plainFile && !S_ISREG(st.st_mode))
             return named(QStringLiteral("keine gewöhnliche Datei:"), name);
-        if (mustBeOwn && st.st_uid != owner)
-            return named(QStringLiteral("eine Datei eines anderen Benutzers:"), name);
+        if (!filehandle::writersMayReplace(writers, path))
+            return named(QStringLiteral("eine Datei, die sein Benutzer nicht ersetzen darf:"), name);
         return {};
     };
     for (const SetRecord::Switch& sw : record.files) {
         for (const QString& name : {sw.target, sw.temporary})
             if (!plainName(name))
-                return named(QStringLiteral("ein Name außerhalb seines Ordners:"), name);
+                return named(QStringLiteral("einen Namen außerhalb seines Ordners:"), name);
         if (!sw.kept.isEmpty() && !plainName(sw.kept))
-            return named(QStringLiteral("ein Name außerhalb seines Ordners:"), sw.kept);
+            return named(QStringLiteral("einen Namen außerhalb seines Ordners:"), sw.kept);
         if (!ownName(sw.temporary, sw.target, set, "neu"))
             return named(QStringLiteral("keine eigene Zwischendatei:"), sw.temporary);
         if (!sw.kept.isEmpty() && !ownName(sw.kept, sw.target, set, "alt"))
             return named(QStringLiteral("keine eigene aufbewahrte Datei:"), sw.kept);
-        for (const QString& why : {fileAt(sw.temporary, true, true), fileAt(sw.kept, sticky, true),
-                                   fileAt(sw.target, sticky, false)})
+        for (const QString& why : {fileAt(sw.temporary, true), fileAt(sw.kept, true), fileAt(sw.target, false)})
             if (!why.isEmpty())
                 return why;
     }
     for (const SetRecord::Leaving& l : record.leaving) {
         for (const QString& name : {l.old, l.kept})
             if (!plainName(name))
-                return named(QStringLiteral("ein Name außerhalb seines Ordners:"), name);
+                return named(QStringLiteral("einen Namen außerhalb seines Ordners:"), name);
         if (!ownName(l.kept, l.old, set, "alt"))
             return named(QStringLiteral("keine eigene aufbewahrte Datei:"), l.kept);
-        for (const QString& why : {fileAt(l.kept, sticky, true), fileAt(l.old, sticky, false)})
+        for (const QString& why : {fileAt(l.kept, true), fileAt(l.old, false)})
             if (!why.isEmpty())
                 return why;
     }
@@ -1105,15 +1128,15 @@ SetRecord inFolder(const QString& folder, SetRecord record)
     return record;
 }
 
-// What the first folder's record of a set says, for the record of another
-// folder of it: read only, and only a plain file of the set's own name.
-// False when there is none.
-bool firstRecordOf(const QString& firstFolder, const QString& name, SetRecord& first)
+// What the record `name` in `folder` says (the first folder's record of a
+// set, for the record of another folder of it): read only, and only a plain
+// file of that name. False when there is none.
+bool recordAt(const QString& folder, const QString& name, SetRecord& first)
 {
-    FolderHold folder;
+    FolderHold held;
     int handle = -1;
-    if (folder.take(firstFolder, nullptr) != 0 ||
-        openHere(QDir(firstFolder).filePath(name), filehandle::Open::Read, &handle) != 0)
+    if (held.take(folder, nullptr) != 0 ||
+        openHere(QDir(folder).filePath(name), filehandle::Open::Read, &handle) != 0)
         return false;
     QByteArray content;
     const int error = filehandle::readAll(handle, content);
@@ -1161,6 +1184,18 @@ QString changedAt(const QString& path)
     return QDateTime::fromMSecsSinceEpoch(id.modifiedNs / 1000000).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss,zzz"));
 }
 
+// What goes into a file after another version of it was kept beside it
+// (the interrupted writing finished now, a booking merged into it) goes
+// into the file at its name only: said with every kept version.
+QString onlyAtTheName(const QString& target, const QString& aside, bool now = true)
+{
+    return (now ? QStringLiteral("Was seitdem in %1 geschrieben wird (auch eine Buchung, die jetzt abgeschlossen "
+                                 "wird), steht nur dort, nicht in %2: ")
+                : QStringLiteral("Was seitdem in %1 gebucht oder geschrieben wurde, steht nur dort, nicht in %2: "))
+               .arg(shownPath(target), QFileInfo(aside).fileName()) +
+           QStringLiteral("wer %1 an ihren Platz legt, muss es dort nachtragen.").arg(QFileInfo(aside).fileName());
+}
+
 // Two files of other programs for one name, the one beside it moved there
 // now: which one is newer (by its time of change), for the user.
 QString twoVersionsNote(const QString& target, const QString& aside)
@@ -1168,9 +1203,10 @@ QString twoVersionsNote(const QString& target, const QString& aside)
     const bool asideNewer = identityOf(aside).modifiedNs > identityOf(target).modifiedNs;
     return QStringLiteral("%1 wurde von einem anderen Programm mehrmals gespeichert, während es ersetzt wurde. "
                           "An ihrem Namen steht die Fassung vom %2; die Fassung vom %3 ist als %4 erhalten, "
-                          "sie ist die %5.")
-        .arg(shownPath(target), changedAt(target), changedAt(aside), shownPath(aside),
-             asideNewer ? QStringLiteral("neuere") : QStringLiteral("ältere"));
+                          "sie ist die %5. ")
+               .arg(shownPath(target), changedAt(target), changedAt(aside), shownPath(aside),
+                    asideNewer ? QStringLiteral("neuere") : QStringLiteral("ältere")) +
+           onlyAtTheName(target, aside);
 }
 
 // Puts the set of one record in order; the record goes once the set is
@@ -1206,13 +1242,12 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                           .arg(shownPath(path), reason);
         return;
     }
-    bool exclusive = true;
+    // A record of another user is open for reading only: it is finished
+    // all the same, within that user's rights.
     int handle = -1;
     int opened = openHere(path, filehandle::Open::Write, &handle);
-    if (opened == EACCES || opened == EPERM || opened == EROFS) {
-        exclusive = false;
+    if (opened == EACCES || opened == EPERM || opened == EROFS)
         opened = openHere(path, filehandle::Open::Read, &handle);
-    }
     if (opened == ELOOP || opened == ENXIO || opened == EISDIR) {
         refuse(QStringLiteral("unter dem Namen steht keine Datei, sondern %1")
                    .arg(opened == ELOOP ? QStringLiteral("eine Verknüpfung") : QStringLiteral("etwas anderes")));
@@ -1227,8 +1262,8 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
         int handle;
         ~Close() { ::close(handle); }
     } closing{handle};
-    // Held: a program is writing the set.
-    switch (filehandle::lockWhole(handle, exclusive)) {
+    // Held: a program is writing the set, or finishing it.
+    switch (filehandle::lockToFinish(handle)) {
     case Lock::Taken: break;
     case Lock::Held: return;
     case Lock::Unavailable: cannot(QStringLiteral("kann nicht gesperrt werden"), errno); return;
@@ -1246,7 +1281,10 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     if (!found.ours)
         return;
     const QString set = recordPattern().match(name).captured(1);
-    if (const QString why = checkRecord(folder, set, found, openedFile.st_uid); !why.isEmpty()) {
+    // Only its maker may change a record the program wrote; one that others
+    // may write carries no more than what each of them could do.
+    const filehandle::Writers writers = filehandle::writersOf(handle);
+    if (const QString why = checkRecord(folder, set, found, writers); !why.isEmpty()) {
         refuse(QStringLiteral("er nennt %1").arg(why));
         return;
     }
@@ -1257,18 +1295,19 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     bool backward = record.backward;
     if (!record.firstFolder.isEmpty()) {
         SetRecord first;
-        if (firstRecordOf(record.firstFolder, name, first)) {
+        if (recordAt(record.firstFolder, name, first)) {
             switched = record.switched && first.switched && first.directed;
             backward = first.backward;
         }
     }
     record.switched = switched;
     record.backward = backward;
-    // The record's user made its temporaries; no other user's file of such
-    // a name is removed.
+    // The record's user made the temporaries of a set not switched yet; no
+    // other user's file of such a name is removed.
     auto ownTemporary = [&](const QString& file) {
         struct stat st {};
-        return lookAt(file, st) && S_ISREG(st.st_mode) && st.st_uid == openedFile.st_uid;
+        return lookAt(file, st) && S_ISREG(st.st_mode) && st.st_uid == writers.owner &&
+               filehandle::writersMayReplace(writers, file);
     };
     QStringList touched{folder};
     auto touch = [&](const QString& p) {
@@ -1452,6 +1491,58 @@ FinishedSets finishInterruptedSets(const QString& folder)
 
 bool setRecordsIn(const QString& folder) { return !scanFolder(folder).records.isEmpty(); }
 
+bool interruptedSetsIn(const QString& folder)
+{
+    for (const QString& name : scanFolder(folder).records) {
+        int handle = -1;
+        if (filehandle::openPlain(QDir(folder).filePath(name), filehandle::Open::Read, filehandle::Missing::Fail,
+                                  &handle) != 0)
+            return true; // cannot be looked at: not taken for one being written
+        struct flock held {};
+        held.l_type = F_WRLCK;
+        held.l_whence = SEEK_SET;
+        const bool free = ::fcntl(handle, F_OFD_GETLK, &held) == 0 && held.l_type == F_UNLCK;
+        ::close(handle);
+        if (free)
+            return true;
+    }
+    return false;
+}
+
+bool setNeverSwitched(const QString& folder, const QString& set)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
+    SetRecord record;
+    return number.match(set).hasMatch() && recordAt(folder, recordName(set), record) &&
+           !(record.switched && record.directed);
+}
+
+QList<KeptVersion> keptVersions(const QString& folder)
+{
+    // The name asideName gives: "<name>_<date>_<time>[_<n>][.<extension>]".
+    static const QRegularExpression pattern(QStringLiteral("^(.+)_\\d{8}_\\d{6}(?:_\\d+)?(\\.[^.]*)?$"));
+    QList<KeptVersion> kept;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QString target = dir.filePath(m.captured(1) + m.captured(2));
+        if (!QFileInfo(target).isFile())
+            continue;
+        KeptVersion k;
+        k.kept = dir.filePath(name);
+        k.target = target;
+        k.note = QStringLiteral("Neben %1 liegt %2, eine Fassung eines anderen Programms vom %3, die beim Ersetzen "
+                                "der Datei beiseitegelegt wurde. ")
+                     .arg(shownPath(target), name, changedAt(k.kept)) +
+                 onlyAtTheName(target, k.kept, false) +
+                 QStringLiteral(" Bitte prüfen Sie %1 und löschen Sie die Datei danach.").arg(name);
+        kept << k;
+    }
+    return kept;
+}
+
 FileSet::~FileSet() { discard(); }
 
 QStringList FileSet::targets() const
@@ -1587,8 +1678,9 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                     return failedWith(moved);
                 notes << QStringLiteral("%1 wurde während des Speicherns mehrmals von einem anderen Programm "
                                         "gespeichert; an ihrem Namen steht die neueste Fassung, eine ältere ist "
-                                        "als %2 erhalten.")
-                             .arg(shownPath(target), shownPath(aside));
+                                        "als %2 erhalten. ")
+                                 .arg(shownPath(target), shownPath(aside)) +
+                             onlyAtTheName(target, aside);
             }
             stepDone();
             break;
@@ -1676,10 +1768,11 @@ bool FileSet::makeRecord(const QString& folder, const QString& forPath)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString set = newSetNumber();
         const QString path = QDir(folder).filePath(recordName(set));
-        // Whoever writes into the folder next must be able to finish the
-        // set, whatever this user's umask.
+        // Whoever writes into the folder next must be able to read the
+        // record and finish the set, whatever this user's umask; only this
+        // user may change what it says.
         int handle = -1;
-        if (const int error = createHere(path, &handle); error == EEXIST) {
+        if (const int error = createHere(path, &handle, filehandle::kRecord); error == EEXIST) {
             continue;
         } else if (error != 0) {
             fail(forPath, systemReason(error), error);
@@ -1712,7 +1805,7 @@ bool FileSet::makeFolderRecord(const QString& folder, const QString& forPath)
     // other; the name is the set's own, so one taken is no record of it.
     const QString path = QDir(folder).filePath(recordName(id_));
     int handle = -1;
-    if (const int error = createHere(path, &handle); error != 0) {
+    if (const int error = createHere(path, &handle, filehandle::kRecord); error != 0) {
         fail(forPath, systemReason(error), error);
         return false;
     }

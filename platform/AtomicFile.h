@@ -221,6 +221,9 @@ public:
     QStringList notes() const { return notes_; }
     // The targets added so far, in order.
     QStringList targets() const;
+    // The set's number (in the names of its record and its files), once a
+    // file was added.
+    QString id() const { return id_; }
 
 private:
     struct Entry {
@@ -301,6 +304,28 @@ FinishedSets finishInterruptedSets(const QString& folder);
 // Whether a set's record lies in `folder` (interrupted, or being written by
 // a running program): a quick look, nothing is opened.
 bool setRecordsIn(const QString& folder);
+// Whether a set's record in `folder` belongs to no running program: a set
+// interrupted there waits to be put in order.
+bool interruptedSetsIn(const QString& folder);
+// Whether the set `set` (its number, FileSet::id) lies interrupted in
+// `folder` before its switch was written whole: none of its targets was
+// touched, none of its new files ever stood at a target's name. False when
+// its record is not there (the set was finished, or put in order) or says
+// the switch began.
+bool setNeverSwitched(const QString& folder, const QString& set);
+
+// A version of a file another program saved that a switch kept beside the
+// file (its name with the date and time it was kept, see FileSet): what was
+// written into the file since - a booking among it - is in the file at the
+// name only.
+struct KeptVersion {
+    QString kept;
+    QString target;
+    QString note; // for the user: both files, and which holds what was written since
+};
+// The kept versions lying in `folder`, each beside the file it is a
+// version of; named by every run until the user has removed them.
+QList<KeptVersion> keptVersions(const QString& folder);
 
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything
@@ -332,7 +357,9 @@ void setSwappedHook(std::function<void(const QString& target)> hook);
 // step a set of files takes on the disk from now on (a file written, the
 // record written, a rename, a removal, a folder synced; also the steps of
 // putting an interrupted set in order), counted over all sets; 0 stops
-// nothing. The variable QUORIX_FILESET_KILL_STEP sets it for a whole run.
+// nothing. The variable QUORIX_FILESET_KILL_STEP sets it for a whole run;
+// QUORIX_FILESET_STOP_STEP makes the program stop (SIGSTOP) at that step
+// until it is continued, so that another program can act in that moment.
 void setKillAtStep(long step);
 
 } // namespace atomicfile

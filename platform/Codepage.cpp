@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <type_traits>
@@ -128,11 +129,15 @@ QString ansiForm(const QString& text)
 
 QString ansiWithCodes(const QString& text)
 {
-    if (ansiHolds(text))
+    const auto control = [](uint code) {
+        return (code < 0x20 && code != '\t' && code != '\r' && code != '\n') || code == 0x7F ||
+               (code >= 0x80 && code < 0xA0);
+    };
+    if (ansiHolds(text) && std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
         return text;
     QString out;
     for (const uint code : text.toUcs4()) {
-        if (code < 0x10000 && isAnsiChar(QChar(char16_t(code))))
+        if (code < 0x10000 && !control(code) && isAnsiChar(QChar(char16_t(code))))
             out += QChar(char16_t(code));
         else
             out += QStringLiteral("<U+%1>").arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));

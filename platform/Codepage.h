@@ -35,7 +35,9 @@ QString ansiForm(const QString& text);
 // True when every character of the text has a byte in 1252.
 bool ansiHolds(const QString& text);
 // The text for a 1252 file that names what it could not hold (a log): a
-// character 1252 lacks is written as its code, "D<U+0105>b".
+// character 1252 lacks is written as its code, "D<U+0105>b", and so is a
+// control character other than a tab or a line break ("<U+0000>"), which a
+// reader of the file would not see or would take for the file's own.
 QString ansiWithCodes(const QString& text);
 
 // Code page 850 (the "OEM" code page).

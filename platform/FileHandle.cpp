@@ -87,72 +87,80 @@ private:
     int fd_ = -1;
 };
 
-// The groups of a user, its own group among them.
-std::vector<gid_t> groupsOf(unsigned uid)
-{
+// A user as the system judges its rights: root, or a user ID with its
+// groups; without an ID, one of the members of the groups given who is
+// not the file's owner (or anyone at all, with no groups).
+struct Who {
+    bool root = false;
+    bool hasUid = false;
+    uid_t uid = 0;
     std::vector<gid_t> groups;
-    if (const struct passwd* user = ::getpwuid(uid)) {
-        int count = 64;
-        groups.resize(size_t(count));
-        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
-            groups.resize(size_t(count));
-            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
-        }
-        groups.resize(size_t(std::max(count, 0)));
-    }
-    return groups;
-}
-
-// Whether the user (with its groups) has a right the mode bits give.
-bool granted(unsigned uid, const std::vector<gid_t>& groups, const struct stat& st, mode_t owner, mode_t group,
-             mode_t other)
-{
-    if (st.st_uid == uid)
-        return st.st_mode & owner;
-    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
-        return st.st_mode & group;
-    return st.st_mode & other;
-}
-
-// A user judged as the system judges it: root may do anything.
-struct Judged {
-    unsigned uid = 0;
-    std::vector<gid_t> groups;
-    explicit Judged(unsigned u) : uid(u), groups(u == 0 ? std::vector<gid_t>() : groupsOf(u)) {}
-    // Looks names up in the folder.
-    bool mayPass(const struct stat& folder) const
-    {
-        return uid == 0 || granted(uid, groups, folder, S_IXUSR, S_IXGRP, S_IXOTH);
-    }
-    // Reads or writes the file; for a folder: lists it, or makes and
-    // removes names in it.
-    bool mayDo(const struct stat& st, Access access) const
-    {
-        if (uid == 0)
-            return true;
-        const bool right = access == Access::Read ? granted(uid, groups, st, S_IRUSR, S_IRGRP, S_IROTH)
-                                                  : granted(uid, groups, st, S_IWUSR, S_IWGRP, S_IWOTH);
-        return right && (!S_ISDIR(st.st_mode) || mayPass(st));
-    }
 };
+
+Who userWho(unsigned uid)
+{
+    Who w;
+    w.root = uid == 0;
+    w.hasUid = true;
+    w.uid = uid_t(uid);
+    if (const struct passwd* user = ::getpwuid(uid_t(uid))) {
+        int count = 64;
+        w.groups.resize(size_t(count));
+        if (::getgrouplist(user->pw_name, user->pw_gid, w.groups.data(), &count) < 0) {
+            w.groups.resize(size_t(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, w.groups.data(), &count);
+        }
+        w.groups.resize(size_t(std::max(count, 0)));
+    }
+    return w;
+}
+
+// Whether `who` has the rights `want` (4 read, 2 write, 1 pass or run) the
+// mode bits of `st` give: the owner's bits for the owner, the group's for
+// a member, the others' for everyone else - as the system picks them.
+bool allowed(const Who& who, const struct stat& st, unsigned want)
+{
+    if (who.root)
+        return !(want & 1) || S_ISDIR(st.st_mode) || (st.st_mode & 0111);
+    unsigned bits = 0;
+    if (who.hasUid && st.st_uid == who.uid)
+        bits = (st.st_mode >> 6) & 7;
+    else if (std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end())
+        bits = (st.st_mode >> 3) & 7;
+    else
+        bits = st.st_mode & 7;
+    return (bits & want) == want;
+}
+
+// Whether `who` may look names up in the folder.
+bool mayPass(const Who& who, const struct stat& folder) { return allowed(who, folder, 1); }
+
+// Whether `who` may read or write the file; for a folder: list it, or make
+// and remove names in it.
+bool mayDo(const Who& who, const struct stat& st, Access access)
+{
+    if (S_ISDIR(st.st_mode))
+        return allowed(who, st, access == Access::Read ? 5 : 3);
+    return allowed(who, st, access == Access::Read ? 4 : 2);
+}
 
 // Whether the user could reach the open folder `folder` by its own way up
 // from the root (every folder on it lets the user pass) and do `access` to
 // its name `name` there - or to the folder itself, for an empty name.
-bool judgedAt(const Judged& user, int folder, const QByteArray& name, Access access)
+bool judgedAt(const Who& user, int folder, const QByteArray& name, Access access)
 {
-    if (user.uid == 0)
+    if (user.root)
         return true;
     struct stat object {};
     if (name.isEmpty() ? ::fstat(folder, &object) != 0
                        : ::fstatat(folder, name.constData(), &object, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (!user.mayDo(object, access))
+    if (!mayDo(user, object, access))
         return false;
     Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
         struct stat here {}, above {};
-        if (::fstat(at.get(), &here) != 0 || !user.mayPass(here))
+        if (::fstat(at.get(), &here) != 0 || !mayPass(user, here))
             return false;
         Handle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (up.get() < 0 || ::fstat(up.get(), &above) != 0)
@@ -167,17 +175,9 @@ bool judgedAt(const Judged& user, int folder, const QByteArray& name, Access acc
 // More links than this on the way to one file: ELOOP, as the system says.
 constexpr int kMostLinks = 40;
 
-// How a way treats the links it meets.
-enum class Follow {
-    Rule,   // by the rule for links in shared folders (see LinkRefusal)
-    System, // as the system follows them (to judge what a user could do)
-};
-
 struct WayRules {
-    Follow follow = Follow::Rule;
     bool make = false;        // folders that are missing are made
     bool forEveryone = false; // made for every user, whatever the umask
-    const Judged* judged = nullptr; // each folder looked into must let this user pass
 };
 
 // A way through the folders to a name, one name at a time, each looked up
@@ -238,12 +238,12 @@ void refuse(LinkRefusal* refused, const QByteArray& link, uid_t owner, bool beyo
 }
 
 // Follows the link `link` (open O_PATH, its stat `st`), met under `name` in
-// the way's folder, when the rules allow: the way goes on with its target.
-int followLink(Way& way, int link, const struct stat& st, const QByteArray& name, const WayRules& rules,
-               LinkRefusal* refused)
+// the way's folder, when the rule for links allows: the way goes on with its
+// target.
+int followLink(Way& way, int link, const struct stat& st, const QByteArray& name, LinkRefusal* refused)
 {
     const QByteArray shownLink = way.named(name);
-    if (rules.follow == Follow::Rule && st.st_uid != ::geteuid()) {
+    if (st.st_uid != ::geteuid()) {
         struct stat folder {};
         if (::fstat(way.folder.get(), &folder) != 0)
             return errno;
@@ -283,7 +283,7 @@ int followLink(Way& way, int link, const struct stat& st, const QByteArray& name
 // folder a link of that user leads to) stays that user's to lead to. A
 // folder of the running user's below one the user may not write into, or
 // where a sticky bit keeps it from that user, is not.
-bool judgedWriteInto(const Judged& user, int folder)
+bool judgedWriteInto(const Who& user, int folder)
 {
     Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
@@ -297,7 +297,7 @@ bool judgedWriteInto(const Judged& user, int folder)
             return false;
         if (above.st_dev == here.st_dev && above.st_ino == here.st_ino)
             return false; // the root
-        if ((above.st_mode & S_ISVTX) && above.st_uid != user.uid)
+        if ((above.st_mode & S_ISVTX) && !(user.hasUid && above.st_uid == user.uid))
             return false;
         at = std::move(up);
     }
@@ -311,7 +311,7 @@ bool judgedWriteInto(const Judged& user, int folder)
 int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefusal* refused)
 {
     for (const Way::Vouched& v : way.vouched) {
-        const Judged user(v.owner);
+        const Who user = userWho(v.owner);
         const bool may = name.isEmpty() && access == Access::Write ? judgedWriteInto(user, way.folder.get())
                                                                    : judgedAt(user, way.folder.get(), name, access);
         if (!may) {
@@ -320,18 +320,6 @@ int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefu
         }
     }
     return 0;
-}
-
-// Whether the user judged (if any) may look names up in the way's folder:
-// 0, or EACCES.
-int mayLookIn(const Way& way, const WayRules& rules)
-{
-    if (!rules.judged)
-        return 0;
-    struct stat here {};
-    if (::fstat(way.folder.get(), &here) != 0)
-        return errno;
-    return rules.judged->mayPass(here) ? 0 : EACCES;
 }
 
 // Opens `name` of the way's folder with `flags` (O_PATH for a folder on the
@@ -359,8 +347,6 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
 {
     if (name.isEmpty() || name == ".")
         return 0;
-    if (const int error = mayLookIn(way, rules); error != 0)
-        return error;
     if (name == "..") {
         const int up = ::openat(way.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (up < 0)
@@ -392,7 +378,7 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
     if (error != 0)
         return error;
     if (S_ISLNK(st.st_mode))
-        return followLink(way, next.get(), st, name, rules, refused);
+        return followLink(way, next.get(), st, name, refused);
     if (!S_ISDIR(st.st_mode))
         return ENOTDIR;
     way.shown = way.named(name);
@@ -439,8 +425,6 @@ int walkFile(Way& way, int at, const QByteArray& path, int flags, const WayRules
             const int error = enterFolder(way, name, rules, refused);
             return error != 0 ? error : EISDIR;
         }
-        if (const int error = mayLookIn(way, rules); error != 0)
-            return error;
         Handle fd;
         struct stat st {};
         if (const int error = lookUp(way, name, flags, fd, st); error != 0)
@@ -449,7 +433,7 @@ int walkFile(Way& way, int at, const QByteArray& path, int flags, const WayRules
             opened = std::move(fd);
             return 0;
         }
-        if (const int error = followLink(way, fd.get(), st, name, rules, refused); error != 0)
+        if (const int error = followLink(way, fd.get(), st, name, refused); error != 0)
             return error;
     }
 }
@@ -580,6 +564,20 @@ Lock lockWhole(int handle, bool exclusive)
     if (errno == EAGAIN || errno == EACCES)
         return Lock::Held;
     if (errno == EINVAL && ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
+Lock lockToFinish(int handle)
+{
+    const int mode = ::fcntl(handle, F_GETFL);
+    const bool writable = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
+    if (const Lock held = lockWhole(handle, writable); held != Lock::Taken)
+        return held;
+    // The lock of a read-only open is shared with other readers: the
+    // programs finishing records keep each other out by a lock of the
+    // open file of their own kind, which any open may take.
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
         return Lock::Taken;
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
 }
@@ -859,41 +857,190 @@ int openToRead(QFile& file, const QString& path)
     return 0;
 }
 
-bool userMay(unsigned uid, const QString& path, Access access)
+namespace {
+
+// Where a name leads for `who`: the way is looked up as the system looks
+// it up for that user - each folder on it must let the user pass, and the
+// links on it are followed (the last name's too with `followLast`).
+struct Reached {
+    int error = 0;        // 0, or why the way is closed to the user
+    bool there = false;   // something stands at the last name
+    struct stat at {};    // what stands there
+    struct stat folder {}; // the folder it stands in
+};
+
+Reached reach(const Who& who, const QByteArray& path, bool followLast)
 {
-    QByteArray name = QFile::encodeName(path);
-    while (name.size() > 1 && name.endsWith('/'))
-        name.chop(1);
-    const Judged user(uid);
-    WayRules rules;
-    rules.follow = Follow::System;
-    rules.judged = &user;
-    Way way;
-    QByteArray last;
-    Handle opened;
-    if (walkFile(way, AT_FDCWD, name, O_PATH, rules, last, opened, nullptr) != 0)
-        return false;
-    struct stat st {};
-    return ::fstat(opened.get(), &st) == 0 && user.mayDo(st, access);
+    Reached r;
+    QList<QByteArray> pending = path.split('/');
+    std::reverse(pending.begin(), pending.end());
+    QByteArray current = "/";
+    if (!path.startsWith('/')) {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) {
+            r.error = errno;
+            return r;
+        }
+        current = here;
+    }
+    auto join = [](const QByteArray& folder, const QByteArray& name) {
+        return folder.endsWith('/') ? folder + name : folder + '/' + name;
+    };
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray part = pending.takeLast();
+        // Trailing slashes and "." leave the way where it is.
+        bool last = true;
+        for (const QByteArray& rest : std::as_const(pending))
+            if (!rest.isEmpty() && rest != ".")
+                last = false;
+        if (part.isEmpty() || part == ".") {
+            if (last) {
+                // The way ends at a folder.
+                if (::stat(current.constData(), &r.at) != 0) {
+                    r.error = errno;
+                    return r;
+                }
+                r.there = true;
+                const qsizetype slash = current.lastIndexOf('/');
+                const QByteArray up = slash <= 0 ? QByteArray("/") : current.left(slash);
+                ::stat(up.constData(), &r.folder);
+                return r;
+            }
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(current.constData(), &folder) != 0) {
+            r.error = errno;
+            return r;
+        }
+        if (!allowed(who, folder, 1)) {
+            r.error = EACCES;
+            return r;
+        }
+        if (part == "..") {
+            const qsizetype slash = current.lastIndexOf('/');
+            current = slash <= 0 ? QByteArray("/") : current.left(slash);
+            if (last)
+                pending << QByteArray(".");
+            continue;
+        }
+        const QByteArray name = join(current, part);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0) {
+            r.error = errno;
+            if (r.error == ENOENT && last) {
+                r.error = 0;
+                r.folder = folder;
+            }
+            return r;
+        }
+        if (S_ISLNK(st.st_mode) && (!last || followLast)) {
+            if (++links > kMostLinks) {
+                r.error = ELOOP;
+                return r;
+            }
+            char target[PATH_MAX];
+            const ssize_t size = ::readlink(name.constData(), target, sizeof target);
+            if (size < 0 || size >= ssize_t(sizeof target)) {
+                r.error = size < 0 ? errno : ENAMETOOLONG;
+                return r;
+            }
+            const QByteArray to(target, size);
+            if (to.startsWith('/'))
+                current = "/";
+            QList<QByteArray> parts = to.split('/');
+            for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+                pending << *p;
+            continue;
+        }
+        if (last) {
+            r.there = true;
+            r.at = st;
+            r.folder = folder;
+            return r;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            r.error = ENOTDIR;
+            return r;
+        }
+        current = name;
+    }
+    return r;
 }
 
-bool userMayWrite(unsigned uid, const QString& path)
+bool whoMay(const Who& who, const QString& path, Access access)
 {
-    if (uid == 0)
-        return true;
-    struct stat file {}, folder {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+    const Reached r = reach(who, QFile::encodeName(path), true);
+    if (r.error != 0 || !r.there)
         return false;
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+    return mayDo(who, r.at, access);
+}
+
+bool whoMayReplace(const Who& who, const QString& path)
+{
+    const Reached r = reach(who, QFile::encodeName(path), false);
+    if (r.error != 0 || !allowed(who, r.folder, 3))
         return false;
-    const std::vector<gid_t> groups = groupsOf(uid);
-    const bool ownFile = file.st_uid == uid;
-    const bool mayWriteFile = ownFile || granted(uid, groups, file, S_IWUSR, S_IWGRP, S_IWOTH);
-    const bool mayWriteFolder = granted(uid, groups, folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
-                                granted(uid, groups, folder, S_IXUSR, S_IXGRP, S_IXOTH);
-    const bool sticky = (folder.st_mode & S_ISVTX) && !ownFile && folder.st_uid != uid;
-    // Written into, or replaced by a file of its own in the folder.
-    return mayWriteFile || (mayWriteFolder && !sticky);
+    // A folder whose sticky bit is set keeps the files of others from
+    // everyone but their owner and the folder's.
+    if (r.there && (r.folder.st_mode & S_ISVTX) && !who.root)
+        return who.hasUid && (r.at.st_uid == who.uid || r.folder.st_uid == who.uid);
+    return true;
+}
+
+std::vector<Who> whoOf(const Writers& writers)
+{
+    std::vector<Who> all{userWho(writers.owner)};
+    if (writers.group) {
+        Who member;
+        member.groups.push_back(gid_t(writers.gid));
+        all.push_back(member);
+    }
+    if (writers.everyone)
+        all.push_back(Who());
+    return all;
+}
+
+} // namespace
+
+bool userMay(unsigned uid, const QString& path, Access access) { return whoMay(userWho(uid), path, access); }
+
+Writers writersOf(int handle)
+{
+    Writers w;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) {
+        w.owner = uid_t(-1);
+        w.everyone = true; // cannot tell: as anyone
+        return w;
+    }
+    w.owner = st.st_uid;
+    w.gid = st.st_gid;
+    w.group = st.st_mode & S_IWGRP;
+    w.everyone = st.st_mode & S_IWOTH;
+    return w;
+}
+
+bool onlyRunningUser(const Writers& writers)
+{
+    return !writers.group && !writers.everyone && writers.owner == ::geteuid();
+}
+
+bool writersMay(const Writers& writers, const QString& path, Access access)
+{
+    for (const Who& who : whoOf(writers))
+        if (!whoMay(who, path, access))
+            return false;
+    return true;
+}
+
+bool writersMayReplace(const Writers& writers, const QString& path)
+{
+    for (const Who& who : whoOf(writers))
+        if (!whoMayReplace(who, path))
+            return false;
+    return true;
 }
 
 QString openReason(int error, const QString& path)

@@ -34,18 +34,29 @@ enum class Lock { Taken, Held, Unavailable };
 // open in this program is kept out as well); a file system without such
 // locks falls back to flock.
 Lock lockWhole(int handle, bool exclusive);
+// Locks a record found in a folder (a booking record, the record of a set
+// of files) to finish it: against the program that writes it, which holds
+// it locked with lockWhole, and against every other program finishing it -
+// whatever the open allows (a record of another user is open for reading
+// only, and may still be finished by every user of the folder).
+Lock lockToFinish(int handle);
 
 // The one way the program makes a file that several users of a data folder
-// share (the booking record, the records of sets and table switches, the
-// temporaries of tables and saw files, logs, lock files, trace files):
-// makes `path`, which must not be there yet (EEXIST when it is), with
-// exactly `rights` - by default read and write for every user, whatever the
-// umask of the one who happens to make it, so that whoever uses the folder
-// next can read it and finish what it stands for. 0 and the open handle
-// (read and write) in `handle`, or the error; without `handle` the file is
-// closed again.
+// share (the temporaries of tables and saw files, logs, lock files, trace
+// files; with kRecord the booking record and the records of sets and table
+// switches): makes `path`, which must not be there yet (EEXIST when it is),
+// with exactly `rights` - by default read and write for every user,
+// whatever the umask of the one who happens to make it, so that whoever
+// uses the folder next can read it and finish what it stands for. 0 and the
+// open handle (read and write) in `handle`, or the error; without `handle`
+// the file is closed again.
 // The folder is reached by the rule for links (see LinkRefusal).
 constexpr unsigned kEveryone = 0666;
+// The rights of a record that directs work (a booking record, the record
+// of a set of files): every user may read it and finish what it stands
+// for, only its maker may change it - what it says carries that user's
+// rights and no one else's (see Writers).
+constexpr unsigned kRecord = 0644;
 int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kEveryone);
 // The same for a name of the open folder `folder` (see openFolder).
 int createForEveryoneAt(int folder, const QString& name, int* handle = nullptr, unsigned rights = kEveryone);
@@ -166,14 +177,31 @@ void refusedLinksTold(const QString& text);
 // remove names in it). Root may do anything. A name that is not there: no.
 bool userMay(unsigned uid, const QString& path, Access access);
 
-// Whether the user `uid` could have written the file `path` itself, by the
-// rights the file and its folder show (owner, group and other bits, and the
-// sticky bit of the folder): a plain file (no link) that the user may write
-// into, or may replace by a file of its own (a folder it may write into
-// whose sticky bit does not keep the file from it). Root may write anything.
-// For a record another user left in a shared folder: what it names is done
-// only where its user could have done it.
-bool userMayWrite(unsigned uid, const QString& path);
+// The users who could have written what a file holds: its owner, and -
+// where its rights let them write it - every member of its group or every
+// user at all (root could write anything, and may do anything anyway). A
+// record found in a shared folder directs only what each of them could
+// have done: its content may be any of theirs.
+struct Writers {
+    unsigned owner = 0;
+    bool group = false;    // the members of the group `gid` may write it
+    unsigned gid = 0;
+    bool everyone = false; // every user may write it
+};
+// The writers of the open file `handle` (by its owner and rights now).
+Writers writersOf(int handle);
+// Only the running user could have written it (its own file, no one
+// else's rights let others write it).
+bool onlyRunningUser(const Writers& writers);
+// Whether every one of the writers could itself do `access` to `path`
+// (see userMay).
+bool writersMay(const Writers& writers, const QString& path, Access access);
+// Whether every one of them could itself take away or replace what stands
+// at the name `path` (or make a file there, where nothing stands): remove
+// the name or rename another file over it - a folder on the way to it they
+// may pass, its folder one they may write into, and no sticky bit of that
+// folder that keeps another user's file from them.
+bool writersMayReplace(const Writers& writers, const QString& path);
 
 // The German reason for an error of openPlain, openToRead or
 // createForEveryone as a user reads it: a link or a file that is none is

@@ -9,6 +9,7 @@
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -20,6 +21,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +181,19 @@ protected:
         return out;
     }
 
+    // The state the kitchen's booking alone leaves in a shared folder (run
+    // with `mask`); with `edited`, after that edit of the tables too.
+    QString bookedAlone(int mask = -1, const std::function<void(const testsupport::ProgramHome&)>& edited = {})
+    {
+        const auto home = sharedFolder();
+        int code = -1;
+        EXPECT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", mask));
+        EXPECT_EQ(code, 0) << codepage::fromAnsi(home->readFile("QUORIX.LOG")).toStdString();
+        if (edited)
+            edited(*home);
+        return state(*home);
+    }
+
     static QStringList records(const testsupport::ProgramHome& home)
     {
         return QDir(home.path()).entryList({QStringLiteral("Buchung-*")}, QDir::Files | QDir::Hidden);
@@ -311,10 +327,10 @@ TEST_P(InterruptedBookingTest, AKillWhileATableIsReplacedNeverLeavesItMissing)
 
 // The same with two users of one shared folder: a booking cut off under
 // one user is finished by the next run of another, and booked only once,
-// also when the first user runs again. A record the other user cannot
-// finish (here: one only its owner may read or write) stops that user's
-// booking of the order with the reason, and the owner's next run books it
-// once.
+// also when the first user runs again - the record is the first user's to
+// change, every user's to read and finish. A record the other user cannot
+// finish (here: one only its owner may read) stops that user's booking of
+// the order with the reason, and the owner's next run books it once.
 TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnce)
 {
     const testsupport::OtherUser other;
@@ -353,14 +369,16 @@ TEST_P(InterruptedBookingTest, AKillUnderOneUserThenARunOfAnotherBooksExactlyOnc
     }
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
 
-    for (const int rights : {0600, 0644}) {
-        SCOPED_TRACE("record with rights " + std::to_string(rights));
+    {
         const auto home = sharedFolder();
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(runBooking(*home, 1)); // the record is written, nothing else
         const QStringList left = records(*home);
         ASSERT_EQ(left.size(), 1);
-        ASSERT_EQ(::chmod(QFile::encodeName(home->file(left[0])).constData(), mode_t(rights)), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(home->file(left[0])).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << "every user's to read, its maker's to change";
+        ASSERT_EQ(::chmod(QFile::encodeName(home->file(left[0])).constData(), 0600), 0);
         const QString killed = state(*home);
         int code = -1;
         ASSERT_FALSE(runBooking(*home, 0, &code, &other));
@@ -871,7 +889,488 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
     }
 }
 
+// ---- another program's edit of a booked board after a kill ------------------------
+
+namespace {
+
+QStringList tableLines(const testsupport::ProgramHome& home, const char* name)
+{
+    return codepage::splitLines(codepage::fromAnsi(home.readFile(QString::fromLatin1(name))));
+}
+
+// A record of a text table by its key (the first field); empty when there is none.
+QStringList recordOf(const QStringList& lines, const QString& key)
+{
+    for (const QString& line : lines)
+        if (line.section(QLatin1Char('|'), 0, 0) == key)
+            return line.split(QLatin1Char('|'));
+    return {};
+}
+
+// The first board whose stock (its first size, field 15) the kitchen's
+// booking changes, with that stock as read and as booked.
+struct BookedBoard {
+    QString key;
+    int read = -1;
+    int booked = -1;
+};
+
+BookedBoard bookedBoard(const QStringList& before, const QStringList& after)
+{
+    for (const QString& line : before) {
+        const QStringList was = line.split(QLatin1Char('|'));
+        const QStringList now = recordOf(after, was.value(0));
+        if (!now.isEmpty() && was.value(14) != now.value(14))
+            return {was.value(0), was.value(14).toInt(), now.value(14).toInt()};
+    }
+    return {};
+}
+
+// What another program does to the board table and saves (by renaming its
+// file into place), as a delivery booked in, a changed supplier, a board
+// added or a board's record removed.
+enum class Edit { Stock, OtherField, Added, Deleted };
+const char* editName(Edit e)
+{
+    switch (e) {
+    case Edit::Stock: return "stock of the booked board";
+    case Edit::OtherField: return "supplier of the booked board";
+    case Edit::Added: return "a board added";
+    case Edit::Deleted: return "the booked board's record deleted";
+    }
+    return "";
+}
+const int kDelivery = 4;
+const QString kAdded = QStringLiteral("NEU 18 TEST|2800|2070|18|10|4,4|N|2800|2070|||9,00|12,0|NEU18|7|2|");
+
+void editOutside(const testsupport::ProgramHome& home, Edit edit, const QString& key)
+{
+    QStringList lines = tableLines(home, "Platten.DAT");
+    QStringList out;
+    for (const QString& line : lines) {
+        QStringList f = line.split(QLatin1Char('|'));
+        if (f.value(0) == key) {
+            if (edit == Edit::Deleted)
+                continue;
+            if (edit == Edit::Stock)
+                f[14] = QString::number(f[14].toInt() + kDelivery);
+            if (edit == Edit::OtherField)
+                f[44] = QStringLiteral("Holz Meier");
+        }
+        out << f.join(QLatin1Char('|'));
+    }
+    if (edit == Edit::Added)
+        out << kAdded;
+    ASSERT_TRUE(home.writeFile("Platten.ed", codepage::toAnsi(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("chmod 666 \"$1\" && mv \"$1\" \"$2\""),
+                                 QStringLiteral("editor"), home.file("Platten.ed"), home.file("Platten.DAT")}),
+              0);
+}
+
+// A state without the booked board and the board the edit adds: what the
+// booking alone decides.
+QString withoutBoard(const QString& state, const QString& key)
+{
+    QStringList lines = state.split(QLatin1Char('\n'));
+    lines.removeIf([&](const QString& l) {
+        const QString first = l.section(QLatin1Char('|'), 0, 0);
+        return first == key || first == kAdded.section(QLatin1Char('|'), 0, 0);
+    });
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// Text tables in a folder two Unix users share (the test's user and
+// another one): without a second user the tests are skipped.
+class TextTablesOfTwoUsers : public InterruptedBookingTest {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() != Backend::Text)
+            GTEST_SKIP() << "text tables only";
+        if (!other.available())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    }
+    // The rounds of kills at the steps `seam` counts, each followed by each
+    // of the edits and a run.
+    void editRounds(const char* seam, const std::vector<Edit>& edits, int every);
+
+    const testsupport::OtherUser other;
+};
+
+void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>& edits, int every)
+{
+    QString reference;
+    BookedBoard board;
+    {
+        const auto home = sharedFolder();
+        const QStringList before = tableLines(*home, "Platten.DAT");
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        reference = byRecords(state(*home));
+        board = bookedBoard(before, tableLines(*home, "Platten.DAT"));
+        ASSERT_FALSE(board.key.isEmpty());
+        ASSERT_NE(board.read, board.booked);
+    }
+    const auto stockNow = [&](const testsupport::ProgramHome& home) {
+        const QStringList r = recordOf(tableLines(home, "Platten.DAT"), board.key);
+        return r.isEmpty() ? -1 : r.value(14).toInt();
+    };
+    const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
+    struct Round {
+        const char* seam;
+        Edit edit;
+    };
+    std::vector<Round> rounds;
+    for (const Edit e : edits)
+        rounds.push_back({seam, e});
+    for (const Round& round : rounds) {
+        int held = 0, finished = 0, steps = 0;
+        for (int killAt = 1; killAt < 80; ++killAt) {
+            bool allKilled = true;
+            // Each kill is followed by a run of one user or the other in
+            // turn (of both with QUORIX_ALL_KILL_ROUNDS=1); a kill in a set
+            // at every `every`-th step (every step with it).
+            std::vector<const testsupport::OtherUser*> users{killAt % 2 ? &other : nullptr};
+            if (all)
+                users = {nullptr, &other};
+            else if (killAt % every != 1 % every)
+                continue;
+            for (const testsupport::OtherUser* user : users) {
+                SCOPED_TRACE(std::string(round.seam) + " " + std::to_string(killAt) + ", " + editName(round.edit) +
+                             ", then a run of " + (user ? "the other user" : "the same user"));
+                const auto home = sharedFolder();
+                ASSERT_FALSE(HasFailure());
+                if (!runBooking(*home, killAt, nullptr, nullptr, round.seam)) {
+                    allKilled = false;
+                    break;
+                }
+                const bool markedAtKill = state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n"));
+                const bool recordLeft = !records(*home).isEmpty();
+                const int atEdit = stockNow(*home);
+                // The switch of the board table had begun (its set's record
+                // says so): a file of the booking may have stood at the name.
+                bool switchBegan = false;
+                for (const QString& name :
+                     QDir(home->path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden)) {
+                    const QByteArray record = home->readFile(name);
+                    switchBegan = switchBegan || (record.contains("\ndatei Platten.DAT ") && record.contains("\nvor"));
+                }
+                editOutside(*home, round.edit, board.key);
+                int code = -1;
+                ASSERT_FALSE(runBooking(*home, 0, &code, user));
+                const QString now = byRecords(state(*home));
+                // Every record but the board as the booking alone leaves it,
+                // and the order marked.
+                EXPECT_EQ(withoutBoard(now, board.key).toStdString(), withoutBoard(reference, board.key).toStdString())
+                    << logOf(*home);
+                EXPECT_TRUE(now.startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+                const bool mustHold = !markedAtKill && recordLeft && atEdit == board.booked &&
+                                      (round.edit == Edit::Stock || round.edit == Edit::Deleted);
+                const bool mayHold =
+                    mustHold || (!markedAtKill && recordLeft && (round.edit == Edit::Deleted || switchBegan));
+                const QStringList aside =
+                    QDir(home->path()).entryList({QStringLiteral("Buchung-*.JNL.pruefen")}, QDir::Files);
+                // A run fails where it holds the order - and, with the board's
+                // record deleted, at opening the order that names the board.
+                const int failsAnyway = round.edit == Edit::Deleted ? 1 : 0;
+                if (aside.isEmpty()) {
+                    EXPECT_EQ(code, failsAnyway) << logOf(*home);
+                    EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
+                    EXPECT_FALSE(mustHold) << "the program cannot know, yet it decided: " << logOf(*home);
+                    const int expected = round.edit == Edit::Deleted ? -1
+                                         : round.edit == Edit::Stock ? board.booked + kDelivery
+                                                                     : board.booked;
+                    EXPECT_EQ(stockNow(*home), expected) << logOf(*home);
+                    const QStringList lines = tableLines(*home, "Platten.DAT");
+                    if (round.edit == Edit::OtherField) {
+                        EXPECT_EQ(recordOf(lines, board.key).value(44), QStringLiteral("Holz Meier"));
+                    }
+                    if (round.edit == Edit::Added) {
+                        EXPECT_TRUE(lines.contains(kAdded));
+                    }
+                    EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+                    ++finished;
+                    continue;
+                }
+                EXPECT_EQ(code, 1);
+                EXPECT_TRUE(mayHold) << "held where the program could tell: " << logOf(*home);
+                ++held;
+                // Held: the board as the other program left it, named with
+                // the record set aside, in every run until the user decides.
+                EXPECT_EQ(stockNow(*home), round.edit == Edit::Deleted ? -1 : atEdit + kDelivery);
+                ASSERT_EQ(aside.size(), 1) << logOf(*home);
+                for (int again = 0; again < 2; ++again) {
+                    const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+                    EXPECT_TRUE(errors.contains(board.key) && errors.contains(aside[0]) &&
+                                errors.contains(QStringLiteral("nicht sicher abgeschlossen")))
+                        << errors.toStdString();
+                    // A record removed is said to be missing, whether or not
+                    // the booking's file had stood at the name.
+                    EXPECT_EQ(errors.contains(board.key + QStringLiteral(" (fehlt in der Datei)")),
+                              round.edit == Edit::Deleted)
+                        << errors.toStdString();
+                    if (again == 0) {
+                        ASSERT_FALSE(runBooking(*home, 0, &code, user ? nullptr : &other));
+                        EXPECT_EQ(code, 1) << "a later run: " << logOf(*home);
+                        EXPECT_EQ(byRecords(state(*home)), now);
+                    }
+                }
+                // The user has looked at the board and removes the record:
+                // the order stays booked, and nothing is booked again.
+                ASSERT_TRUE(QFile::remove(home->file(aside[0])));
+                ASSERT_FALSE(runBooking(*home, 0, &code));
+                EXPECT_EQ(code, failsAnyway) << logOf(*home);
+                EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
+                EXPECT_EQ(byRecords(state(*home)), now);
+                EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+            }
+            if (!allKilled)
+                break;
+            steps = killAt;
+        }
+        SCOPED_TRACE(std::string(round.seam) + ", " + editName(round.edit));
+        EXPECT_GE(steps, 4);
+        EXPECT_GT(finished, 0);
+        if (round.edit == Edit::Stock || round.edit == Edit::Deleted)
+            EXPECT_GT(held, 0);
+        else
+            EXPECT_EQ(held, 0);
+    }
+}
+
+// A booking killed at any of its writes and at any step of the sets that
+// replace its tables, then another program saves the board table with one
+// booked board changed: its stock (a delivery of 4), its supplier, a board
+// added, or the booked board's record deleted; then a run of the same user
+// or of another one. Compared with what the bookings and the edit should
+// have left:
+//   - a run that ends with exit code 0 leaves every record as the booking
+//     and the edit together make it (the delivery added to the booked
+//     stock, never the stock taken twice), the order marked, nothing behind;
+//   - where the program cannot tell whether the booking is in the board's
+//     stock - the killed run's file had stood at the name and the board held
+//     the booked stock when it was changed or removed; or the kill came
+//     within the switch of the board table, where a file of the booking may
+//     have stood at the name for a moment - the run fails
+//     (exit 1, the error file naming the board and the record set aside),
+//     the order stays marked, the rest of the booking is in, and the board
+//     is as the other program left it; every later run fails the same way
+//     until the user removes the record, and then nothing is booked again.
+// A change of another field, a board added, or a kill before the booking's
+// file stood at the name never holds the order. The run after each kill is
+// one user's or the other's in turn.
+TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyWriteOfTheBookingIsDecidedRecordByRecord)
+{
+    editRounds("QUORIX_KILL_AT_BOOKING_STEP", {Edit::Stock, Edit::OtherField, Edit::Added, Edit::Deleted}, 1);
+}
+
+// The same with kills at the steps of the sets that replace the tables
+// (every third step; every step and every edit with
+// QUORIX_ALL_KILL_ROUNDS=1, scripts/kill-rounds).
+TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyStepOfTheTablesSwitchIsDecidedRecordByRecord)
+{
+    const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
+    editRounds("QUORIX_FILESET_KILL_STEP",
+               all ? std::vector<Edit>{Edit::Stock, Edit::OtherField, Edit::Added, Edit::Deleted}
+                   : std::vector<Edit>{Edit::Stock, Edit::Deleted},
+               3);
+}
+
+// ---- another user's save in the moment of the swap ---------------------------------
+
+namespace {
+
+// Whether the process has stopped (SIGSTOP), by its state in /proc.
+bool stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "T";
+}
+
+const QString kNobodysSupplier = QStringLiteral("Holz vom anderen Benutzer");
+
+// The board table as another user's editor saves it: the supplier of every
+// board changed, written to a temporary file of its own and renamed into
+// place. True when it saved.
+bool savedByTheOtherUser(const testsupport::OtherUser& other, const QString& table)
+{
+    return other.run([&] {
+               QFile in(table);
+               if (!in.open(QIODevice::ReadOnly))
+                   return QStringLiteral("nicht gelesen");
+               QStringList out;
+               for (const QString& line : codepage::splitLines(codepage::fromAnsi(in.readAll()))) {
+                   QStringList f = line.split(QLatin1Char('|'));
+                   if (f.size() > 44)
+                       f[44] = kNobodysSupplier;
+                   out << f.join(QLatin1Char('|'));
+               }
+               QFile tmp(table + QStringLiteral(".editor"));
+               if (!tmp.open(QIODevice::WriteOnly) ||
+                   tmp.write(codepage::toAnsi(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0)
+                   return QStringLiteral("nicht geschrieben");
+               tmp.close();
+               return std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(table).constData()) == 0
+                          ? QStringLiteral("ok")
+                          : QStringLiteral("nicht umbenannt");
+           }) == QStringLiteral("ok");
+}
+
+} // namespace
+
+// Another Unix user's editor saves the board table by a temporary file and
+// a rename while a booking (under a private umask) stands still at a step
+// of the sets that replace its tables, and the booking is killed at the
+// very next step - among them right after the swap that took the other
+// user's save out of the table's place. Every step is tried. The other
+// user's save is never lost nor hidden: the next run, of either user, puts
+// it at the table's name with the booking in it, record by record, and
+// ends with exit code 0 and nothing left behind (or fails naming the file
+// that holds the save).
+TEST_P(TextTablesOfTwoUsers, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheName)
+{
+    const QString reference = byRecords(bookedAlone(-1, [&](const testsupport::ProgramHome& home) {
+        EXPECT_TRUE(savedByTheOtherUser(other, home.file("Platten.DAT")));
+    }));
+    ASSERT_TRUE(reference.contains(kNobodysSupplier));
+    int swappedOut = 0, steps = 0;
+    for (int stop = 1; stop < 120; ++stop) {
+        SCOPED_TRACE("stands still at step " + std::to_string(stop) + ", killed at the next");
+        const auto home = sharedFolder();
+        ASSERT_FALSE(HasFailure());
+        QProcess p;
+        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+        qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(stop + 1));
+        testsupport::startBatchProgram(p, home->path(), QStringLiteral("v.bat"), home->path(), 077);
+        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        qunsetenv("QUORIX_FILESET_KILL_STEP");
+        ASSERT_TRUE(p.waitForStarted());
+        QDeadlineTimer deadline(120000);
+        while (p.state() == QProcess::Running && !stopped(p.processId()) && !deadline.hasExpired())
+            p.waitForFinished(10);
+        ASSERT_FALSE(deadline.hasExpired());
+        if (p.state() != QProcess::Running)
+            break; // the booking has fewer steps: every one was tried
+        steps = stop;
+        ASSERT_TRUE(savedByTheOtherUser(other, home->file("Platten.DAT")));
+        ::kill(pid_t(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        // The save the swap took out of the table's place, at the name of
+        // the booking's temporary.
+        for (const QString& name :
+             QDir(home->path()).entryList({QStringLiteral(".Platten.DAT.*.neu")}, QDir::Files | QDir::Hidden)) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(home->file(name)).constData(), &st) == 0 && st.st_uid == other.uid())
+                ++swappedOut;
+        }
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, stop % 2 ? &other : nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 077));
+        if (code == 0) {
+            EXPECT_EQ(byRecords(state(*home)).toStdString(), reference.toStdString()) << logOf(*home);
+            EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        } else {
+            // Failed: the file that holds the other user's save is named.
+            const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
+            bool named = false;
+            for (const QString& name : QDir(home->path()).entryList(QDir::Files | QDir::Hidden))
+                named = named || (errors.contains(name) && codepage::fromAnsi(home->readFile(name)).contains(kNobodysSupplier));
+            EXPECT_TRUE(named) << errors.toStdString();
+        }
+    }
+    EXPECT_GT(steps, 12);
+    EXPECT_GT(swappedOut, 0) << "the swap never took the other user's save out of the table's place";
+}
+
+// ---- two kills in a row ---------------------------------------------------------------
+
+// A booking killed at a step of its table sets under one user, then the
+// run of another user killed at each step of the sets it writes while it
+// finishes that booking, then a run of the first user: both users' sets
+// are finished, never refused as planted, and the kitchen is booked exactly
+// once - nothing is left behind (no set aside record, no kept or new file of
+// a set). The first kill at a few points of the board table's switch; every
+// point with QUORIX_ALL_KILL_ROUNDS=1 (scripts/kill-rounds).
+TEST_P(TextTablesOfTwoUsers, TwoKillsInARowUnderTwoUsersLeaveNothingBehind)
+{
+    const QString reference = bookedAlone(077);
+    ASSERT_FALSE(HasFailure());
+    const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
+    int sequences = 0;
+    for (int first = 1; first < 80; ++first) {
+        if (!all && first % 15 != 3)
+            continue;
+        bool firstKilled = true;
+        for (int second = 1; second < 80; ++second) {
+            SCOPED_TRACE("killed at set step " + std::to_string(first) + ", then the other user's run at " +
+                         std::to_string(second));
+            const auto home = sharedFolder();
+            ASSERT_FALSE(HasFailure());
+            if (!runBooking(*home, first, nullptr, nullptr, "QUORIX_FILESET_KILL_STEP", 077)) {
+                firstKilled = false;
+                break;
+            }
+            const bool secondKilled = runBooking(*home, second, nullptr, &other, "QUORIX_FILESET_KILL_STEP", 077);
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_FILESET_KILL_STEP", 077));
+            ++sequences;
+            EXPECT_EQ(code, 0) << logOf(*home);
+            EXPECT_EQ(state(*home).toStdString(), reference.toStdString()) << logOf(*home);
+            const QStringList left = leftovers(*home) + QDir(home->path()).entryList({QStringLiteral("*.abgelehnt*"),
+                                                                                      QStringLiteral("*.pruefen")},
+                                                                                     QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString() << "\n" << logOf(*home);
+            if (!secondKilled)
+                break;
+        }
+        if (!firstKilled)
+            break;
+    }
+    EXPECT_GT(sequences, 10);
+}
+
+// ---- kept versions -----------------------------------------------------------------
+
+// A version of the board table another program saved that a switch kept
+// beside the table is named by every run until the user has removed it,
+// with the file that holds what was booked since.
+TEST_P(InterruptedBookingTest, AKeptVersionOfATableIsNamedByEveryRunUntilItIsGone)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "text tables only";
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    const auto home = freshFolder();
+    addSecondOrder(*home);
+    ASSERT_TRUE(home->writeFile("Platten_20261214_101500.DAT", home->readFile("Platten.DAT")));
+    for (const QString& script : {QStringLiteral("v.bat"), QStringLiteral("w.bat")}) {
+        SCOPED_TRACE(script.toStdString());
+        QFile::remove(home->file("QUORIX.LOG"));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, script));
+        EXPECT_EQ(code, 0);
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Neben ") + QDir::toNativeSeparators(home->file("Platten.DAT")) +
+                                 QStringLiteral(" liegt Platten_20261214_101500.DAT")) &&
+                    log.contains(QStringLiteral("steht nur dort, nicht in Platten_20261214_101500.DAT")))
+            << log.toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(home->file("Platten_20261214_101500.DAT")));
+    QFile::remove(home->file("QUORIX.LOG"));
+    int code = -1;
+    ASSERT_FALSE(runBooking(*home, 0, &code));
+    EXPECT_FALSE(codepage::fromAnsi(home->readFile("QUORIX.LOG")).contains(QStringLiteral("Platten_2026")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InterruptedBookingTest,
                          ::testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TextTablesOfTwoUsers, ::testing::Values(Backend::Text), testsupport::backendName);
 
 } // namespace

@@ -111,6 +111,36 @@ TEST_F(PlantedDemoFolder, TheDemoBatchWritesNothingOutsideItsFolder)
     EXPECT_EQ(home.readFile(".Kueche.SAW.0000000000000abc.neu"), QByteArray("fremd"));
 }
 
+// A record of an interrupted set whose name holds a NUL and a line break,
+// and another user's booking record the run refuses: the log names the
+// characters by their codes (no NUL byte, no line of the record's making),
+// says "einen Namen außerhalb", names the refused booking record once
+// although the run meets it at its start and at its booking, and speaks of
+// no interrupted booking it cannot finish.
+TEST_F(PlantedDemoFolder, APlantedRecordIsNamedOnceAndReadablyInTheLog)
+{
+    QJsonObject booking;
+    booking[QStringLiteral("id")] = QStringLiteral("fremd");
+    booking[QStringLiteral("auftrag")] = secret.dir.file("neu.WOP");
+    booking[QStringLiteral("auftragNachher")] = QString::fromLatin1(QByteArray("fremde Bytes").toBase64());
+    plant({
+        {QStringLiteral(".0000000000000abd.satz"),
+         "RV QUORIX Dateisatz 1\numschalten\ndatei Kueche%00.SAW%0AFEHLER .Kueche.SAW.0000000000000abd.neu -\nende 1\n"
+         "vor    \n"},
+        {QStringLiteral("Buchung-fremd.JNL"), QJsonDocument(booking).toJson()},
+    });
+    const int code = runDemo();
+    const QByteArray bytes = home.readFile("QUORIX.LOG");
+    const QString text = codepage::fromAnsi(bytes);
+    EXPECT_EQ(code, 0) << text.toStdString();
+    secret.expectUntouched();
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_TRUE(text.contains(QStringLiteral("einen Namen außerhalb seines Ordners: \"Kueche<U+0000>.SAW<U+000A>FEHLER\"")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Buchung-fremd.JNL")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Unterbrochene Buchungen"))) << text.toStdString();
+}
+
 // The batch's lock and its log planted as links to root's file: the lock
 // is not taken through the link (the run fails and says why on its error
 // file), and the log is not written through it.

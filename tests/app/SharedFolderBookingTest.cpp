@@ -307,6 +307,92 @@ TEST_F(SharedFolderBookingTest, ABatchReadsItsTablesAfterFinishingAnInterruptedB
     EXPECT_EQ(seen, stockInFile("Platten.DAT", BoardSlots()));
 }
 
+// A batch booking killed once its board table was written and before its
+// order was saved, then another program books a delivery of 4 onto a booked
+// board: a window that starts on the folder cannot tell whether that
+// board's stock holds the booking. It says so as an error, naming the board
+// and the record set aside; the order is saved as booked (the rest of the
+// booking is in, bars booked once) and it is not returned while the record
+// lies there. The board keeps the other program's stock.
+TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAStockHoldsTheOrder)
+{
+    const QStringList boardsRead = fileLines("Platten.DAT");
+    QString board;
+    int killAt = 1;
+    for (;; ++killAt) {
+        ASSERT_LT(killAt, 30) << "no kill left the boards booked and the order unmarked";
+        if (killAt > 1)
+            demoTablesAgain();
+        qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
+        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
+        if (stockInFile("Platten.DAT", BoardSlots()) == boardsBefore ||
+            fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")))
+            continue;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            for (const QString& read : boardsRead)
+                if (read.section(QLatin1Char('|'), 0, 0) == f[0] && read.section(QLatin1Char('|'), 14, 14) != f[14])
+                    board = f[0];
+            if (!board.isEmpty())
+                break;
+        }
+        break;
+    }
+    ASSERT_FALSE(board.isEmpty());
+    // The delivery, saved by another program (by renaming its file into place).
+    QStringList delivered;
+    int deliveredStock = -1;
+    for (const QString& line : fileLines("Platten.DAT")) {
+        QStringList f = line.split(QLatin1Char('|'));
+        if (f[0] == board) {
+            f[14] = QString::number(f[14].toInt() + 4);
+            deliveredStock = f[14].toInt();
+        }
+        delivered << f.join(QLatin1Char('|'));
+    }
+    ASSERT_TRUE(home.writeFile("Platten.ed", tableBytes(delivered)));
+    ASSERT_EQ(std::rename(QFile::encodeName(home.file("Platten.ed")).constData(),
+                          QFile::encodeName(home.file("Platten.DAT")).constData()),
+              0);
+    seam->clearAsked();
+    startWindow();
+    const QString told = seam->askedTexts().join('\n');
+    const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+    ASSERT_EQ(held.size(), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher abgeschlossen")) && told.contains(board) &&
+                told.contains(held.first()))
+        << told.toStdString();
+    const QStringList kitchen = bookedResult("Kueche.WOP");
+    const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
+    ASSERT_GT(bars, 0);
+    EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+    seam->clearAsked();
+    EXPECT_FALSE(BookStock(true, true));
+    EXPECT_TRUE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
+    for (const QString& line : fileLines("Platten.DAT")) {
+        if (line.section(QLatin1Char('|'), 0, 0) == board) {
+            EXPECT_EQ(line.section(QLatin1Char('|'), 14, 14).toInt(), deliveredStock);
+        }
+    }
+    // A batch run in the program whose window has named the record fails
+    // all the same, naming it: every run fails until the user decides.
+    home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
+    QFile::remove(home.file("QUORIX.LOG"));
+    ResetBatchHooks();
+    BatchHooks().CloseMainWindow = [] {};
+    EXPECT_FALSE(RunBatchScript(home.file("l.bat")));
+    ResetBatchHooks();
+    Program().BatchRunning = false;
+    EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains(held.first()))
+        << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    closeWindowTables();
+    demoWindow.reset();
+    demoInfo.reset();
+}
+
 // A table the run read that is gone when it reads its tables under the lock
 // fails the run with the table named: it never goes on as if the table were
 // empty or as it was.
@@ -448,10 +534,13 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 // file just put there - both times with 5 boards more than the table it
 // read first. Its second save may have been read from the booked table, and
 // its stock of the booked boards is neither as the booking read it nor as it
-// booked it: the booking is not guessed into it but refused, naming the
-// records, and nothing of it stays. The editor's last save stands at the
-// name, its earlier one is kept beside it and said to be the older.
-TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapRefusesTheBookingAndKeepsEverySave)
+// booked it: the program cannot tell whether the booking is in them. They
+// are not guessed at: the booking is finished as one cut off there is - the
+// other tables booked, the order marked - and holds its order, naming the
+// records and the record set aside for the user; it is never left free to
+// be booked a second time. The editor's last save stands at the name, its
+// earlier one is kept beside it and said to be the older.
+TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapHoldsTheOrderAndKeepsEverySave)
 {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
@@ -496,22 +585,41 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapRefus
         ASSERT_EQ(saves, 2);
         const QString told = seam->askedTexts().join('\n');
         EXPECT_FALSE(booked);
-        EXPECT_TRUE(told.contains(QStringLiteral("weder der gelesene noch der gebuchte")) &&
-                    told.contains(QStringLiteral("Platten.DAT, Datensatz ")))
+        const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+        ASSERT_EQ(held.size(), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher verbucht")) &&
+                    told.contains(QStringLiteral("Platten.DAT, Datensatz ")) && told.contains(held.first()))
             << told.toStdString();
-        EXPECT_EQ(home.readFile("Platten.DAT"), tableBytes(second)) << "the editor's last save stands";
+        // The editor's last save stands: every field as it saved it, but a
+        // stock of a board size its save left as read, which took the booking.
+        const QStringList boards = fileLines("Platten.DAT");
+        ASSERT_EQ(boards.size(), second.size());
+        for (int i = 0; i < boards.size(); ++i) {
+            QStringList got = boards[i].split(QLatin1Char('|')), saved = second[i].split(QLatin1Char('|'));
+            for (QStringList* f : {&got, &saved})
+                for (const int column : {16, 17})
+                    (*f)[column - 1].clear();
+            EXPECT_EQ(got, saved) << boards[i].toStdString();
+        }
         const QStringList aside = QDir(home.path()).entryList({"Platten_*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(home.readFile(aside.first()), tableBytes(first));
         EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("ältere"))) << told.toStdString();
-        EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
-        EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
-        EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+        // The rest of the booking is in, and the order is marked.
+        const QStringList kitchen = bookedResult("Kueche.WOP");
+        const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
+        ASSERT_GT(bars, 0);
+        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
-        OrderFileRead(home.file("Kueche.WOP"));
-        EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+        // Returned, it is refused while the record lies there.
+        seam->clearAsked();
+        EXPECT_FALSE(BookStock(true, true));
+        EXPECT_TRUE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
+        EXPECT_EQ(fileLines("Platten.DAT"), boards);
         QFile::remove(home.file(aside.first()));
+        QFile::remove(home.file(held.first()));
         closeWindowTables();
         demoWindow.reset();
         demoInfo.reset();
@@ -822,9 +930,11 @@ TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
 // booking already), by renaming or by writing into the file, and after every
 // swap. Each record's stock ends as the booking alone leaves it - taken once,
 // never twice - and the other program's supplier texts stand. A save whose
-// stock of a booked record is neither as read nor as booked refuses the
-// booking: the record is named with the three values, and nothing of the
-// booking stays in the tables.
+// stock of a booked record is neither as read nor as booked leaves the
+// program unable to tell whether the booking is in it: that record is named
+// with the three values and left as the other program saved it, the rest of
+// the booking stays in the tables, and the order is marked and held for the
+// user (its record set aside) - never left free to be booked again.
 TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesTheBookingOnce)
 {
     // The stock of every record of a table, slot by slot.
@@ -929,15 +1039,18 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
                                           .arg(touched, readBoards.value(touched).first(),
                                                bookedBoards.value(touched).first())))
                 << told.toStdString();
-            // Nothing of the booking stays: every other record as read.
-            auto expected = readBoards;
+            // The rest of the booking stays: every other record as booked.
+            auto expected = bookedBoards;
             expected[touched][0] = QStringLiteral("999");
             EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected);
-            EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
-            EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
-            EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+            EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
+            EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
             OrderFileRead(home.file("Kueche.WOP"));
-            EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+            EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+            const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+            ASSERT_EQ(held.size(), 1);
+            EXPECT_TRUE(told.contains(held.first())) << told.toStdString();
+            QFile::remove(home.file(held.first()));
         }
         closeWindowTables();
         demoWindow.reset();

@@ -1,9 +1,14 @@
-// The record of a booking in the data folder: made for every user of the
-// folder, and what a write of it that was cut off leaves is cleared.
+// The record of a booking in the data folder: read by every user of the
+// folder and changed by its maker only, and what a write of it that was cut
+// off leaves is cleared.
 #include "foundation/BookingJournal.h"
+#include "foundation/SharedDatabase.h"
+#include "foundation/TableMerge.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/foundation/LockHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +25,7 @@ QStringList hidden(const testsupport::TempHome& home)
     return QDir(home.path()).entryList({QStringLiteral(".Buchung-*")}, QDir::Files | QDir::Hidden);
 }
 
-TEST(BookingJournal, IsMadeForEveryUserOfTheFolder)
+TEST(BookingJournal, IsReadByEveryUserOfTheFolderAndChangedByItsMakerOnly)
 {
     testsupport::ProgramHome home;
     booking::Journal j;
@@ -34,7 +39,7 @@ TEST(BookingJournal, IsMadeForEveryUserOfTheFolder)
     ASSERT_TRUE(written) << error.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(record.Path()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_TRUE(hidden(home).isEmpty());
     EXPECT_TRUE(record.Remove(&error));
 }
@@ -60,6 +65,128 @@ TEST(BookingJournal, ALeftoverOfARecordCutOffWhileWrittenIsCleared)
     booking::RecoverInterruptedBookings(false);
     EXPECT_TRUE(hidden(home).isEmpty());
     EXPECT_FALSE(booking::InterruptedBookingsWaiting());
+}
+
+// When another program holds the tables, what waits in the folder is said
+// as it is: a saving of the tables cut off, or bookings cut off - never
+// bookings where none was interrupted - and a set another program is
+// writing right now is nothing to tell.
+TEST(BookingJournal, WhatCannotBeFinishedYetIsSaidAsItIs)
+{
+    testsupport::ProgramHome home;
+    const int wait = MasterTableLockWait();
+    MasterTableLockWait() = 50;
+    testsupport::LockHeldElsewhere held(home.file("Platten.LOCK"));
+    ASSERT_TRUE(held.held());
+    auto notes = [] { return booking::FinishInterruptedWritesBeforeReading().notes.join('\n'); };
+
+    // A set another program writes now.
+    {
+        atomicfile::FileSet live;
+        ASSERT_TRUE(live.add(home.file("K.SAW"), "neu"));
+        EXPECT_EQ(notes(), QString());
+    }
+    // A set cut off.
+    ASSERT_TRUE(home.writeFile(".0123456789abcdef.satz", "RV QUORIX Dateisatz 1\n"));
+    QString said = notes();
+    EXPECT_TRUE(said.contains(QStringLiteral("unterbrochenes Speichern der Tabellen")) &&
+                !said.contains(QStringLiteral("Buchung")))
+        << said.toStdString();
+    // A booking cut off.
+    booking::Journal j;
+    j.id = booking::NewBookingId();
+    j.orderFile = home.file("A.WOP");
+    {
+        booking::JournalFile record;
+        QString error;
+        ASSERT_TRUE(record.Write(j, &error)) << error.toStdString();
+        record.Release();
+    }
+    said = notes();
+    EXPECT_TRUE(said.contains(QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden"))) << said.toStdString();
+    MasterTableLockWait() = wait;
+}
+
+// Whether a booking is in a board table, asked of the table as another
+// program left it: by the live booking at its switch and by the finishing of
+// a booking cut off alike. Before the switch began nothing of the booking
+// can be in the table and it goes in as differences; after, each record is
+// decided by its stock - as read it gets the booking, as booked it holds it,
+// neither (a delivery on the booked stock, the record removed) the program
+// cannot tell, leaves the record and names it.
+TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
+{
+    const auto board = [](int stock, const QString& supplier = {}) {
+        QStringList f(60);
+        f[0] = QStringLiteral("EICHE-FU-19");
+        f[14] = QString::number(stock);
+        f[44] = supplier;
+        return f.join(QLatin1Char('|'));
+    };
+    // The booked board in a table: its stock and supplier, "-" when it is gone.
+    const auto boardIn = [](const QStringList& lines) {
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("EICHE-FU-19|")))
+                return (line.section(QLatin1Char('|'), 14, 14) + QLatin1Char(' ') + line.section(QLatin1Char('|'), 44, 44))
+                    .trimmed()
+                    .toStdString();
+        return std::string("-");
+    };
+    const QString other = QStringLiteral("BUCHE-19|2800|2070|19|");
+    booking::TableChange change;
+    change.table = QStringLiteral("Platten");
+    change.before = {board(300)};
+    change.after = {board(294)};
+    using booking::Fate;
+    struct Case {
+        const char* name;
+        bool switching;
+        QStringList file;
+        Fate fate;
+        const char* board;  // the booked board afterwards: stock and supplier
+        const char* unsure; // what the record left to the user says; empty: nothing is
+    };
+    const Case cases[] = {
+        {"never switched, as read", false, {other, board(300)}, Fate::NotHappened, "294", ""},
+        {"never switched, a delivery", false, {other, board(304)}, Fate::NotHappened, "298", ""},
+        {"never switched, another supplier", false, {other, board(300, "Holz Meier")}, Fate::NotHappened,
+         "294 Holz Meier", ""},
+        {"never switched, the record removed", false, {other}, Fate::NotHappened, "-",
+         "Platten.DAT, Datensatz EICHE-FU-19 (fehlt in der Datei), die Buchung ist dort nicht eingetragen"},
+        {"switched, as read", true, {other, board(300)}, Fate::NotHappened, "294", ""},
+        {"switched, as booked", true, {other, board(294)}, Fate::Happened, "294", ""},
+        {"switched, as booked with another supplier", true, {other, board(294, "Holz Meier")}, Fate::Happened,
+         "294 Holz Meier", ""},
+        {"switched, a delivery on the booked stock", true, {other, board(298)}, Fate::CannotKnow, "298",
+         "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 298"},
+        {"switched, the record removed", true, {other}, Fate::CannotKnow, "-",
+         "Platten.DAT, Datensatz EICHE-FU-19 (fehlt in der Datei), Bestand: gelesen 300, gebucht 294"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change.switching = c.switching;
+        const booking::TableFate fate = booking::DecideTable(change, c.file);
+        EXPECT_EQ(int(fate.fate), int(c.fate));
+        EXPECT_EQ(boardIn(fate.lines), c.board);
+        EXPECT_TRUE(fate.lines.contains(other));
+        EXPECT_EQ(fate.unsure.join(QStringLiteral("; ")).toStdString(), std::string(c.unsure));
+        // Once brought in, the booking is found there when the table is
+        // asked again after its switch - a save taken in before the switch
+        // by the change as brought into it, which its record says then.
+        if (fate.unsure.isEmpty()) {
+            booking::TableChange next = change;
+            if (!c.switching) {
+                const tablemerge::Change merged =
+                    tablemerge::changedRecords(c.file, fate.lines, tablemerge::columnsOf(change.table));
+                next.before = merged.before;
+                next.after = merged.after;
+            }
+            next.switching = true;
+            const booking::TableFate again = booking::DecideTable(next, fate.lines);
+            EXPECT_EQ(int(again.fate), int(Fate::Happened));
+            EXPECT_EQ(again.lines, fate.lines);
+        }
+    }
 }
 
 } // namespace

@@ -160,8 +160,10 @@ protected:
 } // namespace
 
 // A record another user left is finished only for what that user could
-// have written itself: an order file outside the shared folder (a new one
-// in a folder only the running user may enter, or that user's own file) is
+// have written itself, judged along the whole path as the system judges
+// that user: an order file outside the shared folder (a new one in a folder
+// only the running user may enter, that user's own file, or a file every
+// user may write that lies in a folder only the running user may enter) is
 // neither made nor overwritten, a name that is no plain full path or a table
 // no booking writes is refused, and the record stays for its owner, named.
 // A record naming the shared order is finished as before.
@@ -170,6 +172,10 @@ TEST_F(PlantedBookingRecords, ARecordIsFinishedOnlyWhereItsUserCouldHaveWritten)
     const QString up = QStringLiteral("%1/../%2/geheim.txt").arg(home.path(), QFileInfo(secret.dir.path()).fileName());
     booking::TableChange foreignTable;
     foreignTable.table = QStringLiteral("../../etc/Platten");
+    TempHome rootOnly;
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
+    ASSERT_TRUE(rootOnly.writeFile("offen.WOP", "nur für mich"));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.file("offen.WOP")).constData(), 0666), 0);
     const struct {
         const char* name;
         QString orderFile;
@@ -179,6 +185,8 @@ TEST_F(PlantedBookingRecords, ARecordIsFinishedOnlyWhereItsUserCouldHaveWritten)
     } cases[] = {
         {"a new file in a folder of the running user's", secret.dir.file("neu.WOP"), QByteArray(), {}, "nicht vorhanden"},
         {"a file of the running user's", secret.path(), "nur für mich", {}, "nicht schreiben darf"},
+        {"a file for everyone in a folder only the running user enters", rootOnly.file("offen.WOP"), "nur für mich", {},
+         "nicht schreiben darf"},
         {"a path through \"..\"", up, "nur für mich", {}, "keinen vollständigen"},
         {"a relative path", QStringLiteral("Kueche.WOP"), "Auftrag, nicht verbucht", {}, "keinen vollständigen"},
         {"a table no booking writes", home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {foreignTable}, "keine Buchung"},
@@ -192,6 +200,7 @@ TEST_F(PlantedBookingRecords, ARecordIsFinishedOnlyWhereItsUserCouldHaveWritten)
                     notes[0].contains(QString::fromUtf8(c.why)))
             << notes[0].toStdString();
         secret.expectUntouched();
+        EXPECT_EQ(rootOnly.readFile("offen.WOP"), QByteArray("nur für mich"));
         EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
         const QStringList left = booking::JournalPaths();
         ASSERT_EQ(left.size(), 1); // left for its owner
@@ -208,7 +217,9 @@ TEST_F(PlantedBookingRecords, ARecordIsFinishedOnlyWhereItsUserCouldHaveWritten)
 
 // A record of text tables books nothing the tables do not bear out: a
 // record whose stock is neither what the table holds nor what the booking
-// would make of it is not applied, and the table keeps its bytes.
+// would make of it is not applied, the table keeps its bytes, and the
+// record holds its order, set aside and named for the user, in every look
+// at the folder until the user removes it.
 TEST_F(PlantedBookingRecords, ARecordBooksNothingTheTablesDoNotBearOut)
 {
     ASSERT_TRUE(home.writeFile("Artikel.DAT", "A1|Schraube|Stk|10|\r\n"));
@@ -218,24 +229,81 @@ TEST_F(PlantedBookingRecords, ARecordBooksNothingTheTablesDoNotBearOut)
     change.before = QStringList{QStringLiteral("A1|Schraube|Stk|3|")};
     change.after = QStringList{QStringLiteral("A1|Schraube|Stk|999|")};
     plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
-    QStringList notes = recover();
-    ASSERT_EQ(notes.size(), 1);
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("Artikel.DAT")) && notes[0].contains(QStringLiteral("A1")))
-        << notes[0].toStdString();
-    EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|10|\r\n"));
-    EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
-    for (const QString& left : booking::JournalPaths())
-        QFile::remove(left);
+    for (int look = 1; look <= 2; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        const QList<booking::Finished> finished = booking::RecoverInterruptedBookings(true);
+        ASSERT_EQ(finished.size(), 1);
+        const booking::Finished& f = finished[0];
+        EXPECT_TRUE(f.blocked && booking::BlocksOrder(f, home.file("Kueche.WOP")));
+        EXPECT_TRUE(f.note.contains(QStringLiteral("nicht sicher abgeschlossen")) &&
+                    f.note.contains(QStringLiteral("Artikel.DAT, Datensatz A1")) &&
+                    f.note.contains(QStringLiteral(".JNL.pruefen")))
+            << f.note.toStdString();
+        EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|10|\r\n"));
+    }
+    EXPECT_TRUE(booking::JournalPaths().isEmpty());
+    const QStringList held = QDir(home.path()).entryList({QStringLiteral("Buchung-*.JNL.pruefen")}, QDir::Files);
+    ASSERT_EQ(held.size(), 1);
+    QFile::remove(home.file(held[0]));
+    ASSERT_TRUE(home.writeFile("Kueche.WOP", "Auftrag, nicht verbucht"));
 
     // The same change where the table holds the stock it found is booked.
     change.before = QStringList{QStringLiteral("A1|Schraube|Stk|10|")};
     change.after = QStringList{QStringLiteral("A1|Schraube|Stk|7|")};
     plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
-    notes = recover();
+    const QStringList notes = recover();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].contains(QStringLiteral("wurde abgeschlossen"))) << notes[0].toStdString();
     EXPECT_EQ(home.readFile("Artikel.DAT"), QByteArray("A1|Schraube|Stk|7|\r\n"));
     EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("verbucht"));
+}
+
+// A record is written so that only its maker may change it; one any user
+// may write (as an older version made them) that another user rewrote in
+// place directs only what every user could do: in a folder whose sticky bit
+// keeps each user's files from the others, root's order there is not
+// written for it.
+TEST_F(PlantedBookingRecords, ARecordAnyoneMayWriteDirectsOnlyWhatAnyoneCouldDo)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
+    booking::Journal j;
+    j.id = booking::NewBookingId();
+    j.orderFile = home.file("Kueche.WOP");
+    j.orderBeforeHash = digest::sha256("Auftrag, nicht verbucht");
+    j.orderAfter = "von nobody";
+    booking::JournalFile record;
+    QString error;
+    ASSERT_TRUE(record.Write(j, &error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(record.Path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The other user cannot rewrite it in place.
+    const QString path = record.Path();
+    record.Release();
+    EXPECT_EQ(other.run([&] {
+                  QFile f(path);
+                  return f.open(QIODevice::WriteOnly) ? QStringLiteral("geschrieben") : QStringLiteral("verweigert");
+              }),
+              QStringLiteral("verweigert"));
+    // Made for everyone, it can.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const QByteArray content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(other.run([&] {
+                  QFile f(path);
+                  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size()
+                             ? QStringLiteral("geschrieben")
+                             : QStringLiteral("verweigert");
+              }),
+              QStringLiteral("geschrieben"));
+    const QStringList notes = recover();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("wird nicht ausgeführt")) &&
+                notes[0].contains(QStringLiteral("nicht schreiben darf")))
+        << notes[0].toStdString();
+    EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
 }
 
 // The shared counter (PDF.LFD) takes no link at all: one planted at its

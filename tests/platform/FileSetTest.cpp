@@ -244,12 +244,13 @@ TEST(FileSet, NewFilesAreForEveryUserAndReplacedFilesKeepTheirRights)
         atomicfile::FileSet set;
         ASSERT_TRUE(set.add(home.file("K.0001.SAW"), "neu"));
         ASSERT_TRUE(set.add(home.file("K.0002.SAW"), "neu"));
-        // While the set lives: its record and the temporary of the new file.
+        // While the set lives: its record (every user may read it, only its
+        // maker change it) and the temporary of the new file.
         int records = 0;
         for (const QString& name : allFiles(home.path())) {
             if (name.endsWith(QLatin1String(".satz"))) {
                 ++records;
-                EXPECT_EQ(rights(name), 0666) << name.toStdString();
+                EXPECT_EQ(rights(name), 0644) << name.toStdString();
             }
             if (name.startsWith(QLatin1String(".K.0002.SAW."))) {
                 EXPECT_EQ(rights(name), 0666) << name.toStdString();
@@ -494,6 +495,63 @@ TEST(FileSet, AKillWhileAFailedCommitIsUndoneLeavesTheWholeOldSet)
     int undone = 0, newSeen = 0;
     killAtEveryStep(true, undone, newSeen);
     EXPECT_GT(undone, 0);
+}
+
+// A set killed at any step under a private umask leaves its records (in
+// both folders it writes into) for every user of the folder to read and for
+// its maker alone to change: another user cannot rewrite them, and finishes
+// them all the same - the set is wholly old or wholly new afterwards, and
+// nothing of it is left.
+TEST(FileSet, ARecordLeftByAKillIsItsMakersToChangeAndAnyUsersToFinish)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    long step = 1;
+    int records = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        TempHome home;
+        lay(home.path(), oldSet());
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        if (runKilledAt(step, [&] {
+                ::umask(077);
+                writeNewSet(home.path(), "neu");
+            }) == Ended::Finished)
+            break;
+        for (const QString& folder : {home.path(), home.file("zweit")}) {
+            for (const QString& name : QDir(folder).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden)) {
+                const QString path = QDir(folder).filePath(name);
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly) || !f.readAll().startsWith("RV QUORIX Dateisatz"))
+                    continue;
+                ++records;
+                struct stat st {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0644u) << name.toStdString();
+                EXPECT_EQ(other.run([&] {
+                              const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+                              if (fd >= 0)
+                                  ::close(fd);
+                              return fd >= 0 ? QStringLiteral("geschrieben") : QStringLiteral("verweigert");
+                          }),
+                          QStringLiteral("verweigert"));
+            }
+        }
+        const QString finished = other.run([&] {
+            QStringList said;
+            for (const QString& folder : {home.path(), home.file("zweit")}) {
+                const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder);
+                said << sets.errors << sets.notes;
+            }
+            return said.join(QLatin1Char('\n'));
+        });
+        EXPECT_TRUE(finished.isEmpty()) << finished.toStdString();
+        const Files after = filesBelow(home.path());
+        EXPECT_TRUE(after == oldSet() || after == newSet("neu")) << describe(after).toStdString();
+    }
+    EXPECT_GT(step, 15);
+    EXPECT_GT(records, 0);
 }
 
 TEST(FileSet, ARefusedRenameNamesTheFileAndKeepsTheOldSet)
@@ -942,7 +1000,10 @@ TEST(FileSet, AnInterruptedSwitchAmongAnotherProgramsSavesKeepsTheNewestAndDrops
             if (atName != newest) {
                 ASSERT_EQ(aside.size(), 1) << atName.toStdString();
                 EXPECT_EQ(home.readFile(aside.first()), newest);
-                EXPECT_TRUE(notes.contains(aside.first()) && notes.contains(QStringLiteral("die neuere")))
+                // What is written into the file from now on (a booking
+                // finished now) stands in the file at the name only.
+                EXPECT_TRUE(notes.contains(aside.first()) && notes.contains(QStringLiteral("die neuere")) &&
+                            notes.contains(QStringLiteral("steht nur dort, nicht in ") + aside.first()))
                     << notes.toStdString();
             }
             // (One kept beside by the killed switch itself was told by it.)

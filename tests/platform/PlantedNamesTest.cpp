@@ -15,6 +15,8 @@
 #include <QFile>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,48 +219,130 @@ TEST_F(PlantedSetRecords, ARecordNamingFilesOutsideItsFolderIsPutAsideUntouched)
     }
 }
 
-// What a record's user could not have done itself is not done for it: a
-// temporary another user made, and, in a folder whose sticky bit keeps the
-// files of others (an exchange folder like /tmp), a file of another user.
-// The same record naming its user's own files is finished.
-TEST_F(PlantedSetRecords, ARecordDoesOnlyWhatItsUserCouldHaveDone)
+// What a record's users could not have done themselves is not done for
+// them, as the system judges them: in a folder whose sticky bit keeps the
+// files of others (an exchange folder like /tmp) a file of another user -
+// also a temporary of the program's naming - and in a folder they may not
+// write into anything at all. A record any user may write (one an older
+// version made for everyone) carries no more than what any user could do:
+// nobody's rewrite of root's record in place directs nothing nobody could
+// not do. Where a folder lets the record's user rename the files it names
+// (whoever made them: the switch of a set may leave another user's save at
+// its temporary's name), or the files are its own, the record is finished.
+TEST_F(PlantedSetRecords, ARecordDoesOnlyWhatItsUsersCouldHaveDone)
 {
     const QString set = QStringLiteral("00000000000000c3");
     const QString record = QStringLiteral(".%1.satz").arg(set);
     const QString temp = QStringLiteral(".K.SAW.%1.neu").arg(set);
     const QByteArray line = "datei K.SAW " + temp.toUtf8() + " -";
-
-    // A temporary of the program's naming that another user (here the
-    // test's) made: not renamed by the other user's record.
-    ASSERT_TRUE(shared.writeFile(temp, "von root"));
-    plant({{record, switchedRecord({line})}});
-    atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(shared.path());
-    ASSERT_EQ(finished.notes.size(), 1);
-    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("eines anderen Benutzers"))) << finished.notes[0].toStdString();
-    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
-    EXPECT_EQ(shared.readFile(temp), QByteArray("von root"));
-    QFile::remove(shared.file(temp));
-    QFile::remove(shared.file(record + ".abgelehnt"));
+    auto finish = [&] { return atomicfile::finishInterruptedSets(shared.path()); };
+    auto clear = [&] {
+        for (const QString& name : {temp, record, record + ".abgelehnt"})
+            QFile::remove(shared.file(name));
+        ASSERT_TRUE(shared.writeFile("K.SAW", "von root"));
+        ::chmod(QFile::encodeName(shared.file("K.SAW")).constData(), 0644);
+    };
 
     // A sticky folder: the other user could not replace the test user's
-    // file there, so its record does not either.
+    // file there, so its record does not either - not with its own
+    // temporary, nor with one of the test user's.
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
-    plant({{record, switchedRecord({line})}, {temp, "vom anderen Benutzer"}});
-    finished = atomicfile::finishInterruptedSets(shared.path());
-    ASSERT_EQ(finished.notes.size(), 1);
-    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("K.SAW"))) << finished.notes[0].toStdString();
-    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
-    QFile::remove(shared.file(temp));
-    QFile::remove(shared.file(record + ".abgelehnt"));
+    for (const bool ownTemporary : {true, false}) {
+        SCOPED_TRACE(ownTemporary ? "its own temporary" : "a temporary of the test user's");
+        if (ownTemporary) {
+            plant({{record, switchedRecord({line})}, {temp, "vom anderen Benutzer"}});
+        } else {
+            ASSERT_TRUE(shared.writeFile(temp, "auch von root"));
+            plant({{record, switchedRecord({line})}});
+        }
+        const atomicfile::FinishedSets finished = finish();
+        ASSERT_EQ(finished.notes.size(), 1);
+        EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("nicht ersetzen darf")) &&
+                    finished.notes[0].contains(QStringLiteral("beiseitegelegt")))
+            << finished.notes[0].toStdString();
+        EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
+        EXPECT_TRUE(QFile::exists(shared.file(temp)));
+        clear();
+    }
 
-    // Its own file there: the record is finished.
+    // The test user's own record made for everyone (as an older version
+    // made records) that the other user rewrote in place: it directs what
+    // any user could do, and in the sticky folder no user but the test user
+    // may replace K.SAW.
+    ASSERT_TRUE(shared.writeFile(record, switchedRecord({line})));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.file(record)).constData(), 0666), 0);
+    ASSERT_TRUE(shared.writeFile(temp, "umgeschrieben"));
+    atomicfile::FinishedSets finished = finish();
+    ASSERT_EQ(finished.notes.size(), 1) << finished.errors.join('\n').toStdString();
+    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("nicht ersetzen darf"))) << finished.notes[0].toStdString();
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
+    clear();
+
+    // A folder the other user may not write into at all (inside the shared
+    // one): its record there names files it could never have touched.
+    ASSERT_TRUE(QDir(shared.path()).mkdir(QStringLiteral("privat")));
+    const QString privat = shared.file(QStringLiteral("privat"));
+    ASSERT_EQ(::chmod(QFile::encodeName(privat).constData(), 0755), 0);
+    {
+        QFile f(privat + "/K.SAW");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("von root") == 8);
+    }
+    {
+        QFile f(privat + "/" + record);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(switchedRecord({line}));
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(privat + "/" + record).constData(), other.uid(), uid_t(-1)), 0);
+    {
+        QFile f(privat + "/" + temp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vom anderen Benutzer");
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(privat + "/" + temp).constData(), other.uid(), uid_t(-1)), 0);
+    finished = atomicfile::finishInterruptedSets(privat);
+    ASSERT_EQ(finished.notes.size(), 1) << finished.errors.join('\n').toStdString();
+    EXPECT_TRUE(finished.notes[0].contains(QStringLiteral("nicht schreiben darf"))) << finished.notes[0].toStdString();
+    QFile k(privat + "/K.SAW");
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll(), QByteArray("von root"));
+
+    // A folder without the sticky bit: the other user could rename the
+    // test user's temporary over K.SAW itself, so its record does.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    ASSERT_TRUE(shared.writeFile(temp, "auch von root"));
+    plant({{record, switchedRecord({line})}});
+    finished = finish();
+    EXPECT_TRUE(finished.ok() && finished.notes.isEmpty()) << (finished.errors + finished.notes).join('\n').toStdString();
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("auch von root"));
+    EXPECT_FALSE(QFile::exists(shared.file(record)));
+    EXPECT_FALSE(QFile::exists(shared.file(temp)));
+    clear();
+
+    // Its own file in the sticky folder: the record is finished.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
     ASSERT_EQ(::chown(QFile::encodeName(shared.file("K.SAW")).constData(), other.uid(), uid_t(-1)), 0);
     plant({{record, switchedRecord({line})}, {temp, "vom anderen Benutzer"}});
-    finished = atomicfile::finishInterruptedSets(shared.path());
+    finished = finish();
     EXPECT_TRUE(finished.ok() && finished.notes.isEmpty()) << (finished.errors + finished.notes).join('\n').toStdString();
     EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("vom anderen Benutzer"));
     EXPECT_FALSE(QFile::exists(shared.file(record)));
     EXPECT_FALSE(QFile::exists(shared.file(temp)));
+}
+
+// A name planted in a record is told as the user can read it: a NUL or a
+// line break in it is written by its code, never as the character itself,
+// and the words say "einen Namen außerhalb".
+TEST_F(PlantedSetRecords, APlantedNameIsToldWithItsControlCharactersVisible)
+{
+    const QString record = QStringLiteral(".00000000000000d4.satz");
+    plant({{record, switchedRecord({"datei K%00.SAW%0A" + QByteArray("zeile .K.SAW.00000000000000d4.neu -")})}});
+    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(shared.path());
+    ASSERT_EQ(finished.notes.size(), 1);
+    const QString note = finished.notes[0];
+    EXPECT_TRUE(note.contains(QStringLiteral("einen Namen außerhalb seines Ordners: \"K<U+0000>.SAW<U+000A>zeile\"")))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(QChar(0)) || note.contains(QLatin1Char('\n')));
+    EXPECT_EQ(shared.readFile("K.SAW"), QByteArray("von root"));
 }
 
 // ---- reads through links --------------------------------------------------------
@@ -824,4 +908,113 @@ TEST(PlantedNames, WhatAUserMayDoIsJudgedAlongTheWholePath)
         EXPECT_EQ(filehandle::userMay(0, c.path, Access::Read), there);
         EXPECT_EQ(filehandle::userMay(0, c.path, Access::Write), there);
     }
+}
+
+// ---- what another user could do ---------------------------------------------------
+
+namespace {
+
+// What the system lets the user do to a name, tried as that user: write
+// into what the name leads to, or take the name away (renamed and put back;
+// where nothing stands, a file made and removed again).
+struct Verdict {
+    bool write = false;
+    bool replace = false;
+};
+
+Verdict triedAs(const OtherUser& user, const QString& path)
+{
+    const QString answer = user.run([&] {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool write = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        bool replace = false;
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0) {
+            const QByteArray moved = name + ".probe";
+            replace = ::rename(name.constData(), moved.constData()) == 0;
+            if (replace)
+                ::rename(moved.constData(), name.constData());
+        } else {
+            const int made = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            replace = made >= 0;
+            if (made >= 0) {
+                ::close(made);
+                ::unlink(name.constData());
+            }
+        }
+        return QStringLiteral("%1%2").arg(write ? 'w' : '-').arg(replace ? 'r' : '-');
+    });
+    return {answer.startsWith(QLatin1Char('w')), answer.endsWith(QLatin1Char('r'))};
+}
+
+} // namespace
+
+// Whether another user could write a file or replace it is judged as the
+// system judges that user, along the whole path: a file every user may
+// write inside a folder only root may enter is no file the user could
+// write; a link on the way is followed as the system follows it; the
+// user's groups, the sticky bit and a folder it may not write into count.
+// Every case is tried as the user too: the judgement and the system agree.
+TEST(PlantedNames, WhatAnotherUserCouldDoIsJudgedAlongTheWholePath)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const struct {
+        const char* folder;
+        mode_t rights;
+    } folders[] = {{"privat", 0700}, {"offen", 0777}, {"klebrig", 01777}, {"lesbar", 0755}};
+    for (const auto& f : folders) {
+        ASSERT_TRUE(QDir(root.path()).mkdir(QString::fromLatin1(f.folder)));
+        ASSERT_EQ(::chmod(QFile::encodeName(root.file(QString::fromLatin1(f.folder))).constData(), f.rights), 0);
+        for (const auto& [name, rights] : {std::pair{"alle.txt", 0666}, std::pair{"root.txt", 0644}}) {
+            const QString path = root.file(QStringLiteral("%1/%2").arg(QString::fromLatin1(f.folder), QString::fromLatin1(name)));
+            ASSERT_TRUE(root.writeFile(QStringLiteral("%1/%2").arg(QString::fromLatin1(f.folder), QString::fromLatin1(name)), "x"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(rights)), 0);
+        }
+    }
+    // A file of the user's own in the sticky folder, one its group may
+    // write, and links on the way.
+    const struct passwd* user = ::getpwuid(other.uid());
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(root.writeFile("klebrig/eigen.txt", "x"));
+    ASSERT_EQ(::chown(QFile::encodeName(root.file("klebrig/eigen.txt")).constData(), other.uid(), user->pw_gid), 0);
+    ASSERT_TRUE(root.writeFile("lesbar/gruppe.txt", "x"));
+    ASSERT_EQ(::chown(QFile::encodeName(root.file("lesbar/gruppe.txt")).constData(), 0, user->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root.file("lesbar/gruppe.txt")).constData(), 0660), 0);
+    ASSERT_TRUE(link(root.file("privat"), root.file("offen/zu-privat")));
+    ASSERT_TRUE(link(QStringLiteral("../lesbar"), root.file("offen/zu-lesbar")));
+    ASSERT_TRUE(link(root.file("privat/alle.txt"), root.file("offen/datei-in-privat")));
+    const char* names[] = {"privat/alle.txt",       "offen/alle.txt",         "offen/root.txt",
+                           "offen/neu.txt",         "klebrig/alle.txt",       "klebrig/root.txt",
+                           "klebrig/eigen.txt",     "klebrig/neu.txt",        "lesbar/alle.txt",
+                           "lesbar/root.txt",       "lesbar/gruppe.txt",      "lesbar/neu.txt",
+                           "offen/zu-privat/alle.txt", "offen/zu-lesbar/alle.txt", "offen/zu-lesbar/root.txt",
+                           "offen/datei-in-privat"};
+    int writable = 0, replaceable = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QString path = root.file(QString::fromLatin1(name));
+        const Verdict system = triedAs(other, path);
+        filehandle::Writers writers;
+        writers.owner = other.uid();
+        EXPECT_EQ(filehandle::userMay(other.uid(), path, filehandle::Access::Write), system.write);
+        EXPECT_EQ(filehandle::writersMay(writers, path, filehandle::Access::Write), system.write);
+        EXPECT_EQ(filehandle::writersMayReplace(writers, path), system.replace);
+        writable += system.write;
+        replaceable += system.replace;
+        // Root may do anything.
+        EXPECT_EQ(filehandle::userMay(0, path, filehandle::Access::Write), QFileInfo::exists(path));
+        EXPECT_TRUE(filehandle::writersMayReplace(filehandle::Writers(), path));
+    }
+    // Both answers came out both ways.
+    EXPECT_GT(writable, 0);
+    EXPECT_LT(writable, int(std::size(names)));
+    EXPECT_GT(replaceable, 0);
+    EXPECT_LT(replaceable, int(std::size(names)));
 }
