@@ -95,6 +95,9 @@ int QuorixMain(int argc, char** argv)
     platform::InstallCrashHandler(batch);
     if (DisplayAvailable())
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
+    // The window names a link of another user that a read refused.
+    if (!batch)
+        WatchRefusedLinks();
     // Decided once, before any window exists.
     DecideTestMode();
 

@@ -262,6 +262,15 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
     OrderModel& order = Order();
     if (command == QStringLiteral("ÖFFNEN")) {
         if (!DiskFileExists(argument)) {
+            // Something that is no file at the name (a folder, a pipe) is
+            // named for what it is.
+            const QString what = filehandle::whatStandsAt(DiskPath(argument));
+            if (!what.isEmpty()) {
+                logLine(QStringLiteral("Fehler: %1 ist keine Datei, sondern %2!").arg(argument, what));
+                AddOrderErrorLine(BatchErrors,
+                                  OrderErrorLine(QStringLiteral("Keine Datei, sondern %1:").arg(what), argument));
+                return false;
+            }
             logLine(QStringLiteral("Fehler: Datei ist nicht vorhanden!"));
             AddOrderErrorLine(BatchErrors, OrderErrorLine(QStringLiteral("Datei ist nicht vorhanden:"), argument));
             return false;

@@ -170,7 +170,7 @@ bool SaveFormulaFile(const GridModel& grid, const QString& path, QString* error)
         FormulaFile file;
         if (!readFormulaText(path, text, nullptr) || !ParseFormulaFile(text, file, nullptr)) {
             const QString backup = DamagedFormulaBackupName(path);
-            if (!QFile::rename(path, backup)) {
+            if (filehandle::renameFile(path, backup) != 0) {
                 if (error)
                     *error = QStringLiteral("Die vorhandene Datei kann nicht gelesen und nicht in \"") + backup
                            + QStringLiteral("\" umbenannt werden; sie bleibt unverändert.");

@@ -370,7 +370,7 @@ bool EditDrawing(const QString& fileName)
     int handle = -1;
     if (const int error = filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Create, &handle);
         error != 0) {
-        platform::showNotice(filehandle::openReason(error) + QStringLiteral("\r\n") + fileName, platform::Icon::Error);
+        platform::showNotice(filehandle::openReason(error, disk) + QStringLiteral("\r\n") + fileName, platform::Icon::Error);
         return false;
     }
     ::close(handle);

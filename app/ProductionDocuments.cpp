@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "export/Services.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "foundation/LibOrder.h"
@@ -614,7 +615,7 @@ bool ProcessProductionDocumentsFile()
             progress(QStringLiteral("DEL ") + order + QLatin1Char('_') + pattern);
             for (const QString& file : FilesMatchingOrderPattern(folder, order, pattern))
                 if (QFileInfo(file).absoluteFilePath() != QFileInfo(output).absoluteFilePath())
-                    QFile::remove(file);
+                    filehandle::removeFile(file);
         }
     } else {
         progress(output + QStringLiteral(" Nicht vorhanden!"));

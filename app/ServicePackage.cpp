@@ -10,6 +10,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "platform/Process.h"
 #include "platform/ZipArchive.h"
 
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 QString ServicePackageName(const QDate& date)
 {
@@ -104,8 +107,9 @@ QString FolderListing(const QString& folder)
     return text;
 }
 
-bool SaveScreenshot(const QString& file)
+bool ScreenshotBytes(QByteArray& bytes)
 {
+    bytes.clear();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -113,29 +117,36 @@ bool SaveScreenshot(const QString& file)
         return false;
     const QRect desktop = screen->virtualGeometry();
     const QPixmap shot = screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height());
-    QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (shot.isNull() || !buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "BMP"))
+    if (shot.isNull() || !buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "BMP")) {
+        bytes.clear();
         return false;
-    return atomicfile::writeBytes(file, bytes).ok;
+    }
+    return true;
 }
 
 namespace {
-bool writeText(const QString& path, const QString& text, bool utf8)
-{
-    return atomicfile::writeText(path, text, utf8 ? atomicfile::Encoding::Utf8 : atomicfile::Encoding::Ansi).ok;
-}
 QString inHome(const QString& home, const QString& name) { return FindFileNoCase(JoinPath(home, name)); }
 } // namespace
 
 ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
 {
     ServicePackageResult r;
+    // What the package gathers besides the files that are there (the
+    // screenshot, the paths, the listing, the settings without their
+    // secrets, the program's copy) is made in a folder of the user's own that
+    // no other user may enter, and goes with it once packed: nothing of it is
+    // left in the data folder, which other users may read.
     QTemporaryDir staging;
-    if (!staging.isValid()) {
+    if (!staging.isValid() || ::chmod(QFile::encodeName(staging.path()).constData(), 0700) != 0) {
         r.error = QStringLiteral("Kein temporäres Verzeichnis für das Service-Paket.");
         return r;
     }
+    auto made = [&](const QString& name) { return QDir(staging.path()).filePath(name); };
+    // Written there for its user alone.
+    auto keep = [](const QString& path, const QByteArray& bytes) {
+        return atomicfile::writeBytes(path, bytes).ok && ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+    };
     QStringList files;
     // Plain files only: a link found in the folder (another user's, to a
     // file elsewhere) is not packed.
@@ -151,17 +162,17 @@ ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
     auto addRedacted = [&](const QString& path) {
         if (!plainFile(path))
             return;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (filehandle::readFile(path, bytes) != 0)
             return;
-        const QString copy = QDir(staging.path()).filePath(QFileInfo(path).fileName());
-        if (writeText(copy, RedactSettingsText(codepage::fromAnsi(f.readAll())), false))
+        const QString copy = made(QFileInfo(path).fileName());
+        if (keep(copy, codepage::toAnsi(RedactSettingsText(codepage::fromAnsi(bytes)))))
             files << copy;
     };
 
-    const QString shot = JoinPath(in.homeFolder, QStringLiteral("ScreenShot.BMP"));
-    if (in.screenshot && SaveScreenshot(ToDiskPath(shot)))
-        add(ToDiskPath(shot));
+    QByteArray shot;
+    if (in.screenshot && ScreenshotBytes(shot) && keep(made(QStringLiteral("ScreenShot.BMP")), shot))
+        files << made(QStringLiteral("ScreenShot.BMP"));
     add(inHome(in.homeFolder, QStringLiteral("Bugreport.txt")));
     if (in.databaseMode) {
         add(FindFileNoCase(in.databaseFile));
@@ -172,26 +183,29 @@ ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
     addRedacted(FindFileNoCase(in.mainSettingsFile));
     addRedacted(inHome(in.homeFolder, QStringLiteral("PDF.INI")));
     if (!in.programFile.isEmpty() && QFileInfo(in.programFile).isFile()) {
-        const QString copy = QDir(staging.path()).filePath(QFileInfo(in.programFile).completeBaseName() + QStringLiteral("._X_"));
+        const QString copy = made(QFileInfo(in.programFile).completeBaseName() + QStringLiteral("._X_"));
         if (QFile::copy(in.programFile, copy))
             files << copy;
     }
     add(FindFileNoCase(in.orderFile));
-    const QString pathInfo = ToDiskPath(JoinPath(in.homeFolder, QStringLiteral("PfadeInfo.TXT")));
-    if (writeText(pathInfo, in.pathInfoLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), false))
-        add(pathInfo);
-    const QString dirInfo = ToDiskPath(JoinPath(in.homeFolder, QStringLiteral("DirInfo.TXT")));
-    if (writeText(dirInfo, FolderListing(ToDiskPath(in.homeFolder)), true))
-        add(dirInfo);
+    if (keep(made(QStringLiteral("PfadeInfo.TXT")),
+             codepage::toAnsi(in.pathInfoLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))))
+        files << made(QStringLiteral("PfadeInfo.TXT"));
+    if (keep(made(QStringLiteral("DirInfo.TXT")), FolderListing(ToDiskPath(in.homeFolder)).toUtf8()))
+        files << made(QStringLiteral("DirInfo.TXT"));
 
-    QDir().mkpath(in.documentsFolder);
+    QString why;
+    if (filehandle::makeFolder(in.documentsFolder, &why) != 0) {
+        r.error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(in.documentsFolder, why);
+        return r;
+    }
     const QString package = QDir(in.documentsFolder).filePath(ServicePackageName(in.date));
     if (!platform::writeZipOfFiles(package, files, &r.error))
         return r;
     r.package = package;
     for (const QString& f : files)
         r.entries << QFileInfo(f).fileName();
-    return r; // the staging folder with the program copy goes with it
+    return r; // the staging folder goes with all it holds
 }
 
 std::function<void(ServicePackageInput&)>& ServicePackageInputHook()

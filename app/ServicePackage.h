@@ -8,6 +8,7 @@
 // connection secrets are replaced by "***"; the files themselves stay untouched.
 // Before the package is mailed the user sees the list of files it holds.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -34,9 +35,9 @@ QString RedactSettingsText(const QString& text);
 // The listing of a folder that stands in for "DIR": one line per entry with
 // date, time, size (or "<DIR>") and name, then the totals.
 QString FolderListing(const QString& folder);
-// A screenshot of the whole desktop as a bitmap file; false when the screen
-// cannot be grabbed.
-bool SaveScreenshot(const QString& file);
+// A screenshot of the whole desktop as the bytes of a bitmap file; false
+// when the screen cannot be grabbed.
+bool ScreenshotBytes(QByteArray& bytes);
 
 struct ServicePackageResult {
     QString package;             // the archive written, "" on failure

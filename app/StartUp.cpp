@@ -25,8 +25,10 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "reports/Services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -111,6 +113,25 @@ void openTable(const QString& table)
 }
 
 } // namespace
+
+void TellRefusedLinks()
+{
+    if (Program().BatchRunning)
+        return;
+    const QStringList links = filehandle::takeRefusedLinks();
+    if (links.isEmpty())
+        return;
+    platform::showNotice(links.join(QStringLiteral("\r\n")), platform::Icon::Warning);
+}
+
+void WatchRefusedLinks()
+{
+    filehandle::setRefusedLinkWatch([] {
+        // Told on the main thread, whichever thread read.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { TellRefusedLinks(); }, Qt::QueuedConnection);
+    });
+}
 
 void InstallDefaultHooks()
 {

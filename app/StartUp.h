@@ -64,6 +64,15 @@ QStringList SawFileFolders();
 // The hooks as the program starts with them: the parts built so far wired in.
 void InstallDefaultHooks();
 
+// Links of other users a read refused (a table, a settings file, an order
+// planted as a link in a shared folder), named in one warning in front of
+// the window, each once; nothing while a batch runs (its log names them).
+void TellRefusedLinks();
+// From now on the window tells each link a read refused as soon as it gets
+// back to its events (in front of a message open then), not only where the
+// read's own failure says so.
+void WatchRefusedLinks();
+
 // The window side of start-up; the main window implements it.
 class StartUpSurface {
 public:

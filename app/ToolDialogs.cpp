@@ -12,6 +12,7 @@
 #include "app/StartUp.h"
 #include "app/MainWindow.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
 #include "platform/Clock.h"
 #include "foundation/MasterTable.h"
 #include "foundation/LibDialogs.h"
@@ -726,8 +727,9 @@ TakeAlongResult CopyRecentOrdersRun(int days, const QString& folder, const QDate
         return r;
     }
     run.folder = QDir(home).absoluteFilePath(DiskPath(folder));
-    if (!QDir().mkpath(run.folder)) {
-        r.ErrorText = QStringLiteral("Das Verzeichnis \"") + folder + QStringLiteral("\" kann nicht angelegt werden\r\n");
+    if (QString why; filehandle::makeFolder(run.folder, &why) != 0) {
+        r.ErrorText = QStringLiteral("Das Verzeichnis \"") + folder + QStringLiteral("\" kann nicht angelegt werden: ") + why +
+                      QStringLiteral("\r\n");
         r.Message = QStringLiteral("Fehler beim Kopieren der Daten:\r\n") + r.ErrorText;
         return r;
     }

@@ -7,12 +7,14 @@
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -833,8 +835,10 @@ QStringList DeleteOldSawFiles(const QString& fileName)
     // A set interrupted there would otherwise come back when it is finished.
     atomicfile::finishInterruptedSets(QFileInfo(ToDiskPath(fileName)).absolutePath());
     QStringList failed;
+    // Removed as every write goes into the folder: not through another
+    // user's link on the way.
     for (const QString& path : OldSawFiles(fileName))
-        if (!QFile::remove(path))
+        if (const int error = filehandle::removeFile(path); error != 0 && error != ENOENT)
             failed << QFileInfo(path).fileName();
     return failed;
 }

@@ -189,10 +189,7 @@ void reportAsOrderError(const QString& text)
 
 bool MakeExportFolder(const QString& folder, QString* reason)
 {
-    const int error = filehandle::makeFolder(ToDiskPath(folder));
-    if (error != 0 && reason)
-        *reason = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
-    return error == 0;
+    return filehandle::makeFolder(ToDiskPath(folder), reason) == 0;
 }
 
 ExportBooking::ExportBooking()

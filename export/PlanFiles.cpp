@@ -15,6 +15,7 @@
 #include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -505,7 +506,9 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
         QString dir = folder;
         if (IsRelativePath(dir))
             dir = JoinPath(Program().HomeDirectory, dir);
-        QDir().mkpath(ToDiskPath(dir));
+        // Made as every folder written into (a link of another user on the
+        // way is not followed); the write names what stands in the way.
+        filehandle::makeFolder(ToDiskPath(dir));
         return JoinPath(dir, orderName + QLatin1Char('-') + QString::number(number) + ext);
     };
     auto failed = [&](const QString& fileName, const QString& reason) {

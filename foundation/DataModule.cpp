@@ -1065,8 +1065,7 @@ bool RunSqlScript(const QString& fileName)
     }
     if (ran) {
         const QString done = path + QStringLiteral(".DONE");
-        QFile::remove(done);
-        QFile::rename(path, done);
+        filehandle::renameFile(path, done);
         platform::showMessage(QStringLiteral("Die Änderungen wurden durchgeführt!"));
     } else {
         platform::showMessage(QStringLiteral("FEHLER! Die Änderungen wurden NICHT durchgeführt!"));
@@ -1106,7 +1105,7 @@ void WriteDatabaseLog(const QString& text)
     if (!written && failedFile != path) {
         failedFile = path;
         platform::showMessage(QStringLiteral("Das Datenbank-Protokoll %1 kann nicht geschrieben werden:\n%2")
-                                  .arg(path, filehandle::openReason(error)));
+                                  .arg(path, filehandle::openReason(error, path)));
     } else if (written && failedFile == path) {
         failedFile.clear();
     }

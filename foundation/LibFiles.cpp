@@ -802,7 +802,7 @@ bool WriteFileText(const QString& fileName, const QString& text, bool append)
             ::close(handle);
         }
         if (code != 0)
-            error = filehandle::openReason(code);
+            error = filehandle::openReason(code, disk);
     } else if (const atomicfile::WriteResult written = atomicfile::writeText(disk, text); !written) {
         error = written.reason;
     }

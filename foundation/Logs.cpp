@@ -65,7 +65,7 @@ void startLog(const QString& fileName, bool prefixDateTime, bool prefixUser, boo
     const int error = filehandle::openPlain(disk, append ? filehandle::Open::Append : filehandle::Open::Truncate,
                                             filehandle::Missing::ForEveryone, &handle);
     if (error != 0) {
-        s.openError = filehandle::openReason(error);
+        s.openError = filehandle::openReason(error, disk);
         return;
     }
     s.open = s.file.open(handle, append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly,

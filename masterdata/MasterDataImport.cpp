@@ -5,6 +5,7 @@
 #include "workspace/SettingsFiles.h"
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
+#include "platform/FileHandle.h"
 #include "masterdata/ImportText.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
@@ -817,9 +818,7 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
                        .arg(withoutKey.size() == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"), rowNumbersText(withoutKey));
     if (s.RenameAfter) {
         const QString target = ImportedFileName(found);
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        if (!QFile::rename(found, target))
+        if (filehandle::renameFile(found, target) != 0)
             ImportReport::note(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden.").arg(found));
     }
     // What came in is told with what was named, in one notice.

@@ -2371,19 +2371,24 @@ void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double best
     // test mode, whatever the umask of the one who made it; one that cannot
     // be written is said once.
     // The name itself is appended to, never a link planted there.
-    int error = filehandle::makeFolderForEveryone(QFileInfo(path).absolutePath());
+    QString reason;
+    int error = filehandle::makeFolderForEveryone(QFileInfo(path).absolutePath(), &reason);
     int handle = -1;
-    if (error == 0)
+    if (error == 0) {
         error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+        if (error != 0)
+            reason = filehandle::openReason(error, path);
+    }
     if (error == 0) {
         error = filehandle::writeAll(handle, codepage::toAnsi(t));
         ::close(handle);
+        if (error != 0)
+            reason = filehandle::openReason(error);
     }
     const bool written = error == 0;
     static QString failedPath;
     if (!written && failedPath != path) {
         failedPath = path;
-        const QString reason = filehandle::openReason(error);
         services.tell(QStringLiteral("Die Testdatei %1 kann nicht geschrieben werden: %2")
                           .arg(QDir::toNativeSeparators(path), reason),
                       settings.batchRunning);

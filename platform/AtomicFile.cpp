@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <mutex>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
@@ -115,6 +117,218 @@ QString deviceReason(const QFileDevice& file, int code)
     return reason;
 }
 
+QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
+
+// ---- the folders written into
+//
+// Every folder a file is written into is reached once by
+// filehandle::openFolder - no link of another user is followed on the way,
+// the folders included - and held open while the write goes on. Each name
+// of the folder is then looked up from that handle (the temporary, the
+// rename, a removal, a set's record), so that a folder renamed away
+// meanwhile and replaced by a link leads nowhere else.
+
+struct HeldFolder {
+    QString path; // cleaned and absolute, as folderOf gives it
+    int handle = -1;
+    int holders = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::mutex& heldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QList<HeldFolder>& heldFolders()
+{
+    static QList<HeldFolder> folders;
+    return folders;
+}
+
+// Holds the folder `folder` (cleaned and absolute) for a write: 0, or the
+// error with its reason in German (a link of another user on the way named).
+// The key a folder is held under: cleaned and absolute.
+QString folderKey(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
+
+int holdFolder(const QString& given, QString* reason)
+{
+    const QString folder = folderKey(given);
+    {
+        const std::lock_guard<std::mutex> lock(heldLock());
+        for (HeldFolder& h : heldFolders())
+            if (h.path == folder) {
+                ++h.holders;
+                return 0;
+            }
+    }
+    int handle = -1;
+    filehandle::LinkRefusal refused;
+    const int error = filehandle::openFolder(folder, filehandle::Access::Write, &handle, &refused);
+    if (error != 0) {
+        if (reason)
+            *reason = error == filehandle::kForeignLink
+                          ? filehandle::refusalReason(refused, filehandle::Access::Write)
+                          : systemReason(error);
+        return error;
+    }
+    struct stat st {};
+    ::fstat(handle, &st);
+    const std::lock_guard<std::mutex> lock(heldLock());
+    for (HeldFolder& h : heldFolders())
+        if (h.path == folder) { // held by another thread meanwhile
+            ::close(handle);
+            ++h.holders;
+            return 0;
+        }
+    heldFolders().append({folder, handle, 1, st.st_dev, st.st_ino});
+    return 0;
+}
+
+void releaseFolder(const QString& given)
+{
+    const QString folder = folderKey(given);
+    const std::lock_guard<std::mutex> lock(heldLock());
+    QList<HeldFolder>& held = heldFolders();
+    for (qsizetype i = 0; i < held.size(); ++i)
+        if (held[i].path == folder) {
+            if (--held[i].holders == 0) {
+                ::close(held[i].handle);
+                held.removeAt(i);
+            }
+            return;
+        }
+}
+
+// A folder held for the life of the object.
+class FolderHold {
+public:
+    FolderHold() = default;
+    ~FolderHold() { release(); }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    // 0, or the error with its reason.
+    int take(const QString& folder, QString* reason)
+    {
+        release();
+        const int error = holdFolder(folder, reason);
+        if (error == 0)
+            folder_ = folder;
+        return error;
+    }
+    void release()
+    {
+        if (!folder_.isEmpty())
+            releaseFolder(folder_);
+        folder_.clear();
+    }
+
+private:
+    QString folder_;
+};
+
+// The handle of a held folder, or -1.
+int heldHandle(const QString& given)
+{
+    const QString folder = folderKey(given);
+    const std::lock_guard<std::mutex> lock(heldLock());
+    for (const HeldFolder& h : heldFolders())
+        if (h.path == folder)
+            return h.handle;
+    return -1;
+}
+
+// What the folder is on the disk (a held one): device and inode, or false.
+bool heldIdentity(const QString& given, dev_t& device, ino_t& inode)
+{
+    const QString folder = folderKey(given);
+    const std::lock_guard<std::mutex> lock(heldLock());
+    for (const HeldFolder& h : heldFolders())
+        if (h.path == folder) {
+            device = h.device;
+            inode = h.inode;
+            return true;
+        }
+    return false;
+}
+
+// A name as the system calls take it: looked up from its held folder, or,
+// in a folder not held, by its path.
+struct At {
+    int folder = AT_FDCWD;
+    QByteArray name;
+};
+
+At at(const QString& path)
+{
+    const int folder = heldHandle(folderOf(path));
+    if (folder < 0)
+        return {AT_FDCWD, QFile::encodeName(path)};
+    return {folder, QFile::encodeName(QFileInfo(path).fileName())};
+}
+
+// Syncs a folder's names, by its held handle where it is held.
+int syncNames(const QString& folder)
+{
+    const int handle = heldHandle(folder);
+    return handle >= 0 ? filehandle::syncFolderAt(handle) : filehandle::syncFolder(folder);
+}
+
+// Makes the file `path` for every user (see filehandle::createForEveryone),
+// in its held folder.
+int createHere(const QString& path, int* handle, unsigned rights = filehandle::kEveryone)
+{
+    const At a = at(path);
+    if (a.folder == AT_FDCWD)
+        return filehandle::createForEveryone(path, handle, rights);
+    return filehandle::createForEveryoneAt(a.folder, QFile::decodeName(a.name), handle, rights);
+}
+
+// Opens the file `path` that must be there (see filehandle::openPlain), in
+// its held folder.
+int openHere(const QString& path, filehandle::Open how, int* handle)
+{
+    const At a = at(path);
+    if (a.folder == AT_FDCWD)
+        return filehandle::openPlain(path, how, filehandle::Missing::Fail, handle);
+    return filehandle::openPlainAt(a.folder, QFile::decodeName(a.name), how, filehandle::Missing::Fail, handle);
+}
+
+// The names in a held folder that are no folder (files, links, anything
+// else), by its handle; by its path where it is not held.
+QStringList namesIn(const QString& folder)
+{
+    const int held = heldHandle(folder);
+    if (held < 0)
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names;
+    const int handle = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return names;
+    DIR* dir = ::fdopendir(handle);
+    if (!dir) {
+        ::close(handle);
+        return names;
+    }
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool folderEntry = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folderEntry = ::fstatat(held, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folderEntry)
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 // A whole file on its way to its name: written to a temporary beside the
 // name (".<name>.<8 hex digits>.neu", the name the next set that replaces
 // the file clears away should the program stop on the way), flushed,
@@ -137,16 +351,24 @@ public:
             result = failed(path_, QStringLiteral("Kein Dateiname"));
             return false;
         }
-        const QByteArray name = QFile::encodeName(path_);
+        // The folder is reached by the rule for links and held: the
+        // temporary and the rename happen in the folder checked.
+        QString reason;
+        if (const int error = folder_.take(folderOf(path_), &reason); error != 0) {
+            result = failed(path_, reason);
+            result.error = error == filehandle::kForeignLink ? EACCES : error;
+            return false;
+        }
+        const At name = at(path_);
         struct stat old {};
         bool keepRights = false;
-        if (::lstat(name.constData(), &old) == 0) {
+        if (::fstatat(name.folder, name.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(old.st_mode)) {
                 result = failed(path_, systemReason(EISDIR));
                 return false;
             }
             if (S_ISREG(old.st_mode)) {
-                if (::access(name.constData(), W_OK) != 0 && errno == EACCES) {
+                if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES) {
                     result = failed(path_, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
                     return false;
                 }
@@ -159,8 +381,9 @@ public:
             temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
                                                  .arg(info.fileName())
                                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            handle_ = ::open(QFile::encodeName(temporary_).constData(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const At temporary = at(temporary_);
+            handle_ = ::openat(temporary.folder, temporary.name.constData(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             error = handle_ < 0 ? errno : 0;
         }
         if (error != 0) {
@@ -187,7 +410,8 @@ public:
         if (::close(handle_) != 0 && error == 0)
             error = errno;
         handle_ = -1;
-        if (error == 0 && std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) != 0)
+        const At from = at(temporary_), to = at(path_);
+        if (error == 0 && ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) != 0)
             error = errno;
         if (error != 0) {
             result = failed(path_, systemReason(error));
@@ -205,14 +429,18 @@ public:
         if (handle_ >= 0)
             ::close(handle_);
         handle_ = -1;
-        if (!temporary_.isEmpty())
-            ::unlink(QFile::encodeName(temporary_).constData());
+        if (!temporary_.isEmpty()) {
+            const At temporary = at(temporary_);
+            ::unlinkat(temporary.folder, temporary.name.constData(), 0);
+        }
         temporary_.clear();
+        folder_.release();
     }
 
 private:
     QString path_;
     QString temporary_;
+    FolderHold folder_;
     int handle_ = -1;
 };
 
@@ -318,9 +546,13 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
     bytes.clear();
     identity = FileIdentity();
     for (int attempt = 0;; ++attempt) {
-        // A link of another user in a shared folder is not read through.
+        // A link of another user in a shared folder is not read through;
+        // a name of a folder held for a write is looked up from its handle.
         int handle = -1;
-        const int opened = filehandle::openToRead(path, &handle);
+        const At name = at(path);
+        const int opened = name.folder == AT_FDCWD
+                               ? filehandle::openToRead(path, &handle)
+                               : filehandle::openToReadAt(name.folder, QFile::decodeName(name.name), &handle);
         if (opened == ENOENT)
             return true;
         if (opened != 0) {
@@ -431,13 +663,19 @@ void stepDone()
     }
 }
 
-QByteArray diskName(const QString& path) { return QFile::encodeName(path); }
+// What stands at the name (a link itself, not what it leads to): false when
+// nothing does.
+bool lookAt(const QString& path, struct stat& st)
+{
+    const At name = at(path);
+    return ::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // The name is taken on the disk (by a file, folder or link, also a broken one).
 bool present(const QString& path)
 {
     struct stat st {};
-    return ::lstat(diskName(path).constData(), &st) == 0;
+    return lookAt(path, st);
 }
 
 // 0, or the error.
@@ -445,7 +683,8 @@ int renameOver(const QString& from, const QString& to)
 {
     if (renameFault() && renameFault()(to))
         return EIO;
-    return std::rename(diskName(from).constData(), diskName(to).constData()) == 0 ? 0 : errno;
+    const At a = at(from), b = at(to);
+    return ::renameat(a.folder, a.name.constData(), b.folder, b.name.constData()) == 0 ? 0 : errno;
 }
 
 // Gives the file at `target` the second name `kept`, so that it can be put
@@ -456,20 +695,20 @@ int keepOld(const QString& target, const QString& kept)
 {
     if (renameFault() && renameFault()(kept))
         return EIO;
-    const QByteArray from = diskName(target);
-    const QByteArray to = diskName(kept);
-    if (::link(from.constData(), to.constData()) == 0)
+    const At from = at(target);
+    const At to = at(kept);
+    if (::linkat(from.folder, from.name.constData(), to.folder, to.name.constData(), 0) == 0)
         return 0;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
         return errno;
-    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = ::openat(from.folder, from.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return errno;
     struct stat st {};
     int error = ::fstat(in, &st) == 0 ? 0 : errno;
     int out = -1;
     if (error == 0)
-        error = filehandle::createForEveryone(kept, &out, unsigned(st.st_mode & 07777));
+        error = createHere(kept, &out, unsigned(st.st_mode & 07777));
     if (error == 0) {
         QByteArray bytes;
         error = filehandle::readAll(in, bytes);
@@ -482,14 +721,15 @@ int keepOld(const QString& target, const QString& kept)
         error = errno;
     ::close(in);
     if (error != 0 && out >= 0)
-        ::unlink(to.constData());
+        ::unlinkat(to.folder, to.name.constData(), 0);
     return error;
 }
 
 // 0 when removed or not there, else the error.
 int removeName(const QString& path)
 {
-    return ::unlink(diskName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+    const At name = at(path);
+    return ::unlinkat(name.folder, name.name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 // Puts the old file kept under `kept` back at `target` in one rename. When
@@ -510,8 +750,9 @@ FileIdentity identityOf(const QString& path, bool followLink = false)
 {
     FileIdentity id;
     struct stat st {};
-    const QByteArray name = diskName(path);
-    if ((!followLink || ::stat(name.constData(), &st) != 0) && ::lstat(name.constData(), &st) != 0)
+    const At name = at(path);
+    if ((!followLink || ::fstatat(name.folder, name.name.constData(), &st, 0) != 0) &&
+        ::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return id;
     id.exists = true;
     id.inode = quint64(st.st_ino);
@@ -550,7 +791,8 @@ int swapNames(const QString& a, const QString& b)
 {
     if (renameFault() && renameFault()(b))
         return EIO;
-    return ::renameat2(AT_FDCWD, diskName(a).constData(), AT_FDCWD, diskName(b).constData(), RENAME_EXCHANGE) == 0
+    const At from = at(a), to = at(b);
+    return ::renameat2(from.folder, from.name.constData(), to.folder, to.name.constData(), RENAME_EXCHANGE) == 0
                ? 0
                : errno;
 }
@@ -561,7 +803,8 @@ int renameToFree(const QString& from, const QString& to)
 {
     if (renameFault() && renameFault()(to))
         return EIO;
-    if (::renameat2(AT_FDCWD, diskName(from).constData(), AT_FDCWD, diskName(to).constData(), RENAME_NOREPLACE) == 0)
+    const At a = at(from), b = at(to);
+    if (::renameat2(a.folder, a.name.constData(), b.folder, b.name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (!cannotSwap(errno))
         return errno;
@@ -577,8 +820,6 @@ QString changedReason()
 {
     return QStringLiteral("Die Datei wurde inzwischen von einem anderen Programm geändert");
 }
-
-QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
 
 QString samePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
@@ -828,7 +1069,7 @@ QString checkRecord(const QString& folder, const QString& set, const SetRecord& 
     auto fileAt = [&](const QString& name, bool plainFile) -> QString {
         struct stat st {};
         const QString path = QDir(folder).filePath(name);
-        if (name.isEmpty() || ::lstat(diskName(path).constData(), &st) != 0)
+        if (name.isEmpty() || !lookAt(path, st))
             return {};
         if (plainFile && !S_ISREG(st.st_mode))
             return named(QStringLiteral("keine gewöhnliche Datei:"), name);
@@ -892,9 +1133,10 @@ SetRecord inFolder(const QString& folder, SetRecord record)
 // file of that name. False when there is none.
 bool recordAt(const QString& folder, const QString& name, SetRecord& first)
 {
+    FolderHold held;
     int handle = -1;
-    if (filehandle::openPlain(QDir(folder).filePath(name), filehandle::Open::Read, filehandle::Missing::Fail,
-                              &handle) != 0)
+    if (held.take(folder, nullptr) != 0 ||
+        openHere(QDir(folder).filePath(name), filehandle::Open::Read, &handle) != 0)
         return false;
     QByteArray content;
     const int error = filehandle::readAll(handle, content);
@@ -992,12 +1234,20 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                                          : QStringLiteral("Er bleibt liegen und wird übergangen (%1).")
                                                .arg(systemReason(moved)));
     };
+    // The folder is reached by the rule for links and held while its set
+    // is put in order: every name the record gives is looked up there.
+    FolderHold held;
+    if (QString reason; held.take(folder, &reason) != 0) {
+        out.errors << QStringLiteral("Der unterbrochene Dateisatz %1 kann nicht abgeschlossen werden: %2")
+                          .arg(shownPath(path), reason);
+        return;
+    }
     // A record of another user is open for reading only: it is finished
     // all the same, within that user's rights.
     int handle = -1;
-    int opened = filehandle::openPlain(path, filehandle::Open::Write, filehandle::Missing::Fail, &handle);
+    int opened = openHere(path, filehandle::Open::Write, &handle);
     if (opened == EACCES || opened == EPERM || opened == EROFS)
-        opened = filehandle::openPlain(path, filehandle::Open::Read, filehandle::Missing::Fail, &handle);
+        opened = openHere(path, filehandle::Open::Read, &handle);
     if (opened == ELOOP || opened == ENXIO || opened == EISDIR) {
         refuse(QStringLiteral("unter dem Namen steht keine Datei, sondern %1")
                    .arg(opened == ELOOP ? QStringLiteral("eine Verknüpfung") : QStringLiteral("etwas anderes")));
@@ -1019,7 +1269,7 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     case Lock::Unavailable: cannot(QStringLiteral("kann nicht gesperrt werden"), errno); return;
     }
     struct stat openedFile {}, named {};
-    if (::fstat(handle, &openedFile) != 0 || ::lstat(diskName(path).constData(), &named) != 0 ||
+    if (::fstat(handle, &openedFile) != 0 || !lookAt(path, named) ||
         openedFile.st_ino != named.st_ino || openedFile.st_dev != named.st_dev)
         return; // finished and removed meanwhile
     QByteArray content;
@@ -1056,7 +1306,7 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     // other user's file of such a name is removed.
     auto ownTemporary = [&](const QString& file) {
         struct stat st {};
-        return ::lstat(diskName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == writers.owner &&
+        return lookAt(file, st) && S_ISREG(st.st_mode) && st.st_uid == writers.owner &&
                filehandle::writersMayReplace(writers, file);
     };
     QStringList touched{folder};
@@ -1085,7 +1335,7 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
         // Nothing was renamed yet: the set's temporaries in this folder go
         // (those of its other folders go with their own records).
         const QRegularExpression temporary = temporaryPattern(set);
-        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString& n : namesIn(folder))
             if (temporary.match(n).hasMatch() && ownTemporary(QDir(folder).filePath(n)))
                 act(removeName(QDir(folder).filePath(n)), QDir(folder).filePath(n));
     } else if (!record.backward) {
@@ -1181,7 +1431,7 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
     }
     if (failedError == 0)
         for (const QString& f : touched)
-            if (const int error = filehandle::syncFolder(f); error != 0 && failedError == 0) {
+            if (const int error = syncNames(f); error != 0 && failedError == 0) {
                 failedError = error;
                 failedFile = f;
             }
@@ -1212,8 +1462,7 @@ struct FolderScan {
 FolderScan scanFolder(const QString& folder)
 {
     FolderScan scan;
-    const QStringList names = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& n : names) {
+    for (const QString& n : namesIn(folder)) {
         if (recordPattern().match(n).hasMatch())
             scan.records << n;
         else if (const QRegularExpressionMatch m = olderLeftoverPattern().match(n); m.hasMatch())
@@ -1229,6 +1478,12 @@ FileIdentity identityOnDisk(const QString& path) { return identityOf(path); }
 FinishedSets finishInterruptedSets(const QString& folder)
 {
     FinishedSets out;
+    FolderHold held;
+    if (QString reason; held.take(folder, &reason) != 0) {
+        out.errors << QStringLiteral("Die unterbrochenen Dateisätze in %1 können nicht abgeschlossen werden: %2")
+                          .arg(shownPath(folder), reason);
+        return out;
+    }
     for (const QString& name : scanFolder(folder).records)
         finishRecord(folder, name, out);
     return out;
@@ -1517,7 +1772,7 @@ bool FileSet::makeRecord(const QString& folder, const QString& forPath)
         // record and finish the set, whatever this user's umask; only this
         // user may change what it says.
         int handle = -1;
-        if (const int error = filehandle::createForEveryone(path, &handle, filehandle::kRecord); error == EEXIST) {
+        if (const int error = createHere(path, &handle, filehandle::kRecord); error == EEXIST) {
             continue;
         } else if (error != 0) {
             fail(forPath, systemReason(error), error);
@@ -1550,7 +1805,7 @@ bool FileSet::makeFolderRecord(const QString& folder, const QString& forPath)
     // other; the name is the set's own, so one taken is no record of it.
     const QString path = QDir(folder).filePath(recordName(id_));
     int handle = -1;
-    if (const int error = filehandle::createForEveryone(path, &handle, filehandle::kRecord); error != 0) {
+    if (const int error = createHere(path, &handle, filehandle::kRecord); error != 0) {
         fail(forPath, systemReason(error), error);
         return false;
     }
@@ -1569,16 +1824,42 @@ bool FileSet::makeFolderRecord(const QString& folder, const QString& forPath)
     return true;
 }
 
-bool FileSet::meetFolder(const QString& folder, const QString& forPath)
+bool FileSet::meetFolder(QString& folder, const QString& forPath)
 {
     if (folders_.contains(folder))
         return true;
+    // The folder is reached by the rule for links and held until the set
+    // is done: each of its names is looked up from the held handle.
+    QString reason;
+    if (const int error = holdFolder(folder, &reason); error != 0) {
+        fail(forPath, reason, error == filehandle::kForeignLink ? EACCES : error);
+        return false;
+    }
+    // One folder reached under two names (a link of the user's own to it)
+    // is one folder of the set: its files are written under the name met
+    // first.
+    dev_t device = 0;
+    ino_t inode = 0;
+    heldIdentity(folder, device, inode);
+    for (const QString& met : std::as_const(folders_)) {
+        dev_t metDevice = 0;
+        ino_t metInode = 0;
+        if (heldIdentity(met, metDevice, metInode) && metDevice == device && metInode == inode) {
+            releaseFolder(folder);
+            folder = met;
+            return true;
+        }
+    }
+    auto giveUp = [&] {
+        releaseFolder(folder);
+        return false;
+    };
     // Putting the folder in order opens files: the temporaries waiting give
     // their handles back first.
     for (const Entry& e : entries_)
         if (e.handle >= 0) {
             if (!syncOpen())
-                return false;
+                return giveUp();
             break;
         }
     const FolderScan scan = scanFolder(folder);
@@ -1589,17 +1870,17 @@ bool FileSet::meetFolder(const QString& folder, const QString& forPath)
     // reads or replaces may be a file of it.
     if (!finished.ok()) {
         fail(forPath, finished.errors.join(QLatin1Char('\n')), 0);
-        return false;
+        return giveUp();
     }
     notes_ << finished.notes;
     for (const auto& [name, target] : scan.olderLeftovers)
         leftovers_.append({QDir(folder).filePath(name), QDir(folder).filePath(target)});
     if (record_.isEmpty()) {
         if (!makeRecord(folder, forPath))
-            return false;
+            return giveUp();
     } else if (!appendToRecord("ordner " + recordField(folderOf(record_), folder) + '\n', false, forPath) ||
                !makeFolderRecord(folder, forPath)) {
-        return false;
+        return giveUp();
     }
     folders_ << folder;
     return true;
@@ -1611,19 +1892,26 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
         return firstFailure_;
     if (path.isEmpty())
         return fail(path, QStringLiteral("Kein Dateiname"), 0);
-    const QFileInfo target(path);
-    if (target.isDir())
-        return fail(path, systemReason(EISDIR), EISDIR);
-    if (target.exists() && !target.isWritable())
-        return fail(path, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"), 0);
-    if (!meetFolder(folderOf(path), path))
+    QString folder = folderOf(path);
+    if (!meetFolder(folder, path))
         return firstFailure_;
+    // The target in the folder as the set names it.
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    struct stat old {};
+    const bool there = lookAt(target, old);
+    if (there && S_ISDIR(old.st_mode))
+        return fail(path, systemReason(EISDIR), EISDIR);
+    if (there && S_ISREG(old.st_mode)) {
+        const At name = at(target);
+        if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
+            return fail(path, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"), 0);
+    }
 
     // A second file for the same target replaces the first.
     qsizetype index = -1;
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (e.target == path) {
+        if (e.target == target) {
             if (e.handle >= 0)
                 ::close(e.handle);
             e.handle = -1;
@@ -1632,21 +1920,18 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
             break;
         }
     }
-    const QString temporary = besideName(path, id_, "neu");
+    const QString temporary = besideName(target, id_, "neu");
     // A new file is for every user of the folder; an old one keeps its
     // rights.
-    struct stat old {};
-    const unsigned rights =
-        ::lstat(diskName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777)
-                                                                           : filehandle::kEveryone;
+    const unsigned rights = there && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
     int handle = -1;
-    int made = filehandle::createForEveryone(temporary, &handle, rights);
+    int made = createHere(temporary, &handle, rights);
     if (outOfHandles(made)) {
         // No handle to spare: the files waiting are synced now, which frees
         // theirs.
         if (!syncOpen())
             return firstFailure_;
-        made = filehandle::createForEveryone(temporary, &handle, rights);
+        made = createHere(temporary, &handle, rights);
     }
     if (made != 0)
         return fail(path, systemReason(made), made);
@@ -1668,7 +1953,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     if (index < 0) {
         index = entries_.size();
         entries_.append(Entry());
-        entries_.last().target = path;
+        entries_.last().target = target;
     }
     Entry& entry = entries_[index];
     entry.temporary = temporary;
@@ -1808,11 +2093,15 @@ WriteResult FileSet::commit()
         bool keptDone = false;
     };
     QList<Leaving> leaving;
-    for (const QString& old : retired_) {
+    for (const QString& given : retired_) {
+        if (placedPaths.contains(samePath(given)) || !present(given))
+            continue;
+        QString folder = folderOf(given);
+        if (!meetFolder(folder, given))
+            return failWhole();
+        const QString old = QDir(folder).filePath(QFileInfo(given).fileName());
         if (placedPaths.contains(samePath(old)) || !present(old))
             continue;
-        if (!meetFolder(folderOf(old), old))
-            return failWhole();
         leaving.append({old, besideName(old, id_, "alt")});
     }
     if (switches.isEmpty() && leaving.isEmpty()) {
@@ -1879,7 +2168,7 @@ WriteResult FileSet::commit()
     for (const QString& folder : folders_) {
         if (!result.ok)
             break;
-        if (const int error = filehandle::syncFolder(folder); error != 0)
+        if (const int error = syncNames(folder); error != 0)
             failedAt(firstTarget, error);
     }
     if (result.ok && !folderRecords_.isEmpty()) {
@@ -1944,7 +2233,7 @@ WriteResult FileSet::commit()
     for (const QString& folder : folders_) {
         if (!result.ok)
             break;
-        if (const int error = filehandle::syncFolder(folder); error != 0) {
+        if (const int error = syncNames(folder); error != 0) {
             failedAt(folder, error);
             break;
         }
@@ -1973,7 +2262,7 @@ WriteResult FileSet::commit()
             }
         }
         for (const QString& folder : folders_)
-            undone = filehandle::syncFolder(folder) == 0 && undone;
+            undone = syncNames(folder) == 0 && undone;
         if (!undone) {
             // The record stays, to finish undoing the switch later; the
             // temporaries not placed go now.
@@ -2021,8 +2310,10 @@ void FileSet::discard()
     entries_.clear();
     retired_.clear();
     leftovers_.clear();
-    folders_.clear();
     closeRecord(true); // after the temporaries: it names their folders
+    for (const QString& folder : std::as_const(folders_))
+        releaseFolder(folder);
+    folders_.clear();
     id_.clear();
 }
 
@@ -2040,12 +2331,17 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return failed(path, QStringLiteral("Kein Dateiname"));
-    if (QFileInfo(path).isDir())
-        return failed(path, systemReason(EISDIR));
+    FolderHold folder;
+    if (QString reason; const int error = folder.take(folderOf(path), &reason)) {
+        WriteResult result = failed(path, reason);
+        result.error = error == filehandle::kForeignLink ? EACCES : error;
+        return result;
+    }
     struct stat old {};
-    const unsigned rights =
-        ::lstat(diskName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777)
-                                                                           : filehandle::kEveryone;
+    const bool there = lookAt(path, old);
+    if (there && S_ISDIR(old.st_mode))
+        return failed(path, systemReason(EISDIR));
+    const unsigned rights = there && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.
     QString temporary;
@@ -2056,7 +2352,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
                                             .arg(info.fileName())
                                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        made = filehandle::createForEveryone(temporary, &handle, rights);
+        made = createHere(temporary, &handle, rights);
     }
     if (made != 0)
         return failed(path, systemReason(made));
@@ -2070,7 +2366,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     if (error == 0)
         error = renameOver(temporary, path);
     if (error == 0)
-        error = filehandle::syncFolder(folderOf(path));
+        error = syncNames(folderOf(path));
     if (error != 0) {
         removeName(temporary);
         WriteResult result = failed(path, systemReason(error));

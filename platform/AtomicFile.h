@@ -243,11 +243,13 @@ private:
     bool syncOpen();
     void closeOpen();
     WriteResult fail(const QString& path, const QString& reason, int error);
-    // The first time the set meets `folder`: interrupted sets there are put
-    // in order, leftovers of older writes noted, and the folder entered in
-    // the record. False (and the set failed) when the record cannot be
-    // written.
-    bool meetFolder(const QString& folder, const QString& forPath);
+    // The first time the set meets `folder`: the folder is reached by the
+    // rule for links and held, interrupted sets there are put in order,
+    // leftovers of older writes noted, and the folder entered in the
+    // record. A folder met before under another name (the same folder on
+    // the disk) gives `folder` that name. False (and the set failed) when
+    // the folder cannot be reached or the record cannot be written.
+    bool meetFolder(QString& folder, const QString& forPath);
     bool makeRecord(const QString& folder, const QString& forPath);
     bool appendToRecord(const QByteArray& lines, bool sync, const QString& forPath);
     void closeRecord(bool remove);

@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DialogCount.h"
 
+#include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 
 #include <QFileInfo>
@@ -47,6 +48,10 @@ UnattendedAnswers& unattendedAnswers()
 DialogAnswer Dialogs::exec(const DialogRequest& request)
 {
     ++requestsMade;
+    // A message that names a link a read refused tells it: the window says
+    // it no second time.
+    if (!Unattended())
+        filehandle::refusedLinksTold(request.text);
     // A batch run with a display: nothing waits but what the script asks for.
     const DialogAnswer given = interactive() && Unattended() && !request.askedByScript
                                    ? ScriptedDialogs::unattendedAnswer(request)

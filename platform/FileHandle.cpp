@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <cerrno>
@@ -56,300 +57,35 @@ int readAll(int handle, QByteArray& bytes)
     }
 }
 
-int syncFolder(const QString& folder)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return errno;
-    int error = ::fsync(handle) == 0 ? 0 : errno;
-    if (error == EINVAL || error == ENOTSUP)
-        error = 0;
-    ::close(handle);
-    return error;
-}
-
-Lock lockWhole(int handle, bool exclusive)
-{
-    struct flock l {};
-    l.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    l.l_whence = SEEK_SET;
-    if (::fcntl(handle, F_OFD_SETLK, &l) == 0)
-        return Lock::Taken;
-    if (errno == EAGAIN || errno == EACCES)
-        return Lock::Held;
-    if (errno == EINVAL && ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-        return Lock::Taken;
-    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
-}
-
-Lock lockToFinish(int handle)
-{
-    const int mode = ::fcntl(handle, F_GETFL);
-    const bool writable = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
-    if (const Lock held = lockWhole(handle, writable); held != Lock::Taken)
-        return held;
-    // The lock of a read-only open is shared with other readers: the
-    // programs finishing records keep each other out by a lock of the
-    // open file of their own kind, which any open may take.
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
-        return Lock::Taken;
-    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
-}
-
-int createForEveryone(const QString& path, int* handle, unsigned rights)
-{
-    const int made = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made < 0)
-        return errno;
-    // Made private first, then given its rights: the umask takes nothing
-    // from them, and no one sees the file with rights it is not to have.
-    if (::fchmod(made, mode_t(rights & 07777)) != 0) {
-        // A file system that keeps no rights of its own may refuse, and
-        // still have given the file the rights asked for.
-        const int error = errno;
-        struct stat st {};
-        if (::fstat(made, &st) != 0 || (st.st_mode & 07777) != (rights & 07777)) {
-            ::close(made);
-            ::unlink(QFile::encodeName(path).constData());
-            return error;
-        }
-    }
-    if (handle)
-        *handle = made;
-    else
-        ::close(made);
-    return 0;
-}
-
-int ensureForEveryone(const QString& path)
-{
-    const int error = createForEveryone(path);
-    return error == EEXIST ? 0 : error;
-}
-
 namespace {
 
-// Takes the open `fd` only when it is a plain file (EISDIR for a folder,
-// ENXIO for anything else); opened without waiting for a pipe, it is then
-// read and written as any file. 0 and the handle, or the error (closed).
-int takePlain(int fd, Open how, int* handle)
-{
-    struct stat st {};
-    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-    if (error == 0 && !S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error == 0 && how == Open::Truncate && ::ftruncate(fd, 0) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
-        return error;
+// A handle that is closed when it goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(int fd) : fd_(fd) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.fd_, -1));
+        return *this;
     }
-    *handle = fd;
-    return 0;
-}
-
-} // namespace
-
-int openPlain(const QString& path, Open how, Missing missing, int* handle)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-    switch (how) {
-    case Open::Read: flags |= O_RDONLY; break;
-    case Open::Write: flags |= O_RDWR; break;
-    case Open::Append: flags |= O_WRONLY | O_APPEND; break;
-    case Open::Truncate: flags |= O_WRONLY; break;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
     }
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-        fd = ::open(name.constData(), flags);
-        if (fd >= 0 || errno != ENOENT || missing == Missing::Fail)
-            break;
-        // Made here: O_EXCL never follows a link either. A name taken in
-        // the meantime is opened as found.
-        int error = 0;
-        if (missing == Missing::ForEveryone) {
-            error = createForEveryone(path);
-        } else {
-            const int made = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            error = made < 0 ? errno : 0;
-            if (made >= 0)
-                ::close(made);
-        }
-        if (error != 0 && error != EEXIST)
-            return error;
-    }
-    if (fd < 0)
-        return errno;
-    return takePlain(fd, how, handle);
-}
 
-namespace {
-
-// More links than this on the way to one file: ELOOP, as the system says.
-constexpr int kMostLinks = 40;
-
-// Opens (O_PATH) the folder `path` names a file of, looked up from `at` and
-// followed as the system follows it; the file's name in `name`. 0 and the
-// folder's handle in `folder`, or the error.
-int openFolderOf(int at, const QByteArray& path, QByteArray& name, int* folder)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    QByteArray part;
-    if (slash < 0) {
-        part = ".";
-        name = path;
-    } else {
-        part = slash == 0 ? QByteArray("/") : path.left(slash);
-        name = path.mid(slash + 1);
-    }
-    if (name.isEmpty())
-        name = ".";
-    const int fd = ::openat(at, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    *folder = fd;
-    return 0;
-}
-
-// Follows `path` to the file a reader may open with `flags`: a link at the
-// name (and at each name a link leads to) is followed only when it belongs
-// to the running user or to the owner of the folder it stands in. Each link
-// is looked at by a handle of its own, so that what is checked is what is
-// followed. 0 and the open handle, or the error; for kForeignLink the
-// link's owner in `owner` and its name in `refused` (the way to it as the
-// links on the way named it).
-int walkToRead(const QByteArray& path, int flags, int* handle, uid_t* owner, QByteArray* refused = nullptr)
-{
-    if (path.isEmpty())
-        return ENOENT;
-    QByteArray next = path;
-    QByteArray shown = path; // the name looked at, for the words
-    int folder = AT_FDCWD;
-    int error = 0;
-    for (int links = 0;; ++links) {
-        QByteArray name;
-        int opened = -1;
-        error = openFolderOf(folder, next, name, &opened);
-        if (folder >= 0)
-            ::close(folder);
-        folder = opened;
-        if (error != 0)
-            break;
-        const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW);
-        if (fd >= 0) {
-            *handle = fd;
-            break;
-        }
-        error = errno;
-        if (error != ELOOP)
-            break;
-        const int link = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (link < 0) {
-            error = errno;
-            break;
-        }
-        struct stat linkStat {}, folderStat {};
-        if (::fstat(link, &linkStat) != 0 || ::fstat(folder, &folderStat) != 0) {
-            error = errno;
-        } else if (!S_ISLNK(linkStat.st_mode)) {
-            error = ELOOP; // too many links on the way through the folders
-        } else if (linkStat.st_uid != ::geteuid() && linkStat.st_uid != folderStat.st_uid) {
-            if (owner)
-                *owner = linkStat.st_uid;
-            if (refused)
-                *refused = shown;
-            error = kForeignLink;
-        } else {
-            error = links >= kMostLinks ? ELOOP : 0;
-        }
-        char target[PATH_MAX];
-        ssize_t size = 0;
-        if (error == 0) {
-            size = ::readlinkat(link, "", target, sizeof target);
-            if (size < 0)
-                error = errno;
-            else if (size >= ssize_t(sizeof target))
-                error = ENAMETOOLONG;
-        }
-        ::close(link);
-        if (error != 0)
-            break;
-        // A relative target is looked up from the link's own folder.
-        next = QByteArray(target, size);
-        const qsizetype slash = shown.lastIndexOf('/');
-        shown = next.startsWith('/') || slash < 0 ? next : shown.left(slash + 1) + next;
-    }
-    if (folder >= 0)
-        ::close(folder);
-    return error;
-}
-
-} // namespace
-
-namespace {
-
-std::mutex refusedLock;
-QStringList& refused()
-{
-    static QStringList texts;
-    return texts;
-}
-
-} // namespace
-
-int openToRead(const QString& path, int* handle)
-{
-    int fd = -1;
-    if (const int error = walkToRead(QFile::encodeName(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &fd,
-                                     nullptr);
-        error != 0) {
-        if (error == kForeignLink) {
-            const QString text = openReason(error, path);
-            const std::lock_guard<std::mutex> hold(refusedLock);
-            if (!refused().contains(text))
-                refused().append(text);
-        }
-        return error;
-    }
-    return takePlain(fd, Open::Read, handle);
-}
-
-int readFile(const QString& path, QByteArray& bytes)
-{
-    bytes.clear();
-    int handle = -1;
-    if (const int error = openToRead(path, &handle); error != 0)
-        return error;
-    const int error = readAll(handle, bytes);
-    ::close(handle);
-    if (error != 0)
-        bytes.clear();
-    return error;
-}
-
-QStringList takeRefusedLinks()
-{
-    const std::lock_guard<std::mutex> hold(refusedLock);
-    return std::exchange(refused(), QStringList());
-}
-
-int openToRead(QFile& file, const QString& path)
-{
-    file.close();
-    int handle = -1;
-    if (const int error = openToRead(path, &handle); error != 0)
-        return error;
-    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        return EIO;
-    }
-    return 0;
-}
-
-namespace {
+private:
+    int fd_ = -1;
+};
 
 // A user as the system judges its rights: root, or a user ID with its
 // groups; without an ID, one of the members of the groups given who is
@@ -395,6 +131,733 @@ bool allowed(const Who& who, const struct stat& st, unsigned want)
         bits = st.st_mode & 7;
     return (bits & want) == want;
 }
+
+// Whether `who` may look names up in the folder.
+bool mayPass(const Who& who, const struct stat& folder) { return allowed(who, folder, 1); }
+
+// Whether `who` may read or write the file; for a folder: list it, or make
+// and remove names in it.
+bool mayDo(const Who& who, const struct stat& st, Access access)
+{
+    if (S_ISDIR(st.st_mode))
+        return allowed(who, st, access == Access::Read ? 5 : 3);
+    return allowed(who, st, access == Access::Read ? 4 : 2);
+}
+
+// Whether the user could reach the open folder `folder` by its own way up
+// from the root (every folder on it lets the user pass) and do `access` to
+// its name `name` there - or to the folder itself, for an empty name.
+bool judgedAt(const Who& user, int folder, const QByteArray& name, Access access)
+{
+    if (user.root)
+        return true;
+    struct stat object {};
+    if (name.isEmpty() ? ::fstat(folder, &object) != 0
+                       : ::fstatat(folder, name.constData(), &object, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!mayDo(user, object, access))
+        return false;
+    Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
+        struct stat here {}, above {};
+        if (::fstat(at.get(), &here) != 0 || !mayPass(user, here))
+            return false;
+        Handle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (up.get() < 0 || ::fstat(up.get(), &above) != 0)
+            return false;
+        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino)
+            return true; // the root
+        at = std::move(up);
+    }
+    return false;
+}
+
+// More links than this on the way to one file: ELOOP, as the system says.
+constexpr int kMostLinks = 40;
+
+struct WayRules {
+    bool make = false;        // folders that are missing are made
+    bool forEveryone = false; // made for every user, whatever the umask
+};
+
+// A way through the folders to a name, one name at a time, each looked up
+// from the handle of the folder before it, so that what is checked is what
+// is followed.
+struct Way {
+    Handle folder;           // the folder reached (O_PATH)
+    bool absolute = false;   // the way named so far starts at the root
+    QByteArray shown;        // the way named so far to the folder, for the words
+    std::deque<QByteArray> rest; // the names still to go
+    int links = 0;
+    // Links followed that belong to the owner of their folder, not to the
+    // running user: what the way reaches must be that user's to reach.
+    struct Vouched {
+        uid_t owner;
+        QByteArray link;
+    };
+    std::vector<Vouched> vouched;
+
+    QByteArray named(const QByteArray& name) const
+    {
+        if (shown.isEmpty())
+            return absolute ? QByteArray("/") + name : name;
+        return shown + '/' + name;
+    }
+};
+
+void pushNames(Way& way, const QByteArray& path)
+{
+    const QList<QByteArray> names = path.split('/');
+    for (auto n = names.rbegin(); n != names.rend(); ++n)
+        way.rest.push_front(*n);
+}
+
+int startWay(Way& way, int at, const QByteArray& path)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    way.absolute = path.startsWith('/');
+    const int fd = way.absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                : ::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    way.folder.reset(fd);
+    way.shown.clear();
+    way.rest.clear();
+    pushNames(way, path);
+    return 0;
+}
+
+void refuse(LinkRefusal* refused, const QByteArray& link, uid_t owner, bool beyondRights)
+{
+    if (refused) {
+        refused->link = QFile::decodeName(link);
+        refused->owner = owner;
+        refused->beyondRights = beyondRights;
+    }
+}
+
+// Follows the link `link` (open O_PATH, its stat `st`), met under `name` in
+// the way's folder, when the rule for links allows: the way goes on with its
+// target.
+int followLink(Way& way, int link, const struct stat& st, const QByteArray& name, LinkRefusal* refused)
+{
+    const QByteArray shownLink = way.named(name);
+    if (st.st_uid != ::geteuid()) {
+        struct stat folder {};
+        if (::fstat(way.folder.get(), &folder) != 0)
+            return errno;
+        if (st.st_uid != folder.st_uid) {
+            refuse(refused, shownLink, st.st_uid, false);
+            return kForeignLink;
+        }
+        way.vouched.push_back({st.st_uid, shownLink});
+    }
+    if (++way.links > kMostLinks)
+        return ELOOP;
+    char target[PATH_MAX];
+    const ssize_t size = ::readlinkat(link, "", target, sizeof target);
+    if (size < 0)
+        return errno;
+    if (size >= ssize_t(sizeof target))
+        return ENAMETOOLONG;
+    if (size == 0)
+        return ENOENT;
+    const QByteArray to(target, size);
+    if (to.startsWith('/')) {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return errno;
+        way.folder.reset(root);
+        way.absolute = true;
+        way.shown.clear();
+    }
+    pushNames(way, to);
+    return 0;
+}
+
+// Whether the user could write into the open folder `folder` himself, or
+// the folder is one the running user made (or holds) below a folder the
+// user may write into and could have taken it from - so that a folder the
+// program made below a folder of that user's (the plans of a year below the
+// folder a link of that user leads to) stays that user's to lead to. A
+// folder of the running user's below one the user may not write into, or
+// where a sticky bit keeps it from that user, is not.
+bool judgedWriteInto(const Who& user, int folder)
+{
+    Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
+        if (judgedAt(user, at.get(), QByteArray(), Access::Write))
+            return true;
+        struct stat here {}, above {};
+        if (::fstat(at.get(), &here) != 0 || here.st_uid != ::geteuid())
+            return false;
+        Handle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (up.get() < 0 || ::fstat(up.get(), &above) != 0)
+            return false;
+        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino)
+            return false; // the root
+        if ((above.st_mode & S_ISVTX) && !(user.hasUid && above.st_uid == user.uid))
+            return false;
+        at = std::move(up);
+    }
+    return false;
+}
+
+// Whether every owner of a folder whose link the way followed could itself
+// do `access` to what the way reached (`name` in the way's folder, or, for
+// an empty name, write into the folder itself; see judgedWriteInto):
+// kForeignLink naming the first that could not.
+int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefusal* refused)
+{
+    for (const Way::Vouched& v : way.vouched) {
+        const Who user = userWho(v.owner);
+        const bool may = name.isEmpty() && access == Access::Write ? judgedWriteInto(user, way.folder.get())
+                                                                   : judgedAt(user, way.folder.get(), name, access);
+        if (!may) {
+            refuse(refused, v.link, v.owner, true);
+            return kForeignLink;
+        }
+    }
+    return 0;
+}
+
+// Opens `name` of the way's folder with `flags` (O_PATH for a folder on the
+// way) without following a link: a link found there is opened as itself.
+// 0 with the handle and what it is in `st`, or the error.
+int lookUp(const Way& way, const QByteArray& name, int flags, Handle& opened, struct stat& st)
+{
+    opened.reset(::openat(way.folder.get(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+    const bool link = opened.get() < 0 && errno == ELOOP;
+    if (link)
+        opened.reset(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.get() < 0)
+        return errno;
+    if (::fstat(opened.get(), &st) != 0)
+        return errno;
+    if (link && !S_ISLNK(st.st_mode))
+        return ELOOP; // no link after all: replaced meanwhile
+    return 0;
+}
+
+// Goes on from the way's folder into the folder `name` (made when missing
+// and the rules say so); a link there is followed by the rules, and the way
+// goes on with its target.
+int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRefusal* refused)
+{
+    if (name.isEmpty() || name == ".")
+        return 0;
+    if (name == "..") {
+        const int up = ::openat(way.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0)
+            return errno;
+        way.folder.reset(up);
+        const qsizetype slash = way.shown.lastIndexOf('/');
+        way.shown = way.shown.isEmpty() || way.shown.endsWith("..") ? way.named("..")
+                                                                   : way.shown.left(std::max<qsizetype>(slash, 0));
+        return 0;
+    }
+    Handle next;
+    struct stat st {};
+    int error = lookUp(way, name, O_PATH, next, st);
+    if (error == ENOENT && rules.make) {
+        // Made only where every user whose link led here could make it.
+        if (const int vouched = checkVouched(way, QByteArray(), Access::Write, refused); vouched != 0)
+            return vouched;
+        if (::mkdirat(way.folder.get(), name.constData(), rules.forEveryone ? 0700 : 0777) == 0) {
+            if (rules.forEveryone) {
+                Handle made(::openat(way.folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (made.get() < 0 || ::fchmod(made.get(), 0777) != 0)
+                    return errno;
+            }
+        } else if (errno != EEXIST) {
+            return errno;
+        }
+        error = lookUp(way, name, O_PATH, next, st);
+    }
+    if (error != 0)
+        return error;
+    if (S_ISLNK(st.st_mode))
+        return followLink(way, next.get(), st, name, refused);
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    way.shown = way.named(name);
+    way.folder = std::move(next);
+    return 0;
+}
+
+// Walks from `at` (a folder's handle, or AT_FDCWD) to the folder `path`
+// names.
+int walkFolder(Way& way, int at, const QByteArray& path, const WayRules& rules, LinkRefusal* refused)
+{
+    if (const int error = startWay(way, at, path); error != 0)
+        return error;
+    while (!way.rest.empty()) {
+        const QByteArray name = way.rest.front();
+        way.rest.pop_front();
+        if (const int error = enterFolder(way, name, rules, refused); error != 0)
+            return error;
+    }
+    return 0;
+}
+
+// Walks from `at` to the file `path` names and opens it with `flags`: a
+// link at the name is followed by the rules, and the way goes on with its
+// target. 0 and the open handle (the name it was opened by in the way's
+// folder in `name`), or the error.
+int walkFile(Way& way, int at, const QByteArray& path, int flags, const WayRules& rules, QByteArray& name,
+             Handle& opened, LinkRefusal* refused)
+{
+    if (const int error = startWay(way, at, path); error != 0)
+        return error;
+    for (;;) {
+        while (way.rest.size() > 1) {
+            const QByteArray folder = way.rest.front();
+            way.rest.pop_front();
+            if (const int error = enterFolder(way, folder, rules, refused); error != 0)
+                return error;
+        }
+        if (way.rest.empty())
+            return EISDIR;
+        name = way.rest.front();
+        way.rest.pop_front();
+        if (name.isEmpty() || name == "." || name == "..") {
+            const int error = enterFolder(way, name, rules, refused);
+            return error != 0 ? error : EISDIR;
+        }
+        Handle fd;
+        struct stat st {};
+        if (const int error = lookUp(way, name, flags, fd, st); error != 0)
+            return error;
+        if (!S_ISLNK(st.st_mode)) {
+            opened = std::move(fd);
+            return 0;
+        }
+        if (const int error = followLink(way, fd.get(), st, name, refused); error != 0)
+            return error;
+    }
+}
+
+// The last link this thread's walks refused, with the path asked for: for
+// the words of openReason.
+struct LastRefusal {
+    QString path;
+    LinkRefusal refused;
+    Access access = Access::Read;
+};
+thread_local LastRefusal lastRefusal;
+
+void noteRefusal(const QString& path, const LinkRefusal& refused, Access access)
+{
+    lastRefusal.path = path;
+    lastRefusal.refused = refused;
+    lastRefusal.access = access;
+}
+
+// The folder part and the name of a path, as the system splits them.
+void splitPath(const QByteArray& path, QByteArray& folder, QByteArray& name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? QByteArray("/") : path.left(slash);
+        name = path.mid(slash + 1);
+    }
+}
+
+// Opens the folder of the way as a handle to keep: open for reading its
+// names where the user may, else for looking names up.
+int keepFolder(const Way& way, int* handle)
+{
+    int fd = ::openat(way.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        fd = ::openat(way.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    *handle = fd;
+    return 0;
+}
+
+int reachFolder(const QString& path, Access access, bool make, bool forEveryone, int* handle, LinkRefusal* refused)
+{
+    Way way;
+    WayRules rules;
+    rules.make = make;
+    rules.forEveryone = forEveryone;
+    LinkRefusal refusal;
+    int error = walkFolder(way, AT_FDCWD, QFile::encodeName(path), rules, &refusal);
+    // A way that ends short of its folder (a name missing) behind a link of
+    // a folder's owner that leads where that user may not go is named for
+    // that link.
+    if (error == 0 || (error != kForeignLink && !way.vouched.empty() && way.folder.get() >= 0)) {
+        const int vouched = checkVouched(way, QByteArray(), access, &refusal);
+        if (error == 0 || vouched == kForeignLink)
+            error = vouched;
+    }
+    if (error == 0 && handle)
+        error = keepFolder(way, handle);
+    if (error == kForeignLink) {
+        noteRefusal(path, refusal, access);
+        if (refused)
+            *refused = refusal;
+    }
+    return error;
+}
+
+} // namespace
+
+int openFolder(const QString& path, Access access, int* handle, LinkRefusal* refused)
+{
+    return reachFolder(path, access, false, false, handle, refused);
+}
+
+QString refusalReason(const LinkRefusal& refused, Access access)
+{
+    const struct passwd* entry = ::getpwuid(refused.owner);
+    const QString user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(refused.owner);
+    const QString link = QDir::toNativeSeparators(QDir::cleanPath(refused.link));
+    if (access == Access::Read)
+        return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen%3")
+            .arg(link, user,
+                 refused.beyondRights ? QStringLiteral(": Sie führt zu einer Datei, die dieser Benutzer selbst nicht "
+                                                       "lesen darf")
+                                      : QString());
+    if (refused.beyondRights)
+        return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu einem Ordner, in den dieser "
+                              "Benutzer selbst nicht schreiben darf; dort wird nicht geschrieben")
+            .arg(link, user);
+    return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2); in den Ordner, auf den sie zeigt, "
+                          "wird nicht geschrieben")
+        .arg(link, user);
+}
+
+namespace {
+
+// Syncs the folder `name` looked up from `at`.
+int syncFolderNamed(int at, const char* name)
+{
+    const int handle = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    int error = ::fsync(handle) == 0 ? 0 : errno;
+    if (error == EINVAL || error == ENOTSUP)
+        error = 0;
+    ::close(handle);
+    return error;
+}
+
+} // namespace
+
+int syncFolder(const QString& folder) { return syncFolderNamed(AT_FDCWD, QFile::encodeName(folder).constData()); }
+
+int syncFolderAt(int folder) { return syncFolderNamed(folder, "."); }
+
+Lock lockWhole(int handle, bool exclusive)
+{
+    struct flock l {};
+    l.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(handle, F_OFD_SETLK, &l) == 0)
+        return Lock::Taken;
+    if (errno == EAGAIN || errno == EACCES)
+        return Lock::Held;
+    if (errno == EINVAL && ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
+Lock lockToFinish(int handle)
+{
+    const int mode = ::fcntl(handle, F_GETFL);
+    const bool writable = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
+    if (const Lock held = lockWhole(handle, writable); held != Lock::Taken)
+        return held;
+    // The lock of a read-only open is shared with other readers: the
+    // programs finishing records keep each other out by a lock of the
+    // open file of their own kind, which any open may take.
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
+namespace {
+
+// A plain name of a folder: no folder part of its own.
+bool plainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+} // namespace
+
+int createForEveryoneAt(int folder, const QString& name, int* handle, unsigned rights)
+{
+    const QByteArray file = QFile::encodeName(name);
+    if (!plainName(file))
+        return EINVAL;
+    const int made = ::openat(folder, file.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0)
+        return errno;
+    // Made private first, then given its rights: the umask takes nothing
+    // from them, and no one sees the file with rights it is not to have.
+    if (::fchmod(made, mode_t(rights & 07777)) != 0) {
+        // A file system that keeps no rights of its own may refuse, and
+        // still have given the file the rights asked for.
+        const int error = errno;
+        struct stat st {};
+        if (::fstat(made, &st) != 0 || (st.st_mode & 07777) != (rights & 07777)) {
+            ::close(made);
+            ::unlinkat(folder, file.constData(), 0);
+            return error;
+        }
+    }
+    if (handle)
+        *handle = made;
+    else
+        ::close(made);
+    return 0;
+}
+
+int createForEveryone(const QString& path, int* handle, unsigned rights)
+{
+    QByteArray folderPart, name;
+    splitPath(QFile::encodeName(path), folderPart, name);
+    int folder = -1;
+    if (const int error = reachFolder(QFile::decodeName(folderPart), Access::Write, false, false, &folder, nullptr);
+        error != 0) {
+        if (error == kForeignLink)
+            lastRefusal.path = path;
+        return error;
+    }
+    const int error = createForEveryoneAt(folder, QFile::decodeName(name), handle, rights);
+    ::close(folder);
+    return error;
+}
+
+int ensureForEveryone(const QString& path)
+{
+    const int error = createForEveryone(path);
+    return error == EEXIST ? 0 : error;
+}
+
+namespace {
+
+// Takes the open `fd` only when it is a plain file (EISDIR for a folder,
+// ENXIO for anything else); opened without waiting for a pipe, it is then
+// read and written as any file. 0 and the handle, or the error (closed).
+int takePlain(int fd, Open how, int* handle)
+{
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0 && how == Open::Truncate && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    *handle = fd;
+    return 0;
+}
+
+} // namespace
+
+int openPlainAt(int folder, const QString& path, Open how, Missing missing, int* handle)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (!plainName(name))
+        return name.isEmpty() ? ENOENT : EINVAL;
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    switch (how) {
+    case Open::Read: flags |= O_RDONLY; break;
+    case Open::Write: flags |= O_RDWR; break;
+    case Open::Append: flags |= O_WRONLY | O_APPEND; break;
+    case Open::Truncate: flags |= O_WRONLY; break;
+    }
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        fd = ::openat(folder, name.constData(), flags);
+        if (fd >= 0 || errno != ENOENT || missing == Missing::Fail)
+            break;
+        // Made here: O_EXCL never follows a link either. A name taken in
+        // the meantime is opened as found.
+        int error = 0;
+        if (missing == Missing::ForEveryone) {
+            error = createForEveryoneAt(folder, path);
+        } else {
+            const int made = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            error = made < 0 ? errno : 0;
+            if (made >= 0)
+                ::close(made);
+        }
+        if (error != 0 && error != EEXIST)
+            return error;
+    }
+    if (fd < 0)
+        return errno;
+    return takePlain(fd, how, handle);
+}
+
+int openPlain(const QString& path, Open how, Missing missing, int* handle)
+{
+    QByteArray folderPart, name;
+    splitPath(QFile::encodeName(path), folderPart, name);
+    const Access access = how == Open::Read && missing == Missing::Fail ? Access::Read : Access::Write;
+    int folder = -1;
+    if (const int error = reachFolder(QFile::decodeName(folderPart), access, false, false, &folder, nullptr);
+        error != 0) {
+        if (error == kForeignLink)
+            lastRefusal.path = path;
+        return error;
+    }
+    const int error = openPlainAt(folder, QFile::decodeName(name), how, missing, handle);
+    ::close(folder);
+    return error;
+}
+
+namespace {
+
+std::mutex refusedLock;
+QStringList& refused()
+{
+    static QStringList texts;
+    return texts;
+}
+
+std::function<void()>& refusedWatch()
+{
+    static std::function<void()> watch;
+    return watch;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+
+// Opens the file `path` (looked up from `at`) to read it, by the rule for
+// links; 0 and the handle, or the error (kForeignLink with `refusal`).
+int walkToRead(int at, const QByteArray& path, int* handle, LinkRefusal& refusal)
+{
+    Way way;
+    QByteArray name;
+    Handle opened;
+    int error = walkFile(way, at, path, kReadFlags, WayRules(), name, opened, &refusal);
+    if (error == 0)
+        error = checkVouched(way, name, Access::Read, &refusal);
+    if (error == 0)
+        *handle = opened.release();
+    return error;
+}
+
+int openRead(int at, const QString& path, int* handle, LinkRefusal* given)
+{
+    int fd = -1;
+    LinkRefusal refusal;
+    if (const int error = walkToRead(at, QFile::encodeName(path), &fd, refusal); error != 0) {
+        if (error == kForeignLink) {
+            if (given)
+                *given = refusal;
+            noteRefusal(path, refusal, Access::Read);
+            // A name looked up from a folder's handle is named by the
+            // caller; only whole paths are kept for a run's log.
+            if (at == AT_FDCWD) {
+                const QString text = refusalReason(refusal, Access::Read);
+                std::function<void()> watch;
+                {
+                    const std::lock_guard<std::mutex> hold(refusedLock);
+                    if (!refused().contains(text)) {
+                        refused().append(text);
+                        watch = refusedWatch();
+                    }
+                }
+                if (watch)
+                    watch();
+            }
+        }
+        return error;
+    }
+    return takePlain(fd, Open::Read, handle);
+}
+
+} // namespace
+
+int openToRead(const QString& path, int* handle) { return openRead(AT_FDCWD, path, handle, nullptr); }
+
+int openToReadAt(int folder, const QString& name, int* handle) { return openRead(folder, name, handle, nullptr); }
+
+int readFile(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    int handle = -1;
+    if (const int error = openToRead(path, &handle); error != 0)
+        return error;
+    const int error = readAll(handle, bytes);
+    ::close(handle);
+    if (error != 0)
+        bytes.clear();
+    return error;
+}
+
+QStringList takeRefusedLinks()
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    return std::exchange(refused(), QStringList());
+}
+
+bool refusedLinksWaiting()
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    return !refused().isEmpty();
+}
+
+void setRefusedLinkWatch(std::function<void()> watch)
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    refusedWatch() = std::move(watch);
+}
+
+void refusedLinksTold(const QString& text)
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    refused().removeIf([&](const QString& link) { return text.contains(link); });
+}
+
+QString whatStandsAt(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+        return QStringLiteral("eine Verknüpfung, die ins Leere zeigt");
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("eine benannte Pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("ein Socket");
+    return QStringLiteral("ein Gerät");
+}
+
+int openToRead(QFile& file, const QString& path)
+{
+    file.close();
+    int handle = -1;
+    if (const int error = openToRead(path, &handle); error != 0)
+        return error;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return EIO;
+    }
+    return 0;
+}
+
+namespace {
 
 // Where a name leads for `who`: the way is looked up as the system looks
 // it up for that user - each folder on it must let the user pass, and the
@@ -511,9 +974,7 @@ bool whoMay(const Who& who, const QString& path, Access access)
     const Reached r = reach(who, QFile::encodeName(path), true);
     if (r.error != 0 || !r.there)
         return false;
-    if (S_ISDIR(r.at.st_mode))
-        return allowed(who, r.at, access == Access::Read ? 5 : 3);
-    return allowed(who, r.at, access == Access::Read ? 4 : 2);
+    return mayDo(who, r.at, access);
 }
 
 bool whoMayReplace(const Who& who, const QString& path)
@@ -584,52 +1045,81 @@ bool writersMayReplace(const Writers& writers, const QString& path)
 
 QString openReason(int error, const QString& path)
 {
+    if (error == ENXIO && !path.isEmpty()) {
+        if (const QString what = whatStandsAt(path); !what.isEmpty())
+            return QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei, sondern %1").arg(what);
+    }
     if (error != kForeignLink)
         return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error)));
     if (path.isEmpty())
-        return QStringLiteral("Unter diesem Namen steht eine Verknüpfung eines anderen Benutzers; sie wird nicht "
-                              "gelesen");
-    // The link is looked up again for its owner (the words only).
-    uid_t owner = uid_t(-1);
+        return QStringLiteral("Unter diesem Namen steht eine Verknüpfung eines anderen Benutzers; ihr wird nicht "
+                              "gefolgt");
+    if (lastRefusal.path == path)
+        return refusalReason(lastRefusal.refused, lastRefusal.access);
+    // The link is looked up again (the words only).
     int handle = -1;
-    QByteArray refused;
-    if (walkToRead(QFile::encodeName(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &handle, &owner,
-                   &refused) == 0)
+    LinkRefusal refusal;
+    if (walkToRead(AT_FDCWD, QFile::encodeName(path), &handle, refusal) == 0)
         ::close(handle);
-    const QString name = refused.isEmpty() ? path : QDir::cleanPath(QFile::decodeName(refused));
-    QString user;
-    if (owner != uid_t(-1)) {
-        const struct passwd* entry = ::getpwuid(owner);
-        user = QStringLiteral(" (%1)").arg(entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(owner));
+    if (refusal.link.isEmpty())
+        return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers und wird nicht gelesen")
+            .arg(QDir::toNativeSeparators(path));
+    return refusalReason(refusal, Access::Read);
+}
+
+int removeFile(const QString& path)
+{
+    QByteArray folderPart, name;
+    splitPath(QFile::encodeName(path), folderPart, name);
+    if (!plainName(name))
+        return EINVAL;
+    int folder = -1;
+    if (const int error = reachFolder(QFile::decodeName(folderPart), Access::Write, false, false, &folder, nullptr);
+        error != 0) {
+        if (error == kForeignLink)
+            lastRefusal.path = path;
+        return error;
     }
-    return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers%2 und wird nicht gelesen")
-        .arg(QDir::toNativeSeparators(name), user);
+    const int error = ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+    ::close(folder);
+    return error;
+}
+
+int renameFile(const QString& from, const QString& to)
+{
+    QByteArray fromFolder, fromName, toFolder, toName;
+    splitPath(QFile::encodeName(from), fromFolder, fromName);
+    splitPath(QFile::encodeName(to), toFolder, toName);
+    if (!plainName(fromName) || !plainName(toName))
+        return EINVAL;
+    int source = -1, target = -1;
+    int error = reachFolder(QFile::decodeName(fromFolder), Access::Write, false, false, &source, nullptr);
+    if (error == 0)
+        error = reachFolder(QFile::decodeName(toFolder), Access::Write, false, false, &target, nullptr);
+    if (error == 0 && ::renameat(source, fromName.constData(), target, toName.constData()) != 0)
+        error = errno;
+    if (source >= 0)
+        ::close(source);
+    if (target >= 0)
+        ::close(target);
+    return error;
 }
 
 namespace {
 
-int makeFolders(const QString& path, bool forEveryone)
+int makeFolders(const QString& path, bool forEveryone, QString* reason)
 {
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    struct stat st {};
-    if (::stat(QFile::encodeName(clean).constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const QString parent = QFileInfo(clean).absolutePath();
-    if (parent != clean)
-        if (const int error = makeFolders(parent, forEveryone); error != 0)
-            return error;
-    const QByteArray name = QFile::encodeName(clean);
-    if (::mkdir(name.constData(), forEveryone ? 0700 : 0777) != 0)
-        return errno == EEXIST ? 0 : errno;
-    if (!forEveryone)
-        return 0;
-    return ::chmod(name.constData(), 0777) == 0 ? 0 : errno;
+    LinkRefusal refusal;
+    const int error = reachFolder(path, Access::Write, true, forEveryone, nullptr, &refusal);
+    if (error != 0 && reason)
+        *reason = error == kForeignLink ? refusalReason(refusal, Access::Write) : openReason(error);
+    return error;
 }
 
 } // namespace
 
-int makeFolderForEveryone(const QString& path) { return makeFolders(path, true); }
+int makeFolderForEveryone(const QString& path, QString* reason) { return makeFolders(path, true, reason); }
 
-int makeFolder(const QString& path) { return makeFolders(path, false); }
+int makeFolder(const QString& path, QString* reason) { return makeFolders(path, false, reason); }
 
 } // namespace filehandle

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFile;
 
 // Plain reads, writes, syncs and locks on an open file descriptor, for the
@@ -23,6 +25,8 @@ int readAll(int handle, QByteArray& bytes);
 // error. A file system that cannot sync a folder keeps its names as it
 // keeps them, which counts as done.
 int syncFolder(const QString& folder);
+// The same for an open folder (a handle of openFolder).
+int syncFolderAt(int folder);
 
 enum class Lock { Taken, Held, Unavailable };
 
@@ -46,6 +50,7 @@ Lock lockToFinish(int handle);
 // uses the folder next can read it and finish what it stands for. 0 and the
 // open handle (read and write) in `handle`, or the error; without `handle`
 // the file is closed again.
+// The folder is reached by the rule for links (see LinkRefusal).
 constexpr unsigned kEveryone = 0666;
 // The rights of a record that directs work (a booking record, the record
 // of a set of files): every user may read it and finish what it stands
@@ -53,6 +58,8 @@ constexpr unsigned kEveryone = 0666;
 // rights and no one else's (see Writers).
 constexpr unsigned kRecord = 0644;
 int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kEveryone);
+// The same for a name of the open folder `folder` (see openFolder).
+int createForEveryoneAt(int folder, const QString& name, int* handle = nullptr, unsigned rights = kEveryone);
 
 // Makes the file, empty, for every user of its folder when it is missing
 // (the logs that several users append to): 0 when made or already there,
@@ -78,26 +85,69 @@ enum class Missing {
 // one that points nowhere), and only a plain file is taken (EISDIR for a
 // folder, ENXIO for anything else: a pipe, a device, a socket), so that a
 // name planted there never makes the program write into a file elsewhere
-// or wait for a pipe. 0 and the open handle in `handle`, or the error.
+// or wait for a pipe. The folder is reached by the rule for links (see
+// LinkRefusal): kForeignLink for a link of another user on the way. 0 and
+// the open handle in `handle`, or the error.
 int openPlain(const QString& path, Open how, Missing missing, int* handle);
+// The same for a name of the open folder `folder` (see openFolder).
+int openPlainAt(int folder, const QString& name, Open how, Missing missing, int* handle);
 
-// The error of openToRead for a link that belongs to another user than the
-// running one and the owner of the folder it stands in (beyond the
-// system's error numbers).
+// The error of openToRead, openFolder and the opens built on them for a
+// link of another user that is not followed (beyond the system's error
+// numbers).
 constexpr int kForeignLink = 0x10000;
 
+// What the program wants of a file or folder in a folder other users may
+// write into.
+enum class Access { Read, Write };
+
+// The rule for links on the way to a file or folder of a folder other
+// users may write into (every folder on the way, and the name itself where
+// a read follows it): a link is followed when it belongs to the running
+// user, or to the owner of the folder it stands in when that user could
+// itself do what is wanted with what the link leads to (read the file,
+// write into the folder; see userMay). Any other link is not followed, so
+// a link another user planted - a subfolder replaced by a link to a folder
+// only the running user may write, a table replaced by a link to a file
+// only the running user may read - never makes the program write or read
+// there. What a refused link was, for the words.
+struct LinkRefusal {
+    QString link;       // the link, as the way to it named it
+    unsigned owner = 0; // its owner
+    // The link is the folder owner's, but leads to what that user could
+    // not read or write himself.
+    bool beyondRights = false;
+};
+
+// Opens the folder `path` (made where missing with `make`, see makeFolder)
+// by the rule for links, for `access` to what is in it. 0 and a handle of
+// the folder (open for reading its names, or at least for looking names
+// up from it) in `handle`, or the error: kForeignLink with `refused`
+// filled, ENOTDIR where a part of the path is a file.
+int openFolder(const QString& path, Access access, int* handle, LinkRefusal* refused = nullptr);
+
+// The German reason for a refused link: "<link> ist eine Verknüpfung eines
+// anderen Benutzers (<user>) und wird nicht gelesen" for a read; for a
+// write "<link> ist eine Verknüpfung eines anderen Benutzers (<user>); in
+// den Ordner, auf den sie zeigt, wird nicht geschrieben". A link of the
+// folder's owner that leads beyond that user's own rights says so.
+QString refusalReason(const LinkRefusal& refused, Access access);
+
 // The one way the program opens a file it reads (a table, a settings file,
-// an order, a file to import) from a folder other users may write into: a
-// link found at the name is followed only when it belongs to the running
-// user or to the owner of the folder it stands in - so a link another user
-// planted in a shared folder, pointing to a file only the running user may
-// read, is not read through (kForeignLink), while the user's own links and
-// those of whoever set the folder up lead on as ever; a link it leads to is
-// taken by the same rule in its own folder. The folders on the way are
-// followed as the system follows them. Only a plain file is taken (EISDIR
-// for a folder, ENXIO for a pipe, a device, a socket). 0 and the handle,
-// open for reading, in `handle`; or the error (ENOENT: nothing there).
+// an order, a file to import) from a folder other users may write into:
+// the way to it is taken by the rule for links (see LinkRefusal), the
+// folders on the way and the name itself, so a link another user planted
+// in a shared folder, pointing to a file only the running user may read,
+// is not read through (kForeignLink), while the user's own links and those
+// of whoever set the folder up, to what that user may read himself, lead
+// on as ever. Only a plain file is taken (EISDIR for a folder, ENXIO for a
+// pipe, a device, a socket). 0 and the handle, open for reading, in
+// `handle`; or the error (ENOENT: nothing there).
 int openToRead(const QString& path, int* handle);
+// The same for the name `name` (a plain name, or a path) looked up from the
+// open folder `folder` (a handle of openFolder): a name of a folder that is
+// held open while it is written into.
+int openToReadAt(int folder, const QString& name, int* handle);
 // The same for a QFile: on 0 `file` is open for reading (and owns the
 // handle); on an error it is left closed.
 int openToRead(QFile& file, const QString& path);
@@ -107,12 +157,17 @@ int readFile(const QString& path, QByteArray& bytes);
 // The links of other users openToRead refused since the last call, each
 // once, in the words of openReason: for a run that tells them in its log
 // (a read whose failure reads as an empty file, a settings file, says
-// nothing by itself).
+// nothing by itself) or its window.
 QStringList takeRefusedLinks();
-
-// What the program wants of a file or folder in a folder other users may
-// write into.
-enum class Access { Read, Write };
+// Whether a link refused by openToRead waits to be told (takeRefusedLinks).
+bool refusedLinksWaiting();
+// Called, on the thread that read, each time openToRead refuses a link that
+// is not waiting to be told yet: a window tells it without waiting for the
+// next thing it says. Empty: nobody is called.
+void setRefusedLinkWatch(std::function<void()> watch);
+// A text shown to the user (a message that says why a read failed): the
+// refused links it names are told, and no longer wait.
+void refusedLinksTold(const QString& text);
 
 // Whether the user `uid` could itself do `access` to what `path` names,
 // judged as the system judges that user: every folder on the way (also
@@ -148,22 +203,39 @@ bool writersMay(const Writers& writers, const QString& path, Access access);
 // folder that keeps another user's file from them.
 bool writersMayReplace(const Writers& writers, const QString& path);
 
-
 // The German reason for an error of openPlain, openToRead or
 // createForEveryone as a user reads it: a link or a file that is none is
 // said in its own words. With `path`, a link of another user is named with
-// its owner: "<path> ist eine Verknüpfung eines anderen Benutzers (<user>)
-// und wird nicht gelesen".
+// its owner (see refusalReason): the link this thread's last open of
+// `path` refused, else the one a read of it meets.
 QString openReason(int error, const QString& path = QString());
+
+// What stands at `path` where a file to read is wanted and none is, in
+// German words for a message: "ein Ordner", "eine benannte Pipe (FIFO)",
+// "ein Gerät", "ein Socket", "eine Verknüpfung, die ins Leere zeigt"; a link
+// is judged by what it leads to. Empty for a plain file and for nothing.
+QString whatStandsAt(const QString& path);
+
+// Removes the name `path` (a file, or a link itself, never what it leads
+// to) from its folder, which is reached by the rule for links (see
+// LinkRefusal): 0 when removed, else the error (ENOENT: nothing there,
+// kForeignLink for a link of another user on the way).
+int removeFile(const QString& path);
+// Renames the file `from` to `to` (replacing what stands there), both
+// folders reached by the rule for links: 0, or the error.
+int renameFile(const QString& from, const QString& to);
 
 // Makes a folder, and the folders above it that are missing, that every
 // user may write into, whatever the umask: 0 when made or already there,
-// else the error.
-int makeFolderForEveryone(const QString& path);
+// else the error (with `reason`, in German).
+int makeFolderForEveryone(const QString& path, QString* reason = nullptr);
 
 // Makes a folder, and the folders above it that are missing, with the
 // rights the umask leaves: 0 when made or already there, else the error of
-// the first folder that cannot be made (ENOTDIR when a file has its name).
-int makeFolder(const QString& path);
+// the first folder that cannot be made (ENOTDIR when a file has its name),
+// with `reason` in German. The way is taken by the rule for links (see
+// LinkRefusal): a link of another user on it is not followed
+// (kForeignLink), and nothing is made beyond it.
+int makeFolder(const QString& path, QString* reason = nullptr);
 
 } // namespace filehandle

@@ -300,7 +300,7 @@ bool IniFile::commit(const LineEdit& edit)
         int handle = -1;
         if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Create, &handle);
             error != 0)
-            return fail(filehandle::openReason(error));
+            return fail(filehandle::openReason(error, path_));
         if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(handle);
             return fail(atomicfile::germanReason(file.errorString()));

@@ -1,6 +1,7 @@
 #include "platform/ZipArchive.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
 #include "platform/Codepage.h"
 
 #include <QDateTime>
@@ -90,10 +91,12 @@ bool writeZipOfFiles(const QString& zipPath, const QStringList& files, QString* 
         }
         bool ok = true;
         for (const QString& path : files) {
-            QFile in(path);
-            if (!in.open(QIODevice::ReadOnly)) {
+            // A link of another user on the way is not read through.
+            QFile in;
+            if (const int opened = filehandle::openToRead(in, path); opened != 0) {
                 ok = false;
-                reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
+                reason = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                             .arg(path, filehandle::openReason(opened, path));
                 break;
             }
             const QFileInfo fi(path);

@@ -409,7 +409,7 @@ bool CombinePdfFiles(const QStringList& parts, int count)
         return false;
     }
     for (const QString& part : existing)
-        QFile::remove(part);
+        filehandle::removeFile(part);
     if (!Program().BatchRunning)
         OpenDocumentFile(target);
     return true;

@@ -16,6 +16,7 @@
 #include "platform/FileHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -962,7 +963,8 @@ void OrderFileRead(const QString& requestedFile)
     if (const int error = filehandle::openToRead(file, path); error != 0) {
         const QString cannot = QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
                                QStringLiteral(" kann nicht geöffnet werden");
-        platform::showMessage(error == filehandle::kForeignLink
+        // What stands there instead of a file, or whose link it is, is said.
+        platform::showMessage(error == filehandle::kForeignLink || error == EISDIR || error == ENXIO
                                   ? cannot + QStringLiteral("\r\n") + filehandle::openReason(error, path)
                                   : cannot);
         // A file that is there but cannot be read must not be overwritten by

@@ -322,12 +322,18 @@ TEST_F(BatchProgramTest, OptimisingAnEmptyOrderFailsAndStops)
 TEST_F(BatchProgramTest, LogfileNWritesNoLogAndMissingOrderFails)
 {
     // The reason is in the error file, the only record of the run; a line
-    // that fails without a reason of its own is named there.
+    // that fails without a reason of its own is named there. What stands at
+    // the order's name instead of a file is said.
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Ordner.WOP")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file("Rohr.WOP")).constData(), 0666), 0);
     const struct {
         const char* line;
         const char* error;
     } cases[] = {
         {"ÖFFNEN=fehlt.WOP", "Fehler in Zeile 2: ÖFFNEN=fehlt.WOP\r\nDatei ist nicht vorhanden: fehlt.WOP\r\n"},
+        {"ÖFFNEN=Ordner.WOP", "Fehler in Zeile 2: ÖFFNEN=Ordner.WOP\r\nKeine Datei, sondern ein Ordner: Ordner.WOP\r\n"},
+        {"ÖFFNEN=Rohr.WOP",
+         "Fehler in Zeile 2: ÖFFNEN=Rohr.WOP\r\nKeine Datei, sondern eine benannte Pipe (FIFO): Rohr.WOP\r\n"},
         {"DATEI KOPIEREN=fehlt.txt", "Fehler in Zeile 2: DATEI KOPIEREN=fehlt.txt\r\nDatei kopieren nicht möglich: "
                                      "Nach der Quelle fehlt das Ziel. (fehlt.txt)\r\n"},
     };

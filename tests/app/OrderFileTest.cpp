@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/Registry.h"
 
@@ -428,13 +429,23 @@ TEST_F(OrderFileTest, BareNameIsWrittenIntoTheOrderFolder)
     EXPECT_EQ(QDir::currentPath(), before); // the process folder is not moved
 }
 
+// A folder or a pipe at the order's name is no order: the message says what
+// stands there, and the order does not keep the name.
 TEST_F(OrderFileTest, UnreadableFileDoesNotKeepItsName)
 {
     QDir(home.path()).mkdir("Ordner.WOP"); // exists, cannot be read as a file
     OrderFileRead(home.file("Ordner.WOP"));
     EXPECT_EQ(Order().CurrentOrderFile, "");
     ASSERT_EQ(dialogs->asked().size(), 1);
-    EXPECT_EQ(dialogs->asked().first().text, "Datei Ordner.WOP kann nicht geöffnet werden");
+    EXPECT_EQ(dialogs->asked().first().text,
+              "Datei Ordner.WOP kann nicht geöffnet werden\r\nDer Name bezeichnet ein Verzeichnis");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file("Rohr.WOP")).constData(), 0666), 0);
+    OrderFileRead(home.file("Rohr.WOP"));
+    EXPECT_EQ(Order().CurrentOrderFile, "");
+    ASSERT_EQ(dialogs->asked().size(), 2);
+    EXPECT_EQ(dialogs->asked().last().text, "Datei Rohr.WOP kann nicht geöffnet werden\r\nUnter diesem Namen steht "
+                                            "keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)");
+    dialogs->clearAsked();
     // A name that names no file yet is kept (a new order of that name).
     OrderFileRead(home.file("Neu.WOP"));
     EXPECT_EQ(Order().CurrentOrderFile, home.file("Neu.WOP"));

@@ -2,10 +2,14 @@
 // other user plants names there, the test's user runs the demo batch. The
 // run writes its documents, lists and order as ever, and no file outside
 // the folder is written, made, emptied, renamed or removed.
+#include "app/StartUp.h"
 #include "platform/Codepage.h"
 #include "platform/Digest.h"
+#include "platform/FileHandle.h"
+#include "platform/ProgramState.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -216,4 +221,141 @@ TEST_F(PlantedDemoFolder, NoLinkOfAnotherUserIsReadIntoTheFolder)
     EXPECT_EQ(runDemo(), 0) << log().toStdString();
     EXPECT_TRUE(home.readFile("Kueche_Schnittplan.PDF").startsWith("%PDF"));
     EXPECT_FALSE(log().contains(QStringLiteral("eines anderen Benutzers"))) << log().toStdString();
+}
+
+// The run's output folders - the PDF folder, the DXF and JPEG folders, the
+// export folder, the target folder of a copy, and a folder above one the
+// run makes itself - planted by another user as links to a folder only the
+// running user may write, in a shared folder open to all (0777) and in one
+// whose sticky bit keeps the files of others (1777), and by the folder's
+// owner to such a folder: the run writes nothing there, names the link and
+// its user, and fails; nothing outside the shared folder is written, made,
+// emptied or removed. Without the link the same script writes its files.
+TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
+{
+    const QByteArray order = OptimisedDemoOrder();
+    ASSERT_FALSE(order.isEmpty());
+    const struct {
+        const char* name;
+        const char* script; // after "LOGFILE=QUORIX.LOG" and the order's opening
+        const char* written; // without the link
+        bool madeByRun;      // the run makes the folder where it is missing
+    } cases[] = {
+        {"PDF", "PDF DIR=PDF\r\nPDF SCHNITTPLAN\r\n", "PDF/Kueche_Schnittplan.PDF", false},
+        {"DXF", "EXPORT DXF=DXF\r\nPDF SCHNITTPLAN\r\n", "DXF/Kueche-1.DXF", true},
+        {"JPG", "EXPORT JPG=JPG\r\nPDF SCHNITTPLAN\r\n", "JPG/Kueche-1.JPG", true},
+        {"Export", "EXPORT TEILELISTE=Export/Kueche_Teileliste.csv\r\n", "Export/Kueche_Teileliste.csv", false},
+        {"Kopie", "DATEI KOPIEREN=Kueche.WOP Kopie/Kueche.WOP\r\n", "Kopie/Kueche.WOP", false},
+        {"Ausgabe", "EXPORT DXF=Ausgabe/DXF\r\nPDF SCHNITTPLAN\r\n", "Ausgabe/DXF/Kueche-1.DXF", true},
+    };
+    enum class Plant { Other0777, Other1777, FolderOwner, None };
+    for (const auto& c : cases) {
+        for (const Plant where : {Plant::Other0777, Plant::Other1777, Plant::FolderOwner, Plant::None}) {
+            SCOPED_TRACE(std::string(c.name) + (where == Plant::Other0777     ? ", another user's link in 0777"
+                                                : where == Plant::Other1777   ? ", another user's link in 1777"
+                                                : where == Plant::FolderOwner ? ", the folder owner's link"
+                                                                              : ", no link"));
+            QDir(home.path()).removeRecursively();
+            QDir().mkpath(home.path());
+            ASSERT_TRUE(home.copyFrom(demoPath()));
+            ASSERT_TRUE(home.writeFile("Kueche.WOP", order));
+            ASSERT_TRUE(home.writeFile("PDF.LFD", "1"));
+            ASSERT_TRUE(home.writeFile("Demo.BAT", QByteArray("LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\n") +
+                                                       c.script));
+            if (where == Plant::None && !c.madeByRun) {
+                ASSERT_TRUE(QDir(home.path()).mkdir(QString::fromLatin1(c.name)));
+            }
+            ASSERT_TRUE(OtherUser::share(home.path()));
+            if (where == Plant::Other1777) {
+                ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
+            }
+            if (where == Plant::FolderOwner) {
+                ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+            }
+            if (where != Plant::None)
+                plant({{QString::fromLatin1(c.name), "->" + secret.dir.path().toUtf8()}});
+            const int code = runDemo();
+            secret.expectUntouched();
+            const QString said = log() + codepage::fromAnsi(home.readFile("Kueche.ERR"));
+            if (where == Plant::None) {
+                EXPECT_EQ(code, 0) << said.toStdString();
+                EXPECT_TRUE(isPlainFile(QString::fromLatin1(c.written))) << said.toStdString();
+                continue;
+            }
+            EXPECT_EQ(code, 1) << said.toStdString();
+            const QString words =
+                where == Plant::FolderOwner
+                    ? QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu einem Ordner, in den "
+                                     "dieser Benutzer selbst nicht schreiben darf; dort wird nicht geschrieben")
+                    : QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2); in den Ordner, auf den "
+                                     "sie zeigt, wird nicht geschrieben");
+            EXPECT_TRUE(codepage::fromAnsi(home.readFile("Kueche.ERR"))
+                            .contains(words.arg(home.file(QString::fromLatin1(c.name)), other.name())))
+                << said.toStdString();
+            EXPECT_TRUE(isLink(QString::fromLatin1(c.name)));
+        }
+    }
+}
+
+// The window names each link of another user that a read refused, also
+// where the read's own failure says nothing of it (a table that reads as
+// empty, and then only "Material … nicht gefunden" would be said): one
+// warning as soon as the window gets back to its events, each link once,
+// whichever thread read; a link a message of the read's own names is not
+// told twice. While a batch runs the window says nothing of them: the run
+// names them in its log.
+TEST(PlantedWindow, TheWindowNamesTheLinksItsReadsRefused)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    filehandle::takeRefusedLinks(); // what other tests left
+    AttendedSeam dialogs;
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    const QByteArray to = "->" + secret.path().toUtf8();
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Platten.DAT"), to}, {QStringLiteral("Stangen.DAT"), to}}),
+              QStringLiteral("ok"));
+    WatchRefusedLinks();
+    struct Unwatch {
+        ~Unwatch() { filehandle::setRefusedLinkWatch({}); }
+    } unwatch;
+    QByteArray bytes;
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    std::thread([&] {
+        QByteArray elsewhere;
+        filehandle::readFile(shared.file("Stangen.DAT"), elsewhere);
+    }).join();
+    EXPECT_TRUE(dialogs.seam->asked().isEmpty()); // told when the window gets back to its events
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.seam->asked().size(), 1) << dialogs.seam->askedTexts().join('\n').toStdString();
+    const platform::DialogRequest told = dialogs.seam->asked().first();
+    EXPECT_EQ(told.icon, platform::Icon::Warning);
+    for (const char* name : {"Platten.DAT", "Stangen.DAT"})
+        EXPECT_EQ(told.text.count(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht "
+                                                 "gelesen")
+                                      .arg(shared.file(QString::fromLatin1(name)), other.name())),
+                  1)
+            << told.text.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.seam->asked().size(), 1);
+
+    // A message of the read's own that names the link tells it: it is not
+    // told a second time.
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2")
+                              .arg(shared.file("Platten.DAT"),
+                                   filehandle::openReason(filehandle::kForeignLink, shared.file("Platten.DAT"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.seam->asked().size(), 2);
+
+    // A batch run: the links wait for its log.
+    Program().BatchRunning = true;
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    QCoreApplication::processEvents();
+    Program().BatchRunning = false;
+    EXPECT_EQ(dialogs.seam->asked().size(), 2);
+    EXPECT_EQ(filehandle::takeRefusedLinks().size(), 1);
 }

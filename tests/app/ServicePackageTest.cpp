@@ -11,14 +11,14 @@
 namespace {
 
 // The entries of a ZIP archive with their contents.
-QMap<QString, QByteArray> readZip(const QString& path)
+QMap<QString, QByteArray> readZip(const QString& path, qint64 limit = 1 << 20)
 {
     QMap<QString, QByteArray> out;
     platform::ZipReader zip(path);
     for (const QString& name : zip.entryNames()) {
         QByteArray data;
         bool damaged = false;
-        EXPECT_TRUE(zip.read(name, &data, &damaged, 1 << 20)) << name.toStdString();
+        EXPECT_TRUE(zip.read(name, &data, &damaged, limit)) << name.toStdString();
         out.insert(name, data);
     }
     return out;
@@ -113,6 +113,46 @@ TEST(ServicePackage, PackageHoldsTheFilesWithRedactedSettings)
     for (const QString& e : r.entries)
         EXPECT_TRUE(question.contains("  " + e + "\r\n")) << e.toStdString();
     EXPECT_TRUE(question.endsWith("Soll die Datei per Mail versendet werden?"));
+}
+
+// What the package gathers besides the files that are there - the
+// screenshot, the paths, the listing of the folder, the settings without
+// their secrets, the program's copy - is made in a private folder of the
+// user's own and goes with it once packed: the data folder, which every user
+// of a workshop may read, holds nothing of it afterwards (nor did the
+// listing, which shows the folder as it was), and the temporary folder is
+// left as it was found.
+TEST(ServicePackage, NothingGatheredIsLeftInTheDataFolder)
+{
+    testsupport::TempHome home, docs;
+    testsupport::ScopedTempFolder temp;
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    ASSERT_TRUE(home.writeFile("QUORIX.INI", kIni));
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "SPAN19|19|\r\n"));
+    ASSERT_TRUE(home.writeFile("quorix", "ELF-Programm"));
+    const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ServicePackageInput in;
+    in.homeFolder = home.path();
+    in.documentsFolder = docs.path();
+    in.date = QDate(2026, 3, 7);
+    in.mainSettingsFile = home.file("QUORIX.INI");
+    in.programFile = home.file("quorix");
+    in.pathInfoLines = {"Auftragspfad = C:\\Auftraege"};
+    in.screenshot = true;
+    const ServicePackageResult r = BuildServicePackage(in);
+    ASSERT_EQ(r.error, "");
+    for (const char* made : {"PfadeInfo.TXT", "DirInfo.TXT", "quorix._X_", "QUORIX.INI"})
+        EXPECT_TRUE(r.entries.contains(QString::fromLatin1(made))) << made;
+    const QMap<QString, QByteArray> zip = readZip(r.package, qint64(1) << 30);
+    EXPECT_EQ(zip.value("PfadeInfo.TXT"), "Auftragspfad = C:\\Auftraege\r\n");
+    for (const char* name : {"ScreenShot.BMP", "PfadeInfo.TXT", "DirInfo.TXT"})
+        EXPECT_FALSE(zip.value("DirInfo.TXT").contains(name)) << name;
+    if (r.entries.contains("ScreenShot.BMP")) {
+        EXPECT_TRUE(zip.value("ScreenShot.BMP").startsWith("BM"));
+    }
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST(ServicePackage, DatabaseModePacksTheDatabaseInsteadOfTheTables)

@@ -301,7 +301,8 @@ TEST_F(SettingsReachTest, BoardListNumbersNameThePlanFilesOfTheSameRun)
 }
 
 // "EXPORT DXF" and "EXPORT JPG" before "PDF SCHNITTPLAN" write one DXF and
-// one JPEG file per board plan also when the plans go out as one document.
+// one JPEG file per board plan also when the plans go out as one document,
+// also into one folder reached under two names.
 TEST_F(SettingsReachTest, PlanFilesOfTheBatchComeWithThePlansInOneDocument)
 {
     ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT DXF=dxf\r\n"
@@ -325,6 +326,23 @@ TEST_F(SettingsReachTest, PlanFilesOfTheBatchComeWithThePlansInOneDocument)
         const QImage picture(home().file(QStringLiteral("jpg/Kueche-%1.JPG").arg(n)));
         EXPECT_FALSE(picture.isNull()) << n;
     }
+
+    // The DXF and the JPEG folder are one folder under two names (the JPEG
+    // folder a link of the user's own to the DXF folder): both kinds of
+    // plan files are written into it.
+    fresh();
+    ASSERT_TRUE(QDir(home().path()).mkdir(QStringLiteral("plaene")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("plaene"), home().file("bilder")));
+    ASSERT_EQ(run(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nEXPORT DXF=plaene\r\n"
+                                 "EXPORT JPG=bilder\r\nPDF SCHNITTPLAN\r\n")),
+              0)
+        << log().toStdString();
+    const QStringList both = QDir(home().file("plaene")).entryList(QDir::Files | QDir::Hidden);
+    for (const int n : boardPlans) {
+        EXPECT_TRUE(both.contains(QStringLiteral("Kueche-%1.DXF").arg(n))) << both.join(' ').toStdString();
+        EXPECT_FALSE(QImage(home().file(QStringLiteral("plaene/Kueche-%1.JPG").arg(n))).isNull()) << n;
+    }
+    EXPECT_EQ(both.size(), 2 * boardPlans.size()) << both.join(' ').toStdString();
 
     // Not optimised: the line says why no plan file is written.
     fresh();

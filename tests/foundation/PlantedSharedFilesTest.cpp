@@ -369,28 +369,37 @@ bool folderHolds(const QString& folder, const QByteArray& text)
 // A table planted in the shared data folder by another user as a link to
 // the running user's private table is not read: the table says why, naming
 // the link and its user, holds none of the private records, and no save
-// writes them into the folder for every user to read. The same table as a
-// link of the running user, or of the folder's owner, is read and saved as
-// ever: the save replaces the link with the table, never the file it
-// points to.
+// writes them into the folder for every user to read. The folder's owner is
+// trusted no further than that user's own rights: its link to the running
+// user's private table is refused the same way. The same table as a link
+// of the running user, or the folder owner's link to a table of its own, is
+// read and saved as ever: the save replaces the link with the table, never
+// the file it points to.
 TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
 {
     const OtherUser other;
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
-    enum class Who { Other, Self, FolderOwner };
-    for (const Who who : {Who::Other, Who::Self, Who::FolderOwner}) {
-        SCOPED_TRACE(who == Who::Other ? "a link of another user" : who == Who::Self ? "a link of the running user"
-                                                                                       : "a link of the folder's owner");
+    enum class Who { Other, Self, FolderOwner, FolderOwnersOwn };
+    for (const Who who : {Who::Other, Who::Self, Who::FolderOwner, Who::FolderOwnersOwn}) {
+        SCOPED_TRACE(who == Who::Other         ? "a link of another user"
+                     : who == Who::Self        ? "a link of the running user"
+                     : who == Who::FolderOwner ? "a link of the folder's owner to the running user's table"
+                                               : "a link of the folder's owner to a table of its own");
         ProgramHome home;
         PrivateTable secret;
+        // A table of the other user's, in a folder every user may enter.
+        TempHome open;
+        ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+        ASSERT_TRUE(open.writeFile(QStringLiteral("Artikel.DAT"), PrivateTable::kLine));
+        ASSERT_EQ(::chown(QFile::encodeName(open.file("Artikel.DAT")).constData(), other.uid(), uid_t(-1)), 0);
         ASSERT_TRUE(home.copyFrom(testsupport::dataPath(QStringLiteral("masterdata"))));
         ASSERT_TRUE(QFile::remove(home.file("Artikel.DAT")));
         ASSERT_TRUE(OtherUser::share(home.path()));
-        if (who == Who::FolderOwner) {
+        if (who == Who::FolderOwner || who == Who::FolderOwnersOwn) {
             ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
         }
-        const QByteArray to = "->" + secret.path().toUtf8();
+        const QByteArray to = "->" + (who == Who::FolderOwnersOwn ? open.file("Artikel.DAT") : secret.path()).toUtf8();
         if (who == Who::Self) {
             ASSERT_TRUE(link(secret.path(), home.file("Artikel.DAT")));
         } else {
@@ -408,12 +417,16 @@ TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
         FreeTables();
         QuorixDataModule().Disconnect();
         EXPECT_EQ(secret.dir.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
+        EXPECT_EQ(open.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
         const QStringList told = home.dialogs.seam->askedTexts();
-        if (who == Who::Other) {
+        if (who == Who::Other || who == Who::FolderOwner) {
             EXPECT_FALSE(read);
             EXPECT_TRUE(told.join('\n').contains(
                 QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen")
                     .arg(home.file("Artikel.DAT"), other.name())))
+                << told.join('\n').toStdString();
+            EXPECT_EQ(told.join('\n').contains(QStringLiteral("die dieser Benutzer selbst nicht lesen darf")),
+                      who == Who::FolderOwner)
                 << told.join('\n').toStdString();
             EXPECT_FALSE(folderHolds(home.path(), "Geheimer Artikel"));
         } else {

@@ -169,6 +169,35 @@ TEST(FileSet, AFolderInAFilesPlaceFailsTheSet)
     EXPECT_EQ(allFiles(home.path()), QStringList({"K.0001.SAW", "K.0002.SAW", "K.0003.SAW"}));
 }
 
+// One folder reached under two names (a link of the user's own to it, as
+// for plan files whose DXF and JPEG folders are one) is one folder of the
+// set: every file added under either name is written, with one record of
+// the set, and a file added under both names is one file, the last bytes
+// added.
+TEST(FileSet, OneFolderUnderTwoNamesIsOneFolderOfTheSet)
+{
+    TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkdir("Plaene"));
+    ASSERT_EQ(::symlink("Plaene", QFile::encodeName(home.file("Bilder")).constData()), 0);
+    ASSERT_TRUE(home.writeFile("Plaene/K-1.JPG", "alt"));
+    atomicfile::FileSet set;
+    for (int n = 1; n <= 2; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        ASSERT_TRUE(set.add(home.file(QStringLiteral("Plaene/K-%1.DXF").arg(n)), "dxf " + number));
+        const atomicfile::WriteResult jpeg = set.add(home.file(QStringLiteral("Bilder/K-%1.JPG").arg(n)), "jpg " + number);
+        ASSERT_TRUE(jpeg.ok) << jpeg.message.toStdString();
+    }
+    ASSERT_TRUE(set.add(home.file("Plaene/K.TXT"), "zuerst"));
+    ASSERT_TRUE(set.add(home.file("Bilder/K.TXT"), "zuletzt"));
+    const atomicfile::WriteResult written = set.commit();
+    ASSERT_TRUE(written.ok) << written.message.toStdString();
+    EXPECT_EQ(allFiles(home.file("Plaene")), QStringList({"K-1.DXF", "K-1.JPG", "K-2.DXF", "K-2.JPG", "K.TXT"}));
+    EXPECT_EQ(home.readFile("Plaene/K-1.JPG"), QByteArray("jpg 1"));
+    EXPECT_EQ(home.readFile("Plaene/K-2.DXF"), QByteArray("dxf 2"));
+    EXPECT_EQ(home.readFile("Plaene/K.TXT"), QByteArray("zuletzt"));
+    EXPECT_EQ(QFileInfo(home.file("Bilder")).symLinkTarget(), home.file("Plaene"));
+}
+
 // A rename that fails while the set is put in place (here: the second
 // file's disk turned read-only after its file was written) undoes the files
 // already placed.

@@ -11,7 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -430,12 +432,15 @@ public:
 } // namespace
 
 // In a folder other users write into, a link is read through only when it
-// belongs to the running user or to the owner of the folder it stands in.
-// A link another user planted there - to the running user's private file,
-// by its absolute path or a relative one, to a name not there, or reached
-// through a link of the running user - is not read by any of the program's
-// readers: each says that the name is a link of another user and names it;
-// the user's own link and one of the folder's owner lead on as ever.
+// belongs to the running user, or to the owner of the folder it stands in
+// and leads to a file that user may read himself. A link another user
+// planted there - to the running user's private file, by its absolute path
+// or a relative one, to a name not there, reached through a link of the
+// running user, or standing for a folder on the way - and a link of the
+// folder's owner to the running user's private file are not read by any of
+// the program's readers: each says that the name is a link of another user
+// and names it; the user's own link and one of the folder's owner to a
+// file of that user lead on as ever.
 TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
 {
     const OtherUser other;
@@ -456,29 +461,42 @@ TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
               QStringLiteral("ok"));
     // The running user's own link that leads on to the other user's.
     ASSERT_TRUE(link(shared.file("fremd.ini"), shared.file("USER.INI")));
-    // A folder the other user owns and set up with a link of its own.
+    // A folder the other user owns and set up with links of its own: to the
+    // running user's private file, and to a file of its own.
     const QString owned = shared.file("Austausch");
     ASSERT_EQ(other.run([&] {
+                  const QString own = QDir(owned).filePath(QStringLiteral("eigen.ini"));
+                  QFile file(own);
                   return QDir().mkdir(owned) && ::chmod(QFile::encodeName(owned).constData(), 0777) == 0 &&
-                                 link(absolute, QDir(owned).filePath(QStringLiteral("Kanten.DAT")))
+                                 link(absolute, QDir(owned).filePath(QStringLiteral("Kanten.DAT"))) &&
+                                 file.open(QIODevice::WriteOnly) &&
+                                 file.write("[Geheim]\r\nWert=nur fuer mich und andere\r\n") > 0 &&
+                                 link(own, QDir(owned).filePath(QStringLiteral("Artikel.DAT")))
                              ? QStringLiteral("ok")
                              : QStringLiteral("cannot set up the folder");
               }),
               QStringLiteral("ok"));
     ASSERT_TRUE(link(absolute, shared.file("Eigene.INI")));
+    // A folder on the way planted as a link to the running user's private
+    // folder.
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Stamm"), planted(secret.dir.path())}}), QStringLiteral("ok"));
 
     const struct {
         QString path;
         QString refusedName; // empty: read through
         bool dangling = false;
+        bool beyondRights = false;
     } cases[] = {
         {shared.file("Platten.DAT"), shared.file("Platten.DAT")},
         {shared.file("QUORIX.INI"), shared.file("QUORIX.INI")},
         {shared.file("PDF.INI"), shared.file("PDF.INI")},
         {shared.file("Rest.DAT"), shared.file("Rest.DAT"), true},
         {shared.file("USER.INI"), shared.file("fremd.ini")},
+        {shared.file("Stamm/geheim.ini"), shared.file("Stamm")},
+        {QDir(owned).filePath(QStringLiteral("Kanten.DAT")), QDir(owned).filePath(QStringLiteral("Kanten.DAT")), false,
+         true},
         {shared.file("Eigene.INI"), {}},
-        {QDir(owned).filePath(QStringLiteral("Kanten.DAT")), {}},
+        {QDir(owned).filePath(QStringLiteral("Artikel.DAT")), {}},
     };
     for (const auto& c : cases) {
         for (const Reader& r : kReaders) {
@@ -497,13 +515,15 @@ TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
                                                            "wird nicht gelesen")
                                                 .arg(c.refusedName, other.name())))
                     << result.toStdString();
+                EXPECT_EQ(result.contains(QStringLiteral("die dieser Benutzer selbst nicht lesen darf")), c.beyondRights)
+                    << result.toStdString();
                 EXPECT_FALSE(result.contains(QStringLiteral("fuer mich"))) << result.toStdString();
             }
         }
     }
     // What was refused is there for a run's log, each name once.
     const QStringList refused = filehandle::takeRefusedLinks();
-    EXPECT_EQ(refused.size(), 5) << refused.join('\n').toStdString();
+    EXPECT_EQ(refused.size(), 7) << refused.join('\n').toStdString();
     EXPECT_TRUE(filehandle::takeRefusedLinks().isEmpty());
 }
 
@@ -571,6 +591,323 @@ TEST(PlantedNames, AWorkbookIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
     EXPECT_EQ(book.sheet(0)->cell(0, 0), QVariant(QStringLiteral("nur fuer mich")));
     ASSERT_TRUE(book.load(shared.file("Eigene.xls"), &error)) << error.toStdString();
     EXPECT_GT(book.sheetCount(), 0);
+}
+
+// ---- folders on the way of a write ------------------------------------------------
+
+namespace {
+
+// Every road on which the program writes into a folder: empty when the name
+// was written (a file holding "Schnittplan", or for makeFolder a folder),
+// else what the program said.
+struct Writer {
+    const char* name;
+    std::function<QString(const QString& path)> write;
+};
+
+QString said(const atomicfile::WriteResult& r) { return r.ok ? QString() : r.message; }
+
+QString saidOpen(int error, int handle, const QString& path)
+{
+    if (error != 0)
+        return filehandle::openReason(error, path);
+    const int written = filehandle::writeAll(handle, "Schnittplan");
+    ::close(handle);
+    return written == 0 ? QString() : filehandle::openReason(written);
+}
+
+const Writer kWriters[] = {
+    {"writeBytes", [](const QString& p) { return said(atomicfile::writeBytes(p, "Schnittplan")); }},
+    {"writeStreamed",
+     [](const QString& p) {
+         return said(
+             atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; }));
+     }},
+    {"copyFile",
+     [](const QString& p) {
+         TempHome from;
+         from.writeFile("quelle", "Schnittplan");
+         return said(atomicfile::copyFile(from.file("quelle"), p));
+     }},
+    {"replaceShared", [](const QString& p) { return said(atomicfile::replaceShared(p, "Schnittplan")); }},
+    {"replaceAlone", [](const QString& p) { return said(atomicfile::replaceAlone(p, "Schnittplan")); }},
+    {"FileSet",
+     [](const QString& p) {
+         atomicfile::FileSet set;
+         atomicfile::WriteResult r = set.add(p, "Schnittplan");
+         if (r)
+             r = set.commit();
+         return said(r);
+     }},
+    {"openPlain",
+     [](const QString& p) {
+         int handle = -1;
+         const int error = filehandle::openPlain(p, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+         return saidOpen(error, handle, p);
+     }},
+    {"createForEveryone",
+     [](const QString& p) {
+         int handle = -1;
+         const int error = filehandle::createForEveryone(p, &handle);
+         return saidOpen(error, handle, p);
+     }},
+    {"makeFolder",
+     [](const QString& p) {
+         QString why;
+         return filehandle::makeFolder(p, &why) == 0 ? QString() : why;
+     }},
+};
+
+// Every name below a folder (links not followed), with what each is.
+QStringList namesBelow(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        names << QDir(folder).relativeFilePath(path) + (isLink(path) ? QStringLiteral(" (Verknüpfung)") : QString());
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// Every folder below a shared folder that the program writes into is
+// reached without following another user's link: a subfolder (or a folder
+// above it) that another user replaced by a link to a folder only the
+// running user may write, in a folder open to all (0777) or one whose
+// sticky bit keeps the files of others (1777), and a link of the folder's
+// owner to a folder that user may not write himself are not followed by any
+// of the program's writers: the write is refused naming the link and its
+// user, and nothing is written, made or left anywhere. The running user's
+// own links and the folder owner's link to a folder of its own lead on.
+TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    // A folder of the other user's own, and one of the running user's own.
+    TempHome open;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    const QString theirs = open.file("frei");
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), other.uid(), uid_t(-1)), 0);
+    TempHome mine;
+
+    enum class Owner { Root, Other };
+    const struct {
+        const char* name;
+        unsigned mode;
+        Owner owner;
+        QList<std::pair<QString, QByteArray>> planted; // by the other user
+        QList<std::pair<QString, QString>> ownLinks;   // by the running user: name, target
+        QString path;                                   // written, below the shared folder
+        QString refusedLink;                            // empty: written into `into`
+        bool beyondRights;
+        QString into;
+    } cases[] = {
+        {"another user's link for the folder (0777)", 0777, Owner::Root, {{"PDF", "->"}}, {}, "PDF/Kueche.PDF", "PDF",
+         false, {}},
+        {"another user's link for the folder (1777)", 01777, Owner::Root, {{"PDF", "->"}}, {}, "PDF/Kueche.PDF", "PDF",
+         false, {}},
+        {"another user's link for a folder above", 0777, Owner::Root, {{"Ausgabe", "->"}}, {},
+         "Ausgabe/PDF/Kueche.PDF", "Ausgabe", false, {}},
+        {"the running user's link to another user's link", 01777, Owner::Root, {{"Fremd", "->"}},
+         {{"Mein", "Fremd"}}, "Mein/Kueche.PDF", "Fremd", false, {}},
+        {"the folder owner's link to a folder it may not write", 0777, Owner::Other, {{"PDF", "->"}}, {},
+         "PDF/Kueche.PDF", "PDF", true, {}},
+        {"the folder owner's link to a folder of its own", 0777, Owner::Other, {{"PDF", "->" + theirs.toUtf8()}}, {},
+         "PDF/Kueche.PDF", {}, false, theirs},
+        {"a folder made below the folder owner's link to a folder of its own", 0777, Owner::Other,
+         {{"PDF", "->" + theirs.toUtf8()}}, {}, "PDF/2024/Kueche.PDF", {}, false, theirs + "/2024"},
+        {"the running user's own link", 01777, Owner::Root, {}, {{"PDF", mine.path()}}, "PDF/Kueche.PDF", {}, false,
+         mine.path()},
+    };
+    for (const auto& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(c.name) + ", written by " + w.name);
+            PrivateFile secret;
+            TempHome shared;
+            ASSERT_TRUE(OtherUser::share(shared.path()));
+            ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), c.mode), 0);
+            if (c.owner == Owner::Other) {
+                ASSERT_EQ(::chown(QFile::encodeName(shared.path()).constData(), other.uid(), uid_t(-1)), 0);
+            }
+            QList<std::pair<QString, QByteArray>> planted;
+            for (const auto& [name, target] : c.planted)
+                planted.append({name, target == "->" ? "->" + secret.dir.path().toUtf8() : target});
+            if (!planted.isEmpty()) {
+                ASSERT_EQ(other.plant(shared.path(), planted), QStringLiteral("ok"));
+            }
+            for (const auto& [name, target] : c.ownLinks)
+                ASSERT_TRUE(link(target, shared.file(name)));
+            // The folder of the name is made first, as the program makes its
+            // output folders.
+            const QString folder = QFileInfo(shared.file(c.path)).path();
+            QString why;
+            const int made = filehandle::makeFolder(folder, &why);
+            EXPECT_EQ(made == 0, c.refusedLink.isEmpty()) << why.toStdString();
+            const QStringList before = namesBelow(shared.path());
+            const QStringList intoBefore = c.into.isEmpty() ? QStringList() : namesBelow(c.into);
+
+            const QString result = w.write(shared.file(c.path));
+            secret.expectUntouched();
+            if (!c.refusedLink.isEmpty()) {
+                const QString words =
+                    c.beyondRights
+                        ? QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu einem Ordner, in den "
+                                         "dieser Benutzer selbst nicht schreiben darf; dort wird nicht geschrieben")
+                        : QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2); in den Ordner, auf den "
+                                         "sie zeigt, wird nicht geschrieben");
+                EXPECT_TRUE(result.contains(words.arg(shared.file(c.refusedLink), other.name()))) << result.toStdString();
+                EXPECT_EQ(namesBelow(shared.path()), before);
+            } else {
+                EXPECT_TRUE(result.isEmpty()) << result.toStdString();
+                const QString written = QDir(c.into).filePath(QStringLiteral("Kueche.PDF"));
+                EXPECT_TRUE(QFileInfo::exists(written));
+                QStringList expected = intoBefore;
+                expected << QStringLiteral("Kueche.PDF");
+                EXPECT_EQ(namesBelow(c.into), expected);
+                QDir(written).removeRecursively();
+                QFile::remove(written);
+                if (c.into.endsWith(QStringLiteral("/2024")))
+                    QDir(c.into).removeRecursively();
+            }
+        }
+    }
+}
+
+// Old files removed or renamed (the saw files of an earlier export, the
+// parts of a document put together, a list imported and renamed) are
+// removed or renamed in their folder only where it is reached without
+// another user's link on the way: through such a link neither happens, and
+// the link is named; in the running user's own folder both happen as ever.
+TEST(PlantedNames, ARemovalOrRenameFollowsNoFolderLinkOfAnotherUser)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("SAW"), "->" + secret.dir.path().toUtf8()}}),
+              QStringLiteral("ok"));
+    const QString through = shared.file("SAW/geheim.txt");
+    const struct {
+        const char* name;
+        std::function<int()> act;
+    } acts[] = {
+        {"removeFile", [&] { return filehandle::removeFile(through); }},
+        {"renameFile from", [&] { return filehandle::renameFile(through, shared.file("weg.txt")); }},
+        {"renameFile to", [&] {
+             shared.writeFile("neu.txt", "fremd");
+             return filehandle::renameFile(shared.file("neu.txt"), through);
+         }},
+    };
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(a.act(), filehandle::kForeignLink);
+        EXPECT_TRUE(filehandle::openReason(filehandle::kForeignLink, through)
+                        .contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2)")
+                                      .arg(shared.file("SAW"), other.name())));
+        secret.expectUntouched();
+    }
+    ASSERT_TRUE(shared.writeFile("K.0001.SAW", "alt"));
+    EXPECT_EQ(filehandle::renameFile(shared.file("K.0001.SAW"), shared.file("K.0002.SAW")), 0);
+    EXPECT_EQ(shared.readFile("K.0002.SAW"), QByteArray("alt"));
+    EXPECT_EQ(filehandle::removeFile(shared.file("K.0002.SAW")), 0);
+    EXPECT_FALSE(QFileInfo::exists(shared.file("K.0002.SAW")));
+    EXPECT_EQ(filehandle::removeFile(shared.file("K.0002.SAW")), ENOENT);
+}
+
+// A set of files written into a subfolder that another user renames away
+// and replaces by a link to a folder only the running user may write, in
+// the middle of the set: every file of the set, the ones added after the
+// swap too, is written into the folder the set reached, and nothing is
+// made in the folder the link points to.
+TEST(PlantedNames, ARaceOfRenamesNeverRedirectsAWrite)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    ASSERT_EQ(filehandle::makeFolder(shared.file("DXF")), 0);
+    const QByteArray big(260 * 1024, 'x');
+    atomicfile::FileSet set;
+    ASSERT_TRUE(set.add(shared.file("DXF/Kueche-1.DXF"), big));
+    ASSERT_EQ(other.run([&] {
+                  return std::rename(QFile::encodeName(shared.file("DXF")).constData(),
+                                     QFile::encodeName(shared.file("DXF.weg")).constData()) == 0 &&
+                                 link(secret.dir.path(), shared.file("DXF"))
+                             ? QStringLiteral("ok")
+                             : QStringLiteral("cannot swap the folder");
+              }),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(set.add(shared.file("DXF/Kueche-2.DXF"), big));
+    const atomicfile::WriteResult written = set.commit();
+    EXPECT_TRUE(written.ok) << written.message.toStdString();
+    secret.expectUntouched();
+    EXPECT_EQ(namesBelow(shared.file("DXF.weg")), QStringList({"Kueche-1.DXF", "Kueche-2.DXF"}));
+    EXPECT_EQ(shared.readFile("DXF.weg/Kueche-2.DXF"), big);
+}
+
+// Whether another user could itself read or write a name is judged along
+// the whole path, as the system judges that user: a file every user may
+// write inside a folder only root may enter is no file that user may read
+// or write, whether it is named directly or through a link; root may do
+// anything; a name not there is none.
+TEST(PlantedNames, WhatAUserMayDoIsJudgedAlongTheWholePath)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome closed; // 0700, root's
+    TempHome open;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    const auto file = [](const TempHome& in, const char* name, mode_t mode) {
+        in.writeFile(name, "Inhalt");
+        return ::chmod(QFile::encodeName(in.file(name)).constData(), mode) == 0;
+    };
+    ASSERT_TRUE(file(closed, "alle.txt", 0666));
+    ASSERT_TRUE(file(open, "lesen.txt", 0644));
+    ASSERT_TRUE(file(open, "alle.txt", 0666));
+    ASSERT_TRUE(QDir(open.path()).mkdir(QStringLiteral("Ablage")));
+    ASSERT_EQ(::chmod(QFile::encodeName(open.file("Ablage")).constData(), 0777), 0);
+    ASSERT_TRUE(link(closed.file("alle.txt"), open.file("verweis.txt")));
+    ASSERT_TRUE(link(open.file("alle.txt"), open.file("offen.txt")));
+    using filehandle::Access;
+    const struct {
+        QString path;
+        bool read, write; // for the other user
+    } cases[] = {
+        {closed.file("alle.txt"), false, false},
+        {open.file("verweis.txt"), false, false},
+        {open.file("lesen.txt"), true, false},
+        {open.file("alle.txt"), true, true},
+        {open.file("offen.txt"), true, true},
+        {open.file("Ablage"), true, true},
+        {closed.path(), false, false},
+        {open.file("fehlt.txt"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(filehandle::userMay(other.uid(), c.path, Access::Read), c.read);
+        EXPECT_EQ(filehandle::userMay(other.uid(), c.path, Access::Write), c.write);
+        // What the judgement says is what the system lets the user do.
+        const QString can = other.run([&] {
+            return QStringLiteral("%1%2").arg(::access(QFile::encodeName(c.path).constData(), R_OK) == 0 ? 'r' : '-')
+                .arg(::access(QFile::encodeName(c.path).constData(), W_OK) == 0 ? 'w' : '-');
+        });
+        EXPECT_EQ(can, QStringLiteral("%1%2").arg(c.read ? 'r' : '-').arg(c.write ? 'w' : '-'));
+        const bool there = QFileInfo::exists(c.path);
+        EXPECT_EQ(filehandle::userMay(0, c.path, Access::Read), there);
+        EXPECT_EQ(filehandle::userMay(0, c.path, Access::Write), there);
+    }
 }
 
 // ---- what another user could do ---------------------------------------------------
