@@ -553,14 +553,8 @@ bool ShowMaterialSwapDialog()
 
 QChar SwapKindFor(const OrderGrid& order, int col, int row)
 {
-    if (col == ColMaterial) {
-        QChar kind = QLatin1Char('P');
-        if (order.Cell(ColBreite, row).isEmpty())
-            kind = QLatin1Char('S');
-        if (order.Cell(ColLaenge, row).isEmpty())
-            kind = QLatin1Char('A');
-        return kind;
-    }
+    if (col == ColMaterial)
+        return OrderRowKind(order, row);
     if (col == ColBelagOben || col == ColBelagUnten)
         return QLatin1Char('P');
     return QLatin1Char('K');

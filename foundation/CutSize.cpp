@@ -102,7 +102,7 @@ QString OrderZeroWidthProblem(const QString& material, const QString& lengthText
     // without a length the row is an article (or a part without a length).
     if (*width == 0 && OrderSizeTenths(lengthText).value_or(0) <= 0)
         return {};
-    if (IsBarOnlyMaterial(material) || material.trimmed().isEmpty() || !lookup.isBoardMaterial(material.trimmed()))
+    if (!IsBoardPartMaterial(material, lookup))
         return {};
     const QString quoted = QStringLiteral("Breite \"") + widthText.trimmed() + QStringLiteral("\" ");
     if (*width > 0)
@@ -118,12 +118,17 @@ bool OrderRowMissesWidth(const OrderRows& order, int row, const Lookup& lookup)
     return !OrderZeroWidthProblem(order.cell(row, 4), order.cell(row, 5), order.cell(row, 6), lookup).isEmpty();
 }
 
+bool IsBoardPartMaterial(const QString& material, const Lookup& lookup)
+{
+    return !IsBarOnlyMaterial(material) && !material.trimmed().isEmpty() && lookup.isBoardMaterial(material.trimmed());
+}
+
 QString OrderMissingLengthProblem(const QString& material, const QString& lengthText, const QString& widthText,
                                   const Lookup& lookup)
 {
     if (!lengthText.trimmed().isEmpty() || widthText.trimmed().isEmpty() || OrderSizeTenths(widthText).value_or(-1) == 0)
         return {};
-    if (IsBarOnlyMaterial(material) || material.trimmed().isEmpty() || !lookup.isBoardMaterial(material.trimmed()))
+    if (!IsBoardPartMaterial(material, lookup))
         return {};
     return QStringLiteral("Länge fehlt.");
 }
@@ -131,6 +136,13 @@ QString OrderMissingLengthProblem(const QString& material, const QString& length
 bool IsArticleRow(const QString& material, const QString& lengthText, const QString& widthText, const Lookup& lookup)
 {
     return IsArticleSize(lengthText, widthText) && OrderMissingLengthProblem(material, lengthText, widthText, lookup).isEmpty();
+}
+
+bool IsBoardPartWithoutLength(const QString& material, const QString& lengthText, const QString& widthText,
+                              const Lookup& lookup)
+{
+    return IsArticleLength(lengthText) && IsBoardPartMaterial(material, lookup)
+        && !IsArticleRow(material, lengthText, widthText, lookup);
 }
 
 QString OrderCutSizeProblem(const OrderRows& order, int row, const Options& options, const Lookup& lookup)

@@ -121,6 +121,9 @@ QString OrderCutSizeProblem(const OrderRows& order, int row, const Options& opti
 // (OrderRowMissesWidth) or a cut size that is none (OrderCutSizeProblem).
 // The run names it (OrderRowSizeProblems).
 bool OrderRowSizeRefused(const OrderRows& order, int row, const Lookup& lookup, const Options& options);
+// A material whose parts are board parts: one of the board table
+// (Lookup::isBoardMaterial) that is not a bar-only material.
+bool IsBoardPartMaterial(const QString& material, const Lookup& lookup);
 // No length beside a width on a board material (Lookup::isBoardMaterial,
 // not IsBarOnlyMaterial): a part whose length is missing, not an article
 // (an article has no width). Why it is refused ("Länge fehlt."); "" for any
@@ -130,6 +133,14 @@ QString OrderMissingLengthProblem(const QString& material, const QString& length
 // An article row: by its sizes (IsArticleSize), unless it is a part of a
 // board material whose length is missing (OrderMissingLengthProblem).
 bool IsArticleRow(const QString& material, const QString& lengthText, const QString& widthText, const Lookup& lookup);
+// A row whose length alone (empty or 0) reads as an article's but which is
+// a board part the run names and does not optimise: a board material
+// (IsBoardPartMaterial) with a width beside no length ("Länge fehlt.") or
+// beside a length of 0. Where the kind of a row is told by its length, such
+// a row is a board part ('P'), never an article; a row of any other
+// material keeps the kind its sizes give.
+bool IsBoardPartWithoutLength(const QString& material, const QString& lengthText, const QString& widthText,
+                              const Lookup& lookup);
 // The refused quantity of a part row ("Stück \"1,5\" ist keine ganze
 // Zahl."); "" for a quantity that is taken and for an article row
 // (IsArticleRow).

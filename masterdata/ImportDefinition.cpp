@@ -4,6 +4,7 @@
 
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderReading.h"
 #include "workspace/PathMacros.h"
 #include "workspace/Translation.h"
 #include "platform/Codepage.h"
@@ -41,6 +42,12 @@ RowKind kindOfRow(int row)
     const double length = ParseFloat(g.GetCells(ColLaenge, row), 0);
     const double width = ParseFloat(g.GetCells(ColBreite, row), 0);
     if (length > 0 && width > 0)
+        return RowKind::Board;
+    // A board material's width without a length is a board part whose
+    // length is missing: its values go to the board, never to an article
+    // of the board's key.
+    if (cutsize::IsBoardPartWithoutLength(g.GetCells(ColMaterial, row), g.GetCells(ColLaenge, row),
+                                          g.GetCells(ColBreite, row), orderreading::Lookup()))
         return RowKind::Board;
     return length > 0 ? RowKind::Bar : RowKind::Article;
 }

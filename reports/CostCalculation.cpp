@@ -233,7 +233,12 @@ void addCalculationMaterial(QString kind, const QString& key, int row)
 void buildMaterialList(const CalculationSettings& cs)
 {
     for (int row = 1; row <= LastRow(); ++row) {
-        const QString kind = TextToInt(Cell(5, row)) == 0   ? QStringLiteral("A")
+        // A board material's width without a length is a part the run does
+        // not optimise: the material is costed by its plans, never as an
+        // article.
+        const QString kind = cutsize::IsBoardPartWithoutLength(Cell(4, row), Cell(5, row), Cell(6, row), Lookup())
+                                 ? QStringLiteral("P")
+                             : TextToInt(Cell(5, row)) == 0 ? QStringLiteral("A")
                              : TextToInt(Cell(6, row)) == 0 ? QStringLiteral("S")
                                                             : QStringLiteral("P");
         addCalculationMaterial(kind, Cell(4, row), row);
@@ -463,7 +468,8 @@ void addMaterialEntryLines(const MaterialListeRecord& e, const CalculationSettin
         addExtraItemLine(e.Key, e.Kind == QLatin1String("ZS"));
         return;
     }
-    const bool article = Cell(5, e.Row).isEmpty();
+    const bool article = Cell(5, e.Row).isEmpty()
+                         && !cutsize::IsBoardPartWithoutLength(Cell(4, e.Row), Cell(5, e.Row), Cell(6, e.Row), Lookup());
     if (article) {
         const QString kind = e.Kind == QLatin1String("AS") ? e.Kind : QStringLiteral("A");
         addArticleLine(e.Key, e.Row, kind);

@@ -2,6 +2,7 @@
 
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderModel.h"
+#include "foundation/CutSize.h"
 #include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "foundation/MemoryTable.h"
@@ -292,7 +293,12 @@ bool BuildStatisticsTable(const QString& kind, const QStringList& resultLines, c
     t.Clear();
     const resultline::ParsedResult result = resultline::parseResult(resultLines);
     for (int row = 1; row <= LastRow(); ++row) {
-        const QString rowKind = Number(Cell(6, row)) > 0   ? QStringLiteral("P")
+        // A board material's width without a length is a part the run does
+        // not optimise, whatever the width reads: never an article.
+        const QString rowKind = Number(Cell(6, row)) > 0
+                                        || cutsize::IsBoardPartWithoutLength(Cell(4, row), Cell(5, row), Cell(6, row),
+                                                                             Lookup())
+                                    ? QStringLiteral("P")
                                 : Number(Cell(5, row)) > 0 ? QStringLiteral("S")
                                                            : QStringLiteral("A");
         const QString material = Cell(4, row);

@@ -1,6 +1,8 @@
 #include "workspace/OrderModel.h"
 
 #include "workspace/HeaderValues.h"
+#include "workspace/OrderReading.h"
+#include "foundation/CutSize.h"
 #include "foundation/PathLookup.h"
 #include "foundation/LibOrder.h"
 #include "platform/ProgramState.h"
@@ -306,9 +308,16 @@ void OrderModel::ColourOrderRow(int row, const QColor& colour)
 
 QChar OrderModel::RowKind(int row) const
 {
-    if (SG_Quorix.GetCells(ColLaenge, row).isEmpty())
+    return OrderRowKind(SG_Quorix, row);
+}
+
+QChar OrderRowKind(const OrderGrid& grid, int row)
+{
+    const QString length = grid.GetCells(ColLaenge, row), width = grid.GetCells(ColBreite, row);
+    if (length.isEmpty()
+        && !cutsize::IsBoardPartWithoutLength(grid.GetCells(ColMaterial, row), length, width, orderreading::Lookup()))
         return QLatin1Char('A');
-    if (SG_Quorix.GetCells(ColBreite, row).isEmpty())
+    if (width.isEmpty())
         return QLatin1Char('S');
     return QLatin1Char('P');
 }

@@ -174,8 +174,7 @@ public:
     void MarkOrderModified(bool discardResult);
     // Colours data columns 1 to the last of a data row of SG_Quorix.
     void ColourOrderRow(int row, const QColor& colour);
-    // Kind of a part row: "A" article when the length (column 5) is empty,
-    // else "S" bar when the width (column 6) is empty, else "P" board.
+    // Kind of a row of SG_Quorix (OrderRowKind).
     QChar RowKind(int row) const;
 
     // Back to the empty state of a fresh program (grids emptied, header
@@ -193,6 +192,13 @@ private:
 
 // The one order of the program.
 OrderModel& Order();
+
+// Kind of a row of an order grid: "A" article when the length (column 5) is
+// empty, else "S" bar when the width (column 6) is empty, else "P" board. A
+// board material's width without a length is a board part the run does not
+// optimise ("Länge fehlt."), no article (cutsize::IsBoardPartWithoutLength,
+// the material looked up in the master tables).
+QChar OrderRowKind(const OrderGrid& grid, int row);
 // The saw program files written by the last CPOUT export of the order's
 // result; empty when none.
 QString& CreatedCpoutFiles();

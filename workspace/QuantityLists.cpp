@@ -399,6 +399,10 @@ void buildEdgeNeeds(const QuantityListSettings& s)
 
 QString rowKindOf(int row)
 {
+    // A board material's width without a length is a part the run does not
+    // optimise: it needs no board of a plan and is no article either.
+    if (cutsize::IsBoardPartWithoutLength(Cell(4, row), Cell(5, row), Cell(6, row), Lookup()))
+        return QStringLiteral("P");
     if (TextToInt(Cell(5, row)) == 0)
         return QStringLiteral("A");
     if (TextToInt(Cell(6, row)) == 0)

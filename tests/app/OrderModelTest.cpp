@@ -95,7 +95,10 @@ TEST(OrderModel, RowKindFollowsLengthThenWidth)
     row(1, "600", "400");
     row(2, "2000", "");
     row(3, "", "");
-    row(4, "", "600"); // a width but no length is an article
+    // A width but no length is an article here: without master data no
+    // material is a board's (a board's is a part whose length is missing,
+    // ToolDialogsTest.ABoardWidthWithoutALengthIsABoardPartInTheProgram).
+    row(4, "", "600");
     EXPECT_EQ(order.RowKind(1), 'P');
     EXPECT_EQ(order.RowKind(2), 'S');
     EXPECT_EQ(order.RowKind(3), 'A');

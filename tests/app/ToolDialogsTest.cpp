@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "tests/workspace/MasterDataFixture.h"
 #include "app/ToolDialogs.h"
+#include "reports/Services.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -231,6 +232,29 @@ TEST_F(ToolDialogsTest, SwapKindOfAColumn)
                  {ColBelagUnten, 1, 'P'}, {ColKanteHinten, 1, 'K'}, {ColKanteVorne, 5, 'K'}};
     for (const auto& c : cases)
         EXPECT_EQ(SwapKindFor(Order().SG_Quorix, c.col, c.row), QLatin1Char(c.kind)) << c.col << "/" << c.row;
+}
+
+// A board material's width without a length is a board part the run does
+// not optimise ("Länge fehlt."): the material swap offers boards for it, the
+// master-data shortcut opens the board and the batch finds a board part.
+// The same sizes of a material that is no board stay an article's.
+TEST_F(ToolDialogsTest, ABoardWidthWithoutALengthIsABoardPartInTheProgram)
+{
+    home.writeFile("Platten.DAT", testsupport::MasterTableLine({{1, "Buche"}, {2, "2800"}, {3, "2070"}}));
+    home.writeFile("Artikel.DAT", testsupport::MasterTableLine({{1, "Schraube"}}));
+    CreateTables();
+    ASSERT_TRUE(Platten->Open());
+    ASSERT_TRUE(Artikel->Open());
+    fill({{"Buche", "", "300"}, {"Schraube", "", "300"}, {"Buche", "", ""}});
+    const char kinds[] = {'P', 'A', 'A'};
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(SwapKindFor(Order().SG_Quorix, ColMaterial, row), QLatin1Char(kinds[row - 1])) << row;
+        EXPECT_EQ(Order().RowKind(row), QLatin1Char(kinds[row - 1])) << row;
+    }
+    EXPECT_TRUE(OrderHasPartKind(QStringLiteral("P")));
+    fill({{"Schraube", "", "300"}, {"Buche", "", ""}});
+    EXPECT_FALSE(OrderHasPartKind(QStringLiteral("P")));
+    FreeTables();
 }
 
 TEST_F(ToolDialogsTest, ColumnSwapOfAnEdgeReplacesItInAllFourEdgeColumns)

@@ -261,6 +261,47 @@ TEST(CutSize, APartOfABoardMaterialHasAWidth)
     EXPECT_TRUE(OrderRowPartProblems(rows, 2, boards, Options()).isEmpty());
 }
 
+// Where a row's kind is told by its length, a board material's width
+// beside no length (or a length of 0) makes a board part the run does not
+// optimise; every other row keeps the kind its sizes give.
+TEST(CutSize, ABoardWidthWithoutALengthIsAPartNotAnArticle)
+{
+    struct Boards : Lookup {
+        bool isBoardMaterial(const QString& m) const override
+        {
+            return m.compare(QLatin1String("MDF 19"), Qt::CaseInsensitive) == 0 || m == QLatin1String("PFG 40");
+        }
+    } boards;
+    const struct {
+        const char *material, *length, *width;
+        bool boardPart;
+    } cases[] = {{"MDF 19", "", "400", true},     // "Länge fehlt."
+                 {" mdf 19 ", "  ", "400", true},
+                 {"MDF 19", "0", "400", true},    // a length of 0 beside a width
+                 {"MDF 19", "0,0", "400", true},
+                 {"MDF 19", "", "abc", true},
+                 {"MDF 19", "", "", false},       // an article
+                 {"MDF 19", "", "0", false},
+                 {"MDF 19", "0", "", false},
+                 {"MDF 19", "700", "400", false}, // a part by its length already
+                 {"MDF 19", "abc", "400", false},
+                 {"ALU 20", "", "400", false},    // no board: its kind stays
+                 {"ALU 20", "0", "400", false},
+                 {"PFG 40", "", "400", false},    // always bars
+                 {"", "", "400", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
+        const QString material = QString::fromUtf8(c.material), length = QString::fromUtf8(c.length),
+                      width = QString::fromUtf8(c.width);
+        EXPECT_EQ(IsBoardPartWithoutLength(material, length, width, boards), c.boardPart);
+        if (c.boardPart) { // never an article of the run either
+            EXPECT_FALSE(IsArticleRow(material, length, width, boards));
+        }
+        // Without master data no material is known to be a board's.
+        EXPECT_FALSE(IsBoardPartWithoutLength(material, length, width, Lookup()));
+    }
+}
+
 // The size the saw cuts, edges deducted and oversize added, must be a part
 // the plan line can hold: a cut length above 0, on a board part a cut width
 // of at least two tenths (one tenth is written as a bar's "0"). Rows whose

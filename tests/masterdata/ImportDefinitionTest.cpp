@@ -452,6 +452,33 @@ TEST_F(ImportDefinitionTest, ABoardPartThePlanLineCannotHoldIsNamed)
                            "Datei-Zeile 5: Breite \"" + cell(ColBreite, 5) + "\" ist zu klein (mindestens 0,2). Das Teil wird nicht optimiert."}));
 }
 
+// The master-data fields of a row with a board material's width but no
+// length (or a length of 0) go to the board: the row is a board part whose
+// length is missing, and no article of the board's key is made for it. A
+// width without a length of a material that is no board stays an article.
+TEST_F(ImportDefinitionTest, MasterDataOfABoardWidthWithoutALengthGoToTheBoard)
+{
+    home.writeFile("stamm.txt", "Blende;MDF19;;400;B-77;Holz AG\r\nFach;SP19;0;300;S-1;Span GmbH\r\n"
+                                "Knopf;Griff;;20;G-9;Beschlag AG\r\n");
+    const QString def = definition(QStringLiteral("stamm.IMP"), home.file("stamm.txt"),
+                                   {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                    QStringLiteral("S_Bestellnummer"), QStringLiteral("Stammdaten.Lieferant")});
+    ImportByDefinition(def, QString());
+    EXPECT_EQ(ImportState().ImportRowCursor, 4);
+    const struct {
+        const char *board, *orderNumber, *supplier;
+    } boards[] = {{"MDF19", "B-77", "Holz AG"}, {"SP19", "S-1", "Span GmbH"}};
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.board);
+        ASSERT_TRUE(LocateKey(QString::fromUtf8(b.board), Platten));
+        EXPECT_EQ(Platten->GetField(14), QString::fromUtf8(b.orderNumber));
+        EXPECT_EQ(Platten->GetField(45), QString::fromUtf8(b.supplier));
+        EXPECT_FALSE(LocateKey(QString::fromUtf8(b.board), Artikel));
+    }
+    ASSERT_TRUE(LocateKey(QStringLiteral("Griff"), Artikel));
+    EXPECT_EQ(Artikel->GetField(5), QStringLiteral("G-9"));
+}
+
 // The "Unicode text" of spreadsheet programs (UTF-16 with its byte-order
 // mark) is read as text; a data file without parts is named, not the
 // definition that names it.

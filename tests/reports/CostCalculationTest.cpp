@@ -245,6 +245,40 @@ TEST_F(CostCalculationTest, EntryRowNotOptimisedIsPricedFromCutSizes)
     EXPECT_TRUE(line("SPAN Verschnitt"));
 }
 
+// A board material's width without a length is a board part the run does
+// not optimise: the board is costed by its plans, and no article line of
+// the board's key is charged in pieces. A width without a length of a
+// material that is no board stays an article.
+TEST_F(CostCalculationTest, ABoardWidthWithoutALengthIsNoArticle)
+{
+    table("Platten", {{{1, "SPAN"}, {12, "10"}}});
+    table("Artikel", {{{1, "GRIFF"}, {3, "3,00"}, {8, "Stk"}}});
+    openTables();
+    const struct {
+        const char* length;
+        const char* width;
+    } missing[] = {{"", "500"}, {"0", "500"}, {"", "abc"}};
+    for (const auto& m : missing) {
+        SCOPED_TRACE(std::string(m.length) + " x " + m.width);
+        Order().SG_Quorix.SetRowCount(1);
+        part("3", "SPAN", QString::fromUtf8(m.length), QString::fromUtf8(m.width));
+        part("1", "SPAN", "1000", "500");
+        row({{2, "2"}, {4, "GRIFF"}, {6, "30"}});
+        Block b;
+        b.length = 1000;
+        b.width = 500;
+        Order().OptimisationResult = {plan(Plan("SPAN")), block(b)};
+        cs.Kalk3 = true;
+        ComputeOrderCalculation(false, cs);
+        ASSERT_EQ(count("SPAN"), 1);
+        EXPECT_EQ(line("SPAN")->Category, 4); // the board's summary
+        ASSERT_TRUE(line("SPAN Zuschnitte"));
+        EXPECT_EQ(line("SPAN Zuschnitte")->QuantityText, QStringLiteral("0,500 m²"));
+        ASSERT_EQ(count("GRIFF"), 1);
+        EXPECT_EQ(line("GRIFF")->QuantityText, QStringLiteral("2,00 Stk"));
+    }
+}
+
 // Edges only with "Kanten- und Furnierliste"; the code "1" and the name are
 // two lines of the same name, with nominal sizes and the extra length.
 TEST_F(CostCalculationTest, EdgeLines)

@@ -192,6 +192,27 @@ TEST_F(StatisticsTest, EdgeStatistics)
 }
 
 // Articles: order rows and extra items summed, the unit of the last extra.
+// A board material's width without a length is a board part the run does
+// not optimise, whatever its width reads: never a row of the article
+// statistics. A width without a length of a material that is no board
+// keeps the kind its width gives.
+TEST_F(StatisticsTest, ABoardWidthWithoutALengthIsNoArticle)
+{
+    table("Platten", {{{1, "SPAN"}}});
+    openTables();
+    const struct {
+        const char *material, *length, *width;
+        bool article;
+    } cases[] = {{"SPAN", "", "500", false}, {"SPAN", "", "abc", false}, {"SPAN", "", "-5", false},
+                 {"SPAN", "", "", true},     {"GRIFF", "", "abc", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
+        Order().SG_Quorix.SetRowCount(1);
+        part("3", QString::fromUtf8(c.material), QString::fromUtf8(c.length), QString::fromUtf8(c.width));
+        EXPECT_EQ(BuildStatisticsTable(QStringLiteral("A"), StatisticsSettings()), c.article);
+    }
+}
+
 TEST_F(StatisticsTest, ArticleRows)
 {
     openTables();

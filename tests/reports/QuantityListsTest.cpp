@@ -163,6 +163,33 @@ TEST_F(QuantityListsTest, ArticleRows)
     EXPECT_EQ(find("DUEBEL")->OrderNumber, "");
 }
 
+// A board material's width without a length is a board part the run does
+// not optimise: no article need of the board's key, and the boards its
+// other rows need stay in the board list. A width without a length of a
+// material that is no board stays an article.
+TEST_F(QuantityListsTest, ABoardWidthWithoutALengthIsNoArticle)
+{
+    table("Platten", {{{1, "SPAN"}, {13, "10"}, {14, "B-1"}}});
+    table("Artikel", {{{1, "GRIFF"}, {5, "G-7"}, {8, "Stk"}}});
+    openTables();
+    const struct {
+        const char* length;
+        const char* width;
+    } missing[] = {{"", "500"}, {"0", "500"}, {"", "abc"}};
+    for (const auto& m : missing) {
+        SCOPED_TRACE(std::string(m.length) + " x " + m.width);
+        Order().SG_Quorix.SetRowCount(1);
+        part("3", "SPAN", QString::fromUtf8(m.length), QString::fromUtf8(m.width));
+        part("1", "SPAN", "1000", "500");
+        row({{2, "2"}, {4, "GRIFF"}, {6, "30"}});
+        Order().OptimisationResult = {plan(Plan("SPAN"))};
+        BuildMengenliste(QStringLiteral("A"), s);
+        EXPECT_EQ(keys(), QStringList({"GRIFF"}));
+        BuildMengenliste(QStringLiteral("P"), s);
+        EXPECT_EQ(keys(), QStringList({"SPAN 2800 x 2070"}));
+    }
+}
+
 // Edge bandings in the order front, back, left, right, with the extra
 // length; not sorted.
 TEST_F(QuantityListsTest, EdgeNeeds)

@@ -73,6 +73,46 @@ TEST(MaterialCode, FirstAndALetterSecond)
         EXPECT_EQ(MaterialShortCode(in), out) << in.toStdString();
 }
 
+// A board material's width without a length (or beside a length of 0) is a
+// board part the run does not optimise ("Länge fehlt."), no article; rows of
+// any other material keep the kind their sizes give.
+TEST(OrderRows, ABoardWidthWithoutALengthIsABoardPart)
+{
+    MasterData data;
+    Order().Reset();
+    OrderGrid& g = Order().SG_Quorix;
+    if (g.ColCount() < OrderColumnCount)
+        g.SetColCount(OrderColumnCount);
+    const struct {
+        const char *material, *length, *width;
+        char kind;
+    } cases[] = {{"MDF 19", "", "600", 'P'},  // was an article
+                 {"mdf 19", "", "600", 'P'},
+                 {"MDF 19", "", "", 'A'},     // an article of the board's key
+                 {"MDF 19", "", "0", 'A'},
+                 {"MDF 19", "1000", "", 'S'},
+                 {"MDF 19", "1000", "600", 'P'},
+                 {"MDF 19", "0", "", 'S'},
+                 {"ALU 20", "", "600", 'A'},  // a bar's: its kind stays
+                 {"Griff", "", "600", 'A'},   // no board: its kind stays
+                 {"", "", "600", 'A'}};
+    g.SetRowCount(int(std::size(cases)) + 1);
+    int row = 0;
+    for (const auto& c : cases) {
+        ++row;
+        g.SetCell(4, row, QString::fromUtf8(c.material));
+        g.SetCell(5, row, QString::fromUtf8(c.length));
+        g.SetCell(6, row, QString::fromUtf8(c.width));
+    }
+    row = 0;
+    for (const auto& c : cases) {
+        ++row;
+        SCOPED_TRACE(std::string(c.material) + ": " + c.length + " x " + c.width);
+        EXPECT_EQ(OrderRowKind(g, row), QLatin1Char(c.kind));
+        EXPECT_EQ(RowKind(row), QLatin1Char(c.kind)); // what the routine library reads
+    }
+}
+
 TEST(OrderRows, RowKindAndIdentifierText)
 {
     Order().Reset();
