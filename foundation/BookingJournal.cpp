@@ -1019,8 +1019,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // tables since.
             if (!isHeld && !j.orderAfter.isEmpty() && QFileInfo::exists(j.orderFile) &&
                 FileDigest(j.orderFile) == digest::sha256(j.orderAfter)) {
+                // Its lists are recorded before its record goes (as below).
                 QString error;
-                if (r.file().Remove(&error))
+                if (!bookedlists::Record(j, &error))
+                    r.file().Release();
+                else if (r.file().Remove(&error))
                     DurableStep();
                 f.stockBooked = true;
                 f.orderDone = true;
