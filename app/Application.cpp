@@ -72,9 +72,18 @@ int QuorixMain(int argc, char** argv)
     platform::SetUpAllocator();
     // The stop-watch of the diagnostic log's timings runs from here.
     StartStopwatch();
-    bool batchRun = false;
-    for (int i = 1; i < argc; ++i)
-        batchRun = batchRun || QByteArray(argv[i]).toUpper().startsWith("/BATCH=");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = CommandLine::fromArguments(arguments);
+    const bool batchRun = early.batchScript().has_value();
+    // A batch run that cannot start (no script named, a home folder that is
+    // not there) ends here, before it writes anything anywhere: the job that
+    // started it reads why on the error channel.
+    if (const QString refusal = BatchStartRefusal(early); !refusal.isEmpty()) {
+        std::fprintf(stderr, "RV QUORIX: %s\n", refusal.toLocal8Bit().constData());
+        return 2;
+    }
     // A batch run needs no display: it works on the offscreen platform.
     if (batchRun && !DisplayAvailable() && qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,8 +100,7 @@ int QuorixMain(int argc, char** argv)
 
     const CommandLine line = CommandLine::fromArguments(QCoreApplication::arguments());
     SetProgramCommandLine(line);
-    const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
-    platform::InstallCrashHandler(batch);
+    platform::InstallCrashHandler(batchRun);
     if (DisplayAvailable())
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
     // The window names a link of another user that a read refused.

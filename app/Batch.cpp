@@ -20,12 +20,15 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/SharedFile.h"
+#include "foundation/BookedLists.h"
 #include "foundation/BookingJournal.h"
 #include "foundation/SharedDatabase.h"
 #include "app/StockBooking.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
+#include "platform/SystemInfo.h"
+#include "platform/Clock.h"
 #include "reports/Services.h"
 
 #if __has_include("optimiser/OptimisationRun.h")
@@ -49,6 +52,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -59,6 +67,90 @@ QString homeFolder()
     const QString home = Program().HomeDirectory;
     return home.isEmpty() ? QDir::currentPath() : DiskPath(home);
 }
+
+// What one run knows of its order's files and lists.
+struct RunFiles {
+    // The lists "IMPORT IMP" read from "CSV_DATEI" into the order now open:
+    // a booking of it books them.
+    QList<booking::BookedList> inOrder;
+    // Every list the run imported: archived at its end.
+    QList<booking::BookedList> toArchive;
+    // The order files this run opened or wrote as its order (absolute):
+    // only these may a save or a booking of the order write over.
+    QStringList ownOrders;
+    // What the line running now wrote (for its "[OK]").
+    QStringList written;
+};
+
+RunFiles& runFiles()
+{
+    static RunFiles files;
+    return files;
+}
+
+QString absoluteFile(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Where "SPEICHERN" and "VERBUCHEN" save the order: the order's name with
+// ".WOP", in the order folder.
+QString orderSavePath()
+{
+    Order().CurrentOrderFile = WithExtension(Order().CurrentOrderFile, QStringLiteral(".WOP"));
+    return absoluteFile(OrderFileSavePath(Order().CurrentOrderFile));
+}
+
+// A file at the order's name that this run did not open or write as its
+// order: a booked order is never replaced by another, and a booking writes
+// over no file that is not its own order. Empty when the path may be written.
+QString foreignOrderFile(const QString& path, bool booking)
+{
+    if (runFiles().ownOrders.contains(path) || !QFileInfo::exists(path))
+        return {};
+    const QString native = QDir::toNativeSeparators(path);
+    if (booking::OrderFileMarkedBooked(path))
+        return QStringLiteral("Der Auftrag %1 ist bereits verbucht; er wird nicht durch einen anderen Auftrag ersetzt "
+                              "und nicht noch einmal verbucht.")
+            .arg(native);
+    if (!booking)
+        return {};
+    return QStringLiteral("Unter dem Namen des Auftrags steht schon die Datei %1, die dieser Ablauf nicht als diesen "
+                          "Auftrag geöffnet oder gespeichert hat; die Buchung schreibt nicht über sie.")
+        .arg(native);
+}
+
+// A list recorded as booked, in words: what happened, and what the user may do.
+QString bookedListText(const bookedlists::Booked& b)
+{
+    const QString list = QDir::toNativeSeparators(b.list.file);
+    const QString order = QDir::toNativeSeparators(b.orderFile);
+    if (b.pending)
+        return QStringLiteral("Die Liste %1 wird schon mit dem Auftrag %2 verbucht (Buchung %3, Buchungsprotokoll %4); "
+                              "sie wird nicht ein zweites Mal verbucht.")
+            .arg(list, order, b.bookingId, QDir::toNativeSeparators(b.record));
+    return QStringLiteral("Die Liste %1 wurde %2als Auftrag %3 verbucht und steht noch in ihrem Ordner; sie wird nicht "
+                          "noch einmal eingelesen und verbucht. Bitte den Auftrag %3 prüfen und die Liste aus dem "
+                          "Ordner nehmen; soll sie doch ein zweites Mal verbucht werden, die Aufzeichnung %4 löschen.")
+        .arg(list, b.time.isEmpty() ? QString() : QStringLiteral("am %1 ").arg(b.time), order,
+             QDir::toNativeSeparators(b.record));
+}
+
+// The steps of a run after which it may be cut off: each line done, the
+// tables saved, the close, the archive. With QUORIX_KILL_AT_BATCH_STEP=N
+// the program is killed after its N-th step (tests of a kill at each step).
+void batchStep()
+{
+    static const int stopAt = qEnvironmentVariableIntValue("QUORIX_KILL_AT_BATCH_STEP");
+    static int count = 0;
+    if (stopAt > 0 && ++count == stopAt)
+        ::raise(SIGKILL);
+}
+
+// The run marker of the data folder: made when a run starts, removed when
+// it ends; found at the start of a run, it tells that the run before did
+// not end (a kill, a crash, a power cut).
+QString runMarkerPath() { return JoinDiskPath(homeFolder(), QStringLiteral("QUORIX.LAUF")); }
 
 // A log line; a log that cannot be written is closed, said on the error
 // channel and counts as an error of the run (which goes on).
@@ -283,6 +375,9 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
         }
+        // The order now open is this file: a list imported before is none of it.
+        runFiles().inOrder.clear();
+        runFiles().ownOrders << absoluteFile(OrderFileDiskPath(argument));
         return true;
     }
     if (command == QLatin1String("AUFTRAGSNUMMER")) {
@@ -299,10 +394,39 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             BatchHooks().HideProgress();
         ImportQuantityFactor() = 1;
         const qsizetype errorsBefore = BatchErrors.size();
+        // A list booked by an earlier run that did not get to archive it is
+        // not imported again: the order made of it is booked.
+        booking::BookedList list;
+        if (!b.CsvFile.isEmpty()) {
+            list = bookedlists::ListOnDisk(ToDiskPath(b.CsvFile));
+            if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
+                if (!booked->pending) {
+                    ReportOrderError(QStringLiteral("Liste bereits verbucht:"), bookedListText(*booked));
+                    return false;
+                }
+                // A booking of it that was cut off is finished by the booking
+                // of the same order, never booked a second time.
+                logLine(QStringLiteral("Hinweis: ") + bookedListText(*booked) +
+                        QStringLiteral(" Eine Buchung als Auftrag %1 schließt die unterbrochene Buchung ab.")
+                            .arg(QDir::toNativeSeparators(booked->orderFile)));
+            }
+        }
         // The line is judged by what the import brought, not by the rows an
         // order opened before it holds.
         const int rows = ImportByDefinition(argument, b.CsvFile);
         b.ProgressText += QStringLiteral(" ") + b.CsvFile;
+        if (rows > 0 && !list.file.isEmpty()) {
+            // What is booked and archived is the list as it was imported.
+            if (bookedlists::ListOnDisk(list.file).digest != list.digest) {
+                ReportOrderError(QStringLiteral("Liste während des Imports geändert:"),
+                                 QStringLiteral("%1 wurde geändert, während sie eingelesen wurde; der Auftrag ist "
+                                                "nicht sicher die Liste.")
+                                     .arg(QDir::toNativeSeparators(list.file)));
+                return false;
+            }
+            runFiles().inOrder << list;
+            runFiles().toArchive << list;
+        }
         if (rows > 0)
             return true;
         if (BatchErrors.size() == errorsBefore)
@@ -333,14 +457,21 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                              QStringLiteral("Der Auftrag hat keinen Namen (kein Auftrag geöffnet, keine Auftragsnummer)."));
             return false;
         }
-        order.CurrentOrderFile = WithExtension(order.CurrentOrderFile, QStringLiteral(".WOP"));
         // The order number may lead anywhere ("../x"); the log shows where.
-        const QString path = QFileInfo(OrderFileSavePath(order.CurrentOrderFile)).absoluteFilePath();
-        logLine(QStringLiteral("Auftrag speichern: ") + QDir::cleanPath(path));
+        const QString path = orderSavePath();
+        logLine(QStringLiteral("Auftrag speichern: ") + path);
+        if (const QString foreign = foreignOrderFile(path, false); !foreign.isEmpty()) {
+            ReportOrderError(QStringLiteral("Speichern nicht möglich:"), foreign);
+            return false;
+        }
         if (!OrderFileWrite(false, false, false))
             return false;
         // A save that wrote nothing (no file) is a failed save here.
-        return QFileInfo::exists(path) && !order.OrderModified;
+        if (!QFileInfo::exists(path) || order.OrderModified)
+            return false;
+        runFiles().ownOrders << path;
+        runFiles().written << path;
+        return true;
     }
     if (command == QLatin1String("MELDUNG")) {
         if (!displayThere()) {
@@ -389,11 +520,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
     if (command == QLatin1String("PDF DIR")) {
         // A folder the documents cannot go to is refused, and never stored
         // in the settings for later runs.
+        // Empty, as the line stands in the script, is the settings' own
+        // default: the documents go into the home folder. A placeholder that
+        // leaves nothing names no folder.
+        if (ParseScriptLine(line).argument.isEmpty()) {
+            settings::set(QStringLiteral("PDF_Pfad"), QString());
+            logLine(QStringLiteral("PDF-Pfad: keiner, die Dokumente kommen in das Home-Verzeichnis ") + homeFolder());
+            return true;
+        }
         const QString folder = argument == QLatin1String("$USER") ? Program().UserDirectory : argument;
         const QString resolved = ResolvePathMacros(folder);
         const QString disk = ToDiskPath(IsRelativePath(resolved) ? JoinPath(homeFolder(), resolved) : resolved);
         if (folder.trimmed().isEmpty() || !QFileInfo(disk).isDir()) {
-            ReportOrderError(QStringLiteral("PDF-Pfad nicht gefunden:"), folder.isEmpty() ? argument : folder);
+            ReportOrderError(QStringLiteral("PDF-Pfad nicht gefunden:"),
+                             folder.isEmpty() ? ParseScriptLine(line).argument : folder);
             return false;
         }
         settings::set(QStringLiteral("PDF_Pfad"), folder);
@@ -415,30 +555,117 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         // board plans; without any, the log says why there are none.
         if ((!b.DxfExportDir.isEmpty() || !b.JpgExportDir.isEmpty()) && !OrderHasPartKind(QStringLiteral("P")))
             logLine(QStringLiteral("Keine DXF-/JPG-Schnittpläne: der Auftrag hat keine Plattenschnittpläne"));
-        return withoutReportedError([&] {
+        // The line's documents and plan files are one set: a line that
+        // fails leaves every file as it was.
+        return WriteAsOneSet([&] { return withoutReportedError([&] {
             if (OrderHasPartKind(QStringLiteral("P")))
                 PrintCuttingPlans(-1, QStringLiteral("$"));
             if (OrderHasPartKind(QStringLiteral("S")))
                 PrintBarCuttingPlan(-1, QStringLiteral("$"));
-        });
+        }); });
     }
     if (command == QLatin1String("PDF MENGENLISTE"))
         return withoutReportedError([&] { PrintQuantityList(-1, QStringLiteral("$"), 0, false); });
-    if (command == QLatin1String("PDF STATISTIK"))
+    // The statistics and the board demand are made of the optimisation's
+    // result: without one they would show no board.
+    if (command == QLatin1String("PDF STATISTIK")) {
+        if (order.OptimisationResult.isEmpty()) {
+            ReportOrderError(QStringLiteral("Keine Statistik:"), QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+            return false;
+        }
         return withoutReportedError([&] { PrintStatistics(-1, QStringLiteral("$"), 1, false); });
-    if (command == QLatin1String("PDF PLATTENBEDARF"))
+    }
+    if (command == QLatin1String("PDF PLATTENBEDARF")) {
+        if (order.OptimisationResult.isEmpty()) {
+            ReportOrderError(QStringLiteral("Kein Plattenbedarf:"), QStringLiteral("Der Auftrag wurde noch nicht optimiert!"));
+            return false;
+        }
         return withoutReportedError([&] { PrintQuantityListAs(-1, QStringLiteral("$"), argument); });
+    }
     if (command == QLatin1String("VERBUCHEN")) {
         // A booked order is not booked a second time.
         if (order.Header.checked(QStringLiteral("Verbucht"))) {
             logLine(QStringLiteral("Auftrag ist bereits verbucht"));
             return true;
         }
+        if (const QString hindrance = StockBookingHindrance(); !hindrance.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), hindrance);
+            return false;
+        }
+        // The booking saves the order where "SPEICHERN" saves it, and never
+        // over a file that is not this order of this run.
+        const QString path = orderSavePath();
+        if (const QString foreign = foreignOrderFile(path, true); !foreign.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), foreign);
+            return false;
+        }
+        // The lists of the order: none booked before, and each one that the
+        // archive can take - a list that stays behind booked would be read
+        // again by the next run.
+        bool cutOff = false;
+        for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
+            // A booking of the list that was cut off may be finished into
+            // this order when it booked the same order; any other is refused.
+            if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list); booked) {
+                if (!booked->pending || QDir::cleanPath(booked->orderFile) != path) {
+                    ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), bookedListText(*booked));
+                    return false;
+                }
+                cutOff = true;
+            }
+            if (const QString archive = ArchiveHindrance(list.file); !archive.isEmpty()) {
+                ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                                 QStringLiteral("Die Liste %1 kann nach dem Ablauf nicht archiviert werden: %2 Es wird "
+                                                "nichts verbucht, damit die Liste nicht ein zweites Mal verbucht wird.")
+                                     .arg(QDir::toNativeSeparators(list.file), archive));
+                return false;
+            }
+        }
+        // The booking cut off is finished into this order, which is then
+        // booked; one this program cannot finish (a record another user
+        // left, stock the tables do not bear out) holds the order: booking it
+        // now would book the list a second time.
+        if (cutOff) {
+            MasterTableLocks tables;
+            QString error;
+            if (!Program().DatabaseMode && !tables.Take(booking::BookingTables(), &error)) {
+                ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), error);
+                return false;
+            }
+            bool current = false;
+            bool currentUnbook = false;
+            for (const QString& note : FinishInterruptedBookings(&current, &currentUnbook))
+                logLine(note);
+            if (current && !currentUnbook) {
+                runFiles().ownOrders << path;
+                runFiles().written << path;
+                return true;
+            }
+            for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
+                if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
+                    ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                                     bookedListText(*booked) +
+                                         QStringLiteral(" Die unterbrochene Buchung kann von diesem Ablauf nicht "
+                                                        "abgeschlossen werden; das Protokoll sagt, warum."));
+                    return false;
+                }
+            }
+        }
+        // The booking's record names the lists it books.
+        struct ListsOfTheBooking {
+            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists) { bookedlists::ListsOfThisBooking() = lists; }
+            ~ListsOfTheBooking() { bookedlists::ListsOfThisBooking().clear(); }
+        } listsOfTheBooking(runFiles().inOrder);
         // A booking that did not happen (not optimised, not saved, not
         // available) fails the line instead of passing for a booked order.
         // The booking reports what happened itself when it got that far.
         OrderErrorFlag = false;
-        if (!BatchHooks().BookStock || !BatchHooks().BookStock(false, true)) {
+        const bool booked = BatchHooks().BookStock && BatchHooks().BookStock(false, true);
+        if (booked) {
+            runFiles().ownOrders << path;
+            runFiles().written << path;
+        }
+        if (!booked) {
             // A quiet booking tells nobody why it did not book: the run does.
             if (!OrderErrorFlag) {
                 const QString hindrance = StockBookingHindrance();
@@ -449,23 +676,27 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         }
         return true;
     }
-    if (command == QLatin1String("DATEI KOPIEREN"))
-        return CopyFileCommand(argument);
+    if (command == QLatin1String("DATEI KOPIEREN")) {
+        QString target;
+        const bool copied = CopyFileCommand(argument, &target);
+        if (copied)
+            runFiles().written << target;
+        return copied;
+    }
     if (command == QLatin1String("WARTEN")) {
         WaitSeconds(argument);
         return true;
     }
     if (command == QLatin1String("ENDE")) {
+        runFiles().inOrder.clear();
         order.OrderModified = false;
         order.CurrentOrderFile.clear();
         if (BatchHooks().CloseMainWindow)
             BatchHooks().CloseMainWindow();
         return true;
     }
-    // An empty line does nothing; a line that names no command does nothing
-    // either, but is named: the run did not do what its script says.
-    if (command.isEmpty() && argument.isEmpty())
-        return true;
+    // A line that names no command does nothing, but is named: the run did
+    // not do what its script says. (Empty lines and comments never get here.)
     ReportOrderError(QStringLiteral("Unbekannter Befehl:"), line);
     return true;
 }
@@ -503,8 +734,27 @@ void ResetBatchHooks()
     BatchHooks() = fresh;
 }
 
-QStringList ScriptLines(const QByteArray& bytes)
+QStringList ScriptLines(const QByteArray& bytes, QString* refusal)
 {
+    // A script saved as UTF-16 (an editor's "Unicode") says so by its byte
+    // order mark and is read as such.
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = utf16.decode(bytes);
+        QStringList lines = codepage::splitLines(text);
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    // Without it NUL bytes are no text: run as Windows-1252 they would be
+    // lines no one wrote.
+    if (bytes.contains('\0')) {
+        if (refusal)
+            *refusal = QStringLiteral("sie enthält NUL-Bytes und ist kein Text, wie ein Ablauf ihn braucht "
+                                      "(Windows-1252, UTF-8, oder UTF-16 mit Byte-Order-Mark)");
+        return {};
+    }
     // Scripts are Windows-1252 text; one written in UTF-8 is taken as such.
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
@@ -546,7 +796,7 @@ QString ReplaceBatchPlaceholders(const QString& argument)
     return s;
 }
 
-bool CopyFileCommand(const QString& argument)
+bool CopyFileCommand(const QString& argument, QString* copiedTo)
 {
     QString source;
     QString target;
@@ -582,6 +832,8 @@ bool CopyFileCommand(const QString& argument)
     // The copy replaces the target only once it is complete: a failed copy
     // keeps the old target.
     const atomicfile::WriteResult copied = atomicfile::copyFile(from, to);
+    if (copied && copiedTo)
+        *copiedTo = QFileInfo(to).absoluteFilePath();
     if (!copied)
         ReportOrderError(QStringLiteral("Fehler beim Kopieren von ") + source + QStringLiteral(" nach ") + target +
                              QLatin1Char(':'),
@@ -695,6 +947,16 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
     return true;
 }
 
+bool IsScriptComment(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')) ||
+        t.startsWith(QLatin1String("//")) || t.startsWith(QLatin1String("::")))
+        return true;
+    // "REM" as a word of its own, as batch files write it.
+    return t.startsWith(QLatin1String("REM"), Qt::CaseInsensitive) && (t.size() == 3 || t.at(3).isSpace());
+}
+
 BatchScriptLine ParseScriptLine(const QString& line)
 {
     // Blanks around the command word and around "=" are no part of either.
@@ -739,8 +1001,16 @@ bool RunBatchScript(const QString& scriptFile)
         exitCode = 2;
         return false;
     }
-    const QStringList lines = ScriptLines(script.readAll());
+    QString refusal;
+    const QStringList lines = ScriptLines(script.readAll(), &refusal);
     script.close();
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "Batch-Datei %s wird nicht ausgeführt: %s\n", scriptPath.toLocal8Bit().constData(),
+                     refusal.toLocal8Bit().constData());
+        exitCode = 2;
+        return false;
+    }
+    runFiles() = RunFiles();
     BatchErrors.clear();
     b.ProgressText = QStringLiteral("Automatischer Programmablauf") + CrLf + QString(47, QLatin1Char('=')) + CrLf;
 
@@ -813,10 +1083,21 @@ bool RunBatchScript(const QString& scriptFile)
     // The log opens before the first line: "QUORIX.LOG" unless that line is
     // "LOGFILE". Its first line names the script; a log that cannot be opened
     // is said on the error channel and the run does not start its lines.
-    if (!lines.isEmpty()) {
-        const BatchScriptLine first = ParseScriptLine(lines.first());
-        if (first.command == QLatin1String("LOGFILE"))
-            b.LogFile = first.argument.isEmpty() ? first.argument : ReplaceBatchPlaceholders(first.argument);
+    // Comments before it do not count.
+    const auto firstLine = std::find_if_not(lines.begin(), lines.end(), IsScriptComment);
+    const int firstCommand = int(firstLine - lines.begin());
+    bool logNameMissing = false;
+    if (firstLine != lines.end()) {
+        const BatchScriptLine first = ParseScriptLine(*firstLine);
+        if (first.command == QLatin1String("LOGFILE")) {
+            // A name that is empty (or a placeholder that leaves nothing) is
+            // no "N": the log goes where it goes by default, and the line
+            // says why.
+            const QString name = first.argument.isEmpty() ? first.argument : ReplaceBatchPlaceholders(first.argument);
+            logNameMissing = name.trimmed().isEmpty();
+            if (!logNameMissing)
+                b.LogFile = name;
+        }
     }
     QString logError;
     if (!b.LogFile.isEmpty() && b.LogFile.toUpper() != QLatin1String("N")) {
@@ -910,6 +1191,35 @@ bool RunBatchScript(const QString& scriptFile)
         logLine(QStringLiteral("FEHLER: ") + OrderErrorLine(QStringLiteral("Unterbrochene Buchung:"), f.note));
     }
     logRefusedLinks();
+    // A run before this one on the folder that did not end (killed, the
+    // machine stopped) left its marker; this run's marker goes at its end.
+    bool marked = false;
+    if (locked) {
+        const QString marker = runMarkerPath();
+        QByteArray previous;
+        if (const int error = filehandle::readFile(marker, previous); error == 0) {
+            QString text = QString::fromUtf8(previous).trimmed();
+            text.replace(QLatin1String("\r\n"), QLatin1String(", "));
+            logLine(QStringLiteral("Hinweis: Der vorige Ablauf in diesem Ordner wurde nicht beendet (") + text +
+                    QStringLiteral("); was er nach seiner letzten Zeile im Protokoll getan hat, ist nicht gesichert."));
+        } else if (error != ENOENT) {
+            logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht gelesen werden: %2")
+                        .arg(marker, filehandle::openReason(error, marker)));
+        }
+        const QString mark = QStringLiteral("QuorixBatch=%1\r\nBenutzer=%2\r\nRechner=%3\r\nProzess=%4\r\nStart=%5\r\n")
+                                 .arg(scriptPath, platform::loginName(), platform::computerName())
+                                 .arg(::getpid())
+                                 .arg(wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        const atomicfile::WriteResult written = atomicfile::replaceShared(marker, mark.toUtf8());
+        marked = written.ok;
+        if (!marked)
+            logLine(QStringLiteral("Hinweis: Die Laufmarke kann nicht geschrieben werden: ") + written.message);
+    }
+    // Lists recorded as booked that have left their folder since need no
+    // record any more.
+    if (locked && !b.Failed)
+        for (const QString& note : bookedlists::Prune())
+            logLine(QStringLiteral("Hinweis: ") + note);
 
     // Every place this run's error file would have stood: a good run leaves
     // no error file of an earlier run there.
@@ -923,6 +1233,9 @@ bool RunBatchScript(const QString& scriptFile)
     // 4. The lines.
     for (int i = 0; i < lines.size() && !b.Stop; ++i) {
         const QString& line = lines.at(i);
+        // Empty lines and comments do nothing.
+        if (IsScriptComment(line))
+            continue;
         b.ProgressText += line + QStringLiteral(" ...");
         showProgress();
         const BatchScriptLine parsed = ParseScriptLine(line);
@@ -935,9 +1248,19 @@ bool RunBatchScript(const QString& scriptFile)
         logLine(command + QLatin1Char('=') + argument);
         // What this line reports goes into the error lines under its number.
         const qsizetype errorsBefore = BatchErrors.size();
+        // What this line writes is named with its result.
+        runFiles().written.clear();
+        const qsizetype documentsBefore = SavedDocuments().size();
+        const qsizetype exportsBefore = WrittenExportFiles().size();
         bool ok = true;
         try {
-            ok = command == QLatin1String("LOGFILE") || runCommand(command, argument, line);
+            if (command == QLatin1String("LOGFILE")) {
+                if (i == firstCommand && logNameMissing)
+                    ReportOrderError(QStringLiteral("LOGFILE ohne Dateinamen:"),
+                                     QStringLiteral("das Protokoll wird in %1 geschrieben").arg(b.LogFile));
+            } else {
+                ok = runCommand(command, argument, line);
+            }
         } catch (const std::exception& e) {
             const QString what = QString::fromLocal8Bit(e.what());
             logLine(QStringLiteral("FEHLER: ") + what);
@@ -955,15 +1278,18 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(QStringLiteral("[FEHLER]"));
             b.Stop = true;
             b.Failed = true;
-        } else if (reported) {
-            // The script goes on; the run has failed all the same.
-            b.ProgressText += QStringLiteral(" [MIT FEHLERN]") + CrLf;
-            logLine(QStringLiteral("[MIT FEHLERN] ") + LastReportFileName());
         } else {
-            b.ProgressText += QStringLiteral(" [OK]") + CrLf;
-            logLine(QStringLiteral("[OK] ") + LastReportFileName());
+            // The files this line wrote, and nothing of a line before.
+            QStringList written = runFiles().written;
+            written << SavedDocuments().mid(documentsBefore) << WrittenExportFiles().mid(exportsBefore);
+            written.removeDuplicates();
+            // The script goes on after errors; the run has failed all the same.
+            const QString result = reported ? QStringLiteral("[MIT FEHLERN]") : QStringLiteral("[OK]");
+            b.ProgressText += QLatin1Char(' ') + result + CrLf;
+            logLine(result + QLatin1Char(' ') + written.join(QStringLiteral(", ")));
         }
         showProgress();
+        batchStep();
     }
 
     // The records that held an order when the run started and that no line
@@ -989,11 +1315,7 @@ bool RunBatchScript(const QString& scriptFile)
     // what this one booked.
     if (locked && !Program().ViewOnlyMode)
         saveMasterTables();
-    // A list imported by a run that did all it was asked goes into the
-    // archive; one that cannot be archived fails the run (the next run
-    // would import it again).
-    if (!b.Failed && BatchErrors.isEmpty() && !b.CsvFile.isEmpty())
-        ArchiveImportedFile(b.CsvFile, false);
+    batchStep();
     // The close of the main window: its saving (settings files among it)
     // without questions.
     const QString orderFile = order.CurrentOrderFile;
@@ -1001,6 +1323,30 @@ bool RunBatchScript(const QString& scriptFile)
     order.CurrentOrderFile.clear();
     if (BatchHooks().CloseMainWindow)
         BatchHooks().CloseMainWindow();
+    batchStep();
+    // Last, when everything else of the run has been done: the lists it
+    // imported go into the archive. One that cannot be archived fails the
+    // run; one that was booked is known as booked to the next run.
+    if (!b.Failed && BatchErrors.isEmpty()) {
+        QList<booking::BookedList> lists = runFiles().toArchive;
+        // "CSV_DATEI" names the list to archive also without an import of it.
+        if (!b.CsvFile.isEmpty()) {
+            const QString csv = absoluteFile(ToDiskPath(b.CsvFile));
+            if (std::none_of(lists.begin(), lists.end(), [&](const booking::BookedList& l) { return l.file == csv; }))
+                lists << booking::BookedList{csv, {}};
+        }
+        for (const booking::BookedList& list : std::as_const(lists)) {
+            QString archivedAs;
+            if (!ArchiveImportedFile(list.file, false, &archivedAs) || archivedAs.isEmpty())
+                continue;
+            logLine(QStringLiteral("Liste archiviert: %1 -> %2")
+                        .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(archivedAs)));
+            QString error;
+            if (!list.digest.isEmpty() && !bookedlists::Forget(list, &error))
+                logLine(QStringLiteral("Hinweis: ") + error);
+        }
+        batchStep();
+    }
     if (BatchErrors.size() > errorsBeforeEnd)
         BatchErrors.insert(errorsBeforeEnd, QStringLiteral("Fehler am Ende des Ablaufs:") + CrLf);
     logRefusedLinks();
@@ -1033,6 +1379,9 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(QStringLiteral("FEHLER: Die Fehlerdatei kann nicht geschrieben werden"));
         exitCode = 1;
     }
+    // The run ends here: its marker goes.
+    if (marked && ::unlink(QFile::encodeName(runMarkerPath()).constData()) != 0 && errno != ENOENT)
+        logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht entfernt werden").arg(runMarkerPath()));
     logLine(b.Failed ? QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")
                      : QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)"));
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);

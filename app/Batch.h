@@ -52,8 +52,9 @@ int BatchExitCode();
 // of text from position start (counted from 1).
 void SetBatchOrderNumber(const QString& value);
 // Copies the source (the text before the first blank, or a name in double
-// quotes) onto the target (the rest), overwriting it. False when it failed.
-bool CopyFileCommand(const QString& argument);
+// quotes) onto the target (the rest), overwriting it. False when it failed;
+// `copiedTo` gets the target written.
+bool CopyFileCommand(const QString& argument, QString* copiedTo = nullptr);
 // The self-closing "Warten..." notice for the argument's seconds (0 or less:
 // 99999); OK ends it early.
 void WaitSeconds(const QString& argument);
@@ -78,8 +79,13 @@ struct BatchScriptLine {
     QString argument;
 };
 BatchScriptLine ParseScriptLine(const QString& line);
+// An empty line or a comment ("REM ...", "; ...", "// ...", "# ...",
+// ":: ..."): it does nothing and counts as done.
+bool IsScriptComment(const QString& line);
 // The placeholders "<AUFTRAGSNUMMER>", "<DATEINAME>" and "<CSV_DATEINAME>"
 // replaced, without regard to case.
 QString ReplaceBatchPlaceholders(const QString& argument);
-// The lines of a script file's content.
-QStringList ScriptLines(const QByteArray& bytes);
+// The lines of a script file's content: Windows-1252, UTF-8, or UTF-16
+// with its byte order mark. A content that holds NUL bytes otherwise is no
+// text a script is written in: no lines, and `refusal` says why.
+QStringList ScriptLines(const QByteArray& bytes, QString* refusal = nullptr);

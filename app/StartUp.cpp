@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -91,10 +92,22 @@ void call(const std::function<void()>& f)
         f();
 }
 
+// Makes the folder the current one; false when it is not there (or cannot
+// be entered).
+bool enterFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QDir(DiskPath(folder)).exists() && QDir::setCurrent(DiskPath(folder));
+}
+
+QString folderMissingText(const QString& folder)
+{
+    return QStringLiteral("Verzeichnis ") + folder + QStringLiteral(" nicht vorhanden!");
+}
+
 bool changeFolder(const QString& folder)
 {
-    if (!QDir(DiskPath(folder)).exists() || !QDir::setCurrent(DiskPath(folder))) {
-        platform::showMessage(QStringLiteral("Verzeichnis ") + folder + QStringLiteral(" nicht vorhanden!"));
+    if (!enterFolder(folder)) {
+        platform::showMessage(folderMissingText(folder));
         return false;
     }
     return true;
@@ -222,6 +235,41 @@ QString TestModeFoldersText()
     return text;
 }
 
+QString BatchStartRefusal(const CommandLine& line)
+{
+    const std::optional<QString> script = line.batchScript();
+    if (!script)
+        return {};
+    if (script->trimmed().isEmpty())
+        return QStringLiteral("Der Schalter /BATCH nennt keine Batch-Datei (/BATCH=<Datei>); der automatische Ablauf "
+                              "wird nicht gestartet.");
+    // The folders the start goes into, in its order: the home folder, then
+    // the test folder (relative to the home folder). One given but not there
+    // would make the run work, write its log and settings in another one.
+    const QString saved = QDir::currentPath();
+    QString refusal;
+    for (const QString& name : {QStringLiteral("/HOME"), QStringLiteral("/TESTDIR")}) {
+        const QString prefix = name + QLatin1Char('=');
+        const auto given = std::find_if(line.params().begin(), line.params().end(),
+                                        [&](const QString& p) { return p.startsWith(prefix, Qt::CaseInsensitive); });
+        if (given == line.params().end())
+            continue;
+        const QString folder = given->mid(prefix.size());
+        if (folder.trimmed().isEmpty()) {
+            refusal = QStringLiteral("Der Schalter %1 nennt kein Verzeichnis; der automatische Ablauf wird nicht "
+                                     "gestartet.")
+                          .arg(name);
+            break;
+        }
+        if (!enterFolder(folder)) {
+            refusal = folderMissingText(folder) + QStringLiteral(" Der automatische Ablauf wird nicht gestartet.");
+            break;
+        }
+    }
+    QDir::setCurrent(saved);
+    return refusal;
+}
+
 void ResolveStartFolders(const CommandLine& line)
 {
     ProgramState& p = Program();
@@ -304,7 +352,7 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     if (h.FinishInterruptedWrites) {
         // A batch run waits for the tables as a batch does: no window, even
         // where a display is there.
-        const bool batch = !line.paramValue(QStringLiteral("/BATCH")).isEmpty();
+        const bool batch = line.batchScript().has_value();
         const bool wasBatch = p.BatchRunning;
         p.BatchRunning = p.BatchRunning || batch;
         // The run's log is not open yet: its waits for the tables (with the
@@ -399,7 +447,7 @@ void StartUp(const CommandLine& line, StartUpSurface& ui)
     } else if (h.NewOrder) {
         h.NewOrder(false);
     }
-    const QString batch = line.paramValue(QStringLiteral("/BATCH"));
+    const QString batch = line.batchScript().value_or(QString());
     if (!batch.isEmpty()) {
         CopyPrintSelection();
         if (h.RunBatchScript)

@@ -95,6 +95,11 @@ public:
 // The main window's creation step: folders and settings files from the
 // command line. Changes the current folder to the home folder.
 void ResolveStartFolders(const CommandLine& line);
+// Why a batch run ("/BATCH=") cannot start at all, in German: no script
+// named, a home or test folder given empty or not there. Empty when it can
+// (or when this is no batch run). The program body says it on the error
+// channel and ends with a code other than 0 before it writes anything.
+QString BatchStartRefusal(const CommandLine& line);
 // StartUp: run once after all forms exist.
 void StartUp(const CommandLine& line, StartUpSurface& ui);
 

@@ -16,6 +16,7 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "foundation/BookedLists.h"
 #include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/SharedDatabase.h"
@@ -767,6 +768,8 @@ bool RunStockBooking(bool unbook, bool quiet)
     journal.orderBeforeHash = booking::FileDigest(journal.orderFile);
     journal.orderAfter = OrderFileContent();
     journal.resultAfter = result;
+    if (!unbook)
+        journal.lists = bookedlists::ListsOfThisBooking();
     std::vector<MasterTableWrite> writes;
     if (!program.DatabaseMode) {
         for (TDatenBank* t : {Artikel, Platten, Rest, Stangen}) {
@@ -952,8 +955,15 @@ bool RunStockBooking(bool unbook, bool quiet)
         return false;
     }
     booking::DurableStep();
-    if (record.Remove(nullptr))
+    // The lists it booked are recorded before its record goes; when they
+    // cannot be, the record stays and names them (the next program finishes it).
+    QString listError;
+    if (!bookedlists::Record(journal, &listError)) {
+        record.Release();
+        tellNote(listError);
+    } else if (record.Remove(nullptr)) {
         booking::DurableStep();
+    }
     for (const booking::Finished& f : std::as_const(blocked))
         tellHeld(f.note);
     if (!quiet && !Program().BatchRunning && !skips().isEmpty())

@@ -50,6 +50,12 @@ ExportFilesRecord*& innermostRecord()
     return record;
 }
 
+QStringList& writtenExportFiles()
+{
+    static QStringList files;
+    return files;
+}
+
 } // namespace
 
 ExportFilesRecord::ExportFilesRecord() : outer_(innermostRecord())
@@ -62,8 +68,14 @@ ExportFilesRecord::~ExportFilesRecord()
     innermostRecord() = outer_;
 }
 
+const QStringList& WrittenExportFiles()
+{
+    return writtenExportFiles();
+}
+
 void RecordWrittenExportFile(const QString& path)
 {
+    writtenExportFiles() << QFileInfo(path).absoluteFilePath();
     for (ExportFilesRecord* r = innermostRecord(); r; r = r->outer_)
         r->files_ << path;
 }
@@ -295,7 +307,11 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
 void ReportFileWriteError(const QString& fileName, const QString& reason, const QString& systemText)
 {
     QString text = QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason;
-    if (!systemText.isEmpty())
+    // The system's error ("Fehler 28 Kein Speicherplatz mehr auf dem Gerät")
+    // only where the reason does not say it already.
+    static const QRegularExpression numbered(QStringLiteral("^Fehler \\d+ "));
+    const QString message = QString(systemText).remove(numbered);
+    if (!systemText.isEmpty() && !reason.contains(message))
         text += QStringLiteral("\r\n") + systemText;
     ReportExportError(text);
 }

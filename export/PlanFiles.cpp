@@ -568,8 +568,11 @@ PlanFileSet*& planFileSetInForce()
 }
 } // namespace
 
-PlanFileSet::PlanFileSet() : state_(std::make_unique<State>()), outer_(planFileSetInForce())
+PlanFileSet::PlanFileSet(bool documents)
+    : state_(std::make_unique<State>()), outer_(planFileSetInForce()), documents_(documents)
 {
+    if (outer_ && outer_->takesDocuments())
+        whole_ = outer_->whole_ ? outer_->whole_ : outer_;
     planFileSetInForce() = this;
 }
 
@@ -579,6 +582,11 @@ PlanFileSet::~PlanFileSet()
     state_->files.discard();
 }
 
+bool PlanFileSet::takesDocuments() const
+{
+    return whole_ ? whole_->documents_ : documents_;
+}
+
 PlanFileSet* PlanFileSet::inForce()
 {
     return planFileSetInForce();
@@ -586,6 +594,8 @@ PlanFileSet* PlanFileSet::inForce()
 
 bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* reason)
 {
+    if (whole_)
+        return whole_->add(path, bytes, reason);
     const std::lock_guard<std::mutex> lock(state_->guard);
     State& s = *state_;
     s.added = true;
@@ -609,6 +619,10 @@ bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* rea
 
 void PlanFileSet::fail()
 {
+    if (whole_) {
+        whole_->fail();
+        return;
+    }
     const std::lock_guard<std::mutex> lock(state_->guard);
     state_->added = true;
     state_->failed = true;
@@ -616,6 +630,11 @@ void PlanFileSet::fail()
 
 bool PlanFileSet::commit()
 {
+    if (whole_) {
+        // The whole is put in place by its own commit.
+        const std::lock_guard<std::mutex> lock(whole_->state_->guard);
+        return !whole_->state_->failed;
+    }
     State& s = *state_;
     const std::lock_guard<std::mutex> lock(s.guard);
     if (!s.added)
@@ -626,8 +645,23 @@ bool PlanFileSet::commit()
     if (!s.failed && CommitExportFiles(s.files))
         return true;
     s.files.discard();
-    ReportExportError(QStringLiteral("Die Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht geschrieben: sie gehören "
-                                     "zusammen, und nicht jede konnte geschrieben werden."));
+    ReportExportError(documents_ ? QStringLiteral("Die Dokumente und Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht "
+                                                  "geschrieben: sie gehören zusammen, und nicht jede konnte geschrieben werden.")
+                                 : QStringLiteral("Die Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht geschrieben: sie "
+                                                  "gehören zusammen, und nicht jede konnte geschrieben werden."));
+    return false;
+}
+
+bool WriteAsOneSet(const std::function<bool()>& print)
+{
+    PlanFileSet set(true);
+    if (print())
+        return set.commit();
+    // A print that failed puts none of its files in place.
+    const std::lock_guard<std::mutex> lock(set.state_->guard);
+    if (set.state_->added)
+        ReportExportError(QStringLiteral("Die Dokumente und Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht "
+                                         "geschrieben: der Druck ist nicht vollständig gelungen."));
     return false;
 }
 

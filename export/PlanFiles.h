@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // How the drawings are laid out (the settings "Vertikal", "Horizontal" of the
@@ -99,15 +100,23 @@ void ReportFileWriteFailures(const QList<FileWriteFailure>& failures);
 // (on any thread) writes each file beside its target, and commit() puts them
 // all in place, or, when one of them could not be written, none of them.
 // Without a commit nothing is put in place.
+//
+// A set made with `documents` (the files of one batch line, WriteAsOneSet)
+// takes the print's documents as well (the report engine writes them into
+// it), and a set made while it stands is a part of it: its files go into
+// the outer set, and its commit puts nothing in place but answers whether
+// the whole is still whole. The outer set's commit puts all of it in place.
 class PlanFileSet {
 public:
-    PlanFileSet();
+    explicit PlanFileSet(bool documents = false);
     ~PlanFileSet();
     PlanFileSet(const PlanFileSet&) = delete;
     PlanFileSet& operator=(const PlanFileSet&) = delete;
     // On the main thread: true when every file is in place (or none was
     // asked for); else the reason is reported and no file is.
     bool commit();
+    // Documents are written into the set, not in their place.
+    bool takesDocuments() const;
 
     // The set in force, or none.
     static PlanFileSet* inForce();
@@ -119,7 +128,10 @@ public:
     void fail();
 
 private:
+    friend bool WriteAsOneSet(const std::function<bool()>& print);
     struct State;
     std::unique_ptr<State> state_;
     PlanFileSet* outer_ = nullptr;
+    PlanFileSet* whole_ = nullptr; // the set this one is a part of
+    bool documents_ = false;
 };

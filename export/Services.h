@@ -37,6 +37,15 @@ bool RunMachineExport(bool automatic, int filterIndex);
 // order, with their reasons in the batch log); a writer that wrote nothing
 // without a word is named there as "Keine Datei geschrieben: " and `what`.
 bool RunBatchExport(const QString& what, const std::function<void()>& writer);
+// Runs a print whose documents and plan files belong together (a batch
+// line's "PDF SCHNITTPLAN"): they are written beside their names and put in
+// place all at once when `print` answers true; when it answers false, or one
+// of them cannot be written, none is, and that is reported. True when they
+// are in place.
+bool WriteAsOneSet(const std::function<bool()>& print);
+// Every file an export put in place since the program started, in order
+// (absolute): what a step wrote is what the list gained while it ran.
+const QStringList& WrittenExportFiles();
 
 // The list writers answer whether their file was written completely; a
 // failure has been reported (a notice, or an error line of a batch run).

@@ -1,5 +1,7 @@
 #include "foundation/BookingJournal.h"
 
+#include "foundation/BookedLists.h"
+
 #include "foundation/LibFiles.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableFile.h"
@@ -93,6 +95,13 @@ QByteArray encode(const Journal& j)
         }
         o[QStringLiteral("von")] = from;
     }
+    if (!j.lists.isEmpty()) {
+        QJsonArray lists;
+        for (const BookedList& l : j.lists)
+            lists.append(QJsonObject{{QStringLiteral("datei"), l.file},
+                                     {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}});
+        o[QStringLiteral("listen")] = lists;
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -134,6 +143,15 @@ bool decode(const QByteArray& bytes, Journal& j)
         w.gid = unsigned(wo.value(QStringLiteral("gruppe")).toInteger(-1));
         w.everyone = wo.value(QStringLiteral("alle")).toBool(true);
         j.from.append(w);
+    }
+    // A record of a program that books no lists has none.
+    j.lists.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("listen")).toArray()) {
+        const QJsonObject lo = v.toObject();
+        BookedList l{lo.value(QStringLiteral("datei")).toString(),
+                     QByteArray::fromHex(lo.value(QStringLiteral("digest")).toString().toLatin1())};
+        if (!l.file.isEmpty() && !l.digest.isEmpty())
+            j.lists.append(l);
     }
     return !j.id.isEmpty();
 }
@@ -433,6 +451,15 @@ QStringList JournalPaths()
     for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name))
         paths << dir.filePath(name);
     return paths;
+}
+
+bool ReadJournal(const QString& path, Journal& journal)
+{
+    QByteArray bytes;
+    if (filehandle::readFile(path, bytes) != 0 || !decode(bytes, journal))
+        return false;
+    journal.path = path;
+    return true;
 }
 
 bool InterruptedBookingsWaiting()
@@ -870,6 +897,8 @@ QString heldNote(const Journal& j, const QString& heldPath, const QStringList& u
 
 } // namespace
 
+bool OrderFileMarkedBooked(const QString& orderFile) { return orderMarkedBooked(orderFile); }
+
 QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder,
                                            bool heldOrders)
 {
@@ -990,8 +1019,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // tables since.
             if (!isHeld && !j.orderAfter.isEmpty() && QFileInfo::exists(j.orderFile) &&
                 FileDigest(j.orderFile) == digest::sha256(j.orderAfter)) {
+                // Its lists are recorded before its record goes (as below).
                 QString error;
-                if (r.file().Remove(&error))
+                if (!bookedlists::Record(j, &error))
+                    r.file().Release();
+                else if (r.file().Remove(&error))
                     DurableStep();
                 f.stockBooked = true;
                 f.orderDone = true;
@@ -1096,8 +1128,14 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         const bool done = (isHeld && orderMarkedBooked(j.orderFile) != j.unbook) || markOrder(j, takeOrder, &orderNote);
         f.orderDone = done;
         if (done) {
+            // The lists it booked are recorded before its record goes; a
+            // list record that cannot be written leaves the record, which
+            // names them too, for the next program to finish.
             QString error;
-            if (r.file().Remove(&error))
+            QString listError;
+            if (!bookedlists::Record(j, &listError))
+                f.note += (f.note.isEmpty() ? QString() : QStringLiteral(" ")) + listError;
+            else if (r.file().Remove(&error))
                 DurableStep();
             f.note = QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen.").arg(what, order) +
                      (f.note.isEmpty() ? QString() : QStringLiteral(" ") + f.note);

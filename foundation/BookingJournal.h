@@ -83,6 +83,13 @@ struct TableChange {
     QStringList unsettled;
 };
 
+// A list a batch run imported and books with the booking (BookedLists.h):
+// its absolute file name and the digest of its bytes.
+struct BookedList {
+    QString file;
+    QByteArray digest;
+};
+
 struct Journal {
     QString id;
     QString orderFile;         // the order file on disk, absolute
@@ -92,6 +99,7 @@ struct Journal {
     QByteArray orderAfter;      // the order file as the booking writes it
     QStringList resultAfter;    // the order's result lines after the booking
     QList<TableChange> tables;  // still to be written (text tables)
+    QList<BookedList> lists;    // the imported lists the booking books (none outside a batch run)
     QString path;               // where the record lies
     // The users whose record this was before a program of another user
     // wrote it anew while finishing it: what it says came from them, so it
@@ -133,6 +141,11 @@ private:
 
 // The records in the data folder.
 QStringList JournalPaths();
+// Reads a record without taking it (what it names: its order, its lists).
+// False when it cannot be read whole.
+bool ReadJournal(const QString& path, Journal& journal);
+// Whether an order file is marked booked (its booking mark "Verbucht").
+bool OrderFileMarkedBooked(const QString& orderFile);
 
 // Whether a booking's work happened. The live booking and the finishing of
 // a record cut off ask this one question, on text tables and databases

@@ -18,7 +18,7 @@ constexpr KnownSwitch kSwitches[] = {
     {"DB", Finder::IgnoreCase},        {"Stammdaten", Finder::IgnoreCase},
     {"ANZEIGE", Finder::IgnoreCase},   {"OPEN", Finder::ExactCase},
     {"ORDER", Finder::ExactCase},      {"IMPORT", Finder::ExactCase},
-    {"BATCH", Finder::ExactCase},      {"TESTDB", Finder::WholeExact},
+    {"BATCH", Finder::IgnoreCase},     {"TESTDB", Finder::WholeExact},
     {"NOTESTDB", Finder::WholeExact},  {"DEBUG", Finder::WholeExact},
     {"NODEBUG", Finder::WholeExact},
 };
@@ -98,6 +98,18 @@ QString CommandLine::mainSettingsParameter() const
     if (params_.isEmpty() || isSwitch(params_.first()))
         return {};
     return params_.first();
+}
+
+std::optional<QString> CommandLine::batchScript() const
+{
+    const QString prefix = QStringLiteral("/BATCH=");
+    for (const QString& p : params_) {
+        if (p.startsWith(prefix, Qt::CaseInsensitive))
+            return p.mid(prefix.size());
+        if (p.compare(QLatin1String("/BATCH"), Qt::CaseInsensitive) == 0)
+            return QString();
+    }
+    return std::nullopt;
 }
 
 const CommandLine& ProgramCommandLine() { return current(); }

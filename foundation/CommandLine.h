@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CommandLine {
 public:
@@ -40,6 +41,13 @@ public:
     // The main settings file named as the first parameter; empty when the
     // first parameter is a switch or there is none.
     QString mainSettingsParameter() const;
+
+    // The script of a batch run: the value of "/BATCH=", found without
+    // regard to case, as a crontab line may write it. Every place that asks
+    // whether this run is a batch run asks here. Empty for "/BATCH=" or
+    // "/BATCH" without a script (an unset variable in a crontab line);
+    // nullopt without the switch.
+    std::optional<QString> batchScript() const;
 
 private:
     QStringList params_;

@@ -923,7 +923,7 @@ bool OpenDatabase()
         const int code = errno;
         // A batch run asks no one: it goes on without tables, and the batch
         // runner ends the run with the reason in its log and error file.
-        if (Program().BatchRunning || !ProgramCommandLine().paramValue(QStringLiteral("/BATCH")).isEmpty()) {
+        if (Program().BatchRunning || ProgramCommandLine().batchScript().has_value()) {
             DatabaseOpenError() = code != 0 ? QStringLiteral("%1 (ERROR = %2)").arg(error).arg(code) : error;
             if (DatabaseOpenError().trimmed().isEmpty())
                 DatabaseOpenError() = QStringLiteral("Unbekannter Fehler");

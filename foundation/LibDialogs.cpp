@@ -1,5 +1,7 @@
 #include "foundation/LibDialogs.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -189,8 +191,9 @@ QString LastErrorText(int code)
 {
     if (code == 0)
         return {};
-    QString sys = QString::fromLocal8Bit(std::strerror(code));
-    QString out = QStringLiteral("Error %1 %2").arg(code).arg(sys).left(255);
+    // The system's message in the words of the program's other reasons.
+    const QString sys = atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(code)));
+    QString out = QStringLiteral("Fehler %1 %2").arg(code).arg(sys).left(255);
     while (!out.isEmpty() && out.back().unicode() < 32)
         out.chop(1);
     return out;
@@ -207,7 +210,7 @@ void ShowLastError(const QString& text)
     QString msg = text;
     if (!msg.isEmpty())
         msg += QStringLiteral("\r\n");
-    msg += err.isEmpty() ? QStringLiteral("No Error") : err;
+    msg += err.isEmpty() ? QStringLiteral("Kein Fehler") : err;
     platform::showMessage(msg);
 }
 

@@ -1,5 +1,7 @@
 #include "masterdata/OrderImport.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
+#include "platform/Digest.h"
 #include "platform/OutsideText.h"
 #include "platform/DialogCount.h"
 
@@ -38,6 +40,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -475,32 +485,217 @@ bool CheckImportFile(const QString& fileName)
     return true;
 }
 
-bool ArchiveImportedFile(const QString& file, bool ask)
+namespace {
+
+// The archive a list goes into: its folder on disk, or empty when no
+// archive is set.
+QString archiveFolder()
 {
     const QString archive = settings::text(QStringLiteral("Archivpfad"));
-    if (archive.trimmed().isEmpty())
+    return archive.trimmed().isEmpty() ? QString() : ToDiskPath(ResolvePathMacros(archive));
+}
+
+QString systemReason(int error) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error))); }
+
+// Renames without ever replacing what stands at the target: 0, EEXIST when
+// the name is taken, EXDEV across file systems, or another error.
+int renameAsNew(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename so: a second name, then the first goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    if (QFileInfo::exists(to))
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// "auftrag 1.csv", "auftrag 1 (2).csv", "auftrag 1 (3).csv", ...
+QString archiveName(const QString& name, int attempt)
+{
+    if (attempt <= 1)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(attempt).arg(extension);
+}
+
+constexpr int kArchiveNames = 999;
+
+struct Archived {
+    QString reason;  // empty when the list is in the archive and gone from its folder
+    QString target;  // the file in the archive (also when the list could not be removed after its copy)
+};
+
+// Moves the file into the folder under its name, or the first free name
+// after it; never over a file there. Across file systems the list leaves its
+// folder only after a whole, synced copy stands in the archive under its
+// name, checked byte for byte; a copy that cannot be made whole leaves
+// nothing in the archive.
+Archived moveIntoArchive(const QString& source, const QString& folder)
+{
+    Archived out;
+    const QString name = QFileInfo(source).fileName();
+    const QString native = QDir::toNativeSeparators(source);
+    QString copy; // the checked copy in the archive, not yet under a name of its own
+    QByteArray digest;
+    const auto dropCopy = [&] {
+        if (!copy.isEmpty())
+            ::unlink(QFile::encodeName(copy).constData());
+        copy.clear();
+    };
+    for (int attempt = 1; attempt <= kArchiveNames; ++attempt) {
+        const QString target = QDir(folder).filePath(archiveName(name, attempt));
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        const int moved = copy.isEmpty() ? renameAsNew(source, target) : renameAsNew(copy, target);
+        if (moved == EEXIST)
+            continue;
+        if (moved == EXDEV && copy.isEmpty()) {
+            // Another file system: a whole copy first, beside the names of
+            // the archive, synced and compared with the list.
+            QByteArray bytes;
+            if (const int e = filehandle::readFile(source, bytes); e != 0) {
+                out.reason = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, filehandle::openReason(e, source));
+                return out;
+            }
+            digest = digest::sha256(bytes);
+            copy = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".archiv"));
+            const atomicfile::WriteResult copied = atomicfile::copyFile(source, copy);
+            QByteArray back;
+            if (!copied) {
+                copy.clear(); // the copy never took its name
+                out.reason = QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
+                                 .arg(native, QDir::toNativeSeparators(folder), copied.reason);
+                return out;
+            }
+            if (filehandle::readFile(copy, back) != 0 || back.size() != bytes.size() || digest::sha256(back) != digest) {
+                dropCopy();
+                out.reason = QStringLiteral("Die Kopie von %1 im Archivordner %2 gleicht der Datei nicht; sie wurde "
+                                            "wieder entfernt")
+                                 .arg(native, QDir::toNativeSeparators(folder));
+                return out;
+            }
+            --attempt; // the same name again, now for the copy
+            continue;
+        }
+        if (moved != 0) {
+            dropCopy();
+            out.reason = QStringLiteral("%1 kann nicht in den Archivordner %2 verschoben werden: %3")
+                             .arg(native, QDir::toNativeSeparators(folder), systemReason(moved));
+            return out;
+        }
+        out.target = target;
+        filehandle::syncFolder(folder);
+        if (!copy.isEmpty()) {
+            copy.clear();
+            // The list changed since it was copied: it stays, the copy is
+            // what was archived.
+            QByteArray now;
+            if (filehandle::readFile(source, now) != 0 || digest::sha256(now) != digest) {
+                out.reason = QStringLiteral("%1 wurde während des Archivierens geändert; die Datei bleibt, im Archiv "
+                                            "steht sie als %2 vor der Änderung")
+                                 .arg(native, QDir::toNativeSeparators(target));
+                return out;
+            }
+            if (::unlink(QFile::encodeName(source).constData()) != 0) {
+                out.reason = QStringLiteral("%1 wurde als %2 archiviert, kann aber nicht aus ihrem Ordner entfernt "
+                                            "werden: %3")
+                                 .arg(native, QDir::toNativeSeparators(target), systemReason(errno));
+                return out;
+            }
+        }
+        filehandle::syncFolder(QFileInfo(source).absolutePath());
+        return out;
+    }
+    dropCopy();
+    out.reason = QStringLiteral("Im Archivordner %1 ist kein freier Name für %2 (bis \"%3\")")
+                     .arg(QDir::toNativeSeparators(folder), name, archiveName(name, kArchiveNames));
+    return out;
+}
+
+} // namespace
+
+QString ArchiveHindrance(const QString& file)
+{
+    const QString folder = archiveFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString source = ToDiskPath(SplitSheetSuffix(file));
+    const QFileInfo list(source);
+    if (!list.isFile())
+        return QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(folder));
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("In den Archivordner %1 kann nicht geschrieben werden: %2.")
+            .arg(QDir::toNativeSeparators(folder), systemReason(errno));
+    const QString from = list.absolutePath();
+    if (::access(QFile::encodeName(from).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("Die Datei %1 kann nicht aus ihrem Ordner genommen werden: %2.")
+            .arg(QDir::toNativeSeparators(source), systemReason(errno));
+    // Across file systems the list is copied: the archive needs its room.
+    struct stat at {}, in {};
+    struct statvfs room {};
+    if (::stat(QFile::encodeName(from).constData(), &at) == 0 && ::stat(QFile::encodeName(folder).constData(), &in) == 0 &&
+        at.st_dev != in.st_dev && ::statvfs(QFile::encodeName(folder).constData(), &room) == 0) {
+        const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+        // The file's own blocks and one block for its name.
+        const qint64 needed = list.size() + 2 * qint64(room.f_frsize);
+        if (free < needed)
+            return QStringLiteral("Im Archivordner %1 ist nicht genug Platz: %2 Bytes frei, %3 braucht %4.")
+                .arg(QDir::toNativeSeparators(folder))
+                .arg(free)
+                .arg(QDir::toNativeSeparators(source))
+                .arg(list.size());
+    }
+    return {};
+}
+
+bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QString* why)
+{
+    const QString folder = archiveFolder();
+    if (folder.isEmpty())
         return true;
     if (ask && !platform::confirmYesNo(QStringLiteral("In Archiv verschieben")))
         return true;
     // The sheets chosen behind the name are no part of the file's name.
-    const QString plain = SplitSheetSuffix(file);
-    const QString source = ToDiskPath(plain);
-    const QString folder = ToDiskPath(ResolvePathMacros(archive));
-    const QString target = ToDiskPath(JoinPath(ResolvePathMacros(archive), FileNameOnly(plain)));
-    // An archived file of the same name is never overwritten.
+    const QString source = ToDiskPath(SplitSheetSuffix(file));
     QString reason;
+    Archived archived;
     if (!QFileInfo(source).isFile())
         reason = QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
     else if (!QFileInfo(folder).isDir())
         reason = QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(folder));
-    else if (QFileInfo::exists(target))
-        reason = QStringLiteral("Im Archiv steht schon eine Datei %1.").arg(QDir::toNativeSeparators(target));
-    else if (QFile move(source); !move.rename(target))
-        reason = QStringLiteral("%1 kann nicht nach %2 verschoben werden: %3")
-                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
-                          atomicfile::germanReason(move.errorString()));
-    if (reason.isEmpty())
+    else
+        reason = (archived = moveIntoArchive(source, folder)).reason;
+    if (archivedAs)
+        *archivedAs = archived.target;
+    if (why)
+        *why = reason;
+    if (reason.isEmpty()) {
+        // A name the archive had already: the list took the next free one.
+        if (QFileInfo(archived.target).fileName() != QFileInfo(source).fileName()) {
+            const QString note = QStringLiteral("Im Archiv steht schon eine Datei %1; %2 wurde als %3 archiviert.")
+                                     .arg(QFileInfo(source).fileName(), QDir::toNativeSeparators(source),
+                                          QDir::toNativeSeparators(archived.target));
+            if (Program().BatchRunning)
+                WriteBatchLogLine(note);
+            else
+                platform::showNotice(note, platform::Icon::Information);
+        }
         return true;
+    }
     platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!\r\n") + reason);
     return false;
 }

@@ -132,8 +132,19 @@ int ShowImportDialog(TImportData& data);
 // Moves an imported file into the archive folder ([Grundwerte] Archivpfad),
 // with ask first asking "In Archiv verschieben". True when it was moved, or
 // when nothing was to be done (no archive folder, the answer No); a move
-// that failed says "Datei kann nicht archiviert werden!" with the reason.
-bool ArchiveImportedFile(const QString& file, bool ask);
+// that failed says "Datei kann nicht archiviert werden!" with the reason
+// (also in `why`). A name the archive holds already is never written over:
+// the file takes the next free one ("auftrag 1 (2).csv"), and that is said
+// (a batch: in its log). Into an archive on another file system the file
+// is copied, synced and compared first, and leaves its folder only then;
+// a copy that cannot be made whole leaves nothing in the archive.
+// `archivedAs` gets the file in the archive.
+bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs = nullptr, QString* why = nullptr);
+// Why the archive cannot take the file now (no archive folder there, no
+// right to write into it or to take the file from its folder, no room for
+// a copy); empty when it can, or when no archive is set. A batch run asks
+// before it books an imported list.
+QString ArchiveHindrance(const QString& file);
 // Forgets the answer "Platte nicht erfassen und keine weitere Abfrage" of the
 // board question; the order-file reader calls it before it checks its rows.
 void ClearBoardQuestionAnswer();

@@ -479,9 +479,13 @@ bool fillThroughDevice(Replacement& file, const QString& path,
 
 QString germanReason(const QString& errorString)
 {
+    // Qt's file classes give the system's text, or, with Qt's German
+    // translations loaded, their own German one: either is said one way.
     for (const ReasonText& t : kReasons) {
         const QString sys = QString::fromLocal8Bit(std::strerror(t.code));
-        if (!sys.isEmpty() && errorString.contains(sys, Qt::CaseInsensitive))
+        const QString qt = qt_error_string(t.code);
+        if ((!sys.isEmpty() && errorString.contains(sys, Qt::CaseInsensitive)) ||
+            (!qt.isEmpty() && errorString.contains(qt, Qt::CaseInsensitive)))
             return QString::fromUtf8(t.german);
     }
     for (const QtText& t : kQtTexts) {

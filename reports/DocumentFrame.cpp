@@ -178,6 +178,8 @@ QString LastReportFileName() { return PdfFormExists() ? PDF_Form().PDFReport.Fil
 
 const QStringList& UnsavedDocuments() { return UnsavedReportFiles(); }
 
+const QStringList& SavedDocuments() { return SavedReportFiles(); }
+
 void FrameNotice(const QString& text)
 {
     if (Program().BatchRunning)

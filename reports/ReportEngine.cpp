@@ -11,6 +11,7 @@
 #include "platform/PdfText.h"
 #include "platform/Process.h"
 #include "reports/PrintFile.h"
+#include "export/PlanFiles.h"
 #include "platform/FileHandle.h"
 
 #include <QApplication>
@@ -946,15 +947,23 @@ QStringList& UnsavedReportFiles()
     return files;
 }
 
+QStringList& SavedReportFiles()
+{
+    static QStringList files;
+    return files;
+}
+
 namespace {
 
-// What a document not written tells.
+// What a document not written tells: a batch run names it once, in its log
+// and error lines; a person sees the message.
 void tellNotCreated(const QString& fileName, const QString& reason)
 {
     UnsavedReportFiles() << fileName;
-    platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + fileName);
     if (Program().BatchRunning)
         ReportOrderError("Der Report kann nicht erstellt werden.", fileName + ": " + reason);
+    else
+        platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + fileName);
 }
 
 } // namespace
@@ -1026,13 +1035,22 @@ bool ReportFileWrite::Write()
     if (refused_ || !document_)
         return false;
     // The old file is replaced only once the new one is written
-    // completely; a failed save keeps it.
+    // completely; a failed save keeps it. A document of a print whose files
+    // belong together goes into their set, put in place with it.
     try {
-        written_ = document_->SaveToFile(path_, &reason_);
+        PlanFileSet* set = PlanFileSet::inForce();
+        if (set && set->takesDocuments()) {
+            const QByteArray bytes = document_->SaveToBytes(&reason_);
+            written_ = reason_.isEmpty() && set->add(path_, bytes, &reason_);
+        } else {
+            written_ = document_->SaveToFile(path_, &reason_);
+        }
     } catch (const std::exception& e) {
         written_ = false;
         reason_ = QString::fromLocal8Bit(e.what());
     }
+    if (written_)
+        SavedReportFiles() << QFileInfo(path_).absoluteFilePath();
     document_.reset();
     return written_;
 }

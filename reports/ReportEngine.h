@@ -747,6 +747,8 @@ TRect InsetByFrame(TRect rect, const TPRFrame& frame, int top, int left, int rig
 
 // The file names the reports could not save, in order (see Services.h).
 QStringList& UnsavedReportFiles();
+// The files of documents saved, in order, since the program started.
+QStringList& SavedReportFiles();
 // Opens the saved file maximised, through the desktop or with program.
 void ShowReportFile(TPReport& report, const QString& program = {});
 // "Monitor" shows the file; anything else is a printer name.

@@ -38,6 +38,9 @@ QString LastReportFileName();
 // to know whether its documents were written compares the list's size
 // before and after.
 const QStringList& UnsavedDocuments();
+// The files of documents saved, in order, since the program started: what a
+// step wrote is what the list gained while it ran.
+const QStringList& SavedDocuments();
 
 // Output letter "A" show, "D" print, "W" workshop copy, "$" numbered PDF for
 // merging; the name selects the document (empty: the ticked documents).

@@ -91,6 +91,34 @@ TEST_F(BatchUnitTest, ExtensionsAndScriptLines)
     const QStringList utf8 = ScriptLines(QByteArray("\xC3\x96" "FFNEN=a.WOP\nSPEICHERN\n"));
     EXPECT_EQ(ansi, (QStringList{QStringLiteral("ÖFFNEN=a.WOP"), QStringLiteral("SPEICHERN")}));
     EXPECT_EQ(utf8, ansi);
+    // A script an editor saved as UTF-16 is read as the text it is, in
+    // either byte order; NUL bytes without the mark are refused by name.
+    const QString text = QStringLiteral("ÖFFNEN=a.WOP\r\nSPEICHERN\r\n");
+    QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+    for (QChar c : text) {
+        little.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        big.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    QString refusal;
+    EXPECT_EQ(ScriptLines(little, &refusal), ansi);
+    EXPECT_EQ(ScriptLines(big, &refusal), ansi);
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_TRUE(ScriptLines(little.mid(2), &refusal).isEmpty());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("NUL-Bytes"))) << refusal.toStdString();
+}
+
+TEST_F(BatchUnitTest, CommentsAndEmptyLinesAreNoCommands)
+{
+    const struct {
+        const char* line;
+        bool comment;
+    } lines[] = {
+        {"", true},          {"   ", true},        {"REM Auftrag aus CAD", true}, {"rem", true},
+        {"; Kommentar", true}, {"// Kommentar", true}, {"# Kommentar", true},       {":: Kommentar", true},
+        {"REMARK=1", false}, {"REM=x", false},     {"OPTIMIEREN", false},       {"PDF DIR=", false},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(IsScriptComment(QString::fromUtf8(l.line)), l.comment) << l.line;
 }
 
 TEST_F(BatchUnitTest, CopyFileCommandTakesQuotedSourceAndOverwrites)
@@ -170,14 +198,20 @@ TEST_F(BatchUnitTest, VerbuchenBooksOnlyAnUnbookedOrderAndFailsWhenBookingFails)
     };
     BatchHooks().CloseMainWindow = [] {};
     home.writeFile("a.bat", "LOGFILE=N\r\nVERBUCHEN\r\n");
+    // An optimised order with a name: the run asks the booking itself.
+    const auto run = [&] {
+        Order().OptimisationResult = QStringList{QStringLiteral("P|SPAN|19|2800|2070|4|10|0|1|F|0")};
+        Order().CurrentOrderFile = home.file("K.WOP");
+        return RunBatchScript(home.file("a.bat"));
+    };
     Order().Header.set(QStringLiteral("Verbucht"), true);
-    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    EXPECT_TRUE(run());
     EXPECT_EQ(calls, 0);
     Order().Header.set(QStringLiteral("Verbucht"), false);
-    EXPECT_TRUE(RunBatchScript(home.file("a.bat")));
+    EXPECT_TRUE(run());
     EXPECT_EQ(calls, 1);
     answer = false;
-    EXPECT_FALSE(RunBatchScript(home.file("a.bat")));
+    EXPECT_FALSE(run());
     EXPECT_EQ(BatchExitCode(), 1);
     ResetBatchHooks();
     Program().BatchRunning = false;
@@ -772,7 +806,13 @@ TEST_F(BatchProgramTest, DemoOrderWritesOnePlanFilePerBoardWithItsDrawingAndPict
     // The bar rows of the order get their plans in a document of their own.
     const QString bars = home.file("Kueche_SchnittplanProfile.PDF");
     ASSERT_TRUE(QFile::exists(bars)) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(logLines().join('\n').contains(QStringLiteral("[OK] ") + bars));
+    // The line's "[OK]" names every file it wrote: the board plans, their
+    // drawings and pictures, and the bar plans.
+    const QStringList okLines = logLines().filter(QStringLiteral("  [OK] ") + home.file("Kueche"));
+    ASSERT_EQ(okLines.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(okLines.first().contains(bars)) << okLines.first().toStdString();
+    EXPECT_TRUE(okLines.first().contains(first)) << okLines.first().toStdString();
+    EXPECT_TRUE(okLines.first().contains(QStringLiteral(".DXF"))) << okLines.first().toStdString();
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         QProcess text;
         text.start("pdftotext", {"-layout", bars, "-"});

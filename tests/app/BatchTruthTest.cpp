@@ -9,11 +9,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +73,126 @@ public:
     }
     const testsupport::TempHome& h() const { return *homeDir; }
     std::unique_ptr<testsupport::TempHome> homeDir = std::make_unique<testsupport::TempHome>();
+
+    // The program as a cron job starts it: nothing of the environment but
+    // PATH, HOME (a folder of its own) and LANG, no display, the standard
+    // input closed, in a working folder that is not the data folder. `extra`
+    // adds variables (a kill step); with `as` it runs as that user, with
+    // `mask` as its umask. A run killed by a signal counts as killed.
+    struct CronOutcome {
+        int exitCode = -1;
+        bool killed = false;
+        QString errors;
+    };
+    CronOutcome runAsCron(const QStringList& arguments, const QMap<QString, QString>& extra = {},
+                          const testsupport::OtherUser* as = nullptr, int mask = -1, int killAfterMs = -1)
+    {
+        QProcess p;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), cron.file(QStringLiteral("benutzer")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
+        p.setProcessEnvironment(env);
+        QDir().mkpath(cron.file(QStringLiteral("arbeit")));
+        QDir().mkpath(cron.file(QStringLiteral("benutzer")));
+        for (const QString& folder : {cron.path(), cron.file(QStringLiteral("arbeit")), cron.file(QStringLiteral("benutzer"))})
+            ::chmod(QFile::encodeName(folder).constData(), 0777);
+        p.setWorkingDirectory(cron.file(QStringLiteral("arbeit")));
+        const bool become = as != nullptr;
+        const unsigned uid = as ? as->uid() : 0, gid = as ? as->gid() : 0;
+        p.setChildProcessModifier([=] {
+            ::close(STDIN_FILENO);
+            if (become && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                ::_exit(126);
+            if (mask >= 0)
+                ::umask(mode_t(mask));
+        });
+        p.start(as ? as->program() : testsupport::programPath(), arguments);
+        CronOutcome o;
+        bool finished = false;
+        if (killAfterMs >= 0 && p.waitForStarted(60000)) {
+            finished = p.waitForFinished(killAfterMs);
+            if (!finished)
+                p.kill();
+        }
+        if (!finished && !p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            o.errors = QStringLiteral("(nach drei Minuten abgebrochen)");
+            return o;
+        }
+        o.killed = p.exitStatus() == QProcess::CrashExit;
+        o.exitCode = o.killed ? -2 : p.exitCode();
+        o.errors += QString::fromLocal8Bit(p.readAllStandardError());
+        return o;
+    }
+    QStringList jobArguments(const QString& script = QStringLiteral("job.bat")) const
+    {
+        return {QStringLiteral("/HOME=") + h().path(), QStringLiteral("/BATCH=") + h().file(script)};
+    }
+    // The job of the workshop: a list the CAD program dropped into
+    // "ablage", imported, optimised, booked, saved, a saw file and the plans;
+    // the archive "archiv".
+    void prepareCronJob(const QString& list)
+    {
+        writeDefinition();
+        writeText(QStringLiteral("ablage/auftrag i.csv"), list);
+        QDir(h().path()).mkdir(QStringLiteral("archiv"));
+        addSettings(QStringLiteral("Archivpfad=") + h().file(QStringLiteral("archiv")) + QStringLiteral("\r\n"));
+        writeText(QStringLiteral("job.bat"), QStringLiteral("LOGFILE=QUORIX.LOG\r\nREM Liste aus der CAD\r\n"
+                                                           "CSV_DATEI=ablage/auftrag i.csv\r\nIMPORT IMP=def.IMP\r\n"
+                                                           "AUFTRAGSNUMMER=Ki\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n"
+                                                           "EXPORT ALTENDORF=Ki.SAW\r\nPDF SCHNITTPLAN\r\n"));
+    }
+    // The stock the tables hold.
+    QString stock() const
+    {
+        QString out;
+        for (const char* table : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"})
+            out += QString::fromLatin1(table) + QLatin1Char('\n') + readText(QString::fromLatin1(table));
+        return out;
+    }
+    // The stock of the demo folder, before any booking.
+    static QString demoStock()
+    {
+        QString out;
+        for (const char* table : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"}) {
+            QFile f(testsupport::demoPath(QString::fromLatin1(table)));
+            f.open(QIODevice::ReadOnly);
+            out += QString::fromLatin1(table) + QLatin1Char('\n') + codepage::fromAnsi(f.readAll());
+        }
+        return out;
+    }
+    bool markedBooked(const QString& order) const
+    {
+        return codepage::splitLines(readText(order)).contains(QStringLiteral("Verbucht"));
+    }
+    QStringList filesIn(const QString& folder) const
+    {
+        return QDir(h().file(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    testsupport::TempHome cron;
+
+    // The demo order booked by a run and saved as `name` (then no more the
+    // kitchen's file), with the list "auftrag 1.csv" and its definition
+    // beside it; what it holds and the stock after it are kept.
+    void bookKitchenAs(const QString& name, const QString& list)
+    {
+        writeDefinition();
+        writeText("auftrag 1.csv", list);
+        writeText("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n");
+        const Outcome booked = run(QStringLiteral("b.bat"));
+        ASSERT_EQ(booked.exitCode, 0) << booked.log.toStdString();
+        ASSERT_TRUE(QFile::rename(h().file("Kueche.WOP"), h().file(name)));
+        ASSERT_TRUE(markedBooked(name));
+        ASSERT_TRUE(QFile::remove(h().file("QUORIX.LOG")));
+        keptOrder = h().readFile(name);
+        keptStock = stock();
+    }
+    QByteArray keptOrder;
+    QString keptStock;
 };
 
 // One script as a job runs it, and what the job must read afterwards.
@@ -118,7 +243,7 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
          },
          "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nSPEICHERN\r\n", 1,
          {QStringLiteral("IMPORT IMP=def.IMP"), QStringLiteral("[OK] "), QStringLiteral("SPEICHERN="),
-          QStringLiteral("[OK] "), QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")},
+          QStringLiteral("[OK] {home}/A1.WOP"), QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")},
          "A1.ERR",
          {QStringLiteral("Fehler am Ende des Ablaufs:"), QStringLiteral("Datei kann nicht archiviert werden!")},
          [](BatchTruthTest& t) {
@@ -178,7 +303,7 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
          "ÖFFNEN=Kueche.WOP\r\nOPTIMIERN\r\nFOO=bar\r\nOPTIMIEREN\r\nSPEICHERN\r\n", 1,
          {QStringLiteral("FEHLER: Unbekannter Befehl: OPTIMIERN"), QStringLiteral("[MIT FEHLERN] "),
           QStringLiteral("FEHLER: Unbekannter Befehl: FOO=bar"), QStringLiteral("OPTIMIEREN="),
-          QStringLiteral("SPEICHERN="), QStringLiteral("[OK] ")},
+          QStringLiteral("SPEICHERN="), QStringLiteral("[OK] {home}/Kueche.WOP")},
          "Kueche.ERR",
          {QStringLiteral("Fehler in Zeile 3: OPTIMIERN"), QStringLiteral("Unbekannter Befehl: OPTIMIERN"),
           QStringLiteral("Fehler in Zeile 4: FOO=bar"), QStringLiteral("Unbekannter Befehl: FOO=bar")}},
@@ -193,7 +318,7 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
          },
          "CSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=B1\r\nSPEICHERN\r\n", 1,
          {QStringLiteral("IMPORT IMP=def.IMP"), QStringLiteral("[MIT FEHLERN] "), QStringLiteral("SPEICHERN="),
-          QStringLiteral("[OK] ")},
+          QStringLiteral("[OK] {home}/B1.WOP")},
          "B1.ERR", {QStringLiteral("Fehler in Zeile 3: IMPORT IMP=def.IMP"),
                     QStringLiteral("Platte \"GIBTS NICHT 19\" nicht vorhanden!")},
          [](BatchTruthTest& t) { EXPECT_TRUE(QFile::exists(t.h().file("B1.WOP"))); }},
@@ -235,6 +360,171 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
         {"a good run removes the error file an earlier failed run of its order left",
          [](BatchTruthTest& t) { t.writeText("Kueche.ERR", "Fehler in Zeile 3: VERBUCHEN\r\n"); },
          "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n", 0, {QStringLiteral("OPTIMIEREN="), QStringLiteral("[OK] ")}, "", {}},
+        {"comments and empty lines do nothing and count as done", {},
+         "REM Kopf\r\n; Strichpunkt\r\n// Schraegstriche\r\n# Raute\r\n:: Doppelpunkte\r\n\r\n   \r\n"
+         "ÖFFNEN=Kueche.WOP\r\nrem mitten drin\r\nOPTIMIEREN\r\n",
+         0, {QStringLiteral("ÖFFNEN=Kueche.WOP"), QStringLiteral("[OK] "), QStringLiteral("OPTIMIEREN="),
+             QStringLiteral("[OK] ")},
+         "", {},
+         [](BatchTruthTest& t) {
+             const QString log = t.readText("QUORIX.LOG");
+             EXPECT_FALSE(log.contains(QStringLiteral("REM"), Qt::CaseInsensitive)) << log.toStdString();
+             EXPECT_FALSE(log.contains(QStringLiteral("Unbekannter Befehl"))) << log.toStdString();
+         }},
+        {"an empty PDF folder is the settings' default again: the documents go into the home folder",
+         [](BatchTruthTest& t) {
+             QDir(t.h().path()).mkdir("pdf");
+             t.addSettings(QStringLiteral("PDF_Pfad=") + t.h().file("pdf") + QStringLiteral("\r\n"));
+         },
+         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF DIR=\r\nPDF STATISTIK\r\n", 0,
+         {QStringLiteral("PDF DIR="), QStringLiteral("[OK] "), QStringLiteral("PDF STATISTIK=")}, "", {},
+         [](BatchTruthTest& t) {
+             EXPECT_TRUE(QFile::exists(t.h().file("Kueche_Statistik.PDF")));
+             EXPECT_TRUE(t.filesIn("pdf").isEmpty()) << t.filesIn("pdf").join(' ').toStdString();
+             EXPECT_TRUE(codepage::splitLines(t.readText("QUORIX.INI")).contains(QStringLiteral("PDF_Pfad=")));
+         }},
+        {"the statistics of an order not optimised are refused", {}, "ÖFFNEN=Kueche.WOP\r\nPDF STATISTIK\r\n", 1,
+         {QStringLiteral("FEHLER: Keine Statistik: Der Auftrag wurde noch nicht optimiert!"), QStringLiteral("[FEHLER]")},
+         "Kueche.ERR", {QStringLiteral("Fehler in Zeile 3: PDF STATISTIK")},
+         [](BatchTruthTest& t) { EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("*.PDF")}).isEmpty()); }},
+        {"the board demand of an order not optimised is refused", {}, "ÖFFNEN=Kueche.WOP\r\nPDF PLATTENBEDARF=Bedarf\r\n",
+         1, {QStringLiteral("FEHLER: Kein Plattenbedarf: Der Auftrag wurde noch nicht optimiert!"), QStringLiteral("[FEHLER]")},
+         "Kueche.ERR", {QStringLiteral("Fehler in Zeile 3: PDF PLATTENBEDARF=Bedarf")},
+         [](BatchTruthTest& t) { EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("*.PDF")}).isEmpty()); }},
+        {"a document that cannot be written is named once",
+         [](BatchTruthTest& t) { QDir(t.h().path()).mkdir("Kueche_Statistik.PDF"); },
+         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF STATISTIK\r\n", 1,
+         {QStringLiteral("PDF STATISTIK="), QStringLiteral("[FEHLER]")}, "Kueche.ERR",
+         {QStringLiteral("Fehler in Zeile 4: PDF STATISTIK")},
+         [](BatchTruthTest& t) {
+             const QString errors = t.readText("Kueche.ERR");
+             EXPECT_EQ(errors.count(QStringLiteral("Der Report kann nicht erstellt werden.")), 1) << errors.toStdString();
+             EXPECT_EQ(t.readText("QUORIX.LOG").count(QStringLiteral("Kueche_Statistik.PDF")), 1)
+                 << t.readText("QUORIX.LOG").toStdString();
+         }},
+        {"each [OK] names what its own line wrote, or nothing", {},
+         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nPDF SCHNITTPLAN\r\nEXPORT TEILELISTE=teile.csv\r\nOPTIMIEREN\r\n"
+         "DATEI KOPIEREN=teile.csv kopie.csv\r\n",
+         0, {QStringLiteral("PDF SCHNITTPLAN="), QStringLiteral("EXPORT TEILELISTE=teile.csv")}, "", {},
+         [](BatchTruthTest& t) {
+             const QStringList log = codepage::splitLines(t.readText("QUORIX.LOG"));
+             // The result line after a line, without its time stamp.
+             const auto resultOf = [&](const QString& line) {
+                 for (int i = 0; i + 1 < log.size(); ++i)
+                     if (log.at(i).endsWith(QStringLiteral("  ") + line))
+                         for (int k = i + 1; k < log.size(); ++k)
+                             if (const int at = int(log.at(k).indexOf(QStringLiteral("  [OK]"))); at >= 0)
+                                 return log.at(k).mid(at + 2).trimmed();
+                 return QString();
+             };
+             const QString plans = resultOf(QStringLiteral("PDF SCHNITTPLAN="));
+             EXPECT_TRUE(plans.startsWith(QStringLiteral("[OK] ") + t.h().file("Kueche_Schnittplan.PDF"))) << plans.toStdString();
+             EXPECT_EQ(resultOf(QStringLiteral("EXPORT TEILELISTE=teile.csv")), QStringLiteral("[OK] ") + t.h().file("teile.csv"));
+             EXPECT_EQ(resultOf(QStringLiteral("DATEI KOPIEREN=teile.csv kopie.csv")),
+                       QStringLiteral("[OK] ") + t.h().file("kopie.csv"));
+             // The second optimisation wrote nothing: it names nothing.
+             int last = -1;
+             for (int i = 0; i < log.size(); ++i)
+                 if (log.at(i).endsWith(QStringLiteral("  OPTIMIEREN=")))
+                     last = i;
+             ASSERT_GE(last, 0);
+             EXPECT_TRUE(log.at(last + 2).trimmed().endsWith(QStringLiteral("  [OK]"))) << log.at(last + 2).toStdString();
+         }},
+        {"a booking after AUFTRAGSNUMMER=<CSV_DATEINAME> saves the order as an order, beside its list",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=<CSV_DATEINAME>\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 0,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)")}, "", {},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("auftrag 1.csv"), list);
+             EXPECT_TRUE(t.markedBooked("auftrag 1.WOP"));
+         }},
+        {"a booking after AUFTRAGSNUMMER saves the order with its extension",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=Kuec\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 0,
+         {QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)")}, "", {},
+         [&](BatchTruthTest& t) {
+             EXPECT_TRUE(t.markedBooked("Kuec.WOP"));
+             EXPECT_FALSE(QFile::exists(t.h().file("Kuec")));
+         }},
+        {"a booking writes over no file this run did not open or save as its order, and books nothing",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             t.writeText("K1.WOP", "keine Auftragsdatei");
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 1,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "K1.ERR",
+         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Unter dem Namen des Auftrags steht schon die Datei "
+                         "{home}/K1.WOP, die dieser Ablauf nicht als diesen Auftrag geöffnet oder gespeichert hat; die "
+                         "Buchung schreibt nicht über sie.")},
+         [](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("K1.WOP"), QStringLiteral("keine Auftragsdatei"));
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
+        {"a booked order is not replaced by the save of another order",
+         [&](BatchTruthTest& t) { t.bookKitchenAs("K2.WOP", list); },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nSPEICHERN\r\n", 1,
+         {QStringLiteral("SPEICHERN="), QStringLiteral("[FEHLER]")}, "K2.ERR",
+         {QStringLiteral("Fehler in Zeile 6: SPEICHERN"),
+          QStringLiteral("Speichern nicht möglich: Der Auftrag {home}/K2.WOP ist bereits verbucht; er wird nicht durch "
+                         "einen anderen Auftrag ersetzt und nicht noch einmal verbucht.")},
+         [](BatchTruthTest& t) {
+             EXPECT_EQ(t.h().readFile("K2.WOP"), t.keptOrder);
+             EXPECT_TRUE(t.readText("K2.ERR").contains(QStringLiteral("K2.WOP ist bereits verbucht")));
+         }},
+        {"a booked order is not booked again by another order of its name",
+         [&](BatchTruthTest& t) { t.bookKitchenAs("K2.WOP", list); },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 1,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "K2.ERR",
+         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Der Auftrag {home}/K2.WOP ist bereits verbucht; er wird "
+                         "nicht durch einen anderen Auftrag ersetzt und nicht noch einmal verbucht.")},
+         [](BatchTruthTest& t) {
+             EXPECT_EQ(t.h().readFile("K2.WOP"), t.keptOrder);
+             EXPECT_EQ(t.stock(), t.keptStock);
+         }},
+        {"a name the archive holds already gets the next free one, said in the log",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             t.writeText("archiv/auftrag 1.csv", "alt");
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("archiv") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nSPEICHERN\r\n", 0,
+         {QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)")}, "", {},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("archiv/auftrag 1.csv"), QStringLiteral("alt"));
+             EXPECT_EQ(t.readText("archiv/auftrag 1 (2).csv"), list);
+             EXPECT_FALSE(QFile::exists(t.h().file("auftrag 1.csv")));
+             EXPECT_TRUE(t.readText("QUORIX.LOG").contains(QStringLiteral("Im Archiv steht schon eine Datei auftrag 1.csv; ") +
+                                                           t.h().file("auftrag 1.csv") + QStringLiteral(" wurde als ") +
+                                                           t.h().file("archiv/auftrag 1 (2).csv") + QStringLiteral(" archiviert.")))
+                 << t.readText("QUORIX.LOG").toStdString();
+         }},
+        {"a list the archive cannot take is not booked",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("archiv") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n", 1,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "A1.ERR",
+         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Die Liste {home}/auftrag 1.csv kann nach dem Ablauf nicht "
+                         "archiviert werden: Der Archivordner {home}/archiv ist nicht vorhanden. Es wird nichts verbucht, "
+                         "damit die Liste nicht ein zweites Mal verbucht wird.")},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("auftrag 1.csv"), list);
+             EXPECT_FALSE(QFile::exists(t.h().file("A1.WOP")));
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
         {"an error file the order's folder cannot take stands beside the script", {},
          "AUFTRAGSNUMMER=fehlt/X\r\nOPTIMIEREN\r\n", 1, {QStringLiteral("[FEHLER]")}, "a.ERR",
          {QStringLiteral("Fehler in Zeile 3: OPTIMIEREN")},
@@ -262,14 +552,20 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
         EXPECT_TRUE(log.at(log.size() - 2).endsWith(c.exitCode == 0 ? QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)")
                                                                     : QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")))
             << o.log.toStdString();
+        // "{home}" stands for the case's home folder.
+        const auto inHome = [&](QStringList lines) {
+            for (QString& l : lines)
+                l.replace(QStringLiteral("{home}"), h().path());
+            return lines;
+        };
         QString missing;
-        EXPECT_TRUE(linesInOrder(log, c.logLines, &missing)) << "log lacks " << missing.toStdString() << "\n"
-                                                             << o.log.toStdString();
+        EXPECT_TRUE(linesInOrder(log, inHome(c.logLines), &missing)) << "log lacks " << missing.toStdString() << "\n"
+                                                                     << o.log.toStdString();
         const QString errorFile = QString::fromUtf8(c.errorFile);
         EXPECT_EQ(errorFiles(), errorFile.isEmpty() ? QStringList() : QStringList{errorFile});
         if (!errorFile.isEmpty()) {
             const QStringList lines = codepage::splitLines(readText(errorFile));
-            EXPECT_TRUE(linesInOrder(lines, c.errorFileLines, &missing))
+            EXPECT_TRUE(linesInOrder(lines, inHome(c.errorFileLines), &missing))
                 << "error file lacks " << missing.toStdString() << "\n" << readText(errorFile).toStdString();
             EXPECT_TRUE(o.log.contains(QStringLiteral("Fehlerdatei: ") + QFileInfo(h().file(errorFile)).absoluteFilePath()))
                 << o.log.toStdString();
@@ -303,7 +599,8 @@ TEST_F(BatchTruthTest, ALogThatCannotBeOpenedFailsTheRunAndSaysSo)
 
 // Another user of the shared folder runs a script whose settings cannot be
 // saved at the end (QUORIX.INI is not theirs to write): the run fails and
-// its error file says why.
+// its error file says why. The list it imported stays where it was: the
+// archive comes after everything else of the run has succeeded.
 TEST_F(BatchTruthTest, SettingsThatCannotBeSavedFailTheRun)
 {
     const testsupport::OtherUser other;
@@ -311,7 +608,11 @@ TEST_F(BatchTruthTest, SettingsThatCannotBeSavedFailTheRun)
         GTEST_SKIP() << other.skipReason().toStdString();
     ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
     ASSERT_TRUE(QDir(h().path()).mkdir("pdf"));
-    writeText("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=pdf\r\n");
+    ASSERT_TRUE(QDir(h().path()).mkdir("archiv"));
+    writeDefinition();
+    writeText("auftrag 1.csv", "T1;2;MDF 19;500;300\r\n");
+    addSettings(QStringLiteral("Archivpfad=") + h().file("archiv") + QStringLiteral("\r\n"));
+    writeText("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=pdf\r\nCSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n");
     ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
     ASSERT_TRUE(QFile::setPermissions(h().file("QUORIX.INI"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray ini = h().readFile("QUORIX.INI");
@@ -324,11 +625,14 @@ TEST_F(BatchTruthTest, SettingsThatCannotBeSavedFailTheRun)
     QString missing;
     EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("Fehler am Ende des Ablaufs:")}, &missing)) << readText("a.ERR").toStdString();
     EXPECT_TRUE(readText("a.ERR").contains(QStringLiteral("Fehler beim Schreiben der Quorix.INI"))) << readText("a.ERR").toStdString();
+    EXPECT_EQ(readText("auftrag 1.csv"), QStringLiteral("T1;2;MDF 19;500;300\r\n"));
+    EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
 }
 
-// The plan files of one "PDF SCHNITTPLAN" are one set: one that cannot be
-// written (a folder stands at its name) leaves every plan file as it was,
-// in the one document of the plans and with a document per board.
+// The documents and plan files of one "PDF SCHNITTPLAN" are one set: one
+// that cannot be written (a folder stands at its name) leaves every plan
+// file and every document as it was, in the one document of the plans and
+// with a document per board.
 TEST_F(BatchTruthTest, PlanFilesAreWrittenAllOrNone)
 {
     for (const bool perBoard : {false, true}) {
@@ -348,16 +652,308 @@ TEST_F(BatchTruthTest, PlanFilesAreWrittenAllOrNone)
         EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Kueche-1.DXF"});
         EXPECT_EQ(QDir(h().file("jpg")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"Kueche-2.JPG"});
-        EXPECT_TRUE(readText("Kueche.ERR").contains(QStringLiteral("Die Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht "
-                                                                   "geschrieben: sie gehören zusammen")))
+        EXPECT_TRUE(readText("Kueche.ERR").contains(QStringLiteral("Die Dokumente und Plandateien (DXF/JPEG) dieses Drucks "
+                                                                   "wurden alle nicht geschrieben")))
             << readText("Kueche.ERR").toStdString();
+        EXPECT_TRUE(QDir(h().path()).entryList({QStringLiteral("*.PDF")}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(h().path()).entryList({QStringLiteral("*.PDF")}, QDir::Files | QDir::Hidden).join(' ').toStdString();
         // Without the folder in the way every plan file is written.
         ASSERT_TRUE(QDir(h().file("jpg")).rmdir("Kueche-2.JPG"));
         h().writeFile("PDF.LFD", "1");
         const Outcome good = run(QStringLiteral("p.bat"));
         EXPECT_EQ(good.exitCode, 0) << good.log.toStdString();
         EXPECT_NE(h().readFile("dxf/Kueche-1.DXF"), QByteArray("alt"));
+        EXPECT_FALSE(QDir(h().path()).entryList({QStringLiteral("Kueche*.PDF")}, QDir::Files).isEmpty());
         EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files).size(), QDir(h().file("jpg")).entryList(QDir::Files).size());
         EXPECT_FALSE(QFile::exists(h().file("Kueche.ERR")));
+    }
+}
+
+// A job that cannot start - no script named (an unset variable in its
+// crontab line), a home folder that is not there - says so on its error
+// channel, ends with a code other than 0 at once and writes nothing, in the
+// data folder, its working folder or its user's folder. A switch written in
+// lower case is the same switch.
+TEST_F(BatchTruthTest, AJobThatCannotStartSaysSoAndWritesNothing)
+{
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    writeText("job.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\n");
+    const QStringList before = filesIn(QString());
+    const QString missing = h().file("fehlt");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"no script after the switch", {"/HOME=" + h().path(), "/BATCH="}, 2,
+         "Der Schalter /BATCH nennt keine Batch-Datei"},
+        {"the switch alone", {"/HOME=" + h().path(), "/BATCH"}, 2, "Der Schalter /BATCH nennt keine Batch-Datei"},
+        {"in lower case, no script", {"/home=" + h().path(), "/batch="}, 2, "Der Schalter /BATCH nennt keine Batch-Datei"},
+        {"a home folder that is not there", {"/HOME=" + missing, "/BATCH=" + h().file("job.bat")}, 2,
+         "Verzeichnis " + missing + " nicht vorhanden!"},
+        {"an empty home folder", {"/HOME=", "/BATCH=" + h().file("job.bat")}, 2, "Der Schalter /HOME nennt kein Verzeichnis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CronOutcome o = runAsCron(c.arguments);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.errors.toStdString();
+        EXPECT_TRUE(o.errors.contains(c.says)) << o.errors.toStdString();
+        EXPECT_EQ(filesIn(QString()), before);
+        EXPECT_TRUE(QDir(cron.file("arbeit")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(QDir(cron.file("benutzer")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    // Written in lower case, both switches are read as they are meant.
+    const CronOutcome lower = runAsCron({"/home=" + h().path(), "/batch=" + h().file("job.bat")});
+    EXPECT_EQ(lower.exitCode, 0) << lower.errors.toStdString();
+    EXPECT_TRUE(readText("QUORIX.LOG").contains(QStringLiteral("START QuorixBatch=") + h().file("job.bat")));
+    EXPECT_TRUE(QDir(cron.file("arbeit")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A script is read as the text it is: saved as UTF-16 with its byte order
+// mark it runs (and its log holds no NUL byte); NUL bytes without the mark
+// are refused by name. A log named empty is no "N": the log is written where
+// it goes by default, and the line fails the run.
+TEST_F(BatchTruthTest, AScriptIsReadAsTheTextItIs)
+{
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    const QString text = QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    h().writeFile("u16.bat", utf16);
+    Outcome o = run(QStringLiteral("u16.bat"));
+    EXPECT_EQ(o.exitCode, 0) << o.log.toStdString();
+    EXPECT_TRUE(o.log.contains(QStringLiteral("OPTIMIERUNG OK"))) << o.log.toStdString();
+    EXPECT_FALSE(h().readFile("QUORIX.LOG").contains('\0'));
+
+    QFile::remove(h().file("QUORIX.LOG"));
+    h().writeFile("ohne.bat", utf16.mid(2));
+    o = run(QStringLiteral("ohne.bat"));
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_TRUE(o.errors.contains(h().file("ohne.bat") + QStringLiteral(" wird nicht ausgeführt: sie enthält NUL-Bytes")))
+        << o.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(h().file("QUORIX.LOG")));
+
+    writeText("leer.bat", "REM das Protokoll\r\nLOGFILE=\r\nÖFFNEN=Kueche.WOP\r\n");
+    o = run(QStringLiteral("leer.bat"));
+    EXPECT_EQ(o.exitCode, 1) << o.log.toStdString();
+    QString missing;
+    EXPECT_TRUE(linesInOrder(codepage::splitLines(o.log),
+                             {QStringLiteral("LOGFILE="), QStringLiteral("FEHLER: LOGFILE ohne Dateinamen: das Protokoll wird in "
+                                                                         "QUORIX.LOG geschrieben"),
+                              QStringLiteral("[MIT FEHLERN] "), QStringLiteral("ÖFFNEN=Kueche.WOP")},
+                             &missing))
+        << missing.toStdString() << "\n" << o.log.toStdString();
+    EXPECT_TRUE(readText("Kueche.ERR").startsWith(QStringLiteral("Fehler in Zeile 2: LOGFILE=")))
+        << readText("Kueche.ERR").toStdString();
+}
+
+// The workshop's job killed at every step of the run and of its booking,
+// and at random moments, then run again as cron runs it: the list is booked
+// once and once only. A rerun after the booking books nothing, fails and
+// names the list and the order (every further run too); a rerun after a
+// kill before the booking, or within it, books it (finishing a booking cut
+// off, never twice) and archives the list. Each rerun says that the run
+// before did not end. Killed as root, run again as another user of the
+// folder with a private umask, too.
+TEST_F(BatchTruthTest, AJobCutOffAnywhereBooksItsListOnce)
+{
+    const QString list = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+    const auto fresh = [&] {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        EXPECT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(list);
+    };
+    fresh();
+    QElapsedTimer took;
+    took.start();
+    const CronOutcome reference = runAsCron(jobArguments());
+    const qint64 runMs = took.elapsed();
+    ASSERT_EQ(reference.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString booked = stock();
+    ASSERT_NE(booked, demoStock());
+    ASSERT_TRUE(markedBooked("Ki.WOP"));
+    ASSERT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+
+    const testsupport::OtherUser other;
+    // What a rerun after a kill must leave. `byAnother`: another user ran it,
+    // who may not finish what the killed run left (a booking record of
+    // another user whose order is not there): then the rerun holds it,
+    // changes no stock and names it.
+    const auto checkRerun = [&](const CronOutcome& again, bool afterBooking, const QString& stockAfterKill, bool byAnother) {
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Der vorige Ablauf in diesem Ordner wurde nicht beendet")))
+            << log.toStdString();
+        const bool listStays = filesIn("ablage").contains(QStringLiteral("auftrag i.csv"));
+        if (again.exitCode == 0) {
+            EXPECT_FALSE(afterBooking) << log.toStdString();
+            EXPECT_EQ(stock(), booked) << log.toStdString();
+            EXPECT_TRUE(markedBooked("Ki.WOP")) << log.toStdString();
+            EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty()) << log.toStdString();
+            EXPECT_FALSE(listStays);
+            EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+            return;
+        }
+        EXPECT_EQ(again.exitCode, 1) << again.errors.toStdString();
+        if (byAnother && readText("Ki.ERR").contains(QStringLiteral("Die unterbrochene Buchung kann von diesem Ablauf "
+                                                                    "nicht abgeschlossen werden"))) {
+            // Held: nothing booked beyond what the killed run had booked
+            // (a table switch it began is finished), the list stays, and the
+            // order's error file names the list, the order and the booking
+            // record that holds it.
+            EXPECT_TRUE(stock() == stockAfterKill || stock() == booked) << log.toStdString();
+            EXPECT_TRUE(listStays);
+            const QString errors = readText("Ki.ERR");
+            EXPECT_TRUE(errors.contains(QStringLiteral("Die Liste ") + h().file("ablage/auftrag i.csv")) &&
+                        errors.contains(h().file("Ki.WOP")) && errors.contains(QStringLiteral("Buchungsprotokoll ")))
+                << errors.toStdString() << log.toStdString();
+            return;
+        }
+        EXPECT_EQ(stock(), booked) << log.toStdString();
+        EXPECT_TRUE(markedBooked("Ki.WOP")) << log.toStdString();
+        if (listStays) {
+            // Booked, not archived: named with its order, left where it is.
+            const QString errors = readText("job.ERR");
+            EXPECT_TRUE(errors.contains(QStringLiteral("Liste bereits verbucht: Die Liste ") +
+                                        h().file("ablage/auftrag i.csv")) &&
+                        errors.contains(QStringLiteral("als Auftrag ") + h().file("Ki.WOP")))
+                << errors.toStdString();
+            EXPECT_EQ(readText("ablage/auftrag i.csv"), list);
+        }
+    };
+    struct Cut {
+        const char* variable;
+        int lastBeforeBooking; // batch steps up to this one come before the booking
+    };
+    for (const bool anotherUser : {false, true}) {
+        if (anotherUser && !other.available()) {
+            std::cout << "[  SKIPPED ] a second user: " << other.skipReason().toStdString() << "\n";
+            continue;
+        }
+        for (const Cut cut : {Cut{"QUORIX_KILL_AT_BATCH_STEP", 5}, Cut{"QUORIX_KILL_AT_BOOKING_STEP", -1}}) {
+            int steps = 0;
+            for (int step = 1; step < 40; ++step) {
+                SCOPED_TRACE(std::string(cut.variable) + "=" + std::to_string(step) +
+                             (anotherUser ? ", run again by another user" : ""));
+                fresh();
+                if (anotherUser) {
+                    ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+                }
+                const CronOutcome killed = runAsCron(jobArguments(), {{cut.variable, QString::number(step)}});
+                if (!killed.killed)
+                    break; // every step was tried
+                steps = step;
+                const QString stockAfterKill = stock();
+                const CronOutcome again = anotherUser ? runAsCron(jobArguments(), {}, &other, 077) : runAsCron(jobArguments());
+                const bool afterBooking = cut.lastBeforeBooking >= 0 && step > cut.lastBeforeBooking;
+                if (cut.lastBeforeBooking >= 0 && !afterBooking) {
+                    EXPECT_EQ(again.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+                }
+                checkRerun(again, afterBooking, stockAfterKill, anotherUser);
+                // A further run of the user who was cut off finishes what
+                // was held, and books nothing a second time.
+                runAsCron(jobArguments());
+                EXPECT_EQ(stock(), booked) << readText("QUORIX.LOG").toStdString();
+                EXPECT_TRUE(markedBooked("Ki.WOP")) << readText("QUORIX.LOG").toStdString();
+                EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty());
+            }
+            // The lines, the end's steps (tables, close, archive); the
+            // booking's record, tables, order, list record and its end.
+            EXPECT_GE(steps, cut.lastBeforeBooking >= 0 ? 12 : 5) << cut.variable;
+        }
+        if (HasFailure())
+            return;
+    }
+    // Kills at moments no step marks.
+    QRandomGenerator random(20260315);
+    for (int i = 0; i < 6; ++i) {
+        const int at = int(random.bounded(qint64(runMs) + 1));
+        SCOPED_TRACE("killed after " + std::to_string(at) + " ms");
+        fresh();
+        const CronOutcome killed = runAsCron(jobArguments(), {}, nullptr, -1, at);
+        const CronOutcome again = runAsCron(jobArguments());
+        if (!killed.killed) {
+            EXPECT_EQ(killed.exitCode, 0) << killed.errors.toStdString() << readText("QUORIX.LOG").toStdString();
+            continue; // it ended before the kill
+        }
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(stock(), booked) << log.toStdString();
+        EXPECT_TRUE(markedBooked("Ki.WOP")) << log.toStdString();
+        EXPECT_TRUE(again.exitCode == 0 || again.exitCode == 1) << log.toStdString();
+    }
+}
+
+// The archive on a file system of its own: full, with a little room left,
+// read-only. A run that is to book the list books nothing when the archive
+// cannot take it; a run that only imports it fails at its end; either way
+// the list stays in its folder as it was, and nothing of it - no cut-off
+// copy under its name or beside it - stays in the archive. With room again
+// the next run archives it whole.
+TEST_F(BatchTruthTest, AListLeavesItsFolderOnlyWholeIntoTheArchive)
+{
+    // A list of about 48 KB.
+    QString list;
+    for (int i = 1; list.size() < 48 * 1024; ++i)
+        list += QStringLiteral("Teil%1;1;MDF 19;500;300\r\n").arg(i, 5, 10, QLatin1Char('0'));
+    const QString small = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const struct {
+        const char* name;
+        int room;        // bytes left on the archive's disk; -1: read-only
+        bool book;       // the job books the list
+    } cases[] = {
+        {"a full archive, a job that only imports", 0, false},
+        {"8 KB left for 48 KB, a job that only imports", 8 * 1024, false},
+        {"a read-only archive, a job that only imports", -1, false},
+        {"a full archive, a job that books", 0, true},
+        {"a read-only archive, a job that books", -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SmallDisk disk(64);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason().toStdString();
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        writeDefinition();
+        const QString content = c.book ? small : list;
+        writeText("ablage/auftrag.csv", content);
+        addSettings(QStringLiteral("Archivpfad=") + disk.path() + QStringLiteral("\r\n"));
+        writeText("job.bat", QStringLiteral("LOGFILE=QUORIX.LOG\r\nCSV_DATEI=ablage/auftrag.csv\r\nIMPORT IMP=def.IMP\r\n"
+                                           "AUFTRAGSNUMMER=A1\r\n") +
+                                 (c.book ? QStringLiteral("OPTIMIEREN\r\nVERBUCHEN\r\n") : QString()) +
+                                 QStringLiteral("SPEICHERN\r\n"));
+        if (c.room < 0) {
+            ASSERT_TRUE(disk.setReadOnly(true));
+        } else {
+            ASSERT_TRUE(disk.fill());
+            QFile filler(disk.file(".filler"));
+            ASSERT_TRUE(filler.resize(filler.size() - c.room));
+        }
+        const CronOutcome o = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 1) << log.toStdString();
+        EXPECT_EQ(readText("ablage/auftrag.csv"), content);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  c.room < 0 ? QStringList() : QStringList{".filler"});
+        const QString errors = readText("A1.ERR");
+        EXPECT_TRUE(errors.contains(disk.path())) << errors.toStdString();
+        if (c.book) {
+            EXPECT_EQ(stock(), demoStock()) << log.toStdString();
+        }
+        // With room again the next run archives the list whole.
+        if (c.room < 0) {
+            ASSERT_TRUE(disk.setReadOnly(false));
+        } else {
+            disk.unfill();
+        }
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome again = runAsCron(jobArguments());
+        EXPECT_EQ(again.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+        EXPECT_FALSE(QFile::exists(h().file("ablage/auftrag.csv")));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"auftrag.csv"});
+        QFile archived(disk.file("auftrag.csv"));
+        ASSERT_TRUE(archived.open(QIODevice::ReadOnly));
+        EXPECT_EQ(codepage::fromAnsi(archived.readAll()), content);
     }
 }

@@ -142,9 +142,10 @@ TEST_F(LaserCutFilesTest, AFileThatCannotBeWrittenEndsTheExport)
     // No one to answer: the error goes to the order's error lines.
     EXPECT_TRUE(OrderErrorFlag);
     EXPECT_TRUE(BatchErrors.contains("Fehler beim Speichern der Datei ")) << BatchErrors.toStdString();
-    EXPECT_TRUE(BatchErrors.contains("/2.LCF Kein Speicherplatz mehr auf dem Gerät Error 28 " +
-                                     QString::fromLocal8Bit(std::strerror(ENOSPC))))
-        << BatchErrors.toStdString();
+    // The reason once, in German: the system's own words would only repeat it.
+    EXPECT_TRUE(BatchErrors.contains("/2.LCF Kein Speicherplatz mehr auf dem Gerät")) << BatchErrors.toStdString();
+    EXPECT_EQ(BatchErrors.count("Kein Speicherplatz"), 1) << BatchErrors.toStdString();
+    EXPECT_FALSE(BatchErrors.contains("Error")) << BatchErrors.toStdString();
 }
 
 // A disk that fills up during the export is named as full, whether it
@@ -170,9 +171,8 @@ TEST_F(LaserCutFilesTest, AFullDiskIsNamed)
         EXPECT_FALSE(ExportLaserCut(QString()));
         disk.unfill();
         EXPECT_TRUE(OrderErrorFlag);
-        EXPECT_TRUE(BatchErrors.contains(" Kein Speicherplatz mehr auf dem Gerät Error 28 " +
-                                         QString::fromLocal8Bit(std::strerror(ENOSPC))))
-            << room << ": " << BatchErrors.toStdString();
+        EXPECT_TRUE(BatchErrors.contains(" Kein Speicherplatz mehr auf dem Gerät")) << room << ": " << BatchErrors.toStdString();
+        EXPECT_FALSE(BatchErrors.contains("Error")) << room << ": " << BatchErrors.toStdString();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"1.LCF"}) << room;
     }
 }

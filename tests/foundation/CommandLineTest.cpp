@@ -23,7 +23,7 @@ TEST(CommandLine, SwitchOrPath)
         {"/OPEN=LAST", true},
         {"/open=x.WOP", false},          // "/OPEN" is found in exact case only
         {"/BATCH=run.txt", true},
-        {"/batch=run.txt", false},
+        {"/batch=run.txt", true},        // "/BATCH" is found in any case, as a crontab may write it
         {"/TESTDB", true},
         {"/testdb", false},              // diagnosis switches: whole and exact
         {"/TESTDB=1", false},
@@ -54,6 +54,20 @@ TEST(CommandLine, FindersAndFirstMatch)
     EXPECT_TRUE(CommandLine({"x", "/DEBUG"}).hasExactParameter("/DEBUG"));
     // A value may hold "=" and blanks.
     EXPECT_EQ(CommandLine({"/DB=Data Source=a=b"}).switchValue("/DB"), "Data Source=a=b");
+}
+
+TEST(CommandLine, TheBatchScriptIsFoundOneWayEverywhere)
+{
+    EXPECT_EQ(CommandLine({"/HOME=/x"}).batchScript(), std::nullopt);
+    EXPECT_EQ(CommandLine({"/HOME=/x", "/BATCH=a.bat"}).batchScript(), QString("a.bat"));
+    EXPECT_EQ(CommandLine({"/batch=a.bat"}).batchScript(), QString("a.bat"));
+    // An unset variable in a crontab line: the switch without a script.
+    EXPECT_EQ(CommandLine({"/BATCH="}).batchScript(), QString());
+    EXPECT_EQ(CommandLine({"/Batch"}).batchScript(), QString());
+    // A path that only begins like the switch is none.
+    EXPECT_EQ(CommandLine({"/BATCHES/a.bat"}).batchScript(), std::nullopt);
+    // Named first, a lower-case switch is no settings file.
+    EXPECT_EQ(CommandLine({"/batch=a.bat"}).mainSettingsParameter(), "");
 }
 
 TEST(CommandLine, MainSettingsParameter)

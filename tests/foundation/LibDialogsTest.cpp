@@ -101,13 +101,15 @@ TEST(ErrorNotices, ShowErrorAddsTheExceptionShowLastErrorTheSystemText)
     ShowLastError("Kontext");
     errno = ENOENT;
     ShowLastError("Kontext");
-    EXPECT_EQ(g.seam->askedTexts(), QStringList({"Datei defekt", "Datei defekt\r\nkaputt", "No Error",
-                                                 "Kontext\r\nNo Error",
-                                                 "Kontext\r\nError 2 " + QString::fromLocal8Bit(std::strerror(ENOENT))}));
+    EXPECT_EQ(g.seam->askedTexts(), QStringList({"Datei defekt", "Datei defekt\r\nkaputt", "Kein Fehler",
+                                                 "Kontext\r\nKein Fehler",
+                                                 "Kontext\r\nFehler 2 Datei oder Verzeichnis nicht gefunden"}));
     EXPECT_EQ(g.seam->asked().first().icon, platform::Icon::Error);
     errno = 0;
     EXPECT_EQ(LastErrorText(), "");
-    EXPECT_EQ(LastErrorText(EACCES), "Error 13 " + QString::fromLocal8Bit(std::strerror(EACCES)));
+    // In German, whatever language the system speaks.
+    EXPECT_EQ(LastErrorText(EACCES), "Fehler 13 Zugriff verweigert");
+    EXPECT_EQ(LastErrorText(ENOSPC), "Fehler 28 Kein Speicherplatz mehr auf dem Gerät");
 }
 
 TEST(HintWindow, CentredWhenNegativeFreedByHideHint)

@@ -371,12 +371,12 @@ TEST(Programs, FailuresShowFileParametersAndFolder)
     ASSERT_EQ(g.seam->asked().size(), 1);
     EXPECT_EQ(g.seam->asked().first().text,
               "Error 2 bei ExecuteFile\r\ngibtsnicht.exe /a\r\nDIR=" + home.path()
-                  + "\r\nError 2 " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+                  + "\r\nFehler 2 Datei oder Verzeichnis nicht gefunden");
     EXPECT_FALSE(ExecuteFile("gibtsnicht.exe", "", home.path(), false));
     EXPECT_EQ(g.seam->asked().size(), 1);
     EXPECT_FALSE(ExecuteAndWait("gibtsnicht.exe", "x", home.path()));
     ASSERT_EQ(g.seam->asked().size(), 2);
-    EXPECT_TRUE(g.seam->asked().at(1).text.startsWith("gibtsnicht.exe x\r\nDIR=" + home.path() + "\r\nError "));
+    EXPECT_TRUE(g.seam->asked().at(1).text.startsWith("gibtsnicht.exe x\r\nDIR=" + home.path() + "\r\nFehler "));
 }
 
 TEST(DataFolders, CreatedUnderTheApplicationData)

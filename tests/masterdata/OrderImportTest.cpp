@@ -281,14 +281,25 @@ TEST_F(OrderImportTest, ArchiveMovesTheFileWithoutItsSheetSuffix)
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
     EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
 
-    // A second file of that name stays where it is, and says so.
-    ASSERT_TRUE(home.writeFile(QStringLiteral("x.XLS"), "neu"));
+    // A second file of that name never replaces the first: it takes the
+    // next free name, and says so; a third the one after it.
+    for (const char* next : {"x (2).XLS", "x (3).XLS"}) {
+        ASSERT_TRUE(home.writeFile(QStringLiteral("x.XLS"), next));
+        QString archivedAs;
+        EXPECT_TRUE(ArchiveImportedFile(home.file(QStringLiteral("x.XLS")), false, &archivedAs));
+        EXPECT_EQ(archivedAs, home.file(QString::fromUtf8(next)).replace(home.path(), home.file("archiv")));
+        EXPECT_EQ(home.dialogs.seam->asked().last().text,
+                  QStringLiteral("Im Archiv steht schon eine Datei x.XLS; ") + home.file(QStringLiteral("x.XLS")) +
+                      QStringLiteral(" wurde als ") + archivedAs + QStringLiteral(" archiviert."));
+        EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
+        EXPECT_EQ(home.readFile(QStringLiteral("archiv/") + QString::fromUtf8(next)), QByteArray(next));
+        EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("x.XLS"))));
+    }
+    // A file that is not there is said so.
     EXPECT_FALSE(ArchiveImportedFile(home.file(QStringLiteral("x.XLS")), false));
     EXPECT_EQ(home.dialogs.seam->asked().last().text,
-              QStringLiteral("Datei kann nicht archiviert werden!\r\nIm Archiv steht schon eine Datei ")
-                  + home.file(QStringLiteral("archiv/x.XLS")) + QLatin1Char('.'));
-    EXPECT_EQ(home.readFile(QStringLiteral("archiv/x.XLS")), QByteArray("daten"));
-    EXPECT_EQ(home.readFile(QStringLiteral("x.XLS")), QByteArray("neu"));
+              QStringLiteral("Datei kann nicht archiviert werden!\r\nDie Datei ") + home.file(QStringLiteral("x.XLS")) +
+                  QStringLiteral(" ist nicht vorhanden."));
 }
 
 TEST_F(OrderImportTest, ImportedCellsNeverCarryFieldOrLineEnds)

@@ -1,4 +1,5 @@
 #include "platform/QtTranslations.h"
+#include "platform/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -6,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace platform;
 
@@ -28,4 +31,22 @@ TEST(QtTranslations, QtsOwnButtonsAndDialogsSpeakGerman)
     // Missing translations leave the program running.
     EXPECT_FALSE(installQtTranslations(QStringLiteral("/gibt/es/nicht")));
     removeQtTranslations();
+}
+
+// With Qt's German texts loaded, the reason a file class gives for a system
+// error is Qt's own German text; the program says each reason one way, the
+// same as when the system's error number is told.
+TEST(QtTranslations, AFileErrorInQtsGermanIsSaidAsTheProgramSaysIt)
+{
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(dir + QStringLiteral("/qtbase_de.qm")))
+        GTEST_SKIP() << "qtbase_de.qm fehlt (Paket qt6-translations-l10n)";
+    ASSERT_TRUE(installQtTranslations());
+    const QString full = qt_error_string(ENOSPC);
+    const QString denied = qt_error_string(EACCES);
+    const QString fullSaid = atomicfile::germanReason(full);
+    const QString deniedSaid = atomicfile::germanReason(denied);
+    removeQtTranslations();
+    EXPECT_EQ(fullSaid, QString::fromUtf8("Kein Speicherplatz mehr auf dem Gerät")) << full.toStdString();
+    EXPECT_EQ(deniedSaid, QStringLiteral("Zugriff verweigert")) << denied.toStdString();
 }

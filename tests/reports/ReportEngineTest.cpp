@@ -312,14 +312,18 @@ TEST_F(Engine, AFolderInTheFilesPlaceFailsAtOnceWithItsReason)
         timer.start();
         EXPECT_FALSE(PrintPages(report, {&page})) << batch;
         EXPECT_LT(timer.elapsed(), 5000) << batch;
+        // A person is told; a batch run names it once, in its error lines.
         const QStringList asked = home.dialogs.seam->askedTexts();
-        ASSERT_EQ(asked.size(), 1) << batch;
-        EXPECT_EQ(asked[0], "Der Report kann nicht erstellt werden.\r\nDer Name bezeichnet ein Verzeichnis\r\n" +
-                                report.FileName);
-        EXPECT_EQ(OrderErrorFlag, batch);
         if (batch) {
-            EXPECT_TRUE(BatchErrors.contains("Der Report kann nicht erstellt werden.")) << qPrintable(BatchErrors);
+            EXPECT_TRUE(asked.isEmpty()) << qPrintable(asked.join('\n'));
+            EXPECT_EQ(BatchErrors.count("Der Report kann nicht erstellt werden."), 1) << qPrintable(BatchErrors);
+            EXPECT_TRUE(BatchErrors.contains(report.FileName + ": Der Name bezeichnet ein Verzeichnis")) << qPrintable(BatchErrors);
+        } else {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0], "Der Report kann nicht erstellt werden.\r\nDer Name bezeichnet ein Verzeichnis\r\n" +
+                                    report.FileName);
         }
+        EXPECT_EQ(OrderErrorFlag, batch);
         EXPECT_TRUE(QFileInfo(home.file("besetzt.pdf/x")).isDir());
     }
     Program().BatchRunning = false;

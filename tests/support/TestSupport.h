@@ -52,6 +52,9 @@ public:
     QString skipReason() const { return skipReason_; }
     QString name() const { return name_; }
     unsigned uid() const { return uid_; }
+    unsigned gid() const { return gid_; }
+    // The program this user runs (the build's, or a copy it can reach).
+    QString program() const { return program_; }
     // Opens a folder and everything in it to every user, as a folder shared
     // by a workshop is set up (files the program makes later are its own
     // business).

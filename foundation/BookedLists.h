@@ -1,0 +1,67 @@
+#pragma once
+// The lists a batch run imported and booked, while they still stand where
+// they were dropped.
+//
+// A run imports a list ("CSV_DATEI", "IMPORT IMP"), books the order made of
+// it and moves the list into the archive at its very end. A kill, a later
+// line that fails or an archive that cannot take the list would leave a
+// booked list in its folder, and the next run would import and book it
+// again. So the booking names the lists it books in its own record
+// (BookingJournal.h), written before anything is booked; whoever completes
+// the booking - the booking itself, or the program that finishes it after
+// a kill - writes a record of each booked list ("Liste-<key>.JNL" in the
+// data folder) before the booking's record goes. From the moment the
+// booking's record stands, one of the two names the list.
+//
+// A run that is to import or book a list found so books nothing and says so,
+// naming the list and the order. The record goes when the list has left its
+// folder: archived by the run, or taken away (or replaced by another list)
+// by someone else.
+
+#include "foundation/BookingJournal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace bookedlists {
+
+// A list as it stands on the disk: its absolute name and the digest of its
+// bytes; an empty file name when it cannot be read (reason in `error`).
+booking::BookedList ListOnDisk(const QString& file, QString* error = nullptr);
+
+// The lists the booking under way books (the batch run sets them around
+// its booking; empty for every other booking). The booking copies them into
+// its record.
+QList<booking::BookedList>& ListsOfThisBooking();
+
+// Records the lists of a booking that is complete (stock and order). True
+// when they are recorded (or there are none); false, with the reason in
+// German, when a record cannot be written: the booking's record must then
+// stay, as it names the lists as well.
+bool Record(const booking::Journal& journal, QString* error);
+
+// What is known of a list that was booked.
+struct Booked {
+    booking::BookedList list;
+    QString orderFile;   // the order it was booked with (absolute)
+    QString bookingId;
+    QString time;        // when it was booked, "dd.MM.yyyy HH:mm:ss" (empty: unknown)
+    QString record;      // the record that says so (a list record or a booking record)
+    bool pending = false; // the booking's record still stands: the booking is cut off or not yet finished
+};
+// The record of this list (the same file with the same bytes) when it was
+// booked: in a list record, or in the record of a booking that still stands.
+std::optional<Booked> Find(const booking::BookedList& list);
+// The list has left its folder (archived): its record goes. False, with the
+// reason, when the record cannot be removed.
+bool Forget(const booking::BookedList& list, QString* error);
+// Removes the records of lists that are no longer in their folder as they
+// were booked (moved away, or replaced by another list of that name); a
+// list whose folder cannot be seen keeps its record. Returns what was
+// removed, for the log.
+QStringList Prune();
+
+} // namespace bookedlists
