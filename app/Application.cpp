@@ -104,7 +104,7 @@ int QuorixMain(int argc, char** argv)
     if (DisplayAvailable())
         platform::setDialogs(std::make_unique<platform::QtDialogs>());
     // The window names a link of another user that a read refused.
-    if (!batch)
+    if (!batchRun)
         WatchRefusedLinks();
     // Decided once, before any window exists.
     DecideTestMode();
