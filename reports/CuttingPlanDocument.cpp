@@ -575,8 +575,8 @@ private:
         ReportFileWriteFailures(job.failures);
         if (!job.ok)
             ReportOrderError(QStringLiteral("Plandatei nicht geschrieben:"), job.name);
+        job.document.Tell();
         if (!job.document.Written()) {
-            job.document.Tell();
             ReportOrderError(QStringLiteral("Datei nicht geschrieben:"), job.document.FileName());
         }
     }

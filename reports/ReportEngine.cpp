@@ -1049,17 +1049,19 @@ bool ReportFileWrite::Write()
         written_ = false;
         reason_ = QString::fromLocal8Bit(e.what());
     }
-    if (written_)
-        SavedReportFiles() << QFileInfo(path_).absoluteFilePath();
     document_.reset();
     return written_;
 }
 
+// Told on the thread that asked for the document (Write may run on a worker
+// of the board files): the list of saved documents is that thread's.
 void ReportFileWrite::Tell() const
 {
     if (refused_)
         refused_();
-    else if (!written_)
+    else if (written_)
+        SavedReportFiles() << QFileInfo(path_).absoluteFilePath();
+    else
         tellNotCreated(fileName_, reason_);
 }
 

@@ -244,7 +244,7 @@ public:
     // False when the file was not written (or its place was refused).
     bool Write();
     bool Written() const { return written_; }
-    // Nothing when the file was written.
+    // Names what was not written; a written file goes into the saved documents.
     void Tell() const;
 
 private:
