@@ -676,6 +676,14 @@ QString idOfRecord(const QString& path)
     return name.mid(Prefix.size(), name.size() - Prefix.size() - Suffix.size());
 }
 
+// The ID written inside a record that cannot be read whole, where what is
+// left still holds it.
+QString idOfDamaged(const QByteArray& bytes)
+{
+    static const QRegularExpression entry(QStringLiteral("\"id\"\\s*:\\s*\"([0-9A-Za-z-]{1,64})\""));
+    return entry.match(QString::fromUtf8(bytes)).captured(1);
+}
+
 // A record that cannot be read names its booking's ID in its own name; its
 // order file is its first entry, still there when only its end is lost.
 QString orderOfDamaged(const QByteArray& bytes)
@@ -707,6 +715,13 @@ Journal journalOfRow(const DatabaseBooking& row, const QString& path)
     return j;
 }
 
+// Whether an order file says it is booked (its header's booked state).
+bool orderMarkedBooked(const QString& orderFile)
+{
+    const QString text = QString::fromLatin1(readFile(orderFile));
+    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).contains(QStringLiteral("Verbucht"));
+}
+
 // What a record that cannot be read stands for. On a database its ID (in
 // its name) and the database's row of that ID decide (DecideDatabaseBooking);
 // text tables cannot say.
@@ -715,6 +730,7 @@ struct DamagedFate {
     QString reason;
     bool rebuilt = false; // Happened, and the row holds the order: `journal` is the whole record
     Journal journal;
+    DatabaseBooking row;  // decided by its order: the order's last booking in the database, if any
 };
 
 DamagedFate judgeDamaged(const QString& path)
@@ -724,8 +740,22 @@ DamagedFate judgeDamaged(const QString& path)
         d.reason = QStringLiteral("seine Buchung kann in den Tabellen stehen");
         return d;
     }
-    const QString order = orderOfDamaged(readFile(path));
+    const QByteArray bytes = readFile(path);
+    const QString order = orderOfDamaged(bytes);
     DatabaseBooking row;
+    if (!order.isEmpty()) {
+        // Neither its name nor what is left of it is sure: the database's
+        // bookings of its order decide.
+        d.fate = DecideOrderBooking({idOfRecord(path), idOfDamaged(bytes)}, order, orderMarkedBooked(order), &row,
+                                    &d.reason);
+        d.row = row;
+        d.journal.orderFile = order;
+        if (d.fate == Fate::Happened) {
+            d.rebuilt = true;
+            d.journal = journalOfRow(row, path);
+        }
+        return d;
+    }
     d.fate = DecideDatabaseBooking(idOfRecord(path), order, QString(), &row, &d.reason);
     if (d.fate == Fate::Happened && row.hasOrderAfter && !row.kind.isEmpty()) {
         d.rebuilt = true;
@@ -745,12 +775,6 @@ DamagedFate judgeDamaged(const QString& path)
     return d;
 }
 
-// Whether an order file says it is booked (its header's booked state).
-bool orderMarkedBooked(const QString& orderFile)
-{
-    const QString text = QString::fromLatin1(readFile(orderFile));
-    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).contains(QStringLiteral("Verbucht"));
-}
 
 // A record set aside whose booking may have happened: its order (every
 // order when it cannot be told which) is neither booked nor returned while
@@ -787,6 +811,32 @@ Finished heldForCheck(const QString& path, const QString& why, const QString& or
                           orderMarkedBooked(f.journal.orderFile) ? QStringLiteral("verbucht")
                                                                  : QStringLiteral("nicht verbucht"));
     }
+    return f;
+}
+
+// A record decided by its order's bookings in the database, of which the
+// order shows every one already (or the database holds none): nothing of
+// it is left to do. It is set aside (".defekt") and said so, with the
+// order's last booking the database holds.
+Finished setAsideUntrusted(const QString& path, const QString& orderFile, const DatabaseBooking& last)
+{
+    Finished f;
+    f.journal.id = idOfRecord(path);
+    f.journal.orderFile = orderFile;
+    f.journal.path = path;
+    const QString aside = path + QStringLiteral(".defekt");
+    const bool renamed = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    const QString held =
+        last.id.isEmpty()
+            ? QStringLiteral("die Datenbank enthält keine Buchung des Auftrags %1").arg(shortName(orderFile))
+            : QStringLiteral("die letzte %1 des Auftrags %2 in der Datenbank (%3 vom %4) ist im Auftrag schon "
+                             "gespeichert")
+                  .arg(last.kind, shortName(orderFile), last.id, last.time);
+    f.note = QStringLiteral("Das Buchungsprotokoll %1 ist beschädigt oder nennt nicht die Buchung seines Namens; %2, "
+                            "es bleibt nichts zu verbuchen.")
+                 .arg(shortName(path), held);
+    f.note += renamed ? QStringLiteral(" Es wurde in %1 umbenannt.").arg(shortName(aside))
+                      : QStringLiteral(" Es kann gelöscht werden.");
     return f;
 }
 
@@ -943,6 +993,10 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // Not whole (or not a record of this program's): judged by what
             // can still be known, never taken for a booking nor passed over.
             DamagedFate d = judgeDamaged(path);
+            if (d.fate == Fate::NotHappened && !d.journal.orderFile.isEmpty()) {
+                out << setAsideUntrusted(path, d.journal.orderFile, d.row);
+                continue;
+            }
             if (d.fate == Fate::NotHappened) {
                 const QString aside = path + QStringLiteral(".defekt");
                 std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
@@ -994,7 +1048,35 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         // 1. The stock.
         if (j.database) {
             QString reason;
-            const Fate fate = DecideDatabaseBooking(j.id, j.orderFile, kindOf(j.unbook), nullptr, &reason);
+            DatabaseBooking row;
+            // A record whose ID is not the one of its name, or whose ID the
+            // database holds for another order or the other way, says
+            // nothing sure of its booking: the database's bookings of its
+            // order decide.
+            const bool trusted = idOfRecord(path) == j.id;
+            Fate fate = trusted ? DecideDatabaseBooking(j.id, j.orderFile, kindOf(j.unbook), &row, &reason)
+                                : Fate::CannotKnow;
+            if (!trusted || (fate == Fate::CannotKnow && !row.id.isEmpty())) {
+                row = DatabaseBooking();
+                fate = DecideOrderBooking({idOfRecord(path), j.id}, j.orderFile, orderMarkedBooked(j.orderFile), &row,
+                                          &reason);
+                if (fate == Fate::NotHappened) {
+                    out << setAsideUntrusted(path, j.orderFile, row);
+                    continue;
+                }
+                if (fate == Fate::Happened) {
+                    // The database's row is the booking: the record is made
+                    // anew from it and finished as any other.
+                    QString error;
+                    const Journal rebuilt = journalOfRow(row, path);
+                    if (!r.file().Write(rebuilt, &error)) {
+                        out << blockedBy(rebuilt, true, {}, error);
+                        continue;
+                    }
+                    j = rebuilt;
+                    f.journal = j;
+                }
+            }
             if (fate == Fate::CannotKnow) {
                 out << blockedBy(j, true, {},
                                  reason + QStringLiteral(" (Buchungsprotokoll %1)").arg(shortName(path)));

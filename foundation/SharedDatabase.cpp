@@ -676,15 +676,138 @@ booking::Fate DecideDatabaseBooking(const QString& id, const QString& orderFile,
     // An ID the database holds for another order, or for the other way, is
     // no proof of this record's booking.
     if (!orderFile.isEmpty() && !sameOrder(row.orderFile, orderFile))
-        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank für den Auftrag %2, nicht für diesen; "
-                                         "das Protokoll belegt keine Buchung dieses Auftrags und wird erst nach "
-                                         "Prüfen des Bestands vom Benutzer gelöscht")
+        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank für den Auftrag %2, nicht für diesen")
                               .arg(id, QFileInfo(row.orderFile).fileName()));
     if (!kind.isEmpty() && !row.kind.isEmpty() && row.kind != kind)
-        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank als %2, nicht als %3; das Protokoll "
-                                         "wird erst nach Prüfen des Bestands vom Benutzer gelöscht")
+        return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank als %2, nicht als %3")
                               .arg(id, row.kind, kind));
     return booking::Fate::Happened;
+}
+
+booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFile, bool orderMarkedBooked,
+                                 DatabaseBooking* found, QString* reason)
+{
+    auto cannotKnow = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return booking::Fate::CannotKnow;
+    };
+    const QString order = QFileInfo(orderFile).fileName();
+    const auto unknown = [&](const QString& why) {
+        return cannotKnow(QStringLiteral("die Datenbank kann nicht sagen, welche Buchungen des Auftrags %1 sie "
+                                         "enthält (%2); sobald sie es kann, wird das Protokoll abgeschlossen oder "
+                                         "verworfen")
+                              .arg(order, why));
+    };
+    OwnConnection connection;
+    QString error;
+    if (!connection.open(&error))
+        return unknown(error);
+    QSqlDatabase db = connection.db();
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    if (server && !prepareBookingTable(db, &error))
+        return unknown(error);
+    // The booking table is held against every booking's transaction: one
+    // that wrote its ID and is still open is waited for.
+    const auto rollback = [&] {
+        if (server)
+            db.rollback();
+        else
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    };
+    if (server) {
+        QSqlQuery q(db);
+        if (!db.transaction() || !q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
+            error = db.lastError().text() + q.lastError().text();
+            db.rollback();
+            return unknown(error);
+        }
+        bool waitedOut = false;
+        const QString refused = execWaiting(db, q, BookingTable, [&] {
+            return q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(bookingTableName(db)));
+        }, &waitedOut);
+        if (!refused.isEmpty()) {
+            db.rollback();
+            if (waitedOut)
+                return cannotKnow(QStringLiteral("eine Buchung ist in der Datenbank noch offen (%1); sobald sie "
+                                                 "endet, wird das Protokoll abgeschlossen oder verworfen")
+                                      .arg(refused));
+            return unknown(refused);
+        }
+    } else if (bool busy = false; !sqliteBeginImmediate(db, &error, &busy)) {
+        return busy ? cannotKnow(QStringLiteral("eine Buchung ist in der Datenbank noch offen (%1); sobald sie "
+                                                "endet, wird das Protokoll abgeschlossen oder verworfen")
+                                     .arg(error))
+                    : unknown(error);
+    } else if (!prepareBookingTable(db, &error)) {
+        rollback();
+        return unknown(error);
+    }
+    // Every ID the record may stand for can never commit any more.
+    for (const QString& id : ids) {
+        if (id.isEmpty())
+            continue;
+        DatabaseBooking row;
+        bool there = false;
+        if (!readBooking(db, id, row, there, &error)) {
+            rollback();
+            return unknown(error);
+        }
+        if (there)
+            continue;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
+                      .arg(bookingTableName(db)));
+        q.addBindValue(id);
+        q.addBindValue(orderColumnValue(orderFile));
+        q.addBindValue(nowText());
+        q.addBindValue(DatabaseBooking::None);
+        if (!q.exec()) {
+            error = q.lastError().text();
+            rollback();
+            return unknown(error);
+        }
+    }
+    // The order's last booking, in the order the database took them.
+    QString lastId;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT \"ID\" FROM %1 WHERE (\"Auftrag\" = ? OR \"Auftrag\" = ?) AND "
+                                 "(\"Art\" IS NULL OR \"Art\" <> ?) ORDER BY %2 LIMIT 1")
+                      .arg(bookingTableName(db), server ? QStringLiteral("age(xmin) ASC") : QStringLiteral("rowid DESC")));
+        q.addBindValue(orderColumnValue(QDir::cleanPath(orderFile)));
+        q.addBindValue(orderColumnValue(orderFile));
+        q.addBindValue(DatabaseBooking::None);
+        if (!q.exec()) {
+            error = q.lastError().text();
+            rollback();
+            return unknown(error);
+        }
+        if (q.next())
+            lastId = q.value(0).toString();
+    }
+    DatabaseBooking row;
+    bool there = false;
+    if (!lastId.isEmpty() && (!readBooking(db, lastId, row, there, &error) || !there)) {
+        rollback();
+        return unknown(error);
+    }
+    if (server ? !db.commit() : !QSqlQuery(db).exec(QStringLiteral("COMMIT"))) {
+        error = db.lastError().text();
+        rollback();
+        return unknown(error);
+    }
+    if (lastId.isEmpty())
+        return booking::Fate::NotHappened;
+    if (found)
+        *found = row;
+    if (row.kind.isEmpty() || !row.hasOrderAfter)
+        return cannotKnow(QStringLiteral("die letzte Buchung %1 des Auftrags %2 in der Datenbank stammt von einer "
+                                         "früheren Version und sagt nicht, wie der Auftrag danach aussehen sollte")
+                              .arg(row.id, order));
+    const bool pending = (row.kind == DatabaseBooking::Book) != orderMarkedBooked;
+    return pending ? booking::Fate::Happened : booking::Fate::NotHappened;
 }
 
 // ---- table locks -------------------------------------------------------------------------

@@ -103,6 +103,24 @@ int BookingIdRecorded(const QString& id, QString* error, QString* order = nullpt
 booking::Fate DecideDatabaseBooking(const QString& id, const QString& orderFile, const QString& kind,
                                     DatabaseBooking* found, QString* reason);
 
+// A booking record that cannot be trusted - the ID inside it is not the
+// one of its name, it is cut off, or its ID stands in the database for
+// another order or the other way - is decided by what the database holds
+// for its order. Under the write lock of the booking table (no booking's
+// transaction open: one still open is waited for as a lock is), every ID
+// the record may stand for (`ids`: the one of its name, the one inside)
+// that the database does not hold is written as "nicht gebucht", so it can
+// never commit any more; then the last booking row of the order file (by
+// any ID) is compared with the order's mark (`orderMarkedBooked`): a
+// booking the order does not show yet is this record's
+//   Happened     `found` receives that row (with what the order becomes);
+//   NotHappened  the order shows the database's last booking of it (or the
+//                database holds none): nothing of the record is left to do;
+//   CannotKnow   the database cannot say, or its last row of the order is
+//                one of an earlier release (`reason`, in German).
+booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFile, bool orderMarkedBooked,
+                                 DatabaseBooking* found, QString* reason);
+
 // Who holds a lock on a table of the server ("Benutzer ... (Prozess ...)"),
 // as a wait for it names the holder; empty when the server names no one.
 QString DatabaseLockHolder(QSqlDatabase& db, const QString& table);

@@ -883,19 +883,39 @@ TEST_P(InterruptedBookingTest, AfterACommitWithoutAnAnswerTheRunGoesOnWithTheDat
     EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
 }
 
-// A whole record of the kitchen order that carries the ID the database
-// holds for the second order's booking is no proof that the kitchen order
-// was booked: it is refused and named, the order stays unmarked and held,
-// and the run fails. The same record cut in half is held, and its message
-// says whose booking the database holds.
-TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRefused)
+// A record of the kitchen order that cannot be trusted - whole with the ID
+// inside changed to the one the database holds for the second order's
+// booking, or cut in half and named with that ID - is decided by what the
+// database holds for the kitchen order: its booking committed before the
+// kill is finished from the database (the order marked, the stock booked
+// once), one that never committed leaves nothing to do, and the run books
+// the order once. Either way the run ends well and nothing is booked twice.
+TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsOfItsOrder)
 {
     if (GetParam() == Backend::Text)
         GTEST_SKIP() << "a database's booking IDs";
     REQUIRE_SERVER();
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
-    for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "the record cut in half" : "the whole record");
+    const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")};
+    QString reference;
+    {
+        const auto home = freshFolder();
+        addSecondOrder(*home);
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("w.bat")));
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        reference = state(*home, orders, true);
+        ASSERT_TRUE(reference.startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+    }
+    struct Case {
+        const char* name;
+        int killAt;   // 1: the record is written, nothing committed; 2: committed, the order not yet marked
+        bool cut;     // cut in half and named with the second order's ID; else whole with that ID inside
+    };
+    for (const Case& c : {Case{"committed, ID inside changed", 2, false}, Case{"committed, cut and renamed", 2, true},
+                          Case{"uncommitted, ID inside changed", 1, false}, Case{"uncommitted, cut and renamed", 1, true}}) {
+        SCOPED_TRACE(c.name);
         const auto home = freshFolder();
         addSecondOrder(*home);
         int code = -1;
@@ -903,50 +923,31 @@ TEST_P(InterruptedBookingTest, ARecordWhoseIdTheDatabaseHoldsForAnotherOrderIsRe
         ASSERT_EQ(code, 0) << logOf(*home);
         const QString other = bookingIdOf(connection, QStringLiteral("Zweiter.WOP"));
         ASSERT_FALSE(other.isEmpty());
-        // The kitchen order's record, written before anything was booked.
-        ASSERT_TRUE(runBooking(*home, 1));
+        ASSERT_TRUE(runBooking(*home, c.killAt));
+        ASSERT_EQ(bookingIdOf(connection, QStringLiteral("Kueche.WOP")).isEmpty(), c.killAt == 1);
         const QStringList left = records(*home);
         ASSERT_EQ(left.size(), 1);
+        ASSERT_TRUE(state(*home, orders).startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
         QJsonObject record = QJsonDocument::fromJson(home->readFile(left[0])).object();
         ASSERT_FALSE(record.isEmpty());
         record[QStringLiteral("id")] = other;
         QByteArray bytes = QJsonDocument(record).toJson();
-        if (damaged)
+        QString planted = left[0];
+        if (c.cut) {
             bytes = bytes.left(bytes.size() / 2);
-        ASSERT_TRUE(QFile::remove(home->file(left[0])));
-        const QString planted = QStringLiteral("Buchung-%1.JNL").arg(other);
+            ASSERT_TRUE(QFile::remove(home->file(left[0])));
+            planted = QStringLiteral("Buchung-%1.JNL").arg(other);
+        }
         ASSERT_TRUE(home->writeFile(planted, bytes));
-        const QString before = state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")});
-        const QString tablesBefore = state(*home, {});
-        ASSERT_TRUE(before.startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
+
         ASSERT_FALSE(runBooking(*home, 0, &code));
         const QString errors = codepage::fromAnsi(home->readFile("Kueche.ERR"));
-        EXPECT_EQ(code, 1) << logOf(*home);
-        EXPECT_TRUE(errors.contains(QStringLiteral("für den Auftrag Zweiter.WOP")) && errors.contains(planted))
-            << errors.toStdString();
-        EXPECT_FALSE(errors.contains(QStringLiteral("seine Buchung %1 steht in der Datenbank").arg(other)))
-            << errors.toStdString();
-        EXPECT_FALSE(errors.contains(QStringLiteral(".DAT"))) << errors.toStdString();
-        expectHeldNoteOnce(errors);
-        EXPECT_EQ(state(*home, {QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP")}), before);
-        ASSERT_EQ(records(*home).size(), 1) << "the record stays for the user";
-        // Every run fails while it lies there, also one that books nothing.
-        ASSERT_TRUE(home->writeFile("o.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\n"))));
-        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("o.bat")));
-        EXPECT_EQ(code, 1) << logOf(*home);
-        EXPECT_TRUE(codepage::fromAnsi(home->readFile("QUORIX.LOG"))
-                        .contains(QRegularExpression(QStringLiteral("FEHLER: .*") + QRegularExpression::escape(records(*home).first()))))
-            << logOf(*home);
-        // No line met it: the error file names it once, as the run found it.
-        const QString named = codepage::fromAnsi(home->readFile("Zweiter.ERR"));
-        EXPECT_EQ(named.count(QStringLiteral("Unterbrochene Buchung: ")), 1) << named.toStdString();
-        EXPECT_TRUE(named.contains(records(*home).first())) << named.toStdString();
-        // The user has looked and removed it: the kitchen order is booked.
-        ASSERT_TRUE(QFile::remove(home->file(records(*home).first())));
-        ASSERT_FALSE(runBooking(*home, 0, &code));
-        EXPECT_EQ(code, 0) << logOf(*home);
-        EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
-        EXPECT_NE(state(*home, {}), tablesBefore) << "its stock is booked";
+        EXPECT_EQ(code, 0) << logOf(*home) << errors.toStdString();
+        EXPECT_EQ(state(*home, orders, true).toStdString(), reference.toStdString()) << logOf(*home);
+        EXPECT_TRUE(QDir(home->path()).entryList({QStringLiteral("Buchung-*.JNL"), QStringLiteral("*.pruefen")}).isEmpty())
+            << records(*home).join(' ').toStdString();
+        // Nothing says the database holds no booking of the kitchen order.
+        EXPECT_FALSE(logOf(*home).find("belegt keine Buchung") != std::string::npos) << logOf(*home);
     }
 }
 
