@@ -26,6 +26,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QDir>
+#include <QThread>
 #include <QFileInfo>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -346,8 +347,31 @@ void setBooked(bool booked) { Order().Header.set(QStringLiteral("Verbucht"), boo
 // A booking the database refused (or could not start): nothing of it is
 // kept, and the user learns which table and why; in a batch the line fails
 // with the reason in the log and the error file.
-void tellFailedBooking(bool unbook, const QString& reason)
+// A booking the database ended because it met another client (the two
+// waited for each other, or the server could not order their changes) is
+// tried again whole, up to kBookingTries times; only the last refusal is
+// told, saying how often it was tried.
+constexpr int kBookingTries = 4;
+struct BookingTry {
+    int attempt = 0;    // 0: outside a booking
+    bool again = false; // this try's refusal is to be tried again
+};
+BookingTry& bookingTry()
 {
+    static BookingTry t;
+    return t;
+}
+
+void tellFailedBooking(bool unbook, const QString& refusal)
+{
+    QString reason = refusal;
+    if (DatabaseConflictMet() && bookingTry().attempt > 0) {
+        if (bookingTry().attempt < kBookingTries) {
+            bookingTry().again = true;
+            return;
+        }
+        reason += QStringLiteral(" Die Buchung wurde %1-mal versucht.").arg(bookingTry().attempt);
+    }
     const QString what = unbook ? QStringLiteral("Der Lagerbestand wurde nicht zurückgebucht.")
                                 : QStringLiteral("Der Lagerbestand wurde nicht verbucht.");
     if (Program().BatchRunning) {
@@ -588,7 +612,9 @@ QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook, QList<
     return notes;
 }
 
-bool RunStockBooking(bool unbook, bool quiet)
+namespace {
+
+bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
 {
     OrderModel& order = Order();
     ProgramState& program = Program();
@@ -599,7 +625,7 @@ bool RunStockBooking(bool unbook, bool quiet)
         setBooked(unbook);
         return false;
     }
-    if (!quiet) {
+    if (!quiet && ask) {
         const QString text = unbook ? QStringLiteral("Soll der Lagerbestand zurückgebucht werden?")
                                     : QStringLiteral("Soll der Lagerbestand aktualisiert werden?");
         // Booking changes the stock: with no one there the answer is No.
@@ -970,6 +996,26 @@ bool RunStockBooking(bool unbook, bool quiet)
         platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
                              translated(QStringLiteral("Lagerbestand verbuchen")));
     return true;
+}
+
+} // namespace
+
+bool RunStockBooking(bool unbook, bool quiet)
+{
+    bool ok = false;
+    for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
+        bookingTry() = BookingTry{attempt, false};
+        DatabaseConflictMet() = false;
+        ok = runStockBookingOnce(unbook, quiet, attempt == 1);
+        const bool again = !ok && bookingTry().again;
+        bookingTry() = BookingTry();
+        DatabaseConflictMet() = false;
+        if (!again)
+            break;
+        // The other client gets a moment to finish first.
+        QThread::msleep(50 + 100 * attempt);
+    }
+    return ok;
 }
 
 // ---- the header's check box ------------------------------------------------------------

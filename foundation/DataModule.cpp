@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QDir>
 #include <QFile>
@@ -730,7 +731,7 @@ bool copySqliteDatabase(const QString& database, const QString& to, QString* rea
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             if (reason)
-                *reason = db.lastError().text();
+                *reason = DatabaseErrorText(db.lastError());
         } else {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("VACUUM INTO ?"));
@@ -738,7 +739,7 @@ bool copySqliteDatabase(const QString& database, const QString& to, QString* rea
             ok = q.exec();
             if (!ok && reason)
                 *reason = QStringLiteral("Die Datenbank %1 kann nicht kopiert werden: %2")
-                              .arg(QDir::toNativeSeparators(database), q.lastError().text());
+                              .arg(QDir::toNativeSeparators(database), DatabaseErrorText(q.lastError()));
             q.finish();
         }
         db.close();
@@ -748,6 +749,50 @@ bool copySqliteDatabase(const QString& database, const QString& to, QString* rea
 }
 
 } // namespace
+
+QString DatabaseErrorText(const QSqlError& error)
+{
+    QString said = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (said.isEmpty())
+        said = driver;
+    else if (!driver.isEmpty() && !said.contains(driver))
+        said += QStringLiteral("; ") + driver;
+    QStringList lines;
+    for (const QString& line : said.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    said = lines.join(QStringLiteral("; "));
+    const QString code = error.nativeErrorCode().trimmed();
+    if (said.isEmpty() && code.isEmpty())
+        return {};
+    // PostgreSQL names its errors by SQLSTATE (five characters), SQLite by
+    // its result code.
+    QString what = QStringLiteral("Die Datenbank meldet einen Fehler");
+    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
+        code.startsWith(QLatin1String("57P")))
+        what = QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen oder kam nicht zustande");
+    else if (code == QLatin1String("40P01"))
+        what = QStringLiteral("Die Datenbank hat zwei Programme gefunden, die aufeinander warten, und diese Änderung "
+                              "abgebrochen");
+    else if (code == QLatin1String("40001"))
+        what = QStringLiteral("Die Datenbank hat diese Änderung wegen einer gleichzeitigen Änderung eines anderen "
+                              "Programms abgebrochen");
+    else if (code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6"))
+        what = QStringLiteral("Die Daten sind von einem anderen Programm gesperrt");
+    else if (code == QLatin1String("23505") || code == QLatin1String("1555") || code == QLatin1String("2067"))
+        what = QStringLiteral("Der Schlüssel ist in der Tabelle schon vorhanden");
+    else if (code.startsWith(QLatin1String("23")) || code == QLatin1String("19"))
+        what = QStringLiteral("Die Datenbank nimmt diesen Wert nicht an");
+    else if (code == QLatin1String("42501") || code == QLatin1String("8"))
+        what = QStringLiteral("Die Datenbank erlaubt diese Änderung nicht");
+    else if (code.startsWith(QLatin1String("53")) || code == QLatin1String("13"))
+        what = QStringLiteral("Die Datenbank hat keinen Platz mehr");
+    else if (code.startsWith(QLatin1String("42")))
+        what = QStringLiteral("Die Datenbank versteht den Befehl nicht");
+    return code.isEmpty() ? QStringLiteral("%1: %2").arg(what, said)
+                          : QStringLiteral("%1 (Code %2): %3").arg(what, code, said);
+}
 
 void ReleaseDatabaseConnection(const QString& connectionName)
 {
@@ -807,7 +852,7 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
     }
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = DatabaseErrorText(db.lastError());
         return false;
     }
     if (driver == QLatin1String("QSQLITE")) {
@@ -838,8 +883,8 @@ DatabaseConnection ReopenLostDatabaseConnection(QString* error)
     db.close();
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text().trimmed().isEmpty() ? QStringLiteral("Unbekannter Fehler")
-                                                                : db.lastError().text().trimmed();
+            *error = DatabaseErrorText(db.lastError()).trimmed().isEmpty() ? QStringLiteral("Unbekannter Fehler")
+                                                                : DatabaseErrorText(db.lastError()).trimmed();
         return DatabaseConnection::Lost;
     }
     prepareOpenedConnection(db);
@@ -884,7 +929,7 @@ bool TQuorixDataModule::Connect(const QString& connectionText, QString* error)
                                 .arg(db.driver()->escapeIdentifier(s.table, QSqlDriver::TableName), cols.join(u','));
         if (!q.exec(sql)) {
             if (error)
-                *error = q.lastError().text();
+                *error = DatabaseErrorText(q.lastError());
             db.close();
             return false;
         }
@@ -1085,14 +1130,14 @@ bool RunSqlScript(const QString& fileName)
             QSqlQuery q(db);
             for (const QString& statement : SplitSqlScript(script)) {
                 if (!q.exec(statement)) {
-                    failure = q.lastError().text() + QStringLiteral("\r\n") + statement;
+                    failure = DatabaseErrorText(q.lastError()) + QStringLiteral("\r\n") + statement;
                     break;
                 }
             }
             if (transactional) {
                 if (failure.isEmpty()) {
                     if (!db.commit())
-                        failure = db.lastError().text();
+                        failure = DatabaseErrorText(db.lastError());
                 } else {
                     db.rollback();
                 }

@@ -66,6 +66,11 @@ QString DriverOfConnection(const QString& text);
 // names, as the data module connects (no tables are made). False with the
 // reason; the connection is left added either way (QSqlDatabase::removeDatabase).
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error);
+// A database's refusal as the program tells it: a German sentence of what
+// happened, then the database's own text (its code, and every line it
+// wrote) on the same line, so that a log and an error file keep it as one
+// line. Empty when the error says nothing.
+QString DatabaseErrorText(const class QSqlError& error);
 // Closes the connection of that name opened by OpenDatabaseConnection and
 // lets go of its files.
 void ReleaseDatabaseConnection(const QString& connectionName);

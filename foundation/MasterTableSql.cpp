@@ -1,6 +1,7 @@
 #include "foundation/MasterTableSql.h"
 
 #include "foundation/MasterDataText.h"
+#include "foundation/DataModule.h"
 #include "foundation/MasterTableFile.h"
 #include "foundation/SharedDatabase.h"
 
@@ -95,7 +96,7 @@ void SqlTable::load()
     q.setForwardOnly(true);
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     if (!q.exec(QStringLiteral("SELECT * FROM ") + escapedTable))
-        throw SqlError(q.lastError().text());
+        throw SqlError(DatabaseErrorText(q.lastError()));
     const QSqlRecord rec = q.record();
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i)
@@ -334,7 +335,7 @@ void SqlTable::Post()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(escapedTable)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(escapedTable, names.join(u','), marks.join(u','));
         if (!q.prepare(sql))
-            throw SqlError(q.lastError().text());
+            throw SqlError(DatabaseErrorText(q.lastError()));
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
@@ -380,7 +381,7 @@ void SqlTable::Post()
                               .arg(escapedTable, sets.join(u','),
                                    nullKey ? keyName + QStringLiteral(" IS NULL") : keyName + QStringLiteral("=?"));
             if (!q.prepare(sql))
-                throw SqlError(q.lastError().text());
+                throw SqlError(DatabaseErrorText(q.lastError()));
             for (const QVariant& v : values)
                 q.addBindValue(v);
             if (!nullKey)
@@ -436,7 +437,7 @@ void SqlTable::Delete()
     const QString keyName = quoted(fields_[0].name);
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(escapedTable,
                    nullKey ? keyName + QStringLiteral(" IS NULL") : keyName + QStringLiteral("=?"))))
-        throw SqlError(q.lastError().text());
+        throw SqlError(DatabaseErrorText(q.lastError()));
     if (!nullKey)
         q.addBindValue(bindValue(key, fields_[0].kind));
     if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
@@ -490,7 +491,7 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
         if (lock && db.driverName() == QLatin1String("QPSQL"))
             sql += QStringLiteral(" FOR UPDATE");
         if (!q.prepare(sql))
-            throw SqlError(q.lastError().text());
+            throw SqlError(DatabaseErrorText(q.lastError()));
         bindKey(q);
         if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
             throw SqlError(refused);
@@ -505,7 +506,7 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
         const QVariant difference = fields_[position].kind == Kind::Integer ? QVariant(qlonglong(std::llround(applied)))
                                                                             : QVariant(applied);
         if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ? WHERE %3").arg(escapedTable, field, where)))
-            throw SqlError(q.lastError().text());
+            throw SqlError(DatabaseErrorText(q.lastError()));
         q.addBindValue(difference);
         bindKey(q);
         if (const QString refused = ExecWaitingForLocks(db, q, table_, [&] { return q.exec(); }); !refused.isEmpty())
@@ -535,7 +536,7 @@ qlonglong SqlTable::HighestKey(bool lockWriters)
     }
     if (!q.exec(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoted(fields_.empty() ? QStringLiteral("ID") : fields_[0].name),
                                                              escapedTable)))
-        throw SqlError(q.lastError().text());
+        throw SqlError(DatabaseErrorText(q.lastError()));
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 

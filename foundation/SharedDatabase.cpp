@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +24,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -118,8 +124,9 @@ ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
             "SELECT a.usename, host(a.client_addr), a.client_port, a.pid, a.xact_start, "
             "pg_backend_pid() = ANY(pg_blocking_pids(a.pid)), "
             "EXISTS (SELECT 1 FROM pg_locks w WHERE w.pid = a.pid AND NOT w.granted) "
-            "FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() AND a.pid IN "
-            "(SELECT l.pid FROM pg_locks l WHERE l.granted AND l.relation = to_regclass(?)) "
+            "FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() AND a.datname = current_database() AND a.pid IN "
+            "(SELECT l.pid FROM pg_locks l WHERE l.granted AND l.relation = to_regclass(?) AND l.database = "
+            "(SELECT d.oid FROM pg_database d WHERE d.datname = current_database())) "
             "ORDER BY 6 DESC, 7, a.xact_start NULLS LAST LIMIT 1")))
         return {};
     q.addBindValue(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
@@ -127,7 +134,9 @@ ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
         return {};
     // The server shows a client of another role only in part (no address,
     // no start): what it does not show is left out.
-    QString text = QStringLiteral("Benutzer %1").arg(q.value(0).toString());
+    // A user the server does not name is left out, never named empty.
+    const QString user = q.value(0).toString().trimmed();
+    QString text = user.isEmpty() ? QStringLiteral("einem Programm") : QStringLiteral("Benutzer %1").arg(user);
     if (!q.value(1).isNull())
         text += QStringLiteral(" an %1").arg(q.value(1).toString());
     else if (!q.value(2).isNull() && q.value(2).toInt() == -1)
@@ -138,6 +147,13 @@ ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
                     .arg(q.value(4).toDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     text += QLatin1Char(')');
     return {text, q.value(5).toBool()};
+}
+
+// The holders whose wait ran out in this run (ServerHolder::text).
+QStringList& waitedOutHolders()
+{
+    static QStringList holders;
+    return holders;
 }
 
 bool onServerInTransaction(const QSqlDatabase& db)
@@ -159,7 +175,7 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
         // A statement that fails ends the server's transaction unless it is
         // taken back to a mark made before it.
         if (!mark.exec(QStringLiteral("SAVEPOINT quorix_sperre")))
-            return mark.lastError().text();
+            return DatabaseErrorText(mark.lastError());
         if (exec()) {
             mark.exec(QStringLiteral("RELEASE SAVEPOINT quorix_sperre"));
             wait.ended(SharedOk);
@@ -168,7 +184,10 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
         const QSqlError error = query.lastError();
         mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT quorix_sperre"));
         const QString code = error.nativeErrorCode();
-        if (code == QLatin1String("40P01")) { // the server found two clients waiting for each other
+        if (code == QLatin1String("40P01") || code == QLatin1String("40001")) {
+            // The server found two clients waiting for each other, or could
+            // not order their changes.
+            DatabaseConflictMet() = true;
             wait.ended(SharedHeld);
             return QStringLiteral("Die Datenbanktabelle %1 ist von einem anderen Programm gesperrt, das seinerseits "
                                   "auf diese Buchung wartet; der Datenbankserver hat die Buchung deshalb abgebrochen.")
@@ -176,14 +195,26 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
         }
         if (code != QLatin1String("55P03")) { // not a lock the wait gave up on
             wait.ended(SharedOk);
-            return error.text();
+            return DatabaseErrorText(error);
         }
         const ServerHolder holder = serverLockHolder(db, table);
         const QString by = holder.text.isEmpty() ? QStringLiteral("von einem anderen Programm gesperrt")
                                                  : QStringLiteral("gesperrt von ") + holder.text;
+        // A batch run waits once for a holder: one it has waited out
+        // already (the same transaction, still open) is not waited for again.
+        if (Program().BatchRunning && !holder.text.isEmpty() && waitedOutHolders().contains(holder.text)) {
+            if (waitedOut)
+                *waitedOut = true;
+            wait.ended(SharedHeld);
+            return QStringLiteral("Die Datenbanktabelle %1 ist %2; auf ihn wurde in diesem Ablauf schon %3 Sekunden "
+                                  "vergeblich gewartet, es wird nicht noch einmal gewartet.")
+                .arg(table, by)
+                .arg(MasterTableLockWait() / 1000);
+        }
         if (holder.waitsForUs) {
             // Each waits for the other: neither would ever get on. This one
             // gives way at once, so the other can finish.
+            DatabaseConflictMet() = true;
             wait.ended(SharedHeld);
             return QStringLiteral("Die Datenbanktabelle %1 ist %2, das seinerseits auf Datensätze wartet, die "
                                   "diese Buchung schon hält; damit keines der beiden vergeblich auf das andere "
@@ -197,6 +228,8 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
             return QStringLiteral("Die Datenbanktabelle %1 ist %2; das Warten wurde abgebrochen.").arg(table, by);
         }
         if (deadline.hasExpired()) {
+            if (!holder.text.isEmpty())
+                waitedOutHolders() << holder.text;
             wait.ended(SharedHeld);
             return QStringLiteral("Die Datenbanktabelle %1 ist %2; sie wurde in %3 Sekunden nicht frei.")
                 .arg(table, by)
@@ -205,18 +238,74 @@ QString execWaiting(QSqlDatabase& db, QSqlQuery& query, const QString& table, co
     }
 }
 
+// Who holds the write lock of the SQLite database `database` (a lock on
+// the database file or on the "-shm" beside it that keeps this program out),
+// as the system tells it (/proc/locks, by the files' inodes): "Benutzer
+// <user> (Prozess <pid>, <program>)"; empty when it names no one (a program
+// on another computer, or one the system does not show).
+QString sqliteLockHolder(const QString& database)
+{
+    struct stat files[2] {};
+    bool there[2] = {false, false};
+    const QByteArray name = QFile::encodeName(database);
+    there[0] = ::stat(name.constData(), &files[0]) == 0;
+    there[1] = ::stat((name + "-shm").constData(), &files[1]) == 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  WRITE 4711 08:01:123456 120 120"; a waiter's
+        // line has "->" before its kind.
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 8 || f.value(1) == "->" || f.value(3) != "WRITE")
+            continue;
+        const qint64 pid = f.value(4).toLongLong();
+        const QList<QByteArray> id = f.value(5).split(':');
+        if (pid <= 0 || pid == self || id.size() != 3)
+            continue;
+        bool ok = false;
+        const unsigned long long inode = id[2].toULongLong(&ok);
+        const unsigned major = id[0].toUInt(nullptr, 16), minor = id[1].toUInt(nullptr, 16);
+        bool ours = false;
+        for (int i = 0; i < 2; ++i)
+            ours = ours || (there[i] && ok && inode == files[i].st_ino && major == ::major(files[i].st_dev) &&
+                            minor == ::minor(files[i].st_dev));
+        if (!ours)
+            continue;
+        struct stat process {};
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        QString user;
+        if (::stat(QFile::encodeName(proc).constData(), &process) == 0)
+            if (const passwd* pw = ::getpwuid(process.st_uid))
+                user = QString::fromLocal8Bit(pw->pw_name);
+        QFile comm(proc + QStringLiteral("/comm"));
+        const QString program = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        QString text = user.isEmpty() ? QStringLiteral("einem Programm") : QStringLiteral("Benutzer %1").arg(user);
+        text += QStringLiteral(" (Prozess %1").arg(pid);
+        if (!program.isEmpty())
+            text += QStringLiteral(", ") + program;
+        return text + QLatin1Char(')');
+    }
+    return {};
+}
+
 // BEGIN IMMEDIATE on SQLite: the database's write lock, waited for a moment
 // at a time as a table file's lock is (told, at most MasterTableLockWait(),
 // ended by the person in the window).
 // busyOut: set when it failed because another program holds the write lock.
 bool sqliteBeginImmediate(QSqlDatabase& db, QString* error, bool* busyOut = nullptr)
 {
+    const auto writer = [](const QString& holder) {
+        return holder.isEmpty() ? QStringLiteral("einem anderen Programm") : holder;
+    };
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
     const QString file = QFileInfo(db.databaseName()).fileName();
     DatabaseWait wait(QStringLiteral("die Datenbank"), file.isEmpty() ? QStringLiteral("Datenbank") : file);
     QDeadlineTimer deadline(MasterTableLockWait());
     bool ok = false;
+    QString lastHolder;
     for (;;) {
         ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
         if (ok) {
@@ -225,18 +314,23 @@ bool sqliteBeginImmediate(QSqlDatabase& db, QString* error, bool* busyOut = null
         }
         const QString code = q.lastError().nativeErrorCode();
         const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
-        const bool goOn = busy && !deadline.hasExpired() && wait.held(QString());
+        const QString holder = busy ? sqliteLockHolder(db.databaseName()) : QString();
+        if (!holder.isEmpty())
+            lastHolder = holder;
+        const bool goOn = busy && !deadline.hasExpired() && wait.held(holder);
         if (!goOn) {
             if (busy && busyOut)
                 *busyOut = true;
             wait.ended(busy ? SharedHeld : SharedOk);
             if (error)
-                *error = !busy ? q.lastError().text()
+                *error = !busy ? DatabaseErrorText(q.lastError())
                          : wait.cancelled()
-                             ? QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; das Warten "
+                             ? QStringLiteral("Die Datenbank %1 wird von %2 geschrieben; das Warten "
                                               "wurde abgebrochen.")
-                             : QStringLiteral("Die Datenbank wird von einem anderen Programm geschrieben; sie "
-                                              "wurde in %1 Sekunden nicht frei.")
+                                   .arg(file, writer(lastHolder))
+                             : QStringLiteral("Die Datenbank %1 wird von %2 geschrieben; sie "
+                                              "wurde in %3 Sekunden nicht frei.")
+                                   .arg(file, writer(lastHolder))
                                    .arg(MasterTableLockWait() / 1000);
             break;
         }
@@ -252,7 +346,7 @@ QString DatabaseLockHolder(QSqlDatabase& db, const QString& table) { return serv
 QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec)
 {
     if (!onServerInTransaction(db))
-        return exec() ? QString() : query.lastError().text();
+        return exec() ? QString() : DatabaseErrorText(query.lastError());
     return execWaiting(db, query, table, exec);
 }
 
@@ -274,14 +368,14 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
     } else {
         ok = db.transaction();
         if (!ok && error)
-            *error = db.lastError().text();
+            *error = DatabaseErrorText(db.lastError());
         if (ok && db.driverName() == QLatin1String("QPSQL")) {
             // A lock another client holds is waited for a moment at a time,
             // so that the wait can be told and has an end (ExecWaitingForLocks).
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
                 if (error)
-                    *error = q.lastError().text();
+                    *error = DatabaseErrorText(q.lastError());
                 db.rollback();
                 ok = false;
             }
@@ -307,6 +401,12 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
     return ok;
 }
 
+bool& DatabaseConflictMet()
+{
+    static bool met = false;
+    return met;
+}
+
 bool MasterDataWriteTransaction::Commit(QString* error)
 {
     if (!open_)
@@ -317,8 +417,11 @@ bool MasterDataWriteTransaction::Commit(QString* error)
         anyOpen() = false;
         return true;
     }
+    if (const QString code = db.lastError().nativeErrorCode();
+        code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        DatabaseConflictMet() = true;
     if (error)
-        *error = db.lastError().text();
+        *error = DatabaseErrorText(db.lastError());
     Rollback();
     return false;
 }
@@ -400,7 +503,7 @@ bool prepareBookingTable(QSqlDatabase& db, QString* error)
                 columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.name), QLatin1String(c.type));
             if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                             .arg(bookingTableName(db), columns.join(QStringLiteral(", ")))))
-                failed = q.lastError().text();
+                failed = DatabaseErrorText(q.lastError());
         } else {
             const QSqlRecord record = db.record(BookingTable);
             for (const BookingColumn& c : BookingColumns) {
@@ -408,7 +511,7 @@ bool prepareBookingTable(QSqlDatabase& db, QString* error)
                     continue;
                 if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3")
                                 .arg(bookingTableName(db), QLatin1String(c.name), QLatin1String(c.type)))) {
-                    failed = q.lastError().text();
+                    failed = DatabaseErrorText(q.lastError());
                     break;
                 }
             }
@@ -462,7 +565,7 @@ bool readBooking(QSqlDatabase& db, const QString& id, DatabaseBooking& row, bool
     q.addBindValue(id);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DatabaseErrorText(q.lastError());
         return false;
     }
     if (!q.next())
@@ -493,7 +596,7 @@ Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFi
     if (server) {
         if (!db.transaction() || !q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
             if (error)
-                *error = db.lastError().text() + q.lastError().text();
+                *error = QStringList{DatabaseErrorText(db.lastError()), DatabaseErrorText(q.lastError())}.join(QStringLiteral(" ")).trimmed();
             db.rollback();
             return Claim::Failed;
         }
@@ -517,13 +620,13 @@ Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFi
         inserted = refused.isEmpty();
     } else {
         inserted = q.exec();
-        refused = q.lastError().text();
+        refused = DatabaseErrorText(q.lastError());
     }
     if (inserted) {
         if (server ? db.commit() : QSqlQuery(db).exec(QStringLiteral("COMMIT")))
             return Claim::Claimed;
         if (error)
-            *error = db.lastError().text();
+            *error = DatabaseErrorText(db.lastError());
         db.rollback();
         return Claim::Failed;
     }
@@ -596,9 +699,9 @@ bool CompleteBookingId(const DatabaseBooking& booking, QString* error)
     q.addBindValue(booking.id);
     if (!q.exec() || q.numRowsAffected() != 1) {
         if (error)
-            *error = q.lastError().text().isEmpty()
+            *error = DatabaseErrorText(q.lastError()).isEmpty()
                          ? QStringLiteral("Die Buchung %1 fehlt in der Tabelle %2").arg(booking.id, BookingTable)
-                         : q.lastError().text();
+                         : DatabaseErrorText(q.lastError());
         return false;
     }
     return true;
@@ -718,7 +821,7 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
     if (server) {
         QSqlQuery q(db);
         if (!db.transaction() || !q.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerLockTry))) {
-            error = db.lastError().text() + q.lastError().text();
+            error = QStringList{DatabaseErrorText(db.lastError()), DatabaseErrorText(q.lastError())}.join(QStringLiteral(" ")).trimmed();
             db.rollback();
             return unknown(error);
         }
@@ -763,7 +866,7 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
         q.addBindValue(nowText());
         q.addBindValue(DatabaseBooking::None);
         if (!q.exec()) {
-            error = q.lastError().text();
+            error = DatabaseErrorText(q.lastError());
             rollback();
             return unknown(error);
         }
@@ -780,7 +883,7 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
         q.addBindValue(orderColumnValue(orderFile));
         q.addBindValue(DatabaseBooking::None);
         if (!q.exec()) {
-            error = q.lastError().text();
+            error = DatabaseErrorText(q.lastError());
             rollback();
             return unknown(error);
         }
@@ -794,7 +897,7 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
         return unknown(error);
     }
     if (server ? !db.commit() : !QSqlQuery(db).exec(QStringLiteral("COMMIT"))) {
-        error = db.lastError().text();
+        error = DatabaseErrorText(db.lastError());
         rollback();
         return unknown(error);
     }
@@ -1022,10 +1125,18 @@ TableLockWaitSeam TableLockWaitWindow()
             // Closing the window ends the wait as "Abbrechen" does.
             QObject::connect(w.dialog.get(), &QDialog::rejected, w.dialog.get(), [] { lockWaitWindow().cancelled = true; });
         }
-        const QString text = QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm geändert:\n%2\n\n"
-                                            "Es wird gewartet, bis sie frei ist. Mit \"Abbrechen\" wird nicht weiter "
-                                            "gewartet und nichts geschrieben; was nicht gespeichert ist, bleibt im Fenster.")
-                                 .arg(table, holder.isEmpty() ? QStringLiteral("unbekannt") : holder);
+        // The SQLite database is waited for as a whole, under its file's name.
+        const QSqlDatabase db = masterDatabase();
+        const bool database = db.isValid() && db.driverName() == QLatin1String("QSQLITE") &&
+                              table == QFileInfo(db.databaseName()).fileName();
+        const QString text =
+            QStringLiteral("%1 %2 wird gerade von einem anderen Programm geändert:\n%3\n\n"
+                           "Es wird gewartet, bis sie frei ist. Mit \"Abbrechen\" wird nicht weiter "
+                           "gewartet und nichts geschrieben; was nicht gespeichert ist, bleibt im Fenster.")
+                .arg(database ? QStringLiteral("Die Datenbank") : QStringLiteral("Die Tabelle"), table,
+                     holder.isEmpty() ? QStringLiteral("Ein anderes Programm hält sie; das System nennt es nicht.")
+                                      : holder);
+        w.dialog->setWindowTitle(database ? QStringLiteral("Datenbank gesperrt") : QStringLiteral("Tabelle gesperrt"));
         if (w.text->text() != text) {
             w.text->setText(text);
             w.dialog->adjustSize();

@@ -57,6 +57,14 @@ class QSqlQuery;
 // named when the wait ran out or was ended).
 QString ExecWaitingForLocks(QSqlDatabase& db, QSqlQuery& query, const QString& table, const std::function<bool()>& exec);
 
+// Whether the database ended a statement or the COMMIT of this program's
+// transaction because it met another client's: the two waited for each
+// other (found by the server, or by the wait for a holder that waits for
+// this transaction), or the server could not order their changes. Such a
+// transaction may well go through when it is tried again whole. Set where
+// it is met; the booking clears it before each try.
+bool& DatabaseConflictMet();
+
 // A booking's row in the database ("QuorixBuchungen", made when missing):
 // its ID, the order file, which way it went, and the order as the booking
 // found it (digest) and saves it. The row is written in the booking's own

@@ -39,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <pwd.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 
@@ -273,6 +275,15 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsLoggedBoundedAndBooksNot
     TableLockWaitLog() = [this](const QString& line) { batchLog << line; };
     const bool booked = book(KitchenResult);
     const QString log = batchLog.join('\n');
+    if (server) {
+        // The run waits for that holder once: its next booking is refused
+        // at once, saying so.
+        QElapsedTimer again;
+        again.start();
+        EXPECT_FALSE(book(KitchenResult));
+        EXPECT_LT(again.elapsed(), 1000);
+        EXPECT_TRUE(BatchErrors.contains(QStringLiteral("es wird nicht noch einmal gewartet"))) << BatchErrors.toStdString();
+    }
     ASSERT_TRUE(other.exec(server ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK"))) << other.error();
     EXPECT_FALSE(booked);
     const QString waited = server ? QStringLiteral("Warten auf die Datenbanktabelle Platten: gesperrt von Benutzer ")
@@ -344,96 +355,111 @@ TEST_P(DatabaseBookingTest, AWaitForAnotherClientsLockIsShownInTheWindowAndCanBe
 
 // Another client holds the handles' record and then waits for the boards'
 // record this booking has already taken: the two would wait for each other.
-// The booking sees it at once, gives way with the reason naming that
-// client, and the other client goes on; nothing of the booking stays.
-TEST_P(DatabaseBookingTest, ALockOrderDeadlockWithAnotherClientEndsTheBookingAtOnce)
+// The booking sees it at once and gives way, the other client goes on, and
+// the booking is tried again whole: it books once the other has finished.
+// A client that meets it so at every try gets the booking refused after the
+// last, the refusal naming that client and how often it was tried; nothing
+// of the booking stays.
+TEST_P(DatabaseBookingTest, ALockOrderDeadlockWithAnotherClientIsTriedAgainThenRefused)
 {
     if (GetParam() != Backend::Postgres)
         GTEST_SKIP() << "row locks of a server";
-    std::mutex m;
-    std::condition_variable cv;
-    bool ready = false, go = false, done = false;
-    int otherPid = 0;
-    QString otherResult;
-    const QString connectionText = Program().DatabaseString;
-    QThread* thread = QThread::create([&] {
-        {
-            TQuorixDataModule module;
-            QString error;
-            if (module.Connect(connectionText, &error)) {
-                QSqlDatabase db = QSqlDatabase::database(module.ConnectionName());
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("BEGIN"));
-                q.exec(QStringLiteral("SELECT pg_backend_pid()"));
-                const int pid = q.next() ? q.value(0).toInt() : 0;
-                q.exec(R"(UPDATE "Artikel" SET "Bestand" = "Bestand" WHERE "Artikel" = 'GRIFF')");
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    otherPid = pid;
-                    ready = true;
-                    cv.notify_all();
-                    cv.wait(lock, [&] { return go; });
+    for (const int rounds : {4, 1}) {
+        SCOPED_TRACE(rounds);
+        home.dialogs.seam->clearAsked();
+        std::mutex m;
+        std::condition_variable cv;
+        bool ready = false, go = false, done = false;
+        int otherPid = 0;
+        QStringList otherResults;
+        const QString connectionText = Program().DatabaseString;
+        // The other client, `rounds` times: the handles first, then - once
+        // the booking waits for them - the boards.
+        QThread* thread = QThread::create([&] {
+            {
+                TQuorixDataModule module;
+                QString error;
+                if (module.Connect(connectionText, &error)) {
+                    QSqlDatabase db = QSqlDatabase::database(module.ConnectionName());
+                    for (int round = 0; round < rounds; ++round) {
+                        QSqlQuery q(db);
+                        q.exec(QStringLiteral("BEGIN"));
+                        q.exec(QStringLiteral("SELECT pg_backend_pid()"));
+                        const int pid = q.next() ? q.value(0).toInt() : 0;
+                        q.exec(R"(UPDATE "Artikel" SET "Bestand" = "Bestand" WHERE "Artikel" = 'GRIFF')");
+                        {
+                            std::unique_lock<std::mutex> lock(m);
+                            otherPid = pid;
+                            ready = true;
+                            go = false;
+                            cv.notify_all();
+                            cv.wait(lock, [&] { return go; });
+                            ready = false;
+                        }
+                        const bool updated = q.exec(R"(UPDATE "Platten" SET "Lieferant" = 'anderes Programm' WHERE "Platten" = 'SPAN19')");
+                        const QString result = updated ? QStringLiteral("ok") : q.lastError().text();
+                        q.exec(updated ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+                        std::lock_guard<std::mutex> lock(m);
+                        otherResults << result;
+                    }
                 }
-                const bool updated = q.exec(R"(UPDATE "Platten" SET "Lieferant" = 'anderes Programm' WHERE "Platten" = 'SPAN19')");
-                const QString result = updated ? QStringLiteral("ok") : q.lastError().text();
-                q.exec(updated ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-                std::lock_guard<std::mutex> lock(m);
-                otherResult = result;
+                module.Disconnect();
             }
-            module.Disconnect();
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            cv.notify_all();
+        });
+        thread->start();
+        {
+            std::unique_lock<std::mutex> lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return ready || done; }));
+            ASSERT_TRUE(ready);
         }
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    thread->start();
-    {
-        std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return ready || done; }));
-        ASSERT_TRUE(ready);
+        const int waitBefore = MasterTableLockWait();
+        MasterTableLockWait() = 20000;
+        const TableLockWaitSeam seamBefore = TableLockWait();
+        QStringList shown;
+        TableLockWait().waiting = [&](const QString& table, const QString& holder) {
+            shown << table + QStringLiteral(": ") + holder;
+            // Waiting for the handles: now the other client reaches for the boards.
+            std::lock_guard<std::mutex> lock(m);
+            if (ready)
+                go = true;
+            cv.notify_all();
+            return true;
+        };
+        TableLockWait().over = [] {};
+        const bool booked = book(KitchenResult);
+        TableLockWait() = seamBefore;
+        MasterTableLockWait() = waitBefore;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            go = true;
+            cv.notify_all();
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }));
+        }
+        thread->wait();
+        delete thread;
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Artikel (Datenbank)"))) << shown.join('\n').toStdString();
+        EXPECT_EQ(otherResults, QStringList(rounds, QStringLiteral("ok"))) << "the other client goes on";
+        OtherProgram after;
+        ASSERT_TRUE(after.connected()) << after.error();
+        EXPECT_EQ(after.value(R"(SELECT "Lieferant" FROM "Platten" WHERE "Platten" = 'SPAN19')").toString(),
+                  QStringLiteral("anderes Programm"));
+        const QString told = home.dialogs.seam->askedTexts().join('\n');
+        if (rounds == 1) {
+            EXPECT_TRUE(booked) << told.toStdString();
+            EXPECT_EQ(after.value(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = 'SPAN19')").toInt(), 4);
+            continue;
+        }
+        EXPECT_FALSE(booked);
+        EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                    told.contains(QStringLiteral("(Prozess %1").arg(otherPid)) &&
+                    told.contains(QStringLiteral("Die Buchung wurde 4-mal versucht.")))
+            << told.toStdString();
+        expectNothingBooked(after);
     }
-    const int waitBefore = MasterTableLockWait();
-    MasterTableLockWait() = 20000;
-    const TableLockWaitSeam seamBefore = TableLockWait();
-    QStringList shown;
-    TableLockWait().waiting = [&](const QString& table, const QString& holder) {
-        shown << table + QStringLiteral(": ") + holder;
-        // Waiting for the handles: now the other client reaches for the boards.
-        std::lock_guard<std::mutex> lock(m);
-        go = true;
-        cv.notify_all();
-        return true;
-    };
-    TableLockWait().over = [] {};
-    QElapsedTimer clock;
-    clock.start();
-    const bool booked = book(KitchenResult);
-    const qint64 took = clock.elapsed();
-    TableLockWait() = seamBefore;
-    MasterTableLockWait() = waitBefore;
-    {
-        std::unique_lock<std::mutex> lock(m);
-        go = true;
-        cv.notify_all();
-        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }));
-    }
-    thread->wait();
-    delete thread;
-    EXPECT_FALSE(booked);
-    EXPECT_LT(took, 8000);
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Artikel (Datenbank)"))) << shown.join('\n').toStdString();
-    const QString told = home.dialogs.seam->askedTexts().join('\n');
-    EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
-                told.contains(QStringLiteral("(Prozess %1").arg(otherPid)) &&
-                (told.contains(QStringLiteral("seinerseits")) || told.contains(QStringLiteral("abgebrochen"))))
-        << told.toStdString();
-    EXPECT_EQ(otherResult, QStringLiteral("ok")) << "the other client goes on";
-    OtherProgram after;
-    ASSERT_TRUE(after.connected()) << after.error();
-    EXPECT_EQ(after.value(R"(SELECT "Lieferant" FROM "Platten" WHERE "Platten" = 'SPAN19')").toString(),
-              QStringLiteral("anderes Programm"));
-    expectNothingBooked(after);
 }
 
 // Another program on the SQLite database, in a process of its own (the
@@ -478,6 +504,7 @@ public:
     }
     ~SqliteWriterElsewhere() { release(); }
     bool held() const { return held_; }
+    qint64 pid() const { return p_.processId(); }
     void release()
     {
         if (p_.state() == QProcess::NotRunning)
@@ -616,7 +643,12 @@ TEST_P(DatabaseBookingTest, NoWayToTheDataFolderDropsTheDatabaseLocks)
         TableLockWaitLog() = {};
         MasterTableLockWait() = waitBefore;
         Program().BatchRunning = false;
-        EXPECT_TRUE(batchLog.join('\n').contains(QStringLiteral("Warten auf die Datenbank"))) << batchLog.join('\n').toStdString();
+        // The system names the holder.
+        EXPECT_TRUE(batchLog.join('\n').contains(
+            QStringLiteral("Warten auf die Datenbank: gesperrt von Benutzer %1 (Prozess %2, python3)")
+                .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name))
+                .arg(writer.pid())))
+            << batchLog.join('\n').toStdString();
     }
     // ... and once it has let go, the booking is in the file it reads.
     BatchErrors.clear();

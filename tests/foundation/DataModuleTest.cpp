@@ -13,6 +13,8 @@
 #include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSqlError>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -316,4 +318,35 @@ TEST_F(DatenModulTest, OpeningReportsAMissingDatabaseTable)
     EXPECT_TRUE(seam->askedTexts().first().startsWith("Datenbank-Fehler:"));
     Stangen->Table()->SetTableName(QStringLiteral("Laengenwerkstoff"));
     EXPECT_TRUE(Stangen->Open());
+}
+
+// A database's refusal is told as one line: the program's German sentence
+// for what happened, then the database's own code and every line it wrote.
+TEST(DatabaseErrorText, TheServersLinesFollowAGermanSentenceOnOneLine)
+{
+    struct Case {
+        const char* code;
+        const char* sentence;
+    };
+    const Case cases[] = {{"40P01", "Die Datenbank hat zwei Programme gefunden, die aufeinander warten"},
+                          {"40001", "Die Datenbank hat diese Änderung wegen einer gleichzeitigen Änderung"},
+                          {"55P03", "Die Daten sind von einem anderen Programm gesperrt"},
+                          {"23505", "Der Schlüssel ist in der Tabelle schon vorhanden"},
+                          {"57P01", "Die Verbindung zur Datenbank ist unterbrochen"},
+                          {"XX000", "Die Datenbank meldet einen Fehler"}};
+    for (const Case& c : cases) {
+        const QSqlError error(QStringLiteral("QPSQL: Unable to create query"),
+                              QStringLiteral("ERROR:  deadlock detected\nDETAIL:  Process 1 waits for ShareLock.\r\n"
+                                             "HINT:  See server log for query details.\n"),
+                              QSqlError::StatementError, QString::fromLatin1(c.code));
+        const QString text = DatabaseErrorText(error);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.sentence))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("(Code %1): ERROR: deadlock detected; DETAIL: Process 1 waits for "
+                                                 "ShareLock.; HINT: See server log for query details.; QPSQL: Unable "
+                                                 "to create query")
+                                      .arg(QString::fromLatin1(c.code))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')));
+    }
+    EXPECT_EQ(DatabaseErrorText(QSqlError()), QString());
 }
