@@ -233,7 +233,14 @@ void ImportWebOrder(const QString& fileName)
     if (anyPart) {
         QList<int> parts(partsNamed.cbegin(), partsNamed.cend());
         std::sort(parts.begin(), parts.end());
+        auto sized = [&](int part) {
+            return !grid.GetCells(ColLaenge, offset + part).trimmed().isEmpty()
+                && !grid.GetCells(ColBreite, offset + part).trimmed().isEmpty();
+        };
         int lastKept = 0;
+        for (int part : std::as_const(parts))
+            if (sized(part))
+                lastKept = part;
         for (int part : std::as_const(parts)) {
             const int row = offset + part;
             const bool length = !grid.GetCells(ColLaenge, row).trimmed().isEmpty();
@@ -243,7 +250,6 @@ void ImportWebOrder(const QString& fileName)
                                      ? QStringLiteral("\"%1\" hat keinen Wert, dort endet das Einlesen; ").arg(lines.at(stoppedAt))
                                      : QString();
             if (length && width) {
-                lastKept = part;
                 if (!stop.isEmpty() && linesFollow)
                     ImportReport::row(where, stop + QStringLiteral("was die Datei danach zu dem Teil angibt, fehlt ihm."));
                 continue;
@@ -255,8 +261,10 @@ void ImportWebOrder(const QString& fileName)
                                          + (length ? QStringLiteral("die Breite fehlt")
                                             : width ? QStringLiteral("die Länge fehlt")
                                                     : QStringLiteral("Länge und Breite fehlen"))
-                                         + QStringLiteral("; das Teil wurde nicht übernommen, Auftragszeile %1 bleibt leer.")
-                                               .arg(row));
+                                         + (part < lastKept ? QStringLiteral("; das Teil wurde nicht übernommen, "
+                                                                             "Auftragszeile %1 bleibt leer.")
+                                                                  .arg(row)
+                                                            : QStringLiteral("; das Teil wurde nicht übernommen.")));
             partsNamed.remove(part);
             leftOut.insert(part);
         }

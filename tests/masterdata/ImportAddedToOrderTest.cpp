@@ -297,7 +297,7 @@ TEST_F(ImportAddedToOrderTest, WhatAnImportAddedToAnOrderCannotGiveIsNamed)
          "Anzahl_5=1\r\nLaenge_5=\r\nBreite_5=200\r\nMaterial_5=SP19\r\n",
          2,
          "Teil 5: \"Laenge_5=\" hat keinen Wert, dort endet das Einlesen; Länge und Breite fehlen; das Teil wurde "
-         "nicht übernommen, Auftragszeile 9 bleibt leer."},
+         "nicht übernommen."},
         {"AO/TP-Files", "aotp/ZWEI.CSV", "Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\nNeu;N1;zwei;SP19;;200;300;\r\n"
                                          "Neu;N2;3;SP19;;200;300;\r\n",
          2, "Auftragszeile 5: Menge \"zwei\" ist keine Zahl; die Menge ist 0."},
