@@ -582,6 +582,17 @@ bool readBooking(QSqlDatabase& db, const QString& id, DatabaseBooking& row, bool
     return true;
 }
 
+// The statement that writes an ID as "nicht gebucht" for the order file.
+void prepareClaim(QSqlDatabase& db, QSqlQuery& q, const QString& id, const QString& orderFile)
+{
+    q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
+                  .arg(bookingTableName(db)));
+    q.addBindValue(id);
+    q.addBindValue(orderColumnValue(orderFile));
+    q.addBindValue(nowText());
+    q.addBindValue(DatabaseBooking::None);
+}
+
 enum class Claim { Claimed, Taken, StillOpen, Failed };
 
 // Writes the ID as "nicht gebucht" and commits it: once that stands, the
@@ -606,12 +617,7 @@ Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFi
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return Claim::Failed;
     }
-    q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
-                  .arg(bookingTableName(db)));
-    q.addBindValue(id);
-    q.addBindValue(orderColumnValue(orderFile));
-    q.addBindValue(nowText());
-    q.addBindValue(DatabaseBooking::None);
+    prepareClaim(db, q, id, orderFile);
     QString refused;
     bool inserted = false;
     bool waitedOut = false;
@@ -859,12 +865,7 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
         if (there)
             continue;
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO %1 (\"ID\", \"Auftrag\", \"Zeit\", \"Art\") VALUES (?, ?, ?, ?)")
-                      .arg(bookingTableName(db)));
-        q.addBindValue(id);
-        q.addBindValue(orderColumnValue(orderFile));
-        q.addBindValue(nowText());
-        q.addBindValue(DatabaseBooking::None);
+        prepareClaim(db, q, id, orderFile);
         if (!q.exec()) {
             error = DatabaseErrorText(q.lastError());
             rollback();
