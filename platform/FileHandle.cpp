@@ -495,10 +495,15 @@ int openFolder(const QString& path, Access access, int* handle, LinkRefusal* ref
     return reachFolder(path, access, false, false, handle, refused);
 }
 
+QString userName(unsigned uid)
+{
+    const struct passwd* entry = ::getpwuid(uid_t(uid));
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
 QString refusalReason(const LinkRefusal& refused, Access access)
 {
-    const struct passwd* entry = ::getpwuid(refused.owner);
-    const QString user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(refused.owner);
+    const QString user = userName(refused.owner);
     const QString link = QDir::toNativeSeparators(QDir::cleanPath(refused.link));
     if (access == Access::Read)
         return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen%3")
