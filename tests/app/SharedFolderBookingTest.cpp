@@ -15,13 +15,16 @@
 #include "app/CloseQuery.h"
 #include "platform/AtomicFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +94,27 @@ protected:
         for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
             ASSERT_TRUE(t->Close()) << t->LastSaveError().toStdString();
     }
+    // True once the process sleeps in a pause (nanosleep), as the lock
+    // loop does between two tries; false when it ended or the time ran out.
+    static bool sleepsBetweenTries(QProcess& process, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        if (!process.waitForStarted(ms))
+            return false;
+        const QString name = QStringLiteral("/proc/%1/syscall").arg(process.processId());
+        while (timer.elapsed() < ms && process.state() == QProcess::Running) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly)) {
+                const long call = QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0).toLong();
+                if (call == SYS_nanosleep || call == SYS_clock_nanosleep)
+                    return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
     QProcess* startBatch(const QString& script, const QString& order)
     {
         home.writeFile(script, codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + order +
@@ -1078,7 +1102,9 @@ TEST_F(SharedFolderBookingTest, ABatchsWaitAtItsStartForTheTablesIsLoggedWithThe
     ASSERT_TRUE(holder->held());
     const QString held = QStringLiteral("(Prozess %1,").arg(holder->pid());
     QProcess* batch = startBatch("z.bat", "Zweiter.WOP");
-    EXPECT_FALSE(batch->waitForFinished(2000)); // waits at its start for the tables
+    // It waits at its start for the tables: the lock is let go only once the
+    // run sleeps between two tries (however slowly it got there).
+    ASSERT_TRUE(sleepsBetweenTries(*batch, 120000)) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
     holder.reset();
     finish(batch);
     const QString log = codepage::fromAnsi(home.readFile("QUORIX.LOG"));
