@@ -175,7 +175,20 @@ ServicePackageResult BuildServicePackage(const ServicePackageInput& in)
         files << made(QStringLiteral("ScreenShot.BMP"));
     add(inHome(in.homeFolder, QStringLiteral("Bugreport.txt")));
     if (in.databaseMode) {
-        add(FindFileNoCase(in.databaseFile));
+        // The database goes in as a copy made through a connection (what is
+        // committed, whole): its file is never opened beside the
+        // program's connection.
+        const QString database = FindFileNoCase(in.databaseFile);
+        if (plainFile(database)) {
+            const QString copy = made(QFileInfo(database).fileName());
+            const atomicfile::WriteResult copied = atomicfile::copyFile(database, copy);
+            if (copied && ::chmod(QFile::encodeName(copy).constData(), 0600) == 0)
+                files << copy;
+            else
+                r.missing << QStringLiteral("%1: %2").arg(QFileInfo(database).fileName(),
+                                                          copied ? QStringLiteral("Rechte nicht zu setzen")
+                                                                 : copied.reason);
+        }
     } else {
         add(inHome(in.homeFolder, QStringLiteral("Platten.Dat")));
         add(inHome(in.homeFolder, QStringLiteral("Stangen.Dat")));
@@ -247,6 +260,11 @@ QString ServicePackageQuestion(const ServicePackageResult& result)
     QString text = QStringLiteral("Die Datei ") + result.package + QStringLiteral(" wurde erzeugt\r\n\r\nEnthaltene Dateien:\r\n");
     for (const QString& e : result.entries)
         text += QStringLiteral("  ") + e + QStringLiteral("\r\n");
+    if (!result.missing.isEmpty()) {
+        text += QStringLiteral("\r\nNicht enthalten:\r\n");
+        for (const QString& m : result.missing)
+            text += QStringLiteral("  ") + m + QStringLiteral("\r\n");
+    }
     text += QStringLiteral("\r\nPasswörter und Zugangsdaten der Einstellungen sind entfernt.\r\n"
                            "Soll die Datei per Mail versendet werden?");
     return text;

@@ -42,6 +42,7 @@ bool ScreenshotBytes(QByteArray& bytes);
 struct ServicePackageResult {
     QString package;             // the archive written, "" on failure
     QStringList entries;         // the names of the files it holds
+    QStringList missing;         // files it should hold but could not take, each with the reason
     QString error;
 };
 // Collects the files and writes the archive (no question yet).

@@ -73,6 +73,15 @@ Layout LayoutOf(const resultline::PlanView& plan, bool withOffcuts);
 // `maxDepth` levels.
 std::optional<Tree> BuildCutTree(const Layout& layout, bool firstAlongX, int maxDepth = 64);
 
+// Why no tree frees a layout whose pieces all stay clear of the board's
+// left or top edge by less than the kerf (a trim the saw does not take
+// that is narrower than its kerf): the cuts a tree writes take pieces off
+// within the board, and the first one would have to reach over its edge.
+// "" when that is not so, else the words naming that edge and the strip
+// ("der linke Rand vor den Teilen (5 mm) ist schmaler als die
+// Schnittstärke (6 mm)").
+QString NarrowEdgeText(const Layout& layout);
+
 // Two subtrees are cut alike: equal sizes, equal shapes, the same kind of
 // leaves (waste, part, series piece, offcut) and, per leaf, the same value
 // of `key` (e.g. the part it yields).

@@ -276,6 +276,9 @@ QList<GibenFile> GibenFiles(const QStringList& result, bool trimLeft, bool trimT
                 rows << std::max(0, b.row());
             if (std::optional<QList<Sheet>> cut = sheetsOf(layout, count, rows, wideRows))
                 sheets = *cut;
+            else if (const QString edge = cuttree::NarrowEdgeText(layout); !edge.isEmpty())
+                found.unfreed << planName(planIndex, material) + QStringLiteral(" (") + edge
+                        + QStringLiteral("; nur die Säge selbst nimmt ihn als Anschnitt)");
             else
                 found.unfreed << planName(planIndex, material);
         }

@@ -231,6 +231,7 @@ public:
     // False when no straight cuts free the plan's pieces (nothing written).
     bool plan(int index, int patternNumber)
     {
+        why_.clear();
         plan_ = &c_.plans[index];
         planIndex_ = index;
         pattern_ = patternNumber;
@@ -245,12 +246,14 @@ public:
         cut_ = 0;
         if (!plan_->blocks.isEmpty()) {
             // The trims the saw does not take are cut as waste.
-            const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(
+            const cuttree::Layout layout =
                 PlanLayout(c_, index, board.length - m.trimLeft - m.trimRight, board.width - m.trimTop - m.trimBottom,
-                         m.kerf, m.trimLeft, m.trimTop),
-                false);
-            if (!tree)
+                           m.kerf, m.trimLeft, m.trimTop);
+            const std::optional<cuttree::Tree> tree = cuttree::BuildCutTree(layout, false);
+            if (!tree) {
+                why_ = cuttree::NarrowEdgeText(layout);
                 return false;
+            }
             tree_ = &*tree;
             lines_ = &lines;
             line(0, board.length, 1, QStringLiteral("0"), plan_->count, QStringLiteral("HEAD"), false);
@@ -378,8 +381,15 @@ private:
         LogDebug3(cut_, levelName(level), dimension);
     }
 
+public:
+    // Why the last plan was not written, where more than "no straight cuts
+    // free it" can be said.
+    const QString& why() const { return why_; }
+
+private:
     PtxCollection& c_;
     QStringList& out_;
+    QString why_;
     QStringList* lines_ = nullptr;
     const cuttree::Tree* tree_ = nullptr;
     PtxPlan* plan_ = nullptr;
@@ -407,7 +417,10 @@ QStringList PtxPatterns(PtxCollection& c)
         if (!c.materials[c.boards[p.board].material].selected)
             continue;
         if (!writer.plan(i, pattern + 1))
-            c.unfreedPlans << QStringLiteral("Schnittplan %1 (%2)").arg(i + 1).arg(c.materials[p.material].name);
+            c.unfreedPlans << QStringLiteral("Schnittplan %1 (%2)").arg(i + 1).arg(c.materials[p.material].name)
+                    + (writer.why().isEmpty() ? QString()
+                                              : QStringLiteral(" (") + writer.why()
+                                                    + QStringLiteral("; nur die Säge selbst nimmt ihn als Anschnitt)"));
         else
             ++pattern;
     }

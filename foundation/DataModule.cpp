@@ -8,6 +8,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
+#include "platform/ConnectionFiles.h"
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -715,7 +716,50 @@ void prepareOpenedConnection(QSqlDatabase& db)
     }
 }
 
+// A copy of an SQLite database made by SQLite itself, on a connection of
+// its own: what is committed, whole, without any other handle of the file
+// (whose close would drop the locks of the program's connection).
+bool copySqliteDatabase(const QString& database, const QString& to, QString* reason)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("quorix-kopie-%1").arg(++counter);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            if (reason)
+                *reason = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("VACUUM INTO ?"));
+            q.addBindValue(to);
+            ok = q.exec();
+            if (!ok && reason)
+                *reason = QStringLiteral("Die Datenbank %1 kann nicht kopiert werden: %2")
+                              .arg(QDir::toNativeSeparators(database), q.lastError().text());
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 } // namespace
+
+void ReleaseDatabaseConnection(const QString& connectionName)
+{
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    connectionfiles::Release(connectionName);
+}
 
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error)
 {
@@ -765,6 +809,11 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
         if (error)
             *error = db.lastError().text();
         return false;
+    }
+    if (driver == QLatin1String("QSQLITE")) {
+        // From now on nothing else of the program opens the file.
+        connectionfiles::Hold(connectionName, db.databaseName());
+        connectionfiles::SetCopier(copySqliteDatabase);
     }
     prepareOpenedConnection(db);
     return true;
@@ -847,13 +896,7 @@ void TQuorixDataModule::Disconnect()
 {
     for (auto& [name, table] : components_)
         table->Close();
-    if (QSqlDatabase::contains(connectionName_)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    ReleaseDatabaseConnection(connectionName_);
 }
 
 void TQuorixDataModule::SetRefreshSeconds(int seconds)

@@ -66,6 +66,9 @@ QString DriverOfConnection(const QString& text);
 // names, as the data module connects (no tables are made). False with the
 // reason; the connection is left added either way (QSqlDatabase::removeDatabase).
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error);
+// Closes the connection of that name opened by OpenDatabaseConnection and
+// lets go of its files.
+void ReleaseDatabaseConnection(const QString& connectionName);
 
 // After database work that failed: the connection to the master-data
 // database, when it no longer answers (the server or the network dropped

@@ -433,15 +433,7 @@ QString nowText() { return wallclock::Now().toString(QStringLiteral("yyyy-MM-dd 
 class OwnConnection {
 public:
     OwnConnection() : name_(QStringLiteral("quorix-buchung-%1").arg(++counter())) {}
-    ~OwnConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(name_);
-    }
+    ~OwnConnection() { ReleaseDatabaseConnection(name_); }
     bool open(QString* error) { return OpenDatabaseConnection(Program().DatabaseString, name_, error); }
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 

@@ -1,6 +1,7 @@
 #include "masterdata/MasterDataImport.h"
 #include "platform/OutsideText.h"
 
+#include "foundation/CutSize.h"
 #include "foundation/Grid.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/Translation.h"
@@ -895,9 +896,40 @@ TRemnantList ParseRemnantList(const QStringList& lines, const TDatenBank* table)
                 doubts.append({doubt, text, FloatToStrGeneral(value)});
             return value;
         };
+        // A size is read with the unit written after it ("2,8 m", "12 cm"),
+        // as the master-data imports read lengths; a size without one is
+        // in millimetres. Any other unit gives no size.
+        QString sizeProblem;
+        auto size = [&](int column, const QString& caption) {
+            const QString text = f.value(column);
+            const QString written = NumberUnit(text);
+            double factor = 1;
+            QString digits = text;
+            if (!written.isEmpty() && std::isfinite(ParseOutsideFloat(TrimText(text).chopped(written.size()), std::nan("")))) {
+                const int unit = lengthUnitOf(written);
+                if (unit < 0) {
+                    if (sizeProblem.isEmpty())
+                        sizeProblem = QStringLiteral("%1 \"%2\" ist in \"%3\" angegeben, eingelesen werden Längen in m, cm "
+                                                     "oder mm.")
+                                          .arg(caption, text.trimmed(), written);
+                    return std::nan("");
+                }
+                factor = unit == 0 ? 1000 : unit == 1 ? 10 : 1;
+                digits = TrimText(text).chopped(written.size());
+            }
+            NumberDoubt doubt = NumberDoubt::None;
+            const double value = numbers.parse(digits, 0, column, &doubt) * factor;
+            if (doubt != NumberDoubt::None)
+                doubts.append({doubt, text, FloatToStrGeneral(value)});
+            return value;
+        };
         const double count = number(2);
-        r.Length = number(3);
-        r.Width = number(4);
+        r.Length = size(3, QStringLiteral("Länge"));
+        r.Width = size(4, QStringLiteral("Breite"));
+        if (!sizeProblem.isEmpty()) {
+            list.Refused << QStringLiteral("Zeile %1: %2").arg(line).arg(sizeProblem);
+            continue;
+        }
         const bool wholeCount = std::isfinite(count) && count == std::round(count) && count <= 2e9;
         r.Count = wholeCount ? int(count) : 0;
         if (!(count > 0 && r.Length > 0 && r.Width > 0)) {
@@ -906,6 +938,27 @@ TRemnantList ParseRemnantList(const QStringList& lines, const TDatenBank* table)
         }
         if (!wholeCount) {
             list.FractionCount.append(line);
+            continue;
+        }
+        // Sizes are held to a tenth: a width below the narrowest board part
+        // ("0,1", "0,04") is no board, a length that rounds to nothing none
+        // either, and nothing is longer or wider than any board.
+        const auto tooSmall = [&](int column, const QString& caption, double value, int leastTenths) {
+            if (RoundHalfAway(value * 10) >= leastTenths)
+                return QString();
+            return QStringLiteral("%1 \"%2\" ist zu klein (mindestens %3).")
+                .arg(caption, f.value(column).trimmed(), FormatNumber(leastTenths / 10.0, 1));
+        };
+        for (const auto& [column, caption, value] :
+             {std::tuple{3, QStringLiteral("Länge"), r.Length}, std::tuple{4, QStringLiteral("Breite"), r.Width}}) {
+            if (sizeProblem.isEmpty())
+                sizeProblem = tooSmall(column, caption, value, column == 4 ? cutsize::MinBoardPartWidthTenths : 1);
+            if (sizeProblem.isEmpty() && value > cutsize::MaxSizeMm)
+                sizeProblem = QStringLiteral("%1 \"%2\" ist zu groß (höchstens %3 mm).")
+                                  .arg(caption, f.value(column).trimmed(), FormatNumber(cutsize::MaxSizeMm, 0));
+        }
+        if (!sizeProblem.isEmpty()) {
+            list.Refused << QStringLiteral("Zeile %1: %2").arg(line).arg(sizeProblem);
             continue;
         }
         const QString id = f.value(5);
@@ -973,6 +1026,14 @@ QString RemnantListReport(const TRemnantList& list, const QString& fileName)
         parts.append(linesText(list.FractionCount) + QStringLiteral(": die Anzahl ist keine ganze Zahl."));
     if (!list.TakenId.isEmpty())
         parts.append(linesText(list.TakenId) + QStringLiteral(": die ID steht schon in einer Zeile davor."));
+    if (!list.Refused.isEmpty()) {
+        constexpr int shown = 8;
+        parts.append((list.Refused.size() == 1 ? QStringLiteral("Diese Zeile ergibt keinen Rest:")
+                                               : QStringLiteral("Diese Zeilen ergeben keinen Rest:")));
+        parts.append(list.Refused.mid(0, shown));
+        if (list.Refused.size() > shown)
+            parts.append(QStringLiteral("... und %1 weitere.").arg(list.Refused.size() - shown));
+    }
     if (!list.Remnants.isEmpty()) {
         parts.append(list.Doubts.lines());
         if (!list.NewIds.isEmpty())

@@ -84,6 +84,10 @@ struct TRemnantList {
     QList<int> FractionCount; // a count that is no whole number
     QList<int> BadId;         // an ID that is no whole number (or too large for one)
     QList<int> TakenId;       // an ID an earlier line has
+    // Lines whose length or width gives no remnant, each with why ("Zeile 4:
+    // Breite \"0,1\" ist zu klein (mindestens 0,2).", a unit that is no
+    // length's).
+    QStringList Refused;
     bool Blank = true;        // no line holds anything
     // The counts, lengths and widths of the remnants read with a doubt
     // (NumberDoubt), as the order imports name them.
@@ -98,7 +102,10 @@ struct TRemnantList {
 // ignored): material; (not read); count; length; width; ID. Counts, lengths
 // and widths are read alike, as the order imports read numbers of other
 // programs: by the decimal mark their column, else the list, shows; a
-// reading that leaves a doubt is named. A line without an ID (empty or 0)
+// reading that leaves a doubt is named. A length or width is in millimetres
+// unless "m", "cm" or "mm" follows it; a line with another unit, a width
+// below the narrowest board part (0,2), a length that rounds to nothing or
+// a size beyond any board gives no remnant and is named (Refused). A line without an ID (empty or 0)
 // gets the lowest ID no line of the list has. With the table the remnants
 // go into, each material is taken in the form it holds.
 TRemnantList ParseRemnantList(const QStringList& lines, const TDatenBank* table = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage.h"
+#include "platform/ConnectionFiles.h"
 #include "platform/Digest.h"
 #include "platform/FileHandle.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -369,6 +371,13 @@ public:
                 return false;
             }
             if (S_ISREG(old.st_mode)) {
+                // A database the program holds open is never replaced by
+                // another file: its connection would go on writing into
+                // the file taken away.
+                if (connectionfiles::Owned(old)) {
+                    result = failed(path_, connectionfiles::Refusal(path_));
+                    return false;
+                }
                 if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES) {
                     result = failed(path_, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
                     return false;
@@ -525,6 +534,24 @@ WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevic
 
 WriteResult copyFile(const QString& from, const QString& to)
 {
+    // A database the program holds open is copied through a connection
+    // (what is committed, whole); the files SQLite keeps beside it are
+    // never copied alone.
+    if (const QString database = connectionfiles::DatabaseOf(from); !database.isEmpty()) {
+        QString reason;
+        QTemporaryDir staging;
+        const QString copy = staging.filePath(QFileInfo(from).fileName());
+        const bool whole = QFileInfo(database).canonicalFilePath() == QFileInfo(from).canonicalFilePath();
+        if (!whole)
+            reason = connectionfiles::Refusal(from);
+        else if (!staging.isValid())
+            reason = QStringLiteral("Kein temporäres Verzeichnis für die Kopie der Datenbank");
+        else if (connectionfiles::Copy(database, copy, &reason))
+            return copyFile(copy, to);
+        WriteResult r = failed(to, reason);
+        r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
+        return r;
+    }
     QFile source;
     if (const int error = filehandle::openToRead(source, from); error != 0) {
         WriteResult r = failed(to, filehandle::openReason(error, from));

@@ -1,6 +1,7 @@
 #include "platform/FileHandle.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ConnectionFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,6 +299,10 @@ int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefu
 // 0 with the handle and what it is in `st`, or the error.
 int lookUp(const Way& way, const QByteArray& name, int flags, Handle& opened, struct stat& st)
 {
+    // A file of a database held open is not opened: its close would drop
+    // the connection's locks.
+    if ((flags & O_PATH) == 0 && connectionfiles::OwnedAt(way.folder.get(), name))
+        return kConnectionFile;
     opened.reset(::openat(way.folder.get(), name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
     const bool link = opened.get() < 0 && errno == ELOOP;
     if (link)
@@ -666,6 +671,8 @@ int openPlainAt(int folder, const QString& path, Open how, Missing missing, int*
     case Open::Append: flags |= O_WRONLY | O_APPEND; break;
     case Open::Truncate: flags |= O_WRONLY; break;
     }
+    if (connectionfiles::OwnedAt(folder, name))
+        return kConnectionFile;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
         fd = ::openat(folder, name.constData(), flags);
@@ -1032,6 +1039,8 @@ bool writersMayReplace(const Writers& writers, const QString& path)
 
 QString openReason(int error, const QString& path)
 {
+    if (error == kConnectionFile)
+        return connectionfiles::Refusal(path);
     if (error == ENXIO && !path.isEmpty()) {
         if (const QString what = whatStandsAt(path); !what.isEmpty())
             return QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei, sondern %1").arg(what);

@@ -96,6 +96,10 @@ int openPlainAt(int folder, const QString& name, Open how, Missing missing, int*
 // link of another user that is not followed (beyond the system's error
 // numbers).
 constexpr int kForeignLink = 0x10000;
+// The error of every open of this namespace for a file of a database a
+// connection of this program holds open (see connectionfiles): it is never
+// opened, its words are connectionfiles::Refusal.
+constexpr int kConnectionFile = 0x20000;
 
 // What the program wants of a file or folder in a folder other users may
 // write into.

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -17,11 +18,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -79,6 +82,48 @@ public:
     }
 };
 
+// The file dialog tells a file's type and icon by its name alone, never by
+// what it holds: looking into a file opens and closes it, and the close of
+// any handle of the database file the program holds open (or of the files
+// SQLite keeps beside it) drops every lock the connection has on it.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(Folder);
+        const QMimeType mime = byName(info);
+        if (!mime.isDefault()) {
+            const QIcon themed = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+            if (!themed.isNull())
+                return themed;
+        }
+        return QFileIconProvider::icon(File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info); // a folder, a link to nowhere: nothing is read
+        const QMimeType mime = byName(info);
+        if (!mime.isDefault())
+            return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Datei") : QStringLiteral("%1-Datei").arg(suffix.toUpper());
+    }
+
+private:
+    static QMimeType byName(const QFileInfo& info)
+    {
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+};
+
+QFileIconProvider& nameOnlyIcons()
+{
+    static NameOnlyIconProvider provider;
+    return provider;
+}
+
 // The columns' widths added up, against the room the view gives them.
 int columnsWidth(const QTreeView& view)
 {
@@ -101,9 +146,15 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
     QString folder = r.folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::currentPath();
-    QFileDialog dlg(dialogParent(), r.caption, folder);
+    // The dialog's file list starts reading the first folder it is given
+    // at once: an empty one of its own, until the list tells types by name
+    // only.
+    QTemporaryDir empty;
+    QFileDialog dlg(dialogParent(), r.caption, empty.isValid() ? empty.path() : QDir::rootPath());
     keepAboveProgramWindows(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setIconProvider(&nameOnlyIcons());
+    dlg.setDirectory(folder);
     dlg.setProxyModel(new ProgramLocaleFileModel(&dlg));
     if (r.kind == DialogRequest::Kind::Folder) {
         dlg.setFileMode(QFileDialog::Directory);

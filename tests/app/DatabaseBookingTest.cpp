@@ -5,7 +5,12 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "app/ServicePackage.h"
 #include "app/StockBooking.h"
+#include "foundation/BookingJournal.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileHandle.h"
+#include "platform/QtDialogs.h"
 #include "platform/Codepage.h"
 #include "foundation/MasterTable.h"
 #include "foundation/DataModule.h"
@@ -19,7 +24,11 @@
 #include "tests/support/foundation/MasterBackend.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
 #include <QFile>
 #include <QThread>
 #include <QProcess>
@@ -425,6 +434,195 @@ TEST_P(DatabaseBookingTest, ALockOrderDeadlockWithAnotherClientEndsTheBookingAtO
     EXPECT_EQ(after.value(R"(SELECT "Lieferant" FROM "Platten" WHERE "Platten" = 'SPAN19')").toString(),
               QStringLiteral("anderes Programm"));
     expectNothingBooked(after);
+}
+
+// Another program on the SQLite database, in a process of its own (the
+// sqlite3 module of python3): it opens the file, runs `sql` and closes it
+// again. Its output, or "<fehler> ..." when it could not.
+QString sqliteClient(const QString& database, const QString& sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3,sys\n"
+                            "c=sqlite3.connect(sys.argv[1], timeout=0.2)\n"
+                            "print('|'.join(str(r[0]) for r in c.execute(sys.argv[2])))\n"
+                            "c.close()\n"),
+             database, sql});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QStringLiteral("<fehler> ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Another program holding the SQLite database's write lock (BEGIN
+// IMMEDIATE) in a process of its own, until it is let go.
+class SqliteWriterElsewhere {
+public:
+    explicit SqliteWriterElsewhere(const QString& database)
+    {
+        p_.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3,sys\n"
+                                 "c=sqlite3.connect(sys.argv[1], timeout=0.2, isolation_level=None)\n"
+                                 "c.execute('BEGIN IMMEDIATE')\n"
+                                 "print('held')\n"
+                                 "sys.stdin.readline()\n"
+                                 "c.execute('ROLLBACK')\n"
+                                 "c.close()\n"),
+                  database});
+        while (p_.waitForReadyRead(10000))
+            if (p_.readAllStandardOutput().contains("held")) {
+                held_ = true;
+                break;
+            }
+    }
+    ~SqliteWriterElsewhere() { release(); }
+    bool held() const { return held_; }
+    void release()
+    {
+        if (p_.state() == QProcess::NotRunning)
+            return;
+        p_.write("\n");
+        p_.closeWriteChannel();
+        p_.waitForFinished(10000);
+    }
+
+private:
+    QProcess p_;
+    bool held_ = false;
+};
+
+// The files of the database this process has open that are gone from the
+// folder (another program took itself for the last one on the database).
+QStringList deletedDatabaseFiles()
+{
+    QStringList gone;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (const QString target = fd.symLinkTarget(); target.contains(QStringLiteral("Stammdaten.db3")) &&
+                                                        target.endsWith(QStringLiteral(" (deleted)")))
+            gone << target;
+    return gone;
+}
+
+// Every way the program may come to a file of the data folder - the file
+// dialog with its types and icons, the folder's listing, the service
+// package, a copy, a digest, a read, a replacement - leaves the SQLite
+// database to its connection: another program that opens and closes the
+// database after each of them still finds the program's locks, its
+// BEGIN IMMEDIATE makes the program's booking wait, and the booking lands
+// in the file every other program reads.
+TEST_P(DatabaseBookingTest, NoWayToTheDataFolderDropsTheDatabaseLocks)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "the locks of a database file";
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 fehlt";
+    const QString database = home.file("Stammdaten.db3");
+    ASSERT_TRUE(QFileInfo::exists(database + "-wal"));
+    testsupport::TempHome elsewhere;
+    const auto otherClientLooks = [&](const char* road) {
+        EXPECT_EQ(sqliteClient(database, QStringLiteral("SELECT \"Bestand2\" FROM \"Platten\"")), "7") << road;
+        EXPECT_EQ(deletedDatabaseFiles().join(", ").toStdString(), "") << road;
+    };
+    otherClientLooks("start");
+
+    // The file dialog on the data folder, until it has told the type of
+    // every file there.
+    {
+        auto old = platform::setDialogs(std::make_unique<platform::QtDialogs>());
+        QString typeOfDatabase;
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [&typeOfDatabase, timer] {
+            for (QWidget* t : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(t);
+                auto* view = d && d->isVisible() ? d->findChild<QTreeView*>("treeView") : nullptr;
+                if (!view)
+                    continue;
+                QAbstractItemModel* m = view->model();
+                for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex name = m->index(row, 0, view->rootIndex());
+                    if (name.data().toString() == QLatin1String("Stammdaten.db3"))
+                        typeOfDatabase = m->index(row, 2, view->rootIndex()).data().toString();
+                }
+                if (!typeOfDatabase.isEmpty()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    d->reject();
+                }
+            }
+        });
+        timer->start();
+        platform::DialogRequest r;
+        r.kind = platform::DialogRequest::Kind::OpenFile;
+        r.caption = QStringLiteral("Öffnen");
+        r.filter = QStringLiteral("Alle Dateien|*.*");
+        r.folder = home.path();
+        EXPECT_EQ(platform::dialogs().exec(r).button, platform::Button::Cancel);
+        platform::setDialogs(std::move(old));
+        EXPECT_FALSE(typeOfDatabase.isEmpty());
+    }
+    otherClientLooks("Dateiauswahl");
+
+    EXPECT_TRUE(FolderListing(home.path()).contains(QStringLiteral("Stammdaten.db3-wal")));
+    otherClientLooks("Verzeichnisliste");
+
+    // The service package holds a copy made through the connection.
+    {
+        ServicePackageInput in;
+        in.homeFolder = home.path();
+        in.documentsFolder = elsewhere.path();
+        in.date = QDate(2026, 3, 7);
+        in.databaseMode = true;
+        in.databaseFile = database;
+        in.screenshot = false;
+        const ServicePackageResult r = BuildServicePackage(in);
+        EXPECT_EQ(r.error, "");
+        EXPECT_TRUE(r.entries.contains(QStringLiteral("Stammdaten.db3"))) << r.entries.join(' ').toStdString();
+        EXPECT_EQ(r.missing, QStringList());
+    }
+    otherClientLooks("Service-Paket");
+
+    // A copy (taken along, a batch's copy command) is the database, whole.
+    const atomicfile::WriteResult copied = atomicfile::copyFile(database, elsewhere.file("Kopie.db3"));
+    EXPECT_TRUE(copied.ok) << copied.message.toStdString();
+    EXPECT_EQ(sqliteClient(elsewhere.file("Kopie.db3"), QStringLiteral("SELECT \"Bestand2\" FROM \"Platten\"")), "7");
+    // The files SQLite keeps beside it are never copied alone.
+    EXPECT_FALSE(atomicfile::copyFile(database + "-wal", elsewhere.file("Kopie.db3-wal")).ok);
+    otherClientLooks("Kopie");
+
+    // Digests, reads and a replacement are refused, by name.
+    booking::FileDigest(database);
+    for (const char* companion : {"", "-wal", "-shm"}) {
+        QByteArray bytes;
+        EXPECT_EQ(filehandle::readFile(database + companion, bytes), filehandle::kConnectionFile) << companion;
+    }
+    EXPECT_TRUE(filehandle::openReason(filehandle::kConnectionFile, database + "-wal")
+                    .contains(QStringLiteral("gehört zur Datenbank")));
+    const atomicfile::WriteResult replaced = atomicfile::writeBytes(database, "[Auftrag]\r\n");
+    EXPECT_FALSE(replaced.ok);
+    EXPECT_TRUE(replaced.reason.contains(QStringLiteral("Datenbank der Stammdaten"))) << replaced.reason.toStdString();
+    otherClientLooks("Prüfsumme, Lesen, Ersetzen");
+
+    // Another program's BEGIN IMMEDIATE makes the booking wait ...
+    {
+        SqliteWriterElsewhere writer(database);
+        ASSERT_TRUE(writer.held());
+        Program().BatchRunning = true;
+        const int waitBefore = MasterTableLockWait();
+        MasterTableLockWait() = 1000;
+        TableLockWaitLog() = [this](const QString& line) { batchLog << line; };
+        EXPECT_FALSE(book(KitchenResult));
+        TableLockWaitLog() = {};
+        MasterTableLockWait() = waitBefore;
+        Program().BatchRunning = false;
+        EXPECT_TRUE(batchLog.join('\n').contains(QStringLiteral("Warten auf die Datenbank"))) << batchLog.join('\n').toStdString();
+    }
+    // ... and once it has let go, the booking is in the file it reads.
+    BatchErrors.clear();
+    EXPECT_TRUE(book(KitchenResult)) << BatchErrors.toStdString();
+    EXPECT_EQ(sqliteClient(database, QStringLiteral("SELECT \"Bestand2\" FROM \"Platten\"")), "4");
+    EXPECT_EQ(deletedDatabaseFiles().join(", ").toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBookingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

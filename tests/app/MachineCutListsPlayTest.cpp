@@ -263,14 +263,16 @@ TEST(MachineCutListsPlay, GeneratedOrdersFreeEveryPart)
 }
 
 // Series parts fill the offcuts of generated orders (S lines, both
-// engines): the CPOUT, CATS and scm programs cut through no series piece and
+// engines; several series per board, series narrower than the kerf,
+// regions side by side with their own pitch): the CPOUT, CATS and scm
+// programs are written for every plan, cut through no series piece and
 // free each; the CPOUT files give each series size of a material a record
 // of its own ("Serienteil") with the pieces of that size as its quantity,
 // never the order's headings.
 TEST(MachineCutListsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
 {
     testsupport::ProgramHome home;
-    const QList<OrderSetting> table = cutplay::seriesSettings(151);
+    const QList<OrderSetting> table = cutplay::seriesSettings(151) + cutplay::mixedSeriesSettings();
     QStringList faults;
     int cpoutPlans = 0, catsPlans = 0, seriesRecords = 0;
     QMap<bool, qint64> seriesPieces;

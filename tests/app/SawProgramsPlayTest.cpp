@@ -102,14 +102,17 @@ TEST(SawProgramsPlay, GeneratedOrdersFreeEveryPart)
 }
 
 // Series parts fill the offcuts of generated orders (S lines, both
-// engines): the GIBEN files (under both readings of the trims), the PTX
-// file and the DXF saw plans cut through no series piece and free each,
+// engines; several series per board, series narrower than the kerf,
+// regions side by side with their own pitch): every plan gets its files,
+// and the GIBEN files (under both readings of the trims, recut plans run
+// as often as their pieces come off), the PTX file and the DXF saw plans
+// cut through no series piece and free each,
 // the PTX file under a part record of each S line ("Serienteil", its
 // pieces over the plan's boards, its own size in the extra data).
 TEST(SawProgramsPlay, GeneratedOrdersWithSeriesPartsFreeEverySeriesPiece)
 {
     testsupport::ProgramHome home;
-    const QList<OrderSetting> table = cutplay::seriesSettings(171);
+    const QList<OrderSetting> table = cutplay::seriesSettings(171) + cutplay::mixedSeriesSettings();
     QStringList faults;
     int giben = 0, recuts = 0, ptxPlans = 0, dxfPlans = 0, seriesParts = 0;
     QMap<bool, qint64> seriesPieces;

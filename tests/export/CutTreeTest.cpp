@@ -20,6 +20,24 @@ Layout layout(double length, double width, double kerf, const QList<Rect>& piece
     return l;
 }
 
+// The items of a tree's leaves, each leaf exactly the size of its item.
+void collectLeaves(const Node& n, const Tree& t, QList<int>& items)
+{
+    if (n.leaf()) {
+        if (n.item >= 0) {
+            const Rect& r = t.items[n.item].r;
+            EXPECT_NEAR(n.r.x, r.x, 0.05);
+            EXPECT_NEAR(n.r.y, r.y, 0.05);
+            EXPECT_NEAR(n.r.w, r.w, 0.05);
+            EXPECT_NEAR(n.r.h, r.h, 0.05);
+            items << n.item;
+        }
+        return;
+    }
+    for (const Node& c : n.children)
+        collectLeaves(c, t, items);
+}
+
 // The sizes of a node's pieces along its axis, "w" marking waste.
 QStringList sizes(const Node& n)
 {
@@ -79,4 +97,32 @@ TEST(CutTree, PiecesCutAlikeAreTheSame)
     auto key = [](int item) { return item == 2 ? 1 : 0; };
     EXPECT_TRUE(SameCuts(t->root.children[0], t->root.children[1], *t, key));
     EXPECT_FALSE(SameCuts(t->root.children[1], t->root.children[2], *t, key));
+}
+
+TEST(CutTree, RegionsSideBySideWithTheirOwnPitch)
+{
+    // Two series regions side by side, kerf 3,2: rows of pieces 100 x 1
+    // with a pitch of 4,2 across three columns, and beside them one piece
+    // 33,3 x 21,7 whose top lies 2,4 below the start of a row of the other
+    // region. A cut at that row's start would leave it a sliver narrower
+    // than the kerf; the tree cuts the rows there no further and frees
+    // every piece by either first axis.
+    QList<Rect> pieces;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 27; ++row)
+            pieces << Rect{column * 103.2, row * 4.2, 100, 1};
+    pieces << Rect{309.6, 20 * 4.2 + 2.4, 33.3, 21.7};
+    const Layout l = layout(500, 200, 3.2, pieces);
+    for (const bool firstAlongX : {true, false}) {
+        SCOPED_TRACE(firstAlongX);
+        const std::optional<Tree> t = BuildCutTree(l, firstAlongX);
+        ASSERT_TRUE(t);
+        QList<int> items;
+        collectLeaves(t->root, *t, items);
+        std::sort(items.begin(), items.end());
+        QList<int> all;
+        for (int i = 0; i < pieces.size(); ++i)
+            all << i;
+        EXPECT_EQ(items, all);
+    }
 }

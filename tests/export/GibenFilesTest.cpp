@@ -140,6 +140,24 @@ TEST_F(GibenFilesTest, PositionsComputedFromDecimalsStillMeet)
     EXPECT_EQ(lines, (QStringList{header("01") + "1000012800020700", cut("2000600001"), cut("3010300001")}));
 }
 
+TEST_F(GibenFilesTest, ATrimNarrowerThanTheKerfIsTheSawsOwn)
+{
+    // Trims of 5 mm, a kerf of 6: a saw that takes the trims cuts the plan;
+    // cut in the file, the first cut would reach over the board's edge, and
+    // the refusal says so.
+    const QStringList result{
+        QStringLiteral("P|SPAN19|19|2800|2070|6|5;5;5;5;|F|1|F|5S"),
+        QStringLiteral("T||1|P|0||A|0|0|1|1|600|300|F|2790|F||"),
+    };
+    GibenRefusal taken;
+    EXPECT_FALSE(GibenFiles(result, true, true, &taken).isEmpty());
+    EXPECT_TRUE(taken.unfreed.isEmpty());
+    GibenRefusal inFile;
+    GibenFiles(result, false, false, &inFile);
+    EXPECT_EQ(inFile.unfreed, QStringList{"Schnittplan 1 (SPAN19) (der linke Rand vor den Teilen (5 mm) ist schmaler als "
+                                          "die Schnittstärke (6 mm); nur die Säge selbst nimmt ihn als Anschnitt)"});
+}
+
 TEST_F(GibenFilesTest, APlanNoStraightCutsFreeWritesNoFile)
 {
     // Four parts turning around an empty middle: every straight cut across

@@ -906,6 +906,17 @@ TEST(MasterDataImport, RemnantListLines)
         // A count is a whole number.
         {{"A;x;1,5;800;600;1", "B;x;2;800;600;2"}, {}, {}, {}, {"2:2:B:2:800:600"},
          "Restbestand aus R.csv eingelesen: 1 Rest.\n1 Zeile ergibt keinen Rest (Zeile 1): die Anzahl ist keine ganze Zahl."},
+        // A size keeps the unit written after it; another unit, a width
+        // below the narrowest board part, a length that rounds to nothing
+        // or a size beyond any board is named with its line.
+        {{"A;x;1;2,8 m;12 cm;1", "B;x;1;800mm;600;2", "C;x;1;800;0,1;3", "D;x;1;800;0,04;4", "E;x;1;800;0,15;5",
+          "F;x;1;800 Zoll;600;6", "G;x;1;0,04;600;7", "H;x;1;800;2000 m;8"},
+         {}, {}, {}, {"1:1:A:1:2800:120", "2:2:B:1:800:600", "5:5:E:1:800:0.15"},
+         "Restbestand aus R.csv eingelesen: 3 Reste.\nDiese Zeilen ergeben keinen Rest:\n"
+         "Zeile 3: Breite \"0,1\" ist zu klein (mindestens 0,2).\nZeile 4: Breite \"0,04\" ist zu klein (mindestens 0,2).\n"
+         "Zeile 6: Länge \"800 Zoll\" ist in \"Zoll\" angegeben, eingelesen werden Längen in m, cm oder mm.\n"
+         "Zeile 7: Länge \"0,04\" ist zu klein (mindestens 0,1).\n"
+         "Zeile 8: Breite \"2000 m\" ist zu groß (höchstens 100.000 mm)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(" / ").toStdString());

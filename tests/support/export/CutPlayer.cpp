@@ -115,6 +115,11 @@ private:
                     break;
                 edge = false;
             }
+            if (n.cut.nearTrim) {
+                if (!trimNear(region, n.cut))
+                    break;
+                continue;
+            }
             for (int i = 0; i < std::max(1, n.cut.count); ++i) {
                 Rect piece;
                 if (!take(region, n.cut, piece))
@@ -152,6 +157,32 @@ private:
         }
         start += trim;
         extent = std::max(0.0, extent - trim);
+        return true;
+    }
+
+    // A pass at the near edge whose kerf reaches over it: what lies before
+    // `size` comes off as dust.
+    bool trimNear(Rect& region, const Cut& c)
+    {
+        double& start = c.alongX ? region.x : region.y;
+        double& extent = c.alongX ? region.w : region.h;
+        const double sliver = c.size - start;
+        if (sliver <= Touch || sliver >= plan_.board.kerf - Touch || sliver > extent) {
+            fault(c.where, QStringLiteral("a pass over the edge of %1 takes off %2, no sliver narrower than the kerf")
+                               .arg(rectText(region), mm(sliver)));
+            return false;
+        }
+        const Rect band = c.alongX ? Rect{start, region.y, sliver, region.h} : Rect{region.x, start, region.w, sliver};
+        for (const Piece& p : plan_.pieces) {
+            const Rect& r = p.r;
+            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
+                && r.y + r.h > band.y + Touch) {
+                fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p.part, rectText(r)));
+                return false;
+            }
+        }
+        start += sliver;
+        extent -= sliver;
         return true;
     }
 
@@ -593,7 +624,8 @@ QStringList playGiben(const GibenRun& run, const resultline::ParsedResult& parse
                         faults << r.line + QStringLiteral(": takes pieces of other contents");
                     Plan p = piece;
                     p.name = board + QStringLiteral(" recut plan %1 on the piece of Satz %2").arg(r.plan).arg(piece.fromRecord);
-                    playOn(f, *sheet, p, sheet->count);
+                    // The plan runs on this piece as often as the piece comes off.
+                    playOn(f, *sheet, p, runs);
                 }
                 if (count != r.count || count != sheet->count)
                     faults << r.line + QStringLiteral(": %1 pieces come off, the plan says %2 [%3]")
@@ -1115,23 +1147,30 @@ private:
     // saw can carry across the whole region: the band runs through no placed
     // piece (a drawing draws a cut only where it parts pieces; beyond that
     // the saw runs through waste).
-    QList<std::pair<double, double>> bands(const Rect& r, bool alongX) const
+    // A band that begins before the region's near edge and ends inside it
+    // is a pass over that edge: it takes off the sliver before its far side
+    // (*nearEdge, when asked for), and is no band between pieces.
+    QList<std::pair<double, double>> bands(const Rect& r, bool alongX, double* nearEdge = nullptr) const
     {
         const double lo = alongX ? r.x : r.y, hi = alongX ? r.x + r.w : r.y + r.h;
         const double spanLo = alongX ? r.y : r.x, spanHi = alongX ? r.y + r.h : r.x + r.w;
         QList<std::pair<double, double>> out;
         for (const DrawnCut& c : cuts_) {
-            if (c.alongX != alongX || c.lo <= lo + Touch || c.lo >= hi - Touch || c.from >= spanHi - Touch
-                || c.to <= spanLo + Touch)
+            if (c.alongX != alongX || c.lo >= hi - Touch || c.from >= spanHi - Touch || c.to <= spanLo + Touch)
+                continue;
+            const bool overEdge = c.lo <= lo + Touch;
+            if (overEdge && (!nearEdge || c.hi <= lo + Touch || c.hi >= hi - Touch))
                 continue;
             const bool throughPiece = std::any_of(plan_.pieces.begin(), plan_.pieces.end(), [&](const Piece& p) {
                 const double pLo = alongX ? p.r.x : p.r.y, pHi = alongX ? p.r.x + p.r.w : p.r.y + p.r.h;
                 const double sLo = alongX ? p.r.y : p.r.x, sHi = alongX ? p.r.y + p.r.h : p.r.x + p.r.w;
                 return pLo < c.hi - Touch && pHi > c.lo + Touch && sLo < spanHi - Touch && sHi > spanLo + Touch;
             });
-            if (!throughPiece && std::none_of(out.begin(), out.end(), [&](const auto& b) {
-                    return std::abs(b.first - c.lo) < Touch;
-                }))
+            if (throughPiece)
+                continue;
+            if (overEdge)
+                *nearEdge = std::max(*nearEdge, c.hi);
+            else if (std::none_of(out.begin(), out.end(), [&](const auto& b) { return std::abs(b.first - c.lo) < Touch; }))
                 out.append({c.lo, c.hi});
         }
         std::sort(out.begin(), out.end());
@@ -1164,16 +1203,40 @@ private:
         return inside == 1 ? part : QString();
     }
 
+    // Whether a drawn cut parts the region or takes a sliver off its near edge.
+    bool cutAgain(const Rect& r) const
+    {
+        for (const bool alongX : {true, false}) {
+            double near = alongX ? r.x : r.y;
+            const double start = near;
+            if (!bands(r, alongX, &near).isEmpty() || near > start)
+                return true;
+        }
+        return false;
+    }
+
     void region(const Rect& r, int level, QList<Cut>& out)
     {
         bool alongX = true;
-        QList<std::pair<double, double>> split = bands(r, true);
-        if (split.isEmpty()) {
+        double nearEdge = r.x;
+        QList<std::pair<double, double>> split = bands(r, true, &nearEdge);
+        if (split.isEmpty() && nearEdge <= r.x) {
             alongX = false;
-            split = bands(r, false);
+            nearEdge = r.y;
+            split = bands(r, false, &nearEdge);
         }
         const double end = alongX ? r.x + r.w : r.y + r.h;
         double pos = alongX ? r.x : r.y;
+        if (nearEdge > pos) {
+            Cut c;
+            c.level = level;
+            c.alongX = alongX;
+            c.absolute = c.nearTrim = true;
+            c.size = nearEdge;
+            c.where = QStringLiteral("drawn cut %1 at %2 over the edge").arg(alongX ? "across x" : "across y", mm(nearEdge));
+            out << c;
+            pos = nearEdge;
+        }
         for (qsizetype i = 0; i <= split.size(); ++i) {
             const bool last = i == split.size();
             Rect piece = r;
@@ -1189,7 +1252,7 @@ private:
             if (!last)
                 c.resume = split[i].second;
             c.where = QStringLiteral("drawn cut %1 at %2").arg(alongX ? "across x" : "across y", mm(to));
-            const bool leaf = bands(piece, true).isEmpty() && bands(piece, false).isEmpty();
+            const bool leaf = !cutAgain(piece);
             if (leaf)
                 c.part = partIn(piece);
             out << c;
@@ -1471,7 +1534,8 @@ QStringList playScmList(const ScmListRun& run, ScmListCounts* counts, bool anyOr
                 piece.name = e.name + QStringLiteral(" on the piece of %1 line %2").arg(w.program).arg(w.piece.fromRecord);
                 QList<Plan> left;
                 faults << play(piece, scmCuts(lines, piece.board.kerf), Trims::InFile, Checks{true, false}, &left);
-                leave(e.name, e.count, left);
+                // The program runs on this piece as often as the piece comes off.
+                leave(e.name, w.runs, left);
                 ranOn[e.name].append(w.piece);
             }
             for (const auto& [program, line] : e.sources)
@@ -1614,7 +1678,11 @@ QString settingLabel(const OrderSetting& s)
         .arg(s.newEngine ? "new" : "classic")
         + (s.fullLength ? QStringLiteral(", full-length rows") : QString())
         + (s.sliverAtEdge ? QStringLiteral(", a sliver at the edge") : QString())
-        + (s.series ? QStringLiteral(", series parts") : QString());
+        + (s.series ? QStringLiteral(", series parts") : QString())
+        + (s.seriesTable.isEmpty() ? QString()
+                                   : QStringLiteral(" (%1 sizes from %2 x %3)")
+                                         .arg(s.seriesTable.size())
+                                         .arg(s.seriesTable.first().value(0), s.seriesTable.first().value(1)));
 }
 
 QList<OrderSetting> seriesSettings(std::uint32_t seed)
@@ -1627,6 +1695,28 @@ QList<OrderSetting> seriesSettings(std::uint32_t seed)
               std::tuple{120, TrimKind::Unequal, true, false}})
             table << OrderSetting{.seed = seed++, .rows = rows, .trims = trims, .grain = grain, .remnants = remnants,
                                   .newEngine = newEngine, .series = true};
+    return table;
+}
+
+QList<OrderSetting> mixedSeriesSettings()
+{
+    const QList<QStringList> several = {{"300", "200", "", "", ""}, {"180", "120", "", "", ""}, {"450", "90", "", "", ""},
+                                        {"250", "150", "", "", ""}, {"95", "60", "", "", ""},   {"130", "45", "", "", ""}};
+    const QList<QStringList> narrow = {{"300", "3", "", "", ""}, {"200", "4", "", "", ""}, {"180", "120", "", "", ""}};
+    const QList<QStringList> sideBySide = {{"100", "1", "", "", ""}, {"1", "100", "", "", ""}, {"40", "40", "", "", ""},
+                                           {"33,3", "21,7", "", "", ""}};
+    QList<OrderSetting> table;
+    for (const bool newEngine : {false, true}) {
+        const std::uint32_t seed = newEngine ? 1300 : 1200;
+        table << OrderSetting{.seed = seed, .rows = 20, .newEngine = newEngine, .kerfTenths = 32, .series = true,
+                              .seriesTable = sideBySide}
+              << OrderSetting{.seed = seed + 1, .rows = 60, .trims = TrimKind::Unequal, .grain = true,
+                              .newEngine = newEngine, .series = true, .seriesTable = several}
+              << OrderSetting{.seed = seed + 2, .rows = 40, .trims = TrimKind::Ten, .kerf = false,
+                              .newEngine = newEngine, .series = true, .seriesTable = several}
+              << OrderSetting{.seed = seed + 3, .rows = 30, .grain = true, .newEngine = newEngine, .series = true,
+                              .seriesTable = narrow};
+    }
     return table;
 }
 
@@ -1702,7 +1792,7 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
         settings.seriesParts = s.series;
         if (s.series) {
             // Offcuts below 800 x 500 are no remnants: series parts fill them.
-            settings.seriesTable = kSeriesTable;
+            settings.seriesTable = s.seriesTable.isEmpty() ? kSeriesTable : s.seriesTable;
             settings.remnantMinLength = 8000;
             settings.remnantMinWidth = 5000;
         }
@@ -1721,7 +1811,7 @@ QStringList optimiseGenerated(const OrderSetting& s, const QList<QStringList>& r
     settings.useRemnants = s.remnants;
     settings.seriesParts = s.series;
     if (s.series) {
-        settings.seriesTable = kSeriesTable;
+        settings.seriesTable = s.seriesTable.isEmpty() ? kSeriesTable : s.seriesTable;
         settings.remnantMinLength = 8000;
         settings.remnantMinWidth = 5000;
     }

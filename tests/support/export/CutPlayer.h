@@ -77,6 +77,8 @@ struct Cut {
     double resume = 0;     // absolute: where the region goes on after the cut when its band is
                            // wider than one kerf (passes side by side); 0: one kerf after the piece
     bool rest = false;     // takes the whole rest of the region without a cut (a dummy step)
+    bool nearTrim = false; // absolute: a pass whose kerf reaches over the region's near edge takes
+                           // off what lies before `size` (less than a kerf); no piece, no deeper cuts
     int count = 1;         // pieces taken one after another; the deeper cuts that follow split each
     QString part;          // not empty: every piece taken is this part
     bool recut = false;    // a piece left for a recut plan: the placed pieces inside come out there
@@ -292,11 +294,19 @@ struct OrderSetting {
     // Series parts fill the offcuts (S lines): 300 x 200 and 180 x 120 on
     // every material, 450 x 90 on SPAN19 alone.
     bool series = false;
+    // With series: the series table's rows (length, width, material, -, "J"
+    // when not used) instead of the three above.
+    QList<QStringList> seriesTable = {};
 };
 QString settingLabel(const OrderSetting& s);
 // Settings with series parts, both engines, from `seed` on: five orders of
 // 20 to 120 rows per engine over trims, grain and remnants.
 QList<OrderSetting> seriesSettings(std::uint32_t seed);
+// Settings with series parts of their own tables, both engines: several
+// series per board (six sizes), series narrower than the kerf, and pieces
+// 1 mm wide beside small squares (regions side by side, each with its own
+// pitch); kerf 0, 3,2 and 4,4, with and without grain.
+QList<OrderSetting> mixedSeriesSettings();
 // The order rows as the grid holds them: rows[r - 1][c] is column c of row r
 // (identifier "P" + row, quantity, material, length, width).
 QList<QStringList> generatedRows(const OrderSetting& s);
