@@ -410,10 +410,47 @@ bool withoutReportedError(const std::function<void()>& operation)
     return !OrderErrorFlag;
 }
 
+// Why an order number names no order file, in German; empty when it does.
+QString OrderNumberRefusal(const QString& number)
+{
+    QString name = number;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (number.trimmed().isEmpty())
+        return QStringLiteral("Die Auftragsnummer ist leer; sie nennt keine Auftragsdatei.");
+    for (const QChar c : number)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("Die Auftragsnummer \"%1\" enthält ein Steuerzeichen (0x%2).")
+                .arg(number)
+                .arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+    // What is left of the name without its dots and blanks is no name:
+    // ".", "..", a folder alone, an extension alone.
+    QString stem = name;
+    stem.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
+    if (stem.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("Die Auftragsnummer \"%1\" nennt keine Auftragsdatei (\"%2\").")
+            .arg(number, WithExtension(name, QStringLiteral(".WOP")));
+    return {};
+}
+
+// Commands that take no argument: one given with them is named, as a line
+// that is no command is, and the command runs as it stands.
+bool takesNoArgument(const QString& command)
+{
+    static const QStringList commands{QStringLiteral("OPTIMIEREN"),      QStringLiteral("SPEICHERN"),
+                                      QStringLiteral("PDF SCHNITTPLAN"), QStringLiteral("PDF MENGENLISTE"),
+                                      QStringLiteral("PDF STATISTIK"),   QStringLiteral("VERBUCHEN"),
+                                      QStringLiteral("ENDE")};
+    return commands.contains(command);
+}
+
 bool runCommand(const QString& command, const QString& argument, const QString& line)
 {
     BatchState& b = Batch();
     OrderModel& order = Order();
+    if (takesNoArgument(command) && !ParseScriptLine(line).argument.isEmpty())
+        ReportOrderError(QStringLiteral("Unbekanntes Argument:"),
+                         QStringLiteral("%1 (%2 nimmt kein Argument; die Zeile läuft ohne es)").arg(line, command));
     if (command == QStringLiteral("ÖFFNEN")) {
         if (!DiskFileExists(argument)) {
             // Something that is no file at the name (a folder, a pipe) is
@@ -429,12 +466,15 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             AddOrderErrorLine(BatchErrors, OrderErrorLine(QStringLiteral("Datei ist nicht vorhanden:"), argument));
             return false;
         }
+        OrderErrorFlag = false;
         OrderFileRead(argument);
         Frame().BatchImportName = FileNameNoExt(argument);
-        // A file that is there but could not be read leaves an empty order:
-        // what follows must not optimise or save it as if it were the order.
+        // A file that is there but could not be read, or is no order file,
+        // leaves an empty order: what follows must not optimise or save it
+        // as if it were the order. The reader's message names the reason.
         if (!order.OrderFileOpen) {
-            ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
+            if (!OrderErrorFlag)
+                ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
         }
         // The order now open is this file: a list imported before is none of it.
@@ -443,6 +483,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("AUFTRAGSNUMMER")) {
+        // A number becomes the order's file name: one that names no file
+        // ("..", a folder, "COPY(" that leaves nothing) is refused, and the
+        // order keeps the number it had.
+        if (!argument.isEmpty()) {
+            const QString before = Frame().BatchOrderNumber;
+            SetBatchOrderNumber(argument);
+            const QString number = Frame().BatchOrderNumber;
+            if (const QString refusal = OrderNumberRefusal(number); !refusal.isEmpty()) {
+                Frame().BatchOrderNumber = before;
+                ReportOrderError(QStringLiteral("Auftragsnummer nicht möglich:"),
+                                 argument == number ? refusal : refusal + QStringLiteral(" (%1)").arg(argument));
+                return false;
+            }
+        }
         SetBatchOrderNumber(argument);
         b.ProgressText += QStringLiteral(" ") + Frame().BatchOrderNumber;
         return true;
@@ -746,6 +800,17 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return copied;
     }
     if (command == QLatin1String("WARTEN")) {
+        // A number of seconds, 0 (or none) for "until OK": anything else
+        // is named and waits for nothing.
+        const QString given = argument.trimmed();
+        const int seconds = given.isEmpty() ? 0 : ParseInt(given, -1);
+        if (seconds != (given.isEmpty() ? 0 : ParseInt(given, -2)) || seconds < 0) {
+            ReportOrderError(QStringLiteral("Unbekanntes Argument:"),
+                             QStringLiteral("%1 (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis OK\"; es wird nicht "
+                                            "gewartet)")
+                                 .arg(line));
+            return true;
+        }
         WaitSeconds(argument);
         return true;
     }

@@ -772,9 +772,18 @@ public:
                 return;
             }
         }
+        // What was typed, before the cell's places round it.
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        const QString typed = line ? line->text().trimmed() : QString();
         QStyledItemDelegate::setModelData(editor, model, index);
-        const QString warning = OrderCellSizeWarning(gridOf(view_), view_->Model()->dataColOfIndex(index.column()) - 1,
-                                                     view_->Model()->dataRowOfIndex(index.row()));
+        const int col = view_->Model()->dataColOfIndex(index.column()) - 1;
+        const int row = view_->Model()->dataRowOfIndex(index.row());
+        QString warning = OrderCellSizeWarning(gridOf(view_), col, row);
+        // A number the column's places rounded ("0,14" to "0,1") is named as
+        // typed, with what the cell holds.
+        if (const QString stored = gridOf(view_).Cell(col, row).trimmed(); line && typed != stored)
+            warning.replace(QLatin1Char('"') + stored + QLatin1Char('"'),
+                            QStringLiteral("\"%1\" (gespeichert als \"%2\")").arg(typed, stored));
         if (!warning.isEmpty())
             platform::showNotice(warning, platform::Icon::Warning);
     }
@@ -1117,8 +1126,13 @@ void installView(QWidget* window, TMyGrid* view, QMenu* menu)
             columnDialog(window)->ShowColumnProperties(&gridOf(view), section);
     });
     QObject::connect(heading, &QHeaderView::sectionClicked, view, [view](int section) {
+        OrderGrid& grid = gridOf(view);
         const int col = view->Model()->dataColOfIndex(section) - 1;
-        if (HeadingSortClick(gridOf(view), col))
+        // The column clicked is where typing goes next, also in a grid
+        // without a row, whose first row typing starts.
+        if (col >= 1 && !view->currentIndex().isValid())
+            grid.SetCurrent(col, grid.CurrentRow());
+        if (HeadingSortClick(grid, col))
             view->syncSelectionToView();
     });
 }

@@ -1,4 +1,5 @@
 #include "foundation/StringGrid.h"
+#include "platform/LibText.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -63,7 +64,11 @@ bool NormalizeDecimalText(QString& s, int decimals)
     double v = 0;
     if (!grid::strictFloat(s, v))
         return false;
-    s = grid::formatPattern(QStringLiteral("%.") + QString::number(std::max(0, decimals)) + QLatin1Char('f'), v);
+    // The decimal typed is rounded half away from zero ("0,15" to one place
+    // is "0,2"), as every reader of a size rounds it, never by the binary
+    // value's digits ("0,1").
+    const int places = std::max(0, decimals);
+    s = FloatToStrFixed(places <= 6 ? RoundDecimals(v, places) : v, places);
     return true;
 }
 

@@ -411,7 +411,7 @@ void applyField(const QString& fieldValue, const FieldTarget& target, const Fiel
         const QString local = localNumber(value, place);
         if (std::isnan(ParseOutsideFloat(local, std::nan(""))) && place.line > 0)
             ImportReport::row(place.where(), QStringLiteral("Menge \"%1\" ist keine Zahl; die Menge ist 0.").arg(value));
-        value = ImportQuantityText(local);
+        value = ImportQuantityText(local, false);
     } else if (target.column == ColLaenge || target.column == ColBreite) {
         // A size written in another unit than the order's ("12 cm") stays as
         // written: it is no size in millimetres; the run refuses it and the

@@ -24,6 +24,7 @@
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportForm.h"
 #include "masterdata/ImportReport.h"
+#include "masterdata/ImportText.h"
 #include "masterdata/CadSheetImport.h"
 #include "masterdata/PanelPlannerImport.h"
 #include "masterdata/ProfileImport.h"
@@ -747,9 +748,34 @@ void AppendImportRows()
     ImportState().ImportRowCursor = Order().SG_Quorix.GetRowCount();
 }
 
-QString ImportQuantityText(const QString& quantity)
+QString ImportQuantityText(const QString& quantity, bool name)
 {
-    return FloatToStrGeneral(ParseOutsideFloat(quantity, 0) * ImportQuantityFactor());
+    const double value = ParseOutsideFloat(quantity, std::nan(""));
+    if (!std::isfinite(value)) {
+        if (name && !quantity.trimmed().isEmpty())
+            ImportReport::row(QStringLiteral("Auftragszeile %1").arg(ImportRow()),
+                              QStringLiteral("Menge \"%1\" ist keine Zahl; die Menge ist 0.").arg(quantity.trimmed()));
+        return FloatToStrGeneral(0);
+    }
+    return FloatToStrGeneral(value * ImportQuantityFactor());
+}
+
+void SetImportedHeader(const QString& control, const QString& value)
+{
+    OrderHeader& h = Order().Header;
+    const QString old = h.text(control);
+    const QString now = ImportCellText(value);
+    if (old.trimmed().isEmpty() || old == now) {
+        h.set(control, now);
+        return;
+    }
+    h.set(control, now);
+    const bool customer = control.compare(QLatin1String("Kunde"), Qt::CaseInsensitive) == 0;
+    QString line = QStringLiteral("%1 des Auftrags \"%2\" wurde durch \"%3\" aus der Datei ersetzt.")
+                       .arg(customer ? QStringLiteral("Der Kunde") : control, old, now);
+    if (customer && !h.text(QStringLiteral("Adresse")).trimmed().isEmpty())
+        line += QStringLiteral(" Die Adresse des Auftrags blieb, wie sie war (die des bisherigen Kunden).");
+    ImportReport::note(line);
 }
 
 QStringList ImportedRowProblems(int row)

@@ -108,8 +108,15 @@ bool CheckImportFile(const QString& fileName);
 // Readers that append: their rows follow the existing rows of the grid
 // (ImportRowCursor := the grid's row count, data rows + 1).
 void AppendImportRows();
-// A quantity text times ImportQuantityFactor, in general number format.
-QString ImportQuantityText(const QString& quantity);
+// A quantity text times ImportQuantityFactor, in general number format. A
+// text that is no number gives 0 and, with `name`, is named in the
+// import's report at the row ImportRowCursor ("Menge \"zwei\" ist keine
+// Zahl; die Menge ist 0.").
+QString ImportQuantityText(const QString& quantity, bool name = true);
+// Sets a value of the order's header (the customer) from the file; a value
+// the order held that the file's replaces is named in the import's report,
+// and for the customer so is the address, which stays the order's.
+void SetImportedHeader(const QString& control, const QString& value);
 // What the optimisation will refuse of an imported order row, read as the
 // engines read it (a quantity of a part that is no whole number of 0 or
 // more, a size that is no number, negative or too large), one German text

@@ -230,7 +230,7 @@ void ImportHspTll(const QString& fileName)
         return;
     if (lines.isEmpty())
         return;
-    Order().Header.set(QStringLiteral("Kunde"), ImportField(lines.first().split(QLatin1Char(',')), 3));
+    SetImportedHeader(QStringLiteral("Kunde"), ImportField(lines.first().split(QLatin1Char(',')), 3));
     SkipAllMissingBoards() = false;
     OrderGrid& grid = Order().SG_Quorix;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -275,8 +275,9 @@ void ImportVisioOrders(const QString& fileName)
     if (lines.isEmpty())
         return;
     const QStringList head = lines.first().split(QLatin1Char(';'));
-    for (qsizetype i = 1; i < head.size(); ++i)
-        Order().Header.set(QStringLiteral("Kunde"), head.at(i));
+    // Every further field is the customer in turn; the last one stays.
+    if (head.size() > 1)
+        SetImportedHeader(QStringLiteral("Kunde"), head.last());
     const QStringList& barcode = MainSettings().BarcodeFields;
     // The column a barcode setting names; 0 when it names none.
     auto barcodeColumn = [&barcode](int k) { return std::max(0, ParseInt(barcode.value(k - 1).trimmed(), 0)); };

@@ -117,7 +117,10 @@ void ImportWebOrder(const QString& fileName)
     QString boardType;
     // A missing board is asked for (or logged) once per row and material.
     QSet<QString> boardsAsked;
+    const int rowsBefore = grid.GetRowCount();
     int stoppedAt = -1;
+    int stoppedInPart = 0; // the part whose field without a value stopped the reading
+    QSet<int> leftOut;     // parts named and left out for want of a size
     QStringList tooLarge;   // part numbers above the last one, in file order
     QSet<int> partsNamed;   // the part numbers the file gives fields for
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -127,6 +130,11 @@ void ImportWebOrder(const QString& fileName)
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
         if (value.isEmpty()) {
             stoppedAt = int(i);
+            if (const qsizetype underscore = key.lastIndexOf(QLatin1Char('_')); underscore >= 0) {
+                int32_t part = 0;
+                if (StrictTextToInt(key.mid(underscore + 1), &part) && part >= 1 && part <= kLastPartNumber)
+                    stoppedInPart = part;
+            }
             break;
         }
         if (key.contains(QLatin1String("_Color")))
@@ -216,6 +224,54 @@ void ImportWebOrder(const QString& fileName)
                 boardsAsked.insert(asked);
         }
     }
+    bool linesFollow = false;
+    for (qsizetype i = stoppedAt + 1; stoppedAt >= 0 && i < lines.size() && !linesFollow; ++i)
+        linesFollow = !lines.at(i).trimmed().isEmpty();
+    // A part without its length or width (the reading stopped before it,
+    // or the file gives none) is no part to cut: it is named and left out,
+    // its row stays empty as a skipped number's does.
+    if (anyPart) {
+        QList<int> parts(partsNamed.cbegin(), partsNamed.cend());
+        std::sort(parts.begin(), parts.end());
+        auto sized = [&](int part) {
+            return !grid.GetCells(ColLaenge, offset + part).trimmed().isEmpty()
+                && !grid.GetCells(ColBreite, offset + part).trimmed().isEmpty();
+        };
+        int lastKept = 0;
+        for (int part : std::as_const(parts))
+            if (sized(part))
+                lastKept = part;
+        for (int part : std::as_const(parts)) {
+            const int row = offset + part;
+            const bool length = !grid.GetCells(ColLaenge, row).trimmed().isEmpty();
+            const bool width = !grid.GetCells(ColBreite, row).trimmed().isEmpty();
+            const QString where = QStringLiteral("Teil %1").arg(part);
+            const QString stop = stoppedInPart == part
+                                     ? QStringLiteral("\"%1\" hat keinen Wert, dort endet das Einlesen; ").arg(lines.at(stoppedAt))
+                                     : QString();
+            if (length && width) {
+                if (!stop.isEmpty() && linesFollow)
+                    ImportReport::row(where, stop + QStringLiteral("was die Datei danach zu dem Teil angibt, fehlt ihm."));
+                continue;
+            }
+            for (int c = 1; c < grid.GetColCount(); ++c)
+                if (c != ColPosition)
+                    grid.SetCells(c, row, QString());
+            ImportReport::row(where, stop
+                                         + (length ? QStringLiteral("die Breite fehlt")
+                                            : width ? QStringLiteral("die Länge fehlt")
+                                                    : QStringLiteral("Länge und Breite fehlen"))
+                                         + (part < lastKept ? QStringLiteral("; das Teil wurde nicht übernommen, "
+                                                                             "Auftragszeile %1 bleibt leer.")
+                                                                  .arg(row)
+                                                            : QStringLiteral("; das Teil wurde nicht übernommen.")));
+            partsNamed.remove(part);
+            leftOut.insert(part);
+        }
+        // Rows after the last part that came in go again.
+        grid.SetRowCount(std::max(rowsBefore, offset + lastKept + 1));
+        anyPart = lastKept > 0;
+    }
     if (anyPart) {
         grid.SetCells(ColPosition, first, QStringLiteral("1"));
         writeOrderValues(order.Notiz1, orderValues);
@@ -223,7 +279,7 @@ void ImportWebOrder(const QString& fileName)
         // later part stands in the row its number names: named.
         const int last = *std::max_element(partsNamed.cbegin(), partsNamed.cend());
         for (int part = 1; part < last; ++part)
-            if (!partsNamed.contains(part))
+            if (!partsNamed.contains(part) && !leftOut.contains(part))
                 ImportReport::row(QStringLiteral("Teil %1").arg(part),
                                   QStringLiteral("Die Datei enthält kein Teil mit dieser Nummer; Auftragszeile %1 "
                                                  "bleibt leer.")
@@ -240,17 +296,11 @@ void ImportWebOrder(const QString& fileName)
         else
             platform::showNotice(text, platform::Icon::Warning);
     }
-    if (stoppedAt >= 0) {
-        bool linesFollow = false;
-        for (qsizetype i = stoppedAt + 1; i < lines.size() && !linesFollow; ++i)
-            linesFollow = !lines.at(i).trimmed().isEmpty();
-        if (linesFollow)
-            platform::showNotice(QStringLiteral("Die Datei %1 wurde nur bis Zeile %2 eingelesen: \"%3\" hat keinen Wert.")
-                                     .arg(fileName)
-                                     .arg(stoppedAt + 1)
-                                     .arg(lines.at(stoppedAt)),
-                                 platform::Icon::Warning);
-    }
+    if (stoppedAt >= 0 && linesFollow)
+        ImportReport::note(QStringLiteral("Die Datei %1 wurde nur bis Zeile %2 eingelesen: \"%3\" hat keinen Wert.")
+                               .arg(fileName)
+                               .arg(stoppedAt + 1)
+                               .arg(lines.at(stoppedAt)));
     const double oversize = MainSettings().BAZUebermass;
     if (TestMode())
         platform::showMessage(QStringLiteral("BAZÜbermaß=") + FloatToStrGeneral(oversize));

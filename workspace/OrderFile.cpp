@@ -943,6 +943,43 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     return ok;
 }
 
+QString OrderFileRefusal(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("Die Datei ist leer.");
+    int line = 1;
+    bool atLineStart = true;
+    bool separator = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes.at(i));
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            ++line;
+            atLineStart = true;
+            continue;
+        }
+        if (c == 0)
+            return QStringLiteral("Zeile %1 enthält NUL-Bytes: die Datei ist keine Textdatei.").arg(line);
+        if (c < 0x20 && c != '\t' && c != 0x01 && c != 0x02)
+            return QStringLiteral("Zeile %1 enthält das Steuerzeichen 0x%2.")
+                .arg(line)
+                .arg(int(c), 2, 16, QLatin1Char('0'));
+        // A line of "|" or 0xA5 alone.
+        if (atLineStart && (c == '|' || c == 0xA5)) {
+            const qsizetype next = i + 1;
+            if (next == bytes.size() || bytes.at(next) == '\r' || bytes.at(next) == '\n')
+                separator = true;
+        }
+        atLineStart = false;
+    }
+    if (!separator)
+        return QStringLiteral("Es fehlt die Zeile \"|\" (oder \"%1\" allein), die den Kopf eines Auftrags von "
+                              "seinen Teilen trennt.")
+            .arg(SepA5);
+    return {};
+}
+
 void OrderFileRead(const QString& requestedFile)
 {
     // A copy: callers pass CurrentOrderFile itself, which NewOrder empties.
@@ -975,9 +1012,19 @@ void OrderFileRead(const QString& requestedFile)
         }
         return;
     }
-    busy(true);
     const QByteArray bytes = file.readAll();
     file.close();
+    // A file that is no order (an import definition, a list, a binary file)
+    // is not taken for an empty one: the order stays empty and loses the
+    // name, so nothing is saved over that file as if it were this order.
+    if (const QString refusal = OrderFileRefusal(bytes); !refusal.isEmpty()) {
+        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
+                              QStringLiteral(" ist keine Auftragsdatei und wird nicht geöffnet:\r\n") + refusal);
+        order.CurrentOrderFile.clear();
+        ShowOrderFileName();
+        return;
+    }
+    busy(true);
     ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(bytes)), fileName, true);
     busy(false);
     setModified(false);

@@ -138,9 +138,17 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
 // the code page lacks is written in its close Latin form ("Dąb" as "Dab"),
 // else as "?". Saving names them first (batch: log lines) and saves.
 QStringList OrderTextsNotKept();
-// Replaces the current order by a file. A file that cannot be read leaves
-// the order empty; a link another user planted at its name is not read
-// through and is named (a batch: its log and error lines).
+// Why the bytes are no order file, in German, or empty when they are one:
+// an order file is text (no NUL byte, no control character but the tab and
+// the field marks 0x01 and 0x02 of its summary line) and holds the line
+// "|" or the byte 0xA5 alone that ends its head - without it a reader takes
+// nothing but a customer and a subject from the file. An import
+// definition, a list or a binary file is no order.
+QString OrderFileRefusal(const QByteArray& bytes);
+// Replaces the current order by a file. A file that cannot be read, or that
+// is no order file (OrderFileRefusal), leaves the order empty and without
+// the file's name, said in a message; a link another user planted at its
+// name is not read through and is named (a batch: its log and error lines).
 void OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.
 void CloseOrderFile();

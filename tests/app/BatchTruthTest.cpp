@@ -357,6 +357,43 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
              EXPECT_FALSE(t.readText("QUORIX.INI").contains(QStringLiteral("fehlt"))) << "stored in the settings";
              EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("*.PDF")}, QDir::Files).isEmpty());
          }},
+        {"opening a file that is no order fails the line, and nothing is saved over it",
+         [](BatchTruthTest& t) { t.writeDefinition(); },
+         "ÖFFNEN=def.IMP\r\nSPEICHERN\r\n", 1,
+         {QStringLiteral("FEHLER: Datei def.IMP ist keine Auftragsdatei und wird nicht geöffnet: Es fehlt die Zeile "
+                         "\"|\" (oder \"\u00A5\" allein), die den Kopf eines Auftrags von seinen Teilen trennt."),
+          QStringLiteral("[FEHLER]")},
+         "a.ERR", {QStringLiteral("Fehler in Zeile 2: ÖFFNEN=def.IMP")},
+         [](BatchTruthTest& t) {
+             EXPECT_TRUE(t.readText("def.IMP").startsWith(QStringLiteral("[System]")));
+             EXPECT_FALSE(t.readText("QUORIX.LOG").contains(QStringLiteral("SPEICHERN=")));
+             EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("def*")}) == QStringList{"def.IMP"});
+         }},
+        {"an argument of a command that takes none is named, and the line runs", {},
+         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN=schnell\r\nWARTEN=abc\r\nWARTEN=-5\r\nWARTEN=0\r\nVERBUCHEN=alles\r\n", 1,
+         {QStringLiteral("FEHLER: Unbekanntes Argument: OPTIMIEREN=schnell (OPTIMIEREN nimmt kein Argument; die Zeile "
+                         "läuft ohne es)"),
+          QStringLiteral("012 018 PlaProf Kueche:   OPTIMIERUNG OK"), QStringLiteral("[MIT FEHLERN] "),
+          QStringLiteral("FEHLER: Unbekanntes Argument: WARTEN=abc (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis "
+                         "OK\"; es wird nicht gewartet)"),
+          QStringLiteral("FEHLER: Unbekanntes Argument: WARTEN=-5 (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis "
+                         "OK\"; es wird nicht gewartet)"),
+          QStringLiteral("WARTEN=0"), QStringLiteral("Warten...0 Sek ohne Anzeige übergangen"), QStringLiteral("[OK] "),
+          QStringLiteral("FEHLER: Unbekanntes Argument: VERBUCHEN=alles (VERBUCHEN nimmt kein Argument; die Zeile "
+                         "läuft ohne es)")},
+         "Kueche.ERR",
+         {QStringLiteral("Fehler in Zeile 3: OPTIMIEREN=schnell"), QStringLiteral("Fehler in Zeile 4: WARTEN=abc"),
+          QStringLiteral("Fehler in Zeile 5: WARTEN=-5"), QStringLiteral("Fehler in Zeile 7: VERBUCHEN=alles")},
+         [](BatchTruthTest& t) { EXPECT_TRUE(t.markedBooked("Kueche.WOP")); }},
+        {"an order number that names no file is refused", {}, "AUFTRAGSNUMMER=..\r\nSPEICHERN\r\n", 1,
+         {QStringLiteral("FEHLER: Auftragsnummer nicht möglich: Die Auftragsnummer \"..\" nennt keine Auftragsdatei "
+                         "(\"..WOP\")."),
+          QStringLiteral("[FEHLER]")},
+         "a.ERR", {QStringLiteral("Fehler in Zeile 2: AUFTRAGSNUMMER=..")},
+         [](BatchTruthTest& t) {
+             EXPECT_FALSE(QFileInfo::exists(t.h().file("..WOP")));
+             EXPECT_FALSE(QFileInfo::exists(t.h().file(".WOP")));
+         }},
         {"a good run removes the error file an earlier failed run of its order left",
          [](BatchTruthTest& t) { t.writeText("Kueche.ERR", "Fehler in Zeile 3: VERBUCHEN\r\n"); },
          "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n", 0, {QStringLiteral("OPTIMIEREN="), QStringLiteral("[OK] ")}, "", {}},

@@ -668,8 +668,9 @@ TEST_F(MainWindowTest, EveryDialogStandsInFrontOfTheWindowItWasOpenedFrom)
 // A new order has no rows. A click anywhere into its parts grid (the empty
 // area, a heading, the row bar, a scroll bar) gives the grid the keys, and
 // typing there starts the first row as "Zeile Einfügen" would: the text goes
-// into that row's first cell, never into the customer field that had the
-// keys before, and never vanishes. The extra items' grid alike.
+// into that row's first cell (after a click on a heading, into the cell of
+// that column), never into the customer field that had the keys before, and
+// never vanishes. The extra items' grid alike.
 TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
 {
     TForm1 w;
@@ -700,7 +701,7 @@ TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
              QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                                QPoint(h->sectionViewportPosition(h->visualIndex(ColMaterial)) + 5, h->height() / 2));
          },
-         ColKennung},
+         ColMaterial},
         {"the horizontal scroll bar", parts,
          [&] {
              QScrollBar* bar = parts->horizontalScrollBar();

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -173,15 +174,35 @@ TEST_F(OrderFileTest, WrittenFileRoundTripsByteForByte)
     EXPECT_EQ(codepage::fromAnsi(original).count(QString(QChar(0xA5)) + "\r\n"), 3);
 }
 
+// A copy cut anywhere after the line that ends the order's head loads
+// without a question; one cut before it holds nothing of an order and is
+// refused by name, as any file that is no order is.
 TEST_F(OrderFileTest, EveryTruncatedCopyLoadsWithoutAQuestion)
 {
     const QByteArray original = fileBytes(fixture());
+    // The head ends with the first line that is 0xA5 or "|" alone.
+    qsizetype headEnd = original.size();
+    for (const char* line : {"\r\n\xA5\r\n", "\r\n|\r\n"})
+        if (const qsizetype at = original.indexOf(line); at >= 0)
+            headEnd = std::min(headEnd, at + 3);
+    ASSERT_LT(headEnd, original.size());
     for (int n = 0; n <= original.size(); ++n) {
         ASSERT_TRUE(home.writeFile("Teil.WOP", original.left(n)));
         OrderFileRead(home.file("Teil.WOP"));
         ASSERT_FALSE(Order().OrderModified) << n;
+        if (n < headEnd) {
+            ASSERT_EQ(dialogs->asked().size(), 1) << n;
+            EXPECT_TRUE(dialogs->asked().first().text.startsWith("Datei Teil.WOP ist keine Auftragsdatei und wird "
+                                                                 "nicht geöffnet:\r\n"))
+                << n << dialogs->asked().first().text.toStdString();
+            EXPECT_EQ(Order().CurrentOrderFile, "") << n;
+            EXPECT_FALSE(Order().OrderFileOpen) << n;
+            dialogs->clearAsked();
+        } else {
+            ASSERT_TRUE(dialogs->asked().isEmpty()) << n;
+            EXPECT_EQ(Order().CurrentOrderFile, home.file("Teil.WOP")) << n;
+        }
     }
-    EXPECT_TRUE(dialogs->asked().isEmpty());
     // Cut right after the part rows: no extras, nothing booked, item 0, no result.
     const qsizetype cut = original.indexOf("\"---\"");
     ASSERT_TRUE(home.writeFile("Teil.WOP", original.left(cut)));
@@ -450,6 +471,50 @@ TEST_F(OrderFileTest, UnreadableFileDoesNotKeepItsName)
     OrderFileRead(home.file("Neu.WOP"));
     EXPECT_EQ(Order().CurrentOrderFile, home.file("Neu.WOP"));
     EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+}
+
+// A file that is no order - an import definition, a list, a binary file,
+// an empty file - is refused by name: the order stays empty and without the
+// file's name, so no save writes over that file as if it were this order.
+// An order file of another program's writing (LF line ends, no notes) is
+// one.
+TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason; // empty: an order file
+    } cases[] = {
+        {"definition", "[System]\r\nDatei=*.csv\r\nTrennzeichen=;\r\n[Felder]\r\nFeld1=1\r\n",
+         "Es fehlt die Zeile \"|\" (oder \"\u00A5\" allein), die den Kopf eines Auftrags von seinen Teilen trennt."},
+        {"list", "T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n",
+         "Es fehlt die Zeile \"|\" (oder \"\u00A5\" allein), die den Kopf eines Auftrags von seinen Teilen trennt."},
+        {"binary", QByteArray("WOP\x00\x01|\r\n", 8), "Zeile 1 enthält NUL-Bytes: die Datei ist keine Textdatei."},
+        {"control character", "Kunde\r\nBe\x07treff\r\n|\r\n", "Zeile 2 enthält das Steuerzeichen 0x07."},
+        {"empty", "", "Die Datei ist leer."},
+        {"LF line ends", "Kunde\nBetreff\n\xA5\n\xA5\n\xA5\n\n|\nT1|2|\n", ""},
+        {"no notes, the head ended by a bar", "Kunde\r\nBetreff\r\n|\r\nT1|2|\r\n", ""},
+        {"a DOS end mark", "Kunde\r\nBetreff\r\n|\r\nT1|2|\r\n\x1A", "Zeile 5 enthält das Steuerzeichen 0x1a."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OrderFileRefusal(c.bytes), QString::fromUtf8(c.reason));
+        ASSERT_TRUE(home.writeFile("X.WOP", c.bytes));
+        dialogs->clearAsked();
+        OrderFileRead(home.file("X.WOP"));
+        if (*c.reason) {
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked().first().text,
+                      "Datei X.WOP ist keine Auftragsdatei und wird nicht geöffnet:\r\n" + QString::fromUtf8(c.reason));
+            EXPECT_EQ(Order().CurrentOrderFile, "");
+            EXPECT_FALSE(Order().OrderFileOpen);
+            EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+        } else {
+            EXPECT_TRUE(dialogs->asked().isEmpty());
+            EXPECT_TRUE(Order().OrderFileOpen);
+            EXPECT_EQ(Order().SG_Quorix.Cell(1, 1), "T1");
+        }
+    }
 }
 
 TEST_F(OrderFileTest, LoadRunsTheMasterDataCheckUnlessTruckMode)

@@ -825,6 +825,35 @@ TEST_F(GridViewEditingTest, SizesThePlanLineCannotHoldAreWarnedAbout)
     settings::set(QStringLiteral("Kantenstaerke"), false);
 }
 
+// A width column of one decimal place: a typed half rounds away from zero,
+// as the run reads sizes ("0,15" is "0,2", no warning), and a width the place
+// rounds below the least is named as typed, with what the cell holds.
+TEST_F(GridViewEditingTest, AWidthRoundedByItsColumnIsNamedAsTyped)
+{
+    rows({{{ColMenge, "1"}, {ColMaterial, "MDF 19"}, {ColLaenge, "700"}}});
+    const int format = g().GetColumnFormat(ColBreite);
+    g().SetColumnFormat(ColBreite, 2 + 12 + 1 * 16); // one decimal place
+    for (const auto& [typed, stored, warning] :
+         {std::tuple{"0,15", "0,2", ""},
+          std::tuple{"0,14", "0,1", "Breite \"0,14\" (gespeichert als \"0,1\") ist zu klein (mindestens 0,2)."}}) {
+        SCOPED_TRACE(typed);
+        seam->clearAsked();
+        QLineEdit* e = edit(ColBreite, 1);
+        ASSERT_NE(e, nullptr);
+        e->clear();
+        type(e, QString::fromUtf8(typed));
+        enter(e);
+        EXPECT_EQ(g().Cell(ColBreite, 1), QString::fromUtf8(stored));
+        if (*warning) {
+            ASSERT_EQ(seam->asked().size(), 1);
+            EXPECT_EQ(seam->asked()[0].text, QString::fromUtf8(warning) + "\r\nSo wird das Teil nicht optimiert.");
+        } else {
+            EXPECT_TRUE(seam->asked().isEmpty()) << seam->askedTexts().join("|").toStdString();
+        }
+    }
+    g().SetColumnFormat(ColBreite, format);
+}
+
 TEST_F(GridViewEditingTest, ContextMenuCommands)
 {
     rows({{{ColMenge, "3"}, {ColMaterial, "SPAN"}}});

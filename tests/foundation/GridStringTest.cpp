@@ -58,7 +58,7 @@ TEST_F(GridString, DecimalsNormaliseAndMarkInvalidNumbers)
         {"5", "5,00", grid::kColorNone},
         {"abc", "abc", grid::kColorSilver},
         {"7", "7,00", grid::kColorNone},
-        {"1,005", "1,00", grid::kColorNone},
+        {"1,005", "1,01", grid::kColorNone}, // the typed half rounded away from zero
         {"", "", grid::kColorNone},
         {"-2,5", "-2,50", grid::kColorNone},
     };
@@ -79,6 +79,8 @@ TEST_F(GridString, NormalizeDecimalText)
     const Case cases[] = {
         {"", 2, true, ""}, {" ", 2, true, " "}, {"5", 2, true, "5,00"}, {"1234,5", 1, true, "1234,5"},
         {"1.234,5", 2, false, "1.234,5"}, {"x", 1, false, "x"}, {"2,345", 2, true, "2,35"},
+        // A typed half is rounded away from zero, as the sizes are read.
+        {"0,15", 1, true, "0,2"}, {"0,25", 1, true, "0,3"}, {"-0,15", 1, true, "-0,2"}, {"0,149", 1, true, "0,1"},
     };
     for (const Case& c : cases) {
         QString s = c.in;

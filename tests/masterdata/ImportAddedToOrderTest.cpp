@@ -277,3 +277,57 @@ TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
             c.check();
     }
 }
+
+// What a file added to an open order cannot give is named in the one
+// notice, with the warning icon, and not counted among the rows that came
+// in: a web part whose size the file cuts off, a quantity that is no
+// number, the order's customer a list replaces (its address staying).
+TEST_F(ImportAddedToOrderTest, WhatAnImportAddedToAnOrderCannotGiveIsNamed)
+{
+    const struct {
+        const char* type;
+        const char* file;
+        QByteArray content;
+        int rowsIn;              // the rows that came in
+        const char* named;       // a line of the notice
+    } cases[] = {
+        {"Online (.WEB)", "web/TEIL5.WEB",
+         "Anzahl_1=2\r\nMaterial_1=SP19\r\nLaenge_1=300\r\nBreite_1=200\r\n"
+         "Anzahl_2=1\r\nMaterial_2=SP19\r\nLaenge_2=400\r\nBreite_2=250\r\n"
+         "Anzahl_5=1\r\nLaenge_5=\r\nBreite_5=200\r\nMaterial_5=SP19\r\n",
+         2,
+         "Teil 5: \"Laenge_5=\" hat keinen Wert, dort endet das Einlesen; Länge und Breite fehlen; das Teil wurde "
+         "nicht übernommen."},
+        {"AO/TP-Files", "aotp/ZWEI.CSV", "Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\nNeu;N1;zwei;SP19;;200;300;\r\n"
+                                         "Neu;N2;3;SP19;;200;300;\r\n",
+         2, "Auftragszeile 5: Menge \"zwei\" ist keine Zahl; die Menge ist 0."},
+        {"HSP-Aufträge", "hsp/KUNDE.TLL", "Kopf,x,Kunde\r\nN1 Neu,SP19,200,300,1\r\n", 1,
+         "Der Kunde des Auftrags \"Meier\" wurde durch \"Kunde\" aus der Datei ersetzt. Die Adresse des Auftrags "
+         "blieb, wie sie war (die des bisherigen Kunden)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        openOrder();
+        Order().Header.set(QStringLiteral("Kunde"), QStringLiteral("Meier"));
+        Order().Header.set(QStringLiteral("Adresse"), QStringLiteral("Anna Meier\r\nLindenweg 3"));
+        const std::string before = orderText();
+        const QString file = text(QString::fromUtf8(c.file), c.content);
+        seam->clearAsked();
+        addToOrder(QString::fromUtf8(c.type), file);
+        QList<platform::DialogRequest> notices;
+        for (const platform::DialogRequest& r : seam->asked())
+            if (r.text.startsWith(QStringLiteral("Import aus \"")))
+                notices << r;
+        ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
+        const QString said = notices.first().text;
+        EXPECT_TRUE(said.split('\n').contains(QString::fromUtf8(c.named))) << said.toStdString();
+        EXPECT_TRUE(said.contains((c.rowsIn == 1 ? QStringLiteral("\n1 Zeile wurde") : QStringLiteral("\n%1 Zeilen wurden").arg(c.rowsIn))
+                                  + QStringLiteral(" an den Auftrag angehängt")))
+            << said.toStdString();
+        EXPECT_EQ(notices.first().icon, platform::Icon::Warning);
+        EXPECT_EQ(orderText(), before);
+        EXPECT_EQ(Order().Header.text(QStringLiteral("Adresse")), QStringLiteral("Anna Meier\r\nLindenweg 3"));
+        // Rows 5 and on are the file's; a part left out at the end keeps no row.
+        EXPECT_EQ(rows(), 4 + c.rowsIn);
+    }
+}

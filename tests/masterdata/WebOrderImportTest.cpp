@@ -124,7 +124,8 @@ TEST_F(WebOrderImportTest, PartNumbersBeyondTheLastRowAreReported)
 {
     testsupport::AttendedSeam person;
     const QString file = writeAnsi(QStringLiteral("GROSS.WEB"),
-                                   {QStringLiteral("Anzahl_1=1"), QStringLiteral("Anzahl_100000=4"),
+                                   {QStringLiteral("Anzahl_1=1"), QStringLiteral("Laenge_1=600"), QStringLiteral("Breite_1=400"),
+                                    QStringLiteral("Anzahl_100000=4"),
                                     QStringLiteral("Laenge_100000=500"), QStringLiteral("Anzahl_123456789012=2"),
                                     QStringLiteral("Anzahl_99999x=3")});
     runImport(QStringLiteral("Online (.WEB)"), file);
