@@ -51,11 +51,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,50 @@ void batchStep()
 // not end (a kill, a crash, a power cut).
 QString runMarkerPath() { return JoinDiskPath(homeFolder(), QStringLiteral("QUORIX.LAUF")); }
 
+// The folders a run holds open from the moment it meets them (the home
+// folder with its marker, the folders of its script and of its orders):
+// what it writes or removes there later - the marker at its end, an error
+// file of an earlier run - is written or removed in the folder it met,
+// never in one another user swapped in by a rename meanwhile.
+class RunFolders {
+public:
+    // Holds the folder of `file` (once); 0, or the error with its reason.
+    int holdFolderOf(const QString& file, QString* reason = nullptr)
+    {
+        const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
+        if (held_.contains(folder))
+            return 0;
+        if (refused_.contains(folder)) {
+            if (reason)
+                *reason = refused_.value(folder).second;
+            return refused_.value(folder).first;
+        }
+        auto hold = std::make_unique<atomicfile::FolderHold>();
+        QString why;
+        if (const int error = hold->take(folder, &why); error != 0) {
+            refused_.insert(folder, {error, why});
+            if (reason)
+                *reason = why;
+            return error;
+        }
+        held_.insert(folder, hold.get());
+        holds_.push_back(std::move(hold));
+        return 0;
+    }
+    // The handle of the folder of `file`, -1 when it is not held.
+    int handleOf(const QString& file) const
+    {
+        const atomicfile::FolderHold* hold = held_.value(QDir::cleanPath(QFileInfo(file).absolutePath()));
+        return hold ? hold->handle() : -1;
+    }
+
+private:
+    std::vector<std::unique_ptr<atomicfile::FolderHold>> holds_;
+    QHash<QString, atomicfile::FolderHold*> held_;
+    QHash<QString, std::pair<int, QString>> refused_;
+};
+
+
 // A log line; a log that cannot be written is closed, said on the error
 // channel and counts as an error of the run (which goes on).
 void logLine(const QString& text)
@@ -176,6 +223,21 @@ QString oneLine(const QString& text)
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return line.trimmed();
+}
+
+// What the marker of a run that did not end says, with whose it is: the
+// words of another user's marker are that user's.
+QString previousRunNote(const QString& words, unsigned owner)
+{
+    QString text = words.left(1000).trimmed();
+    text.replace(QLatin1String("\r\n"), QLatin1String(", "));
+    text = oneLine(text);
+    const QString said = owner == ::geteuid()
+                             ? text
+                             : QStringLiteral("nach der Laufmarke des Benutzers %1: %2")
+                                   .arg(filehandle::userName(owner), text);
+    return QStringLiteral("Hinweis: Der vorige Ablauf in diesem Ordner wurde nicht beendet (") + said +
+           QStringLiteral("); was er nach seiner letzten Zeile im Protokoll getan hat, ist nicht gesichert.");
 }
 
 // What a batch run answered without anyone seeing it goes into its log; a
@@ -1258,27 +1320,45 @@ bool RunBatchScript(const QString& scriptFile)
     logRefusedLinks();
     // A run before this one on the folder that did not end (killed, the
     // machine stopped) left its marker; this run's marker goes at its end.
+    // The folders the run works in are held from here on: the home folder
+    // and the script's folder (the place of an error file without an order).
+    RunFolders runFolders;
     bool marked = false;
+    atomicfile::FileIdentity markedAs; // the marker this run wrote
+    const QString marker = runMarkerPath();
     if (locked) {
-        const QString marker = runMarkerPath();
-        QByteArray previous;
-        if (const int error = filehandle::readFile(marker, previous); error == 0) {
-            QString text = QString::fromUtf8(previous).trimmed();
-            text.replace(QLatin1String("\r\n"), QLatin1String(", "));
-            logLine(QStringLiteral("Hinweis: Der vorige Ablauf in diesem Ordner wurde nicht beendet (") + text +
-                    QStringLiteral("); was er nach seiner letzten Zeile im Protokoll getan hat, ist nicht gesichert."));
-        } else if (error != ENOENT) {
-            logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht gelesen werden: %2")
-                        .arg(marker, filehandle::openReason(error, marker)));
+        QString reason;
+        if (runFolders.holdFolderOf(marker, &reason) != 0) {
+            logLine(QStringLiteral("Hinweis: Die Laufmarke kann nicht geschrieben werden: ") + reason);
+        } else {
+            int handle = -1;
+            if (const int error = filehandle::openToReadAt(runFolders.handleOf(marker), QStringLiteral("QUORIX.LAUF"),
+                                                           &handle);
+                error == 0) {
+                // Another user's marker speaks that user's words: it is named
+                // with its owner.
+                QFile previous;
+                const unsigned owner = filehandle::writersOf(handle).owner;
+                if (previous.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                    logLine(previousRunNote(QString::fromUtf8(previous.read(4096)), owner));
+                else
+                    ::close(handle);
+            } else if (error != ENOENT) {
+                logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht gelesen werden: %2")
+                            .arg(marker, filehandle::openReason(error, marker)));
+            }
+            const QString mark =
+                QStringLiteral("QuorixBatch=%1\r\nBenutzer=%2\r\nRechner=%3\r\nProzess=%4\r\nStart=%5\r\n")
+                    .arg(scriptPath, platform::loginName(), platform::computerName())
+                    .arg(::getpid())
+                    .arg(wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+            const atomicfile::WriteResult written = atomicfile::replaceShared(marker, mark.toUtf8());
+            marked = written.ok;
+            if (marked)
+                markedAs = atomicfile::identityOnDisk(marker);
+            else
+                logLine(QStringLiteral("Hinweis: Die Laufmarke kann nicht geschrieben werden: ") + written.message);
         }
-        const QString mark = QStringLiteral("QuorixBatch=%1\r\nBenutzer=%2\r\nRechner=%3\r\nProzess=%4\r\nStart=%5\r\n")
-                                 .arg(scriptPath, platform::loginName(), platform::computerName())
-                                 .arg(::getpid())
-                                 .arg(wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-        const atomicfile::WriteResult written = atomicfile::replaceShared(marker, mark.toUtf8());
-        marked = written.ok;
-        if (!marked)
-            logLine(QStringLiteral("Hinweis: Die Laufmarke kann nicht geschrieben werden: ") + written.message);
     }
     // Lists recorded as booked that have left their folder since need no
     // record any more.
@@ -1288,12 +1368,16 @@ bool RunBatchScript(const QString& scriptFile)
 
     // Every place this run's error file would have stood: a good run leaves
     // no error file of an earlier run there.
-    QStringList errorFiles{BatchErrorFilePath(QString(), scriptPath)};
-    const auto noteErrorFile = [&] {
-        const QString path = BatchErrorFilePath(order.CurrentOrderFile, scriptPath);
-        if (!path.isEmpty() && !errorFiles.contains(path))
-            errorFiles << path;
+    // Each place's folder is held from the moment the run meets it, and the
+    // error file is looked for there at the end.
+    QStringList errorFiles;
+    const auto noteErrorFile = [&](const QString& path) {
+        if (path.isEmpty() || errorFiles.contains(path))
+            return;
+        errorFiles << path;
+        runFolders.holdFolderOf(path);
     };
+    noteErrorFile(BatchErrorFilePath(QString(), scriptPath));
 
     // 4. The lines.
     for (int i = 0; i < lines.size() && !b.Stop; ++i) {
@@ -1334,7 +1418,7 @@ bool RunBatchScript(const QString& scriptFile)
         }
         logRefusedLinks();
         ++b.LinesRun;
-        noteErrorFile();
+        noteErrorFile(BatchErrorFilePath(order.CurrentOrderFile, scriptPath));
         const bool reported = BatchErrors.size() > errorsBefore;
         if (reported || !ok)
             BatchErrors.insert(errorsBefore, QStringLiteral("Fehler in Zeile %1: %2").arg(i + 1).arg(line) + CrLf);
@@ -1422,17 +1506,31 @@ bool RunBatchScript(const QString& scriptFile)
     if (!BatchErrors.isEmpty())
         b.Failed = true;
     if (!b.Failed) {
-        // An error file of an earlier run would be read as this run's.
+        // An error file of an earlier run would be read as this run's. Only
+        // one this run's user made is removed, in the folder the run met;
+        // what stands there of another user's (or a folder) is named and
+        // stays, and fails no run.
         for (const QString& path : std::as_const(errorFiles)) {
-            if (path.isEmpty() || !QFileInfo(path).exists())
+            QString reason;
+            if (const int held = runFolders.holdFolderOf(path, &reason); held != 0) {
+                if (held != ENOENT)
+                    logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
+                                .arg(path, reason));
                 continue;
-            if (QFile stale(path); !stale.remove()) {
+            }
+            QString standing;
+            const int error = atomicfile::removeOwnFile(path, &standing);
+            if (error == 0) {
+                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path);
+            } else if (error == EPERM && !standing.isEmpty()) {
+                logLine(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, "
+                                       "keine Fehlerdatei dieses Benutzers.")
+                            .arg(path, standing));
+            } else if (error != ENOENT) {
                 AddOrderErrorLine(BatchErrors, QStringLiteral("Die Fehlerdatei eines früheren Ablaufs kann nicht "
                                                               "entfernt werden: %1: %2")
-                                                   .arg(path, atomicfile::germanReason(stale.errorString())));
+                                                   .arg(path, filehandle::openReason(error, path)));
                 b.Failed = true;
-            } else {
-                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path);
             }
         }
     }
@@ -1444,9 +1542,18 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(QStringLiteral("FEHLER: Die Fehlerdatei kann nicht geschrieben werden"));
         exitCode = 1;
     }
-    // The run ends here: its marker goes.
-    if (marked && ::unlink(QFile::encodeName(runMarkerPath()).constData()) != 0 && errno != ENOENT)
-        logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht entfernt werden").arg(runMarkerPath()));
+    // The run ends here: its marker goes - the one it wrote, in the folder
+    // it wrote it into.
+    if (marked) {
+        QString standing;
+        const int error = atomicfile::removeOwnFile(marker, &standing, &markedAs);
+        if (error == EPERM && !standing.isEmpty())
+            logLine(QStringLiteral("Hinweis: Die Laufmarke %1 wird nicht entfernt: an ihrem Platz steht %2")
+                        .arg(marker, standing));
+        else if (error != 0 && error != ENOENT)
+            logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht entfernt werden: %2")
+                        .arg(marker, filehandle::openReason(error, marker)));
+    }
     logLine(b.Failed ? QStringLiteral("Ablauf mit Fehlern beendet (Exit-Code 1)")
                      : QStringLiteral("Ablauf ohne Fehler beendet (Exit-Code 0)"));
     logLine(QStringLiteral("ENDE QuorixBatch=") + scriptPath);

@@ -204,32 +204,27 @@ void releaseFolder(const QString& given)
         }
 }
 
-// A folder held for the life of the object.
-class FolderHold {
-public:
-    FolderHold() = default;
-    ~FolderHold() { release(); }
-    FolderHold(const FolderHold&) = delete;
-    FolderHold& operator=(const FolderHold&) = delete;
-    // 0, or the error with its reason.
-    int take(const QString& folder, QString* reason)
-    {
-        release();
-        const int error = holdFolder(folder, reason);
-        if (error == 0)
-            folder_ = folder;
-        return error;
-    }
-    void release()
-    {
-        if (!folder_.isEmpty())
-            releaseFolder(folder_);
-        folder_.clear();
-    }
+} // namespace
 
-private:
-    QString folder_;
-};
+FolderHold::~FolderHold() { release(); }
+
+int FolderHold::take(const QString& folder, QString* reason)
+{
+    release();
+    const int error = holdFolder(folder, reason);
+    if (error == 0)
+        folder_ = folder;
+    return error;
+}
+
+void FolderHold::release()
+{
+    if (!folder_.isEmpty())
+        releaseFolder(folder_);
+    folder_.clear();
+}
+
+namespace {
 
 // The handle of a held folder, or -1.
 int heldHandle(const QString& given)
@@ -241,6 +236,12 @@ int heldHandle(const QString& given)
             return h.handle;
     return -1;
 }
+
+} // namespace
+
+int FolderHold::handle() const { return folder_.isEmpty() ? -1 : heldHandle(folder_); }
+
+namespace {
 
 // What the folder is on the disk (a held one): device and inode, or false.
 bool heldIdentity(const QString& given, dev_t& device, ino_t& inode)
@@ -2405,6 +2406,44 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         return result;
     }
     return done();
+}
+
+namespace {
+
+// What stands at a name, for a message: "eine Datei", "ein Ordner", ...,
+// with its owner where that is not the running user.
+QString standingWords(const struct stat& st)
+{
+    QString what = S_ISREG(st.st_mode)    ? QStringLiteral("eine Datei")
+                   : S_ISDIR(st.st_mode)  ? QStringLiteral("ein Ordner")
+                   : S_ISLNK(st.st_mode)  ? QStringLiteral("eine Verknüpfung")
+                   : S_ISFIFO(st.st_mode) ? QStringLiteral("eine benannte Pipe (FIFO)")
+                   : S_ISSOCK(st.st_mode) ? QStringLiteral("ein Socket")
+                                          : QStringLiteral("ein Gerät");
+    if (st.st_uid != ::geteuid())
+        what += QStringLiteral(" des Benutzers %1").arg(filehandle::userName(st.st_uid));
+    return what;
+}
+
+} // namespace
+
+int removeOwnFile(const QString& path, QString* standing, const FileIdentity* expected)
+{
+    // The folder held already (by a run that met it) is the one looked in.
+    FolderHold folder;
+    if (const int error = folder.take(folderOf(path)); error != 0)
+        return error;
+    const At name = at(path);
+    struct stat st {};
+    if (::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const bool own = S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (!own || (expected && (!expected->exists || quint64(st.st_ino) != expected->inode))) {
+        if (standing)
+            *standing = own ? QStringLiteral("eine andere Datei") : standingWords(st);
+        return EPERM;
+    }
+    return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
 }
 
 void setWriteFault(std::function<bool(const QString& path)> fails)

@@ -69,6 +69,43 @@ struct WriteResult {
 // missing file: exists false).
 FileIdentity identityOnDisk(const QString& path);
 
+// A folder held open while the object lives: reached once by the rule for
+// links (filehandle::openFolder) when it is taken, and from then on every
+// name in it that the routines here write, look at, rename or remove is
+// looked up from that one handle, so that a folder renamed away meanwhile
+// and replaced - by a link, or by another folder - is never touched. Holds
+// of one folder (by its cleaned absolute path) share the handle of the
+// first: a run that holds the folders it works in for as long as it runs
+// makes every later write and removal there act on the folders it met.
+class FolderHold {
+public:
+    FolderHold() = default;
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    // 0, or the error with its reason in German (a link of another user on
+    // the way named).
+    int take(const QString& folder, QString* reason = nullptr);
+    void release();
+    bool held() const { return !folder_.isEmpty(); }
+    // The held folder's handle (to read a name of it, see
+    // filehandle::openToReadAt; it stays the hold's), -1 when none.
+    int handle() const;
+
+private:
+    QString folder_;
+};
+
+// Removes the file at `path` only when it is a plain file of the running
+// user's - and, with `expected`, still that very file (its inode) - looked
+// up in its folder as held (see FolderHold; a folder not held is reached by
+// the rule for links for the removal). 0 when removed, ENOENT when nothing
+// stands there, EPERM when something else stands there - another user's
+// file, a folder, a link, a pipe, another file of the running user's -
+// which stays, with what it is in German in `standing` ("eine Datei des
+// Benutzers <name>", "ein Ordner"); else the error.
+int removeOwnFile(const QString& path, QString* standing = nullptr, const FileIdentity* expected = nullptr);
+
 // Reads the file whole and what it is. A missing file is read as empty and
 // not there (true). False when it cannot be read, with the reason in German
 // ("Zugriff verweigert"); it is opened by filehandle::openToRead, so a link

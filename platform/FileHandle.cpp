@@ -277,45 +277,16 @@ int followLink(Way& way, int link, const struct stat& st, const QByteArray& name
     return 0;
 }
 
-// Whether the user could write into the open folder `folder` himself, or
-// the folder is one the running user made (or holds) below a folder the
-// user may write into and could have taken it from - so that a folder the
-// program made below a folder of that user's (the plans of a year below the
-// folder a link of that user leads to) stays that user's to lead to. A
-// folder of the running user's below one the user may not write into, or
-// where a sticky bit keeps it from that user, is not.
-bool judgedWriteInto(const Who& user, int folder)
-{
-    Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
-        if (judgedAt(user, at.get(), QByteArray(), Access::Write))
-            return true;
-        struct stat here {}, above {};
-        if (::fstat(at.get(), &here) != 0 || here.st_uid != ::geteuid())
-            return false;
-        Handle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (up.get() < 0 || ::fstat(up.get(), &above) != 0)
-            return false;
-        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino)
-            return false; // the root
-        if ((above.st_mode & S_ISVTX) && !(user.hasUid && above.st_uid == user.uid))
-            return false;
-        at = std::move(up);
-    }
-    return false;
-}
-
 // Whether every owner of a folder whose link the way followed could itself
 // do `access` to what the way reached (`name` in the way's folder, or, for
-// an empty name, write into the folder itself; see judgedWriteInto):
-// kForeignLink naming the first that could not.
+// an empty name, the folder itself): kForeignLink naming the first that
+// could not. Through such a link the program goes exactly as far as that
+// user could go himself - a folder of the running user's below one that
+// user may write into is no folder that user may write.
 int checkVouched(const Way& way, const QByteArray& name, Access access, LinkRefusal* refused)
 {
     for (const Way::Vouched& v : way.vouched) {
-        const Who user = userWho(v.owner);
-        const bool may = name.isEmpty() && access == Access::Write ? judgedWriteInto(user, way.folder.get())
-                                                                   : judgedAt(user, way.folder.get(), name, access);
-        if (!may) {
+        if (!judgedAt(userWho(v.owner), way.folder.get(), name, access)) {
             refuse(refused, v.link, v.owner, true);
             return kForeignLink;
         }
@@ -369,10 +340,21 @@ int enterFolder(Way& way, const QByteArray& name, const WayRules& rules, LinkRef
         // Made only where every user whose link led here could make it.
         if (const int vouched = checkVouched(way, QByteArray(), Access::Write, refused); vouched != 0)
             return vouched;
-        if (::mkdirat(way.folder.get(), name.constData(), rules.forEveryone ? 0700 : 0777) == 0) {
-            if (rules.forEveryone) {
+        // A folder made beyond the link of a folder's owner stands in that
+        // user's tree, and through his link the program writes only where
+        // he could write himself: it is made as he would have it - with the
+        // rights of the folder it stands in and, where the program may give
+        // it away, as his own.
+        const bool beyondLink = !way.vouched.empty();
+        if (::mkdirat(way.folder.get(), name.constData(), rules.forEveryone || beyondLink ? 0700 : 0777) == 0) {
+            if (rules.forEveryone || beyondLink) {
                 Handle made(::openat(way.folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (made.get() < 0 || ::fchmod(made.get(), 0777) != 0)
+                struct stat above {};
+                if (made.get() < 0 || ::fstat(way.folder.get(), &above) != 0)
+                    return errno;
+                if (beyondLink && ::geteuid() == 0 && ::fchown(made.get(), way.vouched.back().owner, uid_t(-1)) != 0)
+                    return errno;
+                if (::fchmod(made.get(), rules.forEveryone ? 0777 : above.st_mode & 07777) != 0)
                     return errno;
             }
         } else if (errno != EEXIST) {
@@ -518,10 +500,15 @@ int openFolder(const QString& path, Access access, int* handle, LinkRefusal* ref
     return reachFolder(path, access, false, false, handle, refused);
 }
 
+QString userName(unsigned uid)
+{
+    const struct passwd* entry = ::getpwuid(uid_t(uid));
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
 QString refusalReason(const LinkRefusal& refused, Access access)
 {
-    const struct passwd* entry = ::getpwuid(refused.owner);
-    const QString user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(refused.owner);
+    const QString user = userName(refused.owner);
     const QString link = QDir::toNativeSeparators(QDir::cleanPath(refused.link));
     if (access == Access::Read)
         return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen%3")

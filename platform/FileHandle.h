@@ -130,6 +130,10 @@ struct LinkRefusal {
 // filled, ENOTDIR where a part of the path is a file.
 int openFolder(const QString& path, Access access, int* handle, LinkRefusal* refused = nullptr);
 
+// The name of the user `uid`, as the system knows it (its number where it
+// knows no name): for words that name whose a file or a link is.
+QString userName(unsigned uid);
+
 // The German reason for a refused link: "<link> ist eine Verknüpfung eines
 // anderen Benutzers (<user>) und wird nicht gelesen" for a read; for a
 // write "<link> ist eine Verknüpfung eines anderen Benutzers (<user>); in

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -1187,7 +1188,14 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                 ASSERT_TRUE(QFile::remove(home->file(aside[0])));
                 ASSERT_FALSE(runBooking(*home, 0, &code));
                 EXPECT_EQ(code, failsAnyway) << logOf(*home);
-                EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
+                // The error file of this user's earlier run is gone; one the
+                // other user's run left stays as that user's, named in the log.
+                const QFileInfo errorFile(home->file("Kueche.ERR"));
+                if (!errorFile.exists() || errorFile.ownerId() == ::geteuid()) {
+                    EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
+                } else if (failsAnyway == 0) {
+                    EXPECT_NE(logOf(*home).find("Kueche.ERR wird nicht entfernt"), std::string::npos) << logOf(*home);
+                }
                 EXPECT_EQ(byRecords(state(*home)), now);
                 EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
             }

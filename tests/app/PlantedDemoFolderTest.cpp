@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -294,6 +297,181 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
                 << said.toStdString();
             EXPECT_TRUE(isLink(QString::fromLatin1(c.name)));
         }
+    }
+}
+
+namespace {
+
+// Whether the process stands still (stopped by a signal).
+bool standsStill(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "T";
+}
+
+// A folder only the running user may enter, holding files of that user's
+// under the names a run removes at its end.
+struct PrivateNames {
+    PrivateNames()
+    {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        for (const char* name : {"Kueche.ERR", "QUORIX.LAUF"}) {
+            dir.writeFile(QString::fromLatin1(name), "nur für mich");
+            ::chmod(QFile::encodeName(dir.file(QString::fromLatin1(name))).constData(), 0600);
+        }
+    }
+    void expectUntouched() const
+    {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Kueche.ERR", "QUORIX.LAUF"}));
+        for (const char* name : {"Kueche.ERR", "QUORIX.LAUF"})
+            EXPECT_EQ(dir.readFile(QString::fromLatin1(name)), QByteArray("nur für mich")) << name;
+    }
+    TempHome dir;
+};
+
+} // namespace
+
+// Error files of earlier runs where a good run would leave its own: another
+// user's file and another user's folder there, in a folder open to all and
+// in one whose sticky bit keeps the files of others, stay and are named in
+// the log; the run succeeds. Another user's marker of a run that did not
+// end is told as that user's.
+TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
+{
+    for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(mode == 0777 ? "0777" : "1777");
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        ASSERT_TRUE(home.writeFile("Demo.BAT", QByteArray("LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\n"
+                                                          "OPTIMIEREN\r\n")));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), mode), 0);
+        plant({{QStringLiteral("Kueche.ERR"), "Fehler in Zeile 3: OPTIMIEREN"},
+               {QStringLiteral("QUORIX.LAUF"), "QuorixBatch=x\r\nBenutzer=root\r\n"}});
+        ASSERT_EQ(other.run([&] { return QDir().mkdir(home.file("Demo.ERR")) ? QStringLiteral("ok") : QString(); }),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(runDemo(), 0) << log().toStdString();
+        EXPECT_EQ(home.readFile("Kueche.ERR"), QByteArray("Fehler in Zeile 3: OPTIMIEREN"));
+        EXPECT_TRUE(QFileInfo(home.file("Demo.ERR")).isDir());
+        for (const auto& [name, what] : {std::pair{"Kueche.ERR", "eine Datei"}, std::pair{"Demo.ERR", "ein Ordner"}})
+            EXPECT_TRUE(log().contains(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei "
+                                                      "steht %2 des Benutzers %3")
+                                           .arg(home.file(QString::fromLatin1(name)), QString::fromLatin1(what),
+                                                other.name())))
+                << log().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("Der vorige Ablauf in diesem Ordner wurde nicht beendet (nach der "
+                                                  "Laufmarke des Benutzers %1: QuorixBatch=x, Benutzer=root)")
+                                       .arg(other.name())))
+            << log().toStdString();
+        // The run's own marker went at its end.
+        EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LAUF")));
+    }
+}
+
+// Another user renames a folder the run works in away while the run goes
+// on, and puts a link to a folder only the running user may enter in its
+// place: the folder of the order, after the order was read (the good run
+// removes the error file an earlier run left there, in the folder it read
+// the order from), and the whole data folder (the run's marker goes from
+// the folder it was written into). Nothing in the folder the link leads to
+// is removed.
+TEST_F(PlantedDemoFolder, AFolderSwappedDuringTheRunIsNeverWhereItRemoves)
+{
+    const struct {
+        const char* name;
+        const char* folder;  // renamed to "<folder>.weg" and replaced by the link
+        const char* runIn;   // the data folder the run starts in
+        bool good;           // the run ends with exit code 0
+    } cases[] = {
+        {"the order's folder", "Auf", "", true},
+        // The settings written at the run's end reach the link and are
+        // refused: that run fails.
+        {"the data folder", "daten", "daten", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrivateNames privat;
+        const QString folder = QString::fromLatin1(c.folder);
+        const QString data = home.file(QString::fromLatin1(c.runIn));
+        const auto prepare = [&] {
+            QDir(home.path()).removeRecursively();
+            QDir().mkpath(home.path());
+            QDir(home.path()).mkdir(folder);
+            TempHome demo;
+            demo.copyFrom(demoPath());
+            const QString order = QDir(home.file(folder)).filePath(QStringLiteral("Kueche.WOP"));
+            for (const QString& name : QDir(demo.path()).entryList(QDir::Files))
+                QFile::copy(demo.file(name), name == QLatin1String("Kueche.WOP") ? order : QDir(data).filePath(name));
+            QFile script(QDir(data).filePath(QStringLiteral("Demo.BAT")));
+            script.open(QIODevice::WriteOnly);
+            script.write("LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=" + QFile::encodeName(order) +
+                         "\r\nOPTIMIEREN\r\nPDF SCHNITTPLAN\r\n");
+            script.close();
+            // An error file an earlier run of the order left.
+            QFile stale(QDir(home.file(folder)).filePath(QStringLiteral("Kueche.ERR")));
+            stale.open(QIODevice::WriteOnly);
+            stale.write("Fehler in Zeile 4: PDF SCHNITTPLAN");
+            stale.close();
+            return OtherUser::share(home.path());
+        };
+        // The run stands still at each step of its files in turn until it
+        // stands still after the order was read; then the other user swaps
+        // the folder, and the run goes on.
+        int code = -1;
+        bool swapped = false;
+        for (int stop = 1; stop < 60 && !swapped; ++stop) {
+            ASSERT_TRUE(prepare());
+            QProcess p;
+            qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+            testsupport::startBatchProgram(p, data, QStringLiteral("Demo.BAT"), home.path());
+            qunsetenv("QUORIX_FILESET_STOP_STEP");
+            ASSERT_TRUE(p.waitForStarted());
+            QDeadlineTimer deadline(120000);
+            while (p.state() == QProcess::Running && !standsStill(p.processId()) && !deadline.hasExpired())
+                p.waitForFinished(10);
+            ASSERT_FALSE(deadline.hasExpired());
+            ASSERT_EQ(p.state(), QProcess::Running) << "the run never stood still after the order was read";
+            QFile logFile(QDir(data).filePath(QStringLiteral("QUORIX.LOG")));
+            const bool opened = logFile.open(QIODevice::ReadOnly) && logFile.readAll().contains("OPTIMIEREN=");
+            logFile.close();
+            if (opened) {
+                ASSERT_EQ(other.run([&] {
+                              return std::rename(QFile::encodeName(home.file(folder)).constData(),
+                                                 QFile::encodeName(home.file(folder + ".weg")).constData()) == 0 &&
+                                             ::symlink(QFile::encodeName(privat.dir.path()).constData(),
+                                                       QFile::encodeName(home.file(folder)).constData()) == 0
+                                         ? QStringLiteral("ok")
+                                         : QStringLiteral("cannot swap the folder");
+                          }),
+                          QStringLiteral("ok"));
+                swapped = true;
+            }
+            ::kill(pid_t(p.processId()), SIGCONT);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        }
+        ASSERT_TRUE(swapped);
+        const QString moved = home.file(folder + ".weg");
+        const QString said = codepage::fromAnsi(QFile::exists(QDir(moved).filePath(QStringLiteral("QUORIX.LOG")))
+                                                    ? home.readFile(folder + ".weg/QUORIX.LOG")
+                                                    : home.readFile("QUORIX.LOG"));
+        EXPECT_EQ(code == 0, c.good) << said.toStdString();
+        privat.expectUntouched();
+        secret.expectUntouched();
+        // Where the run met the folder: its marker is gone, and a good run
+        // removed the earlier error file.
+        EXPECT_FALSE(QFileInfo::exists(QDir(moved).filePath(QStringLiteral("QUORIX.LAUF"))));
+        if (c.good) {
+            EXPECT_FALSE(QFileInfo::exists(QDir(moved).filePath(QStringLiteral("Kueche.ERR")))) << said.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.file("QUORIX.LAUF")));
+        QFile::remove(home.file(folder));
     }
 }
 

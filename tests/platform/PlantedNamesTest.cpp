@@ -694,6 +694,11 @@ TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
     const QString theirs = open.file("frei");
     ASSERT_TRUE(QDir().mkdir(theirs));
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), other.uid(), uid_t(-1)), 0);
+    // A folder of the running user's in it, which that user may neither
+    // read nor write (though he may rename it away).
+    const QString rootsInTheirs = theirs + QStringLiteral("/privat");
+    ASSERT_TRUE(QDir().mkdir(rootsInTheirs));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsInTheirs).constData(), 0700), 0);
     TempHome mine;
 
     enum class Owner { Root, Other };
@@ -718,6 +723,8 @@ TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
          {{"Mein", "Fremd"}}, "Mein/Kueche.PDF", "Fremd", false, {}},
         {"the folder owner's link to a folder it may not write", 0777, Owner::Other, {{"PDF", "->"}}, {},
          "PDF/Kueche.PDF", "PDF", true, {}},
+        {"the folder owner's link to a folder of the running user's in a folder of its own", 0777, Owner::Other,
+         {{"PDF", "->" + rootsInTheirs.toUtf8()}}, {}, "PDF/Kueche.PDF", "PDF", true, {}},
         {"the folder owner's link to a folder of its own", 0777, Owner::Other, {{"PDF", "->" + theirs.toUtf8()}}, {},
          "PDF/Kueche.PDF", {}, false, theirs},
         {"a folder made below the folder owner's link to a folder of its own", 0777, Owner::Other,
@@ -769,7 +776,13 @@ TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
                 EXPECT_TRUE(QFileInfo::exists(written));
                 QStringList expected = intoBefore;
                 expected << QStringLiteral("Kueche.PDF");
+                expected.sort();
                 EXPECT_EQ(namesBelow(c.into), expected);
+                // A folder made beyond the owner's link is that user's, so
+                // that it stays a place he may write himself.
+                if (c.into.endsWith(QStringLiteral("/2024"))) {
+                    EXPECT_EQ(QFileInfo(c.into).ownerId(), other.uid());
+                }
                 QDir(written).removeRecursively();
                 QFile::remove(written);
                 if (c.into.endsWith(QStringLiteral("/2024")))
