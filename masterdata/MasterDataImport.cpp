@@ -711,6 +711,11 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             leftOut << r.row;
             continue;
         }
+        if (const QString notHeld = KeyNotHeldMessage(table, given); !notHeld.isEmpty()) {
+            ImportReport::row(where, notHeld + QStringLiteral(" Die Zeile wurde nicht eingelesen."));
+            leftOut << r.row;
+            continue;
+        }
         const QString full = TrimText(keyText);
         if (const auto it = keys.constFind(UpperText(key)); it != keys.constEnd() && UpperText(it->full) != UpperText(full)) {
             // Two keys of the file that the table would hold as one are
