@@ -198,7 +198,7 @@ TEST(Codepage, CloseLatinFormsOfWhatTheCodePageLacks)
         // would be ASCII punctuation or "¥"; letters, digits and blanks stay.
         {"Eiche｜roh；natur", "Eiche?roh?natur", {u("｜"), u("；")}},
         {"＂Teil＂ ＋5 ＝ ，", "?Teil? ?5 ? ?", {u("＂"), u("＋"), u("＝"), u("，")}},
-        {"￥ ﹔ ; ／ ＼ ［", "? ? ? ? ? ?", {u("￥"), u("﹔"), u("／"), u("＼"), u("［")}},
+        {"￥ ﹔ ; ／ ＼ ［", "? ? ? ? ? ?", {u("￥"), u("﹔"), u(";"), u("／"), u("＼"), u("［")}},
         {"℅ ⑴ ㏇", "? ? ?", {u("℅"), u("⑴"), u("㏇")}},   {"ａｂ　①", "ab 1", {}},
     };
     for (const Case& c : cases) {
