@@ -1151,12 +1151,29 @@ QStringList ConvertAllMasterData(QStringList* notes)
             continue;
         }
         // Each value is read as the imports read it: a length with its unit,
-        // a number without one, a flag as "J" or "N".
-        t->ImportDat(&problems, notes, [t](int position, const QString& text, QString* problem) {
-            const FieldValue v = fieldValue(t, position, text, -1);
+        // a number without one, a flag as "J" or "N"; a number by the
+        // decimal mark its column, else its file, shows, a reading that
+        // leaves a doubt named with its line, as the remnant list names it.
+        OutsideNumbers numbers;
+        NumberDoubts doubts;
+        TDatenBank::ConvertValue convert;
+        convert.observe = [&numbers, t](int column, int position, const QString& text) {
+            if (isNumberField(t, position))
+                numbers.observe(text.trimmed(), column);
+        };
+        convert.convert = [&numbers, &doubts, t](int column, int position, const QString& text, const QString& where,
+                                                 QString* problem) {
+            NumberDoubt doubt = NumberDoubt::None;
+            const bool number = isNumberField(t, position);
+            const FieldValue v = fieldValue(t, position, number ? numbers.localText(text.trimmed(), column, &doubt) : text, -1);
             *problem = v.reason;
+            if (v.reason.isEmpty())
+                doubts.add(doubt, text.trimmed(), v.text, where);
             return v.text;
-        });
+        };
+        t->ImportDat(&problems, notes, convert);
+        if (notes)
+            *notes << doubts.lines();
     }
     return problems;
 }

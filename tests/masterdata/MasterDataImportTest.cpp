@@ -850,6 +850,39 @@ TEST_P(ConversionSuite, ASecondConversionDoublesNothingAndNamesWhatItReadOtherwi
     EXPECT_EQ(allRecords(), first);
 }
 
+// A number the conversion reads is read by the decimal mark its column,
+// else its file, shows, as the remnant list reads its numbers: a form that
+// mark leaves in doubt ("1.000" where nothing tells, "1.250" in a file that
+// writes "4.5") is named with every line it stands on, and nothing fails.
+TEST_P(ConversionSuite, ANumberTheFileLeavesInDoubtIsNamedWithItsLines)
+{
+    home.writeFile("Rest.DAT", line({{1, "0001"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1.000"}})
+                                   + line({{1, "0002"}, {2, "SP19"}, {3, "800"}, {4, "600"}, {5, "1.000"}})
+                                   + line({{1, "0003"}, {2, "MDF19"}, {3, "900"}, {4, "300"}, {5, "3"}}));
+    home.writeFile("Artikel.DAT", line({{1, "Griff"}, {3, "4.5"}}) + line({{1, "Knopf"}, {3, "1.250"}}));
+    home.writeFile("Platten.DAT", line({{1, "SP19"}, {2, "2800"}, {3, "2070"}, {4, "19"}, {12, "9,5"}, {13, "1.000"}}));
+    QStringList notes;
+    EXPECT_EQ(ConvertAllMasterData(&notes), QStringList());
+    EXPECT_EQ(notes, (QStringList{
+                         "Diese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; nach dem Dezimalzeichen "
+                         "der Datei wurden sie so gelesen: \"1.250\" als 1,25 (Artikel.DAT, Zeile 2).",
+                         "Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie "
+                         "wurden so gelesen: \"1.000\" als 1000 (Rest.DAT, Zeilen 1, 2).",
+                     }));
+    EXPECT_TRUE(ConvertAllMasterDataText({}, notes).startsWith("Konvertieren beendet!\r\n"));
+    const QMap<QString, QStringList> all = allRecords();
+    QStringList remnants;
+    for (const QString& r : all.value("Rest"))
+        remnants << r.section('|', 0, 4);
+    EXPECT_EQ(remnants, (QStringList{"1|SP19|500|400|1000", "2|SP19|800|600|1000", "3|MDF19|900|300|3"}));
+    ASSERT_TRUE(LocateKey("Knopf", Artikel));
+    EXPECT_EQ(ParseFloat(Artikel->GetField(3), 0), 1.25);
+    // A file whose numbers write the decimal comma reads "1.000" as a
+    // thousand without a doubt.
+    ASSERT_TRUE(LocateKey("SP19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(13), 0), 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ConversionSuite, testing::Values(Backend::Sqlite, Backend::Postgres),
                          testsupport::backendName);
 
