@@ -1012,6 +1012,13 @@ int ShowImportDialog(TImportData& data)
 
 // --- the command ----------------------------------------------------------------
 
+bool ImportAddsToOpenOrder()
+{
+    const OrderModel& order = Order();
+    return !order.CurrentOrderFile.isEmpty() || !order.SG_Quorix.FilledRows().isEmpty()
+           || !order.SG_Zusatz.FilledRows().isEmpty();
+}
+
 void RunOrderImport()
 {
     TImportState& state = ImportState();
@@ -1024,7 +1031,9 @@ void RunOrderImport()
     data.FileName = dialog.FileName;
     data.FilterIndex = dialog.FilterIndex;
     data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
-    data.Append = false;
+    // An open order (one with a name or with rows) is added to unless the
+    // worker chooses a new one: "OK" alone never puts it aside.
+    data.Append = ImportAddsToOpenOrder();
     if (!importFolder.isEmpty()) {
         const QString name = FileNameOnly(dialog.FileName);
         const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.contains(QLatin1Char('#')) ? name.indexOf(QLatin1Char('#')) : -1));
