@@ -1543,6 +1543,9 @@ TEST_P(EditorSuite, AKeyATextTableCannotHoldIsRefusedInTheEditor)
     EXPECT_EQ(seam->askedTexts(), db() ? QStringList() : QStringList{KeyNotHeldMessage(Platten, greek)});
     EXPECT_EQ(key->text(), greek);
     EXPECT_EQ(Platten->GetField(1), db() ? greek : QStringLiteral("SPAN 19"));
+    // Back to the stored key, the page leaves the record without a word.
+    if (!db())
+        key->setText("SPAN 19");
 
     f.ShowTablePage();
     const int mdf = rowOfKey(f, keyCol, "MDF 19");
