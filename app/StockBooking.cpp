@@ -909,7 +909,6 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             // begins, the record says that it may have begun: a run after a
             // kill then decides the table record by record.
             bool done = false;
-            bool unknown = false;
             bool said = false;
             for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts && !done; ++attempt) {
                 bool ready = true;
@@ -923,10 +922,6 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                     done = true;
                     break;
                 case MasterTableWrite::Recheck::Refused:
-                    ready = false;
-                    break;
-                case MasterTableWrite::Recheck::Unsure:
-                    unknown = true;
                     ready = false;
                     break;
                 }
@@ -954,34 +949,6 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                 written << writes[i].Table()->FileName();
                 booking::DurableStep();
                 continue;
-            }
-            if (unknown) {
-                // Another program saved the table over this booking's file,
-                // and some of its records hold neither the stock read nor
-                // the stock booked: the program cannot tell whether the
-                // booking is in them. The booking is finished as one cut off
-                // here is - the rest of it written, the order marked - and
-                // holds the order until the user has looked at them.
-                writes.clear();
-                record.Release();
-                for (const MasterTableSnapshot& snapshot : snapshots)
-                    RestoreTableSnapshot(snapshot);
-                result = resultBefore;
-                QList<booking::Finished> held;
-                const QStringList notes = FinishInterruptedBookings(nullptr, nullptr, &held);
-                RefreshMasterTablesFromDatabase();
-                QString reason = error;
-                for (const booking::Finished& f : std::as_const(held))
-                    if (booking::BlocksOrder(f, orderSavePath()))
-                        reason = f.note;
-                for (const QString& note : notes)
-                    if (note != reason)
-                        tellNote(note);
-                setBooked(!unbook);
-                tellBookingProblem(unbook ? QStringLiteral("Der Lagerbestand ist nicht sicher zurückgebucht.")
-                                          : QStringLiteral("Der Lagerbestand ist nicht sicher verbucht."),
-                                   reason);
-                return false;
             }
             // The tables written so far go back, and so does what a save of
             // another program made after this booking's file stood at the

@@ -359,6 +359,31 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
     return out;
 }
 
+TableFate DecideSaveAfterSwitch(const TableChange& change, const QStringList& current)
+{
+    TableChange shown = change;
+    shown.switching = true;
+    TableFate fate = DecideTable(shown, current);
+    if (fate.fate != Fate::CannotKnow || !change.unsettled.isEmpty())
+        return fate;
+    if (fate.already.isEmpty() && !fate.brought.isEmpty()) {
+        // Read without the booking: it goes in as differences.
+        TableChange before = change;
+        before.switching = false;
+        TableFate merged = DecideTable(before, current);
+        if (!merged.unsure.isEmpty())
+            merged.fate = Fate::CannotKnow;
+        return merged;
+    }
+    if (fate.brought.isEmpty() && !fate.already.isEmpty()) {
+        // Read from the booked table: the booking is in every record of it.
+        fate.fate = Fate::Happened;
+        fate.unsure.clear();
+        return fate;
+    }
+    return fate;
+}
+
 QString NewBookingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QByteArray FileDigest(const QString& path)

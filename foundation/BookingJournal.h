@@ -200,6 +200,23 @@ struct TableFate {
 };
 TableFate DecideTable(const TableChange& change, const QStringList& current);
 
+// A save another program made after a running booking's file stood at the
+// table's name, where records of the booking hold neither the stock read
+// nor the stock booked (that program changed their stock too): the save
+// was read either from the table as the booking read it or from the booked
+// table, and the other records of the booking it shows tell which. All of
+// them as read (none booked): it was read without the booking, which goes
+// into it as differences (NotHappened, as a save made before the switch).
+// All of them booked (none as read): it was read from the booked table,
+// and the records holding neither hold the booking with that program's
+// change on top (Happened, nothing to bring in). Neither of the two (none
+// to tell by, or some of each): CannotKnow, with the records named - the
+// running booking is then taken back and refused. A save where no record
+// holds neither is decided by DecideTable alone. Only a booking still
+// running asks this: it knows its file stood at the name and that the save
+// came after.
+TableFate DecideSaveAfterSwitch(const TableChange& change, const QStringList& current);
+
 // What happened to one record found without a holder.
 struct Finished {
     Journal journal;

@@ -1262,43 +1262,46 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     if (shown_ && !savedBefore) {
         // Saved after this booking's file stood at the name: the other
         // program may have read the booked table. Each record of the booking
-        // is decided by its stock; the booking itself stays as it was made.
-        const booking::TableFate fate = booking::DecideTable(asMade(true), theirs);
-        if (fate.fate == booking::Fate::CannotKnow) {
-            if (error)
-                *error = QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
-                                        "gespeichert; bei einem Datensatz, den die Buchung ändert, ist der Bestand "
-                                        "weder der gelesene noch der gebuchte: %2")
-                             .arg(fileName, fate.unsure.join(QStringLiteral("; ")));
-            return Recheck::Unsure;
+        // is decided by its stock, those holding neither by the others of
+        // the save; the booking itself stays as it was made. A save that
+        // cannot be told of takes the booking back: a running booking is
+        // never left for the user to decide.
+        const booking::TableFate fate = booking::DecideSaveAfterSwitch(asMade(true), theirs);
+        if (fate.fate == booking::Fate::CannotKnow)
+            return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
+                                         "gespeichert; ob die Buchung in dieser Fassung steht, ist nicht zu "
+                                         "erkennen: %2")
+                              .arg(fileName, fate.unsure.join(QStringLiteral("; "))));
+        if (fate.fate != booking::Fate::NotHappened) {
+            FileState& state = fileStates()[table_];
+            if (fate.brought.isEmpty()) {
+                // The other program's save holds the whole booking: it stays as
+                // it is, and the table shows it.
+                state = now;
+                state.base = theirs;
+                TMemoryDataBase* memory = table_->Memory();
+                memory->ClearRows();
+                for (const QString& line : theirs)
+                    memory->AppendLine(line);
+                memory->First();
+                table_->SetModified(false);
+                set_.reset();
+                fileLines_ = theirs;
+                return Recheck::Held;
+            }
+            const QByteArray out = mastertable::fileBytes(fate.lines);
+            auto set = std::make_unique<atomicfile::FileSet>();
+            if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
+                return refuse(added.message);
+            expected_ = now.identity;
+            set_ = std::move(set);
+            fileLines_ = fate.lines;
+            bytes_ = out;
+            merged_ = true;
+            change.afterHash = digest::sha256(bytes_);
+            return Recheck::Merged;
         }
-        FileState& state = fileStates()[table_];
-        if (fate.brought.isEmpty()) {
-            // The other program's save holds the whole booking: it stays as
-            // it is, and the table shows it.
-            state = now;
-            state.base = theirs;
-            TMemoryDataBase* memory = table_->Memory();
-            memory->ClearRows();
-            for (const QString& line : theirs)
-                memory->AppendLine(line);
-            memory->First();
-            table_->SetModified(false);
-            set_.reset();
-            fileLines_ = theirs;
-            return Recheck::Held;
-        }
-        const QByteArray out = mastertable::fileBytes(fate.lines);
-        auto set = std::make_unique<atomicfile::FileSet>();
-        if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
-            return refuse(added.message);
-        expected_ = now.identity;
-        set_ = std::move(set);
-        fileLines_ = fate.lines;
-        bytes_ = out;
-        merged_ = true;
-        change.afterHash = digest::sha256(bytes_);
-        return Recheck::Merged;
+        // Read without the booking: it goes in as into a save made before.
     }
     // Changed since the booking read it, by a program that takes no lock,
     // before the booking's file stood at the name: that program read the
@@ -1438,13 +1441,40 @@ bool MasterTableWrite::Undo(QString* error)
         }
         if (now.hash == beforeHash_)
             return true; // nothing of the booking in it
-        const tablemerge::Applied applied =
-            tablemerge::applyChange(back, linesOfFile(*table_->Memory(), bytes, remnants), columns);
+        const QStringList current = linesOfFile(*table_->Memory(), bytes, remnants);
+        tablemerge::Applied applied = tablemerge::applyChange(back, current, columns);
         unsure_.clear();
-        for (tablemerge::Unsure u : applied.unsure) {
-            for (tablemerge::Unsure::Value& v : u.values)
-                std::swap(v.read, v.written); // told as the booking read and booked it
-            unsure_ << tablemerge::describe(table_->TableName(), u);
+        if (!applied.unsure.isEmpty()) {
+            // Records holding neither: the others of the save tell whether
+            // it was read with the booking or without it.
+            booking::TableChange made;
+            made.table = table_->TableName();
+            const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
+            made.before = c.before;
+            made.after = c.after;
+            const booking::TableFate fate = booking::DecideSaveAfterSwitch(made, current);
+            if (fate.fate == booking::Fate::NotHappened)
+                return true; // read without the booking: nothing of it is there
+            if (fate.fate == booking::Fate::Happened) {
+                // Read from the booked table: the booking comes out as
+                // differences, that program's changes stay.
+                booking::TableChange out = made;
+                out.before = made.after;
+                out.after = made.before;
+                out.switching = false;
+                const booking::TableFate taken = booking::DecideTable(out, current);
+                applied = tablemerge::Applied();
+                applied.lines = taken.lines;
+                applied.applied = taken.brought;
+                for (const QString& u : taken.unsure)
+                    unsure_ << u;
+            } else {
+                for (tablemerge::Unsure u : applied.unsure) {
+                    for (tablemerge::Unsure::Value& v : u.values)
+                        std::swap(v.read, v.written); // told as the booking read and booked it
+                    unsure_ << tablemerge::describe(table_->TableName(), u);
+                }
+            }
         }
         if (applied.applied.isEmpty())
             return true;

@@ -288,10 +288,12 @@ public:
     // file as it is now, stock as differences. Saved after (a Commit that
     // met the other program's save), the save may have been read from the
     // booked table: each record counts as booked when its stock holds the
-    // booked values and gets the booking when it holds the values read
-    // (booking::DecideTable). One holding neither may hold the booking or
-    // not: Unsure (error names the records) - the booking is then finished
-    // as one cut off there is, and holds its order for the user. Merged:
+    // booked values and gets the booking when it holds the values read;
+    // records holding neither are told by the others of the save
+    // (booking::DecideSaveAfterSwitch). A save that cannot be told of
+    // refuses the booking (Refused, error names the records): a running
+    // booking is never held for the user, it is finished or taken back
+    // whole. Merged:
     // `change` says what the booking's record must say instead (the caller
     // writes its record again before Commit). Held: the file holds the whole
     // booking already; nothing is to be written. A record both changed
@@ -299,7 +301,7 @@ public:
     // the booking (Refused, error says why and names the records); nothing
     // is written then, and Undo takes the booking out of the file again
     // where the other program's save holds it.
-    enum class Recheck { Unchanged, Merged, Held, Refused, Unsure };
+    enum class Recheck { Unchanged, Merged, Held, Refused };
     Recheck RecheckFile(booking::TableChange& change, QString* error);
     // Puts the file in place. Changed: the other program saved the file
     // between RecheckFile and the switch (the switch itself sees it): nothing
@@ -311,8 +313,11 @@ public:
     // program's save after it left it: the file this booking wrote is
     // replaced by the one it read; in a file another program saved, every
     // record that holds the booked stock gets the stock read back, the rest
-    // of that program's save stays. A record holding neither is left as it
-    // is and named (Unsure). Nothing is done while this booking's file never
+    // of that program's save stays; one read from the booked table whose
+    // records hold the booking with that program's change on top (see
+    // booking::DecideSaveAfterSwitch) gets the booking taken out as
+    // differences, one read without it is left as it is. A record that
+    // cannot be told of is left as it is and named (Unsure). Nothing is done while this booking's file never
     // stood at the name. False when the file could not be written (the
     // booking's record then finishes the booking).
     bool Undo(QString* error);

@@ -729,16 +729,18 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 // An editor (a real second process, saving by renaming its file into place
 // or by writing into the file) saves the boards in the moment of the
 // booking's switch and again right after the switch's swap - over the new
-// file just put there - both times with 5 boards more than the table it
-// read first. Its second save may have been read from the booked table, and
-// its stock of the booked boards is neither as the booking read it nor as it
-// booked it: the program cannot tell whether the booking is in them. They
-// are not guessed at: the booking is finished as one cut off there is - the
-// other tables booked, the order marked - and holds its order, naming the
-// records and the record set aside for the user; it is never left free to
-// be booked a second time. The editor's last save stands at the name, its
-// earlier one is kept beside it and said to be the older.
-TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapHoldsTheOrderAndKeepsEverySave)
+// file just put there - both times with 5 boards more in the first size
+// than the table it read first. Its second save came after the booking's
+// file stood at the name, and the booked boards whose first size the
+// booking took hold neither the stock read nor the stock booked. The
+// booking is still running and is never held for the user: where other
+// booked boards of that save hold the stock as read, the save was read
+// without the booking, which goes into it as differences (every board 5
+// more, less what the order takes; the editor's prices stand); where
+// nothing tells, the booking is taken back whole and refused, the editor's
+// save standing as it saved it. It is never called interrupted. The
+// editor's earlier save is kept beside the table and said to be the older.
+TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMergedOrTakenBackNeverHeld)
 {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
@@ -782,42 +784,44 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapHolds
         atomicfile::setSwappedHook({});
         ASSERT_EQ(saves, 2);
         const QString told = seam->askedTexts().join('\n');
-        EXPECT_FALSE(booked);
-        const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
-        ASSERT_EQ(held.size(), 1) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher verbucht")) &&
-                    told.contains(QStringLiteral("Platten.DAT, Datensatz ")) && told.contains(held.first()))
-            << told.toStdString();
-        // The editor's last save stands: every field as it saved it, but a
-        // stock of a board size its save left as read, which took the booking.
+        EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty()) << told.toStdString();
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("nicht sicher"))) << told.toStdString();
+        // Every field of every board as the editor last saved it, but the stock.
         const QStringList boards = fileLines("Platten.DAT");
         ASSERT_EQ(boards.size(), second.size());
         for (int i = 0; i < boards.size(); ++i) {
             QStringList got = boards[i].split(QLatin1Char('|')), saved = second[i].split(QLatin1Char('|'));
             for (QStringList* f : {&got, &saved})
-                for (const int column : {16, 17})
+                for (const int column : {15, 16, 17})
                     (*f)[column - 1].clear();
             EXPECT_EQ(got, saved) << boards[i].toStdString();
+        }
+        OrderFileRead(home.file("Kueche.WOP"));
+        const bool marked = Order().Header.checked(QStringLiteral("Verbucht"));
+        EXPECT_EQ(marked, booked);
+        if (booked) {
+            const QStringList kitchen = bookedResult("Kueche.WOP");
+            const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
+            ASSERT_GT(bars, 0);
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * int(second.size()) - taken);
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+            EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
+        } else {
+            // Nothing booked: the editor's save as it saved it, the other tables as read.
+            EXPECT_EQ(fileLines("Platten.DAT"), second);
+            EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
+            EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
+            EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+            EXPECT_TRUE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
         }
         const QStringList aside = QDir(home.path()).entryList({"Platten_*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(home.readFile(aside.first()), tableBytes(first));
         EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("ältere"))) << told.toStdString();
-        // The rest of the booking is in, and the order is marked.
-        const QStringList kitchen = bookedResult("Kueche.WOP");
-        const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
-        ASSERT_GT(bars, 0);
-        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
-        EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
-        EXPECT_TRUE(booking::JournalPaths().isEmpty());
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
-        // Returned, it is refused while the record lies there.
-        seam->clearAsked();
-        EXPECT_FALSE(BookStock(true, true));
-        EXPECT_TRUE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
-        EXPECT_EQ(fileLines("Platten.DAT"), boards);
         QFile::remove(home.file(aside.first()));
-        QFile::remove(home.file(held.first()));
         closeWindowTables();
         demoWindow.reset();
         demoInfo.reset();
@@ -1127,12 +1131,11 @@ TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
 // booking's table in place (it read the booked table: its save holds the
 // booking already), by renaming or by writing into the file, and after every
 // swap. Each record's stock ends as the booking alone leaves it - taken once,
-// never twice - and the other program's supplier texts stand. A save whose
-// stock of a booked record is neither as read nor as booked leaves the
-// program unable to tell whether the booking is in it: that record is named
-// with the three values and left as the other program saved it, the rest of
-// the booking stays in the tables, and the order is marked and held for the
-// user (its record set aside) - never left free to be booked again.
+// never twice - and the other program's supplier texts stand. A save read
+// from the booked table that also sets the stock of a booked record holds
+// the booking there with that program's stock on top: the other booked
+// records of the save show the booking, the running booking is finished
+// with that stock left as saved, and it is never held for the user.
 TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesTheBookingOnce)
 {
     const int supplier = kSupplier;
@@ -1205,13 +1208,8 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
             EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
             EXPECT_TRUE(bookedResult("Kueche.WOP").size() > 0);
         } else {
-            EXPECT_FALSE(booked);
-            EXPECT_TRUE(told.contains(QStringLiteral("Platten.DAT, Datensatz %1, Bestand: gelesen %2, gebucht %3, "
-                                                     "vorgefunden 999")
-                                          .arg(touched, readBoards.value(touched).first(),
-                                               bookedBoards.value(touched).first())))
-                << told.toStdString();
-            // The rest of the booking stays: every other record as booked.
+            ASSERT_TRUE(booked) << told.toStdString();
+            // Every other record as booked, the one the other set as it set it.
             auto expected = bookedBoards;
             expected[touched][0] = QStringLiteral("999");
             EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected);
@@ -1219,10 +1217,8 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
             EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
             OrderFileRead(home.file("Kueche.WOP"));
             EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
-            const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
-            ASSERT_EQ(held.size(), 1);
-            EXPECT_TRUE(told.contains(held.first())) << told.toStdString();
-            QFile::remove(home.file(held.first()));
+            EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty());
+            EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
         }
         closeWindowTables();
         demoWindow.reset();

@@ -189,4 +189,66 @@ TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
     }
 }
 
+// A running booking whose board table another program saved right after
+// the booking's file stood at the name, with a booked board's stock changed
+// too (here: 7 more): the other boards of the booking in that save tell
+// whether it was read without the booking (all as read: the booking goes in
+// as differences, the 7 kept) or from the booked table (all booked: the
+// changed board holds the booking and the 7, nothing is brought in). With
+// nothing to tell by, or with some of each, the booking cannot be told of.
+TEST(BookingJournal, ASaveAfterARunningBookingsSwitchIsToldByTheOtherRecordsOfTheBooking)
+{
+    const auto board = [](const char* key, int stock) {
+        QStringList f(60);
+        f[0] = QString::fromLatin1(key);
+        f[14] = QString::number(stock);
+        return f.join(QLatin1Char('|'));
+    };
+    const QString other = QStringLiteral("BUCHE-19|2800|2070|19|");
+    using booking::Fate;
+    struct Case {
+        const char* name;
+        QStringList before, after; // the booking
+        QStringList file;          // the save
+        Fate fate;
+        QStringList lines;         // the table with the booking where it was missing
+    };
+    const Case cases[] = {
+        {"read without the booking", {board("EICHE", 300), board("MDF", 50)}, {board("EICHE", 294), board("MDF", 48)},
+         {other, board("EICHE", 307), board("MDF", 50)}, Fate::NotHappened,
+         {other, board("EICHE", 301), board("MDF", 48)}},
+        {"read from the booked table", {board("EICHE", 300), board("MDF", 50)}, {board("EICHE", 294), board("MDF", 48)},
+         {other, board("EICHE", 301), board("MDF", 48)}, Fate::Happened, {other, board("EICHE", 301), board("MDF", 48)}},
+        {"nothing to tell by", {board("EICHE", 300)}, {board("EICHE", 294)}, {other, board("EICHE", 307)},
+         Fate::CannotKnow, {}},
+        {"some of each", {board("EICHE", 300), board("MDF", 50), board("SPAN", 20)},
+         {board("EICHE", 294), board("MDF", 48), board("SPAN", 19)},
+         {other, board("EICHE", 307), board("MDF", 50), board("SPAN", 19)}, Fate::CannotKnow, {}},
+        {"no record holds neither", {board("EICHE", 300)}, {board("EICHE", 294)}, {other, board("EICHE", 294)},
+         Fate::Happened, {other, board("EICHE", 294)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        booking::TableChange change;
+        change.table = QStringLiteral("Platten");
+        change.before = c.before;
+        change.after = c.after;
+        const booking::TableFate fate = booking::DecideSaveAfterSwitch(change, c.file);
+        EXPECT_EQ(int(fate.fate), int(c.fate));
+        if (c.fate == Fate::CannotKnow) {
+            EXPECT_TRUE(fate.unsure.join(' ').contains(QStringLiteral("Datensatz EICHE, Bestand: gelesen 300, gebucht "
+                                                                      "294, vorgefunden 307")))
+                << fate.unsure.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(fate.unsure.isEmpty()) << fate.unsure.join(' ').toStdString();
+        QStringList got = fate.lines, want = c.lines;
+        for (QStringList* l : {&got, &want})
+            for (QString& line : *l)
+                while (line.endsWith(QLatin1Char('|')))
+                    line.chop(1);
+        EXPECT_EQ(got, want);
+    }
+}
+
 } // namespace
