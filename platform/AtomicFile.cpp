@@ -332,17 +332,35 @@ QStringList namesIn(const QString& folder)
     return names;
 }
 
+// The file a save of `path` replaces (see filehandle::writeTarget) in
+// `target`; false with the reason in `result` when the save may not go
+// there.
+bool resolveTarget(const QString& path, QString& target, WriteResult& result)
+{
+    filehandle::LinkRefusal refused;
+    const int error = filehandle::writeTarget(path, &target, &refused);
+    if (error == 0)
+        return true;
+    result = failed(path, error == filehandle::kForeignLink
+                              ? filehandle::refusalReason(refused, filehandle::Access::Write)
+                              : systemReason(error));
+    result.error = error == filehandle::kForeignLink ? EACCES : error;
+    return false;
+}
+
 // A whole file on its way to its name: written to a temporary beside the
 // name (".<name>.<8 hex digits>.neu", the name the next set that replaces
 // the file clears away should the program stop on the way), flushed,
 // synced and checked, and then renamed over the name itself. Whatever stands
 // at the name - the old file, or a link another user planted there, also one
-// found without regard to case - is replaced; a link is never followed, so
-// the file it points to is never written. A new file gets the rights the
-// umask leaves, a replaced one keeps its own.
+// found without regard to case - is replaced; such a link is never followed,
+// so the file it points to is never written. A link the folder was set up
+// with (the running user's own, or its owner's; see filehandle::writeTarget)
+// stays: the file it leads to is replaced in its own folder the same way. A
+// new file gets the rights the umask leaves, a replaced one keeps its own.
 class Replacement {
 public:
-    explicit Replacement(const QString& path) : path_(path) {}
+    explicit Replacement(const QString& path) : path_(path), target_(path) {}
     ~Replacement() { drop(); }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -354,15 +372,19 @@ public:
             result = failed(path_, QStringLiteral("Kein Dateiname"));
             return false;
         }
+        // The file the save replaces: through a link the folder was set up
+        // with, the one it leads to.
+        if (!resolveTarget(path_, target_, result))
+            return false;
         // The folder is reached by the rule for links and held: the
         // temporary and the rename happen in the folder checked.
         QString reason;
-        if (const int error = folder_.take(folderOf(path_), &reason); error != 0) {
+        if (const int error = folder_.take(folderOf(target_), &reason); error != 0) {
             result = failed(path_, reason);
             result.error = error == filehandle::kForeignLink ? EACCES : error;
             return false;
         }
-        const At name = at(path_);
+        const At name = at(target_);
         struct stat old {};
         bool keepRights = false;
         if (::fstatat(name.folder, name.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -385,7 +407,7 @@ public:
                 keepRights = true;
             }
         }
-        const QFileInfo info(path_);
+        const QFileInfo info(target_);
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
@@ -420,7 +442,7 @@ public:
         if (::close(handle_) != 0 && error == 0)
             error = errno;
         handle_ = -1;
-        const At from = at(temporary_), to = at(path_);
+        const At from = at(temporary_), to = at(target_);
         if (error == 0 && ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) != 0)
             error = errno;
         if (error != 0) {
@@ -448,7 +470,8 @@ public:
     }
 
 private:
-    QString path_;
+    QString path_;   // as the caller names it, for the words
+    QString target_; // the file replaced on the disk
     QString temporary_;
     FolderHold folder_;
     int handle_ = -1;
@@ -1505,7 +1528,15 @@ FolderScan scanFolder(const QString& folder)
 
 } // namespace
 
-FileIdentity identityOnDisk(const QString& path) { return identityOf(path); }
+FileIdentity identityOnDisk(const QString& path)
+{
+    // What a save of the name replaces: through a link the folder was set
+    // up with, the file it leads to.
+    QString target;
+    if (filehandle::writeTarget(path, &target) != 0)
+        target = path;
+    return identityOf(target);
+}
 
 FinishedSets finishInterruptedSets(const QString& folder)
 {
@@ -1924,11 +1955,16 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
         return firstFailure_;
     if (path.isEmpty())
         return fail(path, QStringLiteral("Kein Dateiname"), 0);
-    QString folder = folderOf(path);
+    // Through a link the folder was set up with, the file it leads to is
+    // the set's, in its own folder.
+    QString disk;
+    if (WriteResult refused; !resolveTarget(path, disk, refused))
+        return fail(path, refused.reason, refused.error);
+    QString folder = folderOf(disk);
     if (!meetFolder(folder, path))
         return firstFailure_;
     // The target in the folder as the set names it.
-    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    const QString target = QDir(folder).filePath(QFileInfo(disk).fileName());
     struct stat old {};
     const bool there = lookAt(target, old);
     if (there && S_ISDIR(old.st_mode))
@@ -2363,14 +2399,18 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return failed(path, QStringLiteral("Kein Dateiname"));
+    // Through a link the folder was set up with, the file it leads to.
+    QString target;
+    if (WriteResult refused; !resolveTarget(path, target, refused))
+        return refused;
     FolderHold folder;
-    if (QString reason; const int error = folder.take(folderOf(path), &reason)) {
+    if (QString reason; const int error = folder.take(folderOf(target), &reason)) {
         WriteResult result = failed(path, reason);
         result.error = error == filehandle::kForeignLink ? EACCES : error;
         return result;
     }
     struct stat old {};
-    const bool there = lookAt(path, old);
+    const bool there = lookAt(target, old);
     if (there && S_ISDIR(old.st_mode))
         return failed(path, systemReason(EISDIR));
     const unsigned rights = there && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
@@ -2380,7 +2420,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     int handle = -1;
     int made = EEXIST;
     for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
-        const QFileInfo info(path);
+        const QFileInfo info(target);
         temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
                                             .arg(info.fileName())
                                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
@@ -2396,9 +2436,9 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     if (::close(handle) != 0 && error == 0)
         error = errno;
     if (error == 0)
-        error = renameOver(temporary, path);
+        error = renameOver(temporary, target);
     if (error == 0)
-        error = syncNames(folderOf(path));
+        error = syncNames(folderOf(target));
     if (error != 0) {
         removeName(temporary);
         WriteResult result = failed(path, systemReason(error));

@@ -289,25 +289,32 @@ bool IniFile::commit(const LineEdit& edit)
     // The new content is renamed into place (a full disk or a kill leaves the
     // old file whole); a writer that waited for the lock of a file replaced
     // meanwhile takes the lock again on the file now in place.
-    // Only the name itself is read and replaced: a link found there is
-    // refused, so that neither the file it points to nor its content ends
-    // up in the settings file written in its place.
+    // A link the folder was set up with (the user's own, or the folder
+    // owner's, to a file that user may replace himself) leads to the file
+    // that is read and replaced, in its own folder. Any other link found at
+    // the name is refused, so that neither the file it points to nor its
+    // content ends up in the settings file written in its place.
+    QString disk;
+    filehandle::LinkRefusal refused;
+    if (const int error = filehandle::writeTarget(path_, &disk, &refused); error != 0)
+        return fail(error == filehandle::kForeignLink ? filehandle::refusalReason(refused, filehandle::Access::Write)
+                                                      : filehandle::openReason(error, path_));
     QFile file;
     bool created = false;
     for (;;) {
         struct stat before {};
-        const bool exists = ::lstat(QFile::encodeName(path_).constData(), &before) == 0;
+        const bool exists = ::lstat(QFile::encodeName(disk).constData(), &before) == 0;
         int handle = -1;
-        if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Create, &handle);
+        if (const int error = filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Create, &handle);
             error != 0)
-            return fail(filehandle::openReason(error, path_));
+            return fail(filehandle::openReason(error, disk));
         if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(handle);
             return fail(atomicfile::germanReason(file.errorString()));
         }
         created = !exists;
         ::flock(file.handle(), LOCK_EX);
-        if (stillInPlace(file.handle(), path_))
+        if (stillInPlace(file.handle(), disk))
             break;
         file.close();
     }
@@ -320,11 +327,11 @@ bool IniFile::commit(const LineEdit& edit)
             out += l;
             out += eol;
         }
-        const atomicfile::WriteResult written = atomicfile::writeText(path_, out);
+        const atomicfile::WriteResult written = atomicfile::writeText(disk, out);
         if (!written) {
             // A file this write created stays no empty remnant.
             if (created && text.isEmpty())
-                QFile::remove(path_);
+                filehandle::removeFile(disk);
             return fail(written.reason);
         }
     }
