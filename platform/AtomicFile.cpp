@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <mutex>
 #include <cstring>
 #include <csignal>
@@ -348,6 +349,54 @@ bool resolveTarget(const QString& path, QString& target, WriteResult& result)
     return false;
 }
 
+// Run as root, a file saved through a link the folder was set up with
+// (`target` is not `path`) stays as its owner would have it: the new file
+// keeps the owner and group of the file it replaces (`old`), and a file
+// made there belongs to the link's owner - so that whoever set the folder
+// up may still save the file himself.
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old);
+
+// The owner a file of a set is to get once it stands at its name (see
+// keepOwner), by the set's temporary: a temporary keeps the owner of the
+// set's record until then, so that a set cut off is put in order by the
+// rules for its record's user.
+struct LaterOwner {
+    uid_t uid;
+    gid_t gid;
+};
+std::mutex& laterOwnersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<QString, LaterOwner>& laterOwners()
+{
+    static std::map<QString, LaterOwner> owners;
+    return owners;
+}
+
+// The owner keepOwner would give a file saved at `target` for `path`.
+bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, LaterOwner& owner)
+{
+    if (::geteuid() != 0 || target == path)
+        return false;
+    if (old) {
+        owner = {old->st_uid, old->st_gid};
+        return true;
+    }
+    struct stat link {};
+    if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    owner = {link.st_uid, gid_t(-1)};
+    return true;
+}
+
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old)
+{
+    if (LaterOwner owner {}; ownerToKeep(path, target, old, owner))
+        (void)::fchown(handle, owner.uid, owner.gid);
+}
+
 // A whole file on its way to its name: written to a temporary beside the
 // name (".<name>.<8 hex digits>.neu", the name the next set that replaces
 // the file clears away should the program stop on the way), flushed,
@@ -426,6 +475,7 @@ public:
         }
         if (keepRights)
             ::fchmod(handle_, old.st_mode & 07777);
+        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr);
         return true;
     }
     int handle() const { return handle_; }
@@ -2003,6 +2053,10 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     }
     if (made != 0)
         return fail(path, systemReason(made), made);
+    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, owner)) {
+        const std::lock_guard<std::mutex> lock(laterOwnersLock());
+        laterOwners()[temporary] = owner;
+    }
     auto drop = [&](int error) {
         ::close(handle);
         removeName(temporary);
@@ -2364,6 +2418,26 @@ WriteResult FileSet::commit()
             removeName(left.path);
     closeRecord(true);
     stepDone();
+    // Files saved through a link the folder was set up with go back to
+    // their owner, each still the file this set put at its name.
+    for (const Entry& e : entries_) {
+        LaterOwner owner {};
+        {
+            const std::lock_guard<std::mutex> lock(laterOwnersLock());
+            const auto found = laterOwners().find(e.temporary);
+            if (found == laterOwners().end())
+                continue;
+            owner = found->second;
+            laterOwners().erase(found);
+        }
+        int handle = -1;
+        if (openHere(e.target, filehandle::Open::Read, &handle) != 0)
+            continue;
+        struct stat st {};
+        if (::fstat(handle, &st) == 0 && quint64(st.st_ino) == e.fresh.inode)
+            (void)::fchown(handle, owner.uid, owner.gid);
+        ::close(handle);
+    }
     entries_.clear();
     discard();
     result.shown = shown;
@@ -2373,6 +2447,11 @@ WriteResult FileSet::commit()
 void FileSet::discard()
 {
     closeOpen();
+    {
+        const std::lock_guard<std::mutex> lock(laterOwnersLock());
+        for (const Entry& e : entries_)
+            laterOwners().erase(e.temporary);
+    }
     for (const Entry& e : entries_)
         removeName(e.temporary); // gone already once renamed into place
     entries_.clear();
@@ -2428,6 +2507,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     }
     if (made != 0)
         return failed(path, systemReason(made));
+    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr);
     int error = filehandle::writeAll(handle, bytes);
     if (error == 0 && writeFault() && writeFault()(path))
         error = ENOSPC;

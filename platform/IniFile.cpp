@@ -274,6 +274,35 @@ bool stillInPlace(int fd, const QString& path)
 
 } // namespace
 
+// Run as root, a settings file saved through a link the folder was set up
+// with stays as its owner would have it: the file written (still the one
+// just written, by its bytes) gets the owner and group of the file it
+// replaced - or, made new, the link's owner - so that whoever set the folder
+// up may still save it himself.
+namespace {
+
+void keepOwnerThroughLink(const QString& path, int replaced, bool created, const QString& disk, const QByteArray& bytes)
+{
+    struct stat old {}, link {};
+    if (::geteuid() != 0 || disk == path || ::fstat(replaced, &old) != 0)
+        return;
+    if (created) {
+        if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return;
+        old.st_uid = link.st_uid;
+        old.st_gid = gid_t(-1);
+    }
+    int handle = -1;
+    if (filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Fail, &handle) != 0)
+        return;
+    QByteArray now;
+    if (filehandle::readAll(handle, now) == 0 && now == bytes)
+        (void)::fchown(handle, old.st_uid, old.st_gid);
+    ::close(handle);
+}
+
+} // namespace
+
 bool IniFile::commit(const LineEdit& edit)
 {
     lastError_.clear();
@@ -327,13 +356,15 @@ bool IniFile::commit(const LineEdit& edit)
             out += l;
             out += eol;
         }
-        const atomicfile::WriteResult written = atomicfile::writeText(disk, out);
+        const QByteArray bytes = codepage::toAnsi(out);
+        const atomicfile::WriteResult written = atomicfile::writeBytes(disk, bytes);
         if (!written) {
             // A file this write created stays no empty remnant.
             if (created && text.isEmpty())
                 filehandle::removeFile(disk);
             return fail(written.reason);
         }
+        keepOwnerThroughLink(path_, file.handle(), created, disk, bytes);
     }
     file.close();
     lines_ = lines;

@@ -264,6 +264,8 @@ TEST(PlantedNames, ASaveThroughALinkTheFolderWasSetUpWithReplacesTheFileItLeadsT
             ASSERT_TRUE(message.isEmpty()) << message.toStdString();
             QFile written(c.written);
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            // Still the owner's file, who may save it himself.
+            EXPECT_EQ(QFileInfo(c.written).ownerId(), c.own ? ::geteuid() : other.uid());
             const QByteArray content = written.readAll();
             EXPECT_TRUE(w.whole ? content == w.content : content.endsWith(w.content)) << content.toStdString();
             const QStringList expected = c.written.endsWith(QStringLiteral("/Neu.DAT"))
