@@ -174,6 +174,19 @@ QString tablePath(const QString& table)
     return found.isEmpty() ? wanted : found;
 }
 
+// Puts the interrupted sets of every folder the booking's tables are
+// written in in order (see TableFileFolder), the data folder first.
+atomicfile::FinishedSets finishTableSets()
+{
+    atomicfile::FinishedSets all;
+    for (const QString& f : TableFileFolders(BookingTables())) {
+        const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(f);
+        all.notes << sets.notes;
+        all.errors << sets.errors;
+    }
+    return all;
+}
+
 QByteArray readFile(const QString& path, bool* ok = nullptr)
 {
     // A link another user planted at the name is not read through.
@@ -1182,9 +1195,9 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 // set was cut off before the switch was written whole: no
                 // file of the booking ever stood at its name.
                 for (TableChange& t : j.tables)
-                    if (!t.decided && t.switching && atomicfile::setNeverSwitched(folder(), t.set))
+                    if (!t.decided && t.switching && atomicfile::setNeverSwitched(TableFileFolder(t.table), t.set))
                         t.switching = false;
-                const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder());
+                const atomicfile::FinishedSets sets = finishTableSets();
                 for (const QString& n : sets.notes)
                     tableNote += QLatin1Char(' ') + n;
                 if (!sets.ok()) {
@@ -1343,9 +1356,13 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
     FinishedBeforeReading out;
     // Versions of the tables another program saved that a switch kept
     // beside them: named at every start until they are gone.
-    for (const atomicfile::KeptVersion& k : atomicfile::keptVersions(folder()))
-        out.notes << k.note;
-    const bool sets = atomicfile::setRecordsIn(folder());
+    const QStringList folders = TableFileFolders(BookingTables());
+    bool sets = false;
+    for (const QString& f : folders) {
+        for (const atomicfile::KeptVersion& k : atomicfile::keptVersions(f))
+            out.notes << k.note;
+        sets = sets || atomicfile::setRecordsIn(f);
+    }
     if (!sets && !InterruptedBookingsWaiting())
         return out;
     // A set of table files is finished under the tables' locks, as every
@@ -1360,7 +1377,7 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
             out.notes << QStringLiteral("Eine Buchung eines anderen Programms läuft gerade: ") + error;
         else if (InterruptedBookingsWaiting())
             out.notes << QStringLiteral("Unterbrochene Buchungen können noch nicht abgeschlossen werden: ") + error;
-        else if (atomicfile::interruptedSetsIn(folder()))
+        else if (std::any_of(folders.begin(), folders.end(), atomicfile::interruptedSetsIn))
             out.notes << QStringLiteral("Ein unterbrochenes Speichern der Tabellen kann noch nicht abgeschlossen "
                                         "werden: ") +
                              error;
@@ -1376,7 +1393,7 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
         for (const Finished& f : RecoverInterruptedBookings(false, {}, true))
             if (!f.note.isEmpty())
                 (f.blocked ? out.held : out.notes) << f.note;
-    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());
+    const atomicfile::FinishedSets finished = finishTableSets();
     out.notes << finished.notes;
     // A set of a booking's table that cannot be put in order holds that
     // booking's order: the error names it.

@@ -6,6 +6,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/SharedFile.h"
 #include "platform/Clock.h"
+#include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 
 #include "platform/Dialogs.h"
@@ -963,12 +964,34 @@ std::map<QString, HeldLock>& heldLocks()
 
 QString lockPathOf(const QString& table)
 {
-    const QString wanted = QDir(MasterDataFolder()).filePath(table + QStringLiteral(".LOCK"));
+    const QString wanted = QDir(TableFileFolder(table)).filePath(table + QStringLiteral(".LOCK"));
     const QString found = FindFileNoCase(wanted);
     return found.isEmpty() ? wanted : found;
 }
 
 } // namespace
+
+QString TableFileFolder(const QString& table)
+{
+    const QString data = QDir::cleanPath(QDir(MasterDataFolder()).absolutePath());
+    const QString wanted = QDir(data).filePath(table + QStringLiteral(".DAT"));
+    const QString found = FindFileNoCase(wanted);
+    // A link that leads where no save may go keeps the table in the data
+    // folder: its save is refused there, naming the link.
+    QString target;
+    if (filehandle::writeTarget(found.isEmpty() ? wanted : found, &target) != 0)
+        return data;
+    return QDir::cleanPath(QFileInfo(target).absolutePath());
+}
+
+QStringList TableFileFolders(const QStringList& tables)
+{
+    QStringList folders{QDir::cleanPath(QDir(MasterDataFolder()).absolutePath())};
+    for (const QString& table : tables)
+        if (const QString folder = TableFileFolder(table); !folders.contains(folder))
+            folders << folder;
+    return folders;
+}
 
 int& MasterTableLockWait()
 {

@@ -143,8 +143,17 @@ QString DatabaseLockHolder(QSqlDatabase& db, const QString& table);
 
 #include <QStringList>
 
+// The folder the text table `table` (its name without ".DAT") is written
+// in: the data folder, or - where the folder was set up with a link at the
+// table's name (see filehandle::writeTarget) - the folder of the file the
+// link leads to. Its lock, its interrupted sets and the versions a switch
+// kept lie there, beside the file.
+QString TableFileFolder(const QString& table);
+// The folders `tables` are written in, the data folder first, each once.
+QStringList TableFileFolders(const QStringList& tables);
+
 // Locks of text tables, held for the object's life: a lock file beside the
-// tables ("<Table>.LOCK"), taken by every program that reads a table to
+// table's file ("<Table>.LOCK"), taken by every program that reads a table to
 // change it and writes it back, so that no other program writes it in
 // between. The locks are taken in one order (by name), so two programs
 // never wait for each other; a table this program holds already is taken

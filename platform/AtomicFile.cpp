@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <mutex>
 #include <cstring>
 #include <csignal>
@@ -332,6 +333,70 @@ QStringList namesIn(const QString& folder)
     return names;
 }
 
+// The file a save of `path` replaces (see filehandle::writeTarget) in
+// `target`; false with the reason in `result` when the save may not go
+// there.
+bool resolveTarget(const QString& path, QString& target, WriteResult& result)
+{
+    filehandle::LinkRefusal refused;
+    const int error = filehandle::writeTarget(path, &target, &refused);
+    if (error == 0)
+        return true;
+    result = failed(path, error == filehandle::kForeignLink
+                              ? filehandle::refusalReason(refused, filehandle::Access::Write)
+                              : systemReason(error));
+    result.error = error == filehandle::kForeignLink ? EACCES : error;
+    return false;
+}
+
+// Run as root, a file saved through a link the folder was set up with
+// (`target` is not `path`) stays as its owner would have it: the new file
+// keeps the owner and group of the file it replaces (`old`), and a file
+// made there belongs to the link's owner - so that whoever set the folder
+// up may still save the file himself.
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old);
+
+// The owner a file of a set is to get once it stands at its name (see
+// keepOwner), by the set's temporary: a temporary keeps the owner of the
+// set's record until then, so that a set cut off is put in order by the
+// rules for its record's user.
+struct LaterOwner {
+    uid_t uid;
+    gid_t gid;
+};
+std::mutex& laterOwnersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<QString, LaterOwner>& laterOwners()
+{
+    static std::map<QString, LaterOwner> owners;
+    return owners;
+}
+
+// The owner keepOwner would give a file saved at `target` for `path`.
+bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, LaterOwner& owner)
+{
+    if (::geteuid() != 0 || target == path)
+        return false;
+    if (old) {
+        owner = {old->st_uid, old->st_gid};
+        return true;
+    }
+    struct stat link {};
+    if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    owner = {link.st_uid, gid_t(-1)};
+    return true;
+}
+
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old)
+{
+    if (LaterOwner owner {}; ownerToKeep(path, target, old, owner))
+        (void)::fchown(handle, owner.uid, owner.gid);
+}
+
 QString stickyRefusal(const QString& path);
 
 // A whole file on its way to its name: written to a temporary beside the
@@ -339,12 +404,14 @@ QString stickyRefusal(const QString& path);
 // the file clears away should the program stop on the way), flushed,
 // synced and checked, and then renamed over the name itself. Whatever stands
 // at the name - the old file, or a link another user planted there, also one
-// found without regard to case - is replaced; a link is never followed, so
-// the file it points to is never written. A new file gets the rights the
-// umask leaves, a replaced one keeps its own.
+// found without regard to case - is replaced; such a link is never followed,
+// so the file it points to is never written. A link the folder was set up
+// with (the running user's own, or its owner's; see filehandle::writeTarget)
+// stays: the file it leads to is replaced in its own folder the same way. A
+// new file gets the rights the umask leaves, a replaced one keeps its own.
 class Replacement {
 public:
-    explicit Replacement(const QString& path) : path_(path) {}
+    explicit Replacement(const QString& path) : path_(path), target_(path) {}
     ~Replacement() { drop(); }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -356,15 +423,19 @@ public:
             result = failed(path_, QStringLiteral("Kein Dateiname"));
             return false;
         }
+        // The file the save replaces: through a link the folder was set up
+        // with, the one it leads to.
+        if (!resolveTarget(path_, target_, result))
+            return false;
         // The folder is reached by the rule for links and held: the
         // temporary and the rename happen in the folder checked.
         QString reason;
-        if (const int error = folder_.take(folderOf(path_), &reason); error != 0) {
+        if (const int error = folder_.take(folderOf(target_), &reason); error != 0) {
             result = failed(path_, reason);
             result.error = error == filehandle::kForeignLink ? EACCES : error;
             return false;
         }
-        const At name = at(path_);
+        const At name = at(target_);
         struct stat old {};
         bool keepRights = false;
         if (::fstatat(name.folder, name.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -386,13 +457,13 @@ public:
                 }
                 keepRights = true;
             }
-            if (const QString refusal = stickyRefusal(path_); !refusal.isEmpty()) {
+            if (const QString refusal = stickyRefusal(target_); !refusal.isEmpty()) {
                 result = failed(path_, refusal);
                 result.error = EPERM;
                 return false;
             }
         }
-        const QFileInfo info(path_);
+        const QFileInfo info(target_);
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
@@ -411,6 +482,7 @@ public:
         }
         if (keepRights)
             ::fchmod(handle_, old.st_mode & 07777);
+        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr);
         return true;
     }
     int handle() const { return handle_; }
@@ -427,7 +499,7 @@ public:
         if (::close(handle_) != 0 && error == 0)
             error = errno;
         handle_ = -1;
-        const At from = at(temporary_), to = at(path_);
+        const At from = at(temporary_), to = at(target_);
         if (error == 0 && ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) != 0)
             error = errno;
         if (error != 0) {
@@ -455,7 +527,8 @@ public:
     }
 
 private:
-    QString path_;
+    QString path_;   // as the caller names it, for the words
+    QString target_; // the file replaced on the disk
     QString temporary_;
     FolderHold folder_;
     int handle_ = -1;
@@ -1590,7 +1663,15 @@ FolderScan scanFolder(const QString& folder)
 
 } // namespace
 
-FileIdentity identityOnDisk(const QString& path) { return identityOf(path); }
+FileIdentity identityOnDisk(const QString& path)
+{
+    // What a save of the name replaces: through a link the folder was set
+    // up with, the file it leads to.
+    QString target;
+    if (filehandle::writeTarget(path, &target) != 0)
+        target = path;
+    return identityOf(target);
+}
 
 FinishedSets finishInterruptedSets(const QString& folder)
 {
@@ -2063,11 +2144,16 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
         return firstFailure_;
     if (path.isEmpty())
         return fail(path, QStringLiteral("Kein Dateiname"), 0);
-    QString folder = folderOf(path);
+    // Through a link the folder was set up with, the file it leads to is
+    // the set's, in its own folder.
+    QString disk;
+    if (WriteResult refused; !resolveTarget(path, disk, refused))
+        return fail(path, refused.reason, refused.error);
+    QString folder = folderOf(disk);
     if (!meetFolder(folder, path))
         return firstFailure_;
     // The target in the folder as the set names it.
-    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    const QString target = QDir(folder).filePath(QFileInfo(disk).fileName());
     struct stat old {};
     const bool there = lookAt(target, old);
     if (there && S_ISDIR(old.st_mode))
@@ -2113,6 +2199,10 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     }
     if (made != 0)
         return fail(path, systemReason(made), made);
+    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, owner)) {
+        const std::lock_guard<std::mutex> lock(laterOwnersLock());
+        laterOwners()[temporary] = owner;
+    }
     auto drop = [&](int error) {
         ::close(handle);
         removeName(temporary);
@@ -2475,6 +2565,26 @@ WriteResult FileSet::commit()
             removeName(left.path);
     closeRecord(true);
     stepDone();
+    // Files saved through a link the folder was set up with go back to
+    // their owner, each still the file this set put at its name.
+    for (const Entry& e : entries_) {
+        LaterOwner owner {};
+        {
+            const std::lock_guard<std::mutex> lock(laterOwnersLock());
+            const auto found = laterOwners().find(e.temporary);
+            if (found == laterOwners().end())
+                continue;
+            owner = found->second;
+            laterOwners().erase(found);
+        }
+        int handle = -1;
+        if (openHere(e.target, filehandle::Open::Read, &handle) != 0)
+            continue;
+        struct stat st {};
+        if (::fstat(handle, &st) == 0 && quint64(st.st_ino) == e.fresh.inode)
+            (void)::fchown(handle, owner.uid, owner.gid);
+        ::close(handle);
+    }
     entries_.clear();
     discard();
     result.shown = shown;
@@ -2484,6 +2594,11 @@ WriteResult FileSet::commit()
 void FileSet::discard()
 {
     closeOpen();
+    {
+        const std::lock_guard<std::mutex> lock(laterOwnersLock());
+        for (const Entry& e : entries_)
+            laterOwners().erase(e.temporary);
+    }
     for (const Entry& e : entries_)
         removeName(e.temporary); // gone already once renamed into place
     entries_.clear();
@@ -2510,17 +2625,21 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return failed(path, QStringLiteral("Kein Dateiname"));
+    // Through a link the folder was set up with, the file it leads to.
+    QString target;
+    if (WriteResult refused; !resolveTarget(path, target, refused))
+        return refused;
     FolderHold folder;
-    if (QString reason; const int error = folder.take(folderOf(path), &reason)) {
+    if (QString reason; const int error = folder.take(folderOf(target), &reason)) {
         WriteResult result = failed(path, reason);
         result.error = error == filehandle::kForeignLink ? EACCES : error;
         return result;
     }
     struct stat old {};
-    const bool there = lookAt(path, old);
+    const bool there = lookAt(target, old);
     if (there && S_ISDIR(old.st_mode))
         return failed(path, systemReason(EISDIR));
-    if (const QString refusal = there ? stickyRefusal(path) : QString(); !refusal.isEmpty()) {
+    if (const QString refusal = there ? stickyRefusal(target) : QString(); !refusal.isEmpty()) {
         WriteResult result = failed(path, refusal);
         result.error = EPERM;
         return result;
@@ -2532,7 +2651,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     int handle = -1;
     int made = EEXIST;
     for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
-        const QFileInfo info(path);
+        const QFileInfo info(target);
         temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
                                             .arg(info.fileName())
                                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
@@ -2540,6 +2659,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     }
     if (made != 0)
         return failed(path, systemReason(made));
+    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr);
     int error = filehandle::writeAll(handle, bytes);
     if (error == 0 && writeFault() && writeFault()(path))
         error = ENOSPC;
@@ -2548,9 +2668,9 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     if (::close(handle) != 0 && error == 0)
         error = errno;
     if (error == 0)
-        error = renameOver(temporary, path);
+        error = renameOver(temporary, target);
     if (error == 0)
-        error = syncNames(folderOf(path));
+        error = syncNames(folderOf(target));
     if (error != 0) {
         removeName(temporary);
         WriteResult result = failed(path, systemReason(error));

@@ -500,6 +500,121 @@ int openFolder(const QString& path, Access access, int* handle, LinkRefusal* ref
     return reachFolder(path, access, false, false, handle, refused);
 }
 
+namespace {
+
+bool plainName(const QByteArray& name);
+
+// The path of an open folder as the system names it now: absolute, without
+// links. ENOENT for a folder removed meanwhile.
+int folderPath(int folder, QByteArray& path)
+{
+    char named[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    const ssize_t size = ::readlink(self.constData(), named, sizeof named);
+    if (size < 0)
+        return errno;
+    if (size >= ssize_t(sizeof named))
+        return ENAMETOOLONG;
+    path = QByteArray(named, size);
+    if (!path.startsWith('/') || path.endsWith(" (deleted)"))
+        return ENOENT;
+    return 0;
+}
+
+// Whether `who` could himself replace `name` of the open folder `folder` (or
+// make it, where nothing stands there): write into the folder, reached by his
+// own way, and no sticky bit of the folder that keeps another user's file
+// from him.
+bool judgedReplace(const Who& who, int folder, const QByteArray& name)
+{
+    if (who.root)
+        return true;
+    if (!judgedAt(who, folder, QByteArray(), Access::Write))
+        return false;
+    struct stat here {}, st {};
+    if (::fstat(folder, &here) != 0)
+        return false;
+    if (!(here.st_mode & S_ISVTX) || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    return who.hasUid && (st.st_uid == who.uid || here.st_uid == who.uid);
+}
+
+} // namespace
+
+int writeTarget(const QString& path, QString* target, LinkRefusal* refused)
+{
+    *target = path;
+    QByteArray folderPart, name;
+    splitPath(QFile::encodeName(path), folderPart, name);
+    if (!plainName(name))
+        return 0; // no file name: the save says so itself
+    Way way;
+    LinkRefusal refusal;
+    // The folder of the name: a way the save cannot go is said by the save.
+    if (walkFolder(way, AT_FDCWD, folderPart, WayRules(), &refusal) != 0)
+        return 0;
+    bool followed = false;
+    int error = 0;
+    for (;;) {
+        struct stat st {}, folder {};
+        if (::fstatat(way.folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (::fstat(way.folder.get(), &folder) != 0) {
+            error = errno;
+            break;
+        }
+        // A link of another user is no way the folder was set up: the save
+        // replaces it.
+        if (st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+            break;
+        Handle link(::openat(way.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (link.get() < 0 || ::fstat(link.get(), &opened) != 0) {
+            error = errno;
+            break;
+        }
+        if (!S_ISLNK(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_uid != st.st_uid)
+            break; // replaced meanwhile: what stands there now is replaced
+        if ((error = followLink(way, link.get(), opened, name, &refusal)) != 0)
+            break;
+        followed = true;
+        while (error == 0 && way.rest.size() > 1) {
+            const QByteArray next = way.rest.front();
+            way.rest.pop_front();
+            error = enterFolder(way, next, WayRules(), &refusal);
+        }
+        if (error != 0)
+            break;
+        name = way.rest.empty() ? QByteArray() : way.rest.front();
+        way.rest.clear();
+        if (!plainName(name)) {
+            error = EISDIR; // a link to a folder
+            break;
+        }
+    }
+    if (error == 0 && followed) {
+        for (const Way::Vouched& v : way.vouched)
+            if (!judgedReplace(userWho(v.owner), way.folder.get(), name)) {
+                refuse(&refusal, v.link, v.owner, true);
+                error = kForeignLink;
+                break;
+            }
+    }
+    if (error == kForeignLink) {
+        noteRefusal(path, refusal, Access::Write);
+        if (refused)
+            *refused = refusal;
+        return error;
+    }
+    if (error != 0 || !followed)
+        return error;
+    QByteArray physical;
+    if (const int missing = folderPath(way.folder.get(), physical); missing != 0)
+        return missing;
+    *target = QFile::decodeName(physical.endsWith('/') ? physical + name : physical + '/' + name);
+    return 0;
+}
+
 QString userName(unsigned uid)
 {
     const struct passwd* entry = ::getpwuid(uid_t(uid));

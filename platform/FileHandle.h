@@ -130,6 +130,21 @@ struct LinkRefusal {
 // filled, ENOTDIR where a part of the path is a file.
 int openFolder(const QString& path, Access access, int* handle, LinkRefusal* refused = nullptr);
 
+// The file a save of `path` replaces as a whole (written beside it and
+// renamed over it). A link at the name that belongs to the running user, or
+// to the owner of the folder it stands in, is the way the folder was set up
+// (a table of a shared master data folder linked into a data folder): it is
+// followed, by the rule for links, link after link, and the save replaces
+// the file it leads to in that file's own folder - the link stays a link.
+// Through the link of a folder's owner only a file that user could himself
+// replace is reached (a folder he may write into, no sticky bit that keeps
+// the file from him); beyond that kForeignLink with `refused` filled
+// (beyondRights), and nothing is written. A link of any other user is not
+// followed: `target` is `path` itself, and the save replaces the link. 0 and
+// the file in `target` (an absolute path without links where a link was
+// followed, else `path`), or the error of the way to it.
+int writeTarget(const QString& path, QString* target, LinkRefusal* refused = nullptr);
+
 // The name of the user `uid`, as the system knows it (its number where it
 // knows no name): for words that name whose a file or a link is.
 QString userName(unsigned uid);

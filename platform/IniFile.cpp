@@ -274,6 +274,35 @@ bool stillInPlace(int fd, const QString& path)
 
 } // namespace
 
+// Run as root, a settings file saved through a link the folder was set up
+// with stays as its owner would have it: the file written (still the one
+// just written, by its bytes) gets the owner and group of the file it
+// replaced - or, made new, the link's owner - so that whoever set the folder
+// up may still save it himself.
+namespace {
+
+void keepOwnerThroughLink(const QString& path, int replaced, bool created, const QString& disk, const QByteArray& bytes)
+{
+    struct stat old {}, link {};
+    if (::geteuid() != 0 || disk == path || ::fstat(replaced, &old) != 0)
+        return;
+    if (created) {
+        if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return;
+        old.st_uid = link.st_uid;
+        old.st_gid = gid_t(-1);
+    }
+    int handle = -1;
+    if (filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Fail, &handle) != 0)
+        return;
+    QByteArray now;
+    if (filehandle::readAll(handle, now) == 0 && now == bytes)
+        (void)::fchown(handle, old.st_uid, old.st_gid);
+    ::close(handle);
+}
+
+} // namespace
+
 bool IniFile::commit(const LineEdit& edit)
 {
     lastError_.clear();
@@ -289,31 +318,38 @@ bool IniFile::commit(const LineEdit& edit)
     // The new content is renamed into place (a full disk or a kill leaves the
     // old file whole); a writer that waited for the lock of a file replaced
     // meanwhile takes the lock again on the file now in place.
-    // Only the name itself is read and replaced: a link found there is
-    // refused, so that neither the file it points to nor its content ends
-    // up in the settings file written in its place.
+    // A link the folder was set up with (the user's own, or the folder
+    // owner's, to a file that user may replace himself) leads to the file
+    // that is read and replaced, in its own folder. Any other link found at
+    // the name is refused, so that neither the file it points to nor its
+    // content ends up in the settings file written in its place.
+    QString disk;
+    filehandle::LinkRefusal refused;
+    if (const int error = filehandle::writeTarget(path_, &disk, &refused); error != 0)
+        return fail(error == filehandle::kForeignLink ? filehandle::refusalReason(refused, filehandle::Access::Write)
+                                                      : filehandle::openReason(error, path_));
     QFile file;
     bool created = false;
     for (;;) {
         struct stat before {};
-        const bool exists = ::lstat(QFile::encodeName(path_).constData(), &before) == 0;
+        const bool exists = ::lstat(QFile::encodeName(disk).constData(), &before) == 0;
         int handle = -1;
         // A file that is there is opened without asking to make one: in a
         // folder whose sticky bit is set the system refuses that for a file
         // of another user, which is read all the same (its replacing says
         // why it cannot be).
-        if (const int error = filehandle::openPlain(path_, filehandle::Open::Read,
+        if (const int error = filehandle::openPlain(disk, filehandle::Open::Read,
                                                     exists ? filehandle::Missing::Fail : filehandle::Missing::Create,
                                                     &handle);
             error != 0)
-            return fail(filehandle::openReason(error, path_));
+            return fail(filehandle::openReason(error, disk));
         if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(handle);
             return fail(atomicfile::germanReason(file.errorString()));
         }
         created = !exists;
         ::flock(file.handle(), LOCK_EX);
-        if (stillInPlace(file.handle(), path_))
+        if (stillInPlace(file.handle(), disk))
             break;
         file.close();
     }
@@ -326,13 +362,15 @@ bool IniFile::commit(const LineEdit& edit)
             out += l;
             out += eol;
         }
-        const atomicfile::WriteResult written = atomicfile::writeText(path_, out);
+        const QByteArray bytes = codepage::toAnsi(out);
+        const atomicfile::WriteResult written = atomicfile::writeBytes(disk, bytes);
         if (!written) {
             // A file this write created stays no empty remnant.
             if (created && text.isEmpty())
-                QFile::remove(path_);
+                filehandle::removeFile(disk);
             return fail(written.reason);
         }
+        keepOwnerThroughLink(path_, file.handle(), created, disk, bytes);
     }
     file.close();
     lines_ = lines;

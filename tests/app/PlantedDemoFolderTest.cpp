@@ -227,6 +227,104 @@ TEST_F(PlantedDemoFolder, NoLinkOfAnotherUserIsReadIntoTheFolder)
     EXPECT_FALSE(log().contains(QStringLiteral("eines anderen Benutzers"))) << log().toStdString();
 }
 
+// The demo folder as an administrator sets it up, owned by the other user,
+// its stock a link of that user's to the table of a master data folder
+// beside it (Platten.DAT -> ../<stamm>/Platten.DAT): the run books the
+// stock there - the link stays a link, the table's lock lies beside the
+// table, nothing of the writing is left in either folder. A kill at any
+// step of the run's writes leaves the table whole, the one read or the one
+// booked, and the next run finishes. The same link into a folder only the
+// running user may write is refused, naming the link, and nothing is
+// written there.
+TEST_F(PlantedDemoFolder, TheFolderOwnersLinkToAMasterTableIsBookedWhereItLeads)
+{
+    const QByteArray table = home.readFile("Platten.DAT");
+    ASSERT_FALSE(table.isEmpty());
+    TempHome stamm;
+    // The folders of the layout: the data folder and the master folder the
+    // other user's, the link his.
+    const auto layOut = [&](const QString& master) {
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        if (!home.copyFrom(demoPath()) || !QFile::remove(home.file("Platten.DAT")) || !OtherUser::share(home.path()) ||
+            ::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)) != 0)
+            return false;
+        for (const QString& name : QDir(master).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(master).filePath(name));
+        QFile file(QDir(master).filePath("Platten.DAT"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() ||
+            ::fchown(file.handle(), other.uid(), other.gid()) != 0 || ::fchmod(file.handle(), 0644) != 0)
+            return false;
+        file.close();
+        const QByteArray to = "->../" + QFileInfo(master).fileName().toUtf8() + "/Platten.DAT";
+        return other.plant(home.path(), {{QStringLiteral("Platten.DAT"), to}}) == QStringLiteral("ok");
+    };
+    const auto leftIn = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(::chown(QFile::encodeName(stamm.path()).constData(), other.uid(), uid_t(-1)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(stamm.path()).constData(), 0755), 0);
+
+    ASSERT_TRUE(layOut(stamm.path()));
+    ASSERT_EQ(runDemo(), 0) << log().toStdString();
+    EXPECT_TRUE(isLink(QStringLiteral("Platten.DAT")));
+    const QByteArray booked = stamm.readFile("Platten.DAT");
+    EXPECT_NE(booked, table);
+    EXPECT_EQ(home.readFile("Platten.DAT"), booked);
+    EXPECT_EQ(leftIn(stamm.path()), QStringList({"Platten.DAT", "Platten.LOCK"}));
+    EXPECT_FALSE(QFileInfo::exists(home.file("Platten.LOCK")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Verknüpfung"))) << log().toStdString();
+    // The table stays its owner's, who books into it next.
+    EXPECT_EQ(QFileInfo(stamm.file("Platten.DAT")).ownerId(), other.uid());
+    {
+        ASSERT_TRUE(home.writeFile("Buchen.BAT", "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"));
+        QProcess p;
+        other.startBatchProgram(p, home.path(), QStringLiteral("Buchen.BAT"), home.path(), 077);
+        ASSERT_TRUE(p.waitForFinished(180000));
+        EXPECT_EQ(p.exitCode(), 0) << log().toStdString() << codepage::fromAnsi(home.readFile("Kueche.ERR")).toStdString();
+        EXPECT_EQ(QFileInfo(stamm.file("Platten.DAT")).ownerId(), other.uid());
+        EXPECT_TRUE(isLink(QStringLiteral("Platten.DAT")));
+    }
+
+    // Killed at each write of the run in turn, up to the first kill after
+    // the table was switched.
+    bool finished = false;
+    bool switched = false;
+    for (int step = 1; step <= 60 && !finished && !switched; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_TRUE(layOut(stamm.path()));
+        qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(step));
+        const int code = runDemo();
+        qunsetenv("QUORIX_FILESET_KILL_STEP");
+        finished = code == 0;
+        const QByteArray now = stamm.readFile("Platten.DAT");
+        EXPECT_TRUE(now == table || now == booked) << now.left(200).toStdString();
+        EXPECT_TRUE(isLink(QStringLiteral("Platten.DAT")));
+        switched = now == booked;
+        if (finished)
+            break;
+        EXPECT_EQ(code, -2);
+        EXPECT_EQ(runDemo(), 0) << log().toStdString();
+        EXPECT_TRUE(isLink(QStringLiteral("Platten.DAT")));
+        EXPECT_EQ(leftIn(stamm.path()), QStringList({"Platten.DAT", "Platten.LOCK"}));
+    }
+    EXPECT_TRUE(switched || finished);
+
+    // Into a folder of the running user's the link's owner may not write.
+    TempHome closed;
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0755), 0);
+    ASSERT_TRUE(layOut(closed.path()));
+    EXPECT_EQ(runDemo(), 1);
+    const QString said = log() + codepage::fromAnsi(home.readFile("Kueche.ERR"));
+    EXPECT_TRUE(said.contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu einem Ordner, in "
+                                             "den dieser Benutzer selbst nicht schreiben darf")
+                                  .arg(home.file("Platten.DAT"), other.name())))
+        << said.toStdString();
+    EXPECT_EQ(closed.readFile("Platten.DAT"), table);
+    EXPECT_EQ(leftIn(closed.path()), QStringList({"Platten.DAT"}));
+    EXPECT_TRUE(isLink(QStringLiteral("Platten.DAT")));
+}
+
 // The run's output folders - the PDF folder, the DXF and JPEG folders, the
 // export folder, the target folder of a copy, and a folder above one the
 // run makes itself - planted by another user as links to a folder only the

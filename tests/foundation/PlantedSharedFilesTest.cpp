@@ -372,9 +372,9 @@ bool folderHolds(const QString& folder, const QByteArray& text)
 // writes them into the folder for every user to read. The folder's owner is
 // trusted no further than that user's own rights: its link to the running
 // user's private table is refused the same way. The same table as a link
-// of the running user, or the folder owner's link to a table of its own, is
-// read and saved as ever: the save replaces the link with the table, never
-// the file it points to.
+// of the running user, or the folder owner's link to a table of its own in a
+// folder of its own, is read and saved as ever: the link stays a link, and
+// the save replaces the table it leads to.
 TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
 {
     const OtherUser other;
@@ -388,9 +388,11 @@ TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
                                                : "a link of the folder's owner to a table of its own");
         ProgramHome home;
         PrivateTable secret;
-        // A table of the other user's, in a folder every user may enter.
+        // A table of the other user's, in a folder of its own every user may
+        // enter.
         TempHome open;
         ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(open.path()).constData(), other.uid(), uid_t(-1)), 0);
         ASSERT_TRUE(open.writeFile(QStringLiteral("Artikel.DAT"), PrivateTable::kLine));
         ASSERT_EQ(::chown(QFile::encodeName(open.file("Artikel.DAT")).constData(), other.uid(), uid_t(-1)), 0);
         ASSERT_TRUE(home.copyFrom(testsupport::dataPath(QStringLiteral("masterdata"))));
@@ -416,8 +418,6 @@ TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
         Artikel->Close();
         FreeTables();
         QuorixDataModule().Disconnect();
-        EXPECT_EQ(secret.dir.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
-        EXPECT_EQ(open.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
         const QStringList told = home.dialogs.seam->askedTexts();
         if (who == Who::Other || who == Who::FolderOwner) {
             EXPECT_FALSE(read);
@@ -429,14 +429,22 @@ TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
                       who == Who::FolderOwner)
                 << told.join('\n').toStdString();
             EXPECT_FALSE(folderHolds(home.path(), "Geheimer Artikel"));
+            EXPECT_EQ(secret.dir.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
+            EXPECT_EQ(open.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
         } else {
             EXPECT_TRUE(read);
             EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(home.file("Artikel.DAT")).constData(), &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            const QByteArray table = home.readFile("Artikel.DAT");
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            // Saved where the link leads; the other table is as it was.
+            const TempHome& into = who == Who::Self ? secret.dir : open;
+            const TempHome& untouched = who == Who::Self ? open : secret.dir;
+            const QByteArray table = into.readFile("Artikel.DAT");
             EXPECT_TRUE(table.contains("GEHEIM|") && table.contains("NEU|")) << table.toStdString();
+            EXPECT_EQ(untouched.readFile(QStringLiteral("Artikel.DAT")), QByteArray(PrivateTable::kLine));
+            EXPECT_EQ(into.readFile(QStringLiteral("Artikel.DAT")), home.readFile("Artikel.DAT"));
+            EXPECT_FALSE(folderHolds(home.path(), "Geheimer Artikel"));
         }
     }
 }

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -78,46 +81,203 @@ TEST(PlantedNames, TheOneOpenTakesOnlyAPlainFileAtTheName)
     EXPECT_TRUE(filehandle::openReason(ENXIO).contains(QStringLiteral("keine gewöhnliche Datei")));
 }
 
-// Every whole file the program writes replaces what stands at its name: a
-// link planted there (to another user's file, or to a name that is not
-// there yet) is replaced by the new file; the file it points to is neither
-// written nor made.
+namespace {
+
+// Every way the program writes a whole file; each answers empty when it
+// wrote, else its message.
+struct WholeFileWriter {
+    const char* name;
+    std::function<QString(const QString&)> write;
+    bool readsFirst = false; // reads the file it replaces (a table's save)
+};
+
+// What a write says: empty when it wrote, else its message.
+QString said(const atomicfile::WriteResult& r) { return r.ok ? QString() : r.message; }
+
+const WholeFileWriter kWholeFileWriters[] = {
+    {"writeBytes", [](const QString& p) { return said(atomicfile::writeBytes(p, "Schnittplan")); }},
+    {"writeText", [](const QString& p) { return said(atomicfile::writeText(p, QStringLiteral("Schnittplan"))); }},
+    {"writeStreamed",
+     [](const QString& p) {
+         return said(
+             atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; }));
+     }},
+    {"copyFile",
+     [](const QString& p) {
+         TempHome from;
+         from.writeFile("quelle", "Schnittplan");
+         return said(atomicfile::copyFile(from.file("quelle"), p));
+     }},
+    {"replaceShared", [](const QString& p) { return said(atomicfile::replaceShared(p, "Schnittplan")); }},
+    {"replaceShared as read",
+     [](const QString& p) {
+         // A table's save: replaced only while it is still the file read.
+         QByteArray bytes;
+         atomicfile::FileIdentity read;
+         QString reason;
+         if (!atomicfile::readIdentified(p, bytes, read, &reason))
+             return reason;
+         return said(atomicfile::replaceShared(p, "Schnittplan", &read));
+     },
+     true},
+    {"replaceAlone", [](const QString& p) { return said(atomicfile::replaceAlone(p, "Schnittplan")); }},
+};
+
+} // namespace
+
+// A link another user planted at the name of a file the program writes
+// whole, in a folder open to every user: the link is replaced, the file it
+// points to keeps its bytes, and nothing of the writing is left beside it.
 TEST(PlantedNames, AWrittenFileReplacesALinkAtItsNameNeverItsTarget)
 {
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
     PrivateFile secret;
     const QString missing = secret.dir.file("neu.txt");
-    const struct {
-        const char* name;
-        std::function<atomicfile::WriteResult(const QString&)> write;
-    } writers[] = {
-        {"writeBytes", [](const QString& p) { return atomicfile::writeBytes(p, "Schnittplan"); }},
-        {"writeText", [](const QString& p) { return atomicfile::writeText(p, QStringLiteral("Schnittplan")); }},
-        {"writeStreamed",
-         [](const QString& p) {
-             return atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; });
-         }},
-        {"copyFile",
-         [](const QString& p) {
-             TempHome from;
-             from.writeFile("quelle", "Schnittplan");
-             return atomicfile::copyFile(from.file("quelle"), p);
-         }},
-        {"replaceShared", [](const QString& p) { return atomicfile::replaceShared(p, "Schnittplan"); }},
-        {"replaceAlone", [](const QString& p) { return atomicfile::replaceAlone(p, "Schnittplan"); }},
-    };
-    for (const auto& w : writers) {
+    for (const WholeFileWriter& w : kWholeFileWriters) {
+        // Such a link is not read (see AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner).
+        if (w.readsFirst)
+            continue;
         for (const QString& to : {secret.path(), missing}) {
             SCOPED_TRACE(std::string(w.name) + " over a link to " + to.toStdString());
             TempHome shared;
+            ASSERT_TRUE(OtherUser::share(shared.path()));
             const QString target = shared.file("Kueche_Schnittplan.PDF");
-            ASSERT_TRUE(link(to, target));
-            const atomicfile::WriteResult written = w.write(target);
-            ASSERT_TRUE(written.ok) << written.message.toStdString();
+            ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Kueche_Schnittplan.PDF"), "->" + to.toUtf8()}}),
+                      QStringLiteral("ok"));
+            const QString message = w.write(target);
+            ASSERT_TRUE(message.isEmpty()) << message.toStdString();
             EXPECT_FALSE(isLink(target));
             EXPECT_EQ(shared.readFile("Kueche_Schnittplan.PDF"), QByteArray("Schnittplan"));
             EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                       QStringList{QStringLiteral("Kueche_Schnittplan.PDF")});
             secret.expectUntouched();
+            EXPECT_FALSE(QFileInfo::exists(missing));
+        }
+    }
+}
+
+// A folder set up by its owner with a link to a table of a master data
+// folder beside it (quorix/Platten.DAT -> ../stamm/Platten.DAT), and the
+// running user's own link: every whole-file save and a settings file's save
+// through such a link replace the file it leads to in that file's folder -
+// the link stays a link, nothing is left beside either - as far as the
+// link's owner could replace that file himself. Through the owner's link
+// to a file in a folder he may not write, or in a sticky folder where the
+// file is not his, nothing is written and the link is named.
+TEST(PlantedNames, ASaveThroughALinkTheFolderWasSetUpWithReplacesTheFileItLeadsTo)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome base;
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString quorix = base.file("quorix"), stamm = base.file("stamm");
+    // The running user's folders the other user may read but not write
+    // into, the one open to all with its sticky bit set.
+    const QString closed = base.file("zu"), sticky = base.file("klebrig");
+    for (const QString& folder : {closed, sticky}) {
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(QFile(QDir(folder).filePath("Platten.DAT")).open(QIODevice::WriteOnly));
+        ::chmod(QFile::encodeName(QDir(folder).filePath("Platten.DAT")).constData(), 0644);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    // The running user's private table.
+    PrivateFile secret;
+    const struct {
+        const char* what;
+        QByteArray link;    // what quorix/Platten.DAT leads to
+        bool own;           // the running user's link, not the folder owner's
+        QString written;    // the file written; empty: refused
+    } cases[] = {
+        {"the owner's link to a table of his", "../stamm/Platten.DAT", false, stamm + "/Platten.DAT"},
+        {"the owner's link to a table not there yet", "../stamm/Neu.DAT", false, stamm + "/Neu.DAT"},
+        {"the owner's link into a folder he may not write", closed.toUtf8() + "/Platten.DAT", false, {}},
+        {"the owner's link to a file not his in a sticky folder", sticky.toUtf8() + "/Platten.DAT", false, {}},
+        {"the running user's own link", secret.path().toUtf8(), true, secret.path()},
+    };
+    struct Writer {
+        const char* name;
+        std::function<QString(const QString&)> write;
+        QByteArray content; // what the written file holds then
+        bool whole;         // and nothing else
+    };
+    std::vector<Writer> writers;
+    for (const WholeFileWriter& w : kWholeFileWriters)
+        writers.push_back({w.name, w.write, "Schnittplan", true});
+    writers.push_back({"IniFile",
+                       [](const QString& p) {
+                           platform::IniFile ini(p);
+                           return ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Plan"),
+                                                  QStringLiteral("Schnittplan"))
+                                      ? QString()
+                                      : ini.LastError();
+                       },
+                       "[Grundwerte]\r\nPlan=Schnittplan\r\n", false});
+    for (const auto& c : cases) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(c.what) + ", " + w.name);
+            QDir(quorix).removeRecursively();
+            QDir(stamm).removeRecursively();
+            for (const QString& folder : {quorix, stamm}) {
+                ASSERT_TRUE(QDir().mkdir(folder));
+                ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), other.uid(), other.gid()), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            }
+            ASSERT_EQ(other.run([&] {
+                          QFile table(QDir(stamm).filePath(QStringLiteral("Platten.DAT")));
+                          return table.open(QIODevice::WriteOnly) &&
+                                         table.write("alt") == 3 && table.flush() &&
+                                         (c.own || link(QFile::decodeName(c.link), QDir(quorix).filePath("Platten.DAT")))
+                                     ? QStringLiteral("ok")
+                                     : QStringLiteral("cannot set up the folders");
+                      }),
+                      QStringLiteral("ok"));
+            if (c.own) {
+                ASSERT_EQ(::chmod(QFile::encodeName(quorix).constData(), 0777), 0);
+                ASSERT_TRUE(link(QFile::decodeName(c.link), QDir(quorix).filePath("Platten.DAT")));
+            }
+            const QString table = QDir(quorix).filePath(QStringLiteral("Platten.DAT"));
+            const QString message = w.write(table);
+            EXPECT_TRUE(isLink(table));
+            char target[PATH_MAX];
+            const ssize_t size = ::readlink(QFile::encodeName(table).constData(), target, sizeof target);
+            EXPECT_EQ(QByteArray(target, int(std::max<ssize_t>(size, 0))), c.link);
+            EXPECT_EQ(QDir(quorix).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("Platten.DAT")});
+            if (c.written.isEmpty()) {
+                EXPECT_TRUE(message.contains(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu "
+                                                            "einem Ordner, in den dieser Benutzer selbst nicht "
+                                                            "schreiben darf")
+                                                 .arg(table, other.name())))
+                    << message.toStdString();
+                for (const QString& folder : {closed, sticky}) {
+                    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                              QStringList{QStringLiteral("Platten.DAT")});
+                    EXPECT_EQ(QFileInfo(QDir(folder).filePath("Platten.DAT")).size(), 0);
+                }
+                EXPECT_EQ(QFileInfo(stamm + "/Platten.DAT").size(), 3);
+                continue;
+            }
+            ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+            QFile written(c.written);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            // Still the owner's file, who may save it himself.
+            EXPECT_EQ(QFileInfo(c.written).ownerId(), c.own ? ::geteuid() : other.uid());
+            const QByteArray content = written.readAll();
+            EXPECT_TRUE(w.whole ? content == w.content : content.endsWith(w.content)) << content.toStdString();
+            const QStringList expected = c.written.endsWith(QStringLiteral("/Neu.DAT"))
+                                             ? QStringList{QStringLiteral("Neu.DAT"), QStringLiteral("Platten.DAT")}
+                                             : QStringList{QFileInfo(c.written).fileName()};
+            EXPECT_EQ(QDir(QFileInfo(c.written).path())
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      expected);
+            if (c.own) {
+                ASSERT_TRUE(secret.dir.writeFile("geheim.txt", "nur für mich"));
+                ::chmod(QFile::encodeName(secret.path()).constData(), 0600);
+            }
         }
     }
 }
@@ -527,15 +687,20 @@ TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
     EXPECT_TRUE(filehandle::takeRefusedLinks().isEmpty());
 }
 
-// A workbook is put in place as every whole file: a link at its name is
-// replaced, the file it points to keeps its bytes, and nothing of the
-// writing is left beside it.
+// A workbook is put in place as every whole file: a link another user planted
+// at its name is replaced, the file it points to keeps its bytes, and nothing
+// of the writing is left beside it.
 TEST(PlantedNames, AWorkbookReplacesALinkAtItsNameNeverItsTarget)
 {
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
     PrivateFile secret;
     TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
     const QString target = shared.file("Kueche_Teileliste.xlsx");
-    ASSERT_TRUE(link(secret.path(), target));
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Kueche_Teileliste.xlsx"), "->" + secret.path().toUtf8()}}),
+              QStringLiteral("ok"));
     platform::Workbook book;
     book.addSheet(QStringLiteral("Teile")).setCell(0, 0, QStringLiteral("Schnittplan"));
     QString error;
@@ -604,8 +769,6 @@ struct Writer {
     const char* name;
     std::function<QString(const QString& path)> write;
 };
-
-QString said(const atomicfile::WriteResult& r) { return r.ok ? QString() : r.message; }
 
 QString saidOpen(int error, int handle, const QString& path)
 {
