@@ -4,6 +4,7 @@
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cstdio>
@@ -32,6 +33,9 @@ struct LineIndex {
     const QChar* text = nullptr;
     qsizetype size = -1;
     QSet<QString> lines;
+    // The same without blanks around them: a line named again with a blank
+    // more or less ("Teil zu groß" and "Teil zu groß ") is no other line.
+    QSet<QString> trimmedLines;
 
     bool follows(const QString& errors) const
     {
@@ -40,8 +44,11 @@ struct LineIndex {
     void read(const QString& errors)
     {
         lines.clear();
-        for (const QString& l : errors.split(QStringLiteral("\r\n")))
+        trimmedLines.clear();
+        for (const QString& l : errors.split(QStringLiteral("\r\n"))) {
             lines.insert(l.toCaseFolded());
+            trimmedLines.insert(l.trimmed().toCaseFolded());
+        }
         remember(errors);
     }
     void remember(const QString& errors)
@@ -90,8 +97,10 @@ void AddOrderErrorLine(QString& errors, const QString& line)
         index.read(errors);
         return;
     }
-    for (const QString& l : key.split(QStringLiteral("\r\n")))
+    for (const QString& l : key.split(QStringLiteral("\r\n"))) {
         index.lines.insert(l);
+        index.trimmedLines.insert(l.trimmed());
+    }
     index.remember(errors);
 }
 
@@ -99,8 +108,24 @@ void ReportOrderError(const QString& text, const QString& detail)
 {
     OrderErrorFlag = true;
     const QString line = OrderErrorLine(text, detail);
+    // An error is named once, a line of it per log line: an error of several
+    // lines is logged line by line, and lines the run's errors hold already
+    // (a run that names again, line by line, what it named whole; blanks
+    // around them aside) are neither logged nor listed again.
+    LineIndex& index = lineIndex;
+    if (!index.follows(BatchErrors))
+        index.read(BatchErrors);
+    QStringList fresh;
+    for (const QString& piece : line.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+        if (const QString key = piece.trimmed().toCaseFolded(); !key.isEmpty() && !index.trimmedLines.contains(key)) {
+            fresh << piece;
+            index.trimmedLines.insert(key);
+        }
+    if (fresh.isEmpty() && !line.trimmed().isEmpty())
+        return;
     if (Program().BatchRunning)
-        WriteBatchLogLine(QStringLiteral("FEHLER: ") + line);
+        for (const QString& piece : std::as_const(fresh))
+            WriteBatchLogLine(QStringLiteral("FEHLER: ") + piece);
     AddOrderErrorLine(BatchErrors, line);
 }
 
