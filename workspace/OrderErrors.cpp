@@ -108,24 +108,30 @@ void ReportOrderError(const QString& text, const QString& detail)
 {
     OrderErrorFlag = true;
     const QString line = OrderErrorLine(text, detail);
-    // An error is named once, a line of it per log line: an error of several
-    // lines is logged line by line, and lines the run's errors hold already
-    // (a run that names again, line by line, what it named whole; blanks
-    // around them aside) are neither logged nor listed again.
+    // An error of several lines goes to the log line by line, never with
+    // its line breaks. A run that names such an error again line by line
+    // (as the classic engine hands on what a material's run reported) names
+    // nothing twice: a line of an earlier error of several lines that the
+    // run's errors still hold (blanks around it aside) is neither logged
+    // nor listed again. Any other error is logged at every call.
     LineIndex& index = lineIndex;
     if (!index.follows(BatchErrors))
         index.read(BatchErrors);
-    QStringList fresh;
-    for (const QString& piece : line.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
-        if (const QString key = piece.trimmed().toCaseFolded(); !key.isEmpty() && !index.trimmedLines.contains(key)) {
-            fresh << piece;
-            index.trimmedLines.insert(key);
-        }
-    if (fresh.isEmpty() && !line.trimmed().isEmpty())
-        return;
+    static thread_local QSet<QString> severalLinePieces;
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList pieces = line.split(lineBreak);
+    if (pieces.size() == 1) {
+        const QString key = line.trimmed().toCaseFolded();
+        if (severalLinePieces.contains(key) && index.trimmedLines.contains(key))
+            return;
+    } else {
+        for (const QString& piece : pieces)
+            severalLinePieces.insert(piece.trimmed().toCaseFolded());
+    }
     if (Program().BatchRunning)
-        for (const QString& piece : std::as_const(fresh))
-            WriteBatchLogLine(QStringLiteral("FEHLER: ") + piece);
+        for (const QString& piece : pieces)
+            if (pieces.size() == 1 || !piece.trimmed().isEmpty())
+                WriteBatchLogLine(QStringLiteral("FEHLER: ") + piece);
     AddOrderErrorLine(BatchErrors, line);
 }
 

@@ -13,8 +13,9 @@ extern QString BatchErrors;
 
 // Sets OrderErrorFlag; the line is Text, a blank and Detail. While a batch
 // runs, "FEHLER: " and the line go to the batch log, a line of several lines
-// line by line, each only when BatchErrors holds no equal line yet (ignoring
-// case): the log names every error once. The line and CR LF are appended to
+// line by line. A line of an earlier error of several lines that BatchErrors
+// still holds (ignoring case and blanks around it), named again on its own,
+// is neither logged nor listed again. The line and CR LF are appended to
 // BatchErrors unless an equal line (ignoring case) is there.
 void ReportOrderError(const QString& text, const QString& detail);
 // The line ReportOrderError makes of an error, and its rule for adding a

@@ -82,11 +82,11 @@ TEST(OrderErrorsTest, ReportedLinesGoToTheBatchErrorsOnce)
     OrderErrorFlag = false;
 }
 
-// While a batch runs, an error goes to the log once, each of its lines as a
-// log line of its own: an error of several lines is not written with its
-// line breaks, and a run that names its lines again one by one (as the
-// classic engine hands on what a material's run reported) writes none of
-// them a second time. A line no error named yet is written.
+// While a batch runs, an error of several lines goes to the log once, each
+// of its lines as a log line of its own, never with its line breaks; a run
+// that names its lines again one by one (as the classic engine hands on
+// what a material's run reported) neither logs nor lists any of them a
+// second time. Any other line is logged.
 TEST(OrderErrorsTest, AnErrorOfSeveralLinesIsLoggedOnceLineByLine)
 {
     BatchErrors.clear();
