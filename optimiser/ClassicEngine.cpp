@@ -198,8 +198,10 @@ ClassicEngine::ClassicEngine(const RunSettings& s, const cutsize::OrderRows& o, 
 void ClassicEngine::ReportOrderError(const QString& text, const QString& detail)
 {
     services.reportOrderError(text, detail);
-    // The failure text of the material collects what was reported.
-    batchErrors += text + (detail.isEmpty() ? QString() : CrLf + detail) + CrLf;
+    // The failure text of the material collects what was reported, each
+    // error in the lines the run's errors hold it in: handed on line by
+    // line, it names nothing a second time.
+    batchErrors += OrderErrorLine(text, detail) + CrLf;
 }
 
 // ---- stock preparation --------------------------------------------------------

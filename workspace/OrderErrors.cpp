@@ -4,6 +4,7 @@
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cstdio>
@@ -32,6 +33,9 @@ struct LineIndex {
     const QChar* text = nullptr;
     qsizetype size = -1;
     QSet<QString> lines;
+    // The same without blanks around them: a line named again with a blank
+    // more or less ("Teil zu groß" and "Teil zu groß ") is no other line.
+    QSet<QString> trimmedLines;
 
     bool follows(const QString& errors) const
     {
@@ -40,8 +44,11 @@ struct LineIndex {
     void read(const QString& errors)
     {
         lines.clear();
-        for (const QString& l : errors.split(QStringLiteral("\r\n")))
+        trimmedLines.clear();
+        for (const QString& l : errors.split(QStringLiteral("\r\n"))) {
             lines.insert(l.toCaseFolded());
+            trimmedLines.insert(l.trimmed().toCaseFolded());
+        }
         remember(errors);
     }
     void remember(const QString& errors)
@@ -90,8 +97,10 @@ void AddOrderErrorLine(QString& errors, const QString& line)
         index.read(errors);
         return;
     }
-    for (const QString& l : key.split(QStringLiteral("\r\n")))
+    for (const QString& l : key.split(QStringLiteral("\r\n"))) {
         index.lines.insert(l);
+        index.trimmedLines.insert(l.trimmed());
+    }
     index.remember(errors);
 }
 
@@ -99,8 +108,30 @@ void ReportOrderError(const QString& text, const QString& detail)
 {
     OrderErrorFlag = true;
     const QString line = OrderErrorLine(text, detail);
+    // An error of several lines goes to the log line by line, never with
+    // its line breaks. A run that names such an error again line by line
+    // (as the classic engine hands on what a material's run reported) names
+    // nothing twice: a line of an earlier error of several lines that the
+    // run's errors still hold (blanks around it aside) is neither logged
+    // nor listed again. Any other error is logged at every call.
+    LineIndex& index = lineIndex;
+    if (!index.follows(BatchErrors))
+        index.read(BatchErrors);
+    static thread_local QSet<QString> severalLinePieces;
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList pieces = line.split(lineBreak);
+    if (pieces.size() == 1) {
+        const QString key = line.trimmed().toCaseFolded();
+        if (severalLinePieces.contains(key) && index.trimmedLines.contains(key))
+            return;
+    } else {
+        for (const QString& piece : pieces)
+            severalLinePieces.insert(piece.trimmed().toCaseFolded());
+    }
     if (Program().BatchRunning)
-        WriteBatchLogLine(QStringLiteral("FEHLER: ") + line);
+        for (const QString& piece : pieces)
+            if (pieces.size() == 1 || !piece.trimmed().isEmpty())
+                WriteBatchLogLine(QStringLiteral("FEHLER: ") + piece);
     AddOrderErrorLine(BatchErrors, line);
 }
 

@@ -12,8 +12,11 @@ extern bool OrderErrorFlag;
 extern QString BatchErrors;
 
 // Sets OrderErrorFlag; the line is Text, a blank and Detail. While a batch
-// runs, "FEHLER: " and the line go to the batch log. The line and CR LF are
-// appended to BatchErrors unless an equal line (ignoring case) is there.
+// runs, "FEHLER: " and the line go to the batch log, a line of several lines
+// line by line. A line of an earlier error of several lines that BatchErrors
+// still holds (ignoring case and blanks around it), named again on its own,
+// is neither logged nor listed again. The line and CR LF are appended to
+// BatchErrors unless an equal line (ignoring case) is there.
 void ReportOrderError(const QString& text, const QString& detail);
 // The line ReportOrderError makes of an error, and its rule for adding a
 // line to an error list (not when the list has an equal line).

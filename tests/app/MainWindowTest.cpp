@@ -732,6 +732,41 @@ TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
     }
 }
 
+// An order with rows whose identifier has the keys: a click on the heading
+// "Bemerkung" (or any other) makes that column the one typing goes to; the
+// identifiers stay as they were.
+TEST_F(MainWindowTest, AClickOnAHeadingOfAFilledGridTypesIntoThatColumn)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TMyGrid* parts = w.SG_QuorixView();
+    QHeaderView* h = parts->horizontalHeader();
+    for (const int col : {ColBemerkung, ColMaterial}) {
+        SCOPED_TRACE(col);
+        Order().Reset();
+        OrderGrid& grid = Order().SG_Quorix;
+        grid.ReplaceRows({QStringList{"Seite", "2", "", "SP19", "700", "500"},
+                          QStringList{"Boden", "1", "", "SP19", "600", "500"}});
+        grid.SetCurrent(ColKennung, 2);
+        parts->syncSelectionToView();
+        parts->setFocus();
+        ASSERT_EQ(parts->Model()->dataColOfIndex(parts->currentIndex().column()) - 1, ColKennung);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(h->visualIndex(col)) + 5, h->height() / 2));
+        for (QChar c : QStringLiteral("neu"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The column clicked is selected from its first row on: typing goes
+        // into its first cell, and no other cell changes.
+        EXPECT_EQ(grid.Cell(col, 1), "neu");
+        EXPECT_EQ(grid.Cell(col, 2), col == ColMaterial ? "SP19" : "");
+        EXPECT_EQ(grid.Cell(ColKennung, 1), "Seite");
+        EXPECT_EQ(grid.Cell(ColKennung, 2), "Boden");
+    }
+}
+
 // The order header's drop-down lists are as wide as their widest entry
 // ("HOLZWURM", "ABS 2MM ANTHRAZIT" whole, not "HOL…URM"), however narrow
 // the field; the customer list opens on the order's customer ("Meier" on

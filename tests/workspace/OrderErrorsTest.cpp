@@ -3,6 +3,7 @@
 // two lines, and when two lists are filled by turns.
 
 #include "workspace/OrderErrors.h"
+#include "platform/ProgramState.h"
 
 #include <QStringList>
 
@@ -77,6 +78,32 @@ TEST(OrderErrorsTest, ReportedLinesGoToTheBatchErrorsOnce)
     ASSERT_EQ(lines.size(), 250);
     EXPECT_EQ(lines.first(), "Platte \"X1\" nicht vorhanden!");
     EXPECT_EQ(lines.last(), "Platte \"X0\" nicht vorhanden!");
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+}
+
+// While a batch runs, an error of several lines goes to the log once, each
+// of its lines as a log line of its own, never with its line breaks; a run
+// that names its lines again one by one (as the classic engine hands on
+// what a material's run reported) neither logs nor lists any of them a
+// second time. Any other line is logged.
+TEST(OrderErrorsTest, AnErrorOfSeveralLinesIsLoggedOnceLineByLine)
+{
+    BatchErrors.clear();
+    OrderErrorFlag = false;
+    QStringList log;
+    SetBatchLogWriter([&log](const QString& line) { log << line; });
+    const bool running = Program().BatchRunning;
+    Program().BatchRunning = true;
+    ReportOrderError(QStringLiteral("Zu wenig Bestand für Material: SP19\r\nEs fehlen noch 3 m²"), QString());
+    for (const QString& line : {QStringLiteral("Zu wenig Bestand für Material: SP19"), QStringLiteral("ES FEHLEN NOCH 3 M²"),
+                                QStringLiteral("Zeile 4: Teil zu groß")})
+        ReportOrderError(line, QString());
+    Program().BatchRunning = running;
+    SetBatchLogWriter({});
+    EXPECT_EQ(log, (QStringList{"FEHLER: Zu wenig Bestand für Material: SP19", "FEHLER: Es fehlen noch 3 m² ",
+                                "FEHLER: Zeile 4: Teil zu groß "}));
+    EXPECT_EQ(BatchErrors, "Zu wenig Bestand für Material: SP19\r\nEs fehlen noch 3 m² \r\nZeile 4: Teil zu groß \r\n");
     BatchErrors.clear();
     OrderErrorFlag = false;
 }
