@@ -374,6 +374,34 @@ TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
     }
 }
 
+// A QUORIX.INI another user put in place names a folder only the running
+// user may enter as Datenpfad: the run reads no order there and neither
+// writes nor removes an error file there - the error file stands beside
+// the script and says why, naming that user - and the folder keeps what it
+// held, byte for byte.
+TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereThatUserMayGo)
+{
+    QByteArray ini = home.readFile("QUORIX.INI");
+    ASSERT_TRUE(ini.contains("Datenpfad=\r\n"));
+    ini.replace("Datenpfad=\r\n", "Datenpfad=" + QFile::encodeName(secret.dir.path()) + "\r\n");
+    ASSERT_TRUE(QFile::remove(home.file("QUORIX.INI")));
+    plant({{QStringLiteral("QUORIX.INI"), ini}});
+    const QByteArray order = home.readFile("Kueche.WOP");
+    for (const auto& [name, content] : {std::pair{"Kueche.WOP", order}, std::pair{"Kueche.ERR", QByteArray("alt")}}) {
+        ASSERT_TRUE(secret.dir.writeFile(QString::fromLatin1(name), content));
+        ASSERT_EQ(::chmod(QFile::encodeName(secret.dir.file(QString::fromLatin1(name))).constData(), 0600), 0);
+    }
+    const QStringList before = QDir(secret.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_NE(runDemo(), 0) << log().toStdString();
+    EXPECT_EQ(QDir(secret.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(secret.dir.readFile("Kueche.ERR"), QByteArray("alt"));
+    EXPECT_EQ(secret.dir.readFile("Kueche.WOP"), order);
+    const QString beside = codepage::fromAnsi(home.readFile("Demo.ERR"));
+    EXPECT_TRUE(beside.contains(QStringLiteral("als Datenpfad"))) << beside.toStdString();
+    EXPECT_TRUE(beside.contains(other.name())) << beside.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("wird nicht gelesen"))) << log().toStdString();
+}
+
 // Another user renames a folder the run works in away while the run goes
 // on, and puts a link to a folder only the running user may enter in its
 // place: the folder of the order, after the order was read (the good run
