@@ -249,7 +249,9 @@ bool allowed(const Who& who, const Rights& r, unsigned want)
     if (r.unjudged)
         return false;
     auto gives = [want](unsigned bits) { return (bits & want) == want; };
-    if (r.entries.empty()) {
+    // Where the mask (the group bits) gives nothing, the system does not
+    // ask the list at all: the mode bits alone decide.
+    if (r.entries.empty() || (st.st_mode & S_IRWXG) == 0) {
         unsigned bits = 0;
         if (who.hasUid && st.st_uid == who.uid)
             bits = (st.st_mode >> 6) & 7;

@@ -63,7 +63,8 @@ QString triedAs(const OtherUser& user, const QString& path)
 // A file's access list counts as the system counts it: an entry of the user
 // itself (within the mask), an entry of one of its groups that keeps it
 // out although the others may read, a folder on the way whose list keeps
-// the user from passing. Root may do anything still.
+// the user from passing; a list whose mask gives nothing is not asked.
+// Root may do anything still.
 TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
 {
     const OtherUser other;
@@ -88,7 +89,9 @@ TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
         {"gesperrt.txt", 0644, user + "---", "--"},
         {"erlaubt.txt", 0600, user + "rw-", "rw"},
         {"maske.txt", 0600, user + "rw-,m::r--", "r-"},
-        {"gruppe-zu.txt", 0604, group + "---", "--"},
+        {"gruppe-zu.txt", 0644, group + "---", "--"},
+        // A mask that gives nothing: the system asks the mode bits alone.
+        {"maske-leer.txt", 0604, group + "---", "r-"},
         {"gruppe-auf.txt", 0600, group + "rw-", "rw"},
         {"zu/offen.txt", 0666, QString(), "--"},
     };

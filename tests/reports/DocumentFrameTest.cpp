@@ -397,8 +397,9 @@ TEST_F(DocumentFrameTest, APictureNamedInAnotherUsersPdfIniIsReadOnlyWhereThatUs
         SCOPED_TRACE(othersIni ? "PDF.INI of another user" : "PDF.INI of the running user");
         QFile::remove(ini);
         writeIni("[Statistik-P]\r\nKopf=" + closed.file("geheim.jpg") + "\r\n");
-        if (othersIni)
+        if (othersIni) {
             ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), other.uid(), other.gid()), 0);
+        }
         TPReport report;
         report.FileName = home.file("statistik.pdf");
         report.RecordLayout = true;
