@@ -100,8 +100,9 @@ TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
         const QString path = home.file(QString::fromLatin1(c.name));
         ASSERT_TRUE(home.writeFile(QString::fromLatin1(c.name), "Inhalt"));
         ASSERT_TRUE(chmodPath(path, c.mode));
-        if (!c.list.isEmpty())
+        if (!c.list.isEmpty()) {
             ASSERT_EQ(setList(path, c.list), QString());
+        }
         ASSERT_EQ(triedAs(other, path), c.rights) << "the case itself is wrong";
         EXPECT_EQ(filehandle::userMay(other.uid(), path, Access::Read), c.rights[0] == 'r');
         EXPECT_EQ(filehandle::userMay(other.uid(), path, Access::Write), c.rights[1] == 'w');
@@ -112,8 +113,9 @@ TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
         member.owner = 0;
         member.group = true;
         member.gid = other.gid();
-        if (c.rights[0] != 'r')
+        if (c.rights[0] != 'r') {
             EXPECT_FALSE(filehandle::writersMay(member, path, Access::Read));
+        }
     }
 }
 
@@ -153,8 +155,9 @@ TEST(AccessLists, TheWritersOfAFileIncludeThoseItsListLetsWrite)
         const QString list = QString::fromLatin1(c.list)
                                  .replace(QStringLiteral("%1"), QString::number(other.uid()))
                                  .replace(QStringLiteral("%2"), QString::number(other.gid()));
-        if (!list.isEmpty())
+        if (!list.isEmpty()) {
             ASSERT_EQ(setList(record, list), QString());
+        }
         ASSERT_EQ(triedAs(other, record).endsWith(QLatin1Char('w')), c.otherWrites) << "the case itself is wrong";
         const int handle = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(handle, 0);
