@@ -1049,8 +1049,8 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
     const QString path = BatchErrorFilePath(orderFile, scriptFile);
     if (path.isEmpty())
         return false;
-    QString reason;
-    if (writeErrorFileAt(path, text, &reason)) {
+    QString reason = DataFolderRefusal(path, filehandle::Access::Write);
+    if (reason.isEmpty() && writeErrorFileAt(path, text, &reason)) {
         if (writtenTo)
             *writtenTo = path;
         return true;
@@ -1524,6 +1524,11 @@ bool RunBatchScript(const QString& scriptFile)
                 if (held != ENOENT)
                     logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
                                 .arg(path, reason));
+                continue;
+            }
+            if (const QString refused = DataFolderRefusal(path, filehandle::Access::Write); !refused.isEmpty()) {
+                logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
+                        refused);
                 continue;
             }
             QString standing;

@@ -98,6 +98,15 @@ QByteArray encode(const Journal& j)
             if (w.group)
                 wo[QStringLiteral("gruppe")] = qint64(w.gid);
             wo[QStringLiteral("alle")] = w.everyone;
+            QJsonArray users, groups;
+            for (const unsigned uid : w.users)
+                users.append(qint64(uid));
+            for (const unsigned gid : w.groups)
+                groups.append(qint64(gid));
+            if (!users.isEmpty())
+                wo[QStringLiteral("weitereBenutzer")] = users;
+            if (!groups.isEmpty())
+                wo[QStringLiteral("weitereGruppen")] = groups;
             from.append(wo);
         }
         o[QStringLiteral("von")] = from;
@@ -153,6 +162,10 @@ bool decode(const QByteArray& bytes, Journal& j)
         w.group = wo.contains(QStringLiteral("gruppe"));
         w.gid = unsigned(wo.value(QStringLiteral("gruppe")).toInteger(-1));
         w.everyone = wo.value(QStringLiteral("alle")).toBool(true);
+        for (const QJsonValue& uid : wo.value(QStringLiteral("weitereBenutzer")).toArray())
+            w.users.push_back(unsigned(uid.toInteger(-1)));
+        for (const QJsonValue& gid : wo.value(QStringLiteral("weitereGruppen")).toArray())
+            w.groups.push_back(unsigned(gid.toInteger(-1)));
         j.from.append(w);
     }
     // A record of a program that books no lists has none.

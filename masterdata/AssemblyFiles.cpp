@@ -12,11 +12,15 @@
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
+#include "platform/PictureFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <unistd.h>
 
 namespace {
 
@@ -550,7 +554,7 @@ void ShowValuePicture(int row)
     w.BGRImageHint.clear();
     if (w.BgrWerteGrid.ValidRow(row) && !w.BgrWerteGrid.CellText(5, row).isEmpty()) {
         w.BGRImageHint = AbsoluteFromKelvaPath(w.BgrWerteGrid.CellText(5, row));
-        w.BGRImage.load(ToDiskPath(w.BGRImageHint)); // a picture that does not load stays empty
+        picturefile::read(ToDiskPath(w.BGRImageHint), w.BGRImage); // a picture that does not load stays empty
     }
     changed();
 }
@@ -562,7 +566,7 @@ void ShowFormulaPicture()
     w.BGRImage2Hint.clear();
     if (!w.BGRFormelnDateiname.isEmpty()) {
         w.BGRImage2Hint = StripExtension(AbsoluteFromKelvaPath(w.BGRFormelnDateiname)) + QStringLiteral(".BMP");
-        w.BGRImage2.load(ToDiskPath(w.BGRImage2Hint));
+        picturefile::read(ToDiskPath(w.BGRImage2Hint), w.BGRImage2);
     }
 }
 
@@ -572,6 +576,26 @@ void SaveFormulaPicture()
     if (w.BGRImage2.isNull() || w.BGRFormelnDateiname.isEmpty())
         return;
     const QString path = ToDiskPath(StripExtension(AbsoluteFromKelvaPath(w.BGRFormelnDateiname)) + QStringLiteral(".BMP"));
+    // The picture read beside the formulas is written beside them only
+    // where every user who may look into that folder could read the file
+    // it came from: a picture only some may read is not handed to all.
+    if (!w.BGRImage2Hint.isEmpty()) {
+        const QString source = ToDiskPath(w.BGRImage2Hint);
+        int folder = -1;
+        filehandle::Writers readers;
+        readers.everyone = true; // a folder that cannot be opened: as anyone's
+        if (filehandle::openFolder(QFileInfo(path).path(), filehandle::Access::Write, &folder) == 0) {
+            readers = filehandle::passersOf(folder);
+            ::close(folder);
+        }
+        if (!filehandle::writersMay(readers, source, filehandle::Access::Read)) {
+            platform::showNotice(QStringLiteral("Das Bild %1 wird nicht nach %2 geschrieben: Es stammt aus einer Datei, "
+                                                "die nicht jeder Benutzer dieses Ordners lesen darf.")
+                                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(path)),
+                                 platform::Icon::Warning);
+            return;
+        }
+    }
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

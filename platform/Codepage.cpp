@@ -248,10 +248,12 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-bool readAnsiFile(const QString& path, QString* text, QString* reason)
+bool readAnsiFile(const QString& path, QString* text, QString* reason) { return readAnsiFile(path, text, reason, nullptr); }
+
+bool readAnsiFile(const QString& path, QString* text, QString* reason, filehandle::Writers* writers)
 {
     QByteArray bytes;
-    if (const int error = filehandle::readFile(path, bytes); error != 0) {
+    if (const int error = filehandle::readFile(path, bytes, writers); error != 0) {
         if (reason)
             *reason = filehandle::openReason(error, path);
         return false;

@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace filehandle {
+struct Writers;
+}
+
 namespace codepage {
 
 // Windows-1252.
@@ -58,6 +62,9 @@ QStringList splitLines(const QString& text);
 // `reason`; writing replaces the file only once it was written completely
 // (see platform/AtomicFile.h) and fails otherwise, keeping the old file.
 bool readAnsiFile(const QString& path, QString* text, QString* reason = nullptr);
+// The same, with the users who could have written what was read (see
+// filehandle::writersOf) in `writers`.
+bool readAnsiFile(const QString& path, QString* text, QString* reason, filehandle::Writers* writers);
 bool writeAnsiFile(const QString& path, const QString& text);
 // Lines of a 1252 file (see splitLines); written lines end with `eol`,
 // the last one too.

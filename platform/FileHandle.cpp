@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace filehandle {
@@ -116,33 +117,206 @@ Who userWho(unsigned uid)
     return w;
 }
 
-// Whether `who` has the rights `want` (4 read, 2 write, 1 pass or run) the
-// mode bits of `st` give: the owner's bits for the owner, the group's for
-// a member, the others' for everyone else - as the system picks them.
-bool allowed(const Who& who, const struct stat& st, unsigned want)
+// What the system judges a user's rights to a file or folder by: its owner,
+// group and mode bits and, where it has one, its access list (the entries
+// for further users and groups, and the mask that bounds them).
+struct Rights {
+    struct stat st {};
+    struct Entry {
+        unsigned tag = 0;
+        unsigned perm = 0;
+        unsigned id = 0;
+    };
+    std::vector<Entry> entries; // an access list beyond the mode bits
+    bool unjudged = false;      // a list that cannot be read or understood
+};
+
+// The tags of an access list as the system stores it.
+constexpr unsigned kListUserObj = 0x01, kListUser = 0x02, kListGroupObj = 0x04, kListGroup = 0x08,
+                   kListMask = 0x10, kListOther = 0x20;
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Reads the access list `bytes` (version 2: a 4-byte header, then 8 bytes
+// an entry: tag, rights, ID, little-endian): false where it is none the
+// program understands.
+bool parseList(const QByteArray& bytes, std::vector<Rights::Entry>& entries)
 {
+    auto word = [&](qsizetype at, int size) {
+        unsigned v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | uchar(bytes.at(at + i));
+        return v;
+    };
+    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || word(0, 4) != 2)
+        return false;
+    for (qsizetype at = 4; at < bytes.size(); at += 8) {
+        const Rights::Entry e{word(at, 2), word(at + 2, 2) & 7, word(at + 4, 4)};
+        switch (e.tag) {
+        case kListUserObj: case kListUser: case kListGroupObj: case kListGroup: case kListMask: case kListOther: break;
+        default: return false;
+        }
+        entries.push_back(e);
+    }
+    return true;
+}
+
+// Adds the access list of what `path` names (followed where it is a link)
+// to `r`: a file system without lists, or a file without one, leaves the
+// mode bits alone; a list that cannot be read or understood leaves the
+// rights unjudged.
+void readList(Rights& r, const QByteArray& path)
+{
+    if (S_ISLNK(r.st.st_mode))
+        return;
+    QByteArray bytes;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::getxattr(path.constData(), kAccessList, nullptr, 0);
+        if (size < 0) {
+            r.unjudged = errno != ENODATA && errno != ENOTSUP;
+            return;
+        }
+        bytes.resize(size);
+        const ssize_t read = ::getxattr(path.constData(), kAccessList, bytes.data(), size_t(bytes.size()));
+        if (read >= 0) {
+            bytes.resize(read);
+            std::vector<Rights::Entry> entries;
+            if (!parseList(bytes, entries)) {
+                r.unjudged = true;
+                return;
+            }
+            // A list of the owner, the group and the others alone is what
+            // the mode bits say.
+            const bool beyond = std::any_of(entries.begin(), entries.end(), [](const Rights::Entry& e) {
+                return e.tag == kListUser || e.tag == kListGroup || e.tag == kListMask;
+            });
+            if (beyond)
+                r.entries = std::move(entries);
+            return;
+        }
+        if (errno == ENODATA || errno == ENOTSUP)
+            return;
+        if (errno != ERANGE)
+            break;
+    }
+    r.unjudged = true;
+}
+
+// The rights of the open file or folder `fd` (also one open for its path
+// only).
+bool rightsOf(int fd, Rights& r)
+{
+    r = Rights();
+    if (::fstat(fd, &r.st) != 0)
+        return false;
+    readList(r, QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd));
+    return true;
+}
+
+// The rights of `name` in the open folder `folder` (a link as itself).
+bool rightsAt(int folder, const QByteArray& name, Rights& r)
+{
+    Handle at(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return at.get() >= 0 && rightsOf(at.get(), r);
+}
+
+// The rights of what `path` names (a link as itself unless `follow`).
+bool rightsOfPath(const QByteArray& path, bool follow, Rights& r)
+{
+    r = Rights();
+    if ((follow ? ::stat(path.constData(), &r.st) : ::lstat(path.constData(), &r.st)) != 0)
+        return false;
+    readList(r, path);
+    return true;
+}
+
+bool inGroups(const Who& who, unsigned gid)
+{
+    return std::find(who.groups.begin(), who.groups.end(), gid_t(gid)) != who.groups.end();
+}
+
+// Whether `who` has the rights `want` (4 read, 2 write, 1 pass or run) the
+// mode bits and the access list of `r` give, as the system picks them: the
+// owner's entry for the owner, a user's own entry, else the entries of
+// the user's groups (any of them that gives it), else the others'. A user
+// known only by groups, or not at all, is the weakest such user: every
+// entry that could be his must give it. Rights whose list cannot be
+// judged give nothing to anyone but root.
+bool allowed(const Who& who, const Rights& r, unsigned want)
+{
+    const struct stat& st = r.st;
     if (who.root)
         return !(want & 1) || S_ISDIR(st.st_mode) || (st.st_mode & 0111);
-    unsigned bits = 0;
+    if (r.unjudged)
+        return false;
+    auto gives = [want](unsigned bits) { return (bits & want) == want; };
+    // Where the mask (the group bits) gives nothing, the system does not
+    // ask the list at all: the mode bits alone decide.
+    if (r.entries.empty() || (st.st_mode & S_IRWXG) == 0) {
+        unsigned bits = 0;
+        if (who.hasUid && st.st_uid == who.uid)
+            bits = (st.st_mode >> 6) & 7;
+        else if (inGroups(who, st.st_gid))
+            bits = (st.st_mode >> 3) & 7;
+        else
+            bits = st.st_mode & 7;
+        return gives(bits);
+    }
+    unsigned mask = 7, other = 0, owner = 0;
+    for (const Rights::Entry& e : r.entries) {
+        if (e.tag == kListMask)
+            mask = e.perm;
+        else if (e.tag == kListOther)
+            other = e.perm;
+        else if (e.tag == kListUserObj)
+            owner = e.perm;
+    }
     if (who.hasUid && st.st_uid == who.uid)
-        bits = (st.st_mode >> 6) & 7;
-    else if (std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end())
-        bits = (st.st_mode >> 3) & 7;
-    else
-        bits = st.st_mode & 7;
-    return (bits & want) == want;
+        return gives(owner);
+    if (who.hasUid) {
+        for (const Rights::Entry& e : r.entries)
+            if (e.tag == kListUser && e.id == who.uid)
+                return gives(e.perm & mask);
+    } else {
+        // Whoever he is, an entry of his own decides for him.
+        for (const Rights::Entry& e : r.entries) {
+            if (e.tag != kListUser || e.id == st.st_uid)
+                continue;
+            const bool his = who.groups.empty() || std::any_of(who.groups.begin(), who.groups.end(), [&](gid_t g) {
+                return inGroups(userWho(e.id), g);
+            });
+            if (his && !gives(e.perm & mask))
+                return false;
+        }
+    }
+    bool matched = false, given = false;
+    bool everyGroupGives = true;
+    for (const Rights::Entry& e : r.entries) {
+        if (e.tag != kListGroupObj && e.tag != kListGroup)
+            continue;
+        const unsigned gid = e.tag == kListGroupObj ? unsigned(st.st_gid) : e.id;
+        everyGroupGives = everyGroupGives && gives(e.perm & mask);
+        if (inGroups(who, gid)) {
+            matched = true;
+            given = given || gives(e.perm & mask);
+        }
+    }
+    if (matched)
+        return given;
+    // No entry of his groups: the others' rights - and for a user not
+    // known, also those of every group he might belong to.
+    return gives(other) && (who.hasUid || everyGroupGives);
 }
 
 // Whether `who` may look names up in the folder.
-bool mayPass(const Who& who, const struct stat& folder) { return allowed(who, folder, 1); }
+bool mayPass(const Who& who, const Rights& folder) { return allowed(who, folder, 1); }
 
 // Whether `who` may read or write the file; for a folder: list it, or make
 // and remove names in it.
-bool mayDo(const Who& who, const struct stat& st, Access access)
+bool mayDo(const Who& who, const Rights& r, Access access)
 {
-    if (S_ISDIR(st.st_mode))
-        return allowed(who, st, access == Access::Read ? 5 : 3);
-    return allowed(who, st, access == Access::Read ? 4 : 2);
+    if (S_ISDIR(r.st.st_mode))
+        return allowed(who, r, access == Access::Read ? 5 : 3);
+    return allowed(who, r, access == Access::Read ? 4 : 2);
 }
 
 // Whether the user could reach the open folder `folder` by its own way up
@@ -152,21 +326,21 @@ bool judgedAt(const Who& user, int folder, const QByteArray& name, Access access
 {
     if (user.root)
         return true;
-    struct stat object {};
-    if (name.isEmpty() ? ::fstat(folder, &object) != 0
-                       : ::fstatat(folder, name.constData(), &object, AT_SYMLINK_NOFOLLOW) != 0)
+    Rights object;
+    if (name.isEmpty() ? !rightsOf(folder, object) : !rightsAt(folder, name, object))
         return false;
     if (!mayDo(user, object, access))
         return false;
     Handle at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int depth = 0; at.get() >= 0 && depth < 4096; ++depth) {
-        struct stat here {}, above {};
-        if (::fstat(at.get(), &here) != 0 || !mayPass(user, here))
+        Rights here;
+        struct stat above {};
+        if (!rightsOf(at.get(), here) || !mayPass(user, here))
             return false;
         Handle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (up.get() < 0 || ::fstat(up.get(), &above) != 0)
             return false;
-        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino)
+        if (above.st_dev == here.st.st_dev && above.st_ino == here.st.st_ino)
             return true; // the root
         at = std::move(up);
     }
@@ -897,18 +1071,7 @@ int openToRead(const QString& path, int* handle) { return openRead(AT_FDCWD, pat
 
 int openToReadAt(int folder, const QString& name, int* handle) { return openRead(folder, name, handle, nullptr); }
 
-int readFile(const QString& path, QByteArray& bytes)
-{
-    bytes.clear();
-    int handle = -1;
-    if (const int error = openToRead(path, &handle); error != 0)
-        return error;
-    const int error = readAll(handle, bytes);
-    ::close(handle);
-    if (error != 0)
-        bytes.clear();
-    return error;
-}
+int readFile(const QString& path, QByteArray& bytes) { return readFile(path, bytes, nullptr); }
 
 QStringList takeRefusedLinks()
 {
@@ -974,8 +1137,8 @@ namespace {
 struct Reached {
     int error = 0;        // 0, or why the way is closed to the user
     bool there = false;   // something stands at the last name
-    struct stat at {};    // what stands there
-    struct stat folder {}; // the folder it stands in
+    Rights at;            // what stands there
+    Rights folder;        // the folder it stands in
 };
 
 Reached reach(const Who& who, const QByteArray& path, bool followLast)
@@ -1006,20 +1169,20 @@ Reached reach(const Who& who, const QByteArray& path, bool followLast)
         if (part.isEmpty() || part == ".") {
             if (last) {
                 // The way ends at a folder.
-                if (::stat(current.constData(), &r.at) != 0) {
+                if (!rightsOfPath(current, true, r.at)) {
                     r.error = errno;
                     return r;
                 }
                 r.there = true;
                 const qsizetype slash = current.lastIndexOf('/');
                 const QByteArray up = slash <= 0 ? QByteArray("/") : current.left(slash);
-                ::stat(up.constData(), &r.folder);
+                rightsOfPath(up, true, r.folder);
                 return r;
             }
             continue;
         }
-        struct stat folder {};
-        if (::stat(current.constData(), &folder) != 0) {
+        Rights folder;
+        if (!rightsOfPath(current, true, folder)) {
             r.error = errno;
             return r;
         }
@@ -1035,8 +1198,9 @@ Reached reach(const Who& who, const QByteArray& path, bool followLast)
             continue;
         }
         const QByteArray name = join(current, part);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0) {
+        Rights found;
+        const struct stat& st = found.st;
+        if (!rightsOfPath(name, false, found)) {
             r.error = errno;
             if (r.error == ENOENT && last) {
                 r.error = 0;
@@ -1065,7 +1229,7 @@ Reached reach(const Who& who, const QByteArray& path, bool followLast)
         }
         if (last) {
             r.there = true;
-            r.at = st;
+            r.at = found;
             r.folder = folder;
             return r;
         }
@@ -1093,8 +1257,8 @@ bool whoMayReplace(const Who& who, const QString& path)
         return false;
     // A folder whose sticky bit is set keeps the files of others from
     // everyone but their owner and the folder's.
-    if (r.there && (r.folder.st_mode & S_ISVTX) && !who.root)
-        return who.hasUid && (r.at.st_uid == who.uid || r.folder.st_uid == who.uid);
+    if (r.there && (r.folder.st.st_mode & S_ISVTX) && !who.root)
+        return who.hasUid && (r.at.st.st_uid == who.uid || r.folder.st.st_uid == who.uid);
     return true;
 }
 
@@ -1104,6 +1268,13 @@ std::vector<Who> whoOf(const Writers& writers)
     if (writers.group) {
         Who member;
         member.groups.push_back(gid_t(writers.gid));
+        all.push_back(member);
+    }
+    for (const unsigned uid : writers.users)
+        all.push_back(userWho(uid));
+    for (const unsigned gid : writers.groups) {
+        Who member;
+        member.groups.push_back(gid_t(gid));
         all.push_back(member);
     }
     if (writers.everyone)
@@ -1118,22 +1289,40 @@ bool userMay(unsigned uid, const QString& path, Access access) { return whoMay(u
 Writers writersOf(int handle)
 {
     Writers w;
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) {
-        w.owner = uid_t(-1);
+    Rights r;
+    if (!rightsOf(handle, r) || r.unjudged) {
+        w.owner = r.unjudged ? unsigned(r.st.st_uid) : unsigned(uid_t(-1));
         w.everyone = true; // cannot tell: as anyone
         return w;
     }
+    const struct stat& st = r.st;
     w.owner = st.st_uid;
     w.gid = st.st_gid;
-    w.group = st.st_mode & S_IWGRP;
     w.everyone = st.st_mode & S_IWOTH;
+    if (r.entries.empty()) {
+        w.group = st.st_mode & S_IWGRP;
+        return w;
+    }
+    // With an access list the group bits are its mask: what the entries
+    // of the file's group, further users and groups give, within it.
+    const bool mask = st.st_mode & S_IWGRP;
+    for (const Rights::Entry& e : r.entries) {
+        if (!mask || !(e.perm & 2))
+            continue;
+        if (e.tag == kListGroupObj)
+            w.group = true;
+        else if (e.tag == kListUser && e.id != st.st_uid)
+            w.users.push_back(e.id);
+        else if (e.tag == kListGroup)
+            w.groups.push_back(e.id);
+    }
     return w;
 }
 
 bool onlyRunningUser(const Writers& writers)
 {
-    return !writers.group && !writers.everyone && writers.owner == ::geteuid();
+    return !writers.group && !writers.everyone && writers.users.empty() && writers.groups.empty() &&
+           writers.owner == ::geteuid();
 }
 
 bool writersMay(const Writers& writers, const QString& path, Access access)
@@ -1152,8 +1341,146 @@ bool writersMayReplace(const Writers& writers, const QString& path)
     return true;
 }
 
+namespace {
+
+// The last file openNamedToRead refused on this thread, for the words.
+struct LastNamed {
+    QString path;
+    QString who; // who could have written the name and may not read it
+};
+thread_local LastNamed lastNamed;
+
+// Whether `who` could reach `path` and read what stands there, and it is
+// the open file `handle`.
+bool whoMayReadOpened(const Who& who, const QString& path, int handle)
+{
+    if (who.root)
+        return true;
+    const Reached r = reach(who, QFile::encodeName(path), true);
+    struct stat opened {};
+    if (r.error != 0 || !r.there || ::fstat(handle, &opened) != 0)
+        return false;
+    return r.at.st.st_dev == opened.st_dev && r.at.st.st_ino == opened.st_ino && mayDo(who, r.at, Access::Read);
+}
+
+// Who of the writers is meant by one of whoOf's entries, in words.
+QString writerWords(const Writers& writers, size_t index)
+{
+    if (index == 0)
+        return userName(writers.owner);
+    size_t at = 1;
+    auto groupWords = [](unsigned gid) {
+        const struct group* entry = ::getgrgid(gid_t(gid));
+        return QStringLiteral("jedes Mitglied der Gruppe %1")
+            .arg(entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid));
+    };
+    if (writers.group && index == at++)
+        return groupWords(writers.gid);
+    for (const unsigned uid : writers.users)
+        if (index == at++)
+            return userName(uid);
+    for (const unsigned gid : writers.groups)
+        if (index == at++)
+            return groupWords(gid);
+    return QStringLiteral("jeder Benutzer");
+}
+
+} // namespace
+
+QString writerWhoMayNot(const Writers& writers, const QString& path, Access access)
+{
+    const std::vector<Who> all = whoOf(writers);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!whoMay(all[i], path, access))
+            return writerWords(writers, i);
+    return {};
+}
+
+int openNamedToRead(const Writers& namedBy, const QString& path, int* handle)
+{
+    int fd = -1;
+    if (const int error = openToRead(path, &fd); error != 0)
+        return error;
+    if (!onlyRunningUser(namedBy)) {
+        const std::vector<Who> all = whoOf(namedBy);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!whoMayReadOpened(all[i], path, fd)) {
+                ::close(fd);
+                lastNamed.path = path;
+                lastNamed.who = writerWords(namedBy, i);
+                return kBeyondWriters;
+            }
+        }
+    }
+    *handle = fd;
+    return 0;
+}
+
+int openNamedToRead(const Writers& namedBy, QFile& file, const QString& path)
+{
+    file.close();
+    int handle = -1;
+    if (const int error = openNamedToRead(namedBy, path, &handle); error != 0)
+        return error;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return EIO;
+    }
+    return 0;
+}
+
+int readFile(const QString& path, QByteArray& bytes, Writers* writers)
+{
+    bytes.clear();
+    int handle = -1;
+    if (const int error = openToRead(path, &handle); error != 0)
+        return error;
+    const int error = readAll(handle, bytes);
+    if (error == 0 && writers)
+        *writers = writersOf(handle);
+    ::close(handle);
+    if (error != 0)
+        bytes.clear();
+    return error;
+}
+
+Writers passersOf(int folder)
+{
+    Writers w;
+    Rights r;
+    if (!rightsOf(folder, r) || r.unjudged) {
+        w.owner = r.st.st_uid;
+        w.everyone = true;
+        return w;
+    }
+    w.owner = r.st.st_uid;
+    w.gid = r.st.st_gid;
+    w.everyone = r.st.st_mode & S_IXOTH;
+    if (r.entries.empty()) {
+        w.group = r.st.st_mode & S_IXGRP;
+        return w;
+    }
+    const bool mask = r.st.st_mode & S_IXGRP;
+    for (const Rights::Entry& e : r.entries) {
+        if (!mask || !(e.perm & 1))
+            continue;
+        if (e.tag == kListGroupObj)
+            w.group = true;
+        else if (e.tag == kListUser && e.id != r.st.st_uid)
+            w.users.push_back(e.id);
+        else if (e.tag == kListGroup)
+            w.groups.push_back(e.id);
+    }
+    return w;
+}
+
 QString openReason(int error, const QString& path)
 {
+    if (error == kBeyondWriters)
+        return QStringLiteral("%1 wird nicht gelesen: Der Name steht in einer Datei, die auch ein anderer Benutzer "
+                              "schreiben darf (%2), der diese Datei selbst nicht lesen darf")
+            .arg(QDir::toNativeSeparators(path.isEmpty() ? lastNamed.path : path),
+                 lastNamed.path == path || path.isEmpty() ? lastNamed.who : QStringLiteral("ein anderer Benutzer"));
     if (error == kConnectionFile)
         return connectionfiles::Refusal(path);
     if (error == ENXIO && !path.isEmpty()) {

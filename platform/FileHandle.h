@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QFile;
 
@@ -197,19 +198,25 @@ void refusedLinksTold(const QString& text);
 // those a link on the way stands in) must let it pass, links are followed
 // as the system follows them, and the file - or the folder, for a folder -
 // must give it the right to read, or to write (for a folder: to make and
-// remove names in it). Root may do anything. A name that is not there: no.
+// remove names in it). The rights are those of the mode bits and, where a
+// file or folder has one, its access list; one whose list cannot be read
+// or understood gives nothing. Root may do anything. A name that is not
+// there: no.
 bool userMay(unsigned uid, const QString& path, Access access);
 
 // The users who could have written what a file holds: its owner, and -
-// where its rights let them write it - every member of its group or every
-// user at all (root could write anything, and may do anything anyway). A
-// record found in a shared folder directs only what each of them could
-// have done: its content may be any of theirs.
+// where its rights let them write it - every member of its group, the
+// further users and groups its access list lets write it, or every user at
+// all (root could write anything, and may do anything anyway). A record
+// found in a shared folder directs only what each of them could have done:
+// its content may be any of theirs.
 struct Writers {
     unsigned owner = 0;
     bool group = false;    // the members of the group `gid` may write it
     unsigned gid = 0;
-    bool everyone = false; // every user may write it
+    bool everyone = false; // every user may write it (also: cannot tell)
+    std::vector<unsigned> users;  // further users its access list lets write it
+    std::vector<unsigned> groups; // further groups its access list lets write it
 };
 // The writers of the open file `handle` (by its owner and rights now).
 Writers writersOf(int handle);
@@ -219,12 +226,37 @@ bool onlyRunningUser(const Writers& writers);
 // Whether every one of the writers could itself do `access` to `path`
 // (see userMay).
 bool writersMay(const Writers& writers, const QString& path, Access access);
+// The first of them who could not, in words for a message: the user's
+// name, "jedes Mitglied der Gruppe <Gruppe>" or "jeder Benutzer"; empty
+// when every one of them could.
+QString writerWhoMayNot(const Writers& writers, const QString& path, Access access);
 // Whether every one of them could itself take away or replace what stands
 // at the name `path` (or make a file there, where nothing stands): remove
 // the name or rename another file over it - a folder on the way to it they
 // may pass, its folder one they may write into, and no sticky bit of that
 // folder that keeps another user's file from them.
 bool writersMayReplace(const Writers& writers, const QString& path);
+// The users who may look names up in the open folder `folder` - and so read
+// a file made there that every user may read: its owner, the members of
+// its group, every user, as its rights (and access list) let them pass.
+Writers passersOf(int folder);
+
+// The error of openNamedToRead for a file one of the users who could have
+// written the naming file could not read himself.
+constexpr int kBeyondWriters = 0x40000;
+// The one way the program opens a file whose name another file of a shared
+// folder gave it (a picture PDF.INI names, a picture or a table a
+// definition names): by openToRead, and only where every user who could
+// have written the naming file (`namedBy`, see writersOf) could read what
+// was opened himself - a name written into a file of the folder leads no
+// further than its writers could go (kBeyondWriters). 0 and the handle, or
+// the error (words: openReason with the path).
+int openNamedToRead(const Writers& namedBy, const QString& path, int* handle);
+// The same for a QFile (see openToRead).
+int openNamedToRead(const Writers& namedBy, QFile& file, const QString& path);
+// Reads the file `path` whole as readFile does; with `writers`, also the
+// users who could have written what was read (see writersOf).
+int readFile(const QString& path, QByteArray& bytes, Writers* writers);
 
 // The German reason for an error of openPlain, openToRead or
 // createForEveryone as a user reads it: a link or a file that is none is

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,13 +168,18 @@ void IniFile::refresh() const
     loaded_ = true;
     stamp_ = now;
     readError_.clear();
+    writers_ = filehandle::Writers();
+    writers_.owner = ::geteuid();
     QString text;
-    if (!now.exists || (text_ == Text::Ansi && !codepage::readAnsiFile(path_, &text, &readError_))) {
+    if (!now.exists || (text_ == Text::Ansi && !codepage::readAnsiFile(path_, &text, &readError_, &writers_))) {
         lines_.clear();
         return;
     }
     if (text_ == Text::Outside) {
         codepage::OutsideText outside;
+        // A file another program wrote: who wrote it is not asked, so
+        // what it names is judged as anyone's.
+        writers_.everyone = true;
         if (!codepage::readOutsideFile(path_, &outside, &readError_)) {
             lines_.clear();
             return;

@@ -27,6 +27,8 @@
 // Write operations return false when the file cannot be written; LastError()
 // then holds the German message.
 
+#include "platform/FileHandle.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -92,6 +94,14 @@ public:
         refresh();
         return readError_;
     }
+    // The users who could have written the file as it was read (nobody
+    // else's where it is not there): a name it gives leads only as far as
+    // each of them could go (see filehandle::openNamedToRead).
+    filehandle::Writers Writers() const
+    {
+        refresh();
+        return writers_;
+    }
 
 private:
     struct Stamp {
@@ -119,6 +129,7 @@ private:
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
     mutable QString readError_;
+    mutable filehandle::Writers writers_;
     QString lastError_;
     int updateDepth_ = 0;
     QStringList updateBase_;        // the lines as the update found them

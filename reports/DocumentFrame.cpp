@@ -366,8 +366,14 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
         return;
     const QStringList& lines = frame.PdfSection;
     QString v;
-    const QString headerLogo = sectionValue(lines, QStringLiteral("Kopf"), v) ? v : page->FirstPageTopImage;
-    const QString footerLogo = sectionValue(lines, QStringLiteral("Fuß"), v) ? v : page->FirstPageBottomImage;
+    const bool headerNamed = sectionValue(lines, QStringLiteral("Kopf"), v);
+    const QString headerLogo = headerNamed ? v : page->FirstPageTopImage;
+    const bool footerNamed = sectionValue(lines, QStringLiteral("Fuß"), v);
+    const QString footerLogo = footerNamed ? v : page->FirstPageBottomImage;
+    // A picture PDF.INI names is read only where every user who could have
+    // written PDF.INI could read it himself.
+    if (headerNamed || footerNamed)
+        page->ImagesNamedBy = ini.Writers();
 
     if (sectionValue(lines, QStringLiteral("Format"), v)) {
         const QString f = UpperText(v.trimmed());

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PrintSystem.h"
 #include "platform/PrinterSetup.h"
+#include "platform/PictureFile.h"
 #include "reports/DocumentFrame.h"
 #include "reports/LabelFile.h"
 #include "reports/LabelPrintDialog.h"
@@ -163,7 +164,7 @@ void placePicture(TPRImage* image, const QString& path, int left, int top)
     const QString disk = FindFileNoCase(path);
     QImage picture;
     if (!disk.isEmpty())
-        picture.load(disk);
+        picturefile::read(disk, picture);
     if (picture.isNull()) {
         image->SetPicture(QImage());
         image->SetBounds(left, top, 0, 0);

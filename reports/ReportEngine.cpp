@@ -640,7 +640,7 @@ void printBackgroundImage(TPRPage& page, TPReport& report, const QString& fileNa
     if (fileName.isEmpty())
         return;
     QFile file;
-    if (const int opened = filehandle::openToRead(file, ToDiskPath(fileName)); opened != 0)
+    if (const int opened = filehandle::openNamedToRead(page.ImagesNamedBy, file, ToDiskPath(fileName)); opened != 0)
         throw EReportError(QString("Die Bilddatei %1 kann nicht gelesen werden: %2")
                                .arg(fileName, filehandle::openReason(opened, ToDiskPath(fileName))));
     TPRJpegImage image;

@@ -53,6 +53,7 @@
 // the document is still saved and one notice after saving names page and
 // band (a batch line in a batch run).
 
+#include "platform/FileHandle.h"
 #include "platform/PdfWriter.h"
 
 #include <QByteArray>
@@ -377,6 +378,9 @@ public:
     std::function<void(TPRItem*, QString& variable)> OnReplaceVars;
 
     QString FirstPageTopImage, OtherPagesTopImage, FirstPageBottomImage, OtherPagesBottomImage;
+    // The users who could have written the file that named these pictures
+    // (PDF.INI): a picture is printed only where each of them could read it.
+    filehandle::Writers ImagesNamedBy;
 
     int DetailCount = 0;
     int PrintPosition = 0;

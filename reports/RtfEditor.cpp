@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/RichText.h"
 #include "platform/ListRows.h"
+#include "platform/PictureFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -586,9 +586,8 @@ void TRTFEditor::PasteWithPicture()
 
 bool TRTFEditor::InsertPicture(const QString& fileName)
 {
-    QImageReader reader(ToDiskPath(fileName));
-    const QImage image = reader.read();
-    if (image.isNull())
+    QImage image;
+    if (picturefile::read(ToDiskPath(fileName), image) != 0)
         return false;
     QGuiApplication::clipboard()->setImage(image);
     PasteWithPicture();

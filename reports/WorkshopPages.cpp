@@ -4,6 +4,7 @@
 #include "reports/CuttingPlanDocument.h"
 #include "reports/DocumentBands.h"
 #include "reports/DocumentFrame.h"
+#include "platform/PictureFile.h"
 
 #include <QImage>
 
@@ -171,7 +172,7 @@ bool LoadPictureFile(TPRImage& image, const QString& path)
     const QString disk = FindFileNoCase(path);
     QImage picture;
     if (!disk.isEmpty())
-        picture.load(disk);
+        picturefile::read(disk, picture);
     image.SetPicture(picture);
     return !picture.isNull();
 }

@@ -814,6 +814,38 @@ QString OrderDirectory()
     return Program().HomeDirectory;
 }
 
+const filehandle::Writers* DataFolderNamedBy(const QString& path)
+{
+    const QString data = settings::text(QStringLiteral("Datenpfad"));
+    if (data.isEmpty() || path.isEmpty())
+        return nullptr;
+    const QString folder = QDir::cleanPath(QFileInfo(DiskPath(OrderDirectory())).absoluteFilePath());
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(file).path() != folder)
+        return nullptr;
+    return &MainSettings().MainIniWriters;
+}
+
+QString DataFolderRefusal(const QString& path, filehandle::Access access)
+{
+    const filehandle::Writers* namedBy = DataFolderNamedBy(path);
+    if (!namedBy || filehandle::onlyRunningUser(*namedBy))
+        return {};
+    const filehandle::Writers& writers = *namedBy;
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString folder = QFileInfo(file).path();
+    const bool write = access == filehandle::Access::Write;
+    const QString who = filehandle::writerWhoMayNot(writers, write ? folder : file, access);
+    if (who.isEmpty())
+        return {};
+    return QStringLiteral("%1 wird nicht %2: Der Ordner ist als Datenpfad in %3 eingetragen, die auch ein anderer "
+                          "Benutzer schreiben darf (%4), der %5")
+        .arg(QDir::toNativeSeparators(file), write ? QStringLiteral("geschrieben") : QStringLiteral("gelesen"),
+             QDir::toNativeSeparators(Program().MainIniPath), who,
+             write ? QStringLiteral("selbst nicht in diesen Ordner schreiben darf")
+                   : QStringLiteral("diese Datei selbst nicht lesen darf"));
+}
+
 QString OrderFileDiskPath(const QString& fileName)
 {
     QString s = fileName;
@@ -948,9 +980,13 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     // Texts the file's code page cannot hold are named before the file is written; it is written all the same.
     if (const QStringList lost = OrderTextsNotKept(); !lost.isEmpty())
         TellTextsNotKept(QStringLiteral("Die Auftragsdatei ") + FileNameOnly(order.CurrentOrderFile), lost);
-    const atomicfile::WriteResult written = atomicfile::writeBytes(path, OrderFileContent());
-    const bool ok = written.ok;
-    const QString error = written.reason;
+    // Into the folder the settings name as Datenpfad only where every user
+    // who could have written the settings file could write himself.
+    const QString refused = DataFolderRefusal(path, filehandle::Access::Write);
+    const atomicfile::WriteResult written =
+        refused.isEmpty() ? atomicfile::writeBytes(path, OrderFileContent()) : atomicfile::WriteResult();
+    const bool ok = refused.isEmpty() && written.ok;
+    const QString error = refused.isEmpty() ? written.reason : refused;
     if (ok) {
         OrderNameFromCustomer() = false;
         ShowTextsAsWritten();
@@ -1025,11 +1061,17 @@ void OrderFileRead(const QString& requestedFile)
     // A link another user planted at the name is not read through: it is
     // named (a batch tells the message in its log and error lines), and the
     // order stays empty as for a file that cannot be read.
-    if (const int error = filehandle::openToRead(file, path); error != 0) {
+    // In the folder the settings name as Datenpfad an order is read only
+    // where every user who could have written the settings file could read
+    // it himself.
+    const filehandle::Writers* namedBy = DataFolderNamedBy(path);
+    if (const int error = namedBy ? filehandle::openNamedToRead(*namedBy, file, path) : filehandle::openToRead(file, path);
+        error != 0) {
         const QString cannot = QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
                                QStringLiteral(" kann nicht geöffnet werden");
         // What stands there instead of a file, or whose link it is, is said.
-        platform::showMessage(error == filehandle::kForeignLink || error == EISDIR || error == ENXIO
+        platform::showMessage(error == filehandle::kForeignLink || error == filehandle::kBeyondWriters ||
+                                      error == EISDIR || error == ENXIO
                                   ? cannot + QStringLiteral("\r\n") + filehandle::openReason(error, path)
                                   : cannot);
         // A file that is there but cannot be read must not be overwritten by

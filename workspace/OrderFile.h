@@ -14,6 +14,7 @@
 // After a save or a load the file stays open for reading (OrderFileOpen)
 // until the next save, a new order or CloseOrderFile.
 
+#include "platform/FileHandle.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -161,6 +162,15 @@ void CloseOrderFile();
 // Folder for order files: Datenpfad (macros resolved), else the folder of
 // CurrentOrderFile, else the home folder.
 QString OrderDirectory();
+// Why the program does not read or write (`access`) the file `path` of the
+// folder the settings name as Datenpfad: a folder named in the main settings
+// file leads only as far as every user who could have written that file
+// could go himself. Empty where it may (also for a path elsewhere).
+QString DataFolderRefusal(const QString& path, filehandle::Access access);
+// The users who could have written the main settings file when `path` lies
+// in the folder it names as Datenpfad (a read there goes by
+// filehandle::openNamedToRead), else null.
+const filehandle::Writers* DataFolderNamedBy(const QString& path);
 // The path on disk of an order file name (a bare name lies in OrderDirectory).
 QString OrderFileDiskPath(const QString& fileName);
 // The path a save of that name writes: OrderFileDiskPath, or the current

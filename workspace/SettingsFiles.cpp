@@ -586,6 +586,7 @@ void ReadSettings(const CommandLine& line)
     {
         platform::IniFile main(DiskPath(p.MainIniPath));
         readMain(main, line);
+        s.MainIniWriters = main.Writers();
     }
     if (!p.UserIniPath.isEmpty()) {
         platform::IniFile user(DiskPath(p.UserIniPath));

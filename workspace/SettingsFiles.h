@@ -13,6 +13,8 @@
 // The explicit keys below are read into MainSettings(). Keys that only the
 // reader knows (passwords, [Version], [Optimierung], ...) are never written.
 
+#include "platform/FileHandle.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -84,6 +86,10 @@ struct MainSettingsValues {
     // caption base, [Version] Kunde, the passwords and Startfenster in the
     // frame's state, FrameState.)
     QString EditionCode; // first two characters of IniVersion
+    // The users who could have written the main settings file as it was
+    // read: the folders it names (Datenpfad) lead only as far as each of
+    // them could go.
+    filehandle::Writers MainIniWriters;
     int RefreshSeconds = 0;
     bool RefreshTimerEnabled = false;
     QString DatenbankID; // the connection text as shown (password masked)

@@ -462,6 +462,45 @@ TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
     }
 }
 
+// A QUORIX.INI another user put in place names as Datenpfad a folder of the
+// running user's that user may not read (0700), or may read but not write
+// into (0755): the run reads no order the other user could not read, saves
+// none and writes or removes no error file where he could not write - the
+// error file stands beside the script and says why, naming that user - and
+// the folder keeps what it held, byte for byte.
+TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereThatUserMayGo)
+{
+    const QByteArray pristine = home.readFile("QUORIX.INI");
+    ASSERT_TRUE(pristine.contains("Datenpfad=\r\n"));
+    const QByteArray order = home.readFile("Kueche.WOP");
+    const struct {
+        mode_t folder, files;
+        const char* said; // what the error file beside the script says
+    } cases[] = {{0700, 0600, "wird nicht gelesen"}, {0755, 0644, "als Datenpfad"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempHome data;
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), c.folder), 0);
+        for (const auto& [name, content] : {std::pair{"Kueche.WOP", order}, std::pair{"Kueche.ERR", QByteArray("alt")}}) {
+            ASSERT_TRUE(data.writeFile(QString::fromLatin1(name), content));
+            ASSERT_EQ(::chmod(QFile::encodeName(data.file(QString::fromLatin1(name))).constData(), c.files), 0);
+        }
+        QByteArray ini = pristine;
+        ini.replace("Datenpfad=\r\n", "Datenpfad=" + QFile::encodeName(data.path()) + "\r\n");
+        QFile::remove(home.file("QUORIX.INI"));
+        QFile::remove(home.file("Demo.ERR"));
+        plant({{QStringLiteral("QUORIX.INI"), ini}});
+        const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_NE(runDemo(), 0) << log().toStdString();
+        EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(data.readFile("Kueche.ERR"), QByteArray("alt"));
+        EXPECT_EQ(data.readFile("Kueche.WOP"), order);
+        const QString beside = codepage::fromAnsi(home.readFile("Demo.ERR"));
+        EXPECT_TRUE(beside.contains(QString::fromLatin1(c.said))) << beside.toStdString();
+        EXPECT_TRUE(beside.contains(QStringLiteral("(%1)").arg(other.name()))) << beside.toStdString();
+    }
+}
+
 // Another user renames a folder the run works in away while the run goes
 // on, and puts a link to a folder only the running user may enter in its
 // place: the folder of the order, after the order was read (the good run

@@ -4,6 +4,13 @@
 #include "tests/masterdata/AssemblyFixture.h"
 #include "foundation/Evaluator.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using platform::Button;
@@ -752,3 +759,67 @@ TEST_F(AssemblyTest, FormulaPictureIsWrittenBesideTheFileEvenWhenTheSaveIsCancel
 }
 
 } // namespace
+
+namespace {
+
+bool isLinkAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+// The picture beside the formulas is read as tables are, and handed to the
+// folder only as the folder's users could read it: a pipe at its name is
+// no picture and is not waited for; through the user's own link it shows a
+// private picture, but a save of the formulas does not write it into a
+// folder other users look into (said, naming both), and the private picture
+// and the link stay as they were. A picture every user may read is written
+// back as ever.
+TEST_F(AssemblyTest, FormulaPictureIsReadByTheCheckedOpenAndNotCopiedFromAPrivateFile)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    w.BGRFormelnDateiname = home.file("Schrank.WKA");
+    const QString beside = home.file("Schrank.BMP");
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(beside).constData(), 0666), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ShowFormulaPicture();
+    EXPECT_LT(clock.elapsed(), 5000) << "waited for a writer of the pipe";
+    EXPECT_TRUE(w.BGRImage2.isNull());
+    ASSERT_TRUE(QFile::remove(beside));
+
+    testsupport::TempHome closed;
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+    QImage secret(8, 8, QImage::Format_RGB32);
+    secret.fill(Qt::green);
+    ASSERT_TRUE(secret.save(closed.file("geheim.bmp"), "BMP"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.file("geheim.bmp")).constData(), 0600), 0);
+    const QByteArray secretBytes = closed.readFile("geheim.bmp");
+    ASSERT_EQ(::symlink(QFile::encodeName(closed.file("geheim.bmp")).constData(), QFile::encodeName(beside).constData()),
+              0);
+    ShowFormulaPicture();
+    ASSERT_EQ(w.BGRImage2.size(), QSize(8, 8)) << "the user's own link leads to the user's own picture";
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Cancel);
+    SaveAssemblyFormulas();
+    EXPECT_TRUE(isLinkAt(beside));
+    EXPECT_EQ(closed.readFile("geheim.bmp"), secretBytes);
+    const QStringList told = dialogs->askedTexts().filter("wird nicht nach");
+    ASSERT_EQ(told.size(), 1) << dialogs->askedTexts().join("\n").toStdString();
+    EXPECT_TRUE(told.first().contains(QDir::toNativeSeparators(beside)));
+
+    ASSERT_TRUE(QFile::remove(beside));
+    ASSERT_TRUE(secret.save(beside, "PNG"));
+    ASSERT_EQ(::chmod(QFile::encodeName(beside).constData(), 0644), 0);
+    ShowFormulaPicture();
+    ASSERT_FALSE(w.BGRImage2.isNull());
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Cancel);
+    SaveAssemblyFormulas();
+    EXPECT_TRUE(home.readFile("Schrank.BMP").startsWith("BM")) << "a picture every user may read is written back";
+    EXPECT_TRUE(dialogs->askedTexts().filter("wird nicht nach").isEmpty());
+}

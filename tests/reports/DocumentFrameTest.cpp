@@ -3,6 +3,11 @@
 
 #include "tests/reports/DocumentFrameFixture.h"
 
+#include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST_F(DocumentFrameTest, DocumentsAreNamedByOrderAndPageOrNameInThePdfFolder)
@@ -370,3 +375,54 @@ TEST_F(DocumentFrameTest, ItemsAtTheRightEdgeFollowALandscapePage)
 }
 
 } // namespace
+
+// A picture PDF.INI names is read only where every user who could have
+// written PDF.INI could read it himself: another user's PDF.INI naming a
+// private picture of the running user stops the document with words that
+// name the picture and that user, and nothing of the picture is written;
+// the running user's own PDF.INI naming the same picture prints it.
+TEST_F(DocumentFrameTest, APictureNamedInAnotherUsersPdfIniIsReadOnlyWhereThatUserMayRead)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    testsupport::TempHome closed;
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+    QImage picture(300, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(closed.file("geheim.jpg"), "JPG"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.file("geheim.jpg")).constData(), 0600), 0);
+    const QString ini = home.file("PDF.INI");
+    for (const bool othersIni : {true, false}) {
+        SCOPED_TRACE(othersIni ? "PDF.INI of another user" : "PDF.INI of the running user");
+        QFile::remove(ini);
+        writeIni("[Statistik-P]\r\nKopf=" + closed.file("geheim.jpg") + "\r\n");
+        if (othersIni) {
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), other.uid(), other.gid()), 0);
+        }
+        TPReport report;
+        report.FileName = home.file("statistik.pdf");
+        report.RecordLayout = true;
+        TPRPage page;
+        ReadPdfPageSettings("Statistik-P", &page);
+        EXPECT_EQ(page.FirstPageTopImage, closed.file("geheim.jpg"));
+        QString refused;
+        try {
+            PrintPages(report, {&page});
+        } catch (const EReportError& e) {
+            refused = e.Message;
+        }
+        if (othersIni) {
+            EXPECT_TRUE(refused.contains("wird nicht gelesen")) << refused.toStdString();
+            EXPECT_TRUE(refused.contains(other.name())) << refused.toStdString();
+            EXPECT_FALSE(QFile::exists(report.FileName));
+        } else {
+            EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+            EXPECT_FALSE(report.RecordedPages.value(0).isEmpty());
+            bool printed = false;
+            for (const auto& r : report.RecordedPages.value(0))
+                printed = printed || r.Op == "image";
+            EXPECT_TRUE(printed);
+        }
+    }
+}
