@@ -29,6 +29,7 @@
 #include "platform/FileHandle.h"
 #include "platform/SystemInfo.h"
 #include "platform/Clock.h"
+#include "platform/Digest.h"
 #include "reports/Services.h"
 
 #if __has_include("optimiser/OptimisationRun.h")
@@ -56,6 +57,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -83,7 +85,24 @@ struct RunFiles {
     QStringList ownOrders;
     // What the line running now wrote (for its "[OK]").
     QStringList written;
+    // The lists this run booked, with the order file they were booked as.
+    QHash<QString, QString> bookedAs;
+    // The file each list was imported from, held open until the archive has
+    // taken what was read of it.
+    QHash<QString, std::shared_ptr<QFile>> held;
+    // The booked order whose job this run finishes (a list met booked by a
+    // run that did not end): it is not optimised or booked again, and it is
+    // saved at its own name only.
+    QString finishing;
 };
+
+// The name `path` stands for the file open in `file`.
+bool nameHolds(const QString& path, const QFile& file)
+{
+    struct stat named {}, open {};
+    return file.isOpen() && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           ::fstat(file.handle(), &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 RunFiles& runFiles()
 {
@@ -121,6 +140,46 @@ QString foreignOrderFile(const QString& path, bool booking)
     return QStringLiteral("Unter dem Namen des Auftrags steht schon die Datei %1, die dieser Ablauf nicht als diesen "
                           "Auftrag geöffnet oder gespeichert hat; die Buchung schreibt nicht über sie.")
         .arg(native);
+}
+
+void logLine(const QString& text);
+
+// A booked order of an earlier run at the name this run's order is to take
+// (a script that gives every list the same order number): it is kept under
+// a free name beside it ("K1 (2).WOP"), said in the log, and the name is
+// this order's. One a booking record still names stays where it is: the
+// booking may yet need it there. Empty when the name is free now, else why
+// it is not.
+QString keepBookedOrderAside(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    for (const QString& record : booking::JournalPaths()) {
+        booking::Journal journal;
+        const bool read = booking::ReadJournal(record, journal);
+        if (read && QDir::cleanPath(journal.orderFile) != path)
+            continue;
+        return QStringLiteral("Der Auftrag %1 ist bereits verbucht, und die Buchungsaufzeichnung %2 %3; er wird nicht "
+                              "umbenannt, nicht ersetzt und nicht noch einmal verbucht.")
+            .arg(native, QDir::toNativeSeparators(record),
+                 read ? QStringLiteral("nennt ihn noch") : QStringLiteral("kann nicht gelesen werden"));
+    }
+    // A list booked with it whose job did not end: a rerun of that job
+    // opens this order at this name.
+    if (const QList<bookedlists::Booked> lists = bookedlists::OfOrder(path); !lists.isEmpty())
+        return QStringLiteral("Der Auftrag %1 wurde mit der Liste %2 verbucht, deren Ablauf nicht beendet wurde (die "
+                              "Liste steht noch in ihrem Ordner); er wird nicht umbenannt und nicht ersetzt. Bitte den "
+                              "Ablauf dieser Liste noch einmal starten: er beendet ihn ohne neue Buchung und archiviert "
+                              "die Liste.")
+            .arg(native, QDir::toNativeSeparators(lists.first().list.file));
+    QString keptAs;
+    if (const QString why = KeepUnderFreeName(path, &keptAs); !why.isEmpty())
+        return QStringLiteral("Der Auftrag %1 ist bereits verbucht und kann nicht unter einem freien Namen erhalten "
+                              "werden: %2; er wird nicht ersetzt.")
+            .arg(native, why);
+    logLine(QStringLiteral("Hinweis: Unter dem Namen %1 stand der verbuchte Auftrag eines früheren Ablaufs; er bleibt "
+                           "als %2 erhalten, der Name gehört jetzt diesem Auftrag.")
+                .arg(native, QDir::toNativeSeparators(keptAs)));
+    return {};
 }
 
 // A list recorded as booked, in words: what happened, and what the user may do.
@@ -479,6 +538,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         }
         // The order now open is this file: a list imported before is none of it.
         runFiles().inOrder.clear();
+        runFiles().finishing.clear();
         runFiles().ownOrders << absoluteFile(OrderFileDiskPath(argument));
         return true;
     }
@@ -511,14 +571,58 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         ImportQuantityFactor() = 1;
         const qsizetype errorsBefore = BatchErrors.size();
         // A list booked by an earlier run that did not get to archive it is
-        // not imported again: the order made of it is booked.
+        // not imported again: this run ends that job with the order booked.
         booking::BookedList list;
+        // The list is held open from here: what is booked and archived is
+        // this file with the bytes read now.
+        auto held = std::make_shared<QFile>();
         if (!b.CsvFile.isEmpty()) {
-            list = bookedlists::ListOnDisk(ToDiskPath(b.CsvFile));
+            const QString path = absoluteFile(ToDiskPath(b.CsvFile));
+            if (filehandle::openToRead(*held, path) == 0) {
+                const QByteArray bytes = held->readAll();
+                if (held->error() == QFileDevice::NoError)
+                    list = booking::BookedList{path, digest::sha256(bytes)};
+            }
             if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
                 if (!booked->pending) {
-                    ReportOrderError(QStringLiteral("Liste bereits verbucht:"), bookedListText(*booked));
-                    return false;
+                    // The job that booked it did not end: this run ends it
+                    // with the order it booked.
+                    const QString orderFile = QDir::cleanPath(booked->orderFile);
+                    if (!booking::OrderFileMarkedBooked(orderFile)) {
+                        ReportOrderError(QStringLiteral("Liste bereits verbucht:"),
+                                         bookedListText(*booked) +
+                                             QStringLiteral(" Der verbuchte Auftrag %1 ist nicht mehr als verbuchter "
+                                                            "Auftrag vorhanden; sein Ablauf kann nicht beendet werden.")
+                                                 .arg(QDir::toNativeSeparators(orderFile)));
+                        return false;
+                    }
+                    OrderErrorFlag = false;
+                    OrderFileRead(orderFile);
+                    if (!order.OrderFileOpen || OrderErrorFlag ||
+                        !order.Header.checked(QStringLiteral("Verbucht"))) {
+                        ReportOrderError(QStringLiteral("Liste bereits verbucht:"),
+                                         bookedListText(*booked) +
+                                             QStringLiteral(" Der verbuchte Auftrag %1 kann nicht geöffnet werden; der "
+                                                            "Ablauf der Liste kann nicht beendet werden.")
+                                                 .arg(QDir::toNativeSeparators(orderFile)));
+                        return false;
+                    }
+                    logLine(QStringLiteral("Hinweis: Die Liste %1 wurde %2als Auftrag %3 verbucht, ihr Ablauf aber "
+                                           "nicht beendet. Dieser Ablauf beendet ihn: er öffnet den verbuchten Auftrag, "
+                                           "optimiert und verbucht ihn nicht noch einmal, führt die übrigen Zeilen aus "
+                                           "und archiviert die Liste.")
+                                .arg(QDir::toNativeSeparators(list.file),
+                                     booked->time.isEmpty() ? QString() : QStringLiteral("am %1 ").arg(booked->time),
+                                     QDir::toNativeSeparators(orderFile)));
+                    Frame().BatchImportName = FileNameNoExt(orderFile);
+                    b.ProgressText += QStringLiteral(" ") + b.CsvFile;
+                    runFiles().finishing = orderFile;
+                    runFiles().ownOrders << orderFile;
+                    runFiles().inOrder = {list};
+                    runFiles().toArchive << list;
+                    runFiles().held.insert(list.file, held);
+                    runFiles().bookedAs.insert(list.file, orderFile);
+                    return true;
                 }
                 // A booking of it that was cut off is finished by the booking
                 // of the same order, never booked a second time.
@@ -533,7 +637,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         b.ProgressText += QStringLiteral(" ") + b.CsvFile;
         if (rows > 0 && !list.file.isEmpty()) {
             // What is booked and archived is the list as it was imported.
-            if (bookedlists::ListOnDisk(list.file).digest != list.digest) {
+            if (!nameHolds(list.file, *held) || bookedlists::ListOnDisk(list.file).digest != list.digest) {
                 ReportOrderError(QStringLiteral("Liste während des Imports geändert:"),
                                  QStringLiteral("%1 wurde geändert, während sie eingelesen wurde; der Auftrag ist "
                                                 "nicht sicher die Liste.")
@@ -542,6 +646,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             }
             runFiles().inOrder << list;
             runFiles().toArchive << list;
+            runFiles().held.insert(list.file, held);
         }
         if (rows > 0)
             return true;
@@ -550,6 +655,25 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                              QStringLiteral("%1 mit der Import-Definition %2 ergab keine Auftragszeile")
                                  .arg(b.CsvFile.isEmpty() ? QStringLiteral("Die Datei der Import-Definition") : b.CsvFile, argument));
         return false;
+    }
+    // The booked order whose job this run finishes keeps the result it was
+    // booked with, and its name.
+    const QString finishing = runFiles().finishing;
+    const auto notFinishedElsewhere = [&](const QString& what) {
+        if (finishing.isEmpty() || orderSavePath() == finishing)
+            return true;
+        ReportOrderError(what, QStringLiteral("Dieser Ablauf beendet den Ablauf des verbuchten Auftrags %1; er würde "
+                                              "ihn als %2 speichern. Der Auftrag wird nur unter seinem Namen "
+                                              "gespeichert.")
+                                   .arg(QDir::toNativeSeparators(finishing),
+                                        QDir::toNativeSeparators(orderSavePath())));
+        return false;
+    };
+    if (command == QLatin1String("OPTIMIEREN") && !finishing.isEmpty()) {
+        logLine(QStringLiteral("Optimierung übergangen: der Auftrag %1 ist verbucht und behält das Ergebnis, mit dem er "
+                               "verbucht wurde")
+                    .arg(QDir::toNativeSeparators(finishing)));
+        return true;
     }
     if (command == QLatin1String("OPTIMIEREN")) {
         OrderErrorFlag = false;
@@ -573,12 +697,22 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                              QStringLiteral("Der Auftrag hat keinen Namen (kein Auftrag geöffnet, keine Auftragsnummer)."));
             return false;
         }
+        if (!notFinishedElsewhere(QStringLiteral("Speichern nicht möglich:")))
+            return false;
+        // The booked order of the job this run ends stands as its booking
+        // saved it; nothing of this run changed it.
+        if (!finishing.isEmpty()) {
+            logLine(QStringLiteral("Auftrag ist verbucht und gespeichert: %1").arg(QDir::toNativeSeparators(finishing)));
+            return true;
+        }
         // The order number may lead anywhere ("../x"); the log shows where.
         const QString path = orderSavePath();
         logLine(QStringLiteral("Auftrag speichern: ") + path);
         if (const QString foreign = foreignOrderFile(path, false); !foreign.isEmpty()) {
-            ReportOrderError(QStringLiteral("Speichern nicht möglich:"), foreign);
-            return false;
+            if (const QString refusal = keepBookedOrderAside(path); !refusal.isEmpty()) {
+                ReportOrderError(QStringLiteral("Speichern nicht möglich:"), refusal);
+                return false;
+            }
         }
         if (!OrderFileWrite(false, false, false))
             return false;
@@ -699,6 +833,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return withoutReportedError([&] { PrintQuantityListAs(-1, QStringLiteral("$"), argument); });
     }
     if (command == QLatin1String("VERBUCHEN")) {
+        if (!notFinishedElsewhere(QStringLiteral("Lagerbestand wurde nicht verbucht:")))
+            return false;
         // A booked order is not booked a second time.
         if (order.Header.checked(QStringLiteral("Verbucht"))) {
             logLine(QStringLiteral("Auftrag ist bereits verbucht"));
@@ -711,7 +847,11 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         // The booking saves the order where "SPEICHERN" saves it, and never
         // over a file that is not this order of this run.
         const QString path = orderSavePath();
-        if (const QString foreign = foreignOrderFile(path, true); !foreign.isEmpty()) {
+        // A booked order of an earlier run there is kept aside once nothing
+        // else stands in the way of this booking.
+        const QString foreign = foreignOrderFile(path, true);
+        const bool bookedThere = !foreign.isEmpty() && booking::OrderFileMarkedBooked(path);
+        if (!foreign.isEmpty() && !bookedThere) {
             ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), foreign);
             return false;
         }
@@ -737,6 +877,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 return false;
             }
         }
+        if (bookedThere) {
+            if (const QString refusal = keepBookedOrderAside(path); !refusal.isEmpty()) {
+                ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), refusal);
+                return false;
+            }
+        }
         // The booking cut off is finished into this order, which is then
         // booked; one this program cannot finish (a record another user
         // left, stock the tables do not bear out) holds the order: booking it
@@ -755,6 +901,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             if (current && !currentUnbook) {
                 runFiles().ownOrders << path;
                 runFiles().written << path;
+                for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
+                    runFiles().bookedAs.insert(list.file, path);
                 return true;
             }
             for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
@@ -780,6 +928,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (booked) {
             runFiles().ownOrders << path;
             runFiles().written << path;
+            for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
+                runFiles().bookedAs.insert(list.file, path);
         }
         if (!booked) {
             // A quiet booking tells nobody why it did not book: the run does.
@@ -816,6 +966,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
     }
     if (command == QLatin1String("ENDE")) {
         runFiles().inOrder.clear();
+        runFiles().finishing.clear();
         order.OrderModified = false;
         order.CurrentOrderFile.clear();
         if (BatchHooks().CloseMainWindow)
@@ -1494,14 +1645,44 @@ bool RunBatchScript(const QString& scriptFile)
         }
         for (const booking::BookedList& list : std::as_const(lists)) {
             QString archivedAs;
-            if (!ArchiveImportedFile(list.file, false, &archivedAs) || archivedAs.isEmpty())
+            QString stays;
+            const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+            const ListAsRead asRead{held ? held->handle() : -1, list.digest};
+            if (!ArchiveImportedFile(list.file, false, &archivedAs, nullptr, held ? &asRead : nullptr, &stays)) {
+                // The booking stands: whoever reads the error must not take
+                // the run for one that booked nothing.
+                if (const QString order = runFiles().bookedAs.value(list.file); !order.isEmpty()) {
+                    const QString text = QStringLiteral("Der Auftrag %1 wurde verbucht; nur die Liste %2 wurde nicht "
+                                                        "archiviert. Sie ist als verbucht aufgezeichnet und wird nicht "
+                                                        "ein zweites Mal verbucht.")
+                                             .arg(QDir::toNativeSeparators(order), QDir::toNativeSeparators(list.file));
+                    logLine(QStringLiteral("FEHLER: ") + text);
+                    AddOrderErrorLine(BatchErrors, text);
+                }
                 continue;
-            logLine(QStringLiteral("Liste archiviert: %1 -> %2")
-                        .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(archivedAs)));
+            }
+            if (!stays.isEmpty()) {
+                // What stands at the list's name now is not what this run
+                // read: it is left for the next run. Bytes equal to the
+                // booked list's keep its record: they are not booked twice.
+                logLine(QStringLiteral("Hinweis: ") + stays);
+                if (!list.digest.isEmpty() && bookedlists::ListOnDisk(list.file).digest == list.digest) {
+                    logLine(QStringLiteral("Hinweis: Die Datei %1 gleicht der verbuchten Liste; sie bleibt als verbucht "
+                                           "aufgezeichnet und wird nicht ein zweites Mal verbucht.")
+                                .arg(QDir::toNativeSeparators(list.file)));
+                    continue;
+                }
+            } else if (archivedAs.isEmpty()) {
+                continue;
+            } else {
+                logLine(QStringLiteral("Liste archiviert: %1 -> %2")
+                            .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(archivedAs)));
+            }
             QString error;
             if (!list.digest.isEmpty() && !bookedlists::Forget(list, &error))
                 logLine(QStringLiteral("Hinweis: ") + error);
         }
+        runFiles().held.clear();
         batchStep();
     }
     if (BatchErrors.size() > errorsBeforeEnd)

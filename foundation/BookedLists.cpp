@@ -137,6 +137,18 @@ std::optional<Booked> Find(const booking::BookedList& list)
     return std::nullopt;
 }
 
+QList<Booked> OfOrder(const QString& orderFile)
+{
+    QList<Booked> found;
+    const QDir dir(folder());
+    for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name)) {
+        if (const std::optional<Booked> b = readRecord(dir.filePath(name));
+            b && QDir::cleanPath(b->orderFile) == QDir::cleanPath(orderFile))
+            found << *b;
+    }
+    return found;
+}
+
 bool Forget(const booking::BookedList& list, QString* error)
 {
     const QString path = recordPath(list);

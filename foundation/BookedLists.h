@@ -55,6 +55,9 @@ struct Booked {
 // The record of this list (the same file with the same bytes) when it was
 // booked: in a list record, or in the record of a booking that still stands.
 std::optional<Booked> Find(const booking::BookedList& list);
+// The lists recorded as booked with the order `orderFile` (absolute) whose
+// records still stand: their jobs are not finished.
+QList<Booked> OfOrder(const QString& orderFile);
 // The list has left its folder (archived): its record goes. False, with the
 // reason, when the record cannot be removed.
 bool Forget(const booking::BookedList& list, QString* error);

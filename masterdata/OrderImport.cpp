@@ -46,11 +46,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
@@ -498,6 +500,36 @@ QString archiveFolder()
 
 QString systemReason(int error) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error))); }
 
+// Why `folder` cannot take the file `source` into the archive: it is not
+// there, it is a file (or anything else but a folder), or it is the very
+// folder the file stands in - which would only give the file a second name
+// beside itself. Empty when it can.
+QString archiveFolderRefusal(const QString& folder, const QString& source)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    struct stat archive {};
+    if (::stat(QFile::encodeName(folder).constData(), &archive) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(native);
+        return QStringLiteral("Der Archivordner %1 kann nicht erreicht werden: %2.").arg(native, systemReason(errno));
+    }
+    if (!S_ISDIR(archive.st_mode)) {
+        const QString what = filehandle::whatStandsAt(folder);
+        return QStringLiteral("Der Archivpfad %1 nennt keinen Ordner, sondern %2; bitte in den Einstellungen unter "
+                              "\"Archiv:\" einen Ordner eintragen.")
+            .arg(native, what.isEmpty() ? QStringLiteral("eine Datei") : what);
+    }
+    struct stat from {};
+    const QString dropFolder = QFileInfo(source).absolutePath();
+    if (::stat(QFile::encodeName(dropFolder).constData(), &from) == 0 && from.st_dev == archive.st_dev &&
+        from.st_ino == archive.st_ino)
+        return QStringLiteral("Der Archivordner %1 ist der Ordner, in dem %2 steht; eine Datei wird nicht in ihren "
+                              "eigenen Ordner archiviert. Bitte in den Einstellungen unter \"Archiv:\" einen anderen "
+                              "Ordner eintragen.")
+            .arg(native, QDir::toNativeSeparators(source));
+    return {};
+}
+
 // Renames without ever replacing what stands at the target: 0, EEXIST when
 // the name is taken, EXDEV across file systems, or another error.
 int renameAsNew(const QString& from, const QString& to)
@@ -536,96 +568,328 @@ constexpr int kArchiveNames = 999;
 struct Archived {
     QString reason;  // empty when the list is in the archive and gone from its folder
     QString target;  // the file in the archive (also when the list could not be removed after its copy)
+    QString stays;   // the list at the name is not the one read: why it stays in its folder (no error)
+    QStringList notes; // for a batch run's log: leftovers of earlier copies removed or found
 };
+
+// The whole content of an open file, read from its start.
+int readHandle(int handle, QByteArray& bytes)
+{
+    bytes.clear();
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(handle, buffer, sizeof buffer, at);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        bytes.append(buffer, got);
+        at += got;
+    }
+}
+
+// A copy on its way into an archive on another file system stands hidden
+// beside the archive's names, ".<name>.<8 hex digits>.archiv", locked by the
+// run that makes it until it has its name. One no run holds is what a run
+// cut off on the way left, as are the names older copies took
+// (".<name>.archiv", and "..<name>.archiv.<8 hex digits>.neu" while that
+// was written).
+const QRegularExpression& archiveCopyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+(\\.[0-9a-f]{8}\\.archiv|\\.archiv|\\.archiv\\.[0-9a-f]{8}\\.neu)$"));
+    return pattern;
+}
+
+// Removes the copies in `folder` that runs of this user left on the way
+// into the archive; what another user left, or a copy a run is making now,
+// stays. What was found goes into `notes`.
+void removeLeftCopies(const QString& folder, QStringList& notes)
+{
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*archiv*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (!archiveCopyPattern().match(name).hasMatch())
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        const QString native = QDir::toNativeSeparators(path);
+        const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (handle < 0)
+            continue;
+        struct stat st {};
+        const bool held = ::flock(handle, LOCK_SH | LOCK_NB) != 0;
+        if (held || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(handle);
+            continue;
+        }
+        atomicfile::FileIdentity identity;
+        identity.exists = true;
+        identity.inode = quint64(st.st_ino);
+        QString standing;
+        const int error = atomicfile::removeOwnFile(path, &standing, &identity);
+        ::close(handle);
+        if (error == 0)
+            notes << QStringLiteral("Rest eines abgebrochenen Archivierens entfernt: %1").arg(native);
+        else if (error == EPERM && !standing.isEmpty())
+            notes << QStringLiteral("Im Archivordner steht %1, der Rest eines abgebrochenen Archivierens (%2); er wird "
+                                    "nicht entfernt.")
+                         .arg(native, standing);
+        else if (error != ENOENT)
+            notes << QStringLiteral("Der Rest eines abgebrochenen Archivierens %1 kann nicht entfernt werden: %2")
+                         .arg(native, systemReason(error));
+    }
+}
+
+// A hidden copy of `bytes` in `folder`, synced and read back, held locked
+// while it lives (see archiveCopyPattern); removed when it never got a name.
+class ArchiveCopy {
+public:
+    ~ArchiveCopy()
+    {
+        if (!path_.isEmpty())
+            ::unlink(QFile::encodeName(path_).constData());
+        if (handle_ >= 0)
+            ::close(handle_);
+    }
+    // The reason why the copy could not be made, empty when it stands.
+    QString make(const QString& folder, const QString& name, const QByteArray& bytes, mode_t mode)
+    {
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            path_ = QDir(folder).filePath(QStringLiteral(".%1.%2.archiv")
+                                              .arg(name)
+                                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            handle_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             mode & 0666);
+            error = handle_ < 0 ? errno : 0;
+        }
+        if (error != 0) {
+            path_.clear();
+            return systemReason(error);
+        }
+        // Locked before anything is in it; a run that cleared it away in the
+        // moment between is met by the check of the name below.
+        if (::flock(handle_, LOCK_EX) != 0)
+            return systemReason(errno);
+        struct stat made {}, named {};
+        if (::fstat(handle_, &made) != 0 || ::lstat(QFile::encodeName(path_).constData(), &named) != 0 ||
+            made.st_ino != named.st_ino || made.st_dev != named.st_dev) {
+            path_.clear(); // what stands at the name now is not this copy
+            return systemReason(ENOENT);
+        }
+        if (const int e = filehandle::writeAll(handle_, bytes); e != 0)
+            return systemReason(e);
+        if (::fdatasync(handle_) != 0)
+            return systemReason(errno);
+        QByteArray back;
+        if (readHandle(handle_, back) != 0 || back != bytes)
+            return QStringLiteral("die Kopie gleicht der Datei nicht");
+        return {};
+    }
+    const QString& path() const { return path_; }
+    // The copy took its name in the archive.
+    void named() { path_.clear(); }
+
+private:
+    QString path_;
+    int handle_ = -1;
+};
+
+// Puts `bytes` into the archive under the first free name after `name`:
+// "" with the target, or the reason.
+QString copyIntoArchive(const QByteArray& bytes, mode_t mode, const QString& name, const QString& folder,
+                        const QString& native, QString* target)
+{
+    ArchiveCopy copy;
+    if (const QString why = copy.make(folder, name, bytes, mode); !why.isEmpty())
+        return QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
+            .arg(native, QDir::toNativeSeparators(folder), why);
+    for (int attempt = 1; attempt <= kArchiveNames; ++attempt) {
+        const QString at = QDir(folder).filePath(archiveName(name, attempt));
+        if (QFileInfo::exists(at) || QFileInfo(at).isSymLink())
+            continue;
+        const int moved = renameAsNew(copy.path(), at);
+        if (moved == EEXIST)
+            continue;
+        if (moved != 0)
+            return QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
+                .arg(native, QDir::toNativeSeparators(folder), systemReason(moved));
+        copy.named();
+        filehandle::syncFolder(folder);
+        *target = at;
+        return {};
+    }
+    return QStringLiteral("Im Archivordner %1 ist kein freier Name für %2 (bis \"%3\")")
+        .arg(QDir::toNativeSeparators(folder), name, archiveName(name, kArchiveNames));
+}
+
+// The file at `path` is the one open as `handle`.
+bool sameFile(const QString& path, int handle)
+{
+    struct stat named {}, held {};
+    return ::lstat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(handle, &held) == 0 &&
+           S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
 
 // Moves the file into the folder under its name, or the first free name
 // after it; never over a file there. Across file systems the list leaves its
 // folder only after a whole, synced copy stands in the archive under its
 // name, checked byte for byte; a copy that cannot be made whole leaves
 // nothing in the archive.
-Archived moveIntoArchive(const QString& source, const QString& folder)
+//
+// With `asRead` only the bytes that were read are archived, and the list
+// leaves its folder only while it is still the file read with those bytes:
+// a list written into since stays (its bytes read are gone); a list another
+// program put at the name since stays too, and the file read, held open by
+// the caller, goes into the archive by a copy of its bytes.
+Archived moveIntoArchive(const QString& source, const QString& folder, const ListAsRead* asRead, int tries = 2)
 {
     Archived out;
+    removeLeftCopies(folder, out.notes);
     const QString name = QFileInfo(source).fileName();
     const QString native = QDir::toNativeSeparators(source);
-    QString copy; // the checked copy in the archive, not yet under a name of its own
-    QByteArray digest;
-    const auto dropCopy = [&] {
-        if (!copy.isEmpty())
-            ::unlink(QFile::encodeName(copy).constData());
-        copy.clear();
-    };
+    QByteArray bytes;  // the list as it stands (without asRead: read when it is to be copied)
+    mode_t mode = 0644;
+    if (asRead) {
+        struct stat held {};
+        if (const int e = readHandle(asRead->handle, bytes); e != 0 || ::fstat(asRead->handle, &held) != 0) {
+            out.reason = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, systemReason(e != 0 ? e : errno));
+            return out;
+        }
+        mode = held.st_mode & 0777;
+        if (digest::sha256(bytes) != asRead->digest) {
+            out.stays = QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird nicht archiviert und "
+                                       "bleibt für den nächsten Ablauf in ihrem Ordner. Die eingelesene Fassung ist nicht "
+                                       "mehr vorhanden.")
+                            .arg(native);
+            return out;
+        }
+        if (!sameFile(source, asRead->handle)) {
+            const bool another = QFileInfo::exists(source) || QFileInfo(source).isSymLink();
+            out.reason = copyIntoArchive(bytes, mode, name, folder, native, &out.target);
+            if (!out.reason.isEmpty())
+                return out;
+            out.stays = another ? QStringLiteral("Unter dem Namen der Liste %1 steht seit dem Einlesen eine andere Datei; "
+                                                 "sie wird nicht archiviert und bleibt für den nächsten Ablauf in ihrem "
+                                                 "Ordner. Die eingelesene Liste steht als %2 im Archiv.")
+                                      .arg(native, QDir::toNativeSeparators(out.target))
+                                : QStringLiteral("Die Liste %1 wurde nach dem Einlesen aus ihrem Ordner genommen; die "
+                                                 "eingelesene Liste steht als %2 im Archiv.")
+                                      .arg(native, QDir::toNativeSeparators(out.target));
+            return out;
+        }
+    }
     for (int attempt = 1; attempt <= kArchiveNames; ++attempt) {
         const QString target = QDir(folder).filePath(archiveName(name, attempt));
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
-        const int moved = copy.isEmpty() ? renameAsNew(source, target) : renameAsNew(copy, target);
+        const int moved = renameAsNew(source, target);
         if (moved == EEXIST)
             continue;
-        if (moved == EXDEV && copy.isEmpty()) {
-            // Another file system: a whole copy first, beside the names of
-            // the archive, synced and compared with the list.
-            QByteArray bytes;
-            if (const int e = filehandle::readFile(source, bytes); e != 0) {
-                out.reason = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, filehandle::openReason(e, source));
-                return out;
+        if (moved == EXDEV) {
+            // Another file system: a whole copy of the bytes first, then the
+            // list leaves its folder - while it is still what was copied.
+            if (!asRead) {
+                if (const int e = filehandle::readFile(source, bytes); e != 0) {
+                    out.reason =
+                        QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, filehandle::openReason(e, source));
+                    return out;
+                }
+                struct stat st {};
+                if (::stat(QFile::encodeName(source).constData(), &st) == 0)
+                    mode = st.st_mode & 0777;
             }
-            digest = digest::sha256(bytes);
-            copy = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".archiv"));
-            const atomicfile::WriteResult copied = atomicfile::copyFile(source, copy);
-            QByteArray back;
-            if (!copied) {
-                copy.clear(); // the copy never took its name
-                out.reason = QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
-                                 .arg(native, QDir::toNativeSeparators(folder), copied.reason);
+            const QByteArray copied = digest::sha256(bytes);
+            out.reason = copyIntoArchive(bytes, mode, name, folder, native, &out.target);
+            if (!out.reason.isEmpty())
                 return out;
-            }
-            if (filehandle::readFile(copy, back) != 0 || back.size() != bytes.size() || digest::sha256(back) != digest) {
-                dropCopy();
-                out.reason = QStringLiteral("Die Kopie von %1 im Archivordner %2 gleicht der Datei nicht; sie wurde "
-                                            "wieder entfernt")
-                                 .arg(native, QDir::toNativeSeparators(folder));
-                return out;
-            }
-            --attempt; // the same name again, now for the copy
-            continue;
-        }
-        if (moved != 0) {
-            dropCopy();
-            out.reason = QStringLiteral("%1 kann nicht in den Archivordner %2 verschoben werden: %3")
-                             .arg(native, QDir::toNativeSeparators(folder), systemReason(moved));
-            return out;
-        }
-        out.target = target;
-        filehandle::syncFolder(folder);
-        if (!copy.isEmpty()) {
-            copy.clear();
-            // The list changed since it was copied: it stays, the copy is
-            // what was archived.
             QByteArray now;
-            if (filehandle::readFile(source, now) != 0 || digest::sha256(now) != digest) {
-                out.reason = QStringLiteral("%1 wurde während des Archivierens geändert; die Datei bleibt, im Archiv "
-                                            "steht sie als %2 vor der Änderung")
-                                 .arg(native, QDir::toNativeSeparators(target));
+            const bool same = asRead ? sameFile(source, asRead->handle) && readHandle(asRead->handle, now) == 0
+                                     : filehandle::readFile(source, now) == 0;
+            if (!same || digest::sha256(now) != copied) {
+                out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie "
+                                           "bleibt für den nächsten Ablauf in ihrem Ordner, im Archiv steht sie als %2 "
+                                           "vor der Änderung.")
+                                .arg(native, QDir::toNativeSeparators(out.target));
+                if (!asRead) {
+                    out.reason = out.stays;
+                    out.stays.clear();
+                }
                 return out;
             }
             if (::unlink(QFile::encodeName(source).constData()) != 0) {
                 out.reason = QStringLiteral("%1 wurde als %2 archiviert, kann aber nicht aus ihrem Ordner entfernt "
                                             "werden: %3")
-                                 .arg(native, QDir::toNativeSeparators(target), systemReason(errno));
+                                 .arg(native, QDir::toNativeSeparators(out.target), systemReason(errno));
                 return out;
             }
+            filehandle::syncFolder(QFileInfo(source).absolutePath());
+            return out;
         }
+        if (moved != 0) {
+            out.reason = QStringLiteral("%1 kann nicht in den Archivordner %2 verschoben werden: %3")
+                             .arg(native, QDir::toNativeSeparators(folder), systemReason(moved));
+            return out;
+        }
+        // What the rename took must be the file read, with the bytes read:
+        // one put at the name or written into in the moment between goes
+        // back to its folder, and the list is looked at again.
+        QByteArray now;
+        if (asRead && (!sameFile(target, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
+                       digest::sha256(now) != asRead->digest)) {
+            if (const int back = renameAsNew(target, source); back != 0) {
+                out.reason = QStringLiteral("%1 wurde während des Archivierens ersetzt oder geändert und steht als %2 im "
+                                            "Archiv, nicht mehr in ihrem Ordner: %3; sie ist nicht verbucht.")
+                                 .arg(native, QDir::toNativeSeparators(target), systemReason(back));
+                return out;
+            }
+            if (tries > 1) {
+                Archived again = moveIntoArchive(source, folder, asRead, tries - 1);
+                again.notes = out.notes + again.notes;
+                return again;
+            }
+            out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie bleibt "
+                                       "für den nächsten Ablauf in ihrem Ordner.")
+                            .arg(native);
+            return out;
+        }
+        out.target = target;
+        filehandle::syncFolder(folder);
         filehandle::syncFolder(QFileInfo(source).absolutePath());
         return out;
     }
-    dropCopy();
     out.reason = QStringLiteral("Im Archivordner %1 ist kein freier Name für %2 (bis \"%3\")")
                      .arg(QDir::toNativeSeparators(folder), name, archiveName(name, kArchiveNames));
     return out;
 }
 
 } // namespace
+
+QString KeepUnderFreeName(const QString& path, QString* keptAs)
+{
+    const QFileInfo info(path);
+    const QString native = QDir::toNativeSeparators(path);
+    for (int attempt = 2; attempt <= kArchiveNames; ++attempt) {
+        const QString aside = info.dir().filePath(archiveName(info.fileName(), attempt));
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        const int moved = renameAsNew(path, aside);
+        if (moved == EEXIST)
+            continue;
+        if (moved != 0)
+            return QStringLiteral("%1 kann nicht in %2 umbenannt werden: %3")
+                .arg(native, QDir::toNativeSeparators(aside), systemReason(moved));
+        filehandle::syncFolder(info.absolutePath());
+        if (keptAs)
+            *keptAs = aside;
+        return {};
+    }
+    return QStringLiteral("Neben %1 ist kein freier Name (bis \"%2\")")
+        .arg(native, archiveName(info.fileName(), kArchiveNames));
+}
 
 QString ArchiveHindrance(const QString& file)
 {
@@ -636,8 +900,14 @@ QString ArchiveHindrance(const QString& file)
     const QFileInfo list(source);
     if (!list.isFile())
         return QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(folder));
+    if (const QString refusal = archiveFolderRefusal(folder, source); !refusal.isEmpty())
+        return refusal;
+    // Copies a run cut off left there take room the list needs.
+    QStringList notes;
+    removeLeftCopies(folder, notes);
+    if (Program().BatchRunning)
+        for (const QString& note : std::as_const(notes))
+            WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("In den Archivordner %1 kann nicht geschrieben werden: %2.")
             .arg(QDir::toNativeSeparators(folder), systemReason(errno));
@@ -663,7 +933,8 @@ QString ArchiveHindrance(const QString& file)
     return {};
 }
 
-bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QString* why)
+bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QString* why, const ListAsRead* asRead,
+                         QString* stays)
 {
     const QString folder = archiveFolder();
     if (folder.isEmpty())
@@ -674,19 +945,24 @@ bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QSt
     const QString source = ToDiskPath(SplitSheetSuffix(file));
     QString reason;
     Archived archived;
-    if (!QFileInfo(source).isFile())
+    if (!asRead && !QFileInfo(source).isFile())
         reason = QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
-    else if (!QFileInfo(folder).isDir())
-        reason = QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(folder));
+    else if (const QString refusal = archiveFolderRefusal(folder, source); !refusal.isEmpty())
+        reason = refusal;
     else
-        reason = (archived = moveIntoArchive(source, folder)).reason;
+        reason = (archived = moveIntoArchive(source, folder, asRead)).reason;
+    if (Program().BatchRunning)
+        for (const QString& note : std::as_const(archived.notes))
+            WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
     if (archivedAs)
         *archivedAs = archived.target;
     if (why)
         *why = reason;
+    if (stays)
+        *stays = archived.stays;
     if (reason.isEmpty()) {
         // A name the archive had already: the list took the next free one.
-        if (QFileInfo(archived.target).fileName() != QFileInfo(source).fileName()) {
+        if (!archived.target.isEmpty() && QFileInfo(archived.target).fileName() != QFileInfo(source).fileName()) {
             const QString note = QStringLiteral("Im Archiv steht schon eine Datei %1; %2 wurde als %3 archiviert.")
                                      .arg(QFileInfo(source).fileName(), QDir::toNativeSeparators(source),
                                           QDir::toNativeSeparators(archived.target));

@@ -10,6 +10,7 @@
 #include "masterdata/AssemblyFiles.h"
 #include "workspace/OrderFile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -142,11 +143,33 @@ int ShowImportDialog(TImportData& data);
 // is copied, synced and compared first, and leaves its folder only then;
 // a copy that cannot be made whole leaves nothing in the archive.
 // `archivedAs` gets the file in the archive.
-bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs = nullptr, QString* why = nullptr);
+//
+// A file an import read and the run then booked is archived with `asRead`:
+// only the bytes that were read go into the archive, and the file leaves its
+// folder only while it is still the file read (`handle`, held open by the
+// caller) with those bytes (`digest`, SHA-256). A file written into since
+// stays where it is and nothing is archived; one another program put at
+// the name since stays too, and the file read goes into the archive by a
+// copy of its bytes. Either is no failure: `stays` says what stayed and
+// why. Copies a run cut off left in the archive folder on the way in are
+// removed (this user's) or named (another's), in a batch run's log.
+struct ListAsRead {
+    int handle = -1;
+    QByteArray digest;
+};
+bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs = nullptr, QString* why = nullptr,
+                         const ListAsRead* asRead = nullptr, QString* stays = nullptr);
+// Gives the file `path` the first free name beside it after its own
+// ("K1 (2).WOP", "K1 (3).WOP", ..., as the archive names a second list of
+// a name), never over another file. Empty with the new name in `keptAs`,
+// or the reason in German.
+QString KeepUnderFreeName(const QString& path, QString* keptAs);
 // Why the archive cannot take the file now (no archive folder there, no
 // right to write into it or to take the file from its folder, no room for
-// a copy); empty when it can, or when no archive is set. A batch run asks
-// before it books an imported list.
+// a copy; a file or the file's own folder named as the archive); empty
+// when it can, or when no archive is set. A batch run asks before it books
+// an imported list. Copies a run cut off left in the archive folder go
+// first, as they do when a file is archived.
 QString ArchiveHindrance(const QString& file);
 // Forgets the answer "Platte nicht erfassen und keine weitere Abfrage" of the
 // board question; the order-file reader calls it before it checks its rows.

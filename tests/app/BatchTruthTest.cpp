@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -505,27 +506,37 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
              EXPECT_EQ(t.readText("K1.WOP"), QStringLiteral("keine Auftragsdatei"));
              EXPECT_EQ(t.stock(), t.demoStock());
          }},
-        {"a booked order is not replaced by the save of another order",
+        {"a booked order at the name is kept beside it by the save of another order",
          [&](BatchTruthTest& t) { t.bookKitchenAs("K2.WOP", list); },
-         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nSPEICHERN\r\n", 1,
-         {QStringLiteral("SPEICHERN="), QStringLiteral("[FEHLER]")}, "K2.ERR",
-         {QStringLiteral("Fehler in Zeile 6: SPEICHERN"),
-          QStringLiteral("Speichern nicht möglich: Der Auftrag {home}/K2.WOP ist bereits verbucht; er wird nicht durch "
-                         "einen anderen Auftrag ersetzt und nicht noch einmal verbucht.")},
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nSPEICHERN\r\n", 0,
+         {QStringLiteral("SPEICHERN="),
+          QStringLiteral("Hinweis: Unter dem Namen {home}/K2.WOP stand der verbuchte Auftrag eines früheren Ablaufs; er "
+                         "bleibt als {home}/K2 (2).WOP erhalten, der Name gehört jetzt diesem Auftrag."),
+          QStringLiteral("[OK] {home}/K2.WOP")},
+         "", {},
          [](BatchTruthTest& t) {
-             EXPECT_EQ(t.h().readFile("K2.WOP"), t.keptOrder);
-             EXPECT_TRUE(t.readText("K2.ERR").contains(QStringLiteral("K2.WOP ist bereits verbucht")));
-         }},
-        {"a booked order is not booked again by another order of its name",
-         [&](BatchTruthTest& t) { t.bookKitchenAs("K2.WOP", list); },
-         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 1,
-         {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "K2.ERR",
-         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
-          QStringLiteral("Lagerbestand wurde nicht verbucht: Der Auftrag {home}/K2.WOP ist bereits verbucht; er wird "
-                         "nicht durch einen anderen Auftrag ersetzt und nicht noch einmal verbucht.")},
-         [](BatchTruthTest& t) {
-             EXPECT_EQ(t.h().readFile("K2.WOP"), t.keptOrder);
+             EXPECT_EQ(t.h().readFile("K2 (2).WOP"), t.keptOrder);
+             EXPECT_TRUE(QFile::exists(t.h().file("K2.WOP")));
+             EXPECT_FALSE(t.markedBooked("K2.WOP"));
              EXPECT_EQ(t.stock(), t.keptStock);
+         }},
+        {"a booked order at the name is kept beside it by the booking of another order",
+         [&](BatchTruthTest& t) {
+             t.bookKitchenAs("K2.WOP", list);
+             // The name after it is taken as well.
+             t.h().writeFile("K2 (2).WOP", "anderes");
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=K2\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 0,
+         {QStringLiteral("VERBUCHEN="),
+          QStringLiteral("Hinweis: Unter dem Namen {home}/K2.WOP stand der verbuchte Auftrag eines früheren Ablaufs; er "
+                         "bleibt als {home}/K2 (3).WOP erhalten, der Name gehört jetzt diesem Auftrag."),
+          QStringLiteral("[OK] {home}/K2.WOP")},
+         "", {},
+         [](BatchTruthTest& t) {
+             EXPECT_EQ(t.h().readFile("K2 (3).WOP"), t.keptOrder);
+             EXPECT_EQ(t.h().readFile("K2 (2).WOP"), QByteArray("anderes"));
+             EXPECT_TRUE(t.markedBooked("K2.WOP"));
+             EXPECT_NE(t.stock(), t.keptStock);
          }},
         {"a name the archive holds already gets the next free one, said in the log",
          [&](BatchTruthTest& t) {
@@ -562,6 +573,85 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
              EXPECT_FALSE(QFile::exists(t.h().file("A1.WOP")));
              EXPECT_EQ(t.stock(), t.demoStock());
          }},
+        {"an archive path naming a file is said to be a file, and nothing is booked",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             t.writeText("archiv", "keine Ablage");
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("archiv") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 1,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "A1.ERR",
+         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Die Liste {home}/auftrag 1.csv kann nach dem Ablauf nicht "
+                         "archiviert werden: Der Archivpfad {home}/archiv nennt keinen Ordner, sondern eine Datei; bitte "
+                         "in den Einstellungen unter \"Archiv:\" einen Ordner eintragen. Es wird nichts verbucht, damit "
+                         "die Liste nicht ein zweites Mal verbucht wird.")},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("auftrag 1.csv"), list);
+             EXPECT_EQ(t.readText("archiv"), QStringLiteral("keine Ablage"));
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
+        {"an archive that is the list's own folder is refused, and nothing is booked",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("ablage/auftrag 1.csv", list);
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("ablage/") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=ablage/auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n",
+         1, {QStringLiteral("VERBUCHEN="), QStringLiteral("[FEHLER]")}, "A1.ERR",
+         {QStringLiteral("Fehler in Zeile 6: VERBUCHEN"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Die Liste {home}/ablage/auftrag 1.csv kann nach dem Ablauf "
+                         "nicht archiviert werden: Der Archivordner {home}/ablage/ ist der Ordner, in dem "
+                         "{home}/ablage/auftrag 1.csv steht; eine Datei wird nicht in ihren eigenen Ordner archiviert. "
+                         "Bitte in den Einstellungen unter \"Archiv:\" einen anderen Ordner eintragen. Es wird nichts "
+                         "verbucht, damit die Liste nicht ein zweites Mal verbucht wird.")},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.filesIn("ablage"), QStringList{"auftrag 1.csv"});
+             EXPECT_EQ(t.readText("ablage/auftrag 1.csv"), list);
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
+        {"an archive that fails after the booking says the order was booked",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             // Every name the archive would give the list is taken.
+             t.writeText("archiv/auftrag 1.csv", "alt");
+             for (int i = 2; i <= 999; ++i)
+                 t.writeText(QStringLiteral("archiv/auftrag 1 (%1).csv").arg(i), "alt");
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("archiv") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n", 1,
+         {QStringLiteral("VERBUCHEN="), QStringLiteral("[OK] {home}/A1.WOP"),
+          QStringLiteral("FEHLER: Datei kann nicht archiviert werden! Im Archivordner {home}/archiv ist kein freier "
+                         "Name für auftrag 1.csv (bis \"auftrag 1 (999).csv\")"),
+          QStringLiteral("FEHLER: Der Auftrag {home}/A1.WOP wurde verbucht; nur die Liste {home}/auftrag 1.csv wurde "
+                         "nicht archiviert. Sie ist als verbucht aufgezeichnet und wird nicht ein zweites Mal "
+                         "verbucht.")},
+         "A1.ERR",
+         {QStringLiteral("Fehler am Ende des Ablaufs:"), QStringLiteral("Datei kann nicht archiviert werden!"),
+          QStringLiteral("Der Auftrag {home}/A1.WOP wurde verbucht; nur die Liste {home}/auftrag 1.csv wurde nicht "
+                         "archiviert. Sie ist als verbucht aufgezeichnet und wird nicht ein zweites Mal verbucht.")},
+         [&](BatchTruthTest& t) {
+             EXPECT_EQ(t.readText("auftrag 1.csv"), list);
+             EXPECT_TRUE(t.markedBooked("A1.WOP"));
+             EXPECT_NE(t.stock(), t.demoStock());
+         }},
+        {"copies a cut-off archiving left in the archive are removed and named in the log",
+         [&](BatchTruthTest& t) {
+             t.writeDefinition();
+             t.writeText("auftrag 1.csv", list);
+             t.writeText("archiv/..auftrag 1.csv.archiv.0a1b2c3d.neu", "T1;2;MD");
+             t.writeText("archiv/.auftrag 1.csv.archiv", list);
+             t.addSettings(QStringLiteral("Archivpfad=") + t.h().file("archiv") + QStringLiteral("\r\n"));
+         },
+         "CSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A1\r\nSPEICHERN\r\n", 0,
+         {QStringLiteral("Hinweis: Rest eines abgebrochenen Archivierens entfernt: "
+                         "{home}/archiv/..auftrag 1.csv.archiv.0a1b2c3d.neu"),
+          QStringLiteral("Hinweis: Rest eines abgebrochenen Archivierens entfernt: {home}/archiv/.auftrag 1.csv.archiv"),
+          QStringLiteral("Liste archiviert: {home}/auftrag 1.csv -> {home}/archiv/auftrag 1.csv")},
+         "", {},
+         [&](BatchTruthTest& t) { EXPECT_EQ(t.filesIn("archiv"), QStringList{"auftrag 1.csv"}); }},
         {"an error file the order's folder cannot take stands beside the script", {},
          "AUFTRAGSNUMMER=fehlt/X\r\nOPTIMIEREN\r\n", 1, {QStringLiteral("[FEHLER]")}, "a.ERR",
          {QStringLiteral("Fehler in Zeile 3: OPTIMIEREN")},
@@ -824,7 +914,12 @@ TEST_F(BatchTruthTest, AJobCutOffAnywhereBooksItsListOnce)
             << log.toStdString();
         const bool listStays = filesIn("ablage").contains(QStringLiteral("auftrag i.csv"));
         if (again.exitCode == 0) {
-            EXPECT_FALSE(afterBooking) << log.toStdString();
+            // Cut off before its booking, the job is run again; after it,
+            // the rerun ends it with the order booked.
+            if (afterBooking) {
+                EXPECT_TRUE(log.contains(QStringLiteral("Optimierung übergangen: der Auftrag ") + h().file("Ki.WOP")))
+                    << log.toStdString();
+            }
             EXPECT_EQ(stock(), booked) << log.toStdString();
             EXPECT_TRUE(markedBooked("Ki.WOP")) << log.toStdString();
             EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty()) << log.toStdString();
@@ -849,13 +944,12 @@ TEST_F(BatchTruthTest, AJobCutOffAnywhereBooksItsListOnce)
         }
         EXPECT_EQ(stock(), booked) << log.toStdString();
         EXPECT_TRUE(markedBooked("Ki.WOP")) << log.toStdString();
+        // A job its own user runs again is ended by that run: only the run of
+        // another user may leave the booked list behind, named with its order.
         if (listStays) {
-            // Booked, not archived: named with its order, left where it is.
-            const QString errors = readText("job.ERR");
-            EXPECT_TRUE(errors.contains(QStringLiteral("Liste bereits verbucht: Die Liste ") +
-                                        h().file("ablage/auftrag i.csv")) &&
-                        errors.contains(QStringLiteral("als Auftrag ") + h().file("Ki.WOP")))
-                << errors.toStdString();
+            EXPECT_TRUE(byAnother) << log.toStdString();
+            const QString errors = readText("job.ERR") + readText("Ki.ERR");
+            EXPECT_TRUE(errors.contains(h().file("Ki.WOP"))) << errors.toStdString() << log.toStdString();
             EXPECT_EQ(readText("ablage/auftrag i.csv"), list);
         }
     };
@@ -882,6 +976,12 @@ TEST_F(BatchTruthTest, AJobCutOffAnywhereBooksItsListOnce)
                     break; // every step was tried
                 steps = step;
                 const QString stockAfterKill = stock();
+                // A job cut off before its end makes every output again:
+                // what the killed run wrote is taken away.
+                const bool unfinished = filesIn("ablage").contains(QStringLiteral("auftrag i.csv"));
+                if (unfinished)
+                    for (const QString& output : filesIn(QString()).filter(QRegularExpression(QStringLiteral("^Ki.*\\.(SAW|PDF)$"))))
+                        QFile::remove(h().file(output));
                 const CronOutcome again = anotherUser ? runAsCron(jobArguments(), {}, &other, 077) : runAsCron(jobArguments());
                 const bool afterBooking = cut.lastBeforeBooking >= 0 && step > cut.lastBeforeBooking;
                 if (cut.lastBeforeBooking >= 0 && !afterBooking) {
@@ -894,6 +994,14 @@ TEST_F(BatchTruthTest, AJobCutOffAnywhereBooksItsListOnce)
                 EXPECT_EQ(stock(), booked) << readText("QUORIX.LOG").toStdString();
                 EXPECT_TRUE(markedBooked("Ki.WOP")) << readText("QUORIX.LOG").toStdString();
                 EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty());
+                // The job is done: its list archived once, its outputs there.
+                EXPECT_TRUE(filesIn("ablage").isEmpty()) << readText("QUORIX.LOG").toStdString();
+                EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+                if (unfinished) {
+                    EXPECT_FALSE(filesIn(QString()).filter(QRegularExpression(QStringLiteral("^Ki.*\\.SAW$"))).isEmpty())
+                        << readText("QUORIX.LOG").toStdString();
+                    EXPECT_TRUE(QFile::exists(h().file("Ki_Schnittplan.PDF"))) << readText("QUORIX.LOG").toStdString();
+                }
             }
             // The lines, the end's steps (tables, close, archive); the
             // booking's record, tables, order, list record and its end.
@@ -993,4 +1101,127 @@ TEST_F(BatchTruthTest, AListLeavesItsFolderOnlyWholeIntoTheArchive)
         ASSERT_TRUE(archived.open(QIODevice::ReadOnly));
         EXPECT_EQ(codepage::fromAnsi(archived.readAll()), content);
     }
+}
+
+// The CAD program writes its next list under the name of the list the job
+// has just booked, while the job runs (here a line of the job itself puts
+// it there, by a rename, after the booking). The archive takes the list
+// that was booked, never the new one; the new list stays for the next run,
+// the log says so, and the run ends as a good run of its list. The next run
+// books the new list, once.
+TEST_F(BatchTruthTest, AListThatArrivesDuringTheJobStaysForTheNextRun)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const QString second = QStringLiteral("T2;1;MDF 19;400;200\r\n");
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(first);
+    writeText(QStringLiteral("cad/auftrag i.csv"), second);
+    writeText(QStringLiteral("job.bat"), readText("job.bat") +
+                                             QStringLiteral("DATEI KOPIEREN=\"cad/auftrag i.csv\" \"ablage/auftrag i.csv\"\r\n"));
+    const CronOutcome o = runAsCron(jobArguments());
+    QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(o.exitCode, 0) << log.toStdString() << o.errors.toStdString();
+    EXPECT_EQ(readText("archiv/auftrag i.csv"), first);
+    EXPECT_EQ(readText("ablage/auftrag i.csv"), second);
+    EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Unter dem Namen der Liste %1 steht seit dem Einlesen eine andere "
+                                            "Datei; sie wird nicht archiviert und bleibt für den nächsten Ablauf in "
+                                            "ihrem Ordner. Die eingelesene Liste steht als %2 im Archiv.")
+                                 .arg(h().file("ablage/auftrag i.csv"), h().file("archiv/auftrag i.csv"))))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Liste archiviert: ")));
+    EXPECT_TRUE(markedBooked("Ki.WOP"));
+    const QString afterFirst = stock();
+    EXPECT_NE(afterFirst, demoStock());
+    EXPECT_TRUE(errorFiles().isEmpty());
+
+    // The next night: the new list, booked once, archived beside the first.
+    writeText(QStringLiteral("job.bat"), readText("job.bat").remove(QRegularExpression(QStringLiteral("DATEI KOPIEREN=[^\r]*\r\n"))));
+    const CronOutcome next = runAsCron(jobArguments());
+    log = readText("QUORIX.LOG");
+    EXPECT_EQ(next.exitCode, 0) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(h().file("ablage/auftrag i.csv")));
+    EXPECT_EQ(readText("archiv/auftrag i (2).csv"), second);
+    EXPECT_NE(stock(), afterFirst);
+    EXPECT_TRUE(markedBooked("Ki.WOP"));
+    EXPECT_TRUE(markedBooked("Ki (2).WOP"));
+    const QString afterSecond = stock();
+    // And nothing is left to book a third time.
+    const CronOutcome third = runAsCron(jobArguments());
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_EQ(stock(), afterSecond);
+}
+
+// A script that gives every list the same order number books each night's
+// list: the booked order of the night before is kept beside the new one,
+// and the log names where.
+TEST_F(BatchTruthTest, ARepeatedOrderNumberKeepsTheBookedOrderAndBooksTheNextList)
+{
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    const QStringList lists{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T1;2;MDF 19;500;300\r\nT3;1;MDF 19;300;300\r\n")};
+    prepareCronJob(lists.first());
+    QStringList stocks{demoStock()};
+    QList<QByteArray> orders;
+    for (int night = 0; night < lists.size(); ++night) {
+        SCOPED_TRACE("night " + std::to_string(night + 1));
+        writeText(QStringLiteral("ablage/auftrag i.csv"), lists.at(night));
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome o = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(h().file("ablage/auftrag i.csv")));
+        EXPECT_TRUE(markedBooked("Ki.WOP"));
+        EXPECT_NE(stock(), stocks.last());
+        stocks << stock();
+        if (night > 0) {
+            const QString kept = night == 1 ? QStringLiteral("Ki (2).WOP") : QStringLiteral("Ki (3).WOP");
+            EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Unter dem Namen %1 stand der verbuchte Auftrag eines "
+                                                    "früheren Ablaufs; er bleibt als %2 erhalten, der Name gehört "
+                                                    "jetzt diesem Auftrag.")
+                                         .arg(h().file("Ki.WOP"), h().file(kept))))
+                << log.toStdString();
+            EXPECT_EQ(h().readFile(kept), orders.last());
+        }
+        orders << h().readFile("Ki.WOP");
+    }
+    EXPECT_EQ(filesIn("archiv"), (QStringList{"auftrag i (2).csv", "auftrag i (3).csv", "auftrag i.csv"}));
+    EXPECT_TRUE(errorFiles().isEmpty());
+}
+
+// A job that fails after its booking (a line that cannot write its file)
+// leaves its list booked in its folder. Run again once the cause is gone, it
+// ends the job with the order it booked: nothing optimised or booked again,
+// every output made, the list archived.
+TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
+{
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n"));
+    writeText(QStringLiteral("job.bat"), readText("job.bat").replace(QStringLiteral("EXPORT ALTENDORF=Ki.SAW"),
+                                                                      QStringLiteral("EXPORT ALTENDORF=saege/Ki.SAW")));
+    const CronOutcome failed = runAsCron(jobArguments());
+    EXPECT_EQ(failed.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+    const QString booked = stock();
+    ASSERT_NE(booked, demoStock());
+    const QByteArray order = h().readFile("Ki.WOP");
+    ASSERT_TRUE(markedBooked("Ki.WOP"));
+    ASSERT_TRUE(filesIn("ablage").contains(QStringLiteral("auftrag i.csv")));
+
+    ASSERT_TRUE(QDir(h().path()).mkdir(QStringLiteral("saege")));
+    QFile::remove(h().file("QUORIX.LOG"));
+    const CronOutcome again = runAsCron(jobArguments());
+    const QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(again.exitCode, 0) << log.toStdString();
+    EXPECT_EQ(stock(), booked);
+    EXPECT_EQ(h().readFile("Ki.WOP"), order);
+    EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Die Liste %1 wurde am ").arg(h().file("ablage/auftrag i.csv"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Optimierung übergangen: der Auftrag %1 ist verbucht").arg(h().file("Ki.WOP"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Auftrag ist bereits verbucht"))) << log.toStdString();
+    EXPECT_FALSE(QDir(h().file("saege")).entryList({QStringLiteral("Ki*.SAW")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(h().file("Ki_Schnittplan.PDF")));
+    EXPECT_TRUE(filesIn("ablage").isEmpty());
+    EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Liste-")).isEmpty());
 }

@@ -3,12 +3,22 @@
 
 #include "tests/masterdata/OrderImportFixture.h"
 
+#include "platform/Digest.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST_F(OrderImportTest, TypeTableFilterAndCodes)
 {
@@ -357,6 +367,200 @@ TEST_F(OrderImportTest, ArchiveMovesTheFileWithoutItsSheetSuffix)
     EXPECT_EQ(home.dialogs.seam->asked().last().text,
               QStringLiteral("Datei kann nicht archiviert werden!\r\nDie Datei ") + home.file(QStringLiteral("x.XLS")) +
                   QStringLiteral(" ist nicht vorhanden."));
+}
+
+// An archive path that names no folder, or the folder the file stands in,
+// takes nothing: the reason names what is wrong, the file stays as it is,
+// and the check a batch run makes before its booking says the same.
+TEST_F(OrderImportTest, AnArchiveThatIsAFileOrTheFilesOwnFolderIsRefused)
+{
+    ASSERT_TRUE(home.writeFile(QStringLiteral("x.csv"), "daten"));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("ablage")));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("ablage/y.csv"), "mehr"));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("archiv.txt"), "keine Ablage"));
+    const struct {
+        const char* name;
+        QString archive;
+        QString file;
+        QString reason;
+    } cases[] = {
+        {"a file", home.file(QStringLiteral("archiv.txt")), home.file(QStringLiteral("x.csv")),
+         QStringLiteral("Der Archivpfad %1 nennt keinen Ordner, sondern eine Datei; bitte in den Einstellungen unter "
+                        "\"Archiv:\" einen Ordner eintragen.")
+             .arg(home.file(QStringLiteral("archiv.txt")))},
+        {"the file's own folder", home.path(), home.file(QStringLiteral("x.csv")),
+         QStringLiteral("Der Archivordner %1 ist der Ordner, in dem %2 steht; eine Datei wird nicht in ihren eigenen "
+                        "Ordner archiviert. Bitte in den Einstellungen unter \"Archiv:\" einen anderen Ordner "
+                        "eintragen.")
+             .arg(home.path(), home.file(QStringLiteral("x.csv")))},
+        {"the file's own folder by another way", home.file(QStringLiteral("ablage/../ablage/.")),
+         home.file(QStringLiteral("ablage/y.csv")),
+         QStringLiteral("Der Archivordner %1 ist der Ordner, in dem %2 steht; eine Datei wird nicht in ihren eigenen "
+                        "Ordner archiviert. Bitte in den Einstellungen unter \"Archiv:\" einen anderen Ordner "
+                        "eintragen.")
+             .arg(home.file(QStringLiteral("ablage/../ablage/.")), home.file(QStringLiteral("ablage/y.csv")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::set(QStringLiteral("Archivpfad"), c.archive);
+        const QByteArray before = home.readFile(QDir(home.path()).relativeFilePath(c.file));
+        EXPECT_EQ(ArchiveHindrance(c.file), c.reason);
+        QString why;
+        QString archivedAs;
+        EXPECT_FALSE(ArchiveImportedFile(c.file, false, &archivedAs, &why));
+        EXPECT_EQ(why, c.reason);
+        EXPECT_TRUE(archivedAs.isEmpty());
+        EXPECT_EQ(home.dialogs.seam->asked().last().text, QStringLiteral("Datei kann nicht archiviert werden!\r\n") + c.reason);
+        QFile still(c.file);
+        ASSERT_TRUE(still.open(QIODevice::ReadOnly));
+        EXPECT_EQ(still.readAll(), before);
+    }
+    // Nothing took a second name beside the files.
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("x (2).csv"))));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("ablage/y (2).csv"))));
+}
+
+// A list a run read and booked is archived as it was read: the file read,
+// with the bytes read. What another program did to the name since - wrote
+// into the file, put another file there, took it away - never moves an
+// unread list into the archive, and the list read goes there whenever its
+// bytes are still to be had. The same into an archive on this file system
+// and on another one (where the list is copied).
+TEST_F(OrderImportTest, AnArchiveTakesOnlyTheFileAndTheBytesThatWereRead)
+{
+    const QByteArray booked("T1;2;MDF 19;500;300\r\n");
+    const QByteArray next("T9;1;MDF 19;900;300\r\n");
+    const struct {
+        const char* name;
+        std::function<void(const QString& list)> meanwhile;
+        bool archived;        // the list read stands in the archive
+        QByteArray left;      // what stays at the list's name ("": nothing)
+        const char* says;     // in the note of what stayed ("": no note)
+    } cases[] = {
+        {"nothing happened", [](const QString&) {}, true, {}, ""},
+        {"written into",
+         [&](const QString& list) {
+             QFile f(list);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(next);
+         },
+         false, next, "wurde nach dem Einlesen geändert; sie wird nicht archiviert"},
+        {"replaced by a rename",
+         [&](const QString& list) {
+             QFile f(list + QStringLiteral(".tmp"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(next);
+             f.close();
+             ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(list).constData()), 0);
+         },
+         true, next, "steht seit dem Einlesen eine andere Datei; sie wird nicht archiviert"},
+        {"replaced by the same bytes",
+         [&](const QString& list) {
+             QFile f(list + QStringLiteral(".tmp"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(booked);
+             f.close();
+             ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(list).constData()), 0);
+         },
+         true, booked, "steht seit dem Einlesen eine andere Datei"},
+        {"taken away", [](const QString& list) { ASSERT_TRUE(QFile::remove(list)); }, true, {},
+         "wurde nach dem Einlesen aus ihrem Ordner genommen"},
+    };
+    testsupport::SmallDisk disk(256);
+    QStringList archives{home.file(QStringLiteral("archiv"))};
+    if (disk.mounted())
+        archives << disk.path();
+    else
+        std::cout << "[  SKIPPED ] an archive on another file system: " << disk.skipReason().toStdString() << "\n";
+    for (const QString& archive : archives) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " (archive " + archive.toStdString() + ")");
+            QDir(archive).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(archive));
+            settings::set(QStringLiteral("Archivpfad"), archive);
+            const QString list = home.file(QStringLiteral("ablage/auftrag.csv"));
+            ASSERT_TRUE(home.writeFile(QStringLiteral("ablage/auftrag.csv"), booked));
+            QFile read(list);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            const ListAsRead asRead{read.handle(), digest::sha256(read.readAll())};
+            c.meanwhile(list);
+            QString archivedAs;
+            QString stays;
+            EXPECT_TRUE(ArchiveImportedFile(list, false, &archivedAs, nullptr, &asRead, &stays)) << stays.toStdString();
+            const QStringList inArchive = QDir(archive).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            if (c.archived) {
+                EXPECT_EQ(archivedAs, QDir(archive).filePath(QStringLiteral("auftrag.csv")));
+                EXPECT_EQ(inArchive, QStringList{QStringLiteral("auftrag.csv")});
+                QFile in(QDir(archive).filePath(QStringLiteral("auftrag.csv")));
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                EXPECT_EQ(in.readAll(), booked);
+            } else {
+                EXPECT_TRUE(archivedAs.isEmpty());
+                EXPECT_TRUE(inArchive.isEmpty()) << inArchive.join(QLatin1Char(' ')).toStdString();
+            }
+            if (c.left.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(list));
+            } else {
+                EXPECT_EQ(home.readFile(QStringLiteral("ablage/auftrag.csv")), c.left);
+            }
+            if (*c.says) {
+                EXPECT_TRUE(stays.contains(QString::fromUtf8(c.says))) << stays.toStdString();
+                EXPECT_TRUE(stays.contains(QDir::toNativeSeparators(list))) << stays.toStdString();
+            } else {
+                EXPECT_TRUE(stays.isEmpty()) << stays.toStdString();
+            }
+            QFile::remove(list);
+        }
+    }
+}
+
+// A run cut off while it copied a list into the archive leaves the copy
+// hidden there; the next archiving removes what this user's runs left and
+// no run holds, and leaves what is another's, a copy being made now, and
+// every other file.
+TEST_F(OrderImportTest, CopiesACutOffArchivingLeftAreRemovedWhenTheyAreTheUsersOwn)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("archiv")));
+    settings::set(QStringLiteral("Archivpfad"), home.file(QStringLiteral("archiv")));
+    const QStringList ownLeftovers{QStringLiteral("..auftrag 1.csv.archiv.0a1b2c3d.neu"),
+                                   QStringLiteral(".auftrag 1.csv.archiv"),
+                                   QStringLiteral(".auftrag 2.csv.1234abcd.archiv")};
+    const QStringList kept{QStringLiteral(".in Arbeit.csv.deadbeef.archiv"), // a copy being made now
+                           QStringLiteral(".fremd.csv.0badf00d.archiv"),      // another user's
+                           QStringLiteral(".notizen.txt"), QStringLiteral("alt.archiv"),
+                           QStringLiteral(".auftrag.csv.archiv.alt")};
+    for (const QString& name : ownLeftovers + kept)
+        ASSERT_TRUE(home.writeFile(QStringLiteral("archiv/") + name, "Rest"));
+    const QString foreign = home.file(QStringLiteral("archiv/.fremd.csv.0badf00d.archiv"));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    QFile making(home.file(QStringLiteral("archiv/.in Arbeit.csv.deadbeef.archiv")));
+    ASSERT_TRUE(making.open(QIODevice::ReadWrite));
+    // Another process stands for the run making that copy: its lock, not
+    // this process's, is what the archiving meets.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        const int fd = ::open(QFile::encodeName(making.fileName()).constData(), O_RDWR);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char x = 0;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    ASSERT_TRUE(home.writeFile(QStringLiteral("x.csv"), "daten"));
+    QString archivedAs;
+    EXPECT_TRUE(ArchiveImportedFile(home.file(QStringLiteral("x.csv")), false, &archivedAs));
+    ::kill(maker, SIGKILL);
+    ::waitpid(maker, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QStringList expected = kept;
+    expected << QStringLiteral("x.csv");
+    expected.sort();
+    EXPECT_EQ(QDir(home.file(QStringLiteral("archiv"))).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              expected);
 }
 
 TEST_F(OrderImportTest, ImportedCellsNeverCarryFieldOrLineEnds)
