@@ -83,6 +83,10 @@ struct RunFiles {
     QStringList ownOrders;
     // What the line running now wrote (for its "[OK]").
     QStringList written;
+    // The script's lines after the line running now, and the number of the
+    // first of them.
+    QStringList linesAfter;
+    int firstAfter = 0;
 };
 
 RunFiles& runFiles()
@@ -736,6 +740,17 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                                      .arg(QDir::toNativeSeparators(list.file), archive));
                 return false;
             }
+        }
+        // What the booking and the lines after it write for this order must
+        // be writable before anything is booked: a run that books and then
+        // cannot write its outputs leaves a booked order half done.
+        if (const QStringList outputs = BatchOutputHindrances(path, runFiles().linesAfter, runFiles().firstAfter);
+            !outputs.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                             QStringLiteral("Was dieser Ablauf nach der Buchung schreiben muss, kann nicht geschrieben "
+                                            "werden; es wird nichts verbucht.") +
+                                 CrLf + outputs.join(CrLf));
+            return false;
         }
         // The booking cut off is finished into this order, which is then
         // booked; one this program cannot finish (a record another user
@@ -1408,6 +1423,8 @@ bool RunBatchScript(const QString& scriptFile)
                     ReportOrderError(QStringLiteral("LOGFILE ohne Dateinamen:"),
                                      QStringLiteral("das Protokoll wird in %1 geschrieben").arg(b.LogFile));
             } else {
+                runFiles().linesAfter = lines.mid(i + 1);
+                runFiles().firstAfter = i + 2;
                 ok = runCommand(command, argument, line);
             }
         } catch (const std::exception& e) {
