@@ -25,8 +25,8 @@ int rightsOf(const QString& path)
 
 } // namespace
 
-// The root user's run at a private umask (077) leaves its order, list, saw
-// file and plan private; the other user's run refuses its booking before it
+// The root user's run at a private umask (077) leaves its new list, saw
+// files and plan private; the other user's run refuses its booking before it
 // books, naming the list it could not write afterwards - nothing booked,
 // its order untouched. At an open umask (000) the same outputs are every
 // user's, and the other user's run books and writes them.
@@ -60,8 +60,13 @@ TEST(SharedOutputs, TheNextUsersRunBooksOnlyWhenItCanWriteItsOutputs)
         startBatchProgram(first, home.path(), QStringLiteral("a.bat"), home.path(), c.rootUmask);
         ASSERT_TRUE(first.waitForFinished(180000));
         ASSERT_EQ(first.exitCode(), 0) << log();
-        for (const char* name : {"Kueche.WOP", "teile.csv", "Kueche.SAW", "Kueche_Schnittplan.PDF"})
-            EXPECT_EQ(rightsOf(home.file(name)), c.outputRights) << name;
+        // The order it booked was there before: it keeps its rights.
+        EXPECT_EQ(rightsOf(home.file("Kueche.WOP")), 0666);
+        const QStringList outputs{"teile.csv", "Kueche_Schnittplan.PDF"};
+        const QStringList saws = QDir(home.path()).entryList({"Kueche.*.SAW"}, QDir::Files);
+        EXPECT_FALSE(saws.isEmpty());
+        for (const QString& name : outputs + saws)
+            EXPECT_EQ(rightsOf(home.file(name)), c.outputRights) << name.toStdString();
         // The log every run of the folder appends to stays every user's.
         EXPECT_EQ(rightsOf(home.file("QUORIX.LOG")), 0666);
 
