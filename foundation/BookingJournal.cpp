@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -80,6 +81,12 @@ QByteArray encode(const Journal& j)
             to[QStringLiteral("satz")] = t.set;
         if (!t.unsettled.isEmpty())
             to[QStringLiteral("ungeklaert")] = linesJson(t.unsettled);
+        if (t.decided) {
+            to[QStringLiteral("entschieden")] = true;
+            to[QStringLiteral("nachgetragen")] = linesJson(t.booked);
+            to[QStringLiteral("vorgefunden")] = linesJson(t.found);
+            to[QStringLiteral("offen")] = linesJson(t.open);
+        }
         tables.append(to);
     }
     o[QStringLiteral("tabellen")] = tables;
@@ -131,6 +138,10 @@ bool decode(const QByteArray& bytes, Journal& j)
         t.switching = to.value(QStringLiteral("umschaltung")).toBool(true);
         t.set = to.value(QStringLiteral("satz")).toString();
         t.unsettled = linesOf(to.value(QStringLiteral("ungeklaert")));
+        t.decided = to.value(QStringLiteral("entschieden")).toBool(false);
+        t.booked = linesOf(to.value(QStringLiteral("nachgetragen")));
+        t.found = linesOf(to.value(QStringLiteral("vorgefunden")));
+        t.open = linesOf(to.value(QStringLiteral("offen")));
         j.tables.append(t);
     }
     j.from.clear();
@@ -230,11 +241,18 @@ void removeIfLeftOver(const QString& path)
 }
 
 // Brings one table's file to the state the booking meant, as far as the
-// table lets it be told (DecideTable): the records it cannot be told of
-// are left as they are and described in `unsure`. False with the reason
-// when the table could not be read or written.
-bool finishTable(const TableChange& change, QString* error, QString* note, QStringList* unsure)
+// table lets it be told (DecideTable), and says how each record was
+// decided in `decision` (decided, booked, found, open): the records it
+// cannot be told of are left as they are and described in `open`. False
+// with the reason when the table could not be read or written.
+bool finishTable(const TableChange& change, QString* error, QString* note, TableChange* decision)
 {
+    const auto decide = [&](const TableFate& fate) {
+        decision->decided = true;
+        decision->booked = fate.brought;
+        decision->found = fate.already;
+        decision->open = fate.unsure;
+    };
     const QString path = tablePath(change.table);
     // A program that takes no lock (a text editor) may save the table while
     // it is merged: the merge is made again on the file as it is then.
@@ -253,12 +271,17 @@ bool finishTable(const TableChange& change, QString* error, QString* note, QStri
             return false;
         }
         const QByteArray now = digest::sha256(bytes);
-        if (now == change.afterHash && change.unsettled.isEmpty())
-            return true; // written before the booking was cut off
+        if (now == change.afterHash && change.unsettled.isEmpty()) {
+            // Written before the booking was cut off.
+            TableFate whole;
+            whole.already = tablemerge::keysOf({change.before, change.after}, tablemerge::columnsOf(change.table));
+            decide(whole);
+            return true;
+        }
         const bool changedMeanwhile = now != change.beforeHash;
         const TableFate fate = DecideTable(change, mastertable::splitLines(mdtext::decode1252(bytes)));
         if (fate.brought.isEmpty() && fate.shortages.isEmpty()) {
-            *unsure << fate.unsure;
+            decide(fate);
             return true; // nothing of it is missing that can be brought in
         }
         const atomicfile::WriteResult written =
@@ -277,7 +300,7 @@ bool finishTable(const TableChange& change, QString* error, QString* note, QStri
                          : written.message;
             return false;
         }
-        *unsure << fate.unsure;
+        decide(fate);
         if (!fate.shortages.isEmpty() && note)
             *note += QStringLiteral(" %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2.")
                          .arg(shortName(path), fate.shortages.join(QStringLiteral(", ")));
@@ -852,7 +875,7 @@ bool settleUnswitched(Journal& j, JournalFile& file, QString* note, QString* why
     Journal next = j;
     bool anew = false;
     for (TableChange& t : next.tables) {
-        if (t.switching)
+        if (t.switching || t.decided)
             continue;
         anew = true;
         TableChange unswitched = t;
@@ -1099,7 +1122,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // An order saved as the booking meant was written after every
             // table of it: the booking is complete, whatever was done to the
             // tables since.
-            if (!isHeld && !j.orderAfter.isEmpty() && QFileInfo::exists(j.orderFile) &&
+            // A record that names records it could not decide is held for
+            // the user, whatever the order shows.
+            const bool openDecided = std::any_of(j.tables.cbegin(), j.tables.cend(),
+                                                 [](const TableChange& t) { return t.decided && !t.open.isEmpty(); });
+            if (!isHeld && !openDecided && !j.orderAfter.isEmpty() && QFileInfo::exists(j.orderFile) &&
                 FileDigest(j.orderFile) == digest::sha256(j.orderAfter)) {
                 // Its lists are recorded before its record goes (as below).
                 QString error;
@@ -1122,12 +1149,15 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // first made wholly old or wholly new, and its new files beside
             // it go.
             QStringList left = tableNames(j.tables);
-            if (!j.tables.isEmpty()) {
+            // Tables decided by an earlier run are never looked at again.
+            const bool undecided = std::any_of(j.tables.cbegin(), j.tables.cend(),
+                                               [](const TableChange& t) { return !t.decided; });
+            if (undecided) {
                 // A table whose switch the record says had begun, but whose
                 // set was cut off before the switch was written whole: no
                 // file of the booking ever stood at its name.
                 for (TableChange& t : j.tables)
-                    if (t.switching && atomicfile::setNeverSwitched(folder(), t.set))
+                    if (!t.decided && t.switching && atomicfile::setNeverSwitched(folder(), t.set))
                         t.switching = false;
                 const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(folder());
                 for (const QString& n : sets.notes)
@@ -1142,13 +1172,28 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 }
             }
             QStringList unsure;
-            for (const TableChange& t : std::as_const(j.tables)) {
-                if (!finishTable(t, &error, &tableNote, &unsure)) {
-                    ok = false;
-                    break;
+            for (TableChange& t : j.tables) {
+                if (!t.decided) {
+                    TableChange decision;
+                    if (!finishTable(t, &error, &tableNote, &decision)) {
+                        ok = false;
+                        break;
+                    }
+                    DurableStep();
+                    // The decision is the record's from now on: a later run
+                    // reads it and never decides these records again.
+                    t.decided = true;
+                    t.booked = decision.booked;
+                    t.found = decision.found;
+                    t.open = decision.open;
+                    if (!r.file().Write(j, &error)) {
+                        ok = false;
+                        break;
+                    }
+                    DurableStep();
                 }
+                unsure << t.open;
                 left.removeFirst();
-                DurableStep();
             }
             if (!ok) {
                 out << blockedBy(j, true, left, error);
@@ -1180,11 +1225,18 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 if (!withOrders && !heldOrders && !marked)
                     orderWhy = QStringLiteral("das geschieht, sobald er in einem Programm gebucht wird oder ein "
                                               "automatischer Ablauf startet");
+                // What was finished now is told on its own: the hold is
+                // said by the recorded decision alone, the same in every run.
+                if (!f.note.isEmpty()) {
+                    Finished told;
+                    told.journal = j;
+                    told.note = f.note;
+                    out << told;
+                }
                 f.journal = j;
                 f.blocked = true;
                 f.orderDone = marked;
-                f.note = heldNote(j, r.journal().path, unsure, marked, orderWhy) +
-                         (f.note.isEmpty() ? QString() : QStringLiteral(" ") + f.note);
+                f.note = heldNote(j, r.journal().path, unsure, marked, orderWhy);
                 out << f;
                 continue;
             }

@@ -21,11 +21,14 @@
 //     booked, it is there already (also when another program saved the
 //     table since, changing other fields). A record holding neither is
 //     left as it is: the program cannot tell whether the booking is in it.
-//     Then the rest of the booking is finished, the order is marked, and
-//     the record is set aside ("Buchung-<id>.JNL.pruefen") naming those
-//     records: the order is neither booked nor returned and every run
-//     fails until the user has looked at them and removed the record (or
-//     until the tables hold the booking there too);
+//     Each table's decision is written into the record as it is made, so
+//     that no later run decides a record of it again. Then the rest of the
+//     booking is finished, the order is marked, and the record is set
+//     aside ("Buchung-<id>.JNL.pruefen") naming those records: the order
+//     is neither booked nor returned and every run fails, naming the same
+//     records with the values seen at the decision, until the user has
+//     looked at them and removed the record. No run changes a table for
+//     such a record again;
 //   - database: the booking's row (ID, order, way, the order after it) is
 //     written in the booking's own transaction, first, and committed with
 //     the stock; DecideDatabaseBooking (SharedDatabase.h) says whether it
@@ -81,6 +84,17 @@ struct TableChange {
     // Records of the booking that another program changed otherwise before
     // the switch, each described: the booking cannot be brought into them.
     QStringList unsettled;
+    // The finishing of the booking cut off has decided this table, record
+    // by record, once (recorded before anything else is done): a later run
+    // reads the decision and never looks at the table's records for this
+    // booking again, whatever they show by then. The keys it brought the
+    // booking into, the keys that held it already, and the records it could
+    // not decide, each described with the values it saw then (read, booked,
+    // found): those are the user's to check.
+    bool decided = false;
+    QStringList booked;
+    QStringList found;
+    QStringList open;
 };
 
 // A list a batch run imported and books with the booking (BookedLists.h):

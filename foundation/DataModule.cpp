@@ -429,14 +429,21 @@ bool TDatenBank::ImportDat(QStringList* problems, QStringList* notes, const Conv
         bool whole = true;
         if (!memory.First())
             return true;
+        if (convert.observe) {
+            for (bool more = true; more; more = memory.Next())
+                for (int i = 1; i <= std::max(memory.FieldCount(), memory.RowSize(memory.CurrentRow())); ++i)
+                    if (const int pos = MapColumn(i, false); pos > 0 && !memory.AsText(i - 1).isEmpty())
+                        convert.observe(i, pos, memory.AsText(i - 1));
+            memory.First();
+        }
         // The value a column gives its field, and why it gives none.
         auto valueOf = [&](int column, int pos, QString* problem) {
             const QString text = memory.AsText(column - 1);
             problem->clear();
             if (text.isEmpty())
                 return text;
-            if (convert)
-                return convert(pos, text, problem);
+            if (convert.convert)
+                return convert.convert(column, pos, text, name(memory.CurrentRow() + 1), problem);
             *problem = fieldKindProblem(table_->FieldKind(pos - 1), text);
             return problem->isEmpty() ? text : QString();
         };

@@ -129,11 +129,18 @@ public:
     // The database field position of a text-table column; 0 or less: none.
     int MapColumn(int column, bool showMessage) const;
     void BindTable();
-    // How a conversion takes the text of a text-table column into a field
-    // (a 1-based position): the text to write, or "" and in *problem why the
+    // How a conversion takes the texts of a text table into fields. observe
+    // sees every value of the file, with its text-table column and the
+    // field's 1-based position, before the first is taken (so that the
+    // file's own way of writing numbers can decide how one is read);
+    // convert takes one: the text to write, or "" and in *problem why the
     // field takes nothing from it, worded to follow the value ("ist keine
-    // Zahl").
-    using ConvertValue = std::function<QString(int position, const QString& text, QString* problem)>;
+    // Zahl"); where names its line as the problems do ("Rest.DAT, Zeile 3").
+    struct ConvertValue {
+        std::function<void(int column, int position, const QString& text)> observe;
+        std::function<QString(int column, int position, const QString& text, const QString& where, QString* problem)>
+            convert;
+    };
     // Takes the text table "<Table>.DAT" over into the database table: a
     // record per line, a key the database holds already updated, so a
     // second conversion changes what the first took over and adds nothing

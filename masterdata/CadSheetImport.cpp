@@ -24,11 +24,22 @@ double sheetNumber(const TExcel& x, const QString& letters)
     return x.CellFloat(ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
 }
 
-// A size written when greater than 0.
+// A size written when greater than 0; a text cell whose form leaves it in
+// doubt is named.
 QString positiveSize(const TExcel& x, const QString& letters)
 {
-    const double v = sheetNumber(x, letters);
+    const double v = ImportedSheetSize(x, ExcelZugriff::TExcel::ColumnNumber(letters) - 1);
     return v > 0 ? FloatToStrGeneral(v) : QString();
+}
+
+// A size cell's text as the grid reads it; a text cell whose form leaves it
+// in doubt is named.
+QString sizeText(const TExcel& x, const QString& letters)
+{
+    const QString text = SheetCell(x, letters);
+    if (x.CellValue(ExcelZugriff::TExcel::ColumnNumber(letters) - 1).typeId() == QMetaType::QString)
+        NameImportedSize(text, text, false);
+    return text;
 }
 
 bool openSheet(TExcel& x, const QString& fileName, const QString& sheetName, QString* suffix)
@@ -156,8 +167,8 @@ void ImportMegaCad(const QString& fileName)
                 SetImportCell(ColKennung, a + QLatin1Char(' ') + SheetCell(x, QStringLiteral("B")));
                 SetImportCell(ColBemerkung, SheetCell(x, QStringLiteral("E")));
                 SetImportCell(ColMenge, SheetCell(x, quantityColumn));
-                SetImportCell(ColLaenge, SheetCell(x, lengthColumn));
-                SetImportCell(ColBreite, SheetCell(x, widthColumn));
+                SetImportCell(ColLaenge, sizeText(x, lengthColumn));
+                SetImportCell(ColBreite, sizeText(x, widthColumn));
                 NextImportRow();
             }
         } while (x.Next());

@@ -679,20 +679,44 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         }
     }
 
-    // Each row checked: its key, and every value as the field takes it.
-    // The keys as the table holds them, upper-cased, with their first row,
-    // the key as the file writes it and as it was read: two keys cut to
-    // one, or held alike by a text table, are not one record.
+    // The key of each row: as the file writes it (full), as it was read
+    // (given) and as the table holds it (key). Two keys cut to one, or held
+    // alike by a text table, are not one record: of the rows whose keys the
+    // table holds alike, those spelt as the first row written plainly (the
+    // table holds its key as written) are taken, else those spelt as the
+    // first row; each other row is named and left out, whichever comes
+    // first in the file.
     struct FileKey {
-        int row = 0;
-        QString full, given;
+        QString full, given, key, problem;
+        bool plain = false;
     };
-    QHash<QString, FileKey> keys;
+    QList<FileKey> rowKeys;
+    rowKeys.reserve(rows.size());
+    QHash<QString, qsizetype> chosenKeys; // the held key upper-cased -> the row taken for it
+    for (const SourceRow& r : std::as_const(rows)) {
+        FileKey k;
+        k.full = TrimText(r.cells.first().text);
+        k.given = ImportedKeyText(r.cells.first().text, &k.problem);
+        // The key as the table holds it: a text table's in Windows-1252.
+        k.key = CleanText(table->HeldText(k.given).left(MasterKeyLength), 2);
+        k.plain = table->HeldText(k.given) == k.given;
+        if (!k.full.isEmpty() && !k.given.isEmpty()) {
+            const auto it = chosenKeys.find(UpperText(k.key));
+            if (it == chosenKeys.end())
+                chosenKeys.insert(UpperText(k.key), rowKeys.size());
+            else if (k.plain && !rowKeys.at(*it).plain)
+                *it = rowKeys.size();
+        }
+        rowKeys << k;
+    }
+
+    // Each row checked: its key, and every value as the field takes it.
     QList<CheckedRecord> records;
     // The texts a text table holds in another form, each with its row.
     QStringList notKept;
     QList<int> withoutKey, leftOut = unsplit;
-    for (const SourceRow& r : std::as_const(rows)) {
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        const SourceRow& r = rows.at(n);
         const QString where = QStringLiteral("Zeile %1").arg(r.row);
         ImportReport::setPlace(where);
         const QString keyText = r.cells.first().text;
@@ -700,10 +724,9 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             withoutKey << r.row;
             continue;
         }
-        QString keyProblem;
-        const QString given = ImportedKeyText(keyText, &keyProblem);
-        // The key as the table holds it: a text table's in Windows-1252.
-        const QString key = CleanText(table->HeldText(given).left(MasterKeyLength), 2);
+        const QString keyProblem = rowKeys.at(n).problem;
+        const QString given = rowKeys.at(n).given;
+        const QString key = rowKeys.at(n).key;
         if (given.isEmpty()) {
             ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" enthält nichts, was ein Schlüssel halten kann; "
                                                     "die Zeile wurde nicht eingelesen.")
@@ -711,26 +734,26 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             leftOut << r.row;
             continue;
         }
-        const QString full = TrimText(keyText);
-        if (const auto it = keys.constFind(UpperText(key)); it != keys.constEnd() && UpperText(it->full) != UpperText(full)) {
+        if (const qsizetype c = chosenKeys.value(UpperText(key), n);
+            UpperText(rowKeys.at(c).full) != UpperText(rowKeys.at(n).full)) {
             // Two keys of the file that the table would hold as one are
-            // never one record: the later row is left out.
-            const QString why = key == given && it->given == key
+            // never one record: this row is left out.
+            const FileKey& taken = rowKeys.at(c);
+            const QString why = key == given && taken.given == key
                                     ? QStringLiteral("Der Schlüssel \"%1\" ist gekürzt derselbe wie der aus Zeile %2; "
                                                      "die Zeile wurde nicht eingelesen.")
                                           .arg(key)
-                                          .arg(it->row)
+                                          .arg(rows.at(c).row)
                                     : QStringLiteral("Der Schlüssel \"%1\" wird in der Tabelle als \"%2\" gespeichert wie "
                                                      "\"%3\" aus Zeile %4; die Zeile wurde nicht eingelesen.")
-                                          .arg(given, key, it->given)
-                                          .arg(it->row);
+                                          .arg(given, key, taken.given)
+                                          .arg(rows.at(c).row);
             ImportReport::row(where, why);
             leftOut << r.row;
             continue;
         }
         if (!keyProblem.isEmpty())
             ImportReport::row(where, keyProblem);
-        keys.insert(UpperText(key), {r.row, full, given});
         if (const QString line = TextNotKeptInTable(table, key, keyIndex, given); !line.isEmpty())
             notKept << where + QStringLiteral(", ") + line;
         CheckedRecord record{r.row, key, {}};
@@ -1128,12 +1151,29 @@ QStringList ConvertAllMasterData(QStringList* notes)
             continue;
         }
         // Each value is read as the imports read it: a length with its unit,
-        // a number without one, a flag as "J" or "N".
-        t->ImportDat(&problems, notes, [t](int position, const QString& text, QString* problem) {
-            const FieldValue v = fieldValue(t, position, text, -1);
+        // a number without one, a flag as "J" or "N"; a number by the
+        // decimal mark its column, else its file, shows, a reading that
+        // leaves a doubt named with its line, as the remnant list names it.
+        OutsideNumbers numbers;
+        NumberDoubts doubts;
+        TDatenBank::ConvertValue convert;
+        convert.observe = [&numbers, t](int column, int position, const QString& text) {
+            if (isNumberField(t, position))
+                numbers.observe(text.trimmed(), column);
+        };
+        convert.convert = [&numbers, &doubts, t](int column, int position, const QString& text, const QString& where,
+                                                 QString* problem) {
+            NumberDoubt doubt = NumberDoubt::None;
+            const bool number = isNumberField(t, position);
+            const FieldValue v = fieldValue(t, position, number ? numbers.localText(text.trimmed(), column, &doubt) : text, -1);
             *problem = v.reason;
+            if (v.reason.isEmpty())
+                doubts.add(doubt, text.trimmed(), v.text, where);
             return v.text;
-        });
+        };
+        t->ImportDat(&problems, notes, convert);
+        if (notes)
+            *notes << doubts.lines();
     }
     return problems;
 }

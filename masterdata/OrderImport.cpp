@@ -760,6 +760,40 @@ QString ImportQuantityText(const QString& quantity, bool name)
     return FloatToStrGeneral(value * ImportQuantityFactor());
 }
 
+void NameImportedSize(const QString& written, const QString& stored, bool byFormat, const QString& where)
+{
+    const QString text = written.trimmed();
+    if (OutsideNumberForm(text) != NumberForm::Ambiguous)
+        return;
+    const double read = ParseOutsideFloat(stored, std::nan(""));
+    if (!std::isfinite(read))
+        return;
+    // The one mark stands between the digits: read as grouping thousands,
+    // the text gives this.
+    const bool point = text.contains(QLatin1Char('.'));
+    const double thousands = ParseOutsideFloat(text, std::nan(""), point ? DecimalMark::Comma : DecimalMark::Point);
+    const NumberDoubt doubt = !byFormat        ? NumberDoubt::Undecided
+                              : read != thousands ? NumberDoubt::AsDecimal
+                                                  : NumberDoubt::None;
+    ImportReport::number(doubt, text, FloatToStrGeneral(read),
+                         where.isEmpty() ? QStringLiteral("Auftragszeile %1").arg(ImportRow()) : where);
+}
+
+void SetImportedSize(int column, const QString& written)
+{
+    EnsureImportRow();
+    NameImportedSize(written, written, false);
+    SetImportCell(column, written);
+}
+
+double ImportedSheetSize(const ExcelZugriffNeu::TExcel& sheet, int column, const QString& where)
+{
+    const double value = sheet.CellFloat(column);
+    if (sheet.CellValue(column).typeId() == QMetaType::QString)
+        NameImportedSize(sheet.CellText(column), FloatToStrGeneral(value), false, where);
+    return value;
+}
+
 void SetImportedHeader(const QString& control, const QString& value)
 {
     OrderHeader& h = Order().Header;
@@ -978,6 +1012,13 @@ int ShowImportDialog(TImportData& data)
 
 // --- the command ----------------------------------------------------------------
 
+bool ImportAddsToOpenOrder()
+{
+    const OrderModel& order = Order();
+    return !order.CurrentOrderFile.isEmpty() || !order.SG_Quorix.FilledRows().isEmpty()
+           || !order.SG_Zusatz.FilledRows().isEmpty();
+}
+
 void RunOrderImport()
 {
     TImportState& state = ImportState();
@@ -990,7 +1031,9 @@ void RunOrderImport()
     data.FileName = dialog.FileName;
     data.FilterIndex = dialog.FilterIndex;
     data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
-    data.Append = false;
+    // An open order (one with a name or with rows) is added to unless the
+    // worker chooses a new one: "OK" alone never puts it aside.
+    data.Append = ImportAddsToOpenOrder();
     if (!importFolder.isEmpty()) {
         const QString name = FileNameOnly(dialog.FileName);
         const int dot = int(name.lastIndexOf(QLatin1Char('.'), name.contains(QLatin1Char('#')) ? name.indexOf(QLatin1Char('#')) : -1));

@@ -14,6 +14,9 @@
 #include <utility>
 
 class TImportForm;
+namespace ExcelZugriffNeu {
+class TExcel;
+}
 
 // State shared by the import command and the readers.
 struct TImportState {
@@ -125,6 +128,23 @@ void SetImportedHeader(const QString& control, const QString& value);
 QStringList ImportedRowProblems(int row);
 // Names each of them in the import's report, at "where" (the file's line).
 void NameImportedRowProblems(int row, const QString& where);
+
+// A size a reader of a fixed format took from its file: written as the file
+// holds it, stored as the reader put it into the order (a text of the
+// number format in force, or the file's own text, which the grid reads so).
+// A form the file alone does not decide ("1.000": a thousand, or one written
+// with a decimal point) is named in the import's report where it stands
+// (where; "": its order row, "Auftragszeile 4"), as every reader of numbers names it: as
+// undecided when the format fixes no decimal mark (byFormat false: the
+// number format in force read it), as read to a fraction when the format's
+// mark did (a reading as a thousand by the format's mark is no doubt).
+void NameImportedSize(const QString& written, const QString& stored, bool byFormat, const QString& where = QString());
+// SetImportCell of a size the file writes as it stands (the grid reads it
+// by the number format in force), named as NameImportedSize names it.
+void SetImportedSize(int column, const QString& written);
+// A number of a sheet's cell as CellFloat reads it; a text cell whose form
+// leaves it in doubt is named as NameImportedSize names it.
+double ImportedSheetSize(const ExcelZugriffNeu::TExcel& sheet, int column, const QString& where = QString());
 
 // The order-grid row ImportRowCursor exists (the grid is made longer when needed).
 void EnsureImportRow();

@@ -106,8 +106,12 @@ void ImportKuhnleOpt(const QString& fileName, QChar size)
         SetImportCell(ColRegel, TidyBlanks(text));
         SetImportCell(ColMenge, ImportQuantityText(PointToDecimal(pos(49, 53))));
         const int first = size == QLatin1Char('Z') ? 55 : size == QLatin1Char('R') ? 65 : 75;
-        SetImportCell(ColLaenge, PointToDecimal(pos(first, first + 4)).trimmed());
-        SetImportCell(ColBreite, PointToDecimal(pos(first + 5, first + 9)).trimmed());
+        // The format writes a decimal point.
+        for (const auto& [column, from] : {std::pair{ColLaenge, first}, std::pair{ColBreite, first + 5}}) {
+            const QString stored = PointToDecimal(pos(from, from + 4)).trimmed();
+            NameImportedSize(pos(from, from + 4), stored, true);
+            SetImportCell(column, stored);
+        }
         SetImportCell(ColBemerkung, trimRight(remark));
         SetImportCell(ColFlags, TidyBlanks(remark));
         SetImportCell(ColKennung, pos(105, 120).trimmed());
@@ -155,8 +159,8 @@ void ImportKuhnle2008(const QString& fileName, QChar size)
         SetImportCell(ColRegel, field(4));
         SetImportCell(ColMenge, ImportQuantityText(field(5)));
         const int first = size == QLatin1Char('R') ? 7 : size == QLatin1Char('Z') ? 9 : 11;
-        SetImportCell(ColLaenge, sizeOrEmpty(field(first)));
-        SetImportCell(ColBreite, sizeOrEmpty(field(first + 1)));
+        SetImportedSize(ColLaenge, sizeOrEmpty(field(first)));
+        SetImportedSize(ColBreite, sizeOrEmpty(field(first + 1)));
         const QString remark = field(13);
         SetImportCell(ColBemerkung, remark);
         SetImportCell(ColFlags, remark);
@@ -249,8 +253,12 @@ void ImportHspTll(const QString& fileName)
         SetImportCell(ColKennung, field(1));
         SetImportCell(ColBemerkung, field(2));
         SetImportCell(ColMaterial, field(3));
-        SetImportCell(ColBreite, PointToDecimal(field(4)).trimmed());
-        SetImportCell(ColLaenge, PointToDecimal(field(5)).trimmed());
+        // The format writes a decimal point.
+        for (const auto& [column, n] : {std::pair{ColBreite, 4}, std::pair{ColLaenge, 5}}) {
+            const QString stored = PointToDecimal(field(n)).trimmed();
+            NameImportedSize(field(n), stored, true);
+            SetImportCell(column, stored);
+        }
         SetImportCell(ColMenge, ImportQuantityText(field(6)));
         SetImportCell(ColKanteRechts, field(7));
         SetImportCell(ColKanteHinten, field(8));
@@ -296,8 +304,8 @@ void ImportVisioOrders(const QString& fileName)
         const int row = ImportRow();
         SetImportCell(ColKennung, field(1));
         SetImportCell(ColBemerkung, field(3));
-        SetImportCell(ColLaenge, field(4));
-        SetImportCell(ColBreite, field(5));
+        SetImportedSize(ColLaenge, field(4));
+        SetImportedSize(ColBreite, field(5));
         SetImportCell(ColMaterial, field(7));
         SetImportCell(ColKanteLinks, edge(field(8)));
         SetImportCell(ColKanteRechts, edge(field(9)));

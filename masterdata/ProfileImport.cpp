@@ -27,7 +27,9 @@ namespace {
 
 double metres(const ExcelZugriffNeu::TExcel& x, int column)
 {
-    return double(RoundHalfAway(x.CellFloat(column) * 1000.0));
+    // The sheet's rows are merged into the order's rows: a doubt is named
+    // with the sheet's row.
+    return double(RoundHalfAway(ImportedSheetSize(x, column, QStringLiteral("Zeile %1").arg(x.CurrentRow())) * 1000.0));
 }
 
 double settingNumber(const QString& name) { return ParseFloat(settings::text(name), 0); }

@@ -70,8 +70,8 @@ void ImportAoTpCsv(const QString& fileName)
         const QString material =
             field(5).isEmpty() ? field(4) : field(4) + QLatin1Char('-') + field(5);
         SetImportCell(ColMaterial, material);
-        SetImportCell(ColBreite, field(6));
-        SetImportCell(ColLaenge, field(7));
+        SetImportedSize(ColBreite, field(6));
+        SetImportedSize(ColLaenge, field(7));
         SetImportCell(ColNichtOptimieren, QStringLiteral("N"));
         CreateBoardOnRequest(material.trimmed(), QString(), QString());
         NextImportRow();
@@ -93,8 +93,8 @@ void ImportInteriorcadCsv(const QString& fileName)
         const int row = ImportRow();
         SetImportCell(ColKennung, QString());
         SetImportCell(ColMenge, ImportQuantityText(field(1)));
-        SetImportCell(ColLaenge, field(2));
-        SetImportCell(ColBreite, field(3));
+        SetImportedSize(ColLaenge, field(2));
+        SetImportedSize(ColBreite, field(3));
         SetImportCell(ColMaterial, field(4));
         SetImportCell(26, field(5));
         SetImportCell(ColBemerkung, field(6));
@@ -140,8 +140,8 @@ void ImportDynalog(const QString& fileName, int number)
         SetImportCell(ColKennung, name);
         SetImportCell(ColMenge, field(1));
         SetImportCell(ColBemerkung, field(2));
-        SetImportCell(ColLaenge, field(3));
-        SetImportCell(ColBreite, field(4));
+        SetImportedSize(ColLaenge, field(3));
+        SetImportedSize(ColBreite, field(4));
         SetImportCell(ColMaterial, field(2) + QLatin1Char('/') + FloatToStrGeneral(ParseOutsideFloat(field(5), 0)));
         if (field(2).contains(QLatin1String("Front"), Qt::CaseInsensitive))
             SetImportCell(ColFuge, QString::number(number));
@@ -268,8 +268,8 @@ void ImportOsdParts(const QString& fileName, const OsdPositionCounts* counts)
         SetImportCell(ColBemerkung, field(5));
         SetImportCell(ColMaterial, field(6));
         SetImportCell(ColMenge, ImportQuantityText(QString::number(quantity)));
-        SetImportCell(ColLaenge, field(9));
-        SetImportCell(ColBreite, field(10));
+        SetImportedSize(ColLaenge, field(9));
+        SetImportedSize(ColBreite, field(10));
         SetImportCell(ColBelagOben, named(coatings, field(24)));
         SetImportCell(ColBelagUnten, named(coatings, field(25)));
         SetImportCell(ColKanteVorne, named(edges, field(34)));
@@ -304,8 +304,8 @@ void ImportPaletteCad(const QString& fileName)
         SetImportCell(ColKennung, QString());
         SetImportCell(ColBemerkung, field(2));
         SetImportCell(ColMenge, ImportQuantityText(field(4)));
-        SetImportCell(ColLaenge, field(6));
-        SetImportCell(ColBreite, field(7));
+        SetImportedSize(ColLaenge, field(6));
+        SetImportedSize(ColBreite, field(7));
         SetImportCell(ColMaterial, material);
         SetImportCell(ColBelagOben, coating(field(13)));
         SetImportCell(ColBelagUnten, coating(field(14)));

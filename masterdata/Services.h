@@ -108,8 +108,11 @@ private:
     bool formulaNamed_ = false;
 };
 
-// Order import.
+// Order import. The dialog comes up adding to the open order when one is
+// open (ImportAddsToOpenOrder), else making a new one.
 void RunOrderImport();
+// Whether an order is open to add an import to: it has a name, or rows.
+bool ImportAddsToOpenOrder();
 void QuickImportByDefinition();
 // The rows of `file` (empty: the definition's own file) by the definition;
 // the part rows it brought into the order (0 when it read none: the reason

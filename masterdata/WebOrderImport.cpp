@@ -165,12 +165,18 @@ void ImportWebOrder(const QString& fileName)
             grid.SetCells(ColPosition, row, QString::number(part));
         }
         auto set = [&](int column, const QString& text) { grid.SetCells(column, row, ImportCellText(text)); };
+        // The format writes a decimal point.
+        auto sizeOf = [&](const QString& text) {
+            const QString stored = PointsToDecimal(text);
+            NameImportedSize(text, stored, true, QStringLiteral("Auftragszeile %1").arg(row));
+            return stored;
+        };
         if (name == QLatin1String("Anzahl") || name == QLatin1String("Cell5"))
             set(ColMenge, value);
         else if (name == QLatin1String("Laenge") || name == QLatin1String("Cell6"))
-            set(ColLaenge, PointsToDecimal(value));
+            set(ColLaenge, sizeOf(value));
         else if (name == QLatin1String("Breite") || name == QLatin1String("Cell7"))
-            set(ColBreite, PointsToDecimal(value));
+            set(ColBreite, sizeOf(value));
         else if (name == QLatin1String("Material"))
             set(ColMaterial, value);
         else if (name == QLatin1String("Bemerkung") || name == QLatin1String("Cell3"))
@@ -389,6 +395,8 @@ void ImportPellomarSheet(const QString& fileName)
         if (material.isEmpty() || !(length > 0))
             continue;
         SetImportCell(ColMaterial, material);
+        for (int column : {1, 2})
+            ImportedSheetSize(x, column);
         SetImportCell(ColLaenge, FloatToStrGeneral(length));
         if (width > 0)
             SetImportCell(ColBreite, FloatToStrGeneral(width));

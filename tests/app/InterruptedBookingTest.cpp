@@ -5,6 +5,7 @@
 #include "foundation/MasterTable.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
+#include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
@@ -1255,17 +1256,6 @@ TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyStepOfTheTablesSwitchIsDecided
 
 namespace {
 
-// Whether the process has stopped (SIGSTOP), by its state in /proc.
-bool stopped(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) == "T";
-}
-
 const QString kNobodysSupplier = QStringLiteral("Holz vom anderen Benutzer");
 
 // The board table as another user's editor saves it: the supplier of every
@@ -1325,7 +1315,7 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheName
         qunsetenv("QUORIX_FILESET_KILL_STEP");
         ASSERT_TRUE(p.waitForStarted());
         QDeadlineTimer deadline(120000);
-        while (p.state() == QProcess::Running && !stopped(p.processId()) && !deadline.hasExpired())
+        while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
             p.waitForFinished(10);
         ASSERT_FALSE(deadline.hasExpired());
         if (p.state() != QProcess::Running)

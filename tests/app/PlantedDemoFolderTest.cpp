@@ -7,6 +7,7 @@
 #include "platform/Digest.h"
 #include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
+#include "tests/support/OutsideTools.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -302,17 +303,6 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
 
 namespace {
 
-// Whether the process stands still (stopped by a signal).
-bool standsStill(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) == "T";
-}
-
 // A folder only the running user may enter, holding files of that user's
 // under the names a run removes at its end.
 struct PrivateNames {
@@ -433,7 +423,7 @@ TEST_F(PlantedDemoFolder, AFolderSwappedDuringTheRunIsNeverWhereItRemoves)
             qunsetenv("QUORIX_FILESET_STOP_STEP");
             ASSERT_TRUE(p.waitForStarted());
             QDeadlineTimer deadline(120000);
-            while (p.state() == QProcess::Running && !standsStill(p.processId()) && !deadline.hasExpired())
+            while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
                 p.waitForFinished(10);
             ASSERT_FALSE(deadline.hasExpired());
             ASSERT_EQ(p.state(), QProcess::Running) << "the run never stood still after the order was read";

@@ -417,6 +417,149 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
     demoInfo.reset();
 }
 
+// The booking of a batch run is killed once its board table was written;
+// another program then books a delivery of 4 onto a booked board, and the
+// next run holds the order for that board alone, having decided every other
+// record of the booking. That decision stands: a delivery that brings
+// another booked board back to the stock the booking read, and the offcuts
+// the booking added taken out of the remnants by another program, are left
+// as they are by every later run - one that books nothing, one that books
+// another order, and the window that starts on the folder and is asked to
+// return the order. Each of them names the same one board with the values
+// seen at the decision, in the same words.
+TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecordsAgain)
+{
+    const QStringList boardsRead = fileLines("Platten.DAT");
+    const QStringList remnantsRead = fileLines("Rest.DAT");
+    auto stockOf = [&](const QString& key) {
+        for (const QString& line : fileLines("Platten.DAT"))
+            if (line.section(QLatin1Char('|'), 0, 0) == key)
+                return line.section(QLatin1Char('|'), 14, 14).toInt();
+        return -1;
+    };
+    // The boards the booking took stock of: each with the stock read.
+    QMap<QString, int> booked;
+    for (int killAt = 1;; ++killAt) {
+        ASSERT_LT(killAt, 30) << "no kill left the boards booked and the order unmarked";
+        if (killAt > 1)
+            demoTablesAgain();
+        qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
+        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
+        if (stockInFile("Platten.DAT", BoardSlots()) == boardsBefore ||
+            fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")))
+            continue;
+        for (const QString& read : boardsRead) {
+            const QString key = read.section(QLatin1Char('|'), 0, 0);
+            if (stockOf(key) != read.section(QLatin1Char('|'), 14, 14).toInt())
+                booked.insert(key, read.section(QLatin1Char('|'), 14, 14).toInt());
+        }
+        break;
+    }
+    ASSERT_GE(booked.size(), 2) << "the kitchen takes boards of two materials at least";
+    const QString held = booked.firstKey();
+    const QString decided = booked.lastKey();
+    // Another program books a delivery of 4 onto one booked board.
+    auto saveElsewhere = [&](const char* table, const QStringList& lines) {
+        ASSERT_TRUE(home.writeFile("table.ed", tableBytes(lines)));
+        ASSERT_EQ(std::rename(QFile::encodeName(home.file("table.ed")).constData(),
+                              QFile::encodeName(home.file(table)).constData()),
+                  0);
+    };
+    auto withStock = [&](const QString& key, const std::function<int(int)>& stock) {
+        QStringList lines;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            QStringList f = line.split(QLatin1Char('|'));
+            if (f[0] == key)
+                f[14] = QString::number(stock(f[14].toInt()));
+            lines << f.join(QLatin1Char('|'));
+        }
+        return lines;
+    };
+    saveElsewhere("Platten.DAT", withStock(held, [](int n) { return n + 4; }));
+    const int heldStock = stockOf(held);
+    home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
+    const QRegularExpression holdText(
+        QStringLiteral("Die unterbrochene Buchung des Auftrags Kueche\\.WOP ist nicht sicher abgeschlossen[^\\r\\n]*"));
+    auto runAndHold = [&](const QString& script) {
+        auto* p = new QProcess;
+        processes.emplace_back(p);
+        testsupport::startBatchProgram(*p, home.path(), script, home.path());
+        EXPECT_TRUE(p->waitForFinished(180000));
+        EXPECT_EQ(p->exitCode(), 1) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+        const QString errors = codepage::fromAnsi(home.readFile(QFileInfo(script).completeBaseName() + ".ERR"));
+        return holdText.match(errors).captured(0).toStdString();
+    };
+    const std::string told = runAndHold(QStringLiteral("l.bat"));
+    const QStringList aside = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const QString toldText = QString::fromStdString(told);
+    EXPECT_TRUE(toldText.contains(held) && toldText.contains(aside.first()) &&
+                toldText.contains(QStringLiteral("vorgefunden %1").arg(heldStock)) &&
+                toldText.contains(QStringLiteral("diesem Datensatz")))
+        << told;
+    EXPECT_FALSE(toldText.contains(decided)) << told;
+    EXPECT_EQ(stockOf(held), heldStock);
+    ASSERT_NE(stockOf(decided), booked.value(decided)) << "decided as booked";
+    ASSERT_TRUE(bookedResult("Kueche.WOP").size() > 0);
+    // Then a delivery brings the decided board back to the stock the booking
+    // read, and another program takes the offcuts the booking added out of
+    // the remnants.
+    saveElsewhere("Platten.DAT", withStock(decided, [&](int) { return booked.value(decided); }));
+    QStringList remnants;
+    for (const QString& line : fileLines("Rest.DAT"))
+        if (remnantsRead.contains(line))
+            remnants << line;
+    ASSERT_LT(remnants.size(), fileLines("Rest.DAT").size()) << "the booking added offcuts";
+    saveElsewhere("Rest.DAT", remnants);
+    const QByteArray boards = home.readFile("Platten.DAT");
+    const QByteArray rest = home.readFile("Rest.DAT");
+    // A run that books nothing leaves them as they are, and says the same.
+    EXPECT_EQ(runAndHold(QStringLiteral("l.bat")), told);
+    EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boards.toStdString());
+    EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), rest.toStdString());
+    // A run that books another order takes its own stock alone.
+    QFile::remove(home.file("Zweiter.ERR"));
+    QProcess* second = startBatch(QStringLiteral("z.bat"), QStringLiteral("Zweiter.WOP"));
+    ASSERT_TRUE(second->waitForFinished(180000));
+    const QStringList secondResult = bookedResult("Zweiter.WOP");
+    const auto [secondTaken, secondBars] = testsupport::StockTakenByPlans(secondResult);
+    ASSERT_GT(secondTaken, 0);
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()),
+              [&] {
+                  int sum = 0;
+                  for (const QString& line : codepage::splitLines(codepage::fromAnsi(boards))) {
+                      const QStringList f = line.split(QLatin1Char('|'));
+                      for (const StockSlot& slot : BoardSlots())
+                          if (slot.stockCol <= f.size())
+                              sum += f[slot.stockCol - 1].toInt();
+                  }
+                  return sum;
+              }() - secondTaken);
+    EXPECT_EQ(runAndHold(QStringLiteral("l.bat")), told) << "the hold names the record it named before, no more";
+    // The window that starts on the folder, and its refused return of the order.
+    const QByteArray boardsNow = home.readFile("Platten.DAT");
+    const QByteArray restNow = home.readFile("Rest.DAT");
+    seam->clearAsked();
+    startWindow();
+    EXPECT_EQ(holdText.match(seam->askedTexts().join('\n')).captured(0).toStdString(), told)
+        << seam->askedTexts().join('\n').toStdString();
+    OrderFileRead(home.file("Kueche.WOP"));
+    seam->clearAsked();
+    EXPECT_FALSE(BookStock(true, true));
+    EXPECT_EQ(holdText.match(seam->askedTexts().join('\n')).captured(0).toStdString(), told)
+        << seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boardsNow.toStdString());
+    EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), restNow.toStdString());
+    closeWindowTables();
+    demoWindow.reset();
+    demoInfo.reset();
+    EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boardsNow.toStdString());
+    EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), restNow.toStdString());
+}
+
 // A table the run read that is gone when it reads its tables under the lock
 // fails the run with the table named: it never goes on as if the table were
 // empty or as it was.

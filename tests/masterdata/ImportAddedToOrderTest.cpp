@@ -282,6 +282,72 @@ TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
 // notice, with the warning icon, and not counted among the rows that came
 // in: a web part whose size the file cuts off, a quantity that is no
 // number, the order's customer a list replaces (its address staying).
+// A size whose form its file does not decide ("1.000": a thousand, or one
+// written with a decimal point) is named with its row by every fixed-format
+// reader, as the remnant list and the import definitions name such numbers:
+// as undecided where the format fixes no decimal mark (the number format in
+// force read it), as a fraction where the format's decimal point read it.
+TEST_F(ImportAddedToOrderTest, ASizeItsFileLeavesInDoubtIsNamedWithItsRow)
+{
+    const QString undecided = QStringLiteral("Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das "
+                                             "Dezimalzeichen ist; sie wurden so gelesen: ");
+    const QString asDecimal = QStringLiteral("Diese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; nach "
+                                             "dem Dezimalzeichen der Datei wurden sie so gelesen: ");
+    const struct {
+        const char* type;
+        std::function<QString()> file;
+        QString named; // the notice's line
+        double length; // the length the order's row 5 holds
+    } cases[] = {
+        {"AO/TP-Files", [&] { return text("aotp/NEU.CSV", "Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\nNeu;N1;1;SP19;;200;1.000;\r\n"); },
+         undecided + "\"1.000\" als 1000 (Auftragszeile 5).", 1000},
+        {"Visio Aufträge", [&] { return text("visio/SPlaner.OPT", "Kopf;Kunde\r\nN1;;Neu;1.250;200;;SP19\r\n"); },
+         undecided + "\"1.250\" als 1250 (Auftragszeile 5).", 1250},
+        {"HSP-Aufträge", [&] { return text("hsp/NEU.TLL", "Kopf,x,Kunde\r\nN1 Neu,SP19,200,2.070,1\r\n"); },
+         asDecimal + "\"2.070\" als 2,07 (Auftragszeile 5).", 2.07},
+        {"Online (.WEB)",
+         [&] { return text("web/NEU.WEB", "Anzahl_1=1\r\nMaterial_1=SP19\r\nLaenge_1=1.250\r\nBreite_1=200\r\n"); },
+         asDecimal + "\"1.250\" als 1,25 (Auftragszeile 5).", 1.25},
+        {"TrunCAD (F)",
+         [&] {
+             return workbook("trunf/neu.xlsx",
+                             {{"Stückliste", {row({{"A", 1.0}, {"B", "N1"}, {"C", "Neu"}, {"D", "1.000"}, {"E", 200.0},
+                                                   {"G", "SP19"}})}}});
+         },
+         undecided + "\"1.000\" als 1000 (Auftragszeile 5).", 1000},
+        {"Pellomar",
+         [&] {
+             return workbook("pello/neu.xlsx", {{"Liste", {{"Morvi-Pellomar 2.1"},
+                                                           {"Zuschnittsliste:"},
+                                                           {"SP19", "1.000", 200.0, 1.0, "Neu", "N1"}}}});
+         },
+         undecided + "\"1.000\" als 1000 (Auftragszeile 5).", 1000},
+        {"Visio Profile2",
+         [&] {
+             settings::set("Stangendifferenz", QStringLiteral("5"));
+             settings::set("Stangenabzug", QStringLiteral("0"));
+             MainSettings().XlsStart = 3;
+             return workbook("profile/neu.xlsx", {{"Profile", {{"Art"}, {}, {"S", "ALU20", "Neu", "N1", "2.500"}}}});
+         },
+         // The sheet's rows are merged into order rows: named by the sheet's row.
+         undecided + "\"2.500\" als 2500 (Zeile 3).", 2500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        openOrder();
+        const QString file = c.file();
+        seam->clearAsked();
+        addToOrder(QString::fromUtf8(c.type), file);
+        QStringList notices;
+        for (const QString& t : seam->askedTexts())
+            if (t.startsWith(QStringLiteral("Import aus \"")))
+                notices << t;
+        ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
+        EXPECT_TRUE(notices.first().split('\n').contains(c.named)) << notices.first().toStdString();
+        EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 5), 0), c.length) << cell(ColLaenge, 5).toStdString();
+    }
+}
+
 TEST_F(ImportAddedToOrderTest, WhatAnImportAddedToAnOrderCannotGiveIsNamed)
 {
     const struct {

@@ -560,9 +560,11 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
 // A text table holds Windows-1252: what the code page lacks is stored in its
 // close Latin form and named with its row, record and field, by the import
 // and by the remnant list alike; two keys of a list that the table would
-// hold as one are never one record (the later row is named and left out);
-// a second import finds the records by the keys they are held under. A
-// database holds every text as given and names nothing.
+// hold as one are never one record: the key written as the table holds it
+// ("L1", "MDF 19") is taken wherever it stands, the other row is named and
+// left out, and of two keys neither written so the later row is; a second
+// import finds the records by the keys they are held under. A database
+// holds every text as given and names nothing.
 TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
 {
     home.writeFile("Polnisch.csv", QString::fromUtf8("Platte;Gruppe\r\n"
@@ -572,7 +574,9 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
                                                      "L1;L eins\r\n"
                                                      "\xF0\x9F\x99\x82 A;x\r\n"
                                                      "\xF0\x9F\x98\x80 A;y\r\n"
-                                                     "ＭＤＦ;Ｆｕｌｌ\r\n")
+                                                     "ＭＤＦ;Ｆｕｌｌ\r\n"
+                                                     "ＭＤＦ　１９;Breit\r\n"
+                                                     "MDF 19;Schmal\r\n")
                                        .toUtf8());
     TMasterImportSettings s;
     s.FileName = home.file("Polnisch.csv");
@@ -586,40 +590,44 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
         return LocateKey(key, Platten) ? Platten->GetFieldByIndex(group) : QStringLiteral("fehlt");
     };
     if (db()) {
-        EXPECT_EQ(told.first(), QString::fromUtf8("Platten aus Polnisch.csv eingelesen: 7 neu, 0 aktualisiert."));
+        EXPECT_EQ(told.first(), QString::fromUtf8("Platten aus Polnisch.csv eingelesen: 9 neu, 0 aktualisiert."));
         ASSERT_TRUE(testsupport::ReopenBackendTables());
         EXPECT_EQ(groupOf(QString::fromUtf8("ŁÓDŹ 19")), QString::fromUtf8("Łódź Płyty"));
         EXPECT_EQ(groupOf(QString::fromUtf8("\xF0\x9F\x98\x80 A")), "y");
         EXPECT_EQ(groupOf(QString::fromUtf8("Ł1")), QString::fromUtf8("Ł eins"));
         EXPECT_EQ(groupOf("L1"), "L eins");
+        EXPECT_EQ(groupOf(QString::fromUtf8("ＭＤＦ　１９")), "Breit");
+        EXPECT_EQ(groupOf("MDF 19"), "Schmal");
         return;
     }
     EXPECT_EQ(told.first(),
               QString::fromUtf8(
                   "Import aus \"Polnisch.csv\":\n"
-                  "Platten aus Polnisch.csv eingelesen: 5 neu, 0 aktualisiert, 2 Zeilen ausgelassen.\n"
+                  "Platten aus Polnisch.csv eingelesen: 6 neu, 0 aktualisiert, 3 Zeilen ausgelassen.\n"
                   "Die Tabelle Platten hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht halten. "
                   "Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere als \"?\":\n"
                   "Zeile 2, Datensatz \"LÓDZ 19\", Plattenart: \"ŁÓDŹ 19\" wird als \"LÓDZ 19\" gespeichert\n"
                   "Zeile 2, Datensatz \"LÓDZ 19\", Gruppe: \"Łódź Płyty\" wird als \"Lódz Plyty\" gespeichert\n"
                   "Zeile 3, Datensatz \"SÓDZ 19\", Plattenart: \"ŚÓDŹ 19\" wird als \"SÓDZ 19\" gespeichert\n"
                   "Zeile 3, Datensatz \"SÓDZ 19\", Gruppe: \"Müller Ćwik\" wird als \"Müller Cwik\" gespeichert\n"
-                  "Zeile 4, Datensatz \"L1\", Plattenart: \"Ł1\" wird als \"L1\" gespeichert\n"
-                  "Zeile 4, Datensatz \"L1\", Gruppe: \"Ł eins\" wird als \"L eins\" gespeichert\n"
                   "Zeile 6, Datensatz \"? A\", Plattenart: \"\xF0\x9F\x99\x82 A\" wird als \"? A\" gespeichert\n"
                   "Zeile 8, Datensatz \"MDF\", Plattenart: \"ＭＤＦ\" wird als \"MDF\" gespeichert\n"
                   "Zeile 8, Datensatz \"MDF\", Gruppe: \"Ｆｕｌｌ\" wird als \"Full\" gespeichert\n"
-                  "Zeile 5: Der Schlüssel \"L1\" wird in der Tabelle als \"L1\" gespeichert wie \"Ł1\" aus Zeile 4; "
+                  "Zeile 4: Der Schlüssel \"Ł1\" wird in der Tabelle als \"L1\" gespeichert wie \"L1\" aus Zeile 5; "
                   "die Zeile wurde nicht eingelesen.\n"
                   "Zeile 7: Der Schlüssel \"\xF0\x9F\x98\x80 A\" wird in der Tabelle als \"? A\" gespeichert wie "
-                  "\"\xF0\x9F\x99\x82 A\" aus Zeile 6; die Zeile wurde nicht eingelesen."));
+                  "\"\xF0\x9F\x99\x82 A\" aus Zeile 6; die Zeile wurde nicht eingelesen.\n"
+                  "Zeile 9: Der Schlüssel \"ＭＤＦ　１９\" wird in der Tabelle als \"MDF 19\" gespeichert wie "
+                  "\"MDF 19\" aus Zeile 10; die Zeile wurde nicht eingelesen."));
     const QStringList records = testsupport::TableRecords(Platten);
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(testsupport::TableRecords(Platten), records);
-    EXPECT_EQ(keys(Platten), (QStringList{"? A", "ALT", "L1", QString::fromUtf8("LÓDZ 19"), "MDF", "SP19", QString::fromUtf8("SÓDZ 19")}));
+    EXPECT_EQ(keys(Platten), (QStringList{"? A", "ALT", "L1", QString::fromUtf8("LÓDZ 19"), "MDF", "MDF 19", "SP19",
+                                          QString::fromUtf8("SÓDZ 19")}));
     EXPECT_EQ(groupOf(QString::fromUtf8("LÓDZ 19")), QString::fromUtf8("Lódz Plyty"));
     EXPECT_EQ(groupOf(QString::fromUtf8("ŁÓDŹ 19")), QString::fromUtf8("Lódz Plyty")); // found by the form it is held in
     EXPECT_EQ(groupOf("L1"), "L eins");
+    EXPECT_EQ(groupOf("MDF 19"), "Schmal");
     EXPECT_EQ(groupOf("? A"), "x");
     const QByteArray file = home.readFile("Platten.DAT");
     EXPECT_TRUE(file.contains("L\xD3" "DZ 19|") && file.contains("|L\xF3" "dz Plyty|") && file.contains("|M\xFCller Cwik|"))
@@ -627,7 +635,7 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
     // The same list again finds every record under the key it is held by.
     home.dialogs.seam->clearAsked();
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 0 neu, 5 aktualisiert, 2 Zeilen ausgelassen."))
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 0 neu, 6 aktualisiert, 3 Zeilen ausgelassen."))
         << home.dialogs.seam->askedTexts().join('\n').toStdString();
     EXPECT_EQ(testsupport::TableRecords(Platten), records);
 
@@ -840,6 +848,39 @@ TEST_P(ConversionSuite, ASecondConversionDoublesNothingAndNamesWhatItReadOtherwi
     EXPECT_EQ(ConvertAllMasterData(&notes), problems);
     EXPECT_EQ(notes.value(1), "Rest.DAT, Zeile 2: der Rest (SP19, 500 x 400) hat keine ID; er wurde mit der ID 6 übernommen.");
     EXPECT_EQ(allRecords(), first);
+}
+
+// A number the conversion reads is read by the decimal mark its column,
+// else its file, shows, as the remnant list reads its numbers: a form that
+// mark leaves in doubt ("1.000" where nothing tells, "1.250" in a file that
+// writes "4.5") is named with every line it stands on, and nothing fails.
+TEST_P(ConversionSuite, ANumberTheFileLeavesInDoubtIsNamedWithItsLines)
+{
+    home.writeFile("Rest.DAT", line({{1, "0001"}, {2, "SP19"}, {3, "500"}, {4, "400"}, {5, "1.000"}})
+                                   + line({{1, "0002"}, {2, "SP19"}, {3, "800"}, {4, "600"}, {5, "1.000"}})
+                                   + line({{1, "0003"}, {2, "MDF19"}, {3, "900"}, {4, "300"}, {5, "3"}}));
+    home.writeFile("Artikel.DAT", line({{1, "Griff"}, {3, "4.5"}}) + line({{1, "Knopf"}, {3, "1.250"}}));
+    home.writeFile("Platten.DAT", line({{1, "SP19"}, {2, "2800"}, {3, "2070"}, {4, "19"}, {12, "9,5"}, {13, "1.000"}}));
+    QStringList notes;
+    EXPECT_EQ(ConvertAllMasterData(&notes), QStringList());
+    EXPECT_EQ(notes, (QStringList{
+                         "Diese Zahlen können mit einem Tausendertrennzeichen geschrieben sein; nach dem Dezimalzeichen "
+                         "der Datei wurden sie so gelesen: \"1.250\" als 1,25 (Artikel.DAT, Zeile 2).",
+                         "Bei diesen Zahlen zeigt die Datei nicht, ob \".\" oder \",\" das Dezimalzeichen ist; sie "
+                         "wurden so gelesen: \"1.000\" als 1000 (Rest.DAT, Zeilen 1, 2).",
+                     }));
+    EXPECT_TRUE(ConvertAllMasterDataText({}, notes).startsWith("Konvertieren beendet!\r\n"));
+    const QMap<QString, QStringList> all = allRecords();
+    QStringList remnants;
+    for (const QString& r : all.value("Rest"))
+        remnants << r.section('|', 0, 4);
+    EXPECT_EQ(remnants, (QStringList{"1|SP19|500|400|1000", "2|SP19|800|600|1000", "3|MDF19|900|300|3"}));
+    ASSERT_TRUE(LocateKey("Knopf", Artikel));
+    EXPECT_EQ(ParseFloat(Artikel->GetField(3), 0), 1.25);
+    // A file whose numbers write the decimal comma reads "1.000" as a
+    // thousand without a doubt.
+    ASSERT_TRUE(LocateKey("SP19", Platten));
+    EXPECT_EQ(ParseFloat(Platten->GetField(13), 0), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ConversionSuite, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -93,6 +93,63 @@ TEST_F(OrderImportTest, AppendingPlacesRowsAfterTheLastRowAndKeepsTheOrderName)
     EXPECT_EQ(Order().Header.text(QStringLiteral("Auftragsdatei")), OrderFileShortName(QStringLiteral("Alt.WOP")));
 }
 
+// The dialog comes up adding to an open order (one with a name or with rows,
+// part or extra), so that "OK" alone keeps what the worker has; without one
+// it makes a new order named after the file. The choice the dialog comes up
+// with is what "OK" does.
+TEST_F(OrderImportTest, TheDialogAddsToAnOpenOrderUnlessThereIsNone)
+{
+    ImportReaderOfEntry(27) = [&](const QString&) { bringRow(); };
+    ASSERT_TRUE(home.writeFile(QStringLiteral("neu.xlsx"), "x"));
+    const struct {
+        const char* order;
+        std::function<void()> open;
+        bool adds;
+        const char* name;    // the order's name afterwards
+        QStringList kennung; // the part rows' identifiers afterwards
+    } cases[] = {
+        {"none", [] {}, false, "neu.WOP", {"Teil"}},
+        {"a named order without rows", [] { Order().CurrentOrderFile = QStringLiteral("Alt.WOP"); }, true, "Alt.WOP",
+         {"Teil"}},
+        {"an unnamed order with a part",
+         [] {
+             Order().SG_Quorix.SetRowCount(2);
+             Order().SG_Quorix.SetCells(ColKennung, 1, QStringLiteral("Alt"));
+         },
+         true, "", {"Alt", "Teil"}},
+        {"an unnamed order with an extra item",
+         [] {
+             Order().SG_Zusatz.SetRowCount(2);
+             Order().SG_Zusatz.SetCells(1, 1, QStringLiteral("1"));
+         },
+         true, "", {"Teil"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Order().Reset();
+        Order().OrderModified = false;
+        c.open();
+        EXPECT_EQ(ImportAddsToOpenOrder(), c.adds);
+        bool shownAdding = !c.adds;
+        ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+            shownAdding = form.AuftragHinzufuegen->isChecked();
+            EXPECT_NE(form.NeuerAuftrag->isChecked(), shownAdding);
+            form.FullFileName = home.file(QStringLiteral("neu.xlsx"));
+            form.FilterIndex = filterIndexOf(QStringLiteral("SmartWOP"));
+            return 1;
+        };
+        RunOrderImport();
+        EXPECT_EQ(shownAdding, c.adds);
+        EXPECT_EQ(Order().CurrentOrderFile, QString::fromLatin1(c.name));
+        QStringList kennung;
+        for (int r : Order().SG_Quorix.FilledRows())
+            kennung << Order().SG_Quorix.GetCells(ColKennung, r);
+        EXPECT_EQ(kennung, c.kennung);
+        EXPECT_EQ(Order().SG_Zusatz.FilledRows().size(), QString::fromLatin1(c.order).contains("extra") ? 1 : 0);
+        EXPECT_TRUE(Order().OrderModified);
+    }
+}
+
 TEST_F(OrderImportTest, UebernahmeRepeatsUntilOk)
 {
     int runs = 0;

@@ -1,5 +1,6 @@
 #include "OutsideTools.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -23,6 +24,16 @@ ToolResult runTool(const QString& program, const QStringList& arguments)
     result.exitCode = process.exitCode();
     result.output = QString::fromUtf8(process.readAll());
     return result;
+}
+
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "T";
 }
 
 } // namespace testsupport

@@ -16,6 +16,9 @@ struct ToolResult {
 // Runs program with the arguments and waits up to a minute.
 ToolResult runTool(const QString& program, const QStringList& arguments);
 
+// Whether the process `pid` has stopped (SIGSTOP), by its state in /proc.
+bool processStopped(qint64 pid);
+
 } // namespace testsupport
 
 // Skips the test with a message when the tool is not installed.

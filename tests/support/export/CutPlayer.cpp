@@ -137,6 +137,18 @@ private:
         }
     }
 
+    // The first piece a band of the board overlaps, or none.
+    const Piece* pieceIn(const Rect& band) const
+    {
+        for (const Piece& p : plan_.pieces) {
+            const Rect& r = p.r;
+            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
+                && r.y + r.h > band.y + Touch)
+                return &p;
+        }
+        return nullptr;
+    }
+
     bool trimOff(Rect& region, const Cut& c)
     {
         const double trim = c.alongX ? plan_.board.trimLeft : plan_.board.trimTop;
@@ -147,14 +159,8 @@ private:
             return false;
         }
         const Rect band = c.alongX ? Rect{start, region.y, trim, region.h} : Rect{region.x, start, region.w, trim};
-        for (const Piece& p : plan_.pieces) {
-            const Rect& r = p.r;
-            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
-                && r.y + r.h > band.y + Touch) {
-                fault(c.where, QStringLiteral("the trim cut runs through part %1 at %2").arg(p.part, rectText(r)));
-                break;
-            }
-        }
+        if (const Piece* p = pieceIn(band))
+            fault(c.where, QStringLiteral("the trim cut runs through part %1 at %2").arg(p->part, rectText(p->r)));
         start += trim;
         extent = std::max(0.0, extent - trim);
         return true;
@@ -173,13 +179,9 @@ private:
             return false;
         }
         const Rect band = c.alongX ? Rect{start, region.y, sliver, region.h} : Rect{region.x, start, region.w, sliver};
-        for (const Piece& p : plan_.pieces) {
-            const Rect& r = p.r;
-            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
-                && r.y + r.h > band.y + Touch) {
-                fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p.part, rectText(r)));
-                return false;
-            }
+        if (const Piece* p = pieceIn(band)) {
+            fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p->part, rectText(p->r)));
+            return false;
         }
         start += sliver;
         extent -= sliver;
@@ -214,14 +216,8 @@ private:
         const double kerf = std::min(width, std::max(0.0, extent - size));
         const Rect band = c.alongX ? Rect{start + size, region.y, kerf, region.h}
                                    : Rect{region.x, start + size, region.w, kerf};
-        for (const Piece& p : plan_.pieces) {
-            const Rect& r = p.r;
-            if (r.x < band.x + band.w - Touch && r.x + r.w > band.x + Touch && r.y < band.y + band.h - Touch
-                && r.y + r.h > band.y + Touch) {
-                fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p.part, rectText(r)));
-                break;
-            }
-        }
+        if (const Piece* p = pieceIn(band))
+            fault(c.where, QStringLiteral("cuts through part %1 at %2").arg(p->part, rectText(p->r)));
         lines_.append(c.alongX ? Line{true, band.x, band.x + band.w, band.y, band.y + band.h}
                                : Line{false, band.y, band.y + band.h, band.x, band.x + band.w});
         piece = region;
