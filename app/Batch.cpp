@@ -1115,6 +1115,12 @@ QStringList& BatchStartNotes()
     return notes;
 }
 
+QList<booking::Finished>& BatchHeldBookings()
+{
+    static QList<booking::Finished> held;
+    return held;
+}
+
 QStringList& BatchStartErrors()
 {
     static QStringList errors;
@@ -1295,7 +1301,8 @@ bool RunBatchScript(const QString& scriptFile)
     // user has decided; the run's other lines go on. A line that meets it
     // (the booking of its order) names it with what it did not do; the
     // others are named where the run started, once the run is over.
-    QList<booking::Finished> heldAtStart;
+    QList<booking::Finished>& heldAtStart = BatchHeldBookings();
+    heldAtStart.clear();
     qsizetype heldAt = 0;
     if (locked && !b.Failed && booking::InterruptedBookingsWaiting()) {
         MasterTableLocks tables;
@@ -1458,9 +1465,10 @@ bool RunBatchScript(const QString& scriptFile)
         batchStep();
     }
 
-    // The records that held an order when the run started and that no line
-    // named (with the note, or with the record's name where a line decided
-    // it again): named once, where the run started.
+    // The records that held an order when the run started, or that a line
+    // met beside the order it booked, and that no line named (with the note,
+    // or with the record's name where a line decided it again): named once,
+    // where the run started. They fail the run, not the lines that met them.
     {
         QString named;
         for (const booking::Finished& f : std::as_const(heldAtStart)) {

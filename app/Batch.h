@@ -10,6 +10,7 @@
 // run's lock: questions are answered by their defaults and notices go to the
 // log.
 
+#include "foundation/BookingJournal.h"
 #include "workspace/BatchState.h"
 
 #include <QString>
@@ -40,6 +41,11 @@ QStringList& BatchStartNotes();
 // What the start-up could not finish (each naming the file and the reason):
 // the run does not go on, and says why.
 QStringList& BatchStartErrors();
+// Bookings of other orders held for the user that the run's lines met (a
+// booking of its own order went through beside them): each is named once,
+// as a note of the run that fails it, never as the fault of the line that met
+// it.
+QList<booking::Finished>& BatchHeldBookings();
 
 // Runs the script; true when every line succeeded. Afterwards the program
 // is to end (the caller returns BatchExitCode()).

@@ -1,4 +1,5 @@
 #include "app/StockBooking.h"
+#include "app/Batch.h"
 #include "foundation/CutSize.h"
 
 #include "workspace/Booking.h"
@@ -494,17 +495,26 @@ void tellNote(const QString& text)
         booking::RecoveryNoticeSink()(text);
 }
 
-// A booking record that holds its order: in a batch an error of the run
-// (told once), else a notice.
-void tellHeld(const QString& text)
+// A booking record that holds another order than the one booked now: in a
+// batch a note of the run (named once, at its end, failing the run but not
+// the line), else a notice.
+void tellHeld(const booking::Finished& held)
 {
-    if (text.isEmpty())
+    if (held.note.isEmpty())
         return;
     if (Program().BatchRunning) {
-        if (!BatchErrors.contains(text))
-            ReportOrderError(QStringLiteral("Unterbrochene Buchung:"), text);
+        QList<booking::Finished>& run = BatchHeldBookings();
+        const bool known = std::any_of(run.begin(), run.end(), [&](const booking::Finished& f) {
+            return f.note == held.note || (!held.journal.path.isEmpty() && f.journal.path == held.journal.path);
+        });
+        if (known)
+            return;
+        run << held;
+        if (booking::FirstTelling(held.note))
+            WriteBatchLogLine(QStringLiteral("FEHLER: ") +
+                              OrderErrorLine(QStringLiteral("Unterbrochene Buchung:"), held.note));
     } else if (booking::RecoveryNoticeSink()) {
-        booking::RecoveryNoticeSink()(text);
+        booking::RecoveryNoticeSink()(held.note);
     }
 }
 
@@ -681,7 +691,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                                               : QStringLiteral("Der Lagerbestand ist nicht sicher verbucht."),
                                        f.note);
                 else
-                    tellHeld(f.note);
+                    tellHeld(f);
             }
             return true;
         }
@@ -991,7 +1001,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         booking::DurableStep();
     }
     for (const booking::Finished& f : std::as_const(blocked))
-        tellHeld(f.note);
+        tellHeld(f);
     if (!quiet && !Program().BatchRunning && !skips().isEmpty())
         platform::showNotice(skips().join(QLatin1Char('\n')), platform::Icon::Warning,
                              translated(QStringLiteral("Lagerbestand verbuchen")));

@@ -1353,7 +1353,23 @@ FinishedBeforeReading FinishInterruptedWritesBeforeReading()
                 (f.blocked ? out.held : out.notes) << f.note;
     const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(folder());
     out.notes << finished.notes;
-    out.errors << finished.errors;
+    // A set of a booking's table that cannot be put in order holds that
+    // booking's order: the error names it.
+    QList<Journal> journals;
+    for (const QString& path : JournalPaths())
+        if (Journal j; ReadJournal(path, j))
+            journals << j;
+    for (QString error : finished.errors) {
+        for (const Journal& j : std::as_const(journals))
+            for (const TableChange& t : j.tables)
+                if (!t.set.isEmpty() && error.contains(QLatin1Char('.') + t.set + QStringLiteral(".satz")) &&
+                    !error.contains(shortName(j.orderFile)))
+                    error += QStringLiteral(". Der Dateisatz gehört zur unterbrochenen %1 des Auftrags %2; bis er "
+                                            "abgeschlossen ist, wird dieser Auftrag nicht gebucht")
+                                 .arg(j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung"),
+                                      shortName(j.orderFile));
+        out.errors << error;
+    }
     return out;
 }
 

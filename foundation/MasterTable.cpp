@@ -1313,6 +1313,7 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
     putBack_ = done.putBack;
     for (const QString& note : set_->notes())
         tellTableNotice(note);
+    takeOutOfKept(set_->keptBeside());
     if (!done) {
         if (error)
             *error = done.message;
@@ -1332,6 +1333,50 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
     }
     table_->SetModified(false);
     return Committed::Done;
+}
+
+void MasterTableWrite::takeOutOfKept(const QStringList& kept)
+{
+    if (kept.isEmpty() || !table_)
+        return;
+    const bool remnants = table_->TableName() == QLatin1String("Rest");
+    const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
+    const tablemerge::Change back = tablemerge::reversed(tablemerge::changedRecords(before_, lines_, columns));
+    for (const QString& path : kept) {
+        const QString name = QFileInfo(path).fileName();
+        QByteArray bytes;
+        atomicfile::FileIdentity identity;
+        if (!atomicfile::readIdentified(path, bytes, identity)) {
+            tellTableNotice(QStringLiteral("%1 kann nicht gelesen werden; ob sie einen Teil der Buchung enthält, ist "
+                                           "nicht bekannt. Bitte prüfen Sie die Datei, bevor Sie sie verwenden.")
+                                .arg(name));
+            continue;
+        }
+        const tablemerge::Applied applied =
+            tablemerge::applyChange(back, linesOfFile(*table_->Memory(), bytes, remnants), columns);
+        QStringList unsure;
+        for (tablemerge::Unsure u : applied.unsure) {
+            for (tablemerge::Unsure::Value& v : u.values)
+                std::swap(v.read, v.written); // told as the booking read and booked it
+            unsure << tablemerge::describe(table_->TableName(), u);
+        }
+        if (!applied.applied.isEmpty()) {
+            const atomicfile::WriteResult written =
+                atomicfile::rewriteKept(path, mastertable::fileBytes(applied.lines), identity);
+            if (written)
+                tellTableNotice(QStringLiteral("%1 enthielt den Bestand dieser Buchung (das andere Programm hatte die "
+                                               "gebuchte Tabelle gelesen); dort steht wieder der Bestand, den die "
+                                               "Buchung gelesen hatte.")
+                                    .arg(name));
+            else
+                unsure << QStringLiteral("%1 enthält den Bestand dieser Buchung und kann nicht geändert werden: %2")
+                              .arg(name, written.message);
+        }
+        if (!unsure.isEmpty())
+            tellTableNotice(QStringLiteral("In %1 ist bei diesen Datensätzen nicht zu erkennen, ob die Buchung darin "
+                                           "steht; bitte prüfen Sie sie, bevor Sie die Datei verwenden: %2")
+                                .arg(name, unsure.join(QStringLiteral("; "))));
+    }
 }
 
 bool MasterTableWrite::Undo(QString* error)

@@ -332,4 +332,10 @@ private:
     atomicfile::FileIdentity putBack_;
     QStringList unsure_;
     std::unique_ptr<atomicfile::FileSet> set_;
+    // A version of another program's save a Commit kept beside the table
+    // holds no part of this booking: that program may have read the booked
+    // table, and whoever puts the version in place books again what it
+    // needs. Each record in it holding the booked stock gets the stock read
+    // back; one holding neither is named.
+    void takeOutOfKept(const QStringList& kept);
 };

@@ -346,6 +346,8 @@ QStringList namesIn(const QString& folder)
     return names;
 }
 
+QString stickyRefusal(const QString& path);
+
 // A whole file on its way to its name: written to a temporary beside the
 // name (".<name>.<8 hex digits>.neu", the name the next set that replaces
 // the file clears away should the program stop on the way), flushed,
@@ -397,6 +399,11 @@ public:
                     return false;
                 }
                 keepRights = true;
+            }
+            if (const QString refusal = stickyRefusal(path_); !refusal.isEmpty()) {
+                result = failed(path_, refusal);
+                result.error = EPERM;
+                return false;
             }
         }
         const QFileInfo info(path_);
@@ -921,6 +928,74 @@ QString asideName(const QString& target)
     return path;
 }
 
+// The note beside a version a switch kept: ".<kept name>.erhalten", holding
+// the version's digest (hex).
+QString keptNoteOf(const QString& kept)
+{
+    const QFileInfo info(kept);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".erhalten"));
+}
+
+const QRegularExpression& keptNotePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.erhalten$"));
+    return pattern;
+}
+
+// Keeps the file at `from` (a save of another program taken out of the
+// target's place) beside `target` under a free name of its date and time.
+// The note that the program kept it is written first: a kill between the
+// two leaves a note without its version, which goes at a later look, never
+// a version no note names. 0, or the error (nothing kept); `aside` gets the
+// name, and `kept` the version.
+int keepBeside(const QString& from, const QString& target, QString& aside, QStringList& kept)
+{
+    aside = asideName(target);
+    QByteArray bytes;
+    FileIdentity identity;
+    const QByteArray digest = readIdentified(from, bytes, identity) ? identity.digest.toHex() : QByteArray();
+    const QString note = keptNoteOf(aside);
+    const At name = at(note);
+    int handle = -1;
+    const int made = name.folder == AT_FDCWD
+                         ? filehandle::createForEveryone(note, &handle, filehandle::kRecord)
+                         : filehandle::createForEveryoneAt(name.folder, QFile::decodeName(name.name), &handle,
+                                                           filehandle::kRecord);
+    if (made == 0) {
+        filehandle::writeAll(handle, digest + '\n');
+        ::close(handle);
+    }
+    if (const int error = renameToFree(from, aside); error != 0) {
+        if (made == 0)
+            removeName(note);
+        return error;
+    }
+    kept << aside;
+    return 0;
+}
+
+// Why the running user cannot put another file at the name `path`, where a
+// file stands: the folder's sticky bit keeps the files of other users from
+// everyone but their owner and the folder's. Empty when nothing keeps it.
+QString stickyRefusal(const QString& path)
+{
+    const QString folder = folderOf(path);
+    struct stat folderStat {}, fileStat {};
+    const At folderName = at(folder);
+    if (::fstatat(folderName.folder, folderName.name.constData(), &folderStat, 0) != 0 ||
+        !(folderStat.st_mode & S_ISVTX) || !lookAt(path, fileStat))
+        return {};
+    const uid_t me = ::geteuid();
+    if (me == 0 || fileStat.st_uid == me || folderStat.st_uid == me)
+        return {};
+    return QStringLiteral("Im Ordner %1 ist das Sticky-Bit gesetzt: eine Datei darf dort nur ihr Eigentümer (oder "
+                          "der des Ordners) ersetzen oder löschen, und %2 gehört dem Benutzer %3, nicht dem Benutzer "
+                          "%4. Bitte lassen Sie die Datei von ihrem Eigentümer ersetzen oder das Sticky-Bit des "
+                          "Ordners entfernen")
+        .arg(QDir::toNativeSeparators(folder), QFileInfo(path).fileName(), filehandle::userName(fileStat.st_uid),
+             filehandle::userName(me));
+}
+
 // A free name beside `target` for its temporary or its kept old file:
 // ".<name>.<set>.<kind>", hidden.
 QString besideName(const QString& target, const QString& set, const char* kind)
@@ -1330,6 +1405,15 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
         refuse(QStringLiteral("er nennt %1").arg(why));
         return;
     }
+    // Another user's set in a folder whose sticky bit keeps that user's
+    // files from this one: nothing of it can be taken back or put in place
+    // here. It stays, untouched, for its user (or the folder's owner).
+    if (const QString refusal = stickyRefusal(path); !refusal.isEmpty()) {
+        out.errors << QStringLiteral("Der unterbrochene Dateisatz %1 kann von diesem Benutzer nicht abgeschlossen "
+                                     "werden: %2")
+                          .arg(shownPath(path), refusal);
+        return;
+    }
     SetRecord record = inFolder(folder, found);
     // Whether the set goes forward, back, or was never switched: the first
     // folder's record decides for the other folders while it is there.
@@ -1423,8 +1507,9 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                 if (readIdentified(s.temporary, a, ia) && readIdentified(s.target, b, ib) && ia.digest == ib.digest) {
                     act(removeName(s.temporary), s.temporary);
                 } else {
-                    const QString aside = asideName(s.target);
-                    if (act(renameToFree(s.temporary, aside), aside))
+                    QString aside;
+                    QStringList kept;
+                    if (act(keepBeside(s.temporary, s.target, aside, kept), aside))
                         out.notes << twoVersionsNote(s.target, aside);
                 }
             }
@@ -1565,9 +1650,24 @@ QList<KeptVersion> keptVersions(const QString& folder)
     static const QRegularExpression pattern(QStringLiteral("^(.+)_\\d{8}_\\d{6}(?:_\\d+)?(\\.[^.]*)?$"));
     QList<KeptVersion> kept;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QRegularExpressionMatch m = pattern.match(name);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Notes of versions that are gone or hold another file now go (one
+    // without its version only once it is older than a switch takes to
+    // rename the version after writing its note).
+    const qint64 settled = (QDateTime::currentMSecsSinceEpoch() - 60000) * 1000000LL;
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = keptNotePattern().match(name);
         if (!m.hasMatch())
+            continue;
+        const QString version = dir.filePath(m.captured(1));
+        const bool stale = present(version) ? !keptBySwitch(version)
+                                            : identityOf(dir.filePath(name)).modifiedNs < settled;
+        if (stale)
+            removeName(dir.filePath(name));
+    }
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (!m.hasMatch() || !keptBySwitch(dir.filePath(name)))
             continue;
         const QString target = dir.filePath(m.captured(1) + m.captured(2));
         if (!QFileInfo(target).isFile())
@@ -1583,6 +1683,45 @@ QList<KeptVersion> keptVersions(const QString& folder)
         kept << k;
     }
     return kept;
+}
+
+bool keptBySwitch(const QString& path)
+{
+    QByteArray note;
+    FileIdentity noteIdentity;
+    if (!present(keptNoteOf(path)))
+        return false;
+    if (!readIdentified(keptNoteOf(path), note, noteIdentity) || note.trimmed().isEmpty())
+        return true; // kept, its digest not known
+    QByteArray bytes;
+    FileIdentity identity;
+    return readIdentified(path, bytes, identity) && note.split('\n').contains(identity.digest.toHex());
+}
+
+WriteResult rewriteKept(const QString& kept, const QByteArray& bytes, const FileIdentity& expected)
+{
+    // The note names the new digest before the file holds it: a kill in
+    // between leaves a version the note still names.
+    const QString note = keptNoteOf(kept);
+    int handle = -1;
+    if (const int error = filehandle::openPlain(note, filehandle::Open::Append, filehandle::Missing::Fail, &handle);
+        error != 0)
+        return failed(note, systemReason(error));
+    const int written = filehandle::writeAll(handle, digest::sha256(bytes).toHex() + '\n');
+    ::close(handle);
+    if (written != 0)
+        return failed(note, systemReason(written));
+    WriteResult result = replaceShared(kept, bytes, &expected);
+    if (result) {
+        const At name = at(kept);
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = time_t(expected.modifiedNs / 1000000000LL);
+        times[1].tv_nsec = long(expected.modifiedNs % 1000000000LL);
+        ::utimensat(name.folder, name.name.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    return result;
 }
 
 FileSet::~FileSet() { discard(); }
@@ -1619,7 +1758,7 @@ namespace {
 // `keptDone` say what the undo has to take back.
 bool placeExpected(const QString& target, const QString& temporary, const QString& kept, const FileIdentity& expected,
                    const FileIdentity& fresh, bool& placed, bool& keptDone, bool& shown, QStringList& notes,
-                   FileIdentity& restored, WriteResult& result)
+                   QStringList& keptBeside, FileIdentity& restored, WriteResult& result)
 {
     auto failedWith = [&](int error) {
         result = failed(target, systemReason(error));
@@ -1715,8 +1854,8 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 if (round == 0)
                     restored = in;
             } else {
-                const QString aside = asideName(target);
-                if (const int moved = renameToFree(temporary, aside); moved != 0)
+                QString aside;
+                if (const int moved = keepBeside(temporary, target, aside, keptBeside); moved != 0)
                     return failedWith(moved);
                 notes << QStringLiteral("%1 wurde während des Speicherns mehrmals von einem anderen Programm "
                                         "gespeichert; an ihrem Namen steht die neueste Fassung, eine ältere ist "
@@ -1734,8 +1873,8 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
             // one this swap put back - unless the other program saved once
             // more since, over that one - and the message says which is
             // the newest.
-            const QString aside = asideName(target);
-            if (const int moved = renameToFree(temporary, aside); moved != 0)
+            QString aside;
+            if (const int moved = keepBeside(temporary, target, aside, keptBeside); moved != 0)
                 return failedWith(moved);
             stepDone();
             if (keptDone) {
@@ -1948,6 +2087,13 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
         if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
             return fail(path, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"), 0);
     }
+    if (there) {
+        // A folder whose sticky bit is set lets only a file's owner (and the
+        // folder's) rename another file over it: said before anything is
+        // written, never met halfway through a switch.
+        if (const QString refusal = stickyRefusal(target); !refusal.isEmpty())
+            return fail(path, refusal, EPERM);
+    }
 
     // A second file for the same target replaces the first.
     qsizetype index = -1;
@@ -2082,6 +2228,7 @@ WriteResult FileSet::commit()
         discard();
         return r;
     };
+    keptBeside_.clear();
     if (failed() || !syncOpen())
         return failWhole();
 
@@ -2246,7 +2393,7 @@ WriteResult FileSet::commit()
         }
         if (s.expected) {
             if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.fresh, s.placed, s.keptDone, shown,
-                               notes_, restored, result))
+                               notes_, keptBeside_, restored, result))
                 break;
             continue;
         }
@@ -2381,6 +2528,11 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     const bool there = lookAt(path, old);
     if (there && S_ISDIR(old.st_mode))
         return failed(path, systemReason(EISDIR));
+    if (const QString refusal = there ? stickyRefusal(path) : QString(); !refusal.isEmpty()) {
+        WriteResult result = failed(path, refusal);
+        result.error = EPERM;
+        return result;
+    }
     const unsigned rights = rightsHere(path, there ? &old : nullptr, filehandle::Kind::Shared);
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.

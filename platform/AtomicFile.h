@@ -273,6 +273,9 @@ public:
     // What putting the folders' interrupted sets in order left to tell the
     // user (a file another program saved kept its version).
     QStringList notes() const { return notes_; }
+    // The versions of another program's saves the last commit kept beside
+    // their targets (see keptVersions), whatever its result.
+    QStringList keptBeside() const { return keptBeside_; }
     // The targets added so far, in order.
     QStringList targets() const;
     // The set's number (in the names of its record and its files), once a
@@ -330,6 +333,7 @@ private:
     QStringList folders_; // folders met
     QList<Leftover> leftovers_;
     QStringList notes_;
+    QStringList keptBeside_;
 };
 
 // What putting the interrupted sets of a folder in order left to say.
@@ -372,15 +376,26 @@ bool setNeverSwitched(const QString& folder, const QString& set);
 // A version of a file another program saved that a switch kept beside the
 // file (its name with the date and time it was kept, see FileSet): what was
 // written into the file since - a booking among it - is in the file at the
-// name only.
+// name only. The switch records each version it keeps in a hidden note
+// beside it (".<kept name>.erhalten", with the version's digest): only
+// those are kept versions, never a file of the same kind of name the user
+// made.
 struct KeptVersion {
     QString kept;
     QString target;
     QString note; // for the user: both files, and which holds what was written since
 };
 // The kept versions lying in `folder`, each beside the file it is a
-// version of; named by every run until the user has removed them.
+// version of; named by every run until the user has removed them. The note
+// of a version that is gone, or that now holds another file, goes.
 QList<KeptVersion> keptVersions(const QString& folder);
+// Whether `path` is a version a switch kept (its note beside it names it,
+// or cannot be read).
+bool keptBySwitch(const QString& path);
+// Writes `bytes` into the kept version `kept` while it is still the file
+// `expected` describes (as replaceShared does): it stays a kept version, and
+// keeps the time it was last changed by the program that saved it.
+WriteResult rewriteKept(const QString& kept, const QByteArray& bytes, const FileIdentity& expected);
 
 // German reason for the error text of a Qt file device (QFile, QSaveFile,
 // ...): the system's error texts the program meets are translated; anything

@@ -298,7 +298,13 @@ bool IniFile::commit(const LineEdit& edit)
         struct stat before {};
         const bool exists = ::lstat(QFile::encodeName(path_).constData(), &before) == 0;
         int handle = -1;
-        if (const int error = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Create, &handle);
+        // A file that is there is opened without asking to make one: in a
+        // folder whose sticky bit is set the system refuses that for a file
+        // of another user, which is read all the same (its replacing says
+        // why it cannot be).
+        if (const int error = filehandle::openPlain(path_, filehandle::Open::Read,
+                                                    exists ? filehandle::Missing::Fail : filehandle::Missing::Create,
+                                                    &handle);
             error != 0)
             return fail(filehandle::openReason(error, path_));
         if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

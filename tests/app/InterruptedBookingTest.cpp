@@ -3,6 +3,7 @@
 // is marked booked, on text tables and on a database.
 #include "foundation/DataModule.h"
 #include "foundation/MasterTable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "tests/support/OutsideTools.h"
@@ -1397,11 +1398,153 @@ TEST_P(TextTablesOfTwoUsers, TwoKillsInARowUnderTwoUsersLeaveNothingBehind)
     EXPECT_GT(sequences, 10);
 }
 
+// ---- a folder with the sticky bit ---------------------------------------------------
+
+// A data folder whose sticky bit is set (1777) holds the tables of one user
+// (the test's). Another user (umask 077) who books its order there cannot
+// replace them: the run says so before anything is written - the folder's
+// sticky bit, the table and its owner by name - fails, and leaves nothing in
+// the folder (no record of a set, no kept old file, nothing set aside). Once
+// the owner's booking of the kitchen order was killed halfway through its
+// tables, every run of the other user that cannot finish it names the
+// kitchen order; the owner's next run finishes it, and nothing is left.
+TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAnythingIsWritten)
+{
+    const auto home = sharedFolder(true);
+    ASSERT_EQ(::chmod(QFile::encodeName(home->path()).constData(), 01777), 0);
+    const auto hidden = [&] {
+        return QDir(home->path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = hidden();
+    const QByteArray boards = home->readFile("Platten.DAT");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + " of the other user");
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, "w.bat"));
+        EXPECT_EQ(code, 1);
+        const QString errors = codepage::fromAnsi(home->readFile("Zweiter.ERR"));
+        EXPECT_TRUE(errors.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht")) &&
+                    errors.contains(QStringLiteral("Sticky-Bit")) && errors.contains(QStringLiteral(".DAT gehört dem Benutzer root")) &&
+                    errors.contains(other.name()))
+            << logOf(*home);
+        EXPECT_FALSE(errors.contains(QStringLiteral("Vorgang nicht erlaubt"))) << logOf(*home);
+        EXPECT_EQ(home->readFile("Platten.DAT"), boards);
+        EXPECT_EQ(hidden(), before) << logOf(*home);
+        EXPECT_TRUE(records(*home).isEmpty());
+    }
+    // The owner's booking, killed in the switch of its tables.
+    bool held = false;
+    for (int killAt = 5; killAt < 40 && !held; killAt += 3) {
+        SCOPED_TRACE("the owner's run killed at set step " + std::to_string(killAt));
+        const auto folder = sharedFolder(true);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 01777), 0);
+        if (!runBooking(*folder, killAt, nullptr, nullptr, "QUORIX_FILESET_KILL_STEP", 077))
+            break;
+        if (records(*folder).isEmpty())
+            continue;
+        held = true;
+        int code = -1;
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_FALSE(runBooking(*folder, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, "w.bat"));
+            EXPECT_EQ(code, 1);
+            // A run that stops before its lines says so in the script's
+            // error file.
+            const QString said = codepage::fromAnsi(folder->readFile("Zweiter.ERR")) +
+                                 codepage::fromAnsi(folder->readFile("w.ERR"));
+            EXPECT_TRUE(said.contains(QStringLiteral("Auftrags Kueche.WOP"))) << logOf(*folder);
+            QFile::remove(folder->file("w.ERR"));
+            EXPECT_TRUE(QDir(folder->path()).entryList({QStringLiteral("*.abgelehnt*")}, QDir::Files | QDir::Hidden)
+                            .isEmpty())
+                << logOf(*folder);
+        }
+        ASSERT_FALSE(runBooking(*folder, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 077));
+        EXPECT_EQ(code, 0) << logOf(*folder);
+        EXPECT_TRUE(state(*folder).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+        EXPECT_TRUE(leftovers(*folder).isEmpty()) << leftovers(*folder).join(' ').toStdString();
+    }
+    EXPECT_TRUE(held) << "no kill left the owner's booking to finish";
+}
+
+// ---- another order's run beside a held order --------------------------------------
+
+// The kitchen's booking is killed once its board table holds the booking and
+// before the order is marked, then another program books a delivery of the
+// booked board (the stock is neither as read nor as booked): the next run
+// holds the kitchen order. While its record lies there, runs of the second
+// order book that order: the line "VERBUCHEN" says "[OK]", and the held
+// kitchen order is named once in the run's error file as a note of the run,
+// not as an error of the line; the run still ends with exit code 1 and its
+// log says why.
+TEST_P(InterruptedBookingTest, AnotherOrdersBookingBesideAHeldOrderIsReportedAsBooked)
+{
+    if (GetParam() != Backend::Text)
+        GTEST_SKIP() << "text tables only";
+    ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
+    BookedBoard board;
+    {
+        const auto home = freshFolder();
+        const QStringList before = tableLines(*home, "Platten.DAT");
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        board = bookedBoard(before, tableLines(*home, "Platten.DAT"));
+        ASSERT_FALSE(board.key.isEmpty());
+    }
+    bool tried = false;
+    for (int killAt = 1; killAt < 20 && !tried; ++killAt) {
+        SCOPED_TRACE("killed at booking step " + std::to_string(killAt));
+        const auto home = freshFolder();
+        addSecondOrder(*home);
+        if (!runBooking(*home, killAt))
+            break;
+        const QStringList killed = tableLines(*home, "Platten.DAT");
+        if (records(*home).isEmpty() || recordOf(killed, board.key).value(14).toInt() != board.booked)
+            continue;
+        editOutside(*home, Edit::Stock, board.key);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "the run that finds the killed booking" : "a later run");
+            QFile::remove(home->file("QUORIX.LOG"));
+            const QStringList boardsBefore = tableLines(*home, "Platten.DAT");
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, "w.bat"));
+            const QStringList held = QDir(home->path()).entryList({QStringLiteral("Buchung-*.JNL.pruefen")}, QDir::Files);
+            if (held.isEmpty()) {
+                ASSERT_EQ(run, 0) << logOf(*home);
+                break; // this kill left nothing the program cannot decide
+            }
+            tried = true;
+            ASSERT_EQ(held.size(), 1);
+            const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+            const QString errors = codepage::fromAnsi(home->readFile("Zweiter.ERR"));
+            // The second order is booked: marked, and its boards taken.
+            EXPECT_TRUE(codepage::splitLines(codepage::fromAnsi(home->readFile("Zweiter.WOP")))
+                            .contains(QStringLiteral("Verbucht")));
+            EXPECT_NE(tableLines(*home, "Platten.DAT"), boardsBefore);
+            // Its line says so; the run fails for the held order alone.
+            const qsizetype line = log.indexOf(QStringLiteral("VERBUCHEN="));
+            ASSERT_GE(line, 0) << log.toStdString();
+            const QString after = log.mid(line).section(QLatin1Char('\n'), 1, 1);
+            EXPECT_TRUE(after.contains(QStringLiteral("[OK]"))) << log.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("[MIT FEHLERN]"))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("Exit-Code 1"))) << log.toStdString();
+            EXPECT_EQ(code, 1);
+            EXPECT_FALSE(errors.contains(QStringLiteral("Fehler in Zeile"))) << errors.toStdString();
+            EXPECT_EQ(errors.count(QStringLiteral("Unterbrochene Buchung:")), 1) << errors.toStdString();
+            EXPECT_EQ(errors.count(held.first()), 1) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(QStringLiteral("Kueche.WOP"))) << errors.toStdString();
+            // The second order is booked again for the next run.
+            ASSERT_TRUE(home->writeFile("Zweiter.WOP", testsupport::OptimisedDemoOrder()));
+        }
+    }
+    EXPECT_TRUE(tried) << "no kill left the kitchen order held";
+}
+
 // ---- kept versions -----------------------------------------------------------------
 
 // A version of the board table another program saved that a switch kept
 // beside the table is named by every run until the user has removed it,
-// with the file that holds what was booked since.
+// with the file that holds what was booked since. A copy the user made under
+// a name of the same kind is the user's own: no run names it.
 TEST_P(InterruptedBookingTest, AKeptVersionOfATableIsNamedByEveryRunUntilItIsGone)
 {
     if (GetParam() != Backend::Text)
@@ -1410,6 +1553,31 @@ TEST_P(InterruptedBookingTest, AKeptVersionOfATableIsNamedByEveryRunUntilItIsGon
     const auto home = freshFolder();
     addSecondOrder(*home);
     ASSERT_TRUE(home->writeFile("Platten_20261214_101500.DAT", home->readFile("Platten.DAT")));
+    // Another program saves the table (as it was) in the moment of a switch
+    // and at every swap of it: the switch keeps its last save beside it.
+    QString kept;
+    {
+        const QString target = home->file("Platten.DAT");
+        const QByteArray table = home->readFile("Platten.DAT");
+        QByteArray read;
+        atomicfile::FileIdentity identity;
+        ASSERT_TRUE(atomicfile::readIdentified(target, read, identity));
+        atomicfile::FileSet set;
+        ASSERT_TRUE(set.add(target, table, &identity));
+        const auto save = [&](const QString&) {
+            ASSERT_TRUE(home->writeFile("Platten.ed", table));
+            ASSERT_EQ(std::rename(QFile::encodeName(home->file("Platten.ed")).constData(),
+                                  QFile::encodeName(target).constData()),
+                      0);
+        };
+        atomicfile::setSwitchHook(save);
+        atomicfile::setSwappedHook(save);
+        EXPECT_FALSE(set.commit().ok);
+        atomicfile::setSwitchHook({});
+        atomicfile::setSwappedHook({});
+        ASSERT_EQ(set.keptBeside().size(), 1);
+        kept = QFileInfo(set.keptBeside().first()).fileName();
+    }
     for (const QString& script : {QStringLiteral("v.bat"), QStringLiteral("w.bat")}) {
         SCOPED_TRACE(script.toStdString());
         QFile::remove(home->file("QUORIX.LOG"));
@@ -1418,11 +1586,12 @@ TEST_P(InterruptedBookingTest, AKeptVersionOfATableIsNamedByEveryRunUntilItIsGon
         EXPECT_EQ(code, 0);
         const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
         EXPECT_TRUE(log.contains(QStringLiteral("Neben ") + QDir::toNativeSeparators(home->file("Platten.DAT")) +
-                                 QStringLiteral(" liegt Platten_20261214_101500.DAT")) &&
-                    log.contains(QStringLiteral("steht nur dort, nicht in Platten_20261214_101500.DAT")))
+                                 QStringLiteral(" liegt ") + kept) &&
+                    log.contains(QStringLiteral("steht nur dort, nicht in ") + kept))
             << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Platten_20261214_101500.DAT"))) << log.toStdString();
     }
-    ASSERT_TRUE(QFile::remove(home->file("Platten_20261214_101500.DAT")));
+    ASSERT_TRUE(QFile::remove(home->file(kept)));
     QFile::remove(home->file("QUORIX.LOG"));
     int code = -1;
     ASSERT_FALSE(runBooking(*home, 0, &code));

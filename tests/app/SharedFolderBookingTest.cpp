@@ -157,6 +157,37 @@ protected:
         }
         return edited;
     }
+    // The stock of every record of a table, slot by slot.
+    QMap<QString, QStringList> stockByRecord(const QString& file, const QList<StockSlot>& slotsOf) const
+    {
+        QMap<QString, QStringList> stock;
+        for (const QString& line : codepage::splitLines(codepage::fromAnsi(home.readFile(file)))) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            QStringList counts;
+            for (const StockSlot& slot : slotsOf)
+                counts << QString::number(slot.stockCol <= f.size() ? f[slot.stockCol - 1].toInt() : 0);
+            stock.insert(f[0], counts);
+        }
+        return stock;
+    }
+    static constexpr int kSupplier = 45; // "Lieferant"
+    // Another program (a real second process that takes no lock): reads the
+    // table, changes every record's supplier (and with `stockOf`, the first
+    // stock of that record to 999), saves - by renaming its file into place,
+    // or `inPlace` by writing into the file.
+    static void otherSaves(const QString& target, bool inPlace, const QString& stockOf = {})
+    {
+        const QString edit = QStringLiteral(
+            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" '{ sub(/\\r$/, \"\"); if (NF > 1) { $%1 = \"Holz Meier\"; "
+            "if ($1 == key) $15 = 999 } print }' \"$1\" > \"$1.ed\" && ")
+                                 .arg(kSupplier) +
+                             (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
+                                      : QStringLiteral("mv \"$1.ed\" \"$1\""));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), edit, QStringLiteral("editor"), target, QStringLiteral("x"),
+                                     stockOf}),
+                  0);
+    }
     static QByteArray tableBytes(const QStringList& lines)
     {
         return codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -1104,33 +1135,7 @@ TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
 // user (its record set aside) - never left free to be booked again.
 TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesTheBookingOnce)
 {
-    // The stock of every record of a table, slot by slot.
-    auto stockByRecord = [&](const char* file, const QList<StockSlot>& slotsOf) {
-        QMap<QString, QStringList> stock;
-        for (const QString& line : fileLines(file)) {
-            const QStringList f = line.split(QLatin1Char('|'));
-            QStringList counts;
-            for (const StockSlot& slot : slotsOf)
-                counts << QString::number(slot.stockCol <= f.size() ? f[slot.stockCol - 1].toInt() : 0);
-            stock.insert(f[0], counts);
-        }
-        return stock;
-    };
-    const int supplier = 45; // "Lieferant"
-    // The other program: reads the table, changes every record's supplier
-    // (and with `stockOf`, the first stock of that record to 999), saves.
-    auto otherSaves = [&](const QString& target, bool inPlace, const QString& stockOf = {}) {
-        const QString edit = QStringLiteral(
-            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" '{ sub(/\\r$/, \"\"); if (NF > 1) { $%1 = \"Holz Meier\"; "
-            "if ($1 == key) $15 = 999 } print }' \"$1\" > \"$1.ed\" && ")
-                                 .arg(supplier) +
-                             (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
-                                      : QStringLiteral("mv \"$1.ed\" \"$1\""));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
-                                    {QStringLiteral("-c"), edit, QStringLiteral("editor"), target, QStringLiteral("x"),
-                                     stockOf}),
-                  0);
-    };
+    const int supplier = kSupplier;
     // The booking alone.
     optimiseKitchenInWindow();
     ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
@@ -1222,6 +1227,89 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
         closeWindowTables();
         demoWindow.reset();
         demoInfo.reset();
+    }
+}
+
+// Another program saves the board table in the moment of the booking's
+// switch and again after every swap of it, each time from the file it finds
+// at the name - so some of its saves were read from the booked table. The
+// switch keeps one of its saves beside the table. Whatever the booking
+// ends with, no version kept beside the table holds the booking (or the
+// messages name the version and the records), and a worker who does what
+// the messages say - puts the version named the newest at the name and
+// books the order again where it was not booked - ends with the order
+// booked once and the other program's texts in the table.
+TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollowingTheMessagesBooksOnce)
+{
+    optimiseKitchenInWindow();
+    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
+    closeWindowTables();
+    demoWindow.reset();
+    demoInfo.reset();
+    demoTablesAgain();
+    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
+    ASSERT_NE(readBoards, bookedBoards);
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
+        demoTablesAgain();
+        optimiseKitchenInWindow();
+        int saves = 0;
+        const auto save = [&](const QString& target) {
+            if (target.endsWith(QLatin1String("/Platten.DAT"))) {
+                ++saves;
+                otherSaves(target, inPlace);
+            }
+        };
+        atomicfile::setSwitchHook(save);
+        atomicfile::setSwappedHook(save);
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        atomicfile::setSwappedHook({});
+        ASSERT_GE(saves, 2);
+        const QString told = seam->askedTexts().join('\n');
+        const QStringList kept = QDir(home.path()).entryList({"Platten_*.DAT"}, QDir::Files);
+        for (const QString& version : kept) {
+            SCOPED_TRACE(version.toStdString());
+            // Every booked record as the booking read it, or the version
+            // named with its records.
+            if (!told.contains(QStringLiteral("In %1 ist bei diesen Datensätzen nicht zu erkennen").arg(version))) {
+                EXPECT_EQ(stockByRecord(version, BoardSlots()), readBoards) << told.toStdString();
+            }
+            for (const QString& line : codepage::splitLines(codepage::fromAnsi(home.readFile(version))))
+                EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier");
+        }
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+        if (!booked) {
+            // Nothing of the booking is in the table; a version the message
+            // says is the newest goes to the table's name, and the order is
+            // booked again.
+            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), readBoards) << told.toStdString();
+            for (const QString& version : kept) {
+                if (told.contains(QStringLiteral("die neueste Fassung ist als ")) &&
+                    told.contains(QStringLiteral("%1 erhalten, an ihrem Namen steht eine ältere").arg(version))) {
+                    ASSERT_EQ(std::rename(QFile::encodeName(home.file(version)).constData(),
+                                          QFile::encodeName(home.file("Platten.DAT")).constData()),
+                              0);
+                }
+            }
+            optimiseKitchenInWindow();
+            seam->clearAsked();
+            ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+            closeWindowTables();
+            demoWindow.reset();
+            demoInfo.reset();
+        }
+        EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards) << told.toStdString();
+        for (const QString& line : fileLines("Platten.DAT"))
+            EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier")
+                << line.toStdString();
+        for (const QString& version : QDir(home.path()).entryList({"Platten_*.DAT"}, QDir::Files))
+            QFile::remove(home.file(version));
     }
 }
 

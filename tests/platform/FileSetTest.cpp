@@ -1013,3 +1013,123 @@ TEST(FileSet, AnInterruptedSwitchAmongAnotherProgramsSavesKeepsTheNewestAndDrops
     }
     EXPECT_GE(killed, 8);
 }
+
+namespace {
+
+// The switch of a set keeps a save of another program beside the target:
+// the program saves in the moment of the switch and at every swap, and the
+// save taken out last is kept.
+QString keptBySwitchOf(const QString& target)
+{
+    QByteArray read;
+    atomicfile::FileIdentity identity;
+    EXPECT_TRUE(atomicfile::readIdentified(target, read, identity));
+    atomicfile::FileSet set;
+    EXPECT_TRUE(set.add(target, "neu", &identity));
+    int saves = 0;
+    const auto save = [&](const QString&) { editorRenamesInto(target, "edi " + QByteArray::number(++saves)); };
+    atomicfile::setSwitchHook(save);
+    atomicfile::setSwappedHook(save);
+    const atomicfile::WriteResult r = set.commit();
+    atomicfile::setSwitchHook({});
+    atomicfile::setSwappedHook({});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(set.keptBeside().size(), 1);
+    return set.keptBeside().value(0);
+}
+
+} // namespace
+
+// Only a version a switch kept is named as one: not a file of the user's
+// with a name of the same kind, not another file the user wrote at the name
+// of a kept version, and not a version the user has removed. A kept version
+// the program writes again (rewriteKept) stays one and keeps its time.
+TEST(FileSet, OnlyVersionsTheSwitchKeptAreNamedAsKeptVersions)
+{
+    TempHome home;
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+    ASSERT_TRUE(home.writeFile("Rest.DAT", "rest"));
+    ASSERT_TRUE(home.writeFile("Platten_20261214_101500.DAT", "eigene Kopie"));
+    ASSERT_TRUE(home.writeFile("Rest_20261214_101500.DAT", "eigene Kopie"));
+    const QString kept = keptBySwitchOf(home.file("Platten.DAT"));
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_NE(QFileInfo(kept).fileName(), QStringLiteral("Platten_20261214_101500.DAT"));
+    auto named = [&] {
+        QStringList names;
+        for (const atomicfile::KeptVersion& k : atomicfile::keptVersions(home.path()))
+            names << QFileInfo(k.kept).fileName();
+        return names;
+    };
+    EXPECT_EQ(named(), QStringList{QFileInfo(kept).fileName()});
+
+    QByteArray bytes;
+    atomicfile::FileIdentity identity;
+    ASSERT_TRUE(atomicfile::readIdentified(kept, bytes, identity));
+    ASSERT_TRUE(atomicfile::rewriteKept(kept, "edi ohne Buchung", identity).ok);
+    EXPECT_EQ(home.readFile(QFileInfo(kept).fileName()), QByteArray("edi ohne Buchung"));
+    EXPECT_EQ(QFileInfo(kept).lastModified().toMSecsSinceEpoch(), identity.modifiedNs / 1000000);
+    EXPECT_EQ(named(), QStringList{QFileInfo(kept).fileName()});
+
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed by the user" : "written over by the user");
+        if (removed)
+            ASSERT_TRUE(QFile::remove(kept));
+        else
+            ASSERT_TRUE(home.writeFile(QFileInfo(kept).fileName(), "meine Fassung"));
+        EXPECT_TRUE(named().isEmpty()) << named().join(' ').toStdString();
+    }
+    // The note of a version written over is gone with it.
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral(".*.erhalten")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A folder whose sticky bit is set (1777, as a shared folder often is), a
+// file in it another user owns: the running user may not rename a file over
+// it. Such a write is refused before anything is written, saying why (the
+// sticky bit, the file, its owner), and nothing is left in the folder. An
+// interrupted set of the owner's there is left untouched and named by the
+// other user; its owner finishes it.
+TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome home;
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
+    const QStringList before = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+    const QString said = other.run([&] {
+        ::umask(077);
+        atomicfile::FileSet set;
+        atomicfile::WriteResult r = set.add(home.file("Rest.DAT"), "neu");
+        if (r)
+            r = set.add(home.file("Platten.DAT"), "neu");
+        if (r)
+            r = set.commit();
+        const atomicfile::WriteResult alone = atomicfile::replaceShared(home.file("Platten.DAT"), "neu");
+        return (r ? QStringLiteral("geschrieben") : r.message) + QStringLiteral("\n--\n") +
+               (alone ? QStringLiteral("geschrieben") : alone.message);
+    });
+    const QStringList parts = said.split(QStringLiteral("\n--\n"));
+    ASSERT_EQ(parts.size(), 2) << said.toStdString();
+    for (const QString& part : parts)
+        EXPECT_TRUE(part.contains(QStringLiteral("Sticky-Bit")) && part.contains(QStringLiteral("Platten.DAT")) &&
+                    part.contains(QStringLiteral("gehört dem Benutzer root")) && part.contains(other.name()))
+            << part.toStdString();
+    EXPECT_EQ(home.readFile("Platten.DAT"), QByteArray("alt"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // The owner's set, cut off after it kept the old file.
+    ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
+    const QStringList cutOff = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1);
+    const QString seen = other.run([&] {
+        return atomicfile::finishInterruptedSets(home.path()).errors.join(QLatin1Char('\n'));
+    });
+    EXPECT_TRUE(seen.contains(records[0]) && seen.contains(QStringLiteral("Sticky-Bit"))) << seen.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), cutOff);
+    const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+    EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+    EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+}
