@@ -157,7 +157,8 @@ int CheckNewEdges(int row)
     int created = 0;
     for (int c = ColKanteVorne; c <= ColKanteRechts; ++c) {
         const QString name = g.Cell(c, row);
-        if (name.isEmpty() || isEdgeNumber(name) || LocateKey(name, Kanten) || earlier(c, name))
+        if (name.isEmpty() || isEdgeNumber(name) || LocateKey(name, Kanten) || earlier(c, name)
+            || RefuseKeyNotHeld(Kanten, name))
             continue;
         const QString missing = QStringLiteral("Kante \"%1\" nicht vorhanden!").arg(name);
         // No one to answer: the missing edge is reported and nothing is created.

@@ -9,6 +9,7 @@
 #include "workspace/OrderReading.h"
 #include "workspace/Translation.h"
 #include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
 #include "platform/Clock.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
@@ -476,6 +477,16 @@ void SplitRemnantIntoSingles(int count)
 
 const QStringList& LastBookingSkips() { return skips(); }
 
+QStringList BookedResultAsFileHoldsIt(const QStringList& booked, const QStringList& result)
+{
+    if (booked.size() != result.size() || booked == result)
+        return {};
+    for (qsizetype i = 0; i < booked.size(); ++i)
+        if (codepage::ansiForm(booked.at(i)) != result.at(i))
+            return {};
+    return booked;
+}
+
 namespace {
 
 // The order file this program's order is saved to, absolute.
@@ -727,6 +738,24 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             return false;
         }
     }
+    // On a database a return gives back what the order's booking took, as
+    // the booking's own row holds it: the order file holds its lines in
+    // Windows-1252, where a letter of a material that code page lacks
+    // became "?" or a close Latin form and finds no record, or another one.
+    QStringList bookedLines;
+    if (unbook && program.DatabaseMode) {
+        QString error;
+        DatabaseBooking last;
+        bool found = false;
+        if (!LastOrderBooking(row.orderFile, row.id, last, found, &error)) {
+            transaction.Rollback();
+            tellFailedBooking(unbook, QStringLiteral("Datenbank: ") + error);
+            setBooked(unbook);
+            return false;
+        }
+        if (found && last.kind == DatabaseBooking::Book)
+            bookedLines = BookedResultAsFileHoldsIt(last.resultAfter, order.OptimisationResult);
+    }
     std::vector<MasterTableSnapshot> snapshots;
     if (!program.DatabaseMode)
         for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
@@ -741,6 +770,8 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
     QStringList& result = order.OptimisationResult;
     const QStringList resultBefore = result;
     const bool modifiedBefore = order.OrderModified;
+    if (!bookedLines.isEmpty())
+        result = bookedLines;
     for (int i = 0; i < result.size() && !refused(); ++i) {
         const QString line = result.at(i);
         if (line.startsWith(QLatin1String("P|"))) {

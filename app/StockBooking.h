@@ -63,6 +63,12 @@ bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal);
 // could not be booked, with the reason.
 const QStringList& LastBookingSkips();
 
+// The result lines a booking recorded (with every letter its materials
+// have), when the order's result lines are those lines as a Windows-1252
+// order file holds them and differ from them; otherwise nothing. A return
+// on a database gives back the lines so found.
+QStringList BookedResultAsFileHoldsIt(const QStringList& booked, const QStringList& result);
+
 // Makes RunStockBooking the program's BookStock and wires the header's
 // "Verbucht" check box and the stock panel of the master-data tab when the
 // main window has them.

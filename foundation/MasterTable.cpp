@@ -516,9 +516,42 @@ QString TDatenBank::HeldText(const QString& text) const
     return codepage::ansiForm(text);
 }
 
+QStringList KeyLettersNotHeld(const TDatenBank* table, const QString& key)
+{
+    if (!table || table->DatabaseMode())
+        return {};
+    return codepage::charactersWithoutForm(key.left(KeyLength));
+}
+
+QString KeyNotHeldMessage(const TDatenBank* table, const QString& key)
+{
+    const QString given = key.trimmed();
+    const QStringList letters = KeyLettersNotHeld(table, given);
+    if (letters.isEmpty())
+        return {};
+    const QString field = table->KeyFieldIndex() >= 1 ? table->FieldName(table->KeyFieldIndex()) : QString();
+    QStringList quoted;
+    for (const QString& l : letters)
+        quoted << QLatin1Char('"') + l + QLatin1Char('"');
+    const QString named = quoted.size() == 1
+                              ? quoted.first()
+                              : quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" und ")
+                                    + quoted.last();
+    return QStringLiteral("Den Suchbegriff \"%1\"%2 kann die Tabelle %3 nicht halten: %4 %5 die Codepage "
+                          "Windows-1252 nicht, auch in keiner lateinischen Form; als \"%6\" gespeichert, stünde er "
+                          "auch für jeden anderen Namen dieser Form.")
+        .arg(given, field.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(field), table->TableName(), named,
+             quoted.size() == 1 ? QStringLiteral("hat") : QStringLiteral("haben"),
+             codepage::ansiForm(given).left(KeyLength));
+}
+
 bool LocateKey(const QString& key, TDatenBank* table)
 {
     if (!table)
+        return false;
+    // A key a text table cannot hold names no record of it: the "?" its
+    // stored form would show stands for any letter.
+    if (!KeyLettersNotHeld(table, key).isEmpty())
         return false;
     // A text table holds a key in the form it stores it.
     const QString cut = table->HeldText(key).left(KeyLength);
@@ -542,7 +575,7 @@ bool KeyHeldByAnotherRecord(const TDatenBank* table, const QString& key, bool cu
     // As LocateKey reads a key, and blanks around it not counted: a key
     // typed with a blank after it is still the key the table holds.
     const QString cut = CleanText(table->HeldText(key).trimmed(), 2 | 4).left(KeyLength);
-    if (cut.isEmpty())
+    if (cut.isEmpty() || !KeyLettersNotHeld(table, key).isEmpty())
         return false;
     if (SqlTable* t = table->Table())
         return t->HoldsKey(QVariant(cut), !currentToo);

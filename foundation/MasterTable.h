@@ -193,10 +193,22 @@ bool IsFlagText(const QString& text);
 // The length a key of a master table is cut to.
 inline constexpr int MasterKeyLength = 50;
 
+// The characters of a key (its first 50) that a text table cannot hold, not
+// even in a close Latin form: it would store each as "?", and the stored key
+// would stand for every name of that form ("ΠΛΑΚΑ 19" and "ΔΟΚΟΣ 19" both as
+// "????? 19"). Empty for a database and for a key the table holds. Such a key
+// is never stored (every writer of a key refuses it with KeyNotHeldMessage)
+// and never found (LocateKey).
+QStringList KeyLettersNotHeld(const TDatenBank* table, const QString& key);
+// The refusal of such a key, naming the key, its field, the table and the
+// characters; empty when the table holds the key.
+QString KeyNotHeldMessage(const TDatenBank* table, const QString& key);
+
 // Makes the row whose key equals the key (first 50 characters) current.
 // Text tables: the key in the form the table holds it (HeldText) in the key
 // column, compared as numbers for "Rest" and as upper-cased texts otherwise. Database: trailing blanks and control
-// characters removed, the first field searched ignoring case.
+// characters removed, the first field searched ignoring case. A key a text
+// table cannot hold (KeyLettersNotHeld) finds nothing there.
 bool LocateKey(const QString& key, TDatenBank* table);
 
 // A key names one record: whether a record of the table other than the

@@ -734,6 +734,35 @@ int BookingIdRecorded(const QString& id, QString* error, QString* order)
 
 namespace {
 
+// The ID of the order's last booking (one decided never to have happened
+// aside), in the order the database took them; empty when there is none.
+bool lastOrderBookingId(QSqlDatabase& db, const QString& orderFile, QString* id, QString* error,
+                        const QString& exceptId = QString())
+{
+    id->clear();
+    if (!hasBookingTable(db))
+        return true;
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT \"ID\" FROM %1 WHERE (\"Auftrag\" = ? OR \"Auftrag\" = ?) AND "
+                             "(\"Art\" IS NULL OR \"Art\" <> ?) AND \"ID\" <> ? ORDER BY %2 LIMIT 1")
+                  .arg(bookingTableName(db), server ? QStringLiteral("age(xmin) ASC") : QStringLiteral("rowid DESC")));
+    q.addBindValue(orderColumnValue(QDir::cleanPath(orderFile)));
+    q.addBindValue(orderColumnValue(orderFile));
+    q.addBindValue(DatabaseBooking::None);
+    // Never NULL: "ID" <> NULL would hold for no row.
+    q.addBindValue(exceptId.isNull() ? QStringLiteral("") : exceptId);
+    if (!q.exec()) {
+        if (error)
+            *error = DatabaseErrorText(q.lastError());
+        return false;
+    }
+    if (q.next())
+        *id = q.value(0).toString();
+    return true;
+}
+
 bool sameOrder(const QString& recorded, const QString& orderFile)
 {
     return recorded == orderColumnValue(QDir::cleanPath(orderFile)) || QDir::cleanPath(recorded) == QDir::cleanPath(orderFile);
@@ -791,6 +820,22 @@ booking::Fate DecideDatabaseBooking(const QString& id, const QString& orderFile,
         return cannotKnow(QStringLiteral("die Buchung %1 steht in der Datenbank als %2, nicht als %3")
                               .arg(id, row.kind, kind));
     return booking::Fate::Happened;
+}
+
+bool LastOrderBooking(const QString& orderFile, const QString& exceptId, DatabaseBooking& row, bool& found,
+                      QString* error)
+{
+    found = false;
+    QSqlDatabase db = masterDatabase();
+    if (!db.isValid() || !db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+        return false;
+    }
+    QString id;
+    if (!lastOrderBookingId(db, orderFile, &id, error, exceptId))
+        return false;
+    return id.isEmpty() || readBooking(db, id, row, found, error);
 }
 
 booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFile, bool orderMarkedBooked,
@@ -874,22 +919,9 @@ booking::Fate DecideOrderBooking(const QStringList& ids, const QString& orderFil
     }
     // The order's last booking, in the order the database took them.
     QString lastId;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT \"ID\" FROM %1 WHERE (\"Auftrag\" = ? OR \"Auftrag\" = ?) AND "
-                                 "(\"Art\" IS NULL OR \"Art\" <> ?) ORDER BY %2 LIMIT 1")
-                      .arg(bookingTableName(db), server ? QStringLiteral("age(xmin) ASC") : QStringLiteral("rowid DESC")));
-        q.addBindValue(orderColumnValue(QDir::cleanPath(orderFile)));
-        q.addBindValue(orderColumnValue(orderFile));
-        q.addBindValue(DatabaseBooking::None);
-        if (!q.exec()) {
-            error = DatabaseErrorText(q.lastError());
-            rollback();
-            return unknown(error);
-        }
-        if (q.next())
-            lastId = q.value(0).toString();
+    if (!lastOrderBookingId(db, orderFile, &lastId, &error)) {
+        rollback();
+        return unknown(error);
     }
     DatabaseBooking row;
     bool there = false;

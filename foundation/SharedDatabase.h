@@ -96,6 +96,14 @@ bool CompleteBookingId(const DatabaseBooking& booking, QString* error);
 // the booking was recorded with. Only a look: DecideDatabaseBooking decides.
 int BookingIdRecorded(const QString& id, QString* error, QString* order = nullptr);
 
+// The order's last booking the database holds other than exceptId (one
+// decided never to have happened aside), read on the program's connection:
+// inside a booking's transaction it sees what that transaction wrote. True
+// with found=false when there is none; false with the reason when the
+// database cannot say.
+bool LastOrderBooking(const QString& orderFile, const QString& exceptId, DatabaseBooking& row, bool& found,
+                      QString* error);
+
 // Whether the booking of that ID happened, decided for good: on a
 // connection of its own the ID is written as "nicht gebucht" and committed,
 // so a booking whose transaction has not committed never can any more;

@@ -201,7 +201,7 @@ void ImportMasterDataTarget(const QString& name, const QString& value)
         const int side = int(sides.indexOf(key));
         if (side >= 0) {
             const QString edge = Order().SG_Quorix.GetCells(ColKanteVorne + side, currentRow()).trimmed();
-            if (edge.isEmpty() || !Kanten)
+            if (edge.isEmpty() || !Kanten || RefuseKeyNotHeld(Kanten, edge))
                 return;
             if (!LocateKey(edge, Kanten)) {
                 Kanten->Append();
@@ -271,7 +271,7 @@ void ImportSilentMasterDataTarget(const QString& name, const QString& value)
         return;
     switch (kindOfRow(currentRow())) {
     case RowKind::Board:
-        if (!it->board || !Platten)
+        if (!it->board || !Platten || RefuseKeyNotHeld(Platten, material))
             return;
         if (!LocateKey(material, Platten)) {
             Platten->Append();
@@ -285,7 +285,7 @@ void ImportSilentMasterDataTarget(const QString& name, const QString& value)
         SetGivenText(Platten, it->board, value);
         break;
     case RowKind::Bar:
-        if (!it->bar || !Stangen)
+        if (!it->bar || !Stangen || RefuseKeyNotHeld(Stangen, material))
             return;
         if (!LocateKey(material, Stangen)) {
             Stangen->Append();

@@ -269,6 +269,8 @@ bool CheckRowMasterData(int row, bool askArticle, bool create, const QStringList
         return true;
     if (!IsFirstMaterialRow(cell, row))
         return false;
+    if (RefuseKeyNotHeld(Artikel, material))
+        return false;
     const QString text = missingText(QStringLiteral("Artikel"), material);
     if (Unattended()) {
         ReportOrderError(text, QString());
@@ -288,7 +290,7 @@ bool CreateMissingBoard(const QString& name, const QStringList& planLines, bool 
     if (name.isEmpty() || !Platten)
         return false;
     const bool found = LocateKey(name, Platten);
-    if (found || !create)
+    if (found || !create || RefuseKeyNotHeld(Platten, name))
         return found;
     if (Unattended()) {
         ReportOrderError(missingText(QStringLiteral("Platte"), name), QString());
@@ -320,7 +322,7 @@ bool CreateMissingBar(const QString& name, const QStringList&, bool create)
     if (name.isEmpty() || !Stangen)
         return false;
     const bool found = LocateKey(name, Stangen);
-    if (found || !create)
+    if (found || !create || RefuseKeyNotHeld(Stangen, name))
         return found;
     if (Unattended()) {
         ReportOrderError(missingText(QStringLiteral("Stange"), name), QString());
@@ -463,7 +465,7 @@ void CheckRowEdges(int row, const QString& defaultThickness)
         const QString name = parts().Cell(c, row).trimmed();
         if (name.isEmpty() || name.startsWith(QLatin1Char('<')) || name.startsWith(QLatin1Char('"')))
             continue;
-        if (LocateKey(name, Kanten))
+        if (LocateKey(name, Kanten) || RefuseKeyNotHeld(Kanten, name))
             continue;
         if (Unattended()) {
             ReportOrderError(missingText(QStringLiteral("Kante"), name), QString());
@@ -494,7 +496,7 @@ void CheckRowEdges(int row, const QString& defaultThickness)
 
 void CreateBoardOnRequest(const QString& name, const QString& thickness, const QString& price)
 {
-    if (name.isEmpty() || !Platten || LocateKey(name, Platten))
+    if (name.isEmpty() || !Platten || LocateKey(name, Platten) || RefuseKeyNotHeld(Platten, name))
         return;
     if (Unattended()) {
         ReportOrderError(missingText(QStringLiteral("Platte"), name), QString());
@@ -520,7 +522,7 @@ void CreateBoardOnRequest(const QString& name, const QString& thickness, const Q
 
 void EnsureArticle(const QString& name)
 {
-    if (name.isEmpty() || !Artikel || LocateKey(name, Artikel))
+    if (name.isEmpty() || !Artikel || LocateKey(name, Artikel) || RefuseKeyNotHeld(Artikel, name))
         return;
     const QString key = cleanKey(name);
     Artikel->Append();
@@ -531,7 +533,7 @@ void EnsureArticle(const QString& name)
 bool EnsureArticleWithText(const QString& key, const QString& text, const QString& orderNumber,
                            const QString& supplier, const QString& unit)
 {
-    if (key.trimmed().isEmpty() || !Artikel || LocateKey(key, Artikel))
+    if (key.trimmed().isEmpty() || !Artikel || LocateKey(key, Artikel) || RefuseKeyNotHeld(Artikel, key))
         return false;
     const QString clean = cleanKey(key);
     Artikel->Append();
@@ -557,7 +559,7 @@ bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const 
                             const QString& supplier)
 {
     const QString key = name.trimmed();
-    if (key.isEmpty() || !Kanten || LocateKey(key, Kanten))
+    if (key.isEmpty() || !Kanten || LocateKey(key, Kanten) || RefuseKeyNotHeld(Kanten, key))
         return false;
     Kanten->Append();
     SetGivenText(Kanten, 1, cleanKey(key));
@@ -569,7 +571,7 @@ bool EnsureEdgeWithSupplier(const QString& name, const QString& oversize, const 
 
 void EnsureBar(const QString& name)
 {
-    if (name.isEmpty() || !Stangen || LocateKey(name, Stangen))
+    if (name.isEmpty() || !Stangen || LocateKey(name, Stangen) || RefuseKeyNotHeld(Stangen, name))
         return;
     const QString key = cleanKey(name);
     Stangen->Append();
@@ -581,7 +583,7 @@ void EnsureBar(const QString& name)
 void StoreEdge(const QString& name, const QString& thickness, const QString& price)
 {
     const QString key = name.trimmed();
-    if (key.isEmpty() || !Kanten)
+    if (key.isEmpty() || !Kanten || RefuseKeyNotHeld(Kanten, key))
         return;
     if (!LocateKey(key, Kanten))
         Kanten->Append();
@@ -603,7 +605,7 @@ void StoreMaterialSizeSlot(const TMaterialSizeSlot& s)
         return;
     const QString key = cleanKey(s.Name);
     if (s.Width > 0) {
-        if (!Platten)
+        if (!Platten || RefuseKeyNotHeld(Platten, s.Name))
             return;
         if (!LocateKey(s.Name, Platten))
             Platten->Append();
@@ -619,7 +621,7 @@ void StoreMaterialSizeSlot(const TMaterialSizeSlot& s)
         }
         return;
     }
-    if (!Stangen)
+    if (!Stangen || RefuseKeyNotHeld(Stangen, s.Name))
         return;
     if (!LocateKey(s.Name, Stangen))
         Stangen->Append();

@@ -700,7 +700,9 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
         // The key as the table holds it: a text table's in Windows-1252.
         k.key = CleanText(table->HeldText(k.given).left(MasterKeyLength), 2);
         k.plain = table->HeldText(k.given) == k.given;
-        if (!k.full.isEmpty() && !k.given.isEmpty()) {
+        // A key the table cannot hold is refused on its own; it takes no
+        // other row's place.
+        if (!k.full.isEmpty() && !k.given.isEmpty() && KeyLettersNotHeld(table, k.given).isEmpty()) {
             const auto it = chosenKeys.find(UpperText(k.key));
             if (it == chosenKeys.end())
                 chosenKeys.insert(UpperText(k.key), rowKeys.size());
@@ -731,6 +733,11 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
             ImportReport::row(where, QStringLiteral("Der Schlüssel \"%1\" enthält nichts, was ein Schlüssel halten kann; "
                                                     "die Zeile wurde nicht eingelesen.")
                                          .arg(keyText.trimmed()));
+            leftOut << r.row;
+            continue;
+        }
+        if (const QString notHeld = KeyNotHeldMessage(table, given); !notHeld.isEmpty()) {
+            ImportReport::row(where, notHeld + QStringLiteral(" Die Zeile wurde nicht eingelesen."));
             leftOut << r.row;
             continue;
         }

@@ -469,9 +469,27 @@ QString EmptiedKeyProblem(const TDatenBank* table, int field, const QString& old
 
 QString HeldKeyProblem(const TDatenBank* table, int field, const QString& newText, bool currentToo)
 {
-    if (!table || field < 1 || field != table->KeyFieldIndex() || !KeyHeldByAnotherRecord(table, newText, currentToo))
+    if (!table || field < 1 || field != table->KeyFieldIndex())
+        return {};
+    if (QString notHeld = KeyNotHeldMessage(table, newText); !notHeld.isEmpty())
+        return notHeld;
+    if (!KeyHeldByAnotherRecord(table, newText, currentToo))
         return {};
     return KeyHeldMessage(table, newText);
+}
+
+bool RefuseKeyNotHeld(const TDatenBank* table, const QString& key)
+{
+    const QString message = KeyNotHeldMessage(table, key);
+    if (message.isEmpty())
+        return false;
+    if (ImportReport::current())
+        ImportReport::note(message);
+    else if (Unattended())
+        ReportOrderError(message, QString());
+    else
+        platform::showMessage(message);
+    return true;
 }
 
 QString NewRecordProblem(const TDatenBank* table, const std::function<QString(int)>& valueOf)

@@ -98,7 +98,14 @@ QString FieldNumberProblem(const TDatenBank* table, int field, const QString& ne
 // current one holds the text (KeyHeldByAnotherRecord; currentToo: the
 // current record too, for a record not added yet). The German message
 // naming the key, or "".
+// A key the table cannot hold (KeyNotHeldMessage: a text table lacks some of
+// its characters, not even in a close form) is refused first.
 QString HeldKeyProblem(const TDatenBank* table, int field, const QString& newText, bool currentToo = false);
+// A key an order, an import or a list gives for a new record that the table
+// cannot hold (KeyNotHeldMessage) is refused by name: in the report of the
+// import in progress, in a batch as an order error, else as a message.
+// True when refused: the caller writes nothing.
+bool RefuseKeyNotHeld(const TDatenBank* table, const QString& key);
 // Every check of an edit of a master-table field: the emptied key, the key
 // another record holds, then the number; the first message, or "".
 QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText);

@@ -689,6 +689,12 @@ bool TakeOverMaterial(DriverContext& ctx, const RunSettings& base, const QString
     return true;
 }
 
+QString RunEndedText(const QString& material)
+{
+    return QStringLiteral("Die Optimierung wurde beim Material %1 abgebrochen; es wurde kein Schnittplan erstellt.")
+        .arg(material);
+}
+
 // The master data seen from a worker: every look-up runs on the main thread,
 // where the program's tables (file or database) are opened and positioned.
 class MainThreadMasterData : public ClassicMasterData {
@@ -931,7 +937,9 @@ DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result)
         if (base.testMode && !BatchErrors.isEmpty())
             ctx.services.notice(BatchErrors, base.batchRunning);
     } else if (!base.batchRunning) {
-        ctx.services.notice(BatchErrors, false);
+        // The reasons, and that the run ended with them: no plan of any
+        // material is kept.
+        ctx.services.notice(BatchErrors + RunEndedText(out.failedMaterial), false);
     }
     return out;
 }

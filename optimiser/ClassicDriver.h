@@ -192,7 +192,8 @@ struct DriverOutcome {
 
 // Empties `result` and fills it with the chosen lines of every material;
 // with a failed material it stays empty and (outside a batch run) the reason
-// in BatchErrors is shown.
+// in BatchErrors is shown, ending with the word that the run ended there
+// without a plan.
 DriverOutcome OptimiseAllMaterials(DriverContext& ctx, QStringList& result);
 
 // The two improvement steps on the chosen lines of a material. The

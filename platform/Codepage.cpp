@@ -89,10 +89,11 @@ bool ansiHolds(const QString& text)
     return true;
 }
 
-QString ansiForm(const QString& text)
+namespace {
+
+// The close Latin form of a character 1252 lacks; empty when it has none.
+QString closeForm(char32_t c)
 {
-    if (ansiHolds(text))
-        return text;
     // Letters whose Latin form is no decomposition of theirs.
     static const QHash<char32_t, QString> own = {
         {U'ł', QStringLiteral("l")}, {U'Ł', QStringLiteral("L")}, {U'đ', QStringLiteral("d")},
@@ -100,31 +101,56 @@ QString ansiForm(const QString& text)
         {U'ı', QStringLiteral("i")}, {U'ŧ', QStringLiteral("t")}, {U'Ŧ', QStringLiteral("T")},
         {U'ŀ', QStringLiteral("l")}, {U'Ŀ', QStringLiteral("L")},
     };
+    if (const auto o = own.constFind(c); o != own.constEnd())
+        return *o;
+    // The base letters of the compatibility decomposition, without the
+    // marks; one that gives a separator ("｜" "|", "；" ";") has none.
+    QString latin;
+    for (QChar d : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)) {
+        if (d.isMark())
+            continue;
+        if (!formChar(d))
+            return {};
+        latin += d;
+    }
+    return latin;
+}
+
+bool heldAsIs(char32_t c) { return c < 0x10000 && isAnsiChar(QChar(char16_t(c))); }
+
+} // namespace
+
+QString ansiForm(const QString& text)
+{
+    if (ansiHolds(text))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const uint code : text.toUcs4()) {
         const char32_t c = code;
-        if (c < 0x10000 && isAnsiChar(QChar(char16_t(c)))) {
+        if (heldAsIs(c)) {
             out += QChar(char16_t(c));
             continue;
         }
-        if (const auto o = own.constFind(c); o != own.constEnd()) {
-            out += *o;
-            continue;
-        }
-        // The base letters of the compatibility decomposition, without the
-        // marks; one that gives a separator ("｜" "|", "；" ";") is a "?".
-        QString latin;
-        bool held = true;
-        for (QChar d : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)) {
-            if (d.isMark())
-                continue;
-            held = held && formChar(d);
-            latin += d;
-        }
-        out += held && !latin.isEmpty() ? latin : QStringLiteral("?");
+        const QString latin = closeForm(c);
+        out += latin.isEmpty() ? QStringLiteral("?") : latin;
     }
     return out;
+}
+
+QStringList charactersWithoutForm(const QString& text)
+{
+    QStringList lacking;
+    if (ansiHolds(text))
+        return lacking;
+    for (const uint code : text.toUcs4()) {
+        const char32_t c = code;
+        if (heldAsIs(c) || !closeForm(c).isEmpty())
+            continue;
+        if (const QString one = QString::fromUcs4(&c, 1); !lacking.contains(one))
+            lacking << one;
+    }
+    return lacking;
 }
 
 QString ansiWithCodes(const QString& text)

@@ -32,6 +32,10 @@ bool isAnsiChar(QChar c);
 // Each character is converted on its own, so a text converted in pieces
 // gives what it gives whole.
 QString ansiForm(const QString& text);
+// The characters of the text that ansiForm writes as "?" (those 1252 lacks
+// and that have no close form), each once, in the order they first appear;
+// empty when ansiForm keeps every character or a form of it.
+QStringList charactersWithoutForm(const QString& text);
 // True when every character of the text has a byte in 1252.
 bool ansiHolds(const QString& text);
 // The text for a 1252 file that names what it could not hold (a log): a

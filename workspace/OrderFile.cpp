@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalBlocker>
 
 #include "platform/Registry.h"
@@ -572,8 +573,34 @@ QStringList OrderTextsNotKept()
     for (int r = 1; r < z.RowCount(); ++r)
         for (int c = 1; c < z.ColCount(); ++c)
             check([&z, r, c] { return QStringLiteral("Zusatzartikel Zeile %1, %2").arg(r).arg(z.Heading(c)); }, z.Cell(c, r));
-    // The result lines repeat the materials of the rows; they are written alike.
+    // The result lines repeat the materials of the rows and are written
+    // alike; a material only a result line names (its rows changed since
+    // the run) is named with the result.
+    QSet<QString> rowMaterials;
+    for (int r = 1; r < q.RowCount(); ++r)
+        rowMaterials.insert(UpperText(q.Cell(ColMaterial, r).trimmed()));
+    QSet<QString> resultMaterials;
+    for (const QString& line : order.OptimisationResult) {
+        if (!line.startsWith(QLatin1String("P|")))
+            continue;
+        const QString material = line.section(QLatin1Char('|'), 1, 1);
+        const QString upper = UpperText(material.trimmed());
+        if (rowMaterials.contains(upper) || resultMaterials.contains(upper))
+            continue;
+        resultMaterials.insert(upper);
+        check(named(QStringLiteral("Optimierungsergebnis, Material")), material);
+    }
     return found;
+}
+
+void ShowTextsAsWritten()
+{
+    OrderModel& order = Order();
+    for (OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz, &order.Notiz1, &order.Notiz2})
+        for (int r = 1; r < grid->RowCount(); ++r)
+            for (int c = 1; c < grid->ColCount(); ++c)
+                if (const QString text = grid->Cell(c, r); !codepage::ansiHolds(text))
+                    grid->SetCell(c, r, codepage::ansiForm(text));
 }
 
 namespace {
@@ -926,6 +953,7 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     const QString error = written.reason;
     if (ok) {
         OrderNameFromCustomer() = false;
+        ShowTextsAsWritten();
         setModified(false);
         openKeptFile(path);
         if (MainSettings().AutoExport && OrderFileCalls().RunOrderExport)

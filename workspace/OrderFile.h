@@ -138,6 +138,12 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog);
 // the code page lacks is written in its close Latin form ("Dąb" as "Dab"),
 // else as "?". Saving names them first (batch: log lines) and saves.
 QStringList OrderTextsNotKept();
+// After a save the grids of the order (parts, extra items, notes) show their
+// texts as the file holds them: a text with a character Windows-1252 lacks
+// shows the form it was written in, so the window, the next run and the
+// order read again name the same material. The result lines stay as the
+// run made them (a booking on a database gives back what they took).
+void ShowTextsAsWritten();
 // Why the bytes are no order file, in German, or empty when they are one:
 // an order file is text (no NUL byte, no control character but the tab and
 // the field marks 0x01 and 0x02 of its summary line) and holds the line

@@ -221,6 +221,91 @@ TEST_P(DatabaseBookingTest, StockAnotherProgramTookIsToldAndNeverBookedBelowZero
         << log.toStdString();
 }
 
+// Boards whose names hold letters Windows-1252 lacks: "ΠΛΑΚΑ 19" and
+// "ΔΟΚΟΣ 19" would both be written "????? 19", "ŁÓDŹ 19" "LÓDZ 19". The
+// order file holds its result lines so, and its save names them; opened
+// again, the return gives back exactly what the booking took (the database
+// keeps the booking's own lines): the boards of the records booked, the
+// offcut booked in, and nothing of the other material.
+TEST_P(DatabaseBookingTest, AReturnGivesBackWhatTheBookingTookWhateverLettersItsMaterialsHave)
+{
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    OtherProgram other;
+    ASSERT_TRUE(other.connected()) << other.error();
+    // The remnant of an earlier booking of this order is not this booking's.
+    ASSERT_TRUE(other.exec(R"(UPDATE "Rest" SET "Ursprung" = 'Alt' WHERE "ID" = 3)")) << other.error();
+    for (const char* name : {"ΠΛΑΚΑ 19", "ΔΟΚΟΣ 19", "ŁÓDŹ 19"}) {
+        Platten->Append();
+        Platten->SetField(1, u(name));
+        Platten->SetField(8, "2800");
+        Platten->SetField(9, "2070");
+        Platten->SetField(16, "7");
+        Platten->TryPost();
+    }
+    const auto stock = [&](const char* name) {
+        QSqlQuery q(QSqlDatabase::database(QuorixDataModule().ConnectionName()));
+        q.prepare(R"(SELECT "Bestand2" FROM "Platten" WHERE "Platten" = ?)");
+        q.addBindValue(u(name));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    const QStringList booked{u("P|ΠΛΑΚΑ 19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"),
+                             QStringLiteral("R|Rest|0||0|Rest||0|600|1|1|450|300|F|0|F|"),
+                             u("P|ŁÓDŹ 19|19|2800|2070|4|0;0;0;0;|T|2|F|5S"), Closing};
+    ASSERT_TRUE(book(booked)) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(stock("ΠΛΑΚΑ 19"), 4);
+    EXPECT_EQ(stock("ŁÓDŹ 19"), 5);
+    EXPECT_EQ(stock("ΔΟΚΟΣ 19"), 7);
+    const int offcut = Order().OptimisationResult.value(1).section(QLatin1Char('|'), 2, 2).toInt();
+    ASSERT_GT(offcut, 3);
+    EXPECT_EQ(other.value(QStringLiteral(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = %1)").arg(offcut)).toInt(), 3);
+    // The save named what the file cannot hold.
+    const QString told = home.dialogs.seam->askedTexts().join('\n');
+    EXPECT_TRUE(told.contains(u("Optimierungsergebnis, Material: \"ΠΛΑΚΑ 19\" wird als \"????? 19\" gespeichert")) &&
+                told.contains(u("Optimierungsergebnis, Material: \"ŁÓDŹ 19\" wird als \"LÓDZ 19\" gespeichert")))
+        << told.toStdString();
+
+    // Opened again, the order's lines hold what the file holds.
+    Order().Reset();
+    OrderFileRead(home.file("Auftrag1.WOP"));
+    ASSERT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+    ASSERT_TRUE(Order().OptimisationResult.value(0).startsWith(QStringLiteral("P|????? 19|")))
+        << Order().OptimisationResult.join('\n').toStdString();
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(BookStock(true, true)) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_FALSE(Order().Header.checked(QStringLiteral("Verbucht")));
+    EXPECT_TRUE(LastBookingSkips().isEmpty()) << LastBookingSkips().join('\n').toStdString();
+    EXPECT_EQ(stock("ΠΛΑΚΑ 19"), 7);
+    EXPECT_EQ(stock("ŁÓDŹ 19"), 7);
+    EXPECT_EQ(stock("ΔΟΚΟΣ 19"), 7);
+    EXPECT_EQ(other.value(QStringLiteral(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = %1)").arg(offcut)).toInt(), 0);
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(other.value(QStringLiteral(R"(SELECT "Bestand" FROM "Rest" WHERE "ID" = %1)").arg(id)).toInt(),
+                  id == 1 ? 2 : id == 2 ? 5 : 4) << id;
+}
+
+// The lines a booking recorded stand for the order's lines only where those
+// are the recorded ones as a Windows-1252 order file holds them.
+TEST(BookedResult, IsTakenOnlyForTheLinesTheFileMadeOfIt)
+{
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    const QStringList booked{u("P|ΠΛΑΚΑ 19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"), u("P|Dąb 19|19|2800|2070|4||T|1|F|5S")};
+    const QStringList asFile{u("P|????? 19|19|2800|2070|4|0;0;0;0;|T|3|F|5S"), u("P|Dab 19|19|2800|2070|4||T|1|F|5S")};
+    struct Case {
+        const char* what;
+        QStringList result;
+        QStringList taken;
+    };
+    const Case cases[] = {
+        {"the file's form of the booked lines", asFile, booked},
+        {"the booked lines themselves", booked, {}},
+        {"one line more", asFile + QStringList{QStringLiteral("Z|0,001|N|N")}, {}},
+        {"another count", {asFile.at(0), u("P|Dab 19|19|2800|2070|4||T|2|F|5S")}, {}},
+        {"another order of lines", {asFile.at(1), asFile.at(0)}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BookedResultAsFileHoldsIt(booked, c.result), c.taken) << c.what;
+}
+
 // The database refuses new remnants: nothing of the booking stays, the
 // order is not booked, its offcut names no remnant, and the user learns
 // which table and why (in a batch through the log and the error lines).

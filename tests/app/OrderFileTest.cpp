@@ -652,6 +652,47 @@ TEST_F(OrderFileTest, TextsTheFileCannotHoldAreNamedBeforeTheSave)
     EXPECT_TRUE(fileBytes(home.file("Polen.WOP")).contains("|Dab 19|"));
 }
 
+// After a save the grids show what the file holds ("BIRKE Ł 18" as "BIRKE L
+// 18", "ΔΟΚΟΣ 19" as "????? 19"), as reading the order again would: the next
+// run looks for the material the file names. The save keeps the run's
+// result and leaves the order unchanged; a text the file holds as it is
+// stays as it was.
+TEST_F(OrderFileTest, AfterTheSaveTheGridsShowWhatTheFileHolds)
+{
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    OrderModel& o = Order();
+    o.SG_Quorix.SetRowCount(3);
+    o.SG_Quorix.SetCell(ColMaterial, 1, u("BIRKE Ł 18"));
+    o.SG_Quorix.SetCell(ColLaenge, 1, QStringLiteral("720"));
+    o.SG_Quorix.SetCell(ColMaterial, 2, u("ΔΟΚΟΣ 19"));
+    o.SG_Quorix.SetCell(ColKennung, 2, u("Tür"));
+    o.SG_Zusatz.SetRowCount(2);
+    o.SG_Zusatz.SetCell(1, 1, u("Uchwyt Ł"));
+    o.Notiz1.SetColCount(2);
+    o.Notiz1.SetRowCount(2);
+    o.Notiz1.SetCell(1, 1, u("Łata"));
+    const QStringList result{u("P|BIRKE Ł 18|18|2800|2070|1||T|1|F|5S"), QStringLiteral("Z|0,001|N|N")};
+    o.OptimisationResult = result;
+    o.CurrentOrderFile = home.file("Birke.WOP");
+    o.MarkOrderModified(false);
+    ASSERT_TRUE(OrderFileWrite(false, false, false));
+    EXPECT_FALSE(o.OrderModified);
+    EXPECT_EQ(o.OptimisationResult, result);
+    struct Shown {
+        OrderGrid* grid;
+        int col, row;
+        const char* text;
+    };
+    const Shown shown[] = {{&o.SG_Quorix, ColMaterial, 1, "BIRKE L 18"}, {&o.SG_Quorix, ColMaterial, 2, "????? 19"},
+                           {&o.SG_Quorix, ColKennung, 2, "Tür"},        {&o.SG_Quorix, ColLaenge, 1, "720"},
+                           {&o.SG_Zusatz, 1, 1, "Uchwyt L"},            {&o.Notiz1, 1, 1, "Lata"}};
+    for (const Shown& s : shown)
+        EXPECT_EQ(s.grid->Cell(s.col, s.row), u(s.text)) << s.text;
+    OrderFileRead(home.file("Birke.WOP"));
+    for (const Shown& s : shown)
+        EXPECT_EQ(s.grid->Cell(s.col, s.row), u(s.text)) << "read again: " << s.text;
+}
+
 // Characters the order file cannot hold whose close Latin form would be one
 // of its separators, quotes or marks ("｜" as "|", "；" as ";", "＂" as a
 // leading quote, "￥" as the section mark 0xA5, "＋" as the hand-price mark):

@@ -400,5 +400,49 @@ TEST_P(DatenBankSuite, ARemnantOfAMaterialHeldInItsLatinFormIsFoundAgain)
     EXPECT_EQ(testsupport::TableRecords(Rest), records);
 }
 
+// A name finds only a record it stands for. A text table holds a key in
+// Windows-1252: one with a close Latin form is held and found in that form
+// ("Dąb 19" as "Dab 19"); one with letters that have none would be held
+// with "?" for them, standing for every name of that form, so it finds no
+// record (not "????? 19", which an earlier release stored for "ΠΛΑΚΑ 19")
+// and its refusal names those letters. A database holds and finds every
+// name as given.
+TEST_P(DatenBankSuite, ANameFindsOnlyARecordItStandsFor)
+{
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    for (const auto& [key, group] : {std::pair{u("ΠΛΑΚΑ 19"), u("Platte")}, std::pair{u("Dąb 19"), u("Eiche")}}) {
+        Platten->Append();
+        Platten->SetField(1, key);
+        Platten->SetField(18, group);
+        Platten->TryPost();
+    }
+    struct Case {
+        QString name;
+        const char* onText; // the group found, "" for none
+        const char* inDatabase;
+    };
+    const Case cases[] = {
+        {u("ΠΛΑΚΑ 19"), "", "Platte"},     {u("ΔΟΚΟΣ 19"), "", ""},     {u("МДФ 16"), "", ""},
+        {u("????? 19"), "Platte", ""},      {u("Dąb 19"), "Eiche", "Eiche"}, {u("Dab 19"), "Eiche", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString expected = QString::fromUtf8(db() ? c.inDatabase : c.onText);
+        LocateKey("MDF 19", Platten);
+        EXPECT_EQ(LocateKey(c.name, Platten), !expected.isEmpty());
+        EXPECT_EQ(Platten->GetField(expected.isEmpty() ? 1 : 18), expected.isEmpty() ? "MDF 19" : expected);
+        EXPECT_EQ(KeyHeldByAnotherRecord(Platten, c.name, true), !expected.isEmpty());
+    }
+    EXPECT_EQ(KeyLettersNotHeld(Platten, u("ΔΟΚΟΣ 19")),
+              db() ? QStringList() : QStringList({u("Δ"), u("Ο"), u("Κ"), u("Σ")}));
+    EXPECT_TRUE(KeyLettersNotHeld(Platten, u("Dąb 19")).isEmpty());
+    EXPECT_EQ(KeyNotHeldMessage(Platten, u(" МДФ 16 ")),
+              db() ? QString()
+                   : u("Den Suchbegriff \"МДФ 16\" (Plattenart) kann die Tabelle Platten nicht halten: \"М\", \"Д\" "
+                       "und \"Ф\" haben die Codepage Windows-1252 nicht, auch in keiner lateinischen Form; als "
+                       "\"??? 16\" gespeichert, stünde er auch für jeden anderen Namen dieser Form."));
+    EXPECT_TRUE(seam->asked().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatenBankSuite,
                          testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres), backendName);

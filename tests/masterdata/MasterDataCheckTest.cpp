@@ -356,6 +356,50 @@ TEST_P(MasterDataCheckSuite, SizeSlotsOfBoardsAndBars)
     EXPECT_EQ(ParseFloat(Platten->GetField(2), 0), 2800); // slot 1 untouched
 }
 
+// A key a text table cannot hold (letters without a close Latin form: held
+// with "?" for them, it would stand for every name of that form) is refused
+// by name on every road an order or an import stores one, and nothing is
+// written; a database holds such keys as given.
+TEST_P(MasterDataCheckSuite, AKeyATextTableCannotHoldIsRefusedOnEveryRoad)
+{
+    const bool text = GetParam() == Backend::Text;
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    {
+        testsupport::AttendedSeam attended;
+        rows({{u("ΔΟΚΟΣ 19"), "600", "400"}});
+        answerBoardQuestions({2});
+        CheckRowMasterData(1, true, true, {});
+        EXPECT_EQ(boardQuestions, text ? 0 : 1);
+        EXPECT_EQ(attended.seam->askedTexts(),
+                  text ? QStringList{KeyNotHeldMessage(Platten, u("ΔΟΚΟΣ 19"))} : QStringList());
+        Platten->TryPost();
+    }
+    Program().BatchRunning = true;
+    SetBatchLogWriter([](const QString&) {});
+    EnsureArticle(u("ΒΙΔΑ"));
+    EnsureBar(u("ΡΑΒΔΟΣ"));
+    StoreEdge(u("ΤΑΙΝΙΑ"), "1", "");
+    StoreMaterialSizeSlot({u("ΠΛΑΚΑ 19"), 1, 4, 5, "N", 2070, 2800});
+    SetBatchLogWriter({});
+    Program().BatchRunning = false;
+    reopenAll();
+    const std::pair<TDatenBank*, QString> stored[] = {{Platten, u("ΔΟΚΟΣ 19")}, {Artikel, u("ΒΙΔΑ")},
+                                                      {Stangen, u("ΡΑΒΔΟΣ")},   {Kanten, u("ΤΑΙΝΙΑ")},
+                                                      {Platten, u("ΠΛΑΚΑ 19")}};
+    // The batch names each key it refused as an error of the run.
+    QString refusals;
+    for (const auto& [table, key] : stored) {
+        EXPECT_EQ(LocateKey(key, table), !text) << key.toStdString();
+        if (text && key != stored[0].second)
+            refusals += OrderErrorLine(KeyNotHeldMessage(table, key), QString()) + QStringLiteral("\r\n");
+    }
+    EXPECT_EQ(BatchErrors, refusals);
+    EXPECT_EQ(recordCount(Platten), text ? 1 : 3);
+    EXPECT_EQ(recordCount(Artikel), text ? 1 : 2);
+    EXPECT_EQ(recordCount(Stangen), text ? 1 : 2);
+    EXPECT_EQ(recordCount(Kanten), text ? 1 : 2);
+}
+
 TEST_P(MasterDataCheckSuite, LoadingAnOrderCreatesWhatIsMissing)
 {
     testsupport::AttendedSeam attended;

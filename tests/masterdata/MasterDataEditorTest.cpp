@@ -1523,6 +1523,47 @@ TEST_P(EditorSuite, AChangedKeyAnotherRecordHoldsIsRefusedEverywhere)
     EXPECT_EQ(ParseInt(Platten->GetField(15), 0), 5);
 }
 
+// A key a text table cannot hold (a letter without a close Latin form would
+// be held as "?") is refused in the record page, which keeps what was typed,
+// and in the table grid, which shows the stored key again; a database takes
+// it as typed.
+TEST_P(EditorSuite, AKeyATextTableCannotHoldIsRefusedInTheEditor)
+{
+    const QString greek = QString::fromUtf8("ΔΟΚΟΣ 19"), cyrillic = QString::fromUtf8("МДФ 16");
+    const int keyCol = Platten->KeyFieldIndex();
+    auto* seam = home.dialogs.seam;
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 1, "SPAN 19"));
+    f.show();
+    auto* key = qobject_cast<QLineEdit*>(f.Record->BoundControl(keyCol));
+    ASSERT_TRUE(key);
+    key->setText(greek);
+    seam->clearAsked();
+    QTest::mouseClick(f.SpeedButtonSave, Qt::LeftButton);
+    EXPECT_EQ(seam->askedTexts(), db() ? QStringList() : QStringList{KeyNotHeldMessage(Platten, greek)});
+    EXPECT_EQ(key->text(), greek);
+    EXPECT_EQ(Platten->GetField(1), db() ? greek : QStringLiteral("SPAN 19"));
+    // Back to the stored key, the page leaves the record without a word.
+    if (!db())
+        key->setText("SPAN 19");
+
+    f.ShowTablePage();
+    const int mdf = rowOfKey(f, keyCol, "MDF 19");
+    ASSERT_GT(mdf, 0);
+    seam->clearAsked();
+    editCell(f, keyCol, mdf, cyrillic);
+    EXPECT_EQ(seam->askedTexts(), db() ? QStringList() : QStringList{KeyNotHeldMessage(Platten, cyrillic)});
+    EXPECT_EQ(grid(f)->CellText(keyCol, mdf), db() ? cyrillic : QStringLiteral("MDF 19"));
+    f.close();
+    f.CloseEditor();
+
+    reopenAll();
+    EXPECT_EQ(LocateKey("SPAN 19", Platten), !db());
+    EXPECT_EQ(LocateKey("MDF 19", Platten), !db());
+    EXPECT_EQ(LocateKey(greek, Platten), db());
+    EXPECT_EQ(LocateKey(cyrillic, Platten), db());
+}
+
 // A click on another row of the table leaves a new record as "|<", "<",
 // ">" and ">|" do: a customer with a street only may be dropped; "Nein"
 // keeps it current and its row highlighted, "Ja" drops it and the row

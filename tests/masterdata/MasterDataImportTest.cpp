@@ -559,12 +559,14 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
 
 // A text table holds Windows-1252: what the code page lacks is stored in its
 // close Latin form and named with its row, record and field, by the import
-// and by the remnant list alike; two keys of a list that the table would
-// hold as one are never one record: the key written as the table holds it
-// ("L1", "MDF 19") is taken wherever it stands, the other row is named and
-// left out, and of two keys neither written so the later row is; a second
-// import finds the records by the keys they are held under. A database
-// holds every text as given and names nothing.
+// and by the remnant list alike; a key with a character that has no such
+// form is named and left out (held as "? A" it would stand for any name of
+// that form); two keys of a list that the table would hold as one are never
+// one record: the key written as the table holds it ("L1", "MDF 19") is
+// taken wherever it stands, the other row is named and left out, and of two
+// keys neither written so the later row is; a second import finds the
+// records by the keys they are held under. A database holds every text as
+// given and names nothing.
 TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
 {
     home.writeFile("Polnisch.csv", QString::fromUtf8("Platte;Gruppe\r\n"
@@ -603,39 +605,44 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
     EXPECT_EQ(told.first(),
               QString::fromUtf8(
                   "Import aus \"Polnisch.csv\":\n"
-                  "Platten aus Polnisch.csv eingelesen: 6 neu, 0 aktualisiert, 3 Zeilen ausgelassen.\n"
+                  "Platten aus Polnisch.csv eingelesen: 5 neu, 0 aktualisiert, 4 Zeilen ausgelassen.\n"
                   "Die Tabelle Platten hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht halten. "
                   "Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere als \"?\":\n"
                   "Zeile 2, Datensatz \"LÓDZ 19\", Plattenart: \"ŁÓDŹ 19\" wird als \"LÓDZ 19\" gespeichert\n"
                   "Zeile 2, Datensatz \"LÓDZ 19\", Gruppe: \"Łódź Płyty\" wird als \"Lódz Plyty\" gespeichert\n"
                   "Zeile 3, Datensatz \"SÓDZ 19\", Plattenart: \"ŚÓDŹ 19\" wird als \"SÓDZ 19\" gespeichert\n"
                   "Zeile 3, Datensatz \"SÓDZ 19\", Gruppe: \"Müller Ćwik\" wird als \"Müller Cwik\" gespeichert\n"
-                  "Zeile 6, Datensatz \"? A\", Plattenart: \"\xF0\x9F\x99\x82 A\" wird als \"? A\" gespeichert\n"
                   "Zeile 8, Datensatz \"MDF\", Plattenart: \"ＭＤＦ\" wird als \"MDF\" gespeichert\n"
                   "Zeile 8, Datensatz \"MDF\", Gruppe: \"Ｆｕｌｌ\" wird als \"Full\" gespeichert\n"
                   "Zeile 4: Der Schlüssel \"Ł1\" wird in der Tabelle als \"L1\" gespeichert wie \"L1\" aus Zeile 5; "
                   "die Zeile wurde nicht eingelesen.\n"
-                  "Zeile 7: Der Schlüssel \"\xF0\x9F\x98\x80 A\" wird in der Tabelle als \"? A\" gespeichert wie "
-                  "\"\xF0\x9F\x99\x82 A\" aus Zeile 6; die Zeile wurde nicht eingelesen.\n"
+                  "Zeile 6: Den Suchbegriff \"\xF0\x9F\x99\x82 A\" (Plattenart) kann die Tabelle Platten nicht "
+                  "halten: \"\xF0\x9F\x99\x82\" hat die Codepage Windows-1252 nicht, auch in keiner lateinischen "
+                  "Form; als \"? A\" gespeichert, stünde er auch für jeden anderen Namen dieser Form. Die Zeile wurde "
+                  "nicht eingelesen.\n"
+                  "Zeile 7: Den Suchbegriff \"\xF0\x9F\x98\x80 A\" (Plattenart) kann die Tabelle Platten nicht "
+                  "halten: \"\xF0\x9F\x98\x80\" hat die Codepage Windows-1252 nicht, auch in keiner lateinischen "
+                  "Form; als \"? A\" gespeichert, stünde er auch für jeden anderen Namen dieser Form. Die Zeile wurde "
+                  "nicht eingelesen.\n"
                   "Zeile 9: Der Schlüssel \"ＭＤＦ　１９\" wird in der Tabelle als \"MDF 19\" gespeichert wie "
                   "\"MDF 19\" aus Zeile 10; die Zeile wurde nicht eingelesen."));
     const QStringList records = testsupport::TableRecords(Platten);
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(testsupport::TableRecords(Platten), records);
-    EXPECT_EQ(keys(Platten), (QStringList{"? A", "ALT", "L1", QString::fromUtf8("LÓDZ 19"), "MDF", "MDF 19", "SP19",
+    EXPECT_EQ(keys(Platten), (QStringList{"ALT", "L1", QString::fromUtf8("LÓDZ 19"), "MDF", "MDF 19", "SP19",
                                           QString::fromUtf8("SÓDZ 19")}));
     EXPECT_EQ(groupOf(QString::fromUtf8("LÓDZ 19")), QString::fromUtf8("Lódz Plyty"));
     EXPECT_EQ(groupOf(QString::fromUtf8("ŁÓDŹ 19")), QString::fromUtf8("Lódz Plyty")); // found by the form it is held in
     EXPECT_EQ(groupOf("L1"), "L eins");
     EXPECT_EQ(groupOf("MDF 19"), "Schmal");
-    EXPECT_EQ(groupOf("? A"), "x");
+    EXPECT_EQ(groupOf(QString::fromUtf8("\xF0\x9F\x99\x82 A")), "fehlt");
     const QByteArray file = home.readFile("Platten.DAT");
     EXPECT_TRUE(file.contains("L\xD3" "DZ 19|") && file.contains("|L\xF3" "dz Plyty|") && file.contains("|M\xFCller Cwik|"))
         << file.toStdString();
     // The same list again finds every record under the key it is held by.
     home.dialogs.seam->clearAsked();
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 0 neu, 6 aktualisiert, 3 Zeilen ausgelassen."))
+    EXPECT_TRUE(home.dialogs.seam->askedTexts().value(0).contains("eingelesen: 0 neu, 5 aktualisiert, 4 Zeilen ausgelassen."))
         << home.dialogs.seam->askedTexts().join('\n').toStdString();
     EXPECT_EQ(testsupport::TableRecords(Platten), records);
 

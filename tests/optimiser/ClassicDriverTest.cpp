@@ -264,7 +264,10 @@ TEST_F(ClassicDriverTest, FailedMaterialEndsTheRunWithAnEmptyResult)
     EXPECT_EQ(engine.calls.size(), 2);   // BUCHE never runs
     EXPECT_TRUE(BatchErrors.contains(QStringLiteral("Material X nicht vorhanden!")));
     EXPECT_TRUE(OrderErrorFlag);
+    // The reasons, and that the run ended with them.
     ASSERT_EQ(services.notices.size(), 1);
+    EXPECT_EQ(services.notices[0], BatchErrors + QStringLiteral("Die Optimierung wurde beim Material AHORN abgebrochen; "
+                                                                "es wurde kein Schnittplan erstellt."));
     EXPECT_TRUE(services.notices[0].contains(QStringLiteral("nicht vorhanden")));
 }
 

@@ -177,24 +177,35 @@ TEST(OutsideText, Utf16WithItsByteOrderMarkIsText)
     EXPECT_TRUE(codepage::fromOutsideBytes(junk).Binary);
 }
 
-// Characters 1252 lacks, in their close Latin form where they have one.
+// Characters 1252 lacks, in their close Latin form where they have one;
+// those without one are named (each once, as they first appear).
 TEST(Codepage, CloseLatinFormsOfWhatTheCodePageLacks)
 {
-    struct Case { const char* text; const char* form; };
+    struct Case { const char* text; const char* form; QStringList lacking; };
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
     const Case cases[] = {
-        {"Dąb", "Dab"},           {"Łódź", "Lódz"},          {"Černý", "Cerný"},     {"Gdańsk", "Gdansk"},
-        {"Őrség", "Orség"},       {"ﬁnish", "finish"},        {"Ａ①", "A1"},          {"ıđħ", "idh"},
-        {"Tür Straße € – …", "Tür Straße € – …"},              {"価格", "??"},          {"Ωmega", "?mega"},
-        {"Smile 😀!", "Smile ?!"},
+        {"Dąb", "Dab", {}},           {"Łódź", "Lódz", {}},          {"Černý", "Cerný", {}},
+        {"Gdańsk", "Gdansk", {}},     {"Őrség", "Orség", {}},         {"ﬁnish", "finish", {}},
+        {"Ａ①", "A1", {}},            {"ıđħ", "idh", {}},
+        {"Tür Straße € – …", "Tür Straße € – …", {}},
+        {"価格", "??", {u("価"), u("格")}},  {"Ωmega", "?mega", {u("Ω")}},
+        {"Smile 😀!", "Smile ?!", {u("😀")}},
+        {"ΠΛΑΚΑ 19", "????? 19", {u("Π"), u("Λ"), u("Α"), u("Κ")}},
+        {"МДФ 16", "??? 16", {u("М"), u("Д"), u("Ф")}},
+        // A "?" of the text itself is held as it is.
+        {"Was? 19", "Was? 19", {}},
         // Never a character files are built of: "?" where the close form
         // would be ASCII punctuation or "¥"; letters, digits and blanks stay.
-        {"Eiche｜roh；natur", "Eiche?roh?natur"}, {"＂Teil＂ ＋5 ＝ ，", "?Teil? ?5 ? ?"},
-        {"￥ ﹔ ; ／ ＼ ［", "? ? ? ? ? ?"},   {"℅ ⑴ ㏇", "? ? ?"},   {"ａｂ　①", "ab 1"},
+        {"Eiche｜roh；natur", "Eiche?roh?natur", {u("｜"), u("；")}},
+        {"＂Teil＂ ＋5 ＝ ，", "?Teil? ?5 ? ?", {u("＂"), u("＋"), u("＝"), u("，")}},
+        {"￥ ﹔ ; ／ ＼ ［", "? ? ? ? ? ?", {u("￥"), u("﹔"), u(";"), u("／"), u("＼"), u("［")}},
+        {"℅ ⑴ ㏇", "? ? ?", {u("℅"), u("⑴"), u("㏇")}},   {"ａｂ　①", "ab 1", {}},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(codepage::ansiForm(text), QString::fromUtf8(c.form)) << c.text;
         EXPECT_EQ(codepage::ansiHolds(text), text == QString::fromUtf8(c.form)) << c.text;
+        EXPECT_EQ(codepage::charactersWithoutForm(text), c.lacking) << c.text;
     }
 }
 
