@@ -94,6 +94,10 @@ struct RunFiles {
     // run that did not end): it is not optimised or booked again, and it is
     // saved at its own name only.
     QString finishing;
+    // The script's lines after the line running now, and the number of the
+    // first of them.
+    QStringList linesAfter;
+    int firstAfter = 0;
 };
 
 // The name `path` stands for the file open in `file`.
@@ -877,6 +881,17 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 return false;
             }
         }
+        // What the booking and the lines after it write for this order must
+        // be writable before anything is booked: a run that books and then
+        // cannot write its outputs leaves a booked order half done.
+        if (const QStringList outputs = BatchOutputHindrances(path, runFiles().linesAfter, runFiles().firstAfter);
+            !outputs.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                             QStringLiteral("Was dieser Ablauf nach der Buchung schreiben muss, kann nicht geschrieben "
+                                            "werden; es wird nichts verbucht.") +
+                                 CrLf + outputs.join(CrLf));
+            return false;
+        }
         if (bookedThere) {
             if (const QString refusal = keepBookedOrderAside(path); !refusal.isEmpty()) {
                 ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), refusal);
@@ -1566,6 +1581,8 @@ bool RunBatchScript(const QString& scriptFile)
                     ReportOrderError(QStringLiteral("LOGFILE ohne Dateinamen:"),
                                      QStringLiteral("das Protokoll wird in %1 geschrieben").arg(b.LogFile));
             } else {
+                runFiles().linesAfter = lines.mid(i + 1);
+                runFiles().firstAfter = i + 2;
                 ok = runCommand(command, argument, line);
             }
         } catch (const std::exception& e) {

@@ -78,6 +78,13 @@ QString BatchErrorFilePath(const QString& orderFile, const QString& scriptFile);
 // written; writtenTo gets the file written.
 bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QString& scriptFile = {},
                          QString* writtenTo = nullptr);
+// Why the files a booking and the lines after it must write cannot be
+// written now, one German reason a file: the order file `orderFile` the
+// booking saves, and what the lines `linesAfter` (the first of them line
+// `firstLineNumber` of the script) write for this order - its save, its
+// lists, its documents' folder - up to a line that turns to another order.
+// Empty when each can be written.
+QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber);
 // A script line's command (upper case) and argument, blanks around the
 // command word and around "=" left out.
 struct BatchScriptLine {

@@ -886,7 +886,7 @@ void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirror
     }
     // The new files replace the old set as a whole, also beyond gaps left
     // by bar plans: the saw never finds plans of two exports side by side.
-    atomicfile::FileSet set;
+    atomicfile::FileSet set(filehandle::Kind::Output);
     for (const AltendorfFile& file : files)
         set.add(file.path, codepage::toAnsi(file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     for (const QString& old : OldSawFiles(target))

@@ -1157,7 +1157,7 @@ public:
 private:
     QString folder_;
     bool fixedFolder_;
-    atomicfile::FileSet set_;
+    atomicfile::FileSet set_{filehandle::Kind::Output};
 };
 
 } // namespace

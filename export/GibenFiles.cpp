@@ -397,7 +397,7 @@ bool ExportGiben(const QString& fileName)
     }
     // The files of a run replace the last run's as a whole: a material file
     // "<name>_<n>" of an earlier run with more materials goes with them.
-    atomicfile::FileSet set;
+    atomicfile::FileSet set(filehandle::Kind::Output);
     for (const GibenFile& file : files)
         set.add(base + file.suffix + extension,
                 codepage::toAnsi(file.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));

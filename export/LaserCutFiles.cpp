@@ -76,7 +76,7 @@ bool ExportLaserCut(const QString& /*fileName: the boards name their files*/)
     // Remnant numbers follow one another, so remnant 12 cut twice would name
     // its second board like remnant 13: a name already written gets "_" + k.
     // The boards' files are put in place as one set: all or none.
-    atomicfile::FileSet set;
+    atomicfile::FileSet set(filehandle::Kind::Output);
     QSet<QString> written;
     QStringList renamed;
     for (const TPlattenDaten& board : list) {

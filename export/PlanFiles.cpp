@@ -555,7 +555,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
 
 struct PlanFileSet::State {
     std::mutex guard;
-    atomicfile::FileSet files;
+    atomicfile::FileSet files{filehandle::Kind::Output};
     bool failed = false; // a file could not be written: none is put in place
     bool added = false;
 };
@@ -607,7 +607,7 @@ bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* rea
         // The set is lost already; the file is tried alone, so that it is
         // told exactly when it cannot be written itself, whichever file of
         // the set came first.
-        atomicfile::FileSet alone;
+        atomicfile::FileSet alone(filehandle::Kind::Output);
         written = alone.add(path, bytes);
         alone.discard();
     }

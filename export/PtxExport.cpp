@@ -230,7 +230,7 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     const QString name = in.exportName;
     // The programs and their list replace the last run's as one set, the
     // last run's programs numbered from 1 up to the first that is missing with them.
-    atomicfile::FileSet set;
+    atomicfile::FileSet set(filehandle::Kind::Output);
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
     for (int i = 0; i < entries.size(); ++i)
         set.add(ToDiskPath(JoinPath(programFolder, entries[i].fileName)),
@@ -285,7 +285,7 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             // The file and its copy for the machine's folder are written
             // as one set: both new or both as they were.
             const QByteArray bytes = ExportLineBytes(lines);
-            atomicfile::FileSet set;
+            atomicfile::FileSet set(filehandle::Kind::Output);
             set.add(ToDiskPath(fileName), bytes);
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
             if (!baz.isEmpty()) {

@@ -1186,10 +1186,10 @@ void WriteDatabaseLog(const QString& text)
     QString path = ToDiskPath(file);
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
-    // Appended to by every user of the data; the name itself, never a link
-    // planted there.
+    // Appended to by every user of the data (by its writer alone in a sticky
+    // folder); the name itself, never a link planted there.
     int handle = -1;
-    int error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+    int error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::Shared, &handle);
     if (error == 0) {
         error = filehandle::writeAll(handle, mdtext::encode1252(line));
         ::close(handle);

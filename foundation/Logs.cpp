@@ -59,11 +59,12 @@ void startLog(const QString& fileName, bool prefixDateTime, bool prefixUser, boo
         return;
     const QString disk = ToDiskPath(fileName);
     s.file.setFileName(disk);
-    // A log of the data folder is written by every user who runs there; the
-    // name itself is opened, never a link another user planted there.
+    // A log of the data folder is written by every user who runs there (by
+    // its writer alone in a sticky folder); the name itself is opened, never
+    // a link another user planted there.
     int handle = -1;
     const int error = filehandle::openPlain(disk, append ? filehandle::Open::Append : filehandle::Open::Truncate,
-                                            filehandle::Missing::ForEveryone, &handle);
+                                            filehandle::Missing::Shared, &handle);
     if (error != 0) {
         s.openError = filehandle::openReason(error, disk);
         return;

@@ -2370,14 +2370,15 @@ void ClassicEngine::WriteTestTrace(const TPlanRec& plan, bool final, double best
         t += CrLf;
     }
     // The trace of a data folder is written by every user who runs there in
-    // test mode, whatever the umask of the one who made it; one that cannot
+    // test mode, whatever the umask of the one who made it (by its writer
+    // alone in a sticky folder); one that cannot
     // be written is said once.
     // The name itself is appended to, never a link planted there.
     QString reason;
     int error = filehandle::makeFolderForEveryone(QFileInfo(path).absolutePath(), &reason);
     int handle = -1;
     if (error == 0) {
-        error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::ForEveryone, &handle);
+        error = filehandle::openPlain(path, filehandle::Open::Append, filehandle::Missing::Shared, &handle);
         if (error != 0)
             reason = filehandle::openReason(error, path);
     }

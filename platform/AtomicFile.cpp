@@ -290,6 +290,20 @@ int createHere(const QString& path, int* handle, unsigned rights = filehandle::k
     return filehandle::createForEveryoneAt(a.folder, QFile::decodeName(a.name), handle, rights);
 }
 
+// The rights a file written at `path` gets by the folder's rule (see
+// filehandle::rightsInFolder), looked at in its held folder; `replaced` is
+// what stands at the name, when a plain file does.
+unsigned rightsHere(const QString& path, const struct stat* replaced, filehandle::Kind kind)
+{
+    const At a = at(path);
+    if (a.folder != AT_FDCWD)
+        return filehandle::rightsInFolderAt(a.folder, replaced, kind);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(folderOf(path)).constData(), &folder) != 0)
+        folder.st_mode = S_IFDIR | 0755;
+    return filehandle::rightsInFolder(folder, replaced, kind);
+}
+
 // Opens the file `path` that must be there (see filehandle::openPlain), in
 // its held folder.
 int openHere(const QString& path, filehandle::Open how, int* handle)
@@ -407,8 +421,9 @@ QString stickyRefusal(const QString& path);
 // found without regard to case - is replaced; such a link is never followed,
 // so the file it points to is never written. A link the folder was set up
 // with (the running user's own, or its owner's; see filehandle::writeTarget)
-// stays: the file it leads to is replaced in its own folder the same way. A
-// new file gets the rights the umask leaves, a replaced one keeps its own.
+// stays: the file it leads to is replaced in its own folder the same way.
+// The file gets its rights by the folder's rule for outputs (see
+// filehandle::rightsInFolder).
 class Replacement {
 public:
     explicit Replacement(const QString& path) : path_(path), target_(path) {}
@@ -464,15 +479,13 @@ public:
             }
         }
         const QFileInfo info(target_);
+        const unsigned rights = rightsHere(target_, keepRights ? &old : nullptr, filehandle::Kind::Output);
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
                                                  .arg(info.fileName())
                                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            const At temporary = at(temporary_);
-            handle_ = ::openat(temporary.folder, temporary.name.constData(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            error = handle_ < 0 ? errno : 0;
+            error = createHere(temporary_, &handle_, rights);
         }
         if (error != 0) {
             handle_ = -1;
@@ -480,8 +493,6 @@ public:
             result = failed(path_, systemReason(error));
             return false;
         }
-        if (keepRights)
-            ::fchmod(handle_, old.st_mode & 07777);
         keepOwner(handle_, path_, target_, keepRights ? &old : nullptr);
         return true;
     }
@@ -2185,9 +2196,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
         }
     }
     const QString temporary = besideName(target, id_, "neu");
-    // A new file is for every user of the folder; an old one keeps its
-    // rights.
-    const unsigned rights = there && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+    const unsigned rights = rightsHere(target, there ? &old : nullptr, kind_);
     int handle = -1;
     int made = createHere(temporary, &handle, rights);
     if (outOfHandles(made)) {
@@ -2644,7 +2653,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         result.error = EPERM;
         return result;
     }
-    const unsigned rights = there && S_ISREG(old.st_mode) ? unsigned(old.st_mode & 07777) : filehandle::kEveryone;
+    const unsigned rights = rightsHere(target, there ? &old : nullptr, filehandle::Kind::Shared);
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.
     QString temporary;
@@ -2716,6 +2725,61 @@ int removeOwnFile(const QString& path, QString* standing, const FileIdentity* ex
         return EPERM;
     }
     return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
+}
+
+QString folderWriteHindrance(const QString& folderPath)
+{
+    const QString folderNative = QDir::toNativeSeparators(folderPath);
+    FolderHold folder;
+    QString reason;
+    if (const int error = folder.take(QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath()), &reason); error != 0) {
+        if (error == ENOENT)
+            return QStringLiteral("Der Ordner %1 ist nicht vorhanden.").arg(folderNative);
+        if (error == ENOTDIR)
+            return QStringLiteral("%1 ist kein Ordner.").arg(folderNative);
+        return QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2").arg(folderNative, reason);
+    }
+    // The writers make their file beside the name and rename it over it.
+    if (::faccessat(folder.handle(), ".", W_OK | X_OK, 0) != 0)
+        return QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2")
+            .arg(folderNative, systemReason(errno));
+    return {};
+}
+
+QString writeHindrance(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (path.isEmpty())
+        return QStringLiteral("Kein Dateiname");
+    const QString folderPath = folderOf(path);
+    const QString folderNative = QDir::toNativeSeparators(folderPath);
+    if (QString hindrance = folderWriteHindrance(folderPath); !hindrance.isEmpty())
+        return hindrance;
+    FolderHold folder;
+    if (QString reason; folder.take(folderPath, &reason) != 0)
+        return QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2").arg(folderNative, reason);
+    const At name = at(path);
+    struct stat st {};
+    if (::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("Unter dem Namen %1 steht ein Ordner.").arg(native);
+    if (!S_ISREG(st.st_mode))
+        return {};
+    if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
+        return st.st_uid == ::geteuid()
+                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
+                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2.")
+                         .arg(native, filehandle::userName(st.st_uid));
+    // A folder whose sticky bit keeps the files of others: only the file's
+    // owner (and the folder's) may put another file at its name.
+    struct stat in {};
+    const uid_t me = ::geteuid();
+    if (me != 0 && st.st_uid != me && ::fstat(name.folder, &in) == 0 && (in.st_mode & S_ISVTX) && in.st_uid != me)
+        return QStringLiteral("Die Datei %1 gehört dem Benutzer %2; im Ordner %3 darf nur er sie ersetzen "
+                              "(Sticky-Bit).")
+            .arg(native, filehandle::userName(st.st_uid), folderNative);
+    return {};
 }
 
 void setWriteFault(std::function<bool(const QString& path)> fails)

@@ -10,6 +10,8 @@
 // Appending to a file (logs, result lists that grow) is not done here: an
 // appended line cannot replace anything.
 
+#include "platform/FileHandle.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -106,6 +108,17 @@ private:
 // Benutzers <name>", "ein Ordner"); else the error.
 int removeOwnFile(const QString& path, QString* standing = nullptr, const FileIdentity* expected = nullptr);
 
+// Why the file `path` could not be written now by the writers here (a
+// file made beside it and renamed over it), in German, naming the file or
+// its folder: a folder missing or not to be written into, a folder at the
+// name, a write-protected file, another user's file in a sticky folder.
+// Empty when it could be. For work that must not be done unless the files
+// that follow it can be written (a booking and the outputs after it).
+QString writeHindrance(const QString& path);
+// The same for a new file in the folder `folder`: a folder missing, no
+// folder, or one not to be written into.
+QString folderWriteHindrance(const QString& folder);
+
 // Reads the file whole and what it is. A missing file is read as empty and
 // not there (true). False when it cannot be read, with the reason in German
 // ("Zugriff verweigert"); it is opened by filehandle::openToRead, so a link
@@ -117,9 +130,10 @@ int removeOwnFile(const QString& path, QString* standing = nullptr, const FileId
 bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identity, QString* reason = nullptr,
                     bool wasFilled = false);
 
-// Replaces the file `path` with `bytes` as a set of one file (see FileSet):
-// a new file is made for every user of its folder, an old one keeps its
-// rights. With `expected` (what the caller read) the file is replaced only
+// Replaces the file `path` with `bytes` as a set of one shared file (see
+// FileSet): a new file is made for every user of its folder (but its writer
+// alone may write it in a sticky folder, see filehandle::rightsInFolder), an
+// old one keeps its rights. With `expected` (what the caller read) the file is replaced only
 // while it is still that file: when another program saved it meanwhile, also
 // in the moment of the switch itself, nothing is written over it and the
 // result says `changed`.
@@ -138,7 +152,8 @@ inline constexpr int kReplaceAttempts = 5;
 
 enum class Encoding { Ansi, Utf8 };
 
-// Replaces `path` (a path on disk) with `bytes`.
+// Replaces `path` (a path on disk) with `bytes`: an output, which gets its
+// rights by the folder's rule for outputs (see filehandle::rightsInFolder).
 WriteResult writeBytes(const QString& path, const QByteArray& bytes);
 // The same for text: Windows-1252 (characters it cannot hold become "?") or
 // UTF-8 without a byte order mark.
@@ -225,14 +240,16 @@ WriteResult copyFile(const QString& from, const QString& to);
 // A set neither committed nor discarded is discarded when it goes.
 class FileSet {
 public:
-    FileSet() = default;
+    // `kind`: whom the files of the set serve, which gives a new file its
+    // rights (see filehandle::rightsInFolder).
+    explicit FileSet(filehandle::Kind kind = filehandle::Kind::Shared) : kind_(kind) {}
     ~FileSet();
     FileSet(const FileSet&) = delete;
     FileSet& operator=(const FileSet&) = delete;
 
     // Writes the bytes for `path` (a path on disk) to a temporary; the target
-    // is not touched yet. A new file is made for every user of the folder, an
-    // old one's rights are kept. After a failure the set is failed: later
+    // is not touched yet. The file gets its rights by the folder's rule for
+    // the set's kind; an old one's rights are kept. After a failure the set is failed: later
     // adds do nothing and commit fails with the first failure. A file that
     // cannot be synced fails the set too, here or at the commit. The first
     // file added in a folder puts interrupted sets of that folder in order
@@ -294,6 +311,7 @@ private:
     bool appendToRecord(const QByteArray& lines, bool sync, const QString& forPath);
     void closeRecord(bool remove);
 
+    filehandle::Kind kind_ = filehandle::Kind::Shared;
     QList<Entry> entries_;
     QStringList retired_;
     WriteResult firstFailure_;

@@ -17,6 +17,7 @@
 #include <vector>
 #include <cstring>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -917,6 +918,51 @@ int createForEveryone(const QString& path, int* handle, unsigned rights)
     return error;
 }
 
+unsigned currentUmask()
+{
+    const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (status >= 0) {
+        char text[4096];
+        const ssize_t got = ::read(status, text, sizeof text - 1);
+        ::close(status);
+        if (got > 0) {
+            text[got] = 0;
+            if (const char* line = std::strstr(text, "\nUmask:"))
+                return unsigned(std::strtoul(line + 7, nullptr, 8)) & 0777;
+        }
+    }
+    // No status to read it from (a kernel without the line): the usual one.
+    return 022;
+}
+
+unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind)
+{
+    unsigned rights = 0;
+    if (replaced && S_ISREG(replaced->st_mode)) {
+        rights = replaced->st_mode & 0777;
+    } else if (kind == Kind::Shared) {
+        rights = kEveryone;
+    } else {
+        rights = 0644;
+        if (folder.st_mode & S_IWGRP)
+            rights |= S_IWGRP;
+        if (folder.st_mode & S_IWOTH)
+            rights |= S_IWOTH;
+        rights &= ~currentUmask();
+    }
+    if (folder.st_mode & S_ISVTX)
+        rights &= ~unsigned(S_IWGRP | S_IWOTH);
+    return rights;
+}
+
+unsigned rightsInFolderAt(int folder, const struct stat* replaced, Kind kind)
+{
+    struct stat st {};
+    if (::fstatat(folder, ".", &st, 0) != 0)
+        st.st_mode = S_IFDIR | 0755; // a folder that cannot be looked at shares nothing
+    return rightsInFolder(st, replaced, kind);
+}
+
 int ensureForEveryone(const QString& path)
 {
     const int error = createForEveryone(path);
@@ -972,6 +1018,8 @@ int openPlainAt(int folder, const QString& path, Open how, Missing missing, int*
         int error = 0;
         if (missing == Missing::ForEveryone) {
             error = createForEveryoneAt(folder, path);
+        } else if (missing == Missing::Shared) {
+            error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Shared));
         } else {
             const int made = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             error = made < 0 ? errno : 0;

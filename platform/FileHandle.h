@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 class QFile;
@@ -59,6 +60,34 @@ constexpr unsigned kEveryone = 0666;
 // rights and no one else's (see Writers).
 constexpr unsigned kRecord = 0644;
 int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kEveryone);
+
+// Whom a whole file the program writes into a folder serves.
+enum class Kind {
+    // The work of the user who runs the program: an order, an export, a
+    // document, a saw file, a settings file.
+    Output,
+    // What every user of the folder works with: a table, the record of a
+    // list, a run's marker and error file, a log.
+    Shared,
+};
+// The one rule for the rights of a file the program writes at a name of a
+// folder (`folder`: what fstat says of that folder). A file that replaces
+// one keeps that one's rights. A new output may be read by every user and
+// written by the folder's group where the folder lets its group write, by
+// every user where every user may write the folder - as far as the running
+// user's umask allows (one that keeps others out keeps them out of the
+// file too). A new shared file is for every user whatever the umask
+// (kEveryone). In a folder whose sticky bit keeps the files of others from
+// being removed or replaced (like /tmp), a file stays its writer's: neither
+// the group nor other users may write it, as they could only rewrite it in
+// place there.
+unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind);
+// The same for the folder open as `folder` (a handle, or AT_FDCWD for the
+// current folder).
+unsigned rightsInFolderAt(int folder, const struct stat* replaced, Kind kind);
+// The umask of the process, read without setting it (setting it, even for
+// a moment, would give its value to a file another thread makes then).
+unsigned currentUmask();
 // The same for a name of the open folder `folder` (see openFolder).
 int createForEveryoneAt(int folder, const QString& name, int* handle = nullptr, unsigned rights = kEveryone);
 
@@ -78,6 +107,7 @@ enum class Missing {
     Fail,      // ENOENT
     Create,    // made with the rights the umask leaves
     ForEveryone, // made for every user of the folder (see createForEveryone)
+    Shared,      // made by the folder's rule for shared files (see rightsInFolder)
 };
 
 // The one way the program opens a file of a folder other users may write

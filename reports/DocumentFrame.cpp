@@ -297,6 +297,12 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     ReadPageMarginsAndFontScale(page);
 }
 
+QString PdfDocumentFolder()
+{
+    const QString setting = settings::text(QStringLiteral("PDF_Pfad"));
+    return setting.isEmpty() ? homeFolderOnDisk() : settingFolder(setting);
+}
+
 QString PdfSectionValue(const QString& key)
 {
     QString value;

@@ -105,6 +105,10 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name 
 // (the tablet plans). Returns written.
 bool FinishPdfDocument(TPRPage& page, const QString& letter, bool showEvenWhenMerging, bool written);
 
+// The folder the documents of the PDF commands go to: the one "PDF_Pfad"
+// names, else the home folder; empty when the setting names no folder.
+QString PdfDocumentFolder();
+
 // The value of a key of PdfSection (ignoring case); empty when missing.
 QString PdfSectionValue(const QString& key);
 // Reads [section] of PDF.INI into PdfSection; with a page also applies the
