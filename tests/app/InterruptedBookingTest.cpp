@@ -1412,6 +1412,13 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
 {
     const auto home = sharedFolder(true);
     ASSERT_EQ(::chmod(QFile::encodeName(home->path()).constData(), 01777), 0);
+    // The other user's order is his own: what stops his booking is the
+    // tables he cannot replace.
+    ASSERT_EQ(::chown(QFile::encodeName(home->file("Zweiter.WOP")).constData(), other.uid(), other.gid()), 0);
+    // In a sticky folder a log stays its writer's: the other user's runs
+    // keep a log of their own.
+    const QByteArray ownLog = codepage::toAnsi(QStringLiteral("LOGFILE=Zweiter.LOG\r\nÖFFNEN=Zweiter.WOP\r\nVERBUCHEN\r\n"));
+    ASSERT_TRUE(home->writeFile("w.bat", ownLog));
     const auto hidden = [&] {
         return QDir(home->path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
     };
@@ -1438,6 +1445,8 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
         SCOPED_TRACE("the owner's run killed at set step " + std::to_string(killAt));
         const auto folder = sharedFolder(true);
         ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 01777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder->file("Zweiter.WOP")).constData(), other.uid(), other.gid()), 0);
+        ASSERT_TRUE(folder->writeFile("w.bat", ownLog));
         if (!runBooking(*folder, killAt, nullptr, nullptr, "QUORIX_FILESET_KILL_STEP", 077))
             break;
         if (records(*folder).isEmpty())
@@ -1451,7 +1460,7 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
             // error file.
             const QString said = codepage::fromAnsi(folder->readFile("Zweiter.ERR")) +
                                  codepage::fromAnsi(folder->readFile("w.ERR"));
-            EXPECT_TRUE(said.contains(QStringLiteral("Auftrags Kueche.WOP"))) << logOf(*folder);
+            EXPECT_TRUE(said.contains(QStringLiteral("Auftrags Kueche.WOP"))) << said.toStdString() << logOf(*folder);
             QFile::remove(folder->file("w.ERR"));
             EXPECT_TRUE(QDir(folder->path()).entryList({QStringLiteral("*.abgelehnt*")}, QDir::Files | QDir::Hidden)
                             .isEmpty())
