@@ -362,9 +362,7 @@ protected:
         home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
         QFile::remove(home.file("QUORIX.LOG"));
         QFile::remove(home.file("l.ERR"));
-        auto* p = new QProcess;
-        processes.emplace_back(p);
-        testsupport::startBatchProgram(*p, home.path(), QStringLiteral("l.bat"), home.path());
+        QProcess* p = startScript(QStringLiteral("l.bat"));
         EXPECT_TRUE(p->waitForFinished(180000));
         log = codepage::fromAnsi(home.readFile("QUORIX.LOG") + home.readFile("l.ERR")).toStdString();
         return p->exitCode();
@@ -641,17 +639,7 @@ TEST_F(SharedFolderBookingTest, AKillAfterTheBoardTableIsWrittenButBeforeItsSwap
         ++cut;
         ASSERT_EQ(home.readFile("Platten.DAT"), boardsRead) << "the new file never stood at the name";
         // The delivery, saved by another program from the table as it reads it.
-        QStringList delivered;
-        for (const QString& line : fileLines("Platten.DAT")) {
-            QStringList f = line.split(QLatin1Char('|'));
-            if (f[0] == board)
-                f[14] = QString::number(f[14].toInt() + 4);
-            delivered << f.join(QLatin1Char('|'));
-        }
-        ASSERT_TRUE(home.writeFile("Platten.ed", tableBytes(delivered)));
-        ASSERT_EQ(std::rename(QFile::encodeName(home.file("Platten.ed")).constData(),
-                              QFile::encodeName(home.file("Platten.DAT")).constData()),
-                  0);
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(board, [](int n) { return n + 4; })));
         std::string log;
         EXPECT_EQ(runAlone(log), 0) << log;
         EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty()) << log;
