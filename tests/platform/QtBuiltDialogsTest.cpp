@@ -23,11 +23,13 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace platform;
 
@@ -849,16 +851,32 @@ TEST(QtFileDialog, SizeTypeAndDateColumnsShowTheirTextsWhole)
     whenFileDialogShown([&](QFileDialog* d) {
         auto* view = detailView(d, [](QTreeView* v) { return v->model()->rowCount(v->rootIndex()) >= 3; });
         if (view) {
-            // What the folder's reading leaves to be done.
-            for (int i = 0; i < 10; ++i)
+            // What the folder's reading leaves to be done: the columns are
+            // measured once they stay as they are (a loaded machine takes
+            // longer to read the folder and fit them).
+            const auto measure = [&] {
+                shown.clear();
+                wanted.clear();
+                ends.clear();
+                viewWidth = view->viewport()->width();
+                for (int column : {0, 1, 2, 3}) {
+                    shown << view->header()->sectionSize(column);
+                    wanted << std::max(view->header()->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+                    ends << view->header()->sectionViewportPosition(column) + view->header()->sectionSize(column);
+                }
+                return std::make_tuple(shown, wanted, ends, viewWidth);
+            };
+            auto last = measure();
+            QElapsedTimer waited;
+            waited.start();
+            for (int same = 0, rounds = 0; (rounds < 10 || same < 10) && waited.elapsed() < 10000; ++rounds) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            viewWidth = view->viewport()->width();
-            least = view->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
-            for (int column : {0, 1, 2, 3}) {
-                shown << view->header()->sectionSize(column);
-                wanted << std::max(view->header()->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
-                ends << view->header()->sectionViewportPosition(column) + view->header()->sectionSize(column);
+                QThread::msleep(5);
+                const auto now = measure();
+                same = now == last ? same + 1 : 0;
+                last = now;
             }
+            least = view->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
             onScreen = d->screen()->availableGeometry().contains(d->frameGeometry());
         }
         d->reject();
