@@ -147,7 +147,7 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             if (!copy.refusal.isEmpty())
                 add(forLine, copy.refusal);
             else
-                look(DiskPath(copy.target), false, forLine);
+                look(QFileInfo(DiskPath(copy.target)).absoluteFilePath(), false, forLine);
         } else if (writesDocument(parsed.command)) {
             // The batch's documents are of the letter "$": into the PDF folder.
             const DocumentFolder place = DocumentFolderFor(QStringLiteral("$"), false, pdfFolder);
