@@ -90,7 +90,7 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
 // written now, one German reason a file: the order file `orderFile` the
 // booking saves, and what the lines `linesAfter` (the first of them line
 // `firstLineNumber` of the script) write for this order - its save, its
-// lists, its saw files, its documents' folder and plan files, the copies it
+// lists, its saw files, its documents and plan files, the copies it
 // makes - up to a line that turns to another order.
 // Empty when each can be written.
 QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber);

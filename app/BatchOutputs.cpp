@@ -15,6 +15,7 @@
 #include "workspace/BatchState.h"
 #include "workspace/OrderModel.h"
 #include "workspace/ResultLine.h"
+#include "workspace/SettingsFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +95,9 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
     QString dxfFolder = Batch().DxfExportDir;
     QString jpgFolder = Batch().JpgExportDir;
     const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
+    // A batch run's plans of single boards: one file each, numbered on from
+    // the running number.
+    const bool boardFiles = MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2;
     for (int i = 0; i < linesAfter.size(); ++i) {
         const QString& line = linesAfter.at(i);
         if (IsScriptComment(line))
@@ -112,6 +116,8 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                     add(forLine, folderToMakeHindrance(dir));
                 return;
             }
+            if (boardFiles)
+                return; // numbered anew from the running number
             // The files are numbered by plan, or by board when each board
             // of a plan gets a page of its own: every number up to the
             // boards of the result is looked at.
@@ -156,6 +162,22 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                     add(forLine, place.missing + QLatin1Char(' ') + place.setting);
             } else {
                 look(place.folder, true, forLine);
+                // The documents of the line, by the pages they are printed
+                // on (the plans of single boards get new numbers each run).
+                TPDF_Form& form = PDF_Form();
+                QList<const TPRPage*> pages;
+                if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
+                    if (OrderHasPartKind(QStringLiteral("P")) && !boardFiles)
+                        pages << &form.Schnittplan;
+                    if (OrderHasPartKind(QStringLiteral("S")))
+                        pages << &form.SchnittplanProfile;
+                } else if (parsed.command == QLatin1String("PDF STATISTIK")) {
+                    pages << &form.Statistik;
+                } else {
+                    pages << &form.Mengenliste;
+                }
+                for (const TPRPage* page : std::as_const(pages))
+                    look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine);
             }
             if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
                 planFiles(dxfFolder, QStringLiteral(".DXF"));

@@ -230,6 +230,11 @@ QString DocumentOrderName()
     return name.isEmpty() ? QStringLiteral("Auftrag") : name;
 }
 
+QString DocumentFileName(const TPRPage& page, const QString& name)
+{
+    return DocumentOrderName() + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) + QStringLiteral(".PDF");
+}
+
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
 {
     TPDF_Form& form = PDF_Form();
@@ -248,8 +253,7 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
         fileName = QDir(platform::currentFolder()).absoluteFilePath(QString(out.MergePartLetter) + ".PDF");
         out.MergePartLetter = NextMergePartLetter(out.MergePartLetter);
     } else {
-        fileName = DocumentOrderName() + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) +
-                   QStringLiteral(".PDF");
+        fileName = DocumentFileName(page, name);
     }
 
     // The folder is worked out as a path: the current folder of the program

@@ -98,6 +98,9 @@ void AnchorBandItemsToRightEdge(TPRPage& page);
 // The order's name in the names of its documents: the order file's name
 // without folder and extension, "Auftrag" for an order without a file.
 QString DocumentOrderName();
+// The name a document of a page gets outside a merge: "<order>_<page name>.PDF",
+// or "<order>_<name>.PDF" when a name is given.
+QString DocumentFileName(const TPRPage& page, const QString& name = {});
 // Begins a document on a page (see the guide above).
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name = {});
 // Delivers the document the engine wrote: written is the engine's result
