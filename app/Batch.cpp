@@ -1089,47 +1089,61 @@ QString ReplaceBatchPlaceholders(const QString& argument)
     return s;
 }
 
-bool CopyFileCommand(const QString& argument, QString* copiedTo)
+CopyFileArgument ParseCopyFileArgument(const QString& argument)
 {
-    QString source;
-    QString target;
+    CopyFileArgument copy;
     const QString arg = argument.trimmed();
-    const auto refused = [&](const QString& reason) {
-        ReportOrderError(QStringLiteral("Datei kopieren nicht möglich:"), reason + QStringLiteral(" (") + argument + QLatin1Char(')'));
-        return false;
-    };
+    QString target;
     if (arg.startsWith(QLatin1Char('"'))) {
         // A name in double quotes may hold blanks.
         const int close = arg.indexOf(QLatin1Char('"'), 1);
-        if (close < 0)
-            return refused(QStringLiteral("Das Anführungszeichen um die Quelle wird nicht geschlossen."));
-        source = arg.mid(1, close - 1);
+        if (close < 0) {
+            copy.refusal = QStringLiteral("Das Anführungszeichen um die Quelle wird nicht geschlossen.");
+            return copy;
+        }
+        copy.source = arg.mid(1, close - 1);
         target = arg.mid(close + 1).trimmed();
     } else {
         const int blank = argument.indexOf(QLatin1Char(' '));
-        if (blank < 0)
-            return refused(QStringLiteral("Nach der Quelle fehlt das Ziel."));
-        source = argument.left(blank);
+        if (blank < 0) {
+            copy.refusal = QStringLiteral("Nach der Quelle fehlt das Ziel.");
+            return copy;
+        }
+        copy.source = argument.left(blank);
         target = argument.mid(blank + 1);
     }
     if (target.startsWith(QLatin1Char('"')) && target.endsWith(QLatin1Char('"')) && target.size() >= 2)
         target = target.mid(1, target.size() - 2);
-    const QString from = DiskPath(source);
-    const QString to = DiskPath(target);
-    if (source.isEmpty())
-        return refused(QStringLiteral("Die Quelle fehlt."));
-    if (target.trimmed().isEmpty())
-        return refused(QStringLiteral("Das Ziel fehlt."));
+    if (copy.source.isEmpty())
+        copy.refusal = QStringLiteral("Die Quelle fehlt.");
+    else if (target.trimmed().isEmpty())
+        copy.refusal = QStringLiteral("Das Ziel fehlt.");
+    else
+        copy.target = target;
+    return copy;
+}
+
+bool CopyFileCommand(const QString& argument, QString* copiedTo)
+{
+    const CopyFileArgument copy = ParseCopyFileArgument(argument);
+    const auto refused = [&](const QString& reason) {
+        ReportOrderError(QStringLiteral("Datei kopieren nicht möglich:"), reason + QStringLiteral(" (") + argument + QLatin1Char(')'));
+        return false;
+    };
+    if (!copy.refusal.isEmpty())
+        return refused(copy.refusal);
+    const QString from = DiskPath(copy.source);
     if (!QFileInfo(from).isFile())
-        return refused(QStringLiteral("Die Quelle %1 ist nicht vorhanden.").arg(source));
+        return refused(QStringLiteral("Die Quelle %1 ist nicht vorhanden.").arg(copy.source));
     // The copy replaces the target only once it is complete: a failed copy
     // keeps the old target.
+    const QString to = DiskPath(copy.target);
     const atomicfile::WriteResult copied = atomicfile::copyFile(from, to);
     if (copied && copiedTo)
         *copiedTo = QFileInfo(to).absoluteFilePath();
     if (!copied)
-        ReportOrderError(QStringLiteral("Fehler beim Kopieren von ") + source + QStringLiteral(" nach ") + target +
-                             QLatin1Char(':'),
+        ReportOrderError(QStringLiteral("Fehler beim Kopieren von ") + copy.source + QStringLiteral(" nach ") +
+                             copy.target + QLatin1Char(':'),
                          copied.reason);
     return copied.ok;
 }

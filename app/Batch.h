@@ -61,6 +61,14 @@ void SetBatchOrderNumber(const QString& value);
 // quotes) onto the target (the rest), overwriting it. False when it failed;
 // `copiedTo` gets the target written.
 bool CopyFileCommand(const QString& argument, QString* copiedTo = nullptr);
+// The source and the target as that line names them; `refusal` says why the
+// argument names no copy.
+struct CopyFileArgument {
+    QString source;
+    QString target;
+    QString refusal;
+};
+CopyFileArgument ParseCopyFileArgument(const QString& argument);
 // The self-closing "Warten..." notice for the argument's seconds (0 or less:
 // 99999); OK ends it early.
 void WaitSeconds(const QString& argument);
@@ -82,7 +90,8 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
 // written now, one German reason a file: the order file `orderFile` the
 // booking saves, and what the lines `linesAfter` (the first of them line
 // `firstLineNumber` of the script) write for this order - its save, its
-// lists, its documents' folder - up to a line that turns to another order.
+// lists, its saw files, its documents and plan files, the copies it
+// makes - up to a line that turns to another order.
 // Empty when each can be written.
 QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber);
 // A script line's command (upper case) and argument, blanks around the

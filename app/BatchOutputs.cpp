@@ -3,15 +3,24 @@
 #include "app/Batch.h"
 
 #include "export/ListFiles.h"
+#include "export/PlanFiles.h"
+#include "export/Services.h"
 #include "foundation/LibFiles.h"
 #include "foundation/PathLookup.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "reports/DocumentFrame.h"
-#include "workspace/PathMacros.h"
+#include "reports/Services.h"
+#include "workspace/BatchState.h"
+#include "workspace/OrderModel.h"
+#include "workspace/ResultLine.h"
+#include "workspace/SettingsFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,21 +51,18 @@ bool endsTheOrder(const QString& command)
     return commands.contains(command);
 }
 
-QString homeOnDisk()
+// A folder its writer makes when it is missing: the nearest folder above
+// it that is there must take it.
+QString folderToMakeHindrance(const QString& folder)
 {
-    const QString home = Program().HomeDirectory;
-    return home.isEmpty() ? QDir::currentPath() : DiskPath(home);
-}
-
-// The folder a "PDF DIR" line sends the documents to, as the line itself
-// resolves it (an empty one: the home folder).
-QString documentFolderOf(const QString& argument)
-{
-    if (argument.trimmed().isEmpty())
-        return homeOnDisk();
-    const QString folder = argument == QLatin1String("$USER") ? Program().UserDirectory : argument;
-    const QString resolved = ResolvePathMacros(folder);
-    return ToDiskPath(IsRelativePath(resolved) ? JoinPath(homeOnDisk(), resolved) : resolved);
+    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink()) {
+        const QString above = QFileInfo(at).path();
+        if (above == at)
+            break;
+        at = above;
+    }
+    return atomicfile::folderWriteHindrance(at);
 }
 
 } // namespace
@@ -65,21 +71,33 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
 {
     QStringList hindrances;
     QStringList looked;
-    const auto look = [&](const QString& path, bool folder, const QString& forLine) {
-        const QString key = (folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path);
+    // Each file or folder is looked at once.
+    const auto once = [&](const QString& key) {
         if (looked.contains(key))
-            return;
+            return false;
         looked << key;
-        const QString hindrance = folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path);
+        return true;
+    };
+    const auto add = [&](const QString& forLine, const QString& hindrance) {
         if (!hindrance.isEmpty())
             hindrances << (forLine.isEmpty() ? hindrance : forLine + QStringLiteral(": ") + hindrance);
     };
+    const auto look = [&](const QString& path, bool folder, const QString& forLine) {
+        if (once((folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path)))
+            add(forLine, folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path));
+    };
     if (!orderFile.isEmpty())
         look(orderFile, false, QString());
-    // Where the documents go as the lines come to them: a "PDF DIR" line
-    // on the way moves them.
-    QString documents = PdfDocumentFolder();
-    const QString documentSetting = settings::text(QStringLiteral("PDF_Pfad"));
+    // Where the documents and the plan files go as the lines come to them:
+    // a "PDF DIR" line on the way moves the documents, an "EXPORT DXF" or
+    // "EXPORT JPG" line the plan files.
+    std::optional<QString> pdfFolder;
+    QString dxfFolder = Batch().DxfExportDir;
+    QString jpgFolder = Batch().JpgExportDir;
+    const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
+    // A batch run's plans of single boards: one file each, numbered on from
+    // the running number.
+    const bool boardFiles = MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2;
     for (int i = 0; i < linesAfter.size(); ++i) {
         const QString& line = linesAfter.at(i);
         if (IsScriptComment(line))
@@ -89,20 +107,81 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             break;
         const QString argument = parsed.argument.isEmpty() ? parsed.argument : ReplaceBatchPlaceholders(parsed.argument);
         const QString forLine = QStringLiteral("Zeile %1 (%2)").arg(firstLineNumber + i).arg(line.trimmed());
+        const auto planFiles = [&](const QString& folder, const QString& extension) {
+            if (folder.isEmpty() || !OrderHasPartKind(QStringLiteral("P")))
+                return;
+            const QString dir = ToDiskPath(BoardPlanFolder(folder));
+            if (!QFileInfo(dir).isDir()) {
+                if (once(QStringLiteral("M:") + QDir::cleanPath(dir)))
+                    add(forLine, folderToMakeHindrance(dir));
+                return;
+            }
+            if (boardFiles)
+                return; // numbered anew from the running number
+            // The files are numbered by plan, or by board when each board
+            // of a plan gets a page of its own: every number up to the
+            // boards of the result is looked at.
+            int boards = 0;
+            for (const resultline::PlanView& plan : resultline::parseResult(Order().OptimisationResult).plans)
+                boards += std::max(1, int(plan.header.count));
+            for (int number = 1; number <= boards; ++number)
+                look(ToDiskPath(BoardPlanFilePath(folder, orderName, number, extension)), false, forLine);
+        };
         if (parsed.command == QLatin1String("PDF DIR")) {
-            // A folder the line refuses fails that line, before any document.
-            documents = documentFolderOf(argument);
+            // As the line sets PDF_Pfad ("$USER": the user's folder, empty as
+            // it stands in the script: none, the home folder).
+            pdfFolder = parsed.argument.isEmpty()         ? QString()
+                        : argument == QLatin1String("$USER") ? Program().UserDirectory
+                                                             : argument;
+        } else if (parsed.command == QLatin1String("EXPORT DXF")) {
+            dxfFolder = argument;
+        } else if (parsed.command == QLatin1String("EXPORT JPG")) {
+            jpgFolder = argument;
         } else if (parsed.command == QLatin1String("SPEICHERN")) {
             if (!orderFile.isEmpty())
                 look(orderFile, false, forLine);
         } else if (writesList(parsed.command) && !argument.trimmed().isEmpty()) {
             look(ListTargetPath(ListHomeFolder(), argument), false, forLine);
+        } else if (parsed.command == QLatin1String("EXPORT ALTENDORF")) {
+            for (const QString& path : AltendorfExportTargets(argument))
+                look(path, false, forLine);
+        } else if (parsed.command == QLatin1String("EXPORT HOLZMA")) {
+            for (const QString& path : PtxExportTargets(argument))
+                look(path, false, forLine);
+        } else if (parsed.command == QLatin1String("DATEI KOPIEREN")) {
+            const CopyFileArgument copy = ParseCopyFileArgument(argument);
+            if (!copy.refusal.isEmpty())
+                add(forLine, copy.refusal);
+            else
+                look(QFileInfo(DiskPath(copy.target)).absoluteFilePath(), false, forLine);
         } else if (writesDocument(parsed.command)) {
-            if (!documents.isEmpty()) {
-                look(documents, true, forLine);
-            } else if (!looked.contains(QStringLiteral("PDF_Pfad"))) {
-                looked << QStringLiteral("PDF_Pfad");
-                hindrances << forLine + QStringLiteral(": PDF-Pfad nicht gefunden: ") + documentSetting;
+            // The batch's documents are of the letter "$": into the PDF folder.
+            const DocumentFolder place = DocumentFolderFor(QStringLiteral("$"), false, pdfFolder);
+            if (place.folder.isEmpty()) {
+                if (once(QStringLiteral("S:") + place.setting))
+                    add(forLine, place.missing + QLatin1Char(' ') + place.setting);
+            } else {
+                look(place.folder, true, forLine);
+                // The documents of the line, by the pages they are printed
+                // on (the plans of single boards get new numbers each run).
+                TPDF_Form& form = PDF_Form();
+                QList<const TPRPage*> pages;
+                if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
+                    if (OrderHasPartKind(QStringLiteral("P")) && !boardFiles)
+                        pages << &form.Schnittplan;
+                    if (OrderHasPartKind(QStringLiteral("S")))
+                        pages << &form.SchnittplanProfile;
+                } else if (parsed.command == QLatin1String("PDF STATISTIK")) {
+                    pages << &form.Statistik;
+                } else {
+                    pages << &form.Mengenliste;
+                }
+                for (const TPRPage* page : std::as_const(pages))
+                    look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine);
+            }
+            if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
+                planFiles(dxfFolder, QStringLiteral(".DXF"));
+                planFiles(jpgFolder, QStringLiteral(".JPG"));
             }
         }
     }

@@ -821,6 +821,16 @@ QStringList DeleteOldSawFiles(const QString& fileName)
     return failed;
 }
 
+QStringList AltendorfExportTargets(const QString& fileName)
+{
+    QStringList paths;
+    if (fileName.trimmed().isEmpty())
+        return paths;
+    for (const AltendorfFile& file : AltendorfFiles(Order().OptimisationResult, ToDiskPath(ExportPathInHome(fileName)), {}))
+        paths << file.path;
+    return paths;
+}
+
 void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirrorVertical, bool batch)
 {
     if (!ExportNameGiven(fileName))

@@ -499,17 +499,24 @@ PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const 
     return files;
 }
 
+QString BoardPlanFolder(const QString& folder)
+{
+    return IsRelativePath(folder) ? JoinPath(Program().HomeDirectory, folder) : folder;
+}
+
+QString BoardPlanFilePath(const QString& folder, const QString& orderName, int number, const QString& extension)
+{
+    return JoinPath(BoardPlanFolder(folder), orderName + QLatin1Char('-') + QString::number(number) + extension);
+}
+
 bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
                          QList<FileWriteFailure>* failures)
 {
     auto target = [&](const QString& folder, const QString& ext) {
-        QString dir = folder;
-        if (IsRelativePath(dir))
-            dir = JoinPath(Program().HomeDirectory, dir);
         // Made as every folder written into (a link of another user on the
         // way is not followed); the write names what stands in the way.
-        filehandle::makeFolder(ToDiskPath(dir));
-        return JoinPath(dir, orderName + QLatin1Char('-') + QString::number(number) + ext);
+        filehandle::makeFolder(ToDiskPath(BoardPlanFolder(folder)));
+        return BoardPlanFilePath(folder, orderName, number, ext);
     };
     auto failed = [&](const QString& fileName, const QString& reason) {
         if (failures)

@@ -59,6 +59,12 @@ QString NumberedPlanFileName(const QString& fileName, int plan);
 // cannot be removed.
 bool RemoveNumberedPlanFiles(const QString& fileName);
 
+// The folder of the board files "EXPORT DXF" / "EXPORT JPG" name (a relative
+// one in the home folder; made when missing), and the file of board file
+// `number` there: "<order>-<number><extension>".
+QString BoardPlanFolder(const QString& folder);
+QString BoardPlanFilePath(const QString& folder, const QString& orderName, int number, const QString& extension);
+
 // The plan just printed as one board file each: "<name>-<n>.DXF" into the
 // batch's DXF folder and "<name>-<n>.JPG" into its JPEG folder (relative
 // folders in the home folder); nothing for a folder not set. parsed is the

@@ -249,6 +249,13 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
 
 } // namespace
 
+QStringList PtxExportTargets(const QString& target)
+{
+    if (target.trimmed().isEmpty())
+        return {};
+    return sawFilesOf(ExportPathInHome(target), false, QString());
+}
+
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic)
 {
     if (!ExportNameGiven(target))
@@ -286,13 +293,11 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             // as one set: both new or both as they were.
             const QByteArray bytes = ExportLineBytes(lines);
             atomicfile::FileSet set(filehandle::Kind::Output);
-            set.add(ToDiskPath(fileName), bytes);
+            for (const QString& path : sawFilesOf(fileName, false, QString()))
+                set.add(path, bytes);
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
-            if (!baz.isEmpty()) {
-                const QString folder = ResolvePathMacros(baz);
-                set.add(ToDiskPath(JoinPath(folder, nameOf(fileName))), bytes);
-                base = JoinPath(folder, nameOf(base));
-            }
+            if (!baz.isEmpty())
+                base = JoinPath(ResolvePathMacros(baz), nameOf(base));
             if (!CommitExportFiles(set))
                 return;
         }

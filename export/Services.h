@@ -74,6 +74,12 @@ bool ExportSykaplan(const QString& fileName, const QString& folder);
 bool ExportOrderCostCsv(const QString& fileName, const QString& folder);
 void ExportAltendorf(const QString& target, bool mirrorHorizontal, bool mirrorVertical, bool batch);
 void ExportPtxOrScm(const QString& target, const QString& format, bool automatic);
+// The files these two exports to `target` write for the open order's result
+// (paths on disk): one saw file per plan with board parts; the PTX file and
+// its copy in the machine's folder (BAZPfad). A batch run looks at them
+// before it books.
+QStringList AltendorfExportTargets(const QString& target);
+QStringList PtxExportTargets(const QString& target);
 
 // The open DXF document (DXFBegin ... WriteDxfDocument).
 #include "export/DxfDocument.h"

@@ -230,6 +230,11 @@ QString DocumentOrderName()
     return name.isEmpty() ? QStringLiteral("Auftrag") : name;
 }
 
+QString DocumentFileName(const TPRPage& page, const QString& name)
+{
+    return DocumentOrderName() + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) + QStringLiteral(".PDF");
+}
+
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
 {
     TPDF_Form& form = PDF_Form();
@@ -248,38 +253,17 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
         fileName = QDir(platform::currentFolder()).absoluteFilePath(QString(out.MergePartLetter) + ".PDF");
         out.MergePartLetter = NextMergePartLetter(out.MergePartLetter);
     } else {
-        fileName = DocumentOrderName() + QLatin1Char('_') + (name.isEmpty() ? page.Name : name) +
-                   QStringLiteral(".PDF");
+        fileName = DocumentFileName(page, name);
     }
 
     // The folder is worked out as a path: the current folder of the program
     // stays as it was, so what runs next (an export with a relative target)
     // does not depend on the documents before it.
-    QString target = homeFolderOnDisk();
-    const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
-    if (tablet && !mobile.isEmpty()) {
-        const QString folder = settingFolder(mobile);
-        if (folder.isEmpty())
-            folderMissing(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:"), mobile);
-        else
-            target = folder;
-    } else {
-        QString setting;
-        if (letter.startsWith(QLatin1Char('W'))) {
-            setting = settings::text(QStringLiteral("Werkstattpfad"));
-            if (setting.isEmpty())
-                setting = settings::text(QStringLiteral("PDF_Pfad"));
-            out.Orientation = QStringLiteral("H");
-        } else {
-            setting = settings::text(QStringLiteral("PDF_Pfad"));
-        }
-        if (!setting.isEmpty()) {
-            const QString folder = settingFolder(setting);
-            if (folder.isEmpty())
-                folderMissing(QStringLiteral("PDF-Pfad nicht gefunden:"), setting);
-            else
-                target = folder;
-        }
+    const DocumentFolder place = DocumentFolderFor(letter, tablet);
+    QString target = place.folder;
+    if (target.isEmpty()) {
+        folderMissing(place.missing, place.setting);
+        target = homeFolderOnDisk();
     }
     frame.Folder = target;
     fileName = QDir(target).absoluteFilePath(fileName);
@@ -297,10 +281,23 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     ReadPageMarginsAndFontScale(page);
 }
 
-QString PdfDocumentFolder()
+DocumentFolder DocumentFolderFor(const QString& letter, bool tablet, const std::optional<QString>& pdfFolder)
 {
-    const QString setting = settings::text(QStringLiteral("PDF_Pfad"));
-    return setting.isEmpty() ? homeFolderOnDisk() : settingFolder(setting);
+    DocumentFolder place;
+    const QString pdf = pdfFolder ? *pdfFolder : settings::text(QStringLiteral("PDF_Pfad"));
+    const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
+    if (tablet && !mobile.isEmpty()) {
+        place.setting = mobile;
+        place.missing = QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:");
+    } else {
+        if (letter.startsWith(QLatin1Char('W')))
+            place.setting = settings::text(QStringLiteral("Werkstattpfad"));
+        if (place.setting.isEmpty())
+            place.setting = pdf;
+        place.missing = QStringLiteral("PDF-Pfad nicht gefunden:");
+    }
+    place.folder = place.setting.isEmpty() ? homeFolderOnDisk() : settingFolder(place.setting);
+    return place;
 }
 
 QString PdfSectionValue(const QString& key)

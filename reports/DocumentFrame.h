@@ -41,6 +41,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TMyStringGrid;
 
@@ -97,6 +98,9 @@ void AnchorBandItemsToRightEdge(TPRPage& page);
 // The order's name in the names of its documents: the order file's name
 // without folder and extension, "Auftrag" for an order without a file.
 QString DocumentOrderName();
+// The name a document of a page gets outside a merge: "<order>_<page name>.PDF",
+// or "<order>_<name>.PDF" when a name is given.
+QString DocumentFileName(const TPRPage& page, const QString& name = {});
 // Begins a document on a page (see the guide above).
 void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name = {});
 // Delivers the document the engine wrote: written is the engine's result
@@ -105,9 +109,20 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name 
 // (the tablet plans). Returns written.
 bool FinishPdfDocument(TPRPage& page, const QString& letter, bool showEvenWhenMerging, bool written);
 
-// The folder the documents of the PDF commands go to: the one "PDF_Pfad"
-// names, else the home folder; empty when the setting names no folder.
-QString PdfDocumentFolder();
+// Where a document goes. The tablet plan: the tablet folder (SPMobil_Pfad)
+// when one is set. A workshop document (a letter beginning with "W"): the
+// workshop folder (Werkstattpfad, else PDF_Pfad). Any other: the PDF folder
+// (PDF_Pfad). No folder set: the home folder. `pdfFolder`, when given, stands
+// for PDF_Pfad (what a "PDF DIR" line still to come will set it to).
+// BeginPdfDocument places every document by it; a batch run asks it where
+// its documents will go before it books.
+struct DocumentFolder {
+    QString folder;  // absolute, on disk; empty when the folder set is not there
+    QString setting; // the setting's text that chose it (empty: none set, the home folder)
+    QString missing; // the notice for a folder set that is not there
+};
+DocumentFolder DocumentFolderFor(const QString& letter, bool tablet,
+                                 const std::optional<QString>& pdfFolder = std::nullopt);
 
 // The value of a key of PdfSection (ignoring case); empty when missing.
 QString PdfSectionValue(const QString& key);

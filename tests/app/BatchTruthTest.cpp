@@ -1196,8 +1196,11 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
 {
     ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
     prepareCronJob(QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n"));
-    writeText(QStringLiteral("job.bat"), readText("job.bat").replace(QStringLiteral("EXPORT ALTENDORF=Ki.SAW"),
-                                                                      QStringLiteral("EXPORT ALTENDORF=saege/Ki.SAW")));
+    // A copy of a file that is not there yet: what the line writes can be
+    // written, so the run books, and then the line fails.
+    const QString copy = QStringLiteral("DATEI KOPIEREN=\"%1\" \"%2\"\r\n").arg(h().file("vorlage.txt"), h().file("kopie.txt"));
+    writeText(QStringLiteral("job.bat"), readText("job.bat").replace(QStringLiteral("EXPORT ALTENDORF=Ki.SAW\r\n"),
+                                                                      copy + QStringLiteral("EXPORT ALTENDORF=Ki.SAW\r\n")));
     const CronOutcome failed = runAsCron(jobArguments());
     EXPECT_EQ(failed.exitCode, 1) << readText("QUORIX.LOG").toStdString();
     const QString booked = stock();
@@ -1206,7 +1209,7 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
     ASSERT_TRUE(markedBooked("Ki.WOP"));
     ASSERT_TRUE(filesIn("ablage").contains(QStringLiteral("auftrag i.csv")));
 
-    ASSERT_TRUE(QDir(h().path()).mkdir(QStringLiteral("saege")));
+    ASSERT_TRUE(h().writeFile(QStringLiteral("vorlage.txt"), "Vorlage\r\n"));
     QFile::remove(h().file("QUORIX.LOG"));
     const CronOutcome again = runAsCron(jobArguments());
     const QString log = readText("QUORIX.LOG");
@@ -1218,7 +1221,8 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
     EXPECT_TRUE(log.contains(QStringLiteral("Optimierung übergangen: der Auftrag %1 ist verbucht").arg(h().file("Ki.WOP"))))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Auftrag ist bereits verbucht"))) << log.toStdString();
-    EXPECT_FALSE(QDir(h().file("saege")).entryList({QStringLiteral("Ki*.SAW")}, QDir::Files).isEmpty());
+    EXPECT_EQ(h().readFile("kopie.txt"), QByteArray("Vorlage\r\n"));
+    EXPECT_FALSE(QDir(h().path()).entryList({QStringLiteral("Ki*.SAW")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(h().file("Ki_Schnittplan.PDF")));
     EXPECT_TRUE(filesIn("ablage").isEmpty());
     EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});

@@ -3,6 +3,7 @@
 // of a folder, and the second run, which must write over them after its
 // booking, books only when it can.
 #include "platform/Codepage.h"
+#include "platform/IniFile.h"
 #include "foundation/BookingJournal.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -94,5 +98,134 @@ TEST(SharedOutputs, TheNextUsersRunBooksOnlyWhenItCanWriteItsOutputs)
                                         .arg(home.file("teile.csv"))))
             << errors.toStdString();
         EXPECT_FALSE(errors.contains(QStringLiteral("Zeile 5"))) << "a new plan can be written: " << errors.toStdString();
+    }
+}
+
+// Every output the lines after the booking write is looked at before the
+// run books: the documents and their folder as QUORIX.INI or a "PDF DIR"
+// line names it, the saw files of both saw exports (with the PTX file's copy for the
+// machine), the plan files of "EXPORT DXF"/"EXPORT JPG" and the targets of
+// "DATEI KOPIEREN". One that cannot be written refuses the booking, naming
+// its line and file: the stock and the order stay as they were. One that
+// can be written (a plan folder still to be made) books and lands there.
+TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
+{
+    const OtherUser other;
+    struct Case {
+        const char* name;
+        std::function<void(const TempHome&)> prepare; // on a copy of the demo folder
+        QString after;                                // the lines after VERBUCHEN (line 4), from line 5
+        bool asOtherUser;
+        const char* closed; // a folder (0755) or file (0644) of the home the other user may not write, or ""
+        // Refused: what the error file names (a "%1" is the home folder).
+        const char* refusal;
+        // Booked: what must then stand in the home folder.
+        QStringList written = {};
+    };
+    const auto setting = [](const TempHome& h, const char* key, const QString& value) {
+        ASSERT_TRUE(platform::IniFile(h.file("QUORIX.INI")).WriteString("Grundwerte", key, value));
+    };
+    const auto mkdir = [](const TempHome& h, const char* folder) { ASSERT_TRUE(QDir(h.path()).mkpath(folder)); };
+    const Case cases[] = {
+        {"the PDF folder of the settings file, closed to the user",
+         [&](const TempHome& h) {
+             mkdir(h, "pdf");
+             setting(h, "PDF_Pfad", h.file("pdf"));
+         },
+         "PDF STATISTIK\r\n", true, "pdf",
+         "Zeile 5 (PDF STATISTIK): In den Ordner %1/pdf kann nicht geschrieben werden: "},
+        {"the PDF folder of the settings file, open to the user",
+         [&](const TempHome& h) {
+             mkdir(h, "pdf");
+             setting(h, "PDF_Pfad", h.file("pdf"));
+         },
+         "PDF STATISTIK\r\n", true, "", nullptr, {"pdf/Kueche_Statistik.PDF"}},
+        {"a document another user's run left, closed to the user",
+         [&](const TempHome& h) { ASSERT_TRUE(h.writeFile("Kueche_Statistik.PDF", "%PDF-1.4\n")); },
+         "PDF STATISTIK\r\n", true, "Kueche_Statistik.PDF",
+         "Zeile 5 (PDF STATISTIK): Die vorhandene Datei %1/Kueche_Statistik.PDF ist schreibgeschützt; sie gehört dem "
+         "Benutzer root."},
+        {"a folder stands at the name of the bar plans' document",
+         [&](const TempHome& h) { mkdir(h, "Kueche_SchnittplanProfile.PDF"); }, "PDF SCHNITTPLAN\r\n", false, "",
+         "Zeile 5 (PDF SCHNITTPLAN): Unter dem Namen %1/Kueche_SchnittplanProfile.PDF steht ein Ordner."},
+        {"the PDF folder of a PDF DIR line that is not there", {}, "PDF DIR=fehlt\r\nPDF STATISTIK\r\n", false, "",
+         "Zeile 6 (PDF STATISTIK): PDF-Pfad nicht gefunden: fehlt"},
+        {"the folder of the saw files is not there", {}, "EXPORT ALTENDORF=saege/Kueche.SAW\r\n", false, "",
+         "Zeile 5 (EXPORT ALTENDORF=saege/Kueche.SAW): Der Ordner %1/saege ist nicht vorhanden."},
+        {"a folder stands at the name of a saw file",
+         [&](const TempHome& h) { mkdir(h, "Kueche.0002.SAW"); },
+         "EXPORT ALTENDORF=Kueche.SAW\r\n", false, "",
+         "Zeile 5 (EXPORT ALTENDORF=Kueche.SAW): Unter dem Namen %1/Kueche.0002.SAW steht ein Ordner."},
+        {"the machine's folder of the PTX copy is not there",
+         [&](const TempHome& h) { setting(h, "BAZPfad", h.file("maschine")); },
+         "EXPORT HOLZMA=Kueche.ptx\r\n", false, "",
+         "Zeile 5 (EXPORT HOLZMA=Kueche.ptx): Der Ordner %1/maschine ist nicht vorhanden."},
+        {"a folder stands at the name of a DXF plan file",
+         [&](const TempHome& h) { mkdir(h, "plaene/Kueche-1.DXF"); },
+         "EXPORT DXF=plaene\r\nPDF SCHNITTPLAN\r\n", false, "",
+         "Zeile 6 (PDF SCHNITTPLAN): Unter dem Namen %1/plaene/Kueche-1.DXF steht ein Ordner."},
+        {"the JPEG folder cannot be made: a file stands on its way",
+         [&](const TempHome& h) { ASSERT_TRUE(h.writeFile("bilder", "kein Ordner")); },
+         "EXPORT JPG=bilder/jpg\r\nPDF SCHNITTPLAN\r\n", false, "",
+         "Zeile 6 (PDF SCHNITTPLAN): %1/bilder ist kein Ordner."},
+        {"a plan folder still to be made is no hindrance", {}, "EXPORT DXF=neu/dxf\r\nPDF SCHNITTPLAN\r\n", false, "",
+         nullptr, {"neu/dxf/Kueche-1.DXF", "Kueche_Schnittplan.PDF"}},
+        {"the target folder of a copy is not there", {}, "DATEI KOPIEREN=Kueche.WOP %1/kopie/Kueche.WOP\r\n", false, "",
+         "Zeile 5 (DATEI KOPIEREN=Kueche.WOP %1/kopie/Kueche.WOP): Der Ordner %1/kopie ist nicht vorhanden."},
+        {"a folder stands at the name of a copy", [&](const TempHome& h) { mkdir(h, "kopie.WOP"); },
+         "DATEI KOPIEREN=Kueche.WOP kopie.WOP\r\n", false, "",
+         "Zeile 5 (DATEI KOPIEREN=Kueche.WOP kopie.WOP): Unter dem Namen %1/kopie.WOP steht ein Ordner."},
+        {"a copy without a target", {}, "DATEI KOPIEREN=Kueche.WOP\r\n", false, "",
+         "Zeile 5 (DATEI KOPIEREN=Kueche.WOP): Nach der Quelle fehlt das Ziel."},
+        {"a copy that can be written", [&](const TempHome& h) { mkdir(h, "kopie"); },
+         "DATEI KOPIEREN=Kueche.WOP %1/kopie/Kueche.WOP\r\n", false, "", nullptr, {"kopie/Kueche.WOP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asOtherUser && !other.available()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << other.skipReason().toStdString() << std::endl;
+            continue;
+        }
+        TempHome home;
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        if (c.prepare)
+            c.prepare(home);
+        ASSERT_TRUE(home.writeFile("a.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\n"
+                                                                           "OPTIMIEREN\r\nVERBUCHEN\r\n") +
+                                                            QString(c.after).replace(QStringLiteral("%1"), home.path()))));
+        if (c.asOtherUser) {
+            ASSERT_TRUE(OtherUser::share(home.path()));
+            // A folder or file of the folder's owner, open to him alone.
+            if (*c.closed) {
+                const QString closed = home.file(QString::fromLatin1(c.closed));
+                ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), QFileInfo(closed).isDir() ? 0755 : 0644), 0);
+            }
+        }
+        const QByteArray boards = home.readFile("Platten.DAT"), remnants = home.readFile("Rest.DAT"),
+                         order = home.readFile("Kueche.WOP");
+        QProcess run;
+        if (c.asOtherUser)
+            other.startBatchProgram(run, home.path(), QStringLiteral("a.bat"), home.path());
+        else
+            startBatchProgram(run, home.path(), QStringLiteral("a.bat"), home.path());
+        ASSERT_TRUE(run.waitForFinished(180000));
+        const std::string log = codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+        const QString errors = codepage::fromAnsi(home.readFile("Kueche.ERR"));
+        if (!c.refusal) {
+            EXPECT_EQ(run.exitCode(), 0) << log << errors.toStdString();
+            EXPECT_TRUE(booking::OrderFileMarkedBooked(home.file("Kueche.WOP"))) << log;
+            EXPECT_TRUE(home.readFile("Platten.DAT") != boards) << "no stock booked: " << log;
+            for (const QString& name : c.written)
+                EXPECT_TRUE(QFileInfo(home.file(name)).isFile()) << name.toStdString() << "\n" << log;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode(), 1) << log;
+        EXPECT_TRUE(home.readFile("Platten.DAT") == boards && home.readFile("Rest.DAT") == remnants)
+            << "stock booked: " << log;
+        EXPECT_TRUE(home.readFile("Kueche.WOP") == order) << "order changed: " << log;
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("Fehler in Zeile 4: VERBUCHEN\r\nLagerbestand wurde nicht verbucht:")))
+            << errors.toStdString();
+        const QString refusal = QString::fromUtf8(c.refusal).replace(QStringLiteral("%1"), home.path());
+        EXPECT_TRUE(errors.contains(refusal)) << refusal.toStdString() << "\n" << errors.toStdString();
     }
 }

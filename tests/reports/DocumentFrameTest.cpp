@@ -79,6 +79,79 @@ TEST_F(DocumentFrameTest, MissingPdfFolderGivesTheNoticeOncePerDocumentAndWrites
     EXPECT_TRUE(QFile::exists(home.file("Meier_Auftragsliste.PDF")));
 }
 
+// Each kind of document goes into the folder of its kind, as one routine
+// says where: the document is written there, and what a batch run asks the
+// routine before it books is where the document then lands. A folder set
+// that is not there is named with its notice; the document goes home.
+TEST_F(DocumentFrameTest, EachDocumentGoesWhereTheFolderRoutineSays)
+{
+    PrintOutputSettings().OutputMode = 2;
+    for (const char* folder : {"werkstatt", "tablet", "anders"})
+        ASSERT_TRUE(QDir(home.path()).mkdir(folder));
+    struct Case {
+        const char* letter;
+        const char* page;
+        const char* pdf;      // PDF_Pfad ("" none, the home folder)
+        const char* workshop; // Werkstattpfad
+        const char* tablet;   // SPMobil_Pfad
+        std::optional<QString> pdfOverride;
+        const char* folder;   // where it goes, in the home folder ("." the home folder)
+        const char* missing;  // the notice for a folder set that is not there
+    };
+    const Case cases[] = {
+        {"A", "Auftragsliste", "pdf", "werkstatt", "tablet", {}, "pdf", ""},
+        {"$", "Statistik", "", "werkstatt", "", {}, ".", ""},
+        {"W", "Auftragsliste", "pdf", "werkstatt", "tablet", {}, "werkstatt", ""},
+        {"W", "Auftragsliste", "pdf", "", "", {}, "pdf", ""},
+        {"A", "MobileSchnittplan", "pdf", "werkstatt", "tablet", {}, "tablet", ""},
+        {"A", "MobileSchnittplan", "pdf", "werkstatt", "", {}, "pdf", ""},
+        {"W", "MobileSchnittplan", "pdf", "werkstatt", "", {}, "werkstatt", ""},
+        {"A", "MobileSchnittplan", "pdf", "", "fehlt", {}, "", "SchnittplanMobil-Pfad nicht gefunden:"},
+        {"A", "Statistik", "fehlt", "", "", {}, "", "PDF-Pfad nicht gefunden:"},
+        {"W", "Auftragsliste", "pdf", "fehlt", "", {}, "", "PDF-Pfad nicht gefunden:"},
+        // What a "PDF DIR" line still to come sets PDF_Pfad to.
+        {"$", "Statistik", "pdf", "", "", QStringLiteral("anders"), "anders", ""},
+        {"$", "Statistik", "pdf", "", "", QString(), ".", ""},
+        {"W", "Auftragsliste", "pdf", "", "", QStringLiteral("anders"), "anders", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.letter) + " " + c.page + " PDF_Pfad=" + c.pdf + " Werkstattpfad=" + c.workshop +
+                     " SPMobil_Pfad=" + c.tablet + " PDF DIR=" + c.pdfOverride.value_or("-").toStdString());
+        const auto setting = [&](const char* name) { return *name ? home.file(QString::fromLatin1(name)) : QString(); };
+        settings::set("PDF_Pfad", setting(c.pdf));
+        settings::set("Werkstattpfad", setting(c.workshop));
+        settings::set("SPMobil_Pfad", setting(c.tablet));
+        const bool tablet = QLatin1String(c.page) == QLatin1String("MobileSchnittplan");
+        std::optional<QString> override;
+        if (c.pdfOverride)
+            override = c.pdfOverride->isEmpty() ? QString() : home.file(*c.pdfOverride);
+        const DocumentFolder place = DocumentFolderFor(QString::fromLatin1(c.letter), tablet, override);
+        const QString expected = QDir::cleanPath(home.file(QString::fromLatin1(c.folder)));
+        if (*c.missing) {
+            EXPECT_TRUE(place.folder.isEmpty()) << place.folder.toStdString();
+            EXPECT_EQ(place.missing, QString::fromUtf8(c.missing));
+            EXPECT_EQ(place.setting, home.file("fehlt"));
+        } else {
+            EXPECT_EQ(QDir::cleanPath(place.folder), expected);
+        }
+        if (c.pdfOverride)
+            continue; // the line has not run yet: the documents go by the settings
+        const auto notices = [&] { return asked().filter(QStringLiteral("nicht gefunden:")); };
+        const QStringList before = notices();
+        ASSERT_TRUE(writeDocument(call(c.letter), c.page));
+        const QString written = LastReportFileName();
+        EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
+        EXPECT_EQ(QDir::cleanPath(QFileInfo(written).absolutePath()),
+                  *c.missing ? QDir::cleanPath(home.path()) : expected);
+        const QStringList told = notices().mid(before.size());
+        EXPECT_EQ(told.size(), *c.missing ? 1 : 0) << told.join('|').toStdString();
+        if (*c.missing && !told.isEmpty()) {
+            EXPECT_TRUE(told.first().startsWith(QString::fromUtf8(c.missing))) << told.first().toStdString();
+        }
+        QFile::remove(written);
+    }
+}
+
 TEST_F(DocumentFrameTest, ShowingAndTellingFollowTheOutputModeAndTheEnginesResult)
 {
     TPDF_Form& form = PDF_Form();
