@@ -78,7 +78,8 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         look(orderFile, false, QString());
     // Where the documents go as the lines come to them: a "PDF DIR" line
     // on the way moves them.
-    QString documents = PdfDocumentFolder();
+    QString documentsRefused;
+    QString documents = PdfDocumentFolder(&documentsRefused);
     const QString documentSetting = settings::text(QStringLiteral("PDF_Pfad"));
     for (int i = 0; i < linesAfter.size(); ++i) {
         const QString& line = linesAfter.at(i);
@@ -92,6 +93,7 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         if (parsed.command == QLatin1String("PDF DIR")) {
             // A folder the line refuses fails that line, before any document.
             documents = documentFolderOf(argument);
+            documentsRefused.clear();
         } else if (parsed.command == QLatin1String("SPEICHERN")) {
             if (!orderFile.isEmpty())
                 look(orderFile, false, forLine);
@@ -102,7 +104,9 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                 look(documents, true, forLine);
             } else if (!looked.contains(QStringLiteral("PDF_Pfad"))) {
                 looked << QStringLiteral("PDF_Pfad");
-                hindrances << forLine + QStringLiteral(": PDF-Pfad nicht gefunden: ") + documentSetting;
+                hindrances << forLine + (documentsRefused.isEmpty()
+                                             ? QStringLiteral(": PDF-Pfad nicht gefunden: ") + documentSetting
+                                             : QStringLiteral(": ") + documentsRefused);
             }
         }
     }

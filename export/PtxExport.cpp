@@ -23,6 +23,7 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "masterdata/MasterDataCheck.h"
 #include "platform/Dialogs.h"
 #include "workspace/OrderReading.h"
@@ -290,6 +291,11 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
             if (!baz.isEmpty()) {
                 const QString folder = ResolvePathMacros(baz);
+                if (const QString refused = settings::folderRefusal(QStringLiteral("BAZPfad"), ToDiskPath(folder));
+                    !refused.isEmpty()) {
+                    ReportExportError(QStringLiteral("Keine PTX-Datei geschrieben: ") + refused);
+                    return;
+                }
                 set.add(ToDiskPath(JoinPath(folder, nameOf(fileName))), bytes);
                 base = JoinPath(folder, nameOf(base));
             }

@@ -12,6 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
@@ -66,13 +67,24 @@ QString homeFolderOnDisk()
 
 // The folder a folder setting names (macros resolved, a relative one in the
 // home folder), absolute on disk; empty when it is no folder.
-QString settingFolder(const QString& setting)
+// The folder the value `setting` of the setting `control` names (macros
+// resolved, a relative one in the home folder); empty where there is none,
+// and where the file that gave the value may not lead the documents there
+// (`refused` says why, see settings::folderRefusal).
+QString settingFolder(const QString& control, const QString& setting, QString* refused = nullptr)
 {
     const QString folder = ResolvePathMacros(setting);
     if (folder.isEmpty())
         return QString();
     const QString disk = ToDiskPath(IsRelativePath(folder) ? JoinPath(homeFolderOnDisk(), folder) : folder);
-    return QFileInfo(disk).isDir() ? QDir(disk).absolutePath() : QString();
+    if (!QFileInfo(disk).isDir())
+        return QString();
+    if (const QString refusal = settings::folderRefusal(control, disk); !refusal.isEmpty()) {
+        if (refused)
+            *refused = refusal;
+        return QString();
+    }
+    return QDir(disk).absolutePath();
 }
 
 // The screen grid's display column i (0-based) as the tables read it.
@@ -256,26 +268,29 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     // stays as it was, so what runs next (an export with a relative target)
     // does not depend on the documents before it.
     QString target = homeFolderOnDisk();
+    QString refused;
     const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
     if (tablet && !mobile.isEmpty()) {
-        const QString folder = settingFolder(mobile);
-        if (folder.isEmpty())
+        const QString folder = settingFolder(QStringLiteral("SPMobil_Pfad"), mobile, &refused);
+        if (!refused.isEmpty())
+            folderMissing(QStringLiteral("SchnittplanMobil-Pfad wird nicht verwendet:"), refused);
+        else if (folder.isEmpty())
             folderMissing(QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:"), mobile);
         else
             target = folder;
     } else {
-        QString setting;
+        QString control = QStringLiteral("PDF_Pfad");
         if (letter.startsWith(QLatin1Char('W'))) {
-            setting = settings::text(QStringLiteral("Werkstattpfad"));
-            if (setting.isEmpty())
-                setting = settings::text(QStringLiteral("PDF_Pfad"));
+            if (!settings::text(QStringLiteral("Werkstattpfad")).isEmpty())
+                control = QStringLiteral("Werkstattpfad");
             out.Orientation = QStringLiteral("H");
-        } else {
-            setting = settings::text(QStringLiteral("PDF_Pfad"));
         }
+        const QString setting = settings::text(control);
         if (!setting.isEmpty()) {
-            const QString folder = settingFolder(setting);
-            if (folder.isEmpty())
+            const QString folder = settingFolder(control, setting, &refused);
+            if (!refused.isEmpty())
+                folderMissing(QStringLiteral("PDF-Pfad wird nicht verwendet:"), refused);
+            else if (folder.isEmpty())
                 folderMissing(QStringLiteral("PDF-Pfad nicht gefunden:"), setting);
             else
                 target = folder;
@@ -297,10 +312,10 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     ReadPageMarginsAndFontScale(page);
 }
 
-QString PdfDocumentFolder()
+QString PdfDocumentFolder(QString* refused)
 {
     const QString setting = settings::text(QStringLiteral("PDF_Pfad"));
-    return setting.isEmpty() ? homeFolderOnDisk() : settingFolder(setting);
+    return setting.isEmpty() ? homeFolderOnDisk() : settingFolder(QStringLiteral("PDF_Pfad"), setting, refused);
 }
 
 QString PdfSectionValue(const QString& key)

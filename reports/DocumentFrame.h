@@ -106,8 +106,10 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name 
 bool FinishPdfDocument(TPRPage& page, const QString& letter, bool showEvenWhenMerging, bool written);
 
 // The folder the documents of the PDF commands go to: the one "PDF_Pfad"
-// names, else the home folder; empty when the setting names no folder.
-QString PdfDocumentFolder();
+// names, else the home folder; empty when the setting names no folder, or
+// one the file that gave it may not lead the documents to (`refused` says
+// why).
+QString PdfDocumentFolder(QString* refused = nullptr);
 
 // The value of a key of PdfSection (ignoring case); empty when missing.
 QString PdfSectionValue(const QString& key);

@@ -3,6 +3,7 @@
 // and the system agree.
 
 #include "platform/FileHandle.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -44,8 +45,6 @@ QString listsUnavailable(const TempHome& home)
         return QStringLiteral("cannot write a probe file");
     return setList(home.file(QStringLiteral("probe")), QStringLiteral("u:root:r--"));
 }
-
-bool chmodPath(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
 
 // "r" and "w" (or "-") as `user` may open the file, tried as that user.
 QString triedAs(const OtherUser& user, const QString& path)
