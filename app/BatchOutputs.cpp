@@ -65,21 +65,25 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
 {
     QStringList hindrances;
     QStringList looked;
-    const auto look = [&](const QString& path, bool folder, const QString& forLine) {
+    // `byScript`: the script named the place (judged by its writers too).
+    const auto look = [&](const QString& path, bool folder, const QString& forLine, bool byScript) {
         const QString key = (folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path);
         if (looked.contains(key))
             return;
         looked << key;
-        const QString hindrance = folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path);
+        QString hindrance = folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path);
+        if (hindrance.isEmpty() && byScript)
+            hindrance = BatchScriptWriteRefusal(path, folder);
         if (!hindrance.isEmpty())
             hindrances << (forLine.isEmpty() ? hindrance : forLine + QStringLiteral(": ") + hindrance);
     };
     if (!orderFile.isEmpty())
-        look(orderFile, false, QString());
+        look(orderFile, false, QString(), true);
     // Where the documents go as the lines come to them: a "PDF DIR" line
     // on the way moves them.
     QString documentsRefused;
     QString documents = PdfDocumentFolder(&documentsRefused);
+    bool documentsByScript = false;
     const QString documentSetting = settings::text(QStringLiteral("PDF_Pfad"));
     for (int i = 0; i < linesAfter.size(); ++i) {
         const QString& line = linesAfter.at(i);
@@ -94,14 +98,15 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             // A folder the line refuses fails that line, before any document.
             documents = documentFolderOf(argument);
             documentsRefused.clear();
+            documentsByScript = true;
         } else if (parsed.command == QLatin1String("SPEICHERN")) {
             if (!orderFile.isEmpty())
-                look(orderFile, false, forLine);
+                look(orderFile, false, forLine, true);
         } else if (writesList(parsed.command) && !argument.trimmed().isEmpty()) {
-            look(ListTargetPath(ListHomeFolder(), argument), false, forLine);
+            look(ListTargetPath(ListHomeFolder(), argument), false, forLine, true);
         } else if (writesDocument(parsed.command)) {
             if (!documents.isEmpty()) {
-                look(documents, true, forLine);
+                look(documents, true, forLine, documentsByScript);
             } else if (!looked.contains(QStringLiteral("PDF_Pfad"))) {
                 looked << QStringLiteral("PDF_Pfad");
                 hindrances << forLine + (documentsRefused.isEmpty()

@@ -504,6 +504,9 @@ TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereTh
         }
         QFile::remove(home.file("Demo.ERR"));
         settingsWith("Datenpfad", data.path(), true);
+        // The script is the running user's alone: what it names leads
+        // anywhere, and only the settings file is judged.
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file("Demo.BAT")).constData(), 0644), 0);
         const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_NE(runDemo(), 0) << log().toStdString();
         EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -549,6 +552,63 @@ TEST_F(PlantedDemoFolder, AnOutputFolderNamedInAnotherUsersSettingsTakesOnlyWhat
             } else {
                 EXPECT_EQ(code, 0) << text.toStdString();
                 EXPECT_TRUE(there.contains(QString::fromLatin1(c.written))) << there.join(' ').toStdString();
+            }
+        }
+    }
+}
+
+// Names a script gives: another user's script naming a file only the
+// running user may read, or a file or folder only the running user may
+// write, is refused and named (the file, the script and that user), and
+// nothing there is read into the run or written; the running user's own
+// script with the same lines reads and writes there.
+TEST_F(PlantedDemoFolder, ANameInAnotherUsersScriptLeadsOnlyWhereThatUserMayGo)
+{
+    const QByteArray opened = "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n";
+    const struct {
+        const char* name;
+        QByteArray lines; // "<zu>" stands for the closed folder
+        const char* written; // what the own script makes there (none: it reads)
+    } cases[] = {
+        {"PDF DIR", opened + "PDF DIR=<zu>\r\nPDF SCHNITTPLAN\r\n", "Kueche_Schnittplan.PDF"},
+        {"EXPORT TEILELISTE", opened + "EXPORT TEILELISTE=<zu>/teile.csv\r\n", "teile.csv"},
+        {"EXPORT ALTENDORF", opened + "EXPORT ALTENDORF=<zu>/Kueche.SAW\r\n", "Kueche.0001.SAW"},
+        {"DATEI KOPIEREN", opened + "DATEI KOPIEREN=Kueche.WOP <zu>/kopie.WOP\r\n", "kopie.WOP"},
+        {"LOGFILE", "LOGFILE=<zu>/lauf.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\n", "lauf.LOG"},
+        {"\xD6" "FFNEN", "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=<zu>/Kueche.WOP\r\nOPTIMIEREN\r\n", nullptr},
+    };
+    const QByteArray order = home.readFile("Kueche.WOP");
+    for (const auto& c : cases) {
+        for (const bool byOther : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (byOther ? " in another user's script" : " in the own script"));
+            TempHome closed;
+            ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+            ASSERT_TRUE(closed.writeFile(QStringLiteral("Kueche.WOP"), order));
+            ASSERT_EQ(::chmod(QFile::encodeName(closed.file(QStringLiteral("Kueche.WOP"))).constData(), 0600), 0);
+            QByteArray script = c.lines;
+            script.replace("<zu>", QFile::encodeName(closed.path()));
+            for (const char* name : {"Demo.BAT", "QUORIX.LOG", "Demo.ERR", "Kueche.ERR"})
+                QFile::remove(home.file(QString::fromLatin1(name)));
+            if (byOther)
+                plant({{QStringLiteral("Demo.BAT"), script}});
+            else
+                ASSERT_TRUE(home.writeFile(QStringLiteral("Demo.BAT"), script));
+            const int code = runDemo();
+            const QString said = log() + codepage::fromAnsi(home.readFile("Demo.ERR")) +
+                                 codepage::fromAnsi(home.readFile("Kueche.ERR"));
+            const QStringList there = QDir(closed.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_EQ(closed.readFile("Kueche.WOP"), order);
+            if (byOther) {
+                EXPECT_NE(code, 0) << said.toStdString();
+                EXPECT_EQ(there, QStringList{QStringLiteral("Kueche.WOP")});
+                for (const QString& part : {closed.path(), home.file(QStringLiteral("Demo.BAT")),
+                                            QStringLiteral("(%1)").arg(other.name())})
+                    EXPECT_TRUE(said.contains(part)) << part.toStdString() << " in " << said.toStdString();
+            } else {
+                EXPECT_EQ(code, 0) << said.toStdString();
+                if (c.written) {
+                    EXPECT_TRUE(there.contains(QString::fromLatin1(c.written))) << there.join(' ').toStdString();
+                }
             }
         }
     }
