@@ -697,38 +697,36 @@ void GridModel::SetCellText(int dataCol, int dataRow, const QString& text)
     SetCell(dataCol, dataRow, t);
 }
 
+namespace {
+
+// A number's text in a cell of the format `fmt`: by the format's pattern
+// (one starting "%0" leaves a zero empty), or without a pattern `plain`.
+template <typename Number, typename Pattern, typename Plain>
+QString numberInFormat(const QString& fmt, Number value, Pattern pattern, Plain plain)
+{
+    if (!fmt.startsWith(QLatin1Char('%')))
+        return plain(value);
+    if (value == 0 && fmt.startsWith(QLatin1String("%0")))
+        return {};
+    return pattern(fmt, value);
+}
+
+} // namespace
+
 void GridModel::SetCellFloat(int dataCol, int dataRow, double value)
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
-    const QString fmt = CellFormat(dataCol, dataRow);
-    QString text;
-    if (fmt.startsWith(QLatin1Char('%'))) {
-        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
-            text.clear();
-        else
-            text = grid::formatPattern(fmt, value);
-    } else {
-        text = grid::generalFloat(value);
-    }
-    SetCell(dataCol, dataRow, text);
+    SetCell(dataCol, dataRow,
+            numberInFormat(CellFormat(dataCol, dataRow), value, grid::formatPattern, grid::generalFloat));
 }
 
 void GridModel::SetCellInt(int dataCol, int dataRow, qint64 value)
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
-    const QString fmt = CellFormat(dataCol, dataRow);
-    QString text;
-    if (fmt.startsWith(QLatin1Char('%'))) {
-        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
-            text.clear();
-        else
-            text = grid::formatPatternInt(fmt, value);
-    } else {
-        text = QString::number(value);
-    }
-    SetCell(dataCol, dataRow, text);
+    SetCell(dataCol, dataRow, numberInFormat(CellFormat(dataCol, dataRow), value, grid::formatPatternInt,
+                                             [](qint64 v) { return QString::number(v); }));
 }
 
 void GridModel::SetCellBool(int dataCol, int dataRow, bool value)
