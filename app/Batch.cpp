@@ -150,9 +150,15 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
     if (!names.judged || path.trimmed().isEmpty())
         return {};
     const QString file = absoluteFile(path);
+    if (settings::othersLinkOnTheWay(file))
+        return {};
     QString who;
     switch (use) {
     case NamedUse::Read:
+        // What stands there instead of a plain file (a link, a folder, a
+        // pipe) is the reader's to name.
+        if (const QFileInfo info(file); info.isSymLink() || !info.isFile())
+            break;
         who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Read);
         break;
     case NamedUse::WriteFolder: {

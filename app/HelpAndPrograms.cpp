@@ -252,8 +252,8 @@ namespace {
 QString exportList(bool cutList, bool fromMenu)
 {
     const int format = settings::index(cutList ? QStringLiteral("ZuschnittDateiformat") : QStringLiteral("Dateiformat"), 0);
+    const QString folder = settings::text(cutList ? QStringLiteral("ZuschnittlistePfad") : QStringLiteral("AuflistePfad"));
     const QString control = cutList ? QStringLiteral("ZuschnittlistePfad") : QStringLiteral("AuflistePfad");
-    const QString folder = settings::text(control);
     const QString pattern = cutList ? MainSettings().ZListe : MainSettings().AListe;
     QString file;
     BuildExportFileName(folder, pattern, ListFileExtension(format), file, Order().CurrentOrderFile, control);

@@ -58,14 +58,13 @@ QString orderFilePath()
     return file.isEmpty() ? QString() : QFileInfo(ToDiskPath(file)).absoluteFilePath();
 }
 
-// The home folder, then the folder the path setting `control` names (a
-// folder that cannot be entered, or one the file that gave the setting may
-// not lead the outputs to, leaves the home folder; `refused` says why of
-// the latter). False when that happened.
-bool enterFolder(const QString& control, QString* refused = nullptr)
+// The home folder, then the folder of a path setting, the value of the
+// setting `control` (a folder that cannot be entered, or one the file that
+// gave the setting may not lead the outputs to, leaves the home folder;
+// `refused` says why of the latter). False when that happened.
+bool enterFolder(const QString& setting, const QString& control, QString* refused = nullptr)
 {
     platform::setCurrentFolder(Program().HomeDirectory);
-    const QString setting = settings::text(control);
     if (setting.isEmpty())
         return true;
     const QString resolved = ResolvePathMacros(setting);
@@ -84,10 +83,18 @@ bool enterFolder(const QString& control, QString* refused = nullptr)
 void enterPdfFolder()
 {
     QString refused;
-    if (!enterFolder(QStringLiteral("PDF_Pfad"), &refused) && !refused.isEmpty())
+    if (!enterFolder(settings::text(QStringLiteral("PDF_Pfad")), QStringLiteral("PDF_Pfad"), &refused) &&
+        !refused.isEmpty())
         tellError(refused);
 }
 
+QString productionFolderSetting()
+{
+    const QString workshop = settings::text(QStringLiteral("Werkstattpfad"));
+    return workshop.isEmpty() ? settings::text(QStringLiteral("PDF_Pfad")) : workshop;
+}
+
+// The setting productionFolderSetting takes its folder from.
 QString productionFolderControl()
 {
     return settings::text(QStringLiteral("Werkstattpfad")).isEmpty() ? QStringLiteral("PDF_Pfad")
@@ -442,8 +449,8 @@ bool ProduceDocuments(bool secondSet)
                 return false;
         }
         progress(QStringLiteral("Daten für Fertigung speichern:"));
+        const QString folder = productionFolderSetting();
         const QString folderControl = productionFolderControl();
-        const QString folder = settings::text(folderControl);
         if (!folder.isEmpty())
             progress(QStringLiteral("Verzeichnis: ") + folder);
         progress(QString());
@@ -467,7 +474,7 @@ bool ProduceDocuments(bool secondSet)
         // One the settings may not lead the outputs to: the same, and why.
         const auto enterProductionFolder = [&folder, &folderControl] {
             QString refused;
-            if (enterFolder(folderControl, &refused))
+            if (enterFolder(folder, folderControl, &refused))
                 return;
             const QString missing = refused.isEmpty() ? QStringLiteral("Verzeichnis nicht gefunden: ") + folder : refused;
             if (!failedSteps().contains(missing))

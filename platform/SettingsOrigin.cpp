@@ -1,9 +1,13 @@
 #include "platform/SettingsOrigin.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace settings {
 
@@ -52,12 +56,28 @@ std::optional<Origin> origin(const QString& control)
     return o.file;
 }
 
+bool othersLinkOnTheWay(const QString& path)
+{
+    QString at;
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode) && st.st_uid != ::getuid())
+            return true;
+    }
+    return false;
+}
+
 QString folderRefusal(const QString& control, const QString& folder)
 {
     const std::optional<Origin> from = origin(control);
     if (!from || folder.isEmpty() || filehandle::onlyRunningUser(from->writers))
         return {};
     const QString wanted = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (othersLinkOnTheWay(wanted))
+        return {};
     // A folder that is not there yet is made in the nearest one that is.
     QString judged = wanted;
     while (!QFileInfo::exists(judged) && QFileInfo(judged).path() != judged)
