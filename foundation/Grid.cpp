@@ -570,14 +570,21 @@ bool GridModel::IsCheckBoxCell(int dataCol, int /*dataRow*/) const
     return ValidCol(dataCol) && Column(dataCol).checkBox;
 }
 
+const QVariant* GridModel::boundValue(int dataCol, int dataRow) const
+{
+    if (!cellAt(dataCol, dataRow))
+        return nullptr;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    // Loading may have stored the cell (and moved the row's cells).
+    return &cellAt(dataCol, dataRow)->value;
+}
+
 QString GridModel::CellText(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return {};
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return {};
     if (isIntegerType(v))
@@ -593,12 +600,10 @@ QString GridModel::CellText(int dataCol, int dataRow) const
 
 double GridModel::CellFloat(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v) || isFloatType(v))
@@ -612,12 +617,10 @@ double GridModel::CellFloat(int dataCol, int dataRow) const
 
 qint64 GridModel::CellInt(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v))
@@ -634,12 +637,10 @@ qint64 GridModel::CellInt(int dataCol, int dataRow) const
 
 double GridModel::CellCurrency(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v) || isFloatType(v))
@@ -656,12 +657,10 @@ double GridModel::CellCurrency(int dataCol, int dataRow) const
 
 bool GridModel::CellBool(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return false;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isIntegerType(v))
         return v.toLongLong() == 1;
     if (v.typeId() == QMetaType::Bool)
